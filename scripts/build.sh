@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the front end and the native program.
+#   scripts/build.sh [release|asan]   (default release)
+# The executable lands in build/<kind>/zintra.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+kind="${1:-release}"
+
+(cd frontend && npm run build --silent)
+
+case "$kind" in
+  release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZINTRA_TESTS=OFF) ;;
+  asan)    flags=(-DCMAKE_BUILD_TYPE=Debug -DZINTRA_SANITIZE=ON -DZINTRA_TESTS=ON) ;;
+  bench)   flags=(-DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON) ;;
+  *) echo "unknown build kind: $kind" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "build/$kind" -j "$(nproc)"

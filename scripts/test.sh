@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test:
+# the native tests (under ASan and UBSan) through CTest, the front end's tests,
+# and the end-to-end tests that drive the real program under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+scripts/build.sh asan
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
+
+echo "== native tests"
+ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
+
+echo "== front-end tests"
+(cd frontend && npm test --silent)
+
+if [ -d tests/e2e ]; then
+  echo "== end-to-end tests"
+  scripts/build.sh release
+  tests/e2e/run.sh build/release/zintra
+fi
