@@ -1,0 +1,25 @@
+#pragma once
+// The compact JSON text form: string escapes, the shortest float form and
+// whole JSON values (object members in ascending byte order of their keys).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "json/value.hpp"
+
+namespace json {
+
+struct Buffered;
+
+// Escapes `"`, `\`, \b \t \n \f \r and the other control characters (as
+// \u00xx); everything else, `/` and non-ASCII included, is copied as is.
+void append_string(std::string& out, std::string_view text);
+void append_integer(std::string& out, std::int64_t value);
+void append_integer(std::string& out, std::uint64_t value);
+// Shortest digits that read back to the same double; whole values keep
+// ".0"; exponents from 1e16 up and below 1e-5; NaN and infinities as null.
+void append_double(std::string& out, double value);
+void append_value(std::string& out, const Value& value);
+void append_buffered(std::string& out, const Buffered& value);
+
+}  // namespace json
