@@ -1,9 +1,30 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { selfHostedFonts } from "./fonts.config.ts";
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), selfHostedFonts()],
   base: "/",
-  build: { outDir: "dist", emptyOutDir: true, assetsInlineLimit: 0 },
+  build: {
+    outDir: "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    rollupOptions: {
+      // Fonts are served from /fonts/ as they are, not bundled.
+      external: [/^\/fonts\//],
+      output: {
+        // Each translation module keeps the name of its file, as the other modules do.
+        chunkFileNames(chunk) {
+          return chunk.facadeModuleId && /[\\/]locales[\\/]\w+[\\/]index\.ts$/.test(chunk.facadeModuleId)
+            ? "assets/index-[hash].js"
+            : "assets/[name]-[hash].js";
+        },
+        manualChunks(id) {
+          if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return "react-vendor";
+          return undefined;
+        },
+      },
+    },
+  },
   test: { environment: "jsdom", include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"] },
 });

@@ -14,6 +14,7 @@ packages=(
   libpoppler-cpp-dev libzip-dev libpugixml-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core
+  gnome-keyring dbus-daemon libglib2.0-bin
 )
 
 missing=()

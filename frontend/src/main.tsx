@@ -1,12 +1,49 @@
-import { StrictMode } from "react";
+// Entry module: every window runs this once. It applies the stored look,
+// installs the document-wide behaviours, picks the root view from the address
+// fragment, loads the interface language and mounts the root.
+import { StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
+import "./index.css";
+import "./styles/palettes.css";
+import "./styles/controls.css";
+import "./styles/shell.css";
+import { initLanguage } from "./appearance/i18n";
+import { LocaleProvider } from "./appearance/LocaleProvider";
+import { applyStoredLook, startThemeScheduler } from "./appearance/theme";
+import { startDictationInsertListener } from "./boot/dictationInsert";
+import { installKeyboardHandler } from "./boot/keyboard";
+import { installLinkInterceptor } from "./boot/linkInterceptor";
+import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
+import { ContextMenuProvider } from "./widgets/ContextMenu";
 
-function Root() {
-  return <main data-testid="zintra-root">Zintra</main>;
-}
+export { invoke, listen, once, emit, emitTo, logFailure, orFallback, errorText, friendlyErrorText } from "./bridge/commands";
+export { createCell, memberOf, numberInRange, guardedJson } from "./storage/cell";
+export { t, setLocale } from "./appearance/i18n";
+export { useContextMenu, useContextMenuController } from "./widgets/ContextMenu";
+export { classNames } from "./widgets/classNames";
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <Root />
-  </StrictMode>,
-);
+const rootKind = rootKindOf(window.location.hash);
+const shield = rootKind === "shield";
+
+applyStoredLook({ forceDark: shield });
+if (!shield) startThemeScheduler();
+installLinkInterceptor();
+installKeyboardHandler();
+startDictationInsertListener();
+if (isSpecialWindow(rootKind)) document.documentElement.classList.add("quick-root");
+
+const RootView = ROOT_VIEWS[rootKind];
+
+void initLanguage().finally(() => {
+  createRoot(document.getElementById("root")!).render(
+    <StrictMode>
+      <LocaleProvider>
+        <ContextMenuProvider>
+          <Suspense fallback={null}>
+            <RootView />
+          </Suspense>
+        </ContextMenuProvider>
+      </LocaleProvider>
+    </StrictMode>,
+  );
+});

@@ -1,0 +1,86 @@
+// Front-end face of the native bridge: commands, events and the small helpers
+// every view uses to call them the same way.
+import * as transport from "./transport";
+import { errorText } from "./errors";
+
+export { errorText, friendlyErrorText, isLostSession } from "./errors";
+export { isNativeShell, currentWindowLabel } from "./transport";
+
+export interface ListenOptions {
+  /** Only deliver events that were sent to windows with this label. */
+  target?: string;
+}
+
+/** Runs a native command; resolves with its JSON result, rejects with its error. */
+export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  return transport.invoke<T>(cmd, args);
+}
+
+/** Listens to a cross-window event; resolves with the function that stops listening. */
+export function listen<T = unknown>(event: string, handler: (payload: T) => void, options: ListenOptions = {}): Promise<() => void> {
+  if (options.target && options.target !== transport.currentWindowLabel()) {
+    return Promise.resolve(() => {});
+  }
+  return transport.listen<T>(event, handler);
+}
+
+/** Like `listen`, but stops after the first delivery. */
+export async function once<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
+  let stop: (() => void) | null = null;
+  let done = false;
+  const unlisten = await transport.listen<T>(event, (payload) => {
+    if (done) return;
+    done = true;
+    stop?.();
+    handler(payload);
+  });
+  stop = unlisten;
+  if (done) unlisten();
+  return unlisten;
+}
+
+export function emit(event: string, payload?: unknown): Promise<void> {
+  return transport.emit(event, payload);
+}
+
+export function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
+  return transport.emitTo(label, event, payload);
+}
+
+/** Fire-and-forget: a failure costs one console line and nothing else. */
+export function logFailure(promise: Promise<unknown>, label: string): void {
+  promise.catch((error) => {
+    console.warn(`[zintra] ${label} failed:`, error);
+  });
+}
+
+/** Resolves with the promise's value, or the fallback when it rejects. */
+export function orFallback<T>(promise: Promise<T>, label: string, fallback: T): Promise<T> {
+  return promise.catch((error) => {
+    console.warn(`[zintra] ${label} failed:`, error);
+    return fallback;
+  });
+}
+
+/** Opens the system save dialog and writes the bytes to the chosen file. */
+export function saveFileAs(name: string, bytes: Uint8Array | number[]): Promise<unknown> {
+  return invoke("save_file_as", { name, bytes: Array.from(bytes) });
+}
+
+export function saveTextFileAs(name: string, text: string): Promise<unknown> {
+  return saveFileAs(name, new TextEncoder().encode(text));
+}
+
+function decodeBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+/** Downloads an attachment and offers it for saving under the given name. */
+export async function saveAttachmentAs(id: string, name: string): Promise<unknown> {
+  const reply = await invoke<{ dataBase64?: unknown }>("attachment_download", { id });
+  if (typeof reply?.dataBase64 !== "string") throw new Error(errorText("The attachment arrived without data."));
+  return saveFileAs(name, decodeBase64(reply.dataBase64));
+}

@@ -1,0 +1,7 @@
+import { useLookFromOtherWindows } from "./useLookFromOtherWindows";
+
+/** The overlay window's root; it paints nothing until its own view is built. */
+export default function ShieldApp() {
+  useLookFromOtherWindows({ keepDark: true });
+  return <div className="overlay-root" data-testid="root-ShieldApp" />;
+}

@@ -1,0 +1,62 @@
+import { t, tOr } from "../appearance/i18n";
+import { Icon } from "../shell/icons";
+import { classNames } from "../widgets/classNames";
+import { AccountSection } from "./AccountSection";
+import { AppearanceSection } from "./AppearanceSection";
+
+const GROUPS = ["personal", "advanced", "account", "business"] as const;
+
+interface Section {
+  id: string;
+  group: (typeof GROUPS)[number];
+  icon: string;
+  render: () => JSX.Element;
+}
+
+/** Sections of this build; others join the list as they are built. */
+const SECTIONS: Section[] = [
+  { id: "ui", group: "personal", icon: "settings", render: () => <AppearanceSection /> },
+  { id: "account", group: "account", icon: "account", render: () => <AccountSection /> },
+];
+
+interface Props {
+  section: string;
+  onSection: (section: string) => void;
+  categoryIntent?: string;
+}
+
+export default function SettingsPanel({ section, onSection }: Props) {
+  const active = SECTIONS.find((entry) => entry.id === section) ?? SECTIONS[0];
+  return (
+    <div className="settings-panel">
+      <nav className="settings-panel__nav">
+        {GROUPS.map((group) => {
+          const entries = SECTIONS.filter((entry) => entry.group === group);
+          if (entries.length === 0) return null;
+          return (
+            <div key={group} className="settings-nav-group">
+              <div className="eyebrow settings-nav-group__title">{t(`settings:navGroup.${group}`)}</div>
+              {entries.map((entry) => (
+                <button
+                  key={entry.id}
+                  type="button"
+                  data-testid={`settings-nav-${entry.id}`}
+                  className={classNames("settings-nav-item", entry === active && "is-active")}
+                  onClick={() => onSection(entry.id)}
+                >
+                  <Icon name={entry.icon} size={15} />
+                  <span>{tOr(`settings:nav.${entry.id}.title`, entry.id)}</span>
+                </button>
+              ))}
+            </div>
+          );
+        })}
+      </nav>
+      <div className="settings-panel__body">
+        <h2 className="settings-panel__title">{tOr(`settings:nav.${active.id}.title`, t("common:settingsmodal.settings"))}</h2>
+        <p className="settings-panel__desc">{tOr(`settings:nav.${active.id}.desc`, "")}</p>
+        <div className="settings-panel__scroll">{active.render()}</div>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,322 @@
+// The strip of slots in the title bar: lone pages as page slots, groups as
+// chips, and the shown group spread into its tabs.
+import { useEffect, useRef, useState } from "react";
+import { t } from "../appearance/i18n";
+import { currentEntry, todayEntry } from "../layout/entries";
+import { activeTab, panesInOrder, paneCount } from "../layout/layout";
+import { GROUP_ICONS, HUES, MAX_GROUPS, type Entry, type Group, type Tab, type Workspace } from "../layout/model";
+import * as W from "../layout/workspace";
+import { createModuleStore, useModuleStore } from "../storage/moduleStore";
+import { classNames } from "../widgets/classNames";
+import { useContextMenuController } from "../widgets/ContextMenu";
+import { useDismiss } from "../widgets/dismiss";
+import { middleClick } from "../widgets/pointer";
+import { usePopoverPosition } from "../widgets/popover";
+import { useStartDrag } from "./DragController";
+import { GroupGlyph } from "./groupIcons";
+import { Icon } from "./icons";
+import { tabAttention } from "./overlays";
+import { pageLabel } from "./pages";
+import type { WorkspaceChange } from "./useWorkspace";
+
+interface Props {
+  workspace: Workspace;
+  change: (operation: WorkspaceChange) => void;
+}
+
+export const entryTitle = (entry: Entry) => entry.title || pageLabel(entry.page);
+
+/** A group whose editor should open as soon as its slot is drawn ("Group this page"). */
+const editorRequest = createModuleStore<string | null>(null);
+
+function PageSlot({ workspace, group, change }: Props & { group: Group }) {
+  const menu = useContextMenuController();
+  const tab = panesInOrder(group.layout)[0].tabs[0];
+  const entry = currentEntry(tab);
+  const title = entryTitle(entry);
+  const shown = workspace.activeId === group.id;
+  const attention = useModuleStore(tabAttention).has(tab.id);
+  const close = () => change((ws) => W.closeTab(ws, tab.id));
+  const startDrag = useStartDrag();
+  const { onMouseDown: middleDown, onAuxClick } = middleClick(close);
+  return (
+    <div
+      className={classNames("slot slot--page", shown && "is-shown", attention && "has-attention")}
+      data-testid="page-slot"
+      data-slot-id={group.id}
+      role="tab"
+      aria-selected={shown}
+      aria-label={t("common:tabstrip.dragOntoAnotherPageToGroup", { name: title })}
+      onClick={() => change((ws) => W.selectGroup(ws, group.id))}
+      onMouseDown={(event) => {
+        middleDown(event);
+        startDrag(event, { kind: "tab", tabId: tab.id, page: entry.page, label: title });
+      }}
+      onAuxClick={onAuxClick}
+      onContextMenu={(event) =>
+        menu.openAt(event, {
+          getContextMenuItems: () => [
+            {
+              id: "group",
+              label: t("common:tabstrip.groupThisPage"),
+              onSelect: () => {
+                editorRequest.set(group.id);
+                change((ws) => W.groupPage(ws, group.id));
+              },
+            },
+            { id: "close", label: t("common:tabstrip.closePage"), onSelect: close },
+          ],
+        })
+      }
+    >
+      <Icon name={entry.page} size={14} />
+      <span className="slot__title">{title}</span>
+      <button
+        type="button"
+        className="slot__close"
+        aria-label={t("common:tabstrip.closeTitle", { name: title })}
+        onClick={(event) => {
+          event.stopPropagation();
+          close();
+        }}
+      >
+        <Icon name="close" size={11} />
+      </button>
+    </div>
+  );
+}
+
+function TabChip({ tab, dim, active, change }: { tab: Tab; dim: boolean; active: boolean; change: Props["change"] }) {
+  const title = entryTitle(currentEntry(tab));
+  const startDrag = useStartDrag();
+  const attention = useModuleStore(tabAttention).has(tab.id);
+  const close = () => change((ws) => W.closeTab(ws, tab.id));
+  return (
+    <div
+      className={classNames("tab", active && "is-active", dim && "is-dim")}
+      data-testid="tab"
+      data-tab-id={tab.id}
+      role="tab"
+      aria-selected={active}
+      onClick={() => change((ws) => W.selectTab(ws, tab.id))}
+      onMouseDown={(event) => {
+        if (event.button === 1) event.preventDefault();
+        startDrag(event, { kind: "tab", tabId: tab.id, page: currentEntry(tab).page, label: title });
+      }}
+      onAuxClick={middleClick(close).onAuxClick}
+    >
+      <Icon name={currentEntry(tab).page} size={13} />
+      <span className="tab__title">{title}</span>
+      {attention && <span className="tab__attention" aria-label={t("common:tabstrip.somethingFinished", { name: title })} />}
+      <button
+        type="button"
+        className="tab__close"
+        aria-label={t("common:tabstrip.closeTitle", { name: title })}
+        onClick={(event) => {
+          event.stopPropagation();
+          close();
+        }}
+      >
+        <Icon name="close" size={10} />
+      </button>
+    </div>
+  );
+}
+
+function GroupEditor({
+  workspace,
+  group,
+  change,
+  anchor,
+  onClose,
+}: Props & { group: Group; anchor: React.RefObject<HTMLElement | null>; onClose: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const [name, setName] = useState(group.named ? group.name : "");
+  const settle = () => {
+    change((ws) => W.settleGroupName(ws, group.id, name));
+    onClose();
+  };
+  useDismiss([ref, anchor], true, settle);
+  const style = usePopoverPosition(true, anchor, ref, { width: 248, align: "left", rule: "fixed" });
+  const tabs = panesInOrder(group.layout).reduce((n, pane) => n + pane.tabs.length, 0);
+  const canUngroup = workspace.groups.length + tabs - 1 <= MAX_GROUPS;
+  return (
+    <div ref={ref} className="popover group-editor" style={style} role="dialog" aria-label={t("common:groupeditor.name")}>
+      <label className="field">
+        <span className="field__label">{t("common:groupeditor.name")}</span>
+        <input
+          className="input"
+          autoFocus
+          placeholder={t("common:groupeditor.groupName")}
+          value={name}
+          onChange={(event) => {
+            setName(event.target.value);
+            change((ws) => W.updateGroup(ws, group.id, { name: event.target.value }));
+          }}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") settle();
+          }}
+        />
+      </label>
+      <div className="field__label">{t("common:groupeditor.colour")}</div>
+      <div className="group-editor__hues">
+        {HUES.map((hue) => (
+          <button
+            key={hue}
+            type="button"
+            className={classNames("hue-dot", `hue-${hue}`, group.color === hue && "is-active")}
+            aria-label={t(`common:workspace.${hue}`)}
+            onClick={() => change((ws) => W.updateGroup(ws, group.id, { color: hue }))}
+          />
+        ))}
+      </div>
+      <div className="field__label">{t("common:groupeditor.icon")}</div>
+      <div className="group-editor__icons">
+        {GROUP_ICONS.map((icon) => (
+          <button
+            key={icon}
+            type="button"
+            className={classNames("icon-cell", group.icon === icon && "is-active")}
+            aria-label={icon}
+            onClick={() => change((ws) => W.updateGroup(ws, group.id, { icon }))}
+          >
+            <GroupGlyph icon={icon} />
+          </button>
+        ))}
+      </div>
+      <div className="group-editor__actions">
+        <button
+          type="button"
+          className="button button--ghost"
+          disabled={!canUngroup}
+          onClick={() => {
+            change((ws) => W.ungroup(ws, group.id));
+            onClose();
+          }}
+        >
+          {t("common:groupeditor.ungroup")}
+        </button>
+        {workspace.groups.length > 1 && (
+          <button
+            type="button"
+            className="button button--danger-ghost"
+            onClick={() => {
+              change((ws) => W.closeGroup(ws, group.id));
+              onClose();
+            }}
+          >
+            {t("common:groupeditor.closeGroup")}
+          </button>
+        )}
+      </div>
+    </div>
+  );
+}
+
+function GroupSlot({ workspace, group, change }: Props & { group: Group }) {
+  const chipRef = useRef<HTMLDivElement>(null);
+  const requested = useModuleStore(editorRequest) === group.id;
+  const [editing, setEditing] = useState(requested);
+  useEffect(() => {
+    if (!requested) return;
+    setEditing(true);
+    editorRequest.set(null);
+  }, [requested]);
+  const shown = workspace.activeId === group.id;
+  const label = W.slotLabel(workspace, group, entryTitle);
+  const panes = panesInOrder(group.layout);
+  const tabs = panes.reduce((n, pane) => n + pane.tabs.length, 0);
+  const several = paneCount(group.layout) > 1;
+  const attention = useModuleStore(tabAttention);
+  const glow = panes.some((pane) => pane.tabs.some((tab) => attention.has(tab.id)));
+  const startDrag = useStartDrag();
+  const closeGroup = middleClick(() => {
+    if (workspace.groups.length > 1) change((ws) => W.closeGroup(ws, group.id));
+  });
+  return (
+    <div
+      className={classNames("slot slot--group", `hue-${group.color}`, shown && "is-shown", glow && "has-attention")}
+      data-testid="group-slot"
+      data-slot-id={group.id}
+    >
+      <div
+        ref={chipRef}
+        className="group-chip"
+        role="tab"
+        aria-selected={shown}
+        aria-label={
+          shown ? t("common:tabstrip.dragToReorderRightClickTo", { name: label }) : t("common:tabstrip.switchTo", { name: label })
+        }
+        onClick={() => change((ws) => W.selectGroup(ws, group.id))}
+        onContextMenu={(event) => {
+          event.preventDefault();
+          event.stopPropagation();
+          change((ws) => W.selectGroup(ws, group.id));
+          setEditing((open) => !open);
+        }}
+        onMouseDown={(event) => {
+          closeGroup.onMouseDown(event);
+          startDrag(event, { kind: "slot", groupId: group.id, label });
+        }}
+        onAuxClick={closeGroup.onAuxClick}
+      >
+        <span className="group-chip__icon">
+          <GroupGlyph icon={group.icon} />
+        </span>
+        <span className="group-chip__name">{label}</span>
+        {!shown && tabs > 1 && <span className="group-chip__count">{tabs}</span>}
+      </div>
+      {shown && (
+        <div className="group-tabs" role="tablist" aria-label={t("common:tabstrip.tabs")}>
+          {panes.map((pane) =>
+            pane.tabs.map((tab) => (
+              <TabChip
+                key={tab.id}
+                tab={tab}
+                active={tab === activeTab(pane)}
+                dim={several && pane.id !== group.layout.focusId}
+                change={change}
+              />
+            )),
+          )}
+          <button
+            type="button"
+            className="strip-button"
+            aria-label={t("common:tabstrip.newPageInThisGroup")}
+            title={t("common:tabstrip.newPageInThisGroup")}
+            onClick={() => change((ws) => W.openPageInGroup(ws, todayEntry(), group.id))}
+          >
+            <Icon name="plus" size={13} />
+          </button>
+        </div>
+      )}
+      {editing && <GroupEditor workspace={workspace} group={group} change={change} anchor={chipRef} onClose={() => setEditing(false)} />}
+    </div>
+  );
+}
+
+export function TabStrip({ workspace, change }: Props) {
+  return (
+    <div className="tab-strip" role="tablist" data-testid="tab-strip">
+      {workspace.groups.map((group) =>
+        W.countsAsGroup(group) ? (
+          <GroupSlot key={group.id} workspace={workspace} group={group} change={change} />
+        ) : (
+          <PageSlot key={group.id} workspace={workspace} group={group} change={change} />
+        ),
+      )}
+      {workspace.groups.length < MAX_GROUPS && (
+        <button
+          type="button"
+          className="strip-button"
+          data-testid="new-page"
+          aria-label={t("common:tabstrip.newPage")}
+          title={t("common:tabstrip.newPage")}
+          onClick={() => change((ws) => W.addPage(ws))}
+        >
+          <Icon name="plus" size={14} />
+        </button>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,41 @@
+// The page registry: each kind's module is loaded the first time a tab shows it.
+import { lazy, type ComponentType, type LazyExoticComponent } from "react";
+import { tOr } from "../appearance/i18n";
+import { PAGE_KINDS, type PageKind } from "./pageKinds";
+import type { PageProps } from "./pageTypes";
+
+type PageModule = () => Promise<{ default: ComponentType<PageProps> }>;
+
+const placeholder: PageModule = () => import("../pages/PagePlaceholder");
+
+/** Pages that other parts of the product fill in replace their entry here. */
+const MODULES: Record<PageKind, PageModule> = {
+  today: placeholder,
+  hub: placeholder,
+  calendar: placeholder,
+  companion: placeholder,
+  tasks: placeholder,
+  notes: placeholder,
+  folders: placeholder,
+  flashcards: placeholder,
+  finance: placeholder,
+  focus: placeholder,
+  habits: placeholder,
+  checkins: placeholder,
+  automations: placeholder,
+  files: placeholder,
+  terminals: placeholder,
+  blank: () => import("../pages/BlankPane"),
+};
+
+export const PAGE_COMPONENTS = Object.fromEntries(PAGE_KINDS.map((kind) => [kind, lazy(MODULES[kind])])) as Record<
+  PageKind,
+  LazyExoticComponent<ComponentType<PageProps>>
+>;
+
+/** The page's label; a kind without a translation shows itself. */
+export function pageLabel(kind: string): string {
+  return tOr(`common:page.${kind}`, kind);
+}
+
+export const SIDEBAR_WORKSPACE_PAGES: PageKind[] = ["hub", "calendar", "tasks", "notes", "folders"];

@@ -1,0 +1,70 @@
+import type { MouseEvent as ReactMouseEvent } from "react";
+import { t } from "../appearance/i18n";
+import { invoke, logFailure } from "../bridge/commands";
+import { Icon } from "./icons";
+
+const run = (cmd: string) => logFailure(invoke(cmd), cmd);
+
+const CONTROLS = "button, input, select, textarea, a, [role='tab'], [data-no-drag]";
+
+function onDragRegion(event: ReactMouseEvent): boolean {
+  const target = event.target as Element | null;
+  return event.button === 0 && !!target?.closest("[data-drag-region]") && !target.closest(CONTROLS);
+}
+
+/** Pressing the bare title bar moves the frameless window; a double click maximises it. */
+export const windowDragHandlers = {
+  onMouseDown(event: ReactMouseEvent) {
+    if (onDragRegion(event) && event.detail === 1) run("plugin:window|start_dragging");
+  },
+  onDoubleClick(event: ReactMouseEvent) {
+    if (onDragRegion(event)) run("window_maximize");
+  },
+};
+
+/** Minimize, Maximize and Close of the frameless main window. */
+export function WindowControls() {
+  return (
+    <div className="window-controls">
+      <button
+        type="button"
+        className="window-button"
+        aria-label={t("common:titlebar.minimize")}
+        title={t("common:titlebar.minimize")}
+        onClick={() => run("window_minimize")}
+      >
+        <Icon name="minimize" size={14} />
+      </button>
+      <button
+        type="button"
+        className="window-button"
+        aria-label={t("common:titlebar.maximize")}
+        title={t("common:titlebar.maximize")}
+        onClick={() => run("window_maximize")}
+      >
+        <Icon name="maximize" size={12} />
+      </button>
+      <button
+        type="button"
+        className="window-button window-button--close"
+        aria-label={t("common:titlebar.close")}
+        title={t("common:titlebar.close")}
+        onClick={() => run("window_close")}
+      >
+        <Icon name="close" size={14} />
+      </button>
+    </div>
+  );
+}
+
+/** The title bar before anyone is signed in: a pulsing dot, the name and the window buttons. */
+export function PlainTitleBar() {
+  return (
+    <header className="title-bar title-bar--plain" data-drag-region {...windowDragHandlers}>
+      <span className="title-bar__pulse" />
+      <span className="title-bar__name">{t("common:app.name")}</span>
+      <span className="title-bar__spacer" data-drag-region />
+      <WindowControls />
+    </header>
+  );
+}

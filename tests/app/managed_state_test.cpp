@@ -1,0 +1,30 @@
+#include <gtest/gtest.h>
+
+#include "app/managed_state.hpp"
+
+namespace {
+
+struct VoiceLike {
+  int value = 3;
+};
+struct OtherState {};
+
+TEST(ManagedState, HoldsOneObjectPerType) {
+  app::ManagedState state;
+  EXPECT_EQ(state.find<VoiceLike>(), nullptr);
+  auto voice = std::make_shared<VoiceLike>();
+  state.manage(voice);
+  EXPECT_EQ(state.find<VoiceLike>(), voice);
+  EXPECT_EQ(state.find<OtherState>(), nullptr);
+}
+
+TEST(ManagedStateDeathTest, RegisteringATypeTwiceStopsTheProcess) {
+  auto twice = [] {
+    app::ManagedState state;
+    state.manage(std::make_shared<VoiceLike>());
+    state.manage(std::make_shared<VoiceLike>());
+  };
+  EXPECT_DEATH(twice(), "managed state .*VoiceLike registered twice");
+}
+
+}  // namespace

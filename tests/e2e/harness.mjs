@@ -1,0 +1,171 @@
+// Shared pieces of the end-to-end tests: a private X server, WebKitWebDriver spoken to
+// over the W3C WebDriver protocol, a temporary home per run, and condition waits.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+export const executable = process.env.ZINTRA_EXE;
+if (!executable) throw new Error("ZINTRA_EXE must name the zintra executable (tests/e2e/run.sh sets it)");
+
+/** Polls `probe` until it returns a truthy value; throws with `what` after the time-out. */
+export async function waitFor(what, probe, timeoutMs = 20000, intervalMs = 50) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`);
+    await new Promise((resolve) => setTimeout(resolve, intervalMs));
+  }
+}
+
+/** Runs a command to its end; resolves with its exit code and output. */
+export function runCommand(command, args, env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { env, stdio: ["ignore", "pipe", "pipe"] });
+    let stdout = "";
+    let stderr = "";
+    child.stdout.on("data", (chunk) => (stdout += chunk));
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    child.on("error", reject);
+    child.on("close", (code, signal) => resolve({ code, signal, stdout, stderr }));
+  });
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+/** An X server of its own on a display number it picks itself. */
+export async function startXServer() {
+  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = "";
+    child.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) resolve(`:${text.trim()}`);
+    });
+    child.on("error", reject);
+    child.on("exit", (code) => reject(new Error(`Xvfb ended early with status ${code}`)));
+  });
+  return { display, stop: () => stopProcess(child) };
+}
+
+function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once("exit", resolve);
+    child.kill("SIGTERM");
+  });
+}
+
+/** A fresh HOME and XDG folders for one run of the program. */
+export function temporaryEnvironment(display) {
+  const home = mkdtempSync(join(tmpdir(), "zintra-e2e-"));
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_DATA_HOME: join(home, "data"),
+    XDG_CACHE_HOME: join(home, "cache"),
+    XDG_CONFIG_HOME: join(home, "config"),
+    XDG_RUNTIME_DIR: home,
+    NO_AT_BRIDGE: "1",
+    LANG: "C.UTF-8",
+  };
+  if (display) env.DISPLAY = display;
+  return { env, home, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+/** WebKitWebDriver, started for one test file. */
+export async function startDriver(env) {
+  const port = await freePort();
+  const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  child.stderr.on("data", (chunk) => (log += chunk));
+  const base = `http://127.0.0.1:${port}`;
+  await waitFor("WebKitWebDriver to listen", async () => (await fetch(`${base}/status`)).ok, 20000);
+  return { base, log: () => log, stop: () => stopProcess(child) };
+}
+
+async function request(method, url, body) {
+  const response = await fetch(url, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await response.json();
+  if (!response.ok) throw new Error(`${method} ${url}: ${reply.value?.error}: ${reply.value?.message}`);
+  return reply.value;
+}
+
+/** One WebDriver session on the real program, started with `args`. */
+export async function openSession(driver, args = []) {
+  const capabilities = {
+    capabilities: {
+      // The driver passes no flag of its own to a custom binary; "--automation" is how
+      // the program learns it may hand its main window to the driver.
+      alwaysMatch: { "webkitgtk:browserOptions": { binary: executable, args: ["--automation", ...args] } },
+    },
+  };
+  const created = await request("POST", `${driver.base}/session`, capabilities);
+  const url = `${driver.base}/session/${created.sessionId}`;
+  const session = {
+    id: created.sessionId,
+    get: (path) => request("GET", `${url}${path}`),
+    post: (path, body = {}) => request("POST", `${url}${path}`, body),
+    close: () => request("DELETE", url).catch(() => {}),
+    /** Runs a script in the page and returns its value. */
+    execute: (script, args = []) => request("POST", `${url}/execute/sync`, { script, args }),
+    /** Sends one call through the page's bridge and resolves with {ok, value}. */
+    invoke: (cmd, commandArgs = {}) =>
+      request("POST", `${url}/execute/async`, { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }),
+  };
+  await session.post("/timeouts", { script: 15000, pageLoad: 10000 });
+  return session;
+}
+
+// Speaks the page bridge's own protocol: a message to the "zintra" handler, the answer
+// through window.__zintraBridge.settle. Calls of the page itself pass through untouched.
+const INVOKE_THROUGH_BRIDGE = `
+  const [cmd, args, done] = arguments;
+  const id = 1000000000 + Math.floor(Math.random() * 1000000);
+  const bridge = window.__zintraBridge ?? (window.__zintraBridge = { settle() {}, event() {} });
+  const original = bridge.settle;
+  bridge.settle = function (callId, ok, value) {
+    if (callId !== id) return original.call(this, callId, ok, value);
+    bridge.settle = original;
+    done({ ok, value });
+  };
+  window.webkit.messageHandlers.zintra.postMessage(JSON.stringify({ kind: "invoke", id, cmd, args }));
+`;
+
+/** Ids of the visible top-level windows titled exactly "Zintra" on `display`. */
+export async function visibleMainWindows(display) {
+  const result = await runCommand("xdotool", ["search", "--onlyvisible", "--name", "^Zintra$"], {
+    PATH: process.env.PATH,
+    DISPLAY: display,
+  });
+  return result.stdout.split("\n").filter(Boolean);
+}
+
+/** The front end has mounted its root into the host document. */
+export function frontEndMounted(session) {
+  return session.execute(
+    "return document.readyState === 'complete' && !!document.getElementById('root') && document.getElementById('root').children.length > 0;",
+  );
+}
