@@ -1,0 +1,147 @@
+#pragma once
+// The events of a streamed chat answer, read from the AI service and written
+// back out as the payload of `zintra://chat-stream`.
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "json/form.hpp"
+#include "json/value.hpp"
+#include "records/chat.hpp"
+
+namespace records {
+
+enum class ChatErrorKind { invalid_key, rate_limit, network, other };
+constexpr auto json_form(std::type_identity<ChatErrorKind>) {
+  return json::enumeration<ChatErrorKind>("invalid_key", "rate_limit", "network", "other");
+}
+
+struct ChatDeltaEvent {
+  std::string id{};
+  std::string text{};
+
+  bool operator==(const ChatDeltaEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatDeltaEvent>("BackendStreamEvent::Delta",
+      json::required("id", &ChatDeltaEvent::id),
+      json::required("text", &ChatDeltaEvent::text));
+};
+
+// Not yet complete: the service's other keys of a tool event (its tool call
+// in further forms) are to be kept beside the named fields and written back
+// out, which needs a catch-all member that the JSON declarations do not offer
+// yet. Until then those keys are skipped like any undeclared key.
+struct ChatToolEvent {
+  std::string id{};
+  std::optional<std::string> name{};
+  std::optional<std::string> toolName{};
+  std::optional<std::string> message{};
+  std::optional<json::Value> tool{};
+  std::optional<json::Value> function{};
+
+  bool operator==(const ChatToolEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatToolEvent>("BackendStreamEvent::Tool",
+      json::required("id", &ChatToolEvent::id),
+      json::optional("name", &ChatToolEvent::name),
+      json::optional("toolName", &ChatToolEvent::toolName).also_accepts("tool_name"),
+      json::optional("message", &ChatToolEvent::message),
+      json::optional("tool", &ChatToolEvent::tool),
+      json::optional("function", &ChatToolEvent::function));
+};
+
+struct ChatStepEvent {
+  std::string id{};
+  std::string text{};
+  std::optional<std::string> tool{};
+  std::optional<std::string> args{};  // JSON text, not parsed here
+
+  bool operator==(const ChatStepEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatStepEvent>("BackendStreamEvent::Step",
+      json::required("id", &ChatStepEvent::id),
+      json::required("text", &ChatStepEvent::text),
+      json::optional("tool", &ChatStepEvent::tool),
+      json::optional("args", &ChatStepEvent::args));
+};
+
+struct ChatCommitEvent {
+  std::string id{};
+
+  bool operator==(const ChatCommitEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatCommitEvent>("BackendStreamEvent::Commit",
+      json::required("id", &ChatCommitEvent::id));
+};
+
+struct ChatDoneEvent {
+  std::string id{};
+
+  bool operator==(const ChatDoneEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatDoneEvent>("BackendStreamEvent::Done",
+      json::required("id", &ChatDoneEvent::id));
+};
+
+struct ChatCanceledEvent {
+  std::string id{};
+
+  bool operator==(const ChatCanceledEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatCanceledEvent>("BackendStreamEvent::Canceled",
+      json::required("id", &ChatCanceledEvent::id));
+};
+
+struct ChatIdsEvent {
+  std::string id{};
+  std::vector<TaskIdRef> tasks{};
+
+  bool operator==(const ChatIdsEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatIdsEvent>("BackendStreamEvent::Ids",
+      json::required("id", &ChatIdsEvent::id),
+      json::required("tasks", &ChatIdsEvent::tasks));
+};
+
+struct ChatNoteIdsEvent {
+  std::string id{};
+  std::vector<NoteIdRef> notes{};
+
+  bool operator==(const ChatNoteIdsEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatNoteIdsEvent>("BackendStreamEvent::NoteIds",
+      json::required("id", &ChatNoteIdsEvent::id),
+      json::required("notes", &ChatNoteIdsEvent::notes));
+};
+
+struct ChatErrorEvent {
+  std::string id{};
+  ChatErrorKind errorKind = ChatErrorKind::other;
+  std::string message{};
+
+  bool operator==(const ChatErrorEvent&) const = default;
+
+  static constexpr auto json_form = json::variant_record<ChatErrorEvent>("BackendStreamEvent::Error",
+      json::required("id", &ChatErrorEvent::id),
+      json::required("errorKind", &ChatErrorEvent::errorKind),
+      json::required("message", &ChatErrorEvent::message));
+};
+
+// One event of the chat stream, internally tagged by `kind`; the tool event
+// answers to four spellings and is written as "tool".
+using BackendStreamEvent = std::variant<ChatDeltaEvent, ChatToolEvent, ChatStepEvent, ChatCommitEvent, ChatDoneEvent,
+                                        ChatCanceledEvent, ChatIdsEvent, ChatNoteIdsEvent, ChatErrorEvent>;
+constexpr auto json_form(std::type_identity<BackendStreamEvent>) {
+  return json::internally_tagged<BackendStreamEvent>("BackendStreamEvent", "kind",
+      json::alternative("delta"),
+      json::alternative("tool", "tool_call", "tool_start", "tool_use"),
+      json::alternative("step"),
+      json::alternative("commit"),
+      json::alternative("done"),
+      json::alternative("canceled"),
+      json::alternative("ids"),
+      json::alternative("note_ids"),
+      json::alternative("error"));
+}
+
+}  // namespace records
