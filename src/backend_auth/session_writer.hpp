@@ -1,0 +1,24 @@
+#pragma once
+// Storing a newly issued session in the credential store.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "backend_auth/backend.hpp"
+#include "records/account.hpp"
+
+namespace backend_auth {
+
+// Writes the user id, the access token and the refresh token, in that order.
+// A reply with a blank token or user id writes nothing ("Secret value is
+// empty"), so that a half-issued session never replaces a working one.
+// Returns the access token as stored. The caller holds the refresh lock.
+std::expected<std::string, std::string> store_new_session(Backend& backend, const records::BackendAuthResponse& session);
+
+// The same for a renewal, which writes only while the stored refresh token is
+// still the one it sent; otherwise the session changed hands meanwhile and the
+// stored access token (or "Sign in to cloud sync first") is the answer.
+std::expected<std::string, std::string> store_renewed_session(Backend& backend, std::string_view sent_refresh_token,
+                                                              const records::BackendAuthResponse& session);
+
+}  // namespace backend_auth

@@ -1,0 +1,64 @@
+#pragma once
+// The authorised request sender through which the program talks to the
+// workspace API: bearer token, client id, JSON body, one token renewal and
+// resend after a 401, a local sign-out when the renewed token is refused too,
+// and the backend error texts for every other refusal.
+//
+// Bodies are passed as their compact JSON text, written by the record's own
+// writer; `json_body` covers plain JSON values.
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend_auth/backend.hpp"
+#include "http/client.hpp"
+#include "json/value.hpp"
+
+namespace backend_workspace {
+
+using backend_auth::Backend;
+using JsonBody = std::optional<std::string>;
+
+inline std::string json_body(const json::Value& value) { return value.dump(); }
+
+// Headers a particular exchange adds around the body's content type.
+struct ExtraHeaders {
+    std::vector<http::Header> before_content_type;  // e.g. x-zintra-sync
+    std::vector<http::Header> after_content_type;   // e.g. x-base-updated-at
+};
+
+// One exchange, no status handling: "{base}{path}" with `Authorization`,
+// `x-zintra-client`, then with a body `Content-Type: application/json`.
+std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client, http::Method method,
+                                                             std::string_view base_url, std::string_view path,
+                                                             std::string_view access_token, const JsonBody& body,
+                                                             const ExtraHeaders& extra = {});
+
+// Sends with the stored token; after a 401 renews once (passing the refused
+// token) and sends once more. The final response comes back whatever its status.
+using TokenExchange = std::function<std::expected<http::Response, std::string>(const std::string& access_token)>;
+std::expected<http::Response, std::string> exchange_with_renewal(Backend& backend, const TokenExchange& exchange);
+
+// The local sign-out after a renewed token was refused as well: the 401 text,
+// or the text of the first credential deletion that failed.
+std::string sign_out_after_rejection(Backend& backend);
+
+// A 2xx response, or the error text.
+std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,
+                                                        const JsonBody& body = std::nullopt);
+
+// The whole 2xx body parsed as one JSON value ("error decoding response body" otherwise).
+std::expected<json::Value, std::string> backend_send_json(Backend& backend, http::Method method, std::string_view path,
+                                                          const JsonBody& body = std::nullopt);
+
+// Success on any 2xx answer; the body is not looked at.
+std::expected<void, std::string> backend_send_no_content(Backend& backend, http::Method method, std::string_view path,
+                                                         const JsonBody& body = std::nullopt);
+
+// The body of a 2xx response parsed as one JSON value, white space around it allowed.
+std::expected<json::Value, std::string> parse_json_body(const http::Response& response);
+
+}  // namespace backend_workspace

@@ -1,0 +1,73 @@
+#pragma once
+// The service verbs over the authorised sender (AI, companies, sharing,
+// integrations, attachments), the chat stream request, and the chat tool-result
+// post with the map of chat stream ids it looks up.
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "backend_workspace/sender.hpp"
+#include "json/write.hpp"
+
+namespace backend_workspace {
+
+std::expected<json::Value, std::string> backend_get_json(Backend& backend, std::string_view path);
+std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path, std::string body_json);
+// The same for a declared request record, written by its JSON form.
+template <class Body>
+    requires json::declared<Body>
+std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path, const Body& body) {
+    return backend_post_json(backend, path, json::write_text(body));
+}
+std::expected<json::Value, std::string> backend_patch_json(Backend& backend, std::string_view path, const json::Value& body);
+std::expected<void, std::string> backend_delete(Backend& backend, std::string_view path);
+// The 2xx body decoded as UTF-8 (invalid sequences replaced); an empty body is the empty text.
+std::expected<std::string, std::string> backend_get_text(Backend& backend, std::string_view path);
+
+// POST "{base}/v1/ai/chat/stream" on the given client with only `Authorization`
+// and the JSON body; the reply's head and body pieces go to the handlers. No
+// renewal, no status judged: the chat stream reader does that.
+std::expected<http::Response, std::string> send_chat_stream_request(http::Client& client, std::string_view base_url,
+                                                                    std::string_view access_token,
+                                                                    std::string chat_stream_request_json,
+                                                                    const http::HeadHandler& on_head,
+                                                                    const http::DataHandler& on_data);
+
+// The front end's chat stream ids mapped to the backend's ids of the same
+// streams; filled by the chat stream, read by `chat_stop` and the tool results.
+class BackendStreamIds {
+public:
+    void insert(std::string front_end_id, std::string backend_id);
+    void remove(std::string_view front_end_id);
+    std::optional<std::string> find(std::string_view front_end_id) const;
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string, std::less<>> ids_;
+};
+
+// The outcome of a tool run; `output` and `exitCode` are left out when not set.
+struct ChatToolResultRequest {
+    std::string streamId;
+    std::string kind;
+    std::optional<std::string> output;
+    std::optional<std::int64_t> exitCode;
+
+    static constexpr auto json_form = json::record<ChatToolResultRequest>("ChatToolResultRequest",
+        json::required("streamId", &ChatToolResultRequest::streamId),
+        json::required("kind", &ChatToolResultRequest::kind),
+        json::optional("output", &ChatToolResultRequest::output),
+        json::optional("exitCode", &ChatToolResultRequest::exitCode));
+};
+
+// Posts the outcome to "/v1/ai/chat/tool-result". `result.streamId` is the
+// front end's id; the body carries the backend's id for it. A stream the map
+// does not know is success without any request.
+std::expected<void, std::string> post_chat_tool_result(Backend& backend, const BackendStreamIds& stream_ids,
+                                                       ChatToolResultRequest result);
+
+}  // namespace backend_workspace

@@ -1,0 +1,101 @@
+#pragma once
+// The program's one HTTPS client, over libcurl.
+//
+// TLS is always verified, proxies come from the environment (http_proxy,
+// https_proxy, no_proxy), only http and https are spoken, and redirects are
+// never followed: a 3xx answer comes back as a response like any other, so a
+// bearer token can never travel to a host it was not meant for. A client keeps
+// a pool of open connections that every request through it shares; a client is
+// safe to use from many threads at once.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace http {
+
+enum class Method { Get, Post, Put, Patch, Delete };
+
+std::string_view method_name(Method method);
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+struct Request {
+    Method method = Method::Get;
+    std::string url;
+    std::vector<Header> headers = {};  // sent in this order
+    std::optional<std::string> body = std::nullopt;  // none: no content at all
+};
+
+struct Response {
+    unsigned status = 0;
+    std::vector<Header> headers;
+    std::string body;
+    // Set when the connection failed after the head arrived, so that `body`
+    // holds only part of what the server meant to send.
+    std::optional<std::string> body_error;
+
+    // The first header of that name, compared without regard to case.
+    std::optional<std::string_view> header(std::string_view name) const;
+    // The whole body, or nothing when it could not be read to its end.
+    std::optional<std::string_view> complete_body() const;
+};
+
+struct Settings {
+    std::chrono::milliseconds connect_timeout{10'000};
+    // Longest single wait for data: the response head, then each next piece of the body.
+    std::chrono::milliseconds read_timeout{30'000};
+    // From the start of the request until the body has been read; none: no limit.
+    std::optional<std::chrono::milliseconds> total_timeout = std::chrono::milliseconds{60'000};
+    long max_idle_connections = 8;
+};
+
+// The settings of the client that every backend request shares.
+Settings shared_client_settings();
+// The settings of the client that carries long streamed replies.
+Settings streaming_client_settings();
+
+// Called once when the head of the answer is complete; false stops the transfer.
+using HeadHandler = std::function<bool(unsigned status, const std::vector<Header>& headers)>;
+// Called for each piece of the body as it arrives; false stops the transfer.
+using DataHandler = std::function<bool(std::string_view piece)>;
+
+class Client {
+public:
+    static std::expected<std::shared_ptr<Client>, std::string> build(Settings settings);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    // One exchange, the body read whole into memory. Fails only when no answer
+    // head arrived: "builder error" when the request cannot be formed, else
+    // "error sending request for url ({})".
+    std::expected<Response, std::string> send(const Request& request);
+
+    // One exchange whose body is handed over piece by piece. The result is the
+    // response with an empty body (and `body_error` when the body broke off).
+    std::expected<Response, std::string> stream(const Request& request, const HeadHandler& on_head,
+                                                const DataHandler& on_data);
+
+    const Settings& settings() const { return settings_; }
+
+private:
+    struct Pool;
+    Client(Settings settings, std::unique_ptr<Pool> pool);
+
+    Settings settings_;
+    std::unique_ptr<Pool> pool_;
+};
+
+// True when a header value can be sent as it is: no control character other than tab.
+bool is_valid_header_value(std::string_view value);
+
+}  // namespace http

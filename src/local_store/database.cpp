@@ -1,0 +1,189 @@
+#include "local_store/database.hpp"
+
+#include "local_store/meta.hpp"
+#include "local_store/random.hpp"
+#include "local_store/secrets.hpp"
+#include "sqlite/statement.hpp"
+
+namespace local_store {
+namespace {
+
+constexpr std::string_view schema_sql = R"sql(
+PRAGMA journal_mode = WAL;
+PRAGMA foreign_keys = ON;
+CREATE TABLE IF NOT EXISTS sync_meta (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS sync_objects (
+    collection TEXT NOT NULL,
+    object_id TEXT NOT NULL,
+    schema_version INTEGER NOT NULL,
+    key_version INTEGER NOT NULL,
+    remote_version INTEGER NOT NULL DEFAULT 0,
+    nonce TEXT NOT NULL,
+    ciphertext TEXT NOT NULL,
+    chunk_metadata TEXT,
+    deleted INTEGER NOT NULL DEFAULT 0,
+    operation_id TEXT NOT NULL,
+    client_updated_at INTEGER NOT NULL,
+    updated_at INTEGER NOT NULL,
+    PRIMARY KEY (collection, object_id)
+);
+CREATE TABLE IF NOT EXISTS sync_outbox (
+    collection TEXT NOT NULL,
+    object_id TEXT NOT NULL,
+    operation_id TEXT NOT NULL,
+    base_version INTEGER,
+    schema_version INTEGER NOT NULL,
+    key_version INTEGER NOT NULL,
+    nonce TEXT NOT NULL,
+    ciphertext TEXT NOT NULL,
+    chunk_metadata TEXT,
+    deleted INTEGER NOT NULL DEFAULT 0,
+    client_updated_at INTEGER NOT NULL,
+    created_at INTEGER NOT NULL,
+    PRIMARY KEY (collection, object_id)
+);
+)sql";
+
+struct ColumnAddition {
+    std::string_view table, column, declaration;
+};
+
+constexpr ColumnAddition column_additions[] = {
+    {"sync_objects", "chunk_metadata", "TEXT"},
+    {"sync_outbox", "chunk_metadata", "TEXT"},
+    {"sync_objects", "server_seq", "INTEGER NOT NULL DEFAULT 0"},
+    {"sync_objects", "dirty", "INTEGER NOT NULL DEFAULT 0"},
+};
+
+constexpr std::string_view chunk_manifest_marker = "migration:chunk_manifest_rows";
+
+constexpr std::string_view insert_missing_manifests_sql = R"sql(
+INSERT OR IGNORE INTO sync_objects (
+    collection, object_id, schema_version, key_version, remote_version,
+    nonce, ciphertext, chunk_metadata, deleted, operation_id,
+    client_updated_at, updated_at, server_seq, dirty)
+SELECT child.collection,
+       json_extract(child.chunk_metadata, '$.parentObjectId'),
+       ?1, ?2, 0, '', '',
+       json_object('total', json_extract(child.chunk_metadata, '$.total')),
+       0, ?3,
+       MAX(child.client_updated_at), MAX(child.updated_at), 0, 0
+FROM sync_objects AS child
+WHERE json_extract(child.chunk_metadata, '$.parentObjectId') IS NOT NULL
+  AND NOT EXISTS (
+      SELECT 1 FROM sync_objects AS parent
+      WHERE parent.collection = child.collection
+        AND parent.object_id = json_extract(child.chunk_metadata, '$.parentObjectId'))
+GROUP BY child.collection, json_extract(child.chunk_metadata, '$.parentObjectId')
+)sql";
+
+bool kept_in_file_name(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+}  // namespace
+
+std::string store_file_name(const std::optional<std::string>& user_id)
+{
+    if (!user_id)
+        return "zintra-local-sync.sqlite3";
+    std::string kept;
+    for (char c : *user_id)
+        if (kept_in_file_name(c))
+            kept.push_back(c);
+    return "zintra-local-sync." + kept + ".sqlite3";
+}
+
+std::expected<UserId, std::string> read_user_id(const StoreContext& context)
+{
+    return read_secret(*context.credentials, backend_user_id_entry);
+}
+
+std::filesystem::path local_store_path(const StoreContext& context, const UserId& user_id)
+{
+    return context.data_folder / store_file_name(user_id);
+}
+
+std::expected<std::filesystem::path, std::string> local_store_path(const StoreContext& context)
+{
+    auto user_id = read_user_id(context);
+    if (!user_id)
+        return std::unexpected(user_id.error());
+    return local_store_path(context, *user_id);
+}
+
+std::expected<void, std::string> ensure_column(sqlite::Connection& connection, std::string_view table,
+                                               std::string_view column, std::string_view declaration)
+{
+    auto info = connection.prepare("PRAGMA table_info(" + std::string(table) + ")");
+    if (!info)
+        return std::unexpected(info.error());
+    for (;;) {
+        auto row = info->step();
+        if (!row)
+            return std::unexpected(row.error());
+        if (!*row)
+            break;
+        auto name = info->text_view(1);
+        if (!name)
+            return std::unexpected(name.error());
+        if (*name == column)
+            return {};
+    }
+    return connection.execute("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " " +
+                              std::string(declaration));
+}
+
+std::expected<void, std::string> migrate_chunk_manifest_rows(sqlite::Connection& connection)
+{
+    auto marker = get_sync_meta(connection, chunk_manifest_marker);
+    if (!marker)
+        return std::unexpected(marker.error());
+    if (*marker)
+        return {};
+    auto insert = connection.prepare(insert_missing_manifests_sql);
+    if (!insert)
+        return std::unexpected(insert.error());
+    if (auto bound = insert->bind_all(std::int64_t{1}, std::int64_t{1}, new_operation_id()); !bound)
+        return bound;
+    if (auto inserted = insert->run(); !inserted)
+        return inserted;
+    return set_sync_meta(connection, chunk_manifest_marker, "1");
+}
+
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context)
+{
+    std::error_code error;
+    std::filesystem::create_directories(context.data_folder, error);
+    if (error)
+        return std::unexpected("Could not create " + context.data_folder.string() + ": " + error.message());
+    auto user_id = read_user_id(context);
+    if (!user_id)
+        return std::unexpected(user_id.error());
+    return open_local_store(context, *user_id);
+}
+
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id)
+{
+    std::error_code error;
+    std::filesystem::create_directories(context.data_folder, error);
+    if (error)
+        return std::unexpected("Could not create " + context.data_folder.string() + ": " + error.message());
+    auto connection = sqlite::Connection::open(local_store_path(context, user_id));
+    if (!connection)
+        return std::unexpected(connection.error());
+    if (auto schema = connection->execute(schema_sql); !schema)
+        return std::unexpected(schema.error());
+    for (const auto& addition : column_additions)
+        if (auto added = ensure_column(*connection, addition.table, addition.column, addition.declaration); !added)
+            return std::unexpected(added.error());
+    if (auto repaired = migrate_chunk_manifest_rows(*connection); !repaired)
+        return std::unexpected(repaired.error());
+    return connection;
+}
+
+}  // namespace local_store

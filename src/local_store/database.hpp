@@ -1,0 +1,44 @@
+#pragma once
+// The per-user database file and its schema. Every store operation opens its
+// own connection with open_local_store and closes it when it ends.
+#include "local_store/context.hpp"
+#include "sqlite/connection.hpp"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace local_store {
+
+// "zintra-local-sync.sqlite3" when signed out, else
+// "zintra-local-sync.<id>.sqlite3" with the id reduced to ASCII letters,
+// digits, "_" and "-". An id that reduces to nothing still gets a name of its
+// own ("zintra-local-sync..sqlite3"), never the signed-out file.
+std::string store_file_name(const std::optional<std::string>& user_id);
+
+// The signed-in user's id (backend_user_id), nullopt when signed out.
+using UserId = std::optional<std::string>;
+std::expected<UserId, std::string> read_user_id(const StoreContext& context);
+
+// The file of the signed-in user (or of the signed-out state) in the context's folder.
+std::expected<std::filesystem::path, std::string> local_store_path(const StoreContext& context);
+std::filesystem::path local_store_path(const StoreContext& context, const UserId& user_id);
+
+// Opens the file, creating it and its folder when missing, and brings its
+// schema up to date (tables, column additions, the chunk manifest repair).
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context);
+// The same for a user id the caller has read already, so that an operation
+// that also needs the vault key uses the file and the key of one user.
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
+
+// Adds the column when the table lacks it. The names are fixed texts of this
+// module, never outside input.
+std::expected<void, std::string> ensure_column(sqlite::Connection& connection, std::string_view table,
+                                               std::string_view column, std::string_view declaration);
+
+// Gives every group of chunk rows that lost its manifest row one manifest row;
+// runs once per file.
+std::expected<void, std::string> migrate_chunk_manifest_rows(sqlite::Connection& connection);
+
+}  // namespace local_store

@@ -1,0 +1,37 @@
+#pragma once
+// The payload policy of a record declared with the JSON module's forms: its
+// declaration writes the stored text and reads it back strictly.
+//
+//   struct TaskPolicy : local_store::DeclaredRecordPolicy<records::Task> {
+//       static constexpr std::string_view collection = "tasks";
+//       static std::string_view id(const records::Task& task) { return task.id; }
+//       static std::int64_t updated_at(const records::Task& task) { return task.updatedAt; }
+//   };
+#include "json/read.hpp"
+#include "json/write.hpp"
+
+#include <exception>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace local_store {
+
+template <class T>
+struct DeclaredRecordPolicy {
+    using Record = T;
+
+    static std::expected<std::string, std::string> serialize(const T& record)
+    {
+        // The writer reports text it cannot encode by throwing; keep that inside.
+        try {
+            return json::write_text(record);
+        } catch (const std::exception& error) {
+            return std::unexpected(std::string(error.what()));
+        }
+    }
+
+    static std::expected<T, std::string> parse(std::string_view text) { return json::read_text<T>(text); }
+};
+
+}  // namespace local_store

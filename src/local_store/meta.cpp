@@ -1,0 +1,172 @@
+#include "local_store/meta.hpp"
+
+#include "local_store/database.hpp"
+#include "sqlite/statement.hpp"
+#include "sqlite/transaction.hpp"
+
+#include <charconv>
+
+namespace local_store {
+namespace {
+
+std::string cursor_key(std::string_view collection) { return "sync_cursor:" + std::string(collection); }
+std::string bootstrap_key(std::string_view collection) { return "sync_needs_bootstrap:" + std::string(collection); }
+
+std::expected<std::optional<std::string>, std::string> read_value(const StoreContext& context, std::string_view key)
+{
+    auto connection = open_local_store(context);
+    if (!connection)
+        return std::unexpected(connection.error());
+    return get_sync_meta(*connection, key);
+}
+
+std::expected<void, std::string> write_value(const StoreContext& context, std::string_view key,
+                                             std::string_view value)
+{
+    auto connection = open_local_store(context);
+    if (!connection)
+        return std::unexpected(connection.error());
+    return set_sync_meta(*connection, key, value);
+}
+
+bool is_on(const std::optional<std::string>& value) { return value && *value == "1"; }
+
+}  // namespace
+
+std::expected<std::optional<std::string>, std::string> get_sync_meta(sqlite::Connection& connection,
+                                                                     std::string_view key)
+{
+    auto select = connection.prepare("SELECT value FROM sync_meta WHERE key = ?1");
+    if (!select)
+        return std::unexpected(select.error());
+    if (auto bound = select->bind_all(key); !bound)
+        return std::unexpected(bound.error());
+    auto row = select->step();
+    if (!row)
+        return std::unexpected(row.error());
+    if (!*row)
+        return std::optional<std::string>{};
+    auto value = select->text(0);
+    if (!value)
+        return std::unexpected(value.error());
+    return std::optional<std::string>(std::move(*value));
+}
+
+std::expected<void, std::string> set_sync_meta(sqlite::Connection& connection, std::string_view key,
+                                               std::string_view value)
+{
+    auto upsert = connection.prepare("INSERT INTO sync_meta (key, value)\n"
+                                     "VALUES (?1, ?2)\n"
+                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    if (!upsert)
+        return std::unexpected(upsert.error());
+    if (auto bound = upsert->bind_all(key, value); !bound)
+        return bound;
+    return upsert->run();
+}
+
+std::expected<bool, std::string> has_sync_meta_key(const StoreContext& context, std::string_view key)
+{
+    auto value = read_value(context, key);
+    if (!value)
+        return std::unexpected(value.error());
+    return value->has_value();
+}
+
+std::expected<bool, std::string> read_sync_meta_flag(const StoreContext& context, std::string_view key)
+{
+    auto value = read_value(context, key);
+    if (!value)
+        return std::unexpected(value.error());
+    return is_on(*value);
+}
+
+std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(const StoreContext& context,
+                                                                             std::string_view key)
+{
+    auto value = read_value(context, key);
+    if (!value)
+        return std::unexpected(value.error());
+    return *value ? std::optional<bool>(**value == "1") : std::nullopt;
+}
+
+std::expected<void, std::string> set_sync_meta_flag(const StoreContext& context, std::string_view key)
+{
+    return write_value(context, key, "1");
+}
+
+std::int64_t parse_cursor(std::string_view text)
+{
+    // from_chars takes a leading "-" but no "+"; allow one "+" in front of digits.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (text.empty() || text.front() == '-' || text.front() == '+')
+            return 0;
+    }
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return 0;
+    return value;
+}
+
+std::expected<std::int64_t, std::string> read_sync_cursor(const StoreContext& context, std::string_view collection)
+{
+    auto value = read_value(context, cursor_key(collection));
+    if (!value)
+        return std::unexpected(value.error());
+    return *value ? parse_cursor(**value) : std::int64_t{0};
+}
+
+std::expected<void, std::string> write_sync_cursor(const StoreContext& context, std::string_view collection,
+                                                   std::int64_t cursor)
+{
+    return write_value(context, cursor_key(collection), std::to_string(cursor));
+}
+
+std::expected<bool, std::string> read_needs_bootstrap(const StoreContext& context, std::string_view collection)
+{
+    auto value = read_value(context, bootstrap_key(collection));
+    if (!value)
+        return std::unexpected(value.error());
+    return is_on(*value);
+}
+
+std::expected<void, std::string> write_needs_bootstrap(const StoreContext& context, std::string_view collection,
+                                                       bool on)
+{
+    return write_value(context, bootstrap_key(collection), on ? "1" : "0");
+}
+
+std::expected<void, std::string> clear_collections_once(const StoreContext& context, std::string_view marker,
+                                                        const std::vector<std::string>& collections)
+{
+    auto connection = open_local_store(context);
+    if (!connection)
+        return std::unexpected(connection.error());
+    auto existing = get_sync_meta(*connection, marker);
+    if (!existing)
+        return std::unexpected(existing.error());
+    if (*existing)
+        return {};
+    auto transaction = sqlite::Transaction::begin(*connection);
+    if (!transaction)
+        return std::unexpected(transaction.error());
+    for (const auto& collection : collections) {
+        for (std::string_view sql : {"DELETE FROM sync_objects WHERE collection = ?1",
+                                     "DELETE FROM sync_outbox WHERE collection = ?1"}) {
+            auto statement = connection->prepare(sql);
+            if (!statement)
+                return std::unexpected(statement.error());
+            if (auto bound = statement->bind_all(collection); !bound)
+                return bound;
+            if (auto done = statement->run(); !done)
+                return done;
+        }
+    }
+    if (auto marked = set_sync_meta(*connection, marker, "1"); !marked)
+        return marked;
+    return transaction->commit();
+}
+
+}  // namespace local_store

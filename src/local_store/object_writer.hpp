@@ -1,0 +1,62 @@
+#pragma once
+// Writing objects: a record's JSON text is sealed under the vault key, split
+// into a manifest row and chunk rows when its ciphertext would exceed
+// 2,097,152 characters, and written with its outbox rows in one transaction
+// that first removes every earlier row of the object. On failure the store is
+// left as it was.
+//
+// None of these marks the object dirty; callers that push do so afterwards.
+#include "json/value.hpp"
+#include "local_store/context.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/record_policy.hpp"
+#include "local_store/vault.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace local_store {
+
+// Above this many ciphertext characters an object is stored in chunks.
+inline constexpr std::size_t max_single_row_ciphertext = 0x200000;
+// Plaintext bytes per chunk.
+inline constexpr std::size_t chunk_plaintext_size = 0x100000;
+
+// Stores the JSON text as the object's current content, with outbox rows.
+std::expected<void, std::string> put_object_text(const StoreContext& context, std::string_view collection,
+                                                 std::string_view object_id, std::string_view json_text);
+
+template <PayloadPolicy P>
+std::expected<void, std::string> put_object(const StoreContext& context, std::string_view collection,
+                                            std::string_view object_id, const typename P::Record& record)
+{
+    auto text = P::serialize(record);
+    if (!text)
+        return std::unexpected(text.error());
+    return put_object_text(context, collection, object_id, *text);
+}
+
+// Replaces the object's rows with one encrypted delete marker (deleted = 1),
+// never chunked, with its outbox row.
+std::expected<void, std::string> write_tombstone(const StoreContext& context, std::string_view collection,
+                                                 std::string_view object_id, const json::Value& marker);
+
+// The marker every delete passes: {"deleted":true,"id":<id>}.
+json::Value delete_marker(std::string_view object_id);
+
+// Stores the server's copy of an object as the current content, clean at
+// `seq` (server_seq = seq, dirty = 0), without outbox rows.
+std::expected<void, std::string> store_pulled_object(const StoreContext& context, std::string_view collection,
+                                                     std::string_view object_id, const json::Value& value,
+                                                     std::int64_t seq);
+
+// The manifest row and chunk rows of a large object, with the remote version
+// each row id holds now. Only reads from the connection.
+std::expected<std::vector<SyncObjectRow>, std::string>
+encrypt_object_chunks(const VaultKey& key, sqlite::Connection& connection, std::string_view collection,
+                      std::string_view object_id, std::string_view json_text, std::int64_t timestamp);
+
+}  // namespace local_store

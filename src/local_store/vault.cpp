@@ -1,0 +1,289 @@
+#include "local_store/vault.hpp"
+
+#include "local_store/base64.hpp"
+#include "local_store/database.hpp"
+#include "local_store/random.hpp"
+#include "local_store/secrets.hpp"
+#include "sqlite/statement.hpp"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utility>
+
+namespace local_store {
+
+StoreContext::StoreContext(std::filesystem::path folder,
+                           std::shared_ptr<platform::credentials::CredentialStore> store)
+    : data_folder(std::move(folder)), credentials(std::move(store)), vault_keys(std::make_shared<VaultKeyCache>())
+{
+}
+
+VaultKey::~VaultKey() { sodium_memzero(bytes_.data(), bytes_.size()); }
+
+std::optional<VaultKey> VaultKeyCache::find(const std::string& entry_name) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = keys_.find(entry_name);
+    if (found == keys_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void VaultKeyCache::remember(const std::string& entry_name, const VaultKey& key)
+{
+    std::lock_guard lock(mutex_);
+    keys_.insert_or_assign(entry_name, key);
+}
+
+namespace {
+
+std::expected<VaultKey, std::string> decode_stored_key(std::string_view text)
+{
+    std::string bytes;
+    if (auto decoded = decode_base64url(text, bytes); !decoded)
+        return std::unexpected(decoded.error());
+    if (bytes.size() != VaultKey::size) {
+        sodium_memzero(bytes.data(), bytes.size());
+        return std::unexpected(std::string("Stored local vault key has an invalid length"));
+    }
+    VaultKey key;
+    std::memcpy(key.data(), bytes.data(), VaultKey::size);
+    sodium_memzero(bytes.data(), bytes.size());
+    return key;
+}
+
+// Holds an exclusive flock so that two processes meeting an absent key entry
+// do not both create one. The lock file lies in the application data folder,
+// which every process of the same user shares.
+class CreationLock {
+public:
+    static std::expected<CreationLock, std::string> take(const std::filesystem::path& folder)
+    {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return std::unexpected("Could not create " + folder.string() + ": " + error.message());
+        auto path = folder / "local_vault_key.lock";
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return std::unexpected("Could not open " + path.string() + ": " + std::strerror(errno));
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                std::string message = "Could not lock " + path.string() + ": " + std::strerror(errno);
+                ::close(fd);
+                return std::unexpected(message);
+            }
+        }
+        return CreationLock(fd);
+    }
+    CreationLock(CreationLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    CreationLock(const CreationLock&) = delete;
+    ~CreationLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+private:
+    explicit CreationLock(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+using ReadKey = std::expected<std::optional<VaultKey>, std::string>;
+
+ReadKey read_stored_key(CredentialStore& store, const std::string& entry_name)
+{
+    auto stored = read_secret(store, entry_name);
+    if (!stored)
+        return std::unexpected(stored.error());
+    if (!*stored)
+        return std::optional<VaultKey>{};
+    auto key = decode_stored_key(**stored);
+    sodium_memzero((*stored)->data(), (*stored)->size());
+    if (!key)
+        return std::unexpected(key.error());
+    return std::optional<VaultKey>(*key);
+}
+
+// Rows sealed under a key whose entry has gone (a reset keyring, a store that
+// lost it) can be read again once the entry is restored; a new key under the
+// same entry would shut them out for good.
+std::expected<void, std::string> refuse_if_rows_need_an_earlier_key(const StoreContext& context,
+                                                                    const UserId& user_id)
+{
+    auto path = local_store_path(context, user_id);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return {};
+    auto connection = open_local_store(context, user_id);
+    if (!connection)
+        return std::unexpected(connection.error());
+    auto select = connection->prepare("SELECT EXISTS (SELECT 1 FROM sync_objects WHERE ciphertext != '')");
+    if (!select)
+        return std::unexpected(select.error());
+    auto row = select->step();
+    if (!row)
+        return std::unexpected(row.error());
+    auto sealed_rows = select->boolean(0);
+    if (!sealed_rows)
+        return std::unexpected(sealed_rows.error());
+    if (*sealed_rows)
+        return std::unexpected("The local vault key is missing from the credential store, but " + path.string() +
+                               " holds data sealed with it. Restore the key entry to use this data.");
+    return {};
+}
+
+std::expected<VaultKey, std::string> create_key(const StoreContext& context, const UserId& user_id,
+                                                const std::string& entry_name)
+{
+    std::lock_guard threads(context.vault_keys->creation_mutex());
+    auto processes = CreationLock::take(context.data_folder);
+    if (!processes)
+        return std::unexpected(processes.error());
+
+    // Another thread or process may have created it while we waited.
+    auto stored = read_stored_key(*context.credentials, entry_name);
+    if (!stored)
+        return std::unexpected(stored.error());
+    if (*stored)
+        return **stored;
+    if (auto allowed = refuse_if_rows_need_an_earlier_key(context, user_id); !allowed)
+        return std::unexpected(allowed.error());
+
+    ensure_sodium();
+    VaultKey fresh;
+    randombytes_buf(fresh.data(), VaultKey::size);
+    std::string text = encode_base64url(std::span<const unsigned char>(fresh.data(), VaultKey::size));
+    auto written = write_secret(*context.credentials, entry_name, text);
+    sodium_memzero(text.data(), text.size());
+    if (!written)
+        return std::unexpected(written.error());
+
+    // Use what the store holds, so that this process and every later one agree.
+    auto confirmed = read_stored_key(*context.credentials, entry_name);
+    if (!confirmed)
+        return std::unexpected(confirmed.error());
+    if (!*confirmed)
+        return std::unexpected(std::string("The credential store did not keep the new local vault key"));
+    return **confirmed;
+}
+
+std::string associated_data(std::string_view collection, std::string_view object_id)
+{
+    std::string text;
+    text.reserve(collection.size() + object_id.size() + 18);
+    text.append(collection).append(":").append(object_id).append(":schema-1:key-1");
+    return text;
+}
+
+}  // namespace
+
+std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context)
+{
+    auto user_id = read_user_id(context);
+    if (!user_id)
+        return std::unexpected(user_id.error());
+    return load_local_vault_key(context, *user_id);
+}
+
+std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context, const UserId& user_id)
+{
+    // The entry name keeps the id exactly as stored, unlike the file name.
+    std::string entry_name =
+        user_id ? std::string(local_vault_key_entry) + "." + *user_id : std::string(local_vault_key_entry);
+    if (auto cached = context.vault_keys->find(entry_name))
+        return *cached;
+
+    auto stored = read_stored_key(*context.credentials, entry_name);
+    if (!stored)
+        return std::unexpected(stored.error());
+    std::expected<VaultKey, std::string> key = *stored ? std::expected<VaultKey, std::string>(**stored)
+                                                        : create_key(context, user_id, entry_name);
+    if (key)
+        context.vault_keys->remember(entry_name, *key);
+    return key;
+}
+
+std::expected<const VaultKey*, std::string> LazyVaultKey::get()
+{
+    if (failure_)
+        return std::unexpected(*failure_);
+    if (!key_) {
+        auto loaded = load_local_vault_key(context_, user_id_);
+        if (!loaded) {
+            failure_ = loaded.error();
+            return std::unexpected(loaded.error());
+        }
+        key_ = *loaded;
+    }
+    return &*key_;
+}
+
+std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey& key, std::string_view collection,
+                                                                 std::string_view object_id,
+                                                                 std::string_view plaintext)
+{
+    ensure_sodium();
+    std::array<unsigned char, nonce_size> nonce;
+    randombytes_buf(nonce.data(), nonce.size());
+    std::string ad = associated_data(collection, object_id);
+    std::string sealed(plaintext.size() + tag_size, '\0');
+    unsigned long long sealed_length = 0;
+    int rc = crypto_aead_xchacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char*>(sealed.data()), &sealed_length,
+        reinterpret_cast<const unsigned char*>(plaintext.data()), plaintext.size(),
+        reinterpret_cast<const unsigned char*>(ad.data()), ad.size(), nullptr, nonce.data(), key.data());
+    if (rc != 0)
+        return std::unexpected(std::string("encrypt local object"));
+    sealed.resize(sealed_length);
+    return SealedPayload{encode_base64url(nonce), encode_base64url(sealed)};
+}
+
+std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key, std::string_view collection,
+                                                             std::string_view object_id, std::string_view nonce_text,
+                                                             std::string_view ciphertext_text, std::string& out,
+                                                             DecryptBuffers& buffers)
+{
+    if (auto decoded = decode_base64url(nonce_text, buffers.nonce); !decoded)
+        return decoded;
+    if (auto decoded = decode_base64url(ciphertext_text, buffers.sealed); !decoded)
+        return decoded;
+    if (buffers.nonce.size() != nonce_size || buffers.sealed.size() < tag_size)
+        return std::unexpected(std::string("decrypt local object"));
+
+    std::string ad = associated_data(collection, object_id);
+    std::size_t start = out.size();
+    out.resize(start + buffers.sealed.size() - tag_size);
+    unsigned long long opened_length = 0;
+    int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
+        reinterpret_cast<unsigned char*>(out.data() + start), &opened_length, nullptr,
+        reinterpret_cast<const unsigned char*>(buffers.sealed.data()), buffers.sealed.size(),
+        reinterpret_cast<const unsigned char*>(ad.data()), ad.size(),
+        reinterpret_cast<const unsigned char*>(buffers.nonce.data()), key.data());
+    if (rc != 0) {
+        out.resize(start);
+        return std::unexpected(std::string("decrypt local object"));
+    }
+    out.resize(start + opened_length);
+    return {};
+}
+
+std::expected<std::string, std::string> decrypt_object_payload(const VaultKey& key, std::string_view collection,
+                                                               std::string_view object_id, std::string_view nonce_text,
+                                                               std::string_view ciphertext_text)
+{
+    std::string plaintext;
+    DecryptBuffers buffers;
+    if (auto opened = decrypt_object_payload_into(key, collection, object_id, nonce_text, ciphertext_text, plaintext,
+                                                  buffers);
+        !opened)
+        return std::unexpected(opened.error());
+    return plaintext;
+}
+
+}  // namespace local_store

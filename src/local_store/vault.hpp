@@ -1,0 +1,113 @@
+#pragma once
+// The local vault key (32 random bytes kept in the credential store, one per
+// user) and the XChaCha20-Poly1305 sealing of every stored payload.
+//
+// The associated data "<collection>:<object id>:schema-1:key-1" binds each
+// payload to its row, so a payload copied to another row fails to open.
+#include "local_store/context.hpp"
+
+#include <array>
+#include <expected>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace local_store {
+
+class VaultKey {
+public:
+    static constexpr std::size_t size = 32;
+    VaultKey() = default;
+    VaultKey(const VaultKey& other) = default;
+    VaultKey& operator=(const VaultKey& other) = default;
+    ~VaultKey();
+
+    unsigned char* data() { return bytes_.data(); }
+    const unsigned char* data() const { return bytes_.data(); }
+
+private:
+    std::array<unsigned char, size> bytes_{};
+};
+
+// Keys loaded in this process, by entry name. A stored key never changes, so
+// after the first load a key costs one credential read (the user id that
+// names its entry) instead of two, and never a second creation.
+class VaultKeyCache {
+public:
+    std::optional<VaultKey> find(const std::string& entry_name) const;
+    void remember(const std::string& entry_name, const VaultKey& key);
+    // Serialises key creation among the threads of this process.
+    std::mutex& creation_mutex() { return creation_; }
+
+private:
+    mutable std::mutex mutex_;
+    std::mutex creation_;
+    std::map<std::string, VaultKey> keys_;
+};
+
+// Reads the current user's key, creating it when its entry does not exist.
+// At most one key is ever created per entry name, also when threads and
+// processes use the store for the first time together. A credential store
+// that fails is an error and never leads to a new key; a stored key that
+// cannot be used is an error and is never replaced, and no key is created
+// while the user's store file holds rows sealed under an earlier one.
+std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context);
+// The key of the given user (nullopt: signed out), for callers that read the user id once.
+std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context,
+                                                          const std::optional<std::string>& user_id);
+
+// Loads the key on first use only, so that reading nothing never creates a key.
+class LazyVaultKey {
+public:
+    LazyVaultKey(const StoreContext& context, std::optional<std::string> user_id)
+        : context_(context), user_id_(std::move(user_id))
+    {
+    }
+    std::expected<const VaultKey*, std::string> get();
+    // The load's failure once it has failed; later calls fail the same way.
+    const std::optional<std::string>& failure() const { return failure_; }
+
+private:
+    const StoreContext& context_;
+    std::optional<std::string> user_id_;
+    std::optional<VaultKey> key_;
+    std::optional<std::string> failure_;
+};
+
+struct SealedPayload {
+    std::string nonce;       // 24 bytes, URL-safe Base64 without padding
+    std::string ciphertext;  // the sealed bytes and their 16-byte tag, same encoding
+};
+
+inline constexpr std::size_t nonce_size = 24;
+inline constexpr std::size_t tag_size = 16;
+
+std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey& key, std::string_view collection,
+                                                                 std::string_view object_id,
+                                                                 std::string_view plaintext);
+
+// Reusable buffers for decrypting many rows without allocating for each.
+struct DecryptBuffers {
+    std::string nonce;
+    std::string sealed;
+};
+
+// Appends the plaintext to `out`.
+std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key, std::string_view collection,
+                                                             std::string_view object_id, std::string_view nonce_text,
+                                                             std::string_view ciphertext_text, std::string& out,
+                                                             DecryptBuffers& buffers);
+
+std::expected<std::string, std::string> decrypt_object_payload(const VaultKey& key, std::string_view collection,
+                                                               std::string_view object_id, std::string_view nonce_text,
+                                                               std::string_view ciphertext_text);
+
+// Characters of the ciphertext text that sealing `plaintext_size` bytes gives.
+constexpr std::size_t sealed_text_length(std::size_t plaintext_size)
+{
+    return (4 * (plaintext_size + tag_size) + 2) / 3;
+}
+
+}  // namespace local_store

@@ -1,0 +1,73 @@
+#include "sqlite/connection.hpp"
+
+#include "sqlite/statement.hpp"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace sqlite {
+
+std::expected<Connection, std::string> Connection::open(const std::filesystem::path& file)
+{
+    constexpr int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI |
+                          SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return std::unexpected(std::move(message));
+    }
+    Connection connection(db);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
+    if (auto done = connection.execute("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"); !done)
+        return std::unexpected(done.error());
+    return connection;
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_close_v2(db_);
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Connection::~Connection() { sqlite3_close_v2(db_); }
+
+std::expected<void, std::string> Connection::execute(std::string_view sql)
+{
+    // sqlite3_exec wants a terminated string; the views we get are literals or
+    // built texts, so one copy is cheap and keeps the contract obvious.
+    std::string text(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : last_error();
+        sqlite3_free(error);
+        return std::unexpected(std::move(message));
+    }
+    return {};
+}
+
+std::expected<Statement, std::string> Connection::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, &tail);
+    if (rc != SQLITE_OK)
+        return std::unexpected(last_error());
+    if (statement == nullptr)
+        return std::unexpected(std::string("empty SQL statement"));
+    return Statement(db_, statement);
+}
+
+bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }
+
+std::string Connection::last_error() const { return db_ ? sqlite3_errmsg(db_) : "no database connection"; }
+
+}  // namespace sqlite

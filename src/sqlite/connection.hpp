@@ -1,0 +1,48 @@
+#pragma once
+// One SQLite connection, owned. Opened in WAL mode with foreign keys on and a
+// 5 s busy timeout, so that connections of other threads and processes wait
+// for each other instead of failing at once.
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+
+namespace sqlite {
+
+class Statement;
+
+class Connection {
+public:
+    static constexpr std::chrono::milliseconds busy_timeout{5000};
+
+    // Opens (creating when missing) the file read-write with extended result codes.
+    static std::expected<Connection, std::string> open(const std::filesystem::path& file);
+
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    // Runs one or more statements that bind nothing and return no rows needed.
+    std::expected<void, std::string> execute(std::string_view sql);
+
+    std::expected<Statement, std::string> prepare(std::string_view sql);
+
+    // True while a transaction is open on this connection.
+    bool in_transaction() const;
+
+    // The connection's latest error message.
+    std::string last_error() const;
+
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace sqlite

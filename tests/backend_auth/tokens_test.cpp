@@ -1,0 +1,99 @@
+#include "backend_auth/account_commands.hpp"
+#include "backend_auth/tokens.hpp"
+#include "backend_auth/backend_fixture.hpp"
+
+#include <thread>
+
+namespace {
+
+using namespace local_store;
+using backend_test::BackendFixture;
+using namespace std::chrono_literals;
+
+class TokensTest : public BackendFixture {};
+
+TEST_F(TokensTest, NoSessionMeansNoRequest) {
+    EXPECT_EQ(backend_auth::ensure_access_token(*backend), std::unexpected(std::string("Sign in to cloud sync first")));
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, "t"),
+              std::unexpected(std::string("Sign in to cloud sync first")));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(TokensTest, StoredTokenIsUsedAsIs) {
+    auto session = signed_in();
+    EXPECT_EQ(backend_auth::ensure_access_token(*backend), session.access_token);
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, "an older token"), session.access_token);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(TokensTest, MissingAccessTokenIsRenewedFromTheRefreshToken) {
+    auto session = signed_in();
+    ASSERT_TRUE(delete_secret(*store, backend_access_token_entry));
+    auto token = backend_auth::ensure_access_token(*backend);
+    ASSERT_TRUE(token) << token.error();
+    EXPECT_NE(*token, session.access_token);
+    EXPECT_EQ(secret(backend_access_token_entry), *token);
+    EXPECT_NE(secret(backend_refresh_token_entry), session.refresh_token);
+    auto sent = server.requests().back();
+    EXPECT_EQ(sent.body, R"({"refreshToken":")" + session.refresh_token + R"("})");
+    EXPECT_FALSE(sent.header("authorization"));
+}
+
+TEST_F(TokensTest, ConcurrentRejectionsOfOneTokenRenewOnce) {
+    auto session = signed_in();
+    server.delay_next("/v1/auth/refresh", 200ms);  // keeps the others waiting on the lock
+    std::vector<std::thread> threads;
+    std::vector<std::expected<std::string, std::string>> results(10);
+    for (int i = 0; i < 10; ++i)
+        threads.emplace_back([&, i] { results[i] = backend_auth::refresh_rejected_access_token(*backend, session.access_token); });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
+    for (const auto& result : results) {
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(*result, secret(backend_access_token_entry));
+    }
+}
+
+TEST_F(TokensTest, RefusedRenewalEndsTheSession) {
+    auto session = signed_in();
+    server.revoke_refresh_tokens();
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token),
+              std::unexpected(std::string("Session refresh failed with status 401 Unauthorized")));
+    EXPECT_TRUE(session_entries_gone());
+    EXPECT_EQ(cache_clears, 1);
+    auto status = *backend_auth::backend_status(*backend);
+    EXPECT_EQ(status["signedIn"], false);
+    EXPECT_TRUE(status["userId"].is_null());
+    EXPECT_EQ(backend_auth::ensure_access_token(*backend), std::unexpected(std::string("Sign in to cloud sync first")));
+
+    signed_in("grace@example.com");
+    server.fail_next("/v1/auth/refresh", 500);
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, *secret(backend_access_token_entry)).error(),
+              "Session refresh failed with status 500 Internal Server Error");
+}
+
+TEST_F(TokensTest, UnreachableOrUnreadableRenewalKeepsTheSession) {
+    auto session = signed_in();
+    server.drop_next("/v1/auth/refresh", 2);  // libcurl retries once on a reused connection
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token).error(),
+              "error sending request for url (" + server.base_url() + "/v1/auth/refresh)");
+    server.clear_faults();
+    server.fail_next("/v1/auth/refresh", 200, 1, "not json");
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token).error(),
+              "error decoding response body");
+    EXPECT_EQ(secret(backend_refresh_token_entry), session.refresh_token);
+    EXPECT_EQ(secret(backend_access_token_entry), session.access_token);
+}
+
+TEST_F(TokensTest, SignOutDuringARenewalIsNotUndone) {
+    auto session = signed_in();
+    server.delay_next("/v1/auth/refresh", 300ms);
+    std::thread renewal([&] { (void)backend_auth::refresh_rejected_access_token(*backend, session.access_token); });
+    // Wait until the renewal is on the wire, then sign out while it is.
+    for (int i = 0; i < 500 && server.count("POST", "/v1/auth/refresh") == 0; ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(backend_auth::backend_auth_clear(*backend));
+    renewal.join();
+    EXPECT_TRUE(session_entries_gone());
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "local_store/collection_loader.hpp"
+#include "local_store/json_value_policy.hpp"
+#include "local_store/object_writer.hpp"
+#include "row_builder.hpp"
+
+#include <set>
+
+namespace {
+
+using namespace local_store;
+using store_test::Memo;
+using store_test::MemoPolicy;
+using store_test::RowBuilder;
+using store_test::StoreTest;
+
+std::string memo_json(const std::string& id) { return "{\"id\":\"" + id + "\"}"; }
+
+class CollectionLoaderTest : public StoreTest {
+protected:
+    struct Loaded {
+        std::vector<std::string> ids;
+        std::string warning;
+    };
+
+    Loaded load(std::string_view collection = "memos")
+    {
+        testing::internal::CaptureStderr();
+        auto records = load_collection<MemoPolicy>(context(), collection);
+        Loaded loaded{{}, testing::internal::GetCapturedStderr()};
+        EXPECT_TRUE(records) << records.error();
+        if (records)
+            for (const auto& memo : *records)
+                loaded.ids.push_back(memo.id);
+        return loaded;
+    }
+
+    static std::string warning(int count, std::string_view collection = "memos")
+    {
+        return "[zintra] " + std::to_string(count) + " unreadable local row(s) in " + std::string(collection) +
+               " were skipped; they will be replaced on the next sync\n";
+    }
+};
+
+using Ids = std::vector<std::string>;
+
+TEST_F(CollectionLoaderTest, SavedRecordsComeBackNewestFirst)
+{
+    for (int i = 0; i < 3; ++i) {
+        Memo memo{"m" + std::to_string(i), "text", i};
+        ASSERT_TRUE(put_object<MemoPolicy>(context(), "memos", memo.id, memo));
+    }
+    execute("UPDATE sync_objects SET client_updated_at = 10, updated_at = 1 WHERE object_id = 'm0'");
+    execute("UPDATE sync_objects SET client_updated_at = 20, updated_at = 1 WHERE object_id = 'm1'");
+    execute("UPDATE sync_objects SET client_updated_at = 10, updated_at = 2 WHERE object_id = 'm2'");
+    auto loaded = load();
+    EXPECT_EQ(loaded.ids, (Ids{"m1", "m2", "m0"}));
+    EXPECT_EQ(loaded.warning, "");
+}
+
+TEST_F(CollectionLoaderTest, EmptyUnknownAndTombstoneOnlyCollectionsAreEmptyAndQuiet)
+{
+    ASSERT_TRUE(put_object_text(context(), "memos", "a", memo_json("a")));
+    ASSERT_TRUE(write_tombstone(context(), "memos", "a", delete_marker("a")));
+    EXPECT_EQ(load("memos").ids, Ids{});
+    EXPECT_EQ(load("Memos").ids, Ids{});
+    EXPECT_EQ(load("other").warning, "");
+}
+
+TEST_F(CollectionLoaderTest, UnreadableObjectsAreSkippedCountedAndReportedOnce)
+{
+    RowBuilder rows(context(), "memos");
+    rows.payload("good", memo_json("good"), std::nullopt, 300);
+    rows.payload("copied", memo_json("copied"), std::nullopt, 200, false, "elsewhere");
+    rows.payload("not-a-memo", "{\"text\":\"no id\"}", std::nullopt, 250);
+    rows.raw("bad-base64", "!!!", "???", 240);
+    rows.child("big", 0, 2, "{\"id\":");
+    rows.payload("big:chunk:000001", "\"big\"}", ChunkChild{"big", 1, 2}, 100, false, "wrong id");
+    rows.child("whole", 0, 2, "{\"id\":");
+    rows.child("whole", 1, 2, "\"whole\"}");
+
+    auto loaded = load();
+    EXPECT_EQ(loaded.ids, (Ids{"good", "whole"}));
+    EXPECT_EQ(loaded.warning, warning(4));
+}
+
+TEST_F(CollectionLoaderTest, ChunkedObjectsFollowPlainRowsAndOrphansJoinToo)
+{
+    RowBuilder rows(context(), "memos");
+    rows.payload("A", memo_json("A"), std::nullopt, 50);
+    rows.child("X", 1, 2, "\"X\"}", 40);
+    rows.payload("C", memo_json("C"), std::nullopt, 30);
+    rows.child("X", 0, 2, "{\"id\":", 20);
+    rows.manifest("X", 2, 999);  // the newest object, yet listed after every plain row
+    rows.child("orphan", 0, 2, "{\"id\":");
+    rows.child("orphan", 1, 2, "\"orphan\"}");
+    rows.manifest("lonely", 2);
+
+    auto loaded = load();
+    ASSERT_EQ(loaded.ids.size(), 4u);
+    EXPECT_EQ(Ids(loaded.ids.begin(), loaded.ids.begin() + 2), (Ids{"A", "C"}));
+    EXPECT_EQ(std::set<std::string>(loaded.ids.begin() + 2, loaded.ids.end()), (std::set<std::string>{"X", "orphan"}));
+    EXPECT_EQ(loaded.warning, "");
+}
+
+TEST_F(CollectionLoaderTest, BrokenOrShadowedChunkSetsAreLeftOutSilently)
+{
+    RowBuilder rows(context(), "memos");
+    rows.child("missing", 0, 3, "{");
+    rows.child("missing", 1, 3, "}");
+    rows.child("twice", 0, 2, "{");
+    rows.payload("twice:chunk:extra", "}", ChunkChild{"twice", 0, 2});
+    rows.child("disagree", 0, 2, "{");
+    rows.child("disagree", 1, 3, "}");
+    rows.child("one", 0, 1, "{}");
+    rows.child("deleted-child", 0, 2, "{\"id\":");
+    rows.child("deleted-child", 1, 2, "\"deleted-child\"}", 100, true);
+    // A tombstone hides intact chunks of its id.
+    rows.child("gone", 0, 2, "{\"id\":");
+    rows.child("gone", 1, 2, "\"gone\"}");
+    rows.payload("gone", "{\"deleted\":true,\"id\":\"gone\"}", std::nullopt, 100, true);
+    // A plain row of the same id wins, even when it is itself unreadable.
+    rows.child("shadow", 0, 2, "{\"id\":");
+    rows.child("shadow", 1, 2, "\"shadow\"}");
+    rows.payload("shadow", memo_json("shadow"), std::nullopt, 100, false, "someone else");
+
+    auto loaded = load();
+    EXPECT_EQ(loaded.ids, Ids{});
+    EXPECT_EQ(loaded.warning, warning(1));
+}
+
+TEST_F(CollectionLoaderTest, DamagedChunkMetadataFailsTheWholeLoad)
+{
+    RowBuilder rows(context(), "memos");
+    rows.payload("a", memo_json("a"));
+    rows.payload("b", "{}", std::nullopt, 100, true);
+    execute("UPDATE sync_objects SET chunk_metadata = 'null' WHERE object_id = 'b'");
+    auto records = load_collection<MemoPolicy>(context(), "memos");
+    ASSERT_FALSE(records);
+    EXPECT_EQ(records.error(), "data did not match any variant of untagged enum SyncChunkMetadata");
+}
+
+TEST_F(CollectionLoaderTest, AKeyThatCannotBeReadFailsTheLoadInsteadOfEmptyingIt)
+{
+    ASSERT_TRUE(put_object_text(context(), "memos", "a", memo_json("a")));
+    ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", "c2hvcnQ"));
+    testing::internal::CaptureStderr();
+    auto records = load_collection<MemoPolicy>(fresh_context(), "memos");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_FALSE(records);
+    EXPECT_EQ(records.error(), "Stored local vault key has an invalid length");
+}
+
+TEST_F(CollectionLoaderTest, LoadsJsonValuesAndQueueEntries)
+{
+    ASSERT_TRUE(put_object<JsonValuePolicy>(context(), "tasks_pending_push", "t1", json::Value{{"id", "t1"}}));
+    auto queue = load_collection<JsonValuePolicy>(context(), "tasks_pending_push");
+    ASSERT_TRUE(queue);
+    ASSERT_EQ(queue->size(), 1u);
+    EXPECT_EQ((*queue)[0].dump(), "{\"id\":\"t1\"}");
+}
+
+}  // namespace

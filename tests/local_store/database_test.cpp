@@ -1,0 +1,142 @@
+#include "local_store/database.hpp"
+#include "local_store/secrets.hpp"
+#include "store_fixture.hpp"
+
+namespace {
+
+using namespace local_store;
+using store_test::StoreTest;
+
+class DatabaseTest : public StoreTest {
+protected:
+    // Writes a file as an older version of the program left it.
+    void create_old_file(const std::string& sql)
+    {
+        std::filesystem::create_directories(context().data_folder);
+        auto db = sqlite::Connection::open(context().data_folder / "zintra-local-sync.sqlite3");
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->execute(sql));
+    }
+
+    std::vector<std::string> columns(const std::string& table)
+    {
+        auto db = connection();
+        auto info = db.prepare("PRAGMA table_info(" + table + ")");
+        std::vector<std::string> names;
+        while (*info->step())
+            names.push_back(*info->text(1));
+        return names;
+    }
+};
+
+TEST(StoreFileName, KeepsOnlyLettersDigitsUnderscoreAndHyphen)
+{
+    EXPECT_EQ(store_file_name(std::nullopt), "zintra-local-sync.sqlite3");
+    EXPECT_EQ(store_file_name("ab.c/d é-1_2"), "zintra-local-sync.abcd-1_2.sqlite3");
+    EXPECT_EQ(store_file_name("../../etc"), "zintra-local-sync.etc.sqlite3");
+    // An id made only of dropped characters still has a file apart from the signed-out one.
+    EXPECT_EQ(store_file_name("é.é"), "zintra-local-sync..sqlite3");
+    EXPECT_EQ(store_file_name(""), "zintra-local-sync..sqlite3");
+}
+
+TEST_F(DatabaseTest, CreatesTheSchemaInTheUsersFile)
+{
+    auto db = connection();
+    EXPECT_TRUE(std::filesystem::exists(context().data_folder / "zintra-local-sync.sqlite3"));
+    EXPECT_EQ(columns("sync_objects"),
+              (std::vector<std::string>{"collection", "object_id", "schema_version", "key_version", "remote_version",
+                                        "nonce", "ciphertext", "chunk_metadata", "deleted", "operation_id",
+                                        "client_updated_at", "updated_at", "server_seq", "dirty"}));
+    EXPECT_EQ(columns("sync_outbox").size(), 12u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 3);
+
+    ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "user-1"));
+    auto user_db = connection();
+    EXPECT_TRUE(std::filesystem::exists(context().data_folder / "zintra-local-sync.user-1.sqlite3"));
+}
+
+TEST_F(DatabaseTest, FailingCredentialStoreOpensNoFile)
+{
+    credentials_->fail_with("Cannot reach the keyring");
+    auto db = open_local_store(context());
+    ASSERT_FALSE(db);
+    EXPECT_EQ(db.error(), "Cannot reach the keyring");
+    EXPECT_TRUE(std::filesystem::is_empty(context().data_folder));
+}
+
+TEST_F(DatabaseTest, AddsMissingColumnsToAnOlderFile)
+{
+    create_old_file(R"(
+        CREATE TABLE sync_objects (collection TEXT NOT NULL, object_id TEXT NOT NULL,
+            schema_version INTEGER NOT NULL, key_version INTEGER NOT NULL,
+            remote_version INTEGER NOT NULL DEFAULT 0, nonce TEXT NOT NULL, ciphertext TEXT NOT NULL,
+            deleted INTEGER NOT NULL DEFAULT 0, operation_id TEXT NOT NULL,
+            client_updated_at INTEGER NOT NULL, updated_at INTEGER NOT NULL,
+            PRIMARY KEY (collection, object_id));
+        CREATE TABLE sync_outbox (collection TEXT NOT NULL, object_id TEXT NOT NULL, operation_id TEXT NOT NULL,
+            base_version INTEGER, schema_version INTEGER NOT NULL, key_version INTEGER NOT NULL,
+            nonce TEXT NOT NULL, ciphertext TEXT NOT NULL, deleted INTEGER NOT NULL DEFAULT 0,
+            client_updated_at INTEGER NOT NULL, created_at INTEGER NOT NULL,
+            PRIMARY KEY (collection, object_id));
+        INSERT INTO sync_objects VALUES ('tasks', 'a', 1, 1, 3, 'n', 'c', 0, 'op', 5, 5);
+    )");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE server_seq = 0 AND dirty = 0 AND "
+                    "chunk_metadata IS NULL AND remote_version = 3"),
+              1);
+    auto names = columns("sync_objects");
+    EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+              (std::vector<std::string>{"chunk_metadata", "server_seq", "dirty"}));
+    auto outbox = columns("sync_outbox");
+    EXPECT_EQ(outbox.back(), "chunk_metadata");
+}
+
+TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
+{
+    (void)connection();  // a current file
+    auto insert_child = [this](const std::string& collection, const std::string& parent, int index, int total,
+                               int updated) {
+        raw_execute("INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
+                "chunk_metadata, operation_id, client_updated_at, updated_at) VALUES ('" +
+                collection + "', '" + parent + ":chunk:00000" + std::to_string(index) + "', 1, 1, 'n', 'c', "
+                "'{\"parentObjectId\":\"" + parent + "\",\"index\":" + std::to_string(index) +
+                ",\"total\":" + std::to_string(total) + "}', 'op', " + std::to_string(updated) + ", " +
+                std::to_string(updated) + ")");
+    };
+    // Forget the marker, as in a file written before the repair existed.
+    raw_execute("DELETE FROM sync_meta");
+    insert_child("notes", "orphan", 0, 2, 10);
+    insert_child("notes", "orphan", 1, 2, 20);
+    insert_child("tasks", "orphan", 0, 2, 30);
+    insert_child("notes", "kept", 0, 2, 5);
+    raw_execute("INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
+            "chunk_metadata, operation_id, client_updated_at, updated_at, remote_version) "
+            "VALUES ('notes', 'kept', 1, 1, '', '', '{\"total\":2}', 'op', 1, 1, 9)");
+    // The next open is the one after the program update.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'orphan' AND "
+                    "chunk_metadata = '{\"total\":2}' AND nonce = '' AND ciphertext = ''"),
+              2);
+    EXPECT_EQ(count("SELECT client_updated_at FROM sync_objects WHERE collection = 'notes' AND object_id = 'orphan'"),
+              20);
+    EXPECT_EQ(count("SELECT remote_version FROM sync_objects WHERE object_id = 'kept'"), 9);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta WHERE key = 'migration:chunk_manifest_rows'"), 1);
+
+    // Once the marker is set, new orphans stay as they are.
+    insert_child("notes", "later", 0, 2, 40);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'later'"), 0);
+}
+
+TEST_F(DatabaseTest, OpeningAnUpToDateFileChangesNothing)
+{
+    (void)connection();
+    auto schema = [this] {
+        auto db = connection();
+        auto select = db.prepare("SELECT group_concat(sql, ';') FROM sqlite_master");
+        EXPECT_TRUE(*select->step());
+        return *select->text(0);
+    };
+    auto before = schema();
+    EXPECT_EQ(schema(), before);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 1);
+}
+
+}  // namespace

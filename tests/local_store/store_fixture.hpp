@@ -1,0 +1,108 @@
+#pragma once
+// A store in a fresh temporary folder with an in-memory credential store, and
+// a small record type with its policy for the generic operations.
+#include "local_store/context.hpp"
+#include "local_store/database.hpp"
+#include "local_store/object_rows.hpp"
+#include "platform/credentials/memory_credential_store.hpp"
+#include "sqlite/statement.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace store_test {
+
+struct Memo {
+    std::string id;
+    std::string text;
+    std::int64_t updatedAt = 0;
+    bool operator==(const Memo&) const = default;
+};
+
+struct MemoPolicy {
+    using Record = Memo;
+    static constexpr std::string_view collection = "memos";
+    static std::string_view id(const Memo& memo) { return memo.id; }
+    static std::int64_t updated_at(const Memo& memo) { return memo.updatedAt; }
+    static std::expected<std::string, std::string> serialize(const Memo& memo)
+    {
+        nlohmann::ordered_json value{{"id", memo.id}, {"text", memo.text}, {"updatedAt", memo.updatedAt}};
+        return value.dump();
+    }
+    static std::expected<Memo, std::string> parse(std::string_view text)
+    {
+        auto value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+        if (value.is_discarded() || !value.is_object())
+            return std::unexpected(std::string("not a memo"));
+        if (!value.contains("id") || !value["id"].is_string())
+            return std::unexpected(std::string("missing field `id`"));
+        Memo memo;
+        memo.id = value["id"];
+        memo.text = value.value("text", "");
+        memo.updatedAt = value.value("updatedAt", std::int64_t{0});
+        return memo;
+    }
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zintra-store-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        credentials_ = std::make_shared<platform::credentials::MemoryCredentialStore>();
+        context_ = std::make_unique<local_store::StoreContext>(folder_ / "data", credentials_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    const local_store::StoreContext& context() const { return *context_; }
+
+    // A context as a freshly started process would have it: same folder and
+    // credentials, no cached key.
+    local_store::StoreContext fresh_context() const { return {folder_ / "data", credentials_}; }
+
+    sqlite::Connection connection()
+    {
+        auto opened = local_store::open_local_store(context());
+        EXPECT_TRUE(opened) << opened.error();
+        return std::move(*opened);
+    }
+
+    void execute(const std::string& sql)
+    {
+        auto db = connection();
+        auto done = db.execute(sql);
+        ASSERT_TRUE(done) << done.error();
+    }
+
+    // Runs SQL on the file without the store's own open steps (schema, repairs).
+    void raw_execute(const std::string& sql)
+    {
+        auto db = sqlite::Connection::open(store_file());
+        ASSERT_TRUE(db) << db.error();
+        auto done = db->execute(sql);
+        ASSERT_TRUE(done) << done.error();
+    }
+
+    std::int64_t count(const std::string& sql)
+    {
+        auto db = connection();
+        auto statement = db.prepare(sql);
+        EXPECT_TRUE(statement) << statement.error();
+        EXPECT_TRUE(*statement->step());
+        return *statement->integer(0);
+    }
+
+    std::filesystem::path store_file() const { return *local_store::local_store_path(context()); }
+
+    std::filesystem::path folder_;
+    std::shared_ptr<platform::credentials::MemoryCredentialStore> credentials_;
+    std::unique_ptr<local_store::StoreContext> context_;
+};
+
+}  // namespace store_test

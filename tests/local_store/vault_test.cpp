@@ -1,0 +1,194 @@
+#include "local_store/base64.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
+#include "local_store/secrets.hpp"
+#include "local_store/vault.hpp"
+#include "store_fixture.hpp"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace {
+
+using namespace local_store;
+using store_test::StoreTest;
+
+std::string key_text(const VaultKey& key)
+{
+    return encode_base64url(std::span<const unsigned char>(key.data(), VaultKey::size));
+}
+
+class VaultTest : public StoreTest {};
+
+TEST_F(VaultTest, FirstUseCreatesOneKeyThatLaterUsesReuse)
+{
+    auto first = load_local_vault_key(context());
+    ASSERT_TRUE(first) << first.error();
+    auto stored = *credentials_->get("com.zintra.app", "local_vault_key");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 43u);
+    EXPECT_EQ(stored->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+              std::string::npos);
+    EXPECT_EQ(key_text(*first), *stored);
+
+    auto again = load_local_vault_key(fresh_context());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(key_text(*again), *stored);
+}
+
+TEST_F(VaultTest, EachUserHasItsOwnKey)
+{
+    auto signed_out = *load_local_vault_key(context());
+    auto sealed = *encrypt_object_payload(signed_out, "tasks", "t1", "secret plan");
+
+    ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "abc"));
+    auto user_key = load_local_vault_key(context());
+    ASSERT_TRUE(user_key);
+    EXPECT_TRUE(*credentials_->get("com.zintra.app", "local_vault_key.abc"));
+    auto opened = decrypt_object_payload(*user_key, "tasks", "t1", sealed.nonce, sealed.ciphertext);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), "decrypt local object");
+}
+
+TEST_F(VaultTest, UnusableStoredKeysFailAndAreNeverReplaced)
+{
+    struct Case {
+        std::string stored;
+        std::string error;
+    };
+    const Case cases[] = {
+        {encode_base64url(std::string(31, 'k')), "Stored local vault key has an invalid length"},
+        {encode_base64url(std::string(33, 'k')), "Stored local vault key has an invalid length"},
+        {encode_base64url(std::string(32, 'k')) + "=", "Invalid URL-safe Base64 text"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", c.stored));
+        auto key = load_local_vault_key(fresh_context());
+        ASSERT_FALSE(key) << c.stored;
+        EXPECT_EQ(key.error(), c.error);
+        EXPECT_EQ(**credentials_->get("com.zintra.app", "local_vault_key"), c.stored);
+    }
+}
+
+TEST_F(VaultTest, FailingCredentialStoreNeverLeadsToANewKey)
+{
+    credentials_->fail_with("The keyring is locked");
+    auto key = load_local_vault_key(context());
+    ASSERT_FALSE(key);
+    EXPECT_EQ(key.error(), "The keyring is locked");
+    credentials_->fail_with(std::nullopt);
+    EXPECT_EQ(*credentials_->get("com.zintra.app", "local_vault_key"), std::nullopt);
+}
+
+TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
+{
+    auto key = *load_local_vault_key(context());
+    auto a = *encrypt_object_payload(key, "tasks", "abc", "same text");
+    auto b = *encrypt_object_payload(key, "tasks", "abc", "same text");
+    EXPECT_EQ(a.nonce.size(), 32u);
+    EXPECT_NE(a.nonce, b.nonce);
+    EXPECT_NE(a.ciphertext, b.ciphertext);
+    EXPECT_EQ(*decrypt_object_payload(key, "tasks", "abc", a.nonce, a.ciphertext), "same text");
+    EXPECT_EQ(*decrypt_object_payload(key, "tasks", "abc", b.nonce, b.ciphertext), "same text");
+
+    auto empty = *encrypt_object_payload(key, "tasks", "abc", "");
+    EXPECT_EQ(empty.ciphertext.size(), 22u);
+    EXPECT_EQ(*decrypt_object_payload(key, "tasks", "abc", empty.nonce, empty.ciphertext), "");
+
+    struct Wrong {
+        std::string collection, id, nonce;
+    };
+    for (const auto& wrong : {Wrong{"tasks", "abd", a.nonce}, Wrong{"notes", "abc", a.nonce},
+                              Wrong{"tasks", "abc", b.nonce}, Wrong{"tasks", "abc", encode_base64url(std::string(23, 'n'))},
+                              Wrong{"tasks", "abc", encode_base64url(std::string(25, 'n'))}}) {
+        auto opened = decrypt_object_payload(key, wrong.collection, wrong.id, wrong.nonce, a.ciphertext);
+        ASSERT_FALSE(opened);
+        EXPECT_EQ(opened.error(), "decrypt local object");
+    }
+}
+
+TEST_F(VaultTest, LostKeyEntryIsNotReplacedWhileRowsNeedIt)
+{
+    ASSERT_TRUE(put_object_text(context(), "tasks", "t", "{}"));
+    auto original = **credentials_->get("com.zintra.app", "local_vault_key");
+    ASSERT_TRUE(credentials_->remove("com.zintra.app", "local_vault_key"));
+
+    auto key = load_local_vault_key(fresh_context());
+    ASSERT_FALSE(key);
+    EXPECT_NE(key.error().find("Restore the key entry"), std::string::npos) << key.error();
+    EXPECT_EQ(*credentials_->get("com.zintra.app", "local_vault_key"), std::nullopt);
+    EXPECT_FALSE(get_object_text(fresh_context(), "tasks", "t"));
+
+    // Restored, the entry opens the rows again.
+    ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", original));
+    EXPECT_EQ(**get_object_text(fresh_context(), "tasks", "t"), "{}");
+
+    // Another user's empty store still gets a key of its own.
+    ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "fresh"));
+    EXPECT_TRUE(load_local_vault_key(fresh_context()));
+}
+
+TEST(Base64Url, DecodesStrictly)
+{
+    EXPECT_EQ(*decode_base64url("aGk"), "hi");
+    EXPECT_EQ(encode_base64url(std::string("\xfb\xff")), "-_8");
+    for (std::string_view bad : {"aGk=", "aG k", "aGk\n", "aGl", "a", "+/8", "aG=k"})
+        EXPECT_FALSE(decode_base64url(bad)) << bad;
+}
+
+TEST_F(VaultTest, ConcurrentFirstUseInThreadsCreatesOneKey)
+{
+    std::vector<std::string> keys(16);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        threads.emplace_back([this, &keys, i] {
+            auto own = fresh_context();  // no shared cache: as separate processes would be
+            auto key = load_local_vault_key(own);
+            ASSERT_TRUE(key) << key.error();
+            keys[i] = key_text(*key);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(std::set<std::string>(keys.begin(), keys.end()).size(), 1u);
+    EXPECT_EQ(keys.front(), **credentials_->get("com.zintra.app", "local_vault_key"));
+}
+
+TEST_F(VaultTest, ConcurrentFirstUseInProcessesCreatesOneKey)
+{
+    auto credential_file = folder_ / "credentials.json";
+    constexpr int children = 8;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < children; ++i) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            StoreContext own(folder_ / "data", platform::credentials::open_file_credential_store(credential_file));
+            auto key = load_local_vault_key(own);
+            std::ofstream(folder_ / ("key." + std::to_string(i))) << (key ? key_text(*key) : "error: " + key.error());
+            _exit(key ? 0 : 1);
+        }
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::set<std::string> keys;
+    for (int i = 0; i < children; ++i) {
+        std::ifstream in(folder_ / ("key." + std::to_string(i)));
+        std::string text;
+        in >> text;
+        keys.insert(text);
+    }
+    EXPECT_EQ(keys.size(), 1u);
+    auto stored = platform::credentials::open_file_credential_store(credential_file)->get("com.zintra.app",
+                                                                                          "local_vault_key");
+    EXPECT_EQ(*keys.begin(), **stored);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include "sqlite/connection.hpp"
+#include "sqlite/statement.hpp"
+#include "sqlite/transaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+class SqliteTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zintra-sqlite-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        file_ = folder_ / "test.sqlite3";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    sqlite::Connection open()
+    {
+        auto connection = sqlite::Connection::open(file_);
+        EXPECT_TRUE(connection) << connection.error();
+        return std::move(*connection);
+    }
+
+    static std::string single_text(sqlite::Connection& connection, std::string_view sql)
+    {
+        auto statement = connection.prepare(sql);
+        EXPECT_TRUE(statement) << statement.error();
+        EXPECT_TRUE(*statement->step());
+        auto text = statement->integer(0);
+        if (text)
+            return std::to_string(*text);
+        return *statement->text(0);
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path file_;
+};
+
+TEST_F(SqliteTest, OpensWithWalForeignKeysAndBusyTimeout)
+{
+    auto connection = open();
+    EXPECT_EQ(single_text(connection, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(single_text(connection, "PRAGMA foreign_keys"), "1");
+    EXPECT_EQ(single_text(connection, "PRAGMA busy_timeout"), "5000");
+    EXPECT_TRUE(std::filesystem::exists(file_));
+}
+
+TEST_F(SqliteTest, OpeningAFolderFailsWithAMessage)
+{
+    auto connection = sqlite::Connection::open(folder_);
+    ASSERT_FALSE(connection);
+    EXPECT_FALSE(connection.error().empty());
+}
+
+TEST_F(SqliteTest, BindsByPositionAndReadsColumnsStrictly)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection.execute("CREATE TABLE t (a TEXT, b INTEGER, c TEXT)"));
+    auto insert = connection.prepare("INSERT INTO t (a, b, c) VALUES (?1, ?2, ?3)");
+    ASSERT_TRUE(insert);
+    ASSERT_TRUE(insert->bind_all(std::string("x"), std::int64_t{-5}, std::nullopt));
+    ASSERT_TRUE(insert->run());
+
+    auto select = connection.prepare("SELECT a, b, c FROM t");
+    ASSERT_TRUE(select);
+    ASSERT_TRUE(*select->step());
+    EXPECT_EQ(*select->text(0), "x");
+    EXPECT_EQ(*select->integer(1), -5);
+    EXPECT_TRUE(*select->boolean(1));
+    EXPECT_EQ(*select->optional_text(2), std::nullopt);
+    // Wrong storage classes are errors, not conversions.
+    EXPECT_FALSE(select->integer(0));
+    EXPECT_FALSE(select->text(1));
+    EXPECT_FALSE(select->text(2));
+    EXPECT_FALSE(*select->step());
+}
+
+TEST_F(SqliteTest, WrongNumberOfValuesFailsBeforeRunning)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection.execute("CREATE TABLE t (a TEXT, b TEXT)"));
+    auto insert = connection.prepare("INSERT INTO t (a, b) VALUES (?1, ?2)");
+    ASSERT_TRUE(insert);
+    auto bound = insert->bind_all(std::string("only one"));
+    ASSERT_FALSE(bound);
+    EXPECT_NE(bound.error().find("expects 2 parameters"), std::string::npos);
+}
+
+TEST_F(SqliteTest, PrepareErrorCarriesSqliteMessage)
+{
+    auto connection = open();
+    auto statement = connection.prepare("SELECT * FROM missing_table");
+    ASSERT_FALSE(statement);
+    EXPECT_NE(statement.error().find("no such table"), std::string::npos);
+}
+
+TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection.execute("CREATE TABLE t (a INTEGER PRIMARY KEY)"));
+    {
+        auto transaction = sqlite::Transaction::begin(connection);
+        ASSERT_TRUE(transaction);
+        ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (1)"));
+        // A failing second statement abandons the transaction.
+        ASSERT_FALSE(connection.execute("INSERT INTO t VALUES (1)"));
+    }
+    EXPECT_FALSE(connection.in_transaction());
+    EXPECT_EQ(single_text(connection, "SELECT COUNT(*) FROM t"), "0");
+    {
+        auto transaction = sqlite::Transaction::begin(connection);
+        ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (2)"));
+        ASSERT_TRUE(transaction->commit());
+    }
+    EXPECT_EQ(single_text(connection, "SELECT COUNT(*) FROM t"), "1");
+}
+
+TEST_F(SqliteTest, WriterWaitsForAnotherConnectionsLock)
+{
+    auto setup = open();
+    ASSERT_TRUE(setup.execute("CREATE TABLE t (a INTEGER)"));
+    auto holder = open();
+    ASSERT_TRUE(holder.execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);"));
+    std::thread release([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)holder.execute("COMMIT");
+    });
+    auto waiter = open();
+    auto written = waiter.execute("INSERT INTO t VALUES (2)");
+    release.join();
+    EXPECT_TRUE(written) << written.error();
+    EXPECT_EQ(single_text(waiter, "SELECT COUNT(*) FROM t"), "2");
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#pragma once
+// A stand-in for the maker's backend that tests start in-process: real HTTP/1.1
+// on 127.0.0.1 with a port chosen by the system, served by its own thread.
+//
+// It keeps accounts with access and refresh tokens (the clock that decides their
+// expiry belongs to the test), workspace objects per user and collection with
+// server sequence numbers and a change feed, conditional writes that answer 409
+// with the server copy, and it can be told to fail: a status for the next N
+// requests on a path, a delay, or a dropped connection. Every request it
+// receives is recorded so that tests can assert on what the program sent.
+#include "json/value.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace fake_backend {
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+struct RecordedRequest {
+    std::string method;
+    std::string target;  // path and query as received, still percent-encoded
+    std::string path;    // target without the query
+    std::vector<Header> headers;  // in the order they arrived
+    std::string body;
+
+    // The first header of that name (compared without regard to case).
+    std::optional<std::string> header(std::string_view name) const;
+    // The query parameter of that name, undecoded.
+    std::optional<std::string> query(std::string_view name) const;
+};
+
+struct Reply {
+    unsigned status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+};
+
+// A handler for a route that a later subsystem's tests add (AI, sharing, ...).
+// It gets the request and, when the bearer token is valid, the user id.
+using RouteHandler =
+    std::function<Reply(const RecordedRequest&, const std::optional<std::string>& user_id)>;
+
+struct Account {
+    std::string id;
+    std::string email;
+    std::string password;
+    std::optional<std::string> display_name;
+    std::optional<std::string> avatar_url;
+};
+
+struct Session {
+    std::string user_id;
+    std::string access_token;
+    std::string refresh_token;
+};
+
+struct StoredObject {
+    json::Value data;
+    std::int64_t seq = 0;
+    bool deleted = false;
+};
+
+class FakeBackend {
+public:
+    FakeBackend();  // listening when constructed
+    ~FakeBackend();  // stops the server thread and closes every connection
+    FakeBackend(const FakeBackend&) = delete;
+    FakeBackend& operator=(const FakeBackend&) = delete;
+
+    // "http://127.0.0.1:{port}", no trailing slash.
+    std::string base_url() const;
+    std::uint16_t port() const;
+
+    // --- accounts and tokens -------------------------------------------------
+    std::string add_account(std::string email, std::string password,
+                            std::optional<std::string> display_name = std::nullopt);
+    std::optional<Account> account_by_email(std::string_view email) const;
+    // Issues a fresh session as a sign-in would, without a request.
+    Session issue_session(const std::string& user_id);
+    // Access tokens live this long on the test clock (default: one hour).
+    void set_access_token_lifetime(std::chrono::milliseconds lifetime);
+    // Moves the test clock forward; tokens past their lifetime are refused with 401.
+    void advance_clock(std::chrono::milliseconds by);
+    // Every access token issued so far is refused from now on.
+    void expire_access_tokens();
+    // Every refresh token issued so far is refused from now on.
+    void revoke_refresh_tokens();
+
+    // --- workspace -----------------------------------------------------------
+    // Stores an object as another device would (it enters the change feed).
+    std::int64_t put_object(const std::string& user_id, const std::string& collection,
+                            const std::string& object_id, json::Value data);
+    std::optional<StoredObject> object(const std::string& user_id, const std::string& collection,
+                                       const std::string& object_id) const;
+    // Change-feed cursors below this sequence are answered 410 Gone.
+    void expire_cursors_before(std::int64_t seq);
+
+    // --- faults --------------------------------------------------------------
+    // The next `count` requests whose path starts with `path_prefix` get this answer.
+    void fail_next(std::string path_prefix, unsigned status, int count = 1, std::string body = {});
+    // The next `count` matching requests wait this long before being answered.
+    void delay_next(std::string path_prefix, std::chrono::milliseconds delay, int count = 1);
+    // The next `count` matching requests are read, then the connection is closed
+    // unanswered. (libcurl resends once by itself when a reused connection dies,
+    // so tests drop twice and clear what is left.)
+    void drop_next(std::string path_prefix, int count = 1);
+    // Forgets every fault not yet used up.
+    void clear_faults();
+    // The next matching request gets its status line and headers, then the
+    // connection closes halfway through the body.
+    void truncate_body_next(std::string path_prefix, int count = 1);
+
+    // --- extension -----------------------------------------------------------
+    // Adds a route for `method` on paths starting with `path_prefix`; added
+    // routes are tried before the built-in ones.
+    void route(std::string method, std::string path_prefix, RouteHandler handler);
+
+    // --- what was received ---------------------------------------------------
+    std::vector<RecordedRequest> requests() const;
+    std::size_t count(std::string_view method, std::string_view path) const;
+    void clear_requests();
+
+    class State;  // the routes' data, guarded by one lock
+
+private:
+    class Server;
+    std::unique_ptr<State> state_;
+    std::unique_ptr<Server> server_;
+};
+
+}  // namespace fake_backend
