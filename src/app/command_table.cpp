@@ -6,6 +6,13 @@
 
 #include "app/shell_services.hpp"
 #include "app/window_commands.hpp"
+#include "backend_auth/commands.hpp"
+#include "categories_store/commands.hpp"
+#include "note_collab/commands.hpp"
+#include "sync_engine/commands.hpp"
+#include "task_overlays_store/commands.hpp"
+#include "tasks_store/commands.hpp"
+#include "zones_store/commands.hpp"
 
 namespace app {
 namespace {
@@ -21,6 +28,13 @@ std::vector<CommandEntry> concatenate(std::initializer_list<std::vector<CommandE
 std::vector<CommandEntry> application_commands() {
   return concatenate({
       window_commands(),
+      backend_auth::account_commands(),
+      tasks_store::task_commands(),
+      task_overlays_store::task_overlay_commands(),
+      categories_store::category_commands(),
+      zones_store::zone_commands(),
+      sync_engine::sync_commands(),
+      note_collab::note_collab_commands(),
   });
 }
 

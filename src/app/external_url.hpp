@@ -6,9 +6,6 @@
 
 namespace app {
 
-// Removes Unicode White_Space from both ends of UTF-8 text.
-std::string_view trim_unicode_space(std::string_view text);
-
 // The URL to launch (trimmed), or the refusal text carrying the URL as received.
 // A control character left after trimming refuses the URL: the opener must never see a line break
 // or an escape sequence smuggled into an address.

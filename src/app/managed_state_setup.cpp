@@ -1,12 +1,70 @@
 #include "app/managed_state_setup.hpp"
 
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/deferred_credential_store.hpp"
+#include "backend_auth/backend.hpp"
+#include "local_store/context.hpp"
+#include "note_collab/registry.hpp"
+#include "platform/credentials/credential_store.hpp"
+#include "platform/gtk/desktop_shell.hpp"
+#include "platform/special_folders/special_folders.hpp"
+#include "realtime/channel.hpp"
+#include "realtime/session_access.hpp"
+#include "tasks_store/tasks.hpp"
+
 namespace app {
+namespace {
+
+using Credentials = std::shared_ptr<platform::credentials::CredentialStore>;
+
+std::shared_ptr<backend_auth::Backend> make_backend(Credentials store) {
+    backend_auth::BackendHooks hooks;
+    hooks.clear_remote_tasks_cache = tasks_store::clear_remote_tasks_cache;
+    // stop_mcp_server stays empty until the MCP server arrives and sets it here.
+    hooks.downloads_folder = [] { return platform::user_folder(platform::UserFolder::downloads); };
+    hooks.documents_folder = [] { return platform::user_folder(platform::UserFolder::documents); };
+    return std::make_shared<backend_auth::Backend>(std::move(store), std::move(hooks));
+}
+
+}  // namespace
 
 // The objects are registered in this order, each by the module that owns it, as that
 // module arrives: VoiceRuntime and DictationRuntime (voice and dictation), ShieldHandle
 // (focus mode), ShellManifests and AgentSessions (agent shell), Terminals (terminal
 // panes), McpServer (MCP server, idle until the setup step starts it). The voice and
 // dictation runtimes' hotkeys and the shield handle are also handed to the setup step.
-void register_managed_state(ManagedState& /*state*/) {}
+// The backend account's Backend (session, HTTP clients, client id) serves every backend
+// request; it opens nothing until the first one.
+// The local store's context (data folder, credential store, vault-key cache) serves
+// every store operation; it shares the Backend's credential store.
+void register_managed_state(ManagedState& state) {
+    Credentials credentials =
+        std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
+    state.manage(make_backend(credentials));
+    state.manage(std::make_shared<local_store::StoreContext>(
+        platform::application_data_dir(platform::credentials::app_service), credentials));
+}
+
+BackendSockets::BackendSockets(ManagedState& state, platform::EventSink& events) {
+    try {
+        auto session = std::make_shared<realtime::BackendSessionAccess>(*state.find<backend_auth::Backend>());
+        collab_ = std::make_shared<note_collab::CollabRegistry>(session, events);
+        state.manage(collab_);
+        channel_ = std::make_unique<realtime::RealtimeChannel>(session, *state.find<local_store::StoreContext>(),
+                                                               events);
+        channel_->start();
+    } catch (const std::exception& error) {
+        // The program runs on without live updates rather than not at all.
+        std::fprintf(stderr, "zintra: the backend sockets could not start: %s\n", error.what());
+    }
+}
+
+BackendSockets::~BackendSockets() {
+    channel_.reset();
+    if (collab_) collab_->stop();
+}
 
 }  // namespace app

@@ -81,6 +81,7 @@ int run(int argc, char** argv) {
     (void)shell.windows().show("main");
     (void)shell.windows().focus("main");
   }
+  BackendSockets sockets(state, shell.events());
   int status = shell.run();
   pool.stop();
   pool.join();

@@ -11,49 +11,45 @@
 //       static bool may_import(const Record&);           // e.g. no share held
 //       static std::size_t message_count(const Record&); // only for messages_break_tie
 //   };
-#include <cstdint>
+//
+// The comparison itself is the record layer's `filter_not_superseded`; this
+// header only adapts a collection policy to it and pairs each record with its id.
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "records/conversions.hpp"
+
 namespace backend_workspace {
 
-enum class TieRule {
-    equal_keeps,         // equal stamps upload the local record
-    equal_drops,         // equal stamps leave it out
-    messages_break_tie,  // equal stamps: the copy with more messages wins, a draw keeps the local one
-};
+using TieRule = records::TieRule;
 
+// A collection policy seen as an import rule of the record layer.
 template <class Policy>
-bool superseded_by(const typename Policy::Record& local, const typename Policy::Record& remote) {
-    auto mine = Policy::updated_at(local);
-    auto theirs = Policy::updated_at(remote);
-    if constexpr (Policy::tie == TieRule::equal_keeps) {
-        return theirs > mine;
-    } else if constexpr (Policy::tie == TieRule::equal_drops) {
-        return theirs >= mine;
-    } else {
-        return theirs > mine || (theirs == mine && Policy::message_count(remote) > Policy::message_count(local));
+struct PolicyImportRule {
+    using Record = typename Policy::Record;
+
+    static std::string_view id(const Record& record) { return Policy::id(record); }
+    static bool passes_entry_checks(const Record& record) { return Policy::may_import(record); }
+    static bool keeps(const Record& local, const Record& server) {
+        return records::local_copy_kept<Policy::tie>(Policy::updated_at(local), Policy::updated_at(server), [&] {
+            if constexpr (Policy::tie == TieRule::messages_break_tie)
+                return Policy::message_count(server) > Policy::message_count(local);
+            else
+                return false;
+        });
     }
-}
+};
 
 // The selected records as (object id, record), in the local list's order. Only
 // the first remote record with a given id is compared.
 template <class Policy>
 std::vector<std::pair<std::string, typename Policy::Record>>
 select_records_to_import(std::vector<typename Policy::Record> local, const std::vector<typename Policy::Record>& remote) {
+    auto kept = records::filter_not_superseded<typename Policy::Record, PolicyImportRule<Policy>>(std::move(local), remote);
     std::vector<std::pair<std::string, typename Policy::Record>> selected;
-    for (auto& record : local) {
-        if (!Policy::may_import(record)) continue;
-        const typename Policy::Record* server_copy = nullptr;
-        for (const auto& candidate : remote) {
-            if (Policy::id(candidate) == Policy::id(record)) {
-                server_copy = &candidate;
-                break;
-            }
-        }
-        if (server_copy && superseded_by<Policy>(record, *server_copy)) continue;
+    selected.reserve(kept.size());
+    for (auto& record : kept) {
         std::string id(Policy::id(record));
         selected.emplace_back(std::move(id), std::move(record));
     }

@@ -50,7 +50,9 @@ struct Codec<T> {
     int c = reader.skip_blanks();
     if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
     if (c == '{') return detail::read_container(reader, '{', [&] { return read_object(reader, out); });
-    if (c == '[') return detail::read_container(reader, '[', [&] { return read_array(reader, out); });
+    if (c == '[' && !keeps_rest) {
+      return detail::read_container(reader, '[', [&] { return read_array(reader, out); });
+    }
     return Failure(reader.invalid_type_ahead(expecting()));
   }
 
@@ -58,7 +60,9 @@ struct Codec<T> {
   static ReadStatus read_tree(const Tree& value, T& out) {
     switch (tree::kind(value)) {
       case tree::Kind::object: return read_tree_object(value, out);
-      case tree::Kind::array: return read_tree_array(value, out);
+      case tree::Kind::array:
+        if constexpr (!keeps_rest) return read_tree_array(value, out);
+        [[fallthrough]];
       default: return tree::invalid_type(value, expecting());
     }
   }
@@ -70,11 +74,21 @@ struct Codec<T> {
     out += '}';
   }
 
-  // The members alone, for the writers of tagged enums.
-  static void write_members(std::string& out, const T& value, bool& first) {
+  // The members alone, for the writers of tagged enums, which pass their tag
+  // key as `reserved` so that a kept undeclared key cannot repeat it.
+  static void write_members(std::string& out, const T& value, bool& first, std::string_view reserved = {}) {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (write_member<I>(out, value, first), ...);
     }(std::make_index_sequence<count>{});
+    if constexpr (keeps_rest) {
+      for_each_kept(value, reserved, [&](const std::string& key, const Value& item) {
+        if (!first) out += ',';
+        first = false;
+        append_string(out, key);
+        out += ':';
+        append_value(out, item);
+      });
+    }
   }
 
   static Value to_value(const T& value) {
@@ -82,11 +96,35 @@ struct Codec<T> {
     [&]<std::size_t... I>(std::index_sequence<I...>) {
       (put_member<I>(out, value), ...);
     }(std::make_index_sequence<count>{});
+    if constexpr (keeps_rest) {
+      for_each_kept(value, {}, [&](const std::string& key, const Value& item) { out[key] = item; });
+    }
     return out;
   }
 
  private:
   using Seen = std::bitset<count == 0 ? 1 : count>;
+
+  static constexpr bool keeps_rest = form.rest != nullptr;
+
+  // Keeps an undeclared key; a repeated one keeps its last value.
+  static void keep(T& out, std::string key, Value item) {
+    Value& rest = out.*(form.rest);
+    if (!rest.is_object()) rest = Value::object();
+    rest[std::move(key)] = std::move(item);
+  }
+
+  // The kept keys in key order, leaving out any that a declared key (or the
+  // enclosing tag) writes already, so that no key is written twice.
+  template <class Visit>
+  static void for_each_kept(const T& value, std::string_view reserved, Visit&& visit) {
+    const Value& rest = value.*(form.rest);
+    if (!rest.is_object()) return;
+    for (const auto& [key, item] : rest.items()) {
+      if (match(key) != count || (!reserved.empty() && key == reserved)) continue;
+      visit(key, item);
+    }
+  }
 
   static constexpr bool has_aliases = [] {
     for (auto alias : form.aliases) {
@@ -170,7 +208,13 @@ struct Codec<T> {
       std::size_t index = match(key);
       if (index == count) {
         if (auto status = reader.expect_colon(); !status) return status;
-        if (auto status = reader.skip_value(); !status) return status;
+        if constexpr (keeps_rest) {
+          Value item;
+          if (auto status = read_any(reader, item); !status) return status;
+          keep(out, std::string(key), std::move(item));
+        } else {
+          if (auto status = reader.skip_value(); !status) return status;
+        }
         continue;
       }
       if (seen[index]) return duplicate_field(form.keys[index]);
@@ -206,7 +250,10 @@ struct Codec<T> {
     Seen seen;
     auto status = tree::for_each_member(value, [&](std::string_view key, const Tree& member) -> ReadStatus {
       std::size_t index = match(key);
-      if (index == count) return {};
+      if (index == count) {
+        if constexpr (keeps_rest) keep(out, std::string(key), tree::to_value(member));
+        return {};
+      }
       if (seen[index]) return duplicate_field(form.keys[index]);
       seen[index] = true;
       return tree_readers<Tree>[index](member, out);

@@ -84,7 +84,7 @@ struct Codec<V> {
         append_string(out, tag_value);
         first = false;
       }
-      Codec<A>::write_members(out, alternative, first);
+      Codec<A>::write_members(out, alternative, first, form.tag);
       out += '}';
     }, value);
   }

@@ -36,6 +36,22 @@
 // container, none, zero or false), `.read_only()` (read, never written).
 // `.also_accepts("tool_name")` lets the readers take a second spelling of a
 // key (given both, the record fails with "duplicate field" naming the key).
+//
+// A run of keys shared by several records is declared once and spliced in
+// where it stands; its keys keep their positions in the array form:
+//
+//   template <class T>
+//   constexpr auto share_tail() {
+//     return json::fields(json::optional("ownerId", &T::ownerId), json::optional("share", &T::share));
+//   }
+//   ... json::record<Note>("Note", json::required("id", &Note::id), share_tail<Note>());
+//
+// `json::rest(&T::extra)` names a json::Value member that keeps every
+// undeclared key of the object form (a repeated key keeps its last value) and
+// is written back out after the declared keys, in key order, leaving out any
+// key that a declared key or the enclosing family's tag writes already. A
+// record with such a member has no array form: an array is a type error.
+//
 // `json::record_defaulted<T>(...)` declares a record defaulted as a whole;
 // `json::variant_record<T>("TurnSegment::Text", ...)` names a member of a
 // tagged family ("struct variant TurnSegment::Text").
@@ -69,6 +85,8 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "json/value.hpp"
 
 namespace json {
 
@@ -129,6 +147,29 @@ constexpr Field<R, M> lenient(std::string_view key, M R::*member) {
 
 enum class RecordNaming : std::uint8_t { plain, variant };
 
+// Keys declared once and spliced into a record's declaration at their place.
+template <class... Fields>
+struct FieldRun {
+  std::tuple<Fields...> fields;
+};
+
+template <class... Fields>
+constexpr FieldRun<Fields...> fields(Fields... run) {
+  return {{run...}};
+}
+
+// The member that keeps the undeclared keys of the object form.
+template <class R>
+struct RestMember {
+  using record_type = R;
+  Value R::*member;
+};
+
+template <class R>
+constexpr RestMember<R> rest(Value R::*member) {
+  return {member};
+}
+
 template <class R, class... Fields>
 struct RecordForm {
   using type = R;
@@ -139,20 +180,69 @@ struct RecordForm {
   std::tuple<Fields...> fields;
   std::array<std::string_view, sizeof...(Fields)> keys;
   std::array<std::string_view, sizeof...(Fields)> aliases;
+  Value R::*rest = nullptr;  // none: undeclared keys are skipped
 };
 
+namespace detail {
+
+template <class R, class M>
+constexpr std::tuple<Field<R, M>> spliced(const Field<R, M>& field) {
+  return {field};
+}
+template <class... Fields>
+constexpr std::tuple<Fields...> spliced(const FieldRun<Fields...>& run) {
+  return run.fields;
+}
+template <class R>
+constexpr std::tuple<> spliced(const RestMember<R>&) {
+  return {};
+}
+
+template <class Part>
+inline constexpr bool is_rest_member = false;
+template <class R>
+inline constexpr bool is_rest_member<RestMember<R>> = true;
+
+template <class R, class... Parts>
+constexpr Value R::*rest_among([[maybe_unused]] const Parts&... parts) {
+  static_assert((is_rest_member<Parts> + ... + 0) <= 1, "a record keeps its undeclared keys in one member");
+  Value R::*found = nullptr;
+  ([&] {
+    if constexpr (is_rest_member<Parts>) found = parts.member;
+  }(), ...);
+  return found;
+}
+
 template <class R, class... Fields>
-constexpr RecordForm<R, Fields...> record(std::string_view name, Fields... fields) {
+constexpr RecordForm<R, Fields...> make_record(std::string_view name, RecordNaming naming, bool defaulted_whole,
+                                               const std::tuple<Fields...>& fields, Value R::*rest) {
   static_assert((std::is_same_v<typename Fields::record_type, R> && ...), "every key must belong to the record");
-  return {name, RecordNaming::plain, false, {fields...}, {fields.key...}, {fields.alias...}};
+  return std::apply([&](const auto&... field) {
+    return RecordForm<R, Fields...>{name, naming, defaulted_whole, fields, {field.key...}, {field.alias...}, rest};
+  }, fields);
 }
-template <class R, class... Fields>
-constexpr RecordForm<R, Fields...> record_defaulted(std::string_view name, Fields... fields) {
-  return {name, RecordNaming::plain, true, {fields...}, {fields.key...}, {fields.alias...}};
+
+template <class R, class... Parts>
+constexpr auto record_of_parts(std::string_view name, RecordNaming naming, bool defaulted_whole,
+                               const Parts&... parts) {
+  return make_record<R>(name, naming, defaulted_whole, std::tuple_cat(spliced(parts)...), rest_among<R>(parts...));
 }
-template <class R, class... Fields>
-constexpr RecordForm<R, Fields...> variant_record(std::string_view name, Fields... fields) {
-  return {name, RecordNaming::variant, false, {fields...}, {fields.key...}, {fields.alias...}};
+
+}  // namespace detail
+
+// Each part is a key (json::required, ...), a run of keys (json::fields) or
+// the rest member (json::rest).
+template <class R, class... Parts>
+constexpr auto record(std::string_view name, Parts... parts) {
+  return detail::record_of_parts<R>(name, RecordNaming::plain, false, parts...);
+}
+template <class R, class... Parts>
+constexpr auto record_defaulted(std::string_view name, Parts... parts) {
+  return detail::record_of_parts<R>(name, RecordNaming::plain, true, parts...);
+}
+template <class R, class... Parts>
+constexpr auto variant_record(std::string_view name, Parts... parts) {
+  return detail::record_of_parts<R>(name, RecordNaming::variant, false, parts...);
 }
 
 template <class E, std::size_t N>

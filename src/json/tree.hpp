@@ -86,6 +86,8 @@ Failure invalid_type(const Tree& value, std::string_view expected) {
 }
 
 inline Buffered to_buffered(const Value& value) { return Buffered::from_value(value); }
+inline Value to_value(const Buffered& value) { return value.to_value(); }
+inline const Value& to_value(const Value& value) { return value; }
 inline const Buffered& to_buffered(const Buffered& value) { return value; }
 
 template <class Tree>

@@ -117,23 +117,21 @@ private:
 std::expected<std::size_t, std::string> scan_collection(const StoreContext& context, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept)
 {
-    auto user_id = read_user_id(context);
-    if (!user_id)
-        return std::unexpected(user_id.error());
-    auto connection = open_local_store(context, *user_id);
-    if (!connection)
-        return std::unexpected(connection.error());
+    auto store = open_user_store(context);
+    if (!store)
+        return std::unexpected(store.error());
+    auto& connection = store->connection;
     // The statement sorts whole rows; kept in memory the sort costs a copy
     // instead of a round trip through temporary files.
-    if (auto in_memory = connection->execute("PRAGMA temp_store = MEMORY"); !in_memory)
+    if (auto in_memory = connection.execute("PRAGMA temp_store = MEMORY"); !in_memory)
         return std::unexpected(in_memory.error());
-    auto select = connection->prepare(select_collection_sql);
+    auto select = connection.prepare(select_collection_sql);
     if (!select)
         return std::unexpected(select.error());
     if (auto bound = select->bind_all(collection); !bound)
         return std::unexpected(bound.error());
 
-    CollectionScan scan(context, *user_id, collection, accept);
+    CollectionScan scan(context, store->user_id, collection, accept);
     for (;;) {
         auto more = select->step();
         if (!more)

@@ -155,24 +155,44 @@ std::expected<void, std::string> migrate_chunk_manifest_rows(sqlite::Connection&
     return set_sync_meta(connection, chunk_manifest_marker, "1");
 }
 
-std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context)
+namespace {
+
+std::expected<void, std::string> ensure_data_folder(const StoreContext& context)
 {
     std::error_code error;
     std::filesystem::create_directories(context.data_folder, error);
     if (error)
         return std::unexpected("Could not create " + context.data_folder.string() + ": " + error.message());
+    return {};
+}
+
+}  // namespace
+
+std::expected<UserStore, std::string> open_user_store(const StoreContext& context)
+{
+    if (auto folder = ensure_data_folder(context); !folder)
+        return std::unexpected(folder.error());
     auto user_id = read_user_id(context);
     if (!user_id)
         return std::unexpected(user_id.error());
-    return open_local_store(context, *user_id);
+    auto connection = open_local_store(context, *user_id);
+    if (!connection)
+        return std::unexpected(connection.error());
+    return UserStore{std::move(*user_id), std::move(*connection)};
+}
+
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context)
+{
+    auto store = open_user_store(context);
+    if (!store)
+        return std::unexpected(store.error());
+    return std::move(store->connection);
 }
 
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id)
 {
-    std::error_code error;
-    std::filesystem::create_directories(context.data_folder, error);
-    if (error)
-        return std::unexpected("Could not create " + context.data_folder.string() + ": " + error.message());
+    if (auto folder = ensure_data_folder(context); !folder)
+        return std::unexpected(folder.error());
     auto connection = sqlite::Connection::open(local_store_path(context, user_id));
     if (!connection)
         return std::unexpected(connection.error());

@@ -32,6 +32,14 @@ std::expected<sqlite::Connection, std::string> open_local_store(const StoreConte
 // that also needs the vault key uses the file and the key of one user.
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
 
+// The signed-in user's file opened together with the id it belongs to, for
+// operations that go on to load that user's vault key.
+struct UserStore {
+    UserId user_id;
+    sqlite::Connection connection;
+};
+std::expected<UserStore, std::string> open_user_store(const StoreContext& context);
+
 // Adds the column when the table lacks it. The names are fixed texts of this
 // module, never outside input.
 std::expected<void, std::string> ensure_column(sqlite::Connection& connection, std::string_view table,

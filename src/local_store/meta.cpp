@@ -1,6 +1,7 @@
 #include "local_store/meta.hpp"
 
 #include "local_store/database.hpp"
+#include "local_store/row_reader.hpp"
 #include "sqlite/statement.hpp"
 #include "sqlite/transaction.hpp"
 
@@ -36,20 +37,7 @@ bool is_on(const std::optional<std::string>& value) { return value && *value == 
 std::expected<std::optional<std::string>, std::string> get_sync_meta(sqlite::Connection& connection,
                                                                      std::string_view key)
 {
-    auto select = connection.prepare("SELECT value FROM sync_meta WHERE key = ?1");
-    if (!select)
-        return std::unexpected(select.error());
-    if (auto bound = select->bind_all(key); !bound)
-        return std::unexpected(bound.error());
-    auto row = select->step();
-    if (!row)
-        return std::unexpected(row.error());
-    if (!*row)
-        return std::optional<std::string>{};
-    auto value = select->text(0);
-    if (!value)
-        return std::unexpected(value.error());
-    return std::optional<std::string>(std::move(*value));
+    return rows::select_first<std::string, std::string>(connection, "SELECT value FROM sync_meta WHERE key = ?1", key);
 }
 
 std::expected<void, std::string> set_sync_meta(sqlite::Connection& connection, std::string_view key,

@@ -108,15 +108,12 @@ std::expected<std::optional<std::string>, std::string>
 get_object_text(const StoreContext& context, std::string_view collection, std::string_view object_id)
 {
     using Result = std::optional<std::string>;
-    auto user_id = read_user_id(context);
-    if (!user_id)
-        return std::unexpected(user_id.error());
-    auto connection = open_local_store(context, *user_id);
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto select = connection->prepare("SELECT nonce, ciphertext, chunk_metadata FROM sync_objects "
-                                      "WHERE collection = ?1 AND object_id = ?2 AND deleted = 0 AND " +
-                                      std::string(top_level_condition));
+    auto store = open_user_store(context);
+    if (!store)
+        return std::unexpected(store.error());
+    auto select = store->connection.prepare("SELECT nonce, ciphertext, chunk_metadata FROM sync_objects "
+                                          "WHERE collection = ?1 AND object_id = ?2 AND deleted = 0 AND " +
+                                          std::string(top_level_condition));
     if (!select)
         return std::unexpected(select.error());
     if (auto bound = select->bind_all(collection, object_id); !bound)
@@ -134,7 +131,7 @@ get_object_text(const StoreContext& context, std::string_view collection, std::s
     if (!metadata)
         return std::unexpected(metadata.error());
 
-    LazyVaultKey key(context, *user_id);
+    LazyVaultKey key(context, store->user_id);
     if (!*metadata) {
         auto vault_key = key.get();
         if (!vault_key)
@@ -144,7 +141,7 @@ get_object_text(const StoreContext& context, std::string_view collection, std::s
             return std::unexpected(plaintext.error());
         return Result(std::move(*plaintext));
     }
-    auto children = read_children(*connection, collection, object_id);
+    auto children = read_children(store->connection, collection, object_id);
     if (!children)
         return std::unexpected(children.error());
     return reassemble_chunked_text(key, collection, object_id, std::move(*children));

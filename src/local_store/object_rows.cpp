@@ -2,6 +2,7 @@
 
 #include "local_store/database.hpp"
 #include "sqlite/statement.hpp"
+#include "local_store/row_reader.hpp"
 #include "sqlite/transaction.hpp"
 
 namespace local_store {
@@ -53,31 +54,15 @@ std::expected<void, std::string> run_in_store(const StoreContext& context, std::
     return run(*connection, sql, values...);
 }
 
-// Reads every row of a query with `map`, stopping at the first row that fails.
-template <class Row, class Map>
+// Every row of a query over one collection, with its own connection.
+template <class Row, class... Columns>
 std::expected<std::vector<Row>, std::string> list_rows(const StoreContext& context, const std::string& sql,
-                                                       std::string_view collection, Map map)
+                                                       std::string_view collection)
 {
     auto connection = open_local_store(context);
     if (!connection)
         return std::unexpected(connection.error());
-    auto statement = connection->prepare(sql);
-    if (!statement)
-        return std::unexpected(statement.error());
-    if (auto bound = statement->bind_all(collection); !bound)
-        return std::unexpected(bound.error());
-    std::vector<Row> rows;
-    for (;;) {
-        auto more = statement->step();
-        if (!more)
-            return std::unexpected(more.error());
-        if (!*more)
-            return rows;
-        auto row = map(*statement);
-        if (!row)
-            return std::unexpected(row.error());
-        rows.push_back(std::move(*row));
-    }
+    return rows::select_all<Row, Columns...>(*connection, sql, collection);
 }
 
 std::string with_top_level_condition(std::string_view sql_before, std::string_view sql_after = "")
@@ -122,18 +107,12 @@ std::expected<void, std::string> delete_object_rows(sqlite::Connection& connecti
 std::expected<std::int64_t, std::string> read_remote_version(sqlite::Connection& connection,
                                                              std::string_view collection, std::string_view object_id)
 {
-    auto select =
-        connection.prepare("SELECT remote_version FROM sync_objects WHERE collection = ?1 AND object_id = ?2");
-    if (!select)
-        return std::unexpected(select.error());
-    if (auto bound = select->bind_all(collection, object_id); !bound)
-        return std::unexpected(bound.error());
-    auto row = select->step();
-    if (!row)
-        return std::unexpected(row.error());
-    if (!*row)
-        return 0;
-    return select->integer(0);
+    auto version = rows::select_first<std::int64_t, std::int64_t>(
+        connection, "SELECT remote_version FROM sync_objects WHERE collection = ?1 AND object_id = ?2", collection,
+        object_id);
+    if (!version)
+        return std::unexpected(version.error());
+    return version->value_or(0);
 }
 
 std::expected<void, std::string> set_sync_state(sqlite::Connection& connection, std::string_view collection,
@@ -205,105 +184,54 @@ read_tombstone_updated_at(const StoreContext& context, std::string_view collecti
     auto connection = open_local_store(context);
     if (!connection)
         return std::unexpected(connection.error());
-    auto select = connection->prepare(
-        "SELECT updated_at FROM sync_objects WHERE collection = ?1 AND object_id = ?2 AND deleted = 1");
-    if (!select)
-        return std::unexpected(select.error());
-    if (auto bound = select->bind_all(collection, object_id); !bound)
-        return std::unexpected(bound.error());
-    auto row = select->step();
-    if (!row)
-        return std::unexpected(row.error());
-    if (!*row)
-        return std::optional<std::int64_t>{};
-    auto updated_at = select->integer(0);
-    if (!updated_at)
-        return std::unexpected(updated_at.error());
-    return std::optional<std::int64_t>(*updated_at);
+    return rows::select_first<std::int64_t, std::int64_t>(
+        *connection, "SELECT updated_at FROM sync_objects WHERE collection = ?1 AND object_id = ?2 AND deleted = 1",
+        collection, object_id);
 }
 
 std::expected<std::vector<Tombstone>, std::string> list_tombstones(const StoreContext& context,
                                                                    std::string_view collection)
 {
-    return list_rows<Tombstone>(
-        context, "SELECT object_id, updated_at FROM sync_objects WHERE collection = ?1 AND deleted = 1", collection,
-        [](const sqlite::Statement& row) -> std::expected<Tombstone, std::string> {
-            auto id = row.text(0);
-            if (!id)
-                return std::unexpected(id.error());
-            auto updated_at = row.integer(1);
-            if (!updated_at)
-                return std::unexpected(updated_at.error());
-            return Tombstone{std::move(*id), *updated_at};
-        });
+    return list_rows<Tombstone, std::string, std::int64_t>(
+        context, "SELECT object_id, updated_at FROM sync_objects WHERE collection = ?1 AND deleted = 1", collection);
 }
 
 std::expected<std::vector<std::string>, std::string> list_live_object_ids(const StoreContext& context,
                                                                           std::string_view collection)
 {
-    return list_rows<std::string>(
+    return list_rows<std::string, std::string>(
         context,
         with_top_level_condition("SELECT object_id FROM sync_objects WHERE collection = ?1 AND deleted = 0 AND "),
-        collection, [](const sqlite::Statement& row) { return row.text(0); });
+        collection);
 }
 
 std::expected<std::vector<LiveObjectVersion>, std::string> list_live_object_versions(const StoreContext& context,
                                                                                      std::string_view collection)
 {
-    return list_rows<LiveObjectVersion>(
+    return list_rows<LiveObjectVersion, std::string, std::int64_t, std::int64_t>(
         context,
         with_top_level_condition("SELECT object_id, remote_version, client_updated_at FROM sync_objects "
                                  "WHERE collection = ?1 AND deleted = 0 AND "),
-        collection, [](const sqlite::Statement& row) -> std::expected<LiveObjectVersion, std::string> {
-            auto id = row.text(0);
-            if (!id)
-                return std::unexpected(id.error());
-            auto version = row.integer(1);
-            if (!version)
-                return std::unexpected(version.error());
-            auto updated = row.integer(2);
-            if (!updated)
-                return std::unexpected(updated.error());
-            return LiveObjectVersion{std::move(*id), *version, *updated};
-        });
+        collection);
 }
 
 std::expected<std::vector<SyncState>, std::string> list_sync_states(const StoreContext& context,
                                                                     std::string_view collection)
 {
-    return list_rows<SyncState>(
+    return list_rows<SyncState, std::string, std::int64_t, bool>(
         context,
         with_top_level_condition("SELECT object_id, server_seq, dirty FROM sync_objects WHERE collection = ?1 AND "),
-        collection, [](const sqlite::Statement& row) -> std::expected<SyncState, std::string> {
-            auto id = row.text(0);
-            if (!id)
-                return std::unexpected(id.error());
-            auto seq = row.integer(1);
-            if (!seq)
-                return std::unexpected(seq.error());
-            auto dirty = row.boolean(2);
-            if (!dirty)
-                return std::unexpected(dirty.error());
-            return SyncState{std::move(*id), *seq, *dirty};
-        });
+        collection);
 }
 
 std::expected<std::vector<DirtyObject>, std::string> list_dirty_objects(const StoreContext& context,
                                                                         std::string_view collection)
 {
-    return list_rows<DirtyObject>(
+    return list_rows<DirtyObject, std::string, bool>(
         context,
         with_top_level_condition("SELECT object_id, deleted FROM sync_objects WHERE collection = ?1 AND dirty = 1 AND ",
                                  " ORDER BY client_updated_at"),
-        collection, [](const sqlite::Statement& row) -> std::expected<DirtyObject, std::string> {
-            auto id = row.text(0);
-            if (!id)
-                return std::unexpected(id.error());
-            auto deleted = row.boolean(1);
-            if (!deleted)
-                return std::unexpected(deleted.error());
-            return DirtyObject{std::move(*id), *deleted};
-        });
+        collection);
 }
 
 }  // namespace local_store

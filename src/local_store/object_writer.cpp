@@ -29,16 +29,13 @@ std::expected<WriteSession, std::string> begin_write(const StoreContext& context
 {
     if (auto allowed = refuse_chunk_like_id(object_id); !allowed)
         return std::unexpected(allowed.error());
-    auto user_id = read_user_id(context);
-    if (!user_id)
-        return std::unexpected(user_id.error());
-    auto connection = open_local_store(context, *user_id);
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto key = load_local_vault_key(context, *user_id);
+    auto store = open_user_store(context);
+    if (!store)
+        return std::unexpected(store.error());
+    auto key = load_local_vault_key(context, store->user_id);
     if (!key)
         return std::unexpected(key.error());
-    return WriteSession{std::move(*connection), *key};
+    return WriteSession{std::move(store->connection), *key};
 }
 
 std::expected<SyncObjectRow, std::string> single_row(const VaultKey& key, std::string_view collection,
@@ -63,12 +60,26 @@ bool needs_chunks(std::string_view json_text)
 
 enum class Outbox { write, skip };
 
-// One transaction: the object's old rows out, the new rows in; with a server
-// sequence, the object is recorded clean at it.
+// The sync state the object's top row is left with, when it is not the
+// fresh rows' default (server_seq 0, not dirty).
+struct FinalSyncState {
+    std::optional<std::int64_t> server_seq;
+    bool dirty = false;
+};
+
+std::optional<FinalSyncState> final_state_of_local_write(PushQueue queue)
+{
+    if (queue == PushQueue::mark_dirty)
+        return FinalSyncState{std::nullopt, true};
+    return std::nullopt;
+}
+
+// One transaction: the object's old rows out, the new rows in, then the top
+// row's sync state when one is asked for.
 std::expected<void, std::string> replace_object_rows(sqlite::Connection& connection, std::string_view collection,
                                                      std::string_view object_id,
                                                      const std::vector<SyncObjectRow>& rows, Outbox outbox,
-                                                     std::optional<std::int64_t> server_seq)
+                                                     std::optional<FinalSyncState> final_state)
 {
     auto transaction = sqlite::Transaction::begin(connection);
     if (!transaction)
@@ -82,8 +93,10 @@ std::expected<void, std::string> replace_object_rows(sqlite::Connection& connect
             if (auto written = upsert_outbox_row(connection, row); !written)
                 return written;
     }
-    if (server_seq)
-        if (auto state = set_sync_state(connection, collection, object_id, server_seq, false); !state)
+    if (final_state)
+        if (auto state = set_sync_state(connection, collection, object_id, final_state->server_seq,
+                                        final_state->dirty);
+            !state)
             return state;
     return transaction->commit();
 }
@@ -161,7 +174,8 @@ object_rows_for(WriteSession& session, std::string_view collection, std::string_
 }  // namespace
 
 std::expected<void, std::string> put_object_text(const StoreContext& context, std::string_view collection,
-                                                 std::string_view object_id, std::string_view json_text)
+                                                 std::string_view object_id, std::string_view json_text,
+                                                 PushQueue queue)
 {
     auto session = begin_write(context, object_id);
     if (!session)
@@ -169,7 +183,8 @@ std::expected<void, std::string> put_object_text(const StoreContext& context, st
     auto rows = object_rows_for(*session, collection, object_id, json_text, now_epoch_ms(), std::nullopt);
     if (!rows)
         return std::unexpected(rows.error());
-    return replace_object_rows(session->connection, collection, object_id, *rows, Outbox::write, std::nullopt);
+    return replace_object_rows(session->connection, collection, object_id, *rows, Outbox::write,
+                               final_state_of_local_write(queue));
 }
 
 json::Value delete_marker(std::string_view object_id)
@@ -178,7 +193,8 @@ json::Value delete_marker(std::string_view object_id)
 }
 
 std::expected<void, std::string> write_tombstone(const StoreContext& context, std::string_view collection,
-                                                 std::string_view object_id, const json::Value& marker)
+                                                 std::string_view object_id, const json::Value& marker,
+                                                 PushQueue queue)
 {
     auto session = begin_write(context, object_id);
     if (!session)
@@ -194,7 +210,7 @@ std::expected<void, std::string> write_tombstone(const StoreContext& context, st
     if (!row)
         return std::unexpected(row.error());
     return replace_object_rows(session->connection, collection, object_id, {std::move(*row)}, Outbox::write,
-                               std::nullopt);
+                               final_state_of_local_write(queue));
 }
 
 std::expected<void, std::string> store_pulled_object(const StoreContext& context, std::string_view collection,
@@ -210,7 +226,8 @@ std::expected<void, std::string> store_pulled_object(const StoreContext& context
     auto rows = object_rows_for(*session, collection, object_id, *text, now_epoch_ms(), seq);
     if (!rows)
         return std::unexpected(rows.error());
-    return replace_object_rows(session->connection, collection, object_id, *rows, Outbox::skip, seq);
+    return replace_object_rows(session->connection, collection, object_id, *rows, Outbox::skip,
+                               FinalSyncState{seq, false});
 }
 
 }  // namespace local_store

@@ -5,7 +5,10 @@
 // that first removes every earlier row of the object. On failure the store is
 // left as it was.
 //
-// None of these marks the object dirty; callers that push do so afterwards.
+// A local write leaves the object clean unless its caller asks for it to be
+// queued for the push; then the dirty mark is set inside the write's own
+// transaction, so that no pull can see the fresh rows as a clean copy to be
+// replaced or purged, and no crash can leave a stored change unqueued.
 #include "json/value.hpp"
 #include "local_store/context.hpp"
 #include "local_store/object_rows.hpp"
@@ -25,24 +28,34 @@ inline constexpr std::size_t max_single_row_ciphertext = 0x200000;
 // Plaintext bytes per chunk.
 inline constexpr std::size_t chunk_plaintext_size = 0x100000;
 
+// What a local write leaves in the object's dirty mark. Either way the rows
+// are inserted afresh, so `server_seq` is 0 afterwards.
+enum class PushQueue {
+    leave_clean,  // dirty = 0: the caller marks the object itself, or does not push it
+    mark_dirty,   // dirty = 1, set in the same transaction as the rows
+};
+
 // Stores the JSON text as the object's current content, with outbox rows.
 std::expected<void, std::string> put_object_text(const StoreContext& context, std::string_view collection,
-                                                 std::string_view object_id, std::string_view json_text);
+                                                 std::string_view object_id, std::string_view json_text,
+                                                 PushQueue queue = PushQueue::leave_clean);
 
 template <PayloadPolicy P>
 std::expected<void, std::string> put_object(const StoreContext& context, std::string_view collection,
-                                            std::string_view object_id, const typename P::Record& record)
+                                            std::string_view object_id, const typename P::Record& record,
+                                            PushQueue queue = PushQueue::leave_clean)
 {
     auto text = P::serialize(record);
     if (!text)
         return std::unexpected(text.error());
-    return put_object_text(context, collection, object_id, *text);
+    return put_object_text(context, collection, object_id, *text, queue);
 }
 
 // Replaces the object's rows with one encrypted delete marker (deleted = 1),
 // never chunked, with its outbox row.
 std::expected<void, std::string> write_tombstone(const StoreContext& context, std::string_view collection,
-                                                 std::string_view object_id, const json::Value& marker);
+                                                 std::string_view object_id, const json::Value& marker,
+                                                 PushQueue queue = PushQueue::leave_clean);
 
 // The marker every delete passes: {"deleted":true,"id":<id>}.
 json::Value delete_marker(std::string_view object_id);

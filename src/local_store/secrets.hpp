@@ -3,6 +3,7 @@
 // "com.zintra.app". These are the only ways the rest of the program reads,
 // writes and deletes its secrets.
 #include "platform/credentials/credential_store.hpp"
+#include "text/white_space.hpp"
 
 #include <expected>
 #include <optional>
@@ -42,6 +43,6 @@ delete_secret(CredentialStore& store, std::string_view name);
 std::expected<std::string, std::string> local_vault_key_name(CredentialStore& store);
 
 // Removes every character with the Unicode White_Space property from both ends.
-std::string_view trim_unicode_white_space(std::string_view text);
+inline std::string_view trim_unicode_white_space(std::string_view value) { return text::trim_white_space(value); }
 
 }  // namespace local_store

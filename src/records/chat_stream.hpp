@@ -1,6 +1,7 @@
 #pragma once
 // The events of a streamed chat answer, read from the AI service and written
 // back out as the payload of `zintra://chat-stream`.
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,10 +28,9 @@ struct ChatDeltaEvent {
       json::required("text", &ChatDeltaEvent::text));
 };
 
-// Not yet complete: the service's other keys of a tool event (its tool call
-// in further forms) are to be kept beside the named fields and written back
-// out, which needs a catch-all member that the JSON declarations do not offer
-// yet. Until then those keys are skipped like any undeclared key.
+// The service spells a tool's identity in several ways and the front end
+// looks for it in all of them, so every key beside the named ones is kept in
+// `extra_fields` and written back out after them, in key order.
 struct ChatToolEvent {
   std::string id{};
   std::optional<std::string> name{};
@@ -38,6 +38,7 @@ struct ChatToolEvent {
   std::optional<std::string> message{};
   std::optional<json::Value> tool{};
   std::optional<json::Value> function{};
+  json::Value extra_fields = json::Value::object();
 
   bool operator==(const ChatToolEvent&) const = default;
 
@@ -47,7 +48,8 @@ struct ChatToolEvent {
       json::optional("toolName", &ChatToolEvent::toolName).also_accepts("tool_name"),
       json::optional("message", &ChatToolEvent::message),
       json::optional("tool", &ChatToolEvent::tool),
-      json::optional("function", &ChatToolEvent::function));
+      json::optional("function", &ChatToolEvent::function),
+      json::rest(&ChatToolEvent::extra_fields));
 };
 
 struct ChatStepEvent {

@@ -54,46 +54,85 @@ requires TombstoneLike<std::ranges::range_value_t<Tombstones>> std::vector<Recor
   return records;
 }
 
+// How a one-time import settles a local record whose server copy carries the
+// same `updatedAt`. A different stamp always decides by itself: the newer copy wins.
+enum class TieRule {
+  equal_keeps,         // the local record is uploaded
+  equal_drops,         // the local record is left out
+  messages_break_tie,  // the copy with more messages wins; a draw uploads the local one
+};
+
+// Whether the local copy outlives the server's copy of the same id.
+// `server_has_more_messages` is asked only by messages_break_tie on equal stamps.
+template <TieRule Tie, class MoreMessages>
+bool local_copy_kept(std::int64_t local_updated_at, std::int64_t server_updated_at,
+                     MoreMessages server_has_more_messages) {
+  if (local_updated_at != server_updated_at) return local_updated_at > server_updated_at;
+  if constexpr (Tie == TieRule::equal_keeps) {
+    return true;
+  } else if constexpr (Tie == TieRule::equal_drops) {
+    return false;
+  } else {
+    return !server_has_more_messages();
+  }
+}
+
+template <TieRule Tie>
+requires(Tie != TieRule::messages_break_tie) bool local_copy_kept(std::int64_t local_updated_at,
+                                                                   std::int64_t server_updated_at) {
+  return local_copy_kept<Tie>(local_updated_at, server_updated_at, [] { return false; });
+}
+
+// An import rule for records that carry `updatedAt` and need no entry checks.
+template <class Record, TieRule Tie>
+struct StampImportRule {
+  static bool passes_entry_checks(const Record&) { return true; }
+  static bool keeps(const Record& local, const Record& server) {
+    return local_copy_kept<Tie>(local.updatedAt, server.updatedAt);
+  }
+};
+
 // What a one-time import uploads of each record type when the server already
 // holds a record with the same id. Specialised per importable record type.
 template <class Record>
 struct ImportRule;
 
 template <>
-struct ImportRule<NoteFolder> {
-  static bool passes_entry_checks(const NoteFolder&) { return true; }
-  static bool keeps(const NoteFolder& local, const NoteFolder& server) { return local.updatedAt >= server.updatedAt; }
-};
+struct ImportRule<NoteFolder> : StampImportRule<NoteFolder, TieRule::equal_keeps> {};
 
 template <>
-struct ImportRule<Category> {
-  static bool passes_entry_checks(const Category&) { return true; }
-  static bool keeps(const Category& local, const Category& server) { return local.updatedAt >= server.updatedAt; }
-};
+struct ImportRule<Category> : StampImportRule<Category, TieRule::equal_keeps> {};
+
+template <>
+struct ImportRule<TaskOverlay> : StampImportRule<TaskOverlay, TieRule::equal_drops> {};
 
 template <>
 struct ImportRule<Conversation> {
   static bool passes_entry_checks(const Conversation&) { return true; }
   static bool keeps(const Conversation& local, const Conversation& server) {
-    if (local.updatedAt != server.updatedAt) return local.updatedAt > server.updatedAt;
-    return server.messages.size() <= local.messages.size();
+    return local_copy_kept<TieRule::messages_break_tie>(
+        local.updatedAt, server.updatedAt, [&] { return server.messages.size() > local.messages.size(); });
   }
 };
 
 template <>
-struct ImportRule<FolderItem> {
+struct ImportRule<FolderItem> : StampImportRule<FolderItem, TieRule::equal_drops> {
   // A shared or badly named item is never uploaded, whatever the server holds.
   static bool passes_entry_checks(const FolderItem& item) {
     return !item.share && check_folder_item_id(item).has_value();
   }
-  static bool keeps(const FolderItem& local, const FolderItem& server) { return local.updatedAt > server.updatedAt; }
 };
 
-template <>
-struct ImportRule<TaskOverlay> {
-  static bool passes_entry_checks(const TaskOverlay&) { return true; }
-  static bool keeps(const TaskOverlay& local, const TaskOverlay& server) { return local.updatedAt > server.updatedAt; }
-};
+// The id under which an import compares a record: the rule's `id` when it
+// names one, else the record's own `id`.
+template <class Rule, class Record>
+std::string_view import_id(const Record& record) {
+  if constexpr (requires { Rule::id(record); }) {
+    return Rule::id(record);
+  } else {
+    return record.id;
+  }
+}
 
 // The local records that a one-time import may upload: those the server does
 // not hold, or holds only in a form the record type's rule lets the local copy
@@ -102,8 +141,9 @@ template <class Record, class Rule = ImportRule<Record>>
 std::vector<Record> filter_not_superseded(std::vector<Record> local, const std::vector<Record>& server) {
   std::erase_if(local, [&](const Record& record) {
     if (!Rule::passes_entry_checks(record)) return true;
+    const auto id = import_id<Rule>(record);
     for (const auto& remote : server) {
-      if (remote.id == record.id) return !Rule::keeps(record, remote);
+      if (import_id<Rule>(remote) == id) return !Rule::keeps(record, remote);
     }
     return false;
   });

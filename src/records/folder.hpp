@@ -9,6 +9,7 @@
 
 #include "json/form.hpp"
 #include "json/value.hpp"
+#include "records/share.hpp"
 
 namespace records {
 
@@ -36,9 +37,7 @@ struct Folder {
       json::optional("sections", &Folder::sections),
       json::required("createdAt", &Folder::createdAt),
       json::required("updatedAt", &Folder::updatedAt),
-      json::optional("ownerId", &Folder::ownerId),
-      json::optional("share", &Folder::share),
-      json::optional("sharedWith", &Folder::sharedWith));
+      share_tail<Folder>());
 };
 
 struct FolderDate {
@@ -61,9 +60,7 @@ struct FolderDate {
       json::optional("end", &FolderDate::end),
       json::defaulted("createdAt", &FolderDate::createdAt),
       json::defaulted("updatedAt", &FolderDate::updatedAt),
-      json::optional("ownerId", &FolderDate::ownerId),
-      json::optional("share", &FolderDate::share),
-      json::optional("sharedWith", &FolderDate::sharedWith));
+      share_tail<FolderDate>());
 };
 
 struct FolderItem {
@@ -86,9 +83,7 @@ struct FolderItem {
       json::defaulted("itemId", &FolderItem::itemId),
       json::defaulted("createdAt", &FolderItem::createdAt),
       json::defaulted("updatedAt", &FolderItem::updatedAt),
-      json::optional("ownerId", &FolderItem::ownerId),
-      json::optional("share", &FolderItem::share),
-      json::optional("sharedWith", &FolderItem::sharedWith));
+      share_tail<FolderItem>());
 };
 
 struct FolderLink {
@@ -109,9 +104,7 @@ struct FolderLink {
       json::optional("title", &FolderLink::title),
       json::defaulted("createdAt", &FolderLink::createdAt),
       json::defaulted("updatedAt", &FolderLink::updatedAt),
-      json::optional("ownerId", &FolderLink::ownerId),
-      json::optional("share", &FolderLink::share),
-      json::optional("sharedWith", &FolderLink::sharedWith));
+      share_tail<FolderLink>());
 };
 
 struct FolderExpense {
@@ -140,9 +133,7 @@ struct FolderExpense {
       json::optional("kind", &FolderExpense::kind),
       json::defaulted("createdAt", &FolderExpense::createdAt),
       json::defaulted("updatedAt", &FolderExpense::updatedAt),
-      json::optional("ownerId", &FolderExpense::ownerId),
-      json::optional("share", &FolderExpense::share),
-      json::optional("sharedWith", &FolderExpense::sharedWith));
+      share_tail<FolderExpense>());
 };
 
 // The canonical folder item id "fi:{folderId}:{section}:{itemId}", or nothing

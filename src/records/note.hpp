@@ -7,6 +7,7 @@
 
 #include "json/form.hpp"
 #include "json/value.hpp"
+#include "records/share.hpp"
 
 namespace records {
 
@@ -42,9 +43,7 @@ struct Note {
       json::optional("color", &Note::color),
       json::defaulted("pinned", &Note::pinned).omit_when_empty(),
       json::optional("deletedAt", &Note::deletedAt),
-      json::optional("ownerId", &Note::ownerId),
-      json::optional("share", &Note::share),
-      json::optional("sharedWith", &Note::sharedWith));
+      share_tail<Note>());
 };
 
 struct NoteFolder {

@@ -9,6 +9,7 @@
 
 #include "json/form.hpp"
 #include "json/value.hpp"
+#include "records/share.hpp"
 
 namespace records {
 
@@ -137,9 +138,7 @@ struct Task {
       json::required("createdAt", &Task::createdAt),
       json::required("updatedAt", &Task::updatedAt),
       json::defaulted("tags", &Task::tags),
-      json::optional("ownerId", &Task::ownerId),
-      json::optional("share", &Task::share),
-      json::optional("sharedWith", &Task::sharedWith),
+      share_tail<Task>(),
       json::optional("priority", &Task::priority).read_only(),
       json::optional("scheduleDate", &Task::scheduleDate).read_only(),
       json::optional("dueDate", &Task::dueDate).read_only(),

@@ -52,11 +52,4 @@ TEST(ExternalUrl, EverythingElseIsRefusedWithTheTextAsReceived) {
   }
 }
 
-TEST(ExternalUrl, TrimsOnlyUnicodeWhiteSpaceAtTheEnds) {
-  EXPECT_EQ(app::trim_unicode_space("\xE2\x80\x83 a b \xE2\x80\xA8"), "a b");
-  EXPECT_EQ(app::trim_unicode_space("\xE2\x80\x8B" "a"), "\xE2\x80\x8B" "a");  // zero-width space is not white space
-  EXPECT_EQ(app::trim_unicode_space("\xFF "), "\xFF");
-  EXPECT_EQ(app::trim_unicode_space(""), "");
-}
-
 }  // namespace

@@ -86,6 +86,10 @@ export function temporaryEnvironment(display) {
     XDG_RUNTIME_DIR: home,
     NO_AT_BRIDGE: "1",
     LANG: "C.UTF-8",
+    // No session bus, hence no Secret Service: credentials go to the program's 0600 file
+    // store inside this home. (A bus launched on demand would start a keyring that waits
+    // for an unlock prompt nobody answers, and the test would hang.)
+    DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
   };
   if (display) env.DISPLAY = display;
   return { env, home, remove: () => rmSync(home, { recursive: true, force: true }) };

@@ -178,4 +178,48 @@ struct Whole {
 using Chunk = std::variant<Single, Whole>;
 constexpr auto json_form(std::type_identity<Chunk>) { return json::untagged<Chunk>("Chunk"); }
 
+// A run of keys declared once and spliced into two records at different places.
+template <class T>
+constexpr auto audit_tail() {
+  return json::fields(json::optional("ownerId", &T::ownerId), json::defaulted("revision", &T::revision));
+}
+struct Card {
+  std::string id;
+  std::optional<std::string> ownerId;
+  std::int64_t revision = 0;
+  std::optional<std::string> legacy;
+  static constexpr auto json_form = json::record<Card>("Card",
+      json::required("id", &Card::id),
+      audit_tail<Card>(),
+      json::optional("legacy", &Card::legacy).read_only());
+};
+struct Shelf {
+  std::optional<std::string> ownerId;
+  std::int64_t revision = 0;
+  std::string id;
+  static constexpr auto json_form = json::record<Shelf>("Shelf", audit_tail<Shelf>(), json::required("id", &Shelf::id));
+};
+
+// Records that keep their undeclared keys.
+struct Notice {
+  std::string id;
+  std::optional<std::string> toolName;
+  json::Value extra = json::Value::object();
+  static constexpr auto json_form = json::record<Notice>("Notice",
+      json::required("id", &Notice::id),
+      json::optional("toolName", &Notice::toolName).also_accepts("tool_name"),
+      json::rest(&Notice::extra));
+};
+struct Call {
+  std::string id;
+  json::Value extra;
+  static constexpr auto json_form = json::variant_record<Call>("Signal::Call",
+      json::required("id", &Call::id), json::rest(&Call::extra));
+};
+using Signal = std::variant<Delta, Call>;
+constexpr auto json_form(std::type_identity<Signal>) {
+  return json::internally_tagged<Signal>("Signal", "kind", json::alternative("delta"),
+                                         json::alternative("call", "tool_call"));
+}
+
 }  // namespace sample

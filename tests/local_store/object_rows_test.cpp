@@ -135,6 +135,28 @@ TEST_F(ObjectRowsTest, ListsSeeTopLevelRowsOnly)
     EXPECT_TRUE(list_live_object_ids(context(), "Tasks")->empty());
 }
 
+TEST_F(ObjectRowsTest, ListedFieldsComeFromTheirColumnsAndADamagedRowFailsTheList)
+{
+    write({row("a", std::nullopt, false, 300, 7)});
+    execute("UPDATE sync_objects SET server_seq = 9, dirty = 1");
+    auto versions = *list_live_object_versions(context(), "tasks");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].remote_version, 7);
+    EXPECT_EQ(versions[0].client_updated_at, 300);
+    auto states = *list_sync_states(context(), "tasks");
+    ASSERT_EQ(states.size(), 1u);
+    EXPECT_EQ(states[0].server_seq, 9);
+    EXPECT_TRUE(states[0].dirty);
+
+    write({row("b")});
+    execute("UPDATE sync_objects SET server_seq = 'nine', remote_version = 'seven' WHERE object_id = 'b'");
+    EXPECT_FALSE(list_sync_states(context(), "tasks"));
+    EXPECT_FALSE(list_live_object_versions(context(), "tasks"));
+    EXPECT_EQ(list_live_object_ids(context(), "tasks")->size(), 2u);  // reads no damaged column
+    auto db = connection();
+    EXPECT_FALSE(read_remote_version(db, "tasks", "b"));
+}
+
 TEST_F(ObjectRowsTest, SingleRowReadsAndUpdates)
 {
     write({row("live", std::nullopt, false, 100, 4), row("dead", std::nullopt, true, 150)});

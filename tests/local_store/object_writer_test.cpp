@@ -3,6 +3,8 @@
 #include "local_store/object_writer.hpp"
 #include "store_fixture.hpp"
 
+#include <algorithm>
+
 namespace {
 
 using namespace local_store;
@@ -43,6 +45,37 @@ TEST_F(ObjectWriterTest, PutKeepsTheRemoteVersionAndClearsSyncState)
     EXPECT_EQ(count("SELECT remote_version * 100 + server_seq * 10 + dirty FROM sync_objects"), 700);
     EXPECT_EQ(count("SELECT base_version FROM sync_outbox"), 7);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 1);
+}
+
+TEST_F(ObjectWriterTest, AQueuedWriteIsDirtyWhenItsTransactionCommits)
+{
+    ASSERT_TRUE(put_object_text(context(), "notes", "small", "{}", PushQueue::mark_dirty));
+    ASSERT_TRUE(put_object_text(context(), "notes", "big", json_text_of_size(1'600'000), PushQueue::mark_dirty));
+    ASSERT_TRUE(write_tombstone(context(), "notes", "gone", delete_marker("gone"), PushQueue::mark_dirty));
+    ASSERT_TRUE(put_object_text(context(), "notes", "clean", "{}"));
+
+    auto dirty = list_dirty_objects(context(), "notes");
+    ASSERT_TRUE(dirty) << dirty.error();
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const auto& object : *dirty)
+        listed.emplace_back(object.object_id, object.deleted);
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{{"big", false}, {"gone", true}, {"small", false}}));
+    // Only top rows carry the mark; the queued write starts from server_seq 0 like any put.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id LIKE 'big:chunk:%' AND dirty = 0"), 2);
+    EXPECT_EQ(count("SELECT SUM(server_seq) FROM sync_objects"), 0);
+}
+
+TEST_F(ObjectWriterTest, AQueuedWriteThatCannotBeMarkedStoresNothing)
+{
+    ASSERT_TRUE(put_object_text(context(), "notes", "n", "{\"v\":1}"));
+    execute("CREATE TRIGGER refuse_mark BEFORE UPDATE OF dirty ON sync_objects "
+            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    auto put = put_object_text(context(), "notes", "n", "{\"v\":2}", PushQueue::mark_dirty);
+    ASSERT_FALSE(put);
+    EXPECT_EQ(put.error(), "injected failure");
+    EXPECT_EQ(stored_text("notes", "n"), "{\"v\":1}");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE dirty = 0"), 1);
 }
 
 TEST_F(ObjectWriterTest, ASecondPutSealsAfreshAndKeepsOneOutboxRow)

@@ -40,6 +40,33 @@ TEST(ChatStreamRecordTest, EventsAreTaggedByKind) {
       BackendStreamEvent{ChatToolEvent{"s", "n", "tn", "m", json::Value{{"name", "x"}}, json::Value::object()}});
 }
 
+TEST(ChatStreamRecordTest, ToolEventKeepsTheServicesOtherKeys) {
+  const auto use = read_ok<BackendStreamEvent>(
+      R"({"kind": "tool_use", "id": "s", "tool_name": "search", "args": {"q": "x", "a": 1}})");
+  EXPECT_EQ(use, (BackendStreamEvent{ChatToolEvent{
+                     .id = "s", .toolName = "search", .extra_fields = value_of(R"({"args": {"a": 1, "q": "x"}})")}}));
+  EXPECT_EQ(json::write_text(use), R"({"kind":"tool","id":"s","toolName":"search","args":{"a":1,"q":"x"}})");
+
+  // From the service's text a repeated key keeps its last value; the kept
+  // keys are written after the named ones in key order.
+  const auto repeated = json::read_text<BackendStreamEvent>(
+      R"({"toolCall": {"name": "a"}, "kind": "tool", "id": "s", "delta": 1, "toolCall": {"name": "b"}, "name": "n"})");
+  ASSERT_TRUE(repeated) << repeated.error();
+  EXPECT_EQ(std::get<ChatToolEvent>(*repeated).extra_fields, value_of(R"({"delta": 1, "toolCall": {"name": "b"}})"));
+  EXPECT_EQ(json::write_text(*repeated), R"({"kind":"tool","id":"s","name":"n","delta":1,"toolCall":{"name":"b"}})");
+
+  EXPECT_EQ(read_ok<BackendStreamEvent>(R"({"kind": "tool", "id": "s", "tool": null, "function": {"name": "f"}})"),
+            (BackendStreamEvent{ChatToolEvent{.id = "s", .function = value_of(R"({"name": "f"})")}}));
+  expect_round_trip(BackendStreamEvent{ChatToolEvent{
+      .id = "s", .name = "n", .extra_fields = value_of(R"({"tool_calls": [{"function": {"name": "f"}}], "data": null})")}});
+
+  // Other events still drop keys they do not name, and the tool event has no array form.
+  EXPECT_EQ(json::write_text(read_ok<BackendStreamEvent>(R"({"kind": "delta", "id": "s", "text": "t", "x": 1})")),
+            R"({"kind":"delta","id":"s","text":"t"})");
+  EXPECT_EQ(json::read_text<BackendStreamEvent>(R"(["tool", "s"])").error(),
+            "invalid type: sequence, expected struct variant BackendStreamEvent::Tool at line 1 column 13");
+}
+
 TEST(VoiceServerFrameRecordTest, UnknownKindsAreNoError) {
   EXPECT_EQ(read_ok<VoiceServerFrame>(R"({"kind": "pong", "x": 1})"), VoiceServerFrame{VoiceUnknownFrame{}});
   EXPECT_EQ(read_ok<VoiceServerFrame>(R"({"kind": "speech_started"})"), VoiceServerFrame{VoiceUnknownFrame{}});

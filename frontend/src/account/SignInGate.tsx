@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { t } from "../appearance/i18n";
-import { BrandMark } from "../shell/icons";
+import { BrandMark } from "../widgets/icons";
 import { classNames } from "../widgets/classNames";
 import { canSubmitCredentials, readRememberedEmail, rememberMeCell } from "./account";
 import { submitSignIn } from "./signInFlow";

@@ -1,5 +1,5 @@
 import { t } from "../appearance/i18n";
-import { Icon } from "../shell/icons";
+import { Icon } from "../widgets/icons";
 
 export default function BlankPane() {
   return (

@@ -1,7 +1,7 @@
 // The search overlay's panel: jump to any page or open tab.
 import { useMemo, useState } from "react";
 import { t } from "../appearance/i18n";
-import { Icon } from "../shell/icons";
+import { Icon } from "../widgets/icons";
 import { PAGE_KINDS, type PageKind } from "../shell/pageKinds";
 import { pageLabel } from "../shell/pages";
 import { SearchInput } from "../widgets/SearchInput";

@@ -1,5 +1,5 @@
 import { t, tOr } from "../appearance/i18n";
-import { Icon } from "../shell/icons";
+import { Icon } from "../widgets/icons";
 import { classNames } from "../widgets/classNames";
 import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";

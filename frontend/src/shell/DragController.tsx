@@ -19,7 +19,7 @@ import { canSplit, type GridSize } from "../layout/geometry";
 import { findPane, panesInOrder } from "../layout/layout";
 import type { Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
-import { Icon } from "./icons";
+import { Icon } from "../widgets/icons";
 import type { WorkspaceChange } from "./useWorkspace";
 
 const THRESHOLD = 6;

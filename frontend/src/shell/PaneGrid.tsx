@@ -6,7 +6,7 @@ import { GUTTER, type Group, type Pane } from "../layout/model";
 import * as W from "../layout/workspace";
 import { classNames } from "../widgets/classNames";
 import { useStartDrag } from "./DragController";
-import { Icon } from "./icons";
+import { Icon } from "../widgets/icons";
 import { PageHost } from "./PageHost";
 import { pageLabel } from "./pages";
 import { currentEntry } from "../layout/entries";

@@ -6,7 +6,7 @@ import { createModuleStore, useModuleStore } from "../storage/moduleStore";
 import { classNames } from "../widgets/classNames";
 import { middleClick } from "../widgets/pointer";
 import { useResizableWidth } from "../widgets/useResizableWidth";
-import { BrandMark, Icon } from "./icons";
+import { BrandMark, Icon } from "../widgets/icons";
 import { openSearch, settingsOverlay } from "./overlays";
 import type { PageKind } from "./pageKinds";
 import { pageLabel, SIDEBAR_WORKSPACE_PAGES } from "./pages";

@@ -4,7 +4,7 @@ import type { GridSize } from "../layout/geometry";
 import { activeTab, focusedPane } from "../layout/layout";
 import type { Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
-import { Icon } from "./icons";
+import { Icon } from "../widgets/icons";
 import { LayoutGlyph } from "./LayoutPicker";
 import { TabStrip } from "./TabStrip";
 import type { WorkspaceChange } from "./useWorkspace";

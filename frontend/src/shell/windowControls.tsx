@@ -1,7 +1,7 @@
 import type { MouseEvent as ReactMouseEvent } from "react";
 import { t } from "../appearance/i18n";
 import { invoke, logFailure } from "../bridge/commands";
-import { Icon } from "./icons";
+import { Icon } from "../widgets/icons";
 
 const run = (cmd: string) => logFailure(invoke(cmd), cmd);
 

@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { t } from "../appearance/i18n";
-import { Icon } from "../shell/icons";
+import { Icon } from "./icons";
 import { classNames } from "./classNames";
 
 interface Props {

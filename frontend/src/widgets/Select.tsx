@@ -1,7 +1,7 @@
 import { useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { t } from "../appearance/i18n";
-import { Icon } from "../shell/icons";
+import { Icon } from "./icons";
 import { classNames } from "./classNames";
 import { useDismiss } from "./dismiss";
 import { useEscape } from "./escape";

@@ -100,8 +100,10 @@ private:
             // WebSocket routes plug in here once a test needs them; until then an
             // upgrade is refused like any unknown route.
             if (beast::websocket::is_upgrade(message)) {
-                co_await write_reply(socket, Reply{501, R"({"error":{"message":"WebSocket not served"}})"},
-                                     message.keep_alive());
+                // Named, not a temporary: g++ 12 destroys a temporary inside a co_await
+                // expression twice.
+                const Reply refused{501, R"({"error":{"message":"WebSocket not served"}})"};
+                co_await write_reply(socket, refused, message.keep_alive());
                 co_return;
             }
             auto outcome = state_.handle(record(message));

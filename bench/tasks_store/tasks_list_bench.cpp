@@ -1,0 +1,156 @@
+// `tasks_list` over 10,000 stored tasks, offline (signed out, legacy mode,
+// nothing cached from a server), beside the store's raw load of the same
+// collection in the same run. The command's overhead is what it adds to the
+// load: migrations and mode reads, the tombstone list, normalisation, the
+// merge and sort, and building the reply. Goal: at most 25 % above the load.
+// BM_TasksListRecords is the command without its reply, to tell the flow's
+// share from the reply tree's.
+#include "app/command.hpp"
+#include "app/managed_state.hpp"
+#include "backend_auth/backend.hpp"
+#include "json/write.hpp"
+#include "local_store/collection_loader.hpp"
+#include "local_store/database.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/random.hpp"
+#include "local_store/vault.hpp"
+#include "platform/credentials/memory_credential_store.hpp"
+#include "sqlite/transaction.hpp"
+#include "tasks_store/commands.hpp"
+#include "tasks_store/tasks.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+constexpr int task_count = 10'000;
+
+records::Task sample_task(int index)
+{
+    records::Task task;
+    task.id = "task-" + std::to_string(index);
+    task.title = "Follow up on item " + std::to_string(index);
+    task.description = "Some **markdown** notes about the task, long enough to look like real ones.";
+    task.status = index % 3 == 0 ? records::TaskStatus::done : records::TaskStatus::todo;
+    task.categoryId = "cat-seed-medium";
+    task.estimatedMinutes = 30;
+    task.scheduledStart = "2024-05-01T09:30";
+    if (index % 4 == 0) {
+        task.recurrence = records::TaskRecurrence{};
+        task.recurrence->completions = {{"2024-05-01", 1714550400000}, {"2024-05-08", 1715155200000}};
+        task.reminders = records::TaskReminders{std::vector<std::int64_t>{60, 10}, 15, "nudge"};
+    }
+    task.createdAt = 1714550400000 + index;
+    task.updatedAt = 1714550400000 + index * 7;
+    task.tags = {"work", "follow-up"};
+    return task;
+}
+
+class Fixture {
+public:
+    Fixture()
+    {
+        char pattern[] = "/tmp/zintra-tasks-bench-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+        store_ = std::make_shared<local_store::StoreContext>(folder_, credentials);
+        backend_ = std::make_shared<backend_auth::Backend>(credentials);
+        state_.manage(store_);
+        state_.manage(backend_);
+        app_.state = &state_;
+        if (auto migrated = tasks_store::run_tasks_migrations(*store_); !migrated)
+            std::abort();
+        fill();
+    }
+    ~Fixture() { std::filesystem::remove_all(folder_); }
+
+    const local_store::StoreContext& store() const { return *store_; }
+    sync_collection::Services services() const { return {*store_, *backend_}; }
+    app::CommandResult tasks_list()
+    {
+        static const auto entries = tasks_store::task_commands();
+        return entries[0].run(app::CallContext{"tasks_list", args_, "main", app_});
+    }
+
+private:
+    // One transaction for the whole collection; the per-object writer would
+    // open the store 10,000 times.
+    void fill()
+    {
+        auto key = local_store::load_local_vault_key(*store_);
+        auto connection = local_store::open_local_store(*store_);
+        if (!key || !connection)
+            std::abort();
+        auto transaction = sqlite::Transaction::begin(*connection);
+        if (!transaction)
+            std::abort();
+        for (int index = 0; index < task_count; ++index) {
+            auto task = sample_task(index);
+            auto sealed = local_store::encrypt_object_payload(*key, "tasks", task.id, json::write_text(task));
+            if (!sealed)
+                std::abort();
+            local_store::SyncObjectRow row{"tasks", task.id, sealed->nonce, sealed->ciphertext, std::nullopt, 0,
+                                           local_store::new_operation_id(), task.updatedAt, false};
+            if (!local_store::upsert_sync_object_row(*connection, row))
+                std::abort();
+        }
+        if (!transaction->commit())
+            std::abort();
+    }
+
+    std::filesystem::path folder_;
+    std::shared_ptr<local_store::StoreContext> store_;
+    std::shared_ptr<backend_auth::Backend> backend_;
+    app::ManagedState state_;
+    app::AppHandle app_;
+    json::Value args_ = json::Value::object();
+};
+
+Fixture& fixture()
+{
+    static Fixture shared;
+    return shared;
+}
+
+void BM_StoreLoadTasks(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto loaded = local_store::load_collection<tasks_store::TasksPolicy>(fixture().store(), "tasks");
+        if (!loaded || loaded->size() != task_count)
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+
+void BM_TasksListCommand(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto reply = fixture().tasks_list();
+        if (!reply || reply->size() != task_count)
+            state.SkipWithError("tasks_list failed");
+        benchmark::DoNotOptimize(reply);
+    }
+}
+
+// The command's flow without writing the reply, to tell the two apart.
+void BM_TasksListRecords(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto listed = tasks_store::Tasks::list(fixture().services());
+        if (!listed || listed->size() != task_count)
+            state.SkipWithError("list failed");
+        benchmark::DoNotOptimize(listed);
+    }
+}
+
+BENCHMARK(BM_StoreLoadTasks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TasksListRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TasksListCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,53 @@
+#pragma once
+// Task categories: the collection's policy, the four default categories that
+// every new local store receives, and the merge and prune that the list and
+// the MCP category tool share.
+#include "records/category.hpp"
+#include "sync_collection/collection.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace categories_store {
+
+inline constexpr std::string_view seed_marker = "migration.seed_categories.v1";
+
+struct CategoriesPolicy : sync_collection::DeclaredCollection<records::Category> {
+    static constexpr std::string_view collection = "categories";
+    static constexpr std::string_view push_queue = "categories_pending_push";
+    static constexpr std::string_view import_marker = "backend_import.categories.workspace.v1";
+    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
+    static constexpr bool remote_wins_merge_ties = false;
+    static constexpr bool queues_local_newer = false;
+    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
+
+    // Oldest first: the order in which the user made them.
+    static bool list_before(const records::Category& a, const records::Category& b) { return a.createdAt < b.createdAt; }
+};
+
+using Categories = sync_collection::SyncedCollection<CategoriesPolicy>;
+
+// "nudge", the reminder style of a category that names none.
+std::string_view default_category_style();
+
+// The four defaults ("cat-seed-low" … "cat-seed-critical") stamped `now`.
+std::vector<records::Category> default_categories(std::int64_t now);
+
+// Writes the defaults once per store; a category already stored under a
+// seed's id (from another device, say) is kept as it is.
+std::expected<void, std::string> seed_default_categories(const local_store::StoreContext& store);
+
+// Merged by id (equal stamps keep the local copy) and ordered by `createdAt`.
+std::vector<records::Category> merge_and_sort_categories(std::vector<records::Category> local,
+                                                         std::vector<records::Category> remote);
+
+// Removes the local categories the server does not list, except those whose
+// write the server has not acknowledged yet; returns the kept ones.
+std::expected<std::vector<records::Category>, std::string>
+prune_local_categories(const local_store::StoreContext& store, std::vector<records::Category> local,
+                       const std::vector<records::Category>& remote);
+
+}  // namespace categories_store

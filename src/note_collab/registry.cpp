@@ -1,0 +1,174 @@
+#include "note_collab/registry.hpp"
+
+#include "note_collab/session.hpp"
+#include "json/write.hpp"
+#include "realtime/notice.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <fmt/format.h>
+#include <sodium.h>
+
+namespace note_collab {
+
+CollabRegistry::CollabRegistry(std::shared_ptr<realtime::SessionAccess> session, platform::EventSink& events,
+                               CollabTiming timing)
+    : session_(std::move(session)), events_(events), timing_(timing), runtime_(std::make_unique<realtime::SocketRuntime>(2))
+{
+}
+
+CollabRegistry::~CollabRegistry() { stop(); }
+
+void CollabRegistry::stop()
+{
+    // The entries' queues hold timers of the runtime: they go while it still runs.
+    std::map<std::string, Connection, std::less<>> open;
+    std::unique_ptr<realtime::SocketRuntime> runtime;
+    {
+        std::lock_guard lock(connections_mutex_);
+        open.swap(connections_);
+        runtime.swap(runtime_);
+    }
+    open.clear();
+    runtime.reset();
+}
+
+void CollabRegistry::open(const std::string& note_id)
+{
+    // The runtime is used under the lock so that a concurrent stop() cannot take it away meanwhile.
+    std::lock_guard lock(connections_mutex_);
+    if (!runtime_ || connections_.contains(note_id))
+        return;
+    auto mailbox = std::make_shared<FrameMailbox>(runtime_->new_strand());
+    connections_.emplace(note_id, Connection(mailbox));
+    // The task starts on its strand later; it never runs inside this call.
+    boost::asio::co_spawn(mailbox->strand(), run_note_collab_connection(*this, note_id, mailbox),
+                          boost::asio::detached);
+}
+
+void CollabRegistry::send(const std::string& note_id, std::string bytes)
+{
+    std::lock_guard lock(connections_mutex_);
+    auto found = connections_.find(note_id);
+    if (found != connections_.end())
+        (void)found->second.mailbox->push_frame(std::move(bytes));
+}
+
+void CollabRegistry::close(const std::string& note_id)
+{
+    std::optional<Connection> removed;
+    {
+        std::lock_guard lock(connections_mutex_);
+        auto found = connections_.find(note_id);
+        if (found == connections_.end())
+            return;
+        removed.emplace(std::move(found->second));
+        connections_.erase(found);
+    }
+    removed->mailbox->request_stop();
+    // Dropping the entry closes the queue as well.
+}
+
+bool CollabRegistry::has_session(const std::string& note_id) const
+{
+    std::lock_guard lock(sessions_mutex_);
+    auto found = sessions_.find(note_id);
+    return found != sessions_.end() && !found->second.empty();
+}
+
+std::uint64_t CollabRegistry::new_session_token()
+{
+    std::lock_guard lock(sessions_mutex_);
+    return next_token_++;
+}
+
+void CollabRegistry::register_session(const std::string& note_id, std::uint64_t token)
+{
+    std::lock_guard lock(sessions_mutex_);
+    sessions_[note_id].insert(token);
+}
+
+void CollabRegistry::unregister_session(const std::string& note_id, std::uint64_t token)
+{
+    std::lock_guard lock(sessions_mutex_);
+    auto found = sessions_.find(note_id);
+    if (found == sessions_.end())
+        return;
+    found->second.erase(token);
+    if (found->second.empty())
+        sessions_.erase(found);
+}
+
+void CollabRegistry::remove_connection_if_own(const std::string& note_id, const FrameMailbox* mailbox)
+{
+    std::optional<Connection> removed;
+    std::lock_guard lock(connections_mutex_);
+    auto found = connections_.find(note_id);
+    if (found != connections_.end() && found->second.mailbox.get() == mailbox) {
+        removed.emplace(std::move(found->second));
+        connections_.erase(found);
+    }
+}
+
+void CollabRegistry::emit(const std::string& note_id, records::NoteCollabKind kind, std::optional<std::string> data)
+{
+    auto payload = json::to_value(records::NoteCollabEvent{note_id, kind, std::move(data)});
+    try {
+        events_.emit(std::string(note_collab_event), std::move(payload));
+    } catch (...) {
+        // A failed emission is of no consequence to the session.
+    }
+}
+
+std::optional<std::string> decode_frame(std::string_view base64)
+{
+    std::string bytes(base64.size() / 4 * 3 + 3, '\0');
+    std::size_t length = 0;
+    const char* end = nullptr;
+    int failed = sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), base64.data(),
+                                   base64.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
+    if (failed != 0 || end != base64.data() + base64.size())
+        return std::nullopt;
+    bytes.resize(length);
+    return bytes;
+}
+
+std::string encode_frame(std::string_view bytes)
+{
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                      sodium_base64_VARIANT_ORIGINAL);
+    text.resize(text.size() - 1);  // the terminating zero
+    return text;
+}
+
+namespace {
+
+bool passes_unencoded(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           c == '~' || c == '.';
+}
+
+// One path segment; "." and ".." are encoded whole so they stay a name.
+std::string path_segment(std::string_view text)
+{
+    bool dots_only = !text.empty() && text.size() <= 2 && text.find_first_not_of('.') == std::string_view::npos;
+    std::string segment;
+    for (unsigned char c : text) {
+        if (passes_unencoded(c) && !dots_only)
+            segment.push_back(static_cast<char>(c));
+        else
+            segment += fmt::format("%{:02X}", c);
+    }
+    return segment;
+}
+
+}  // namespace
+
+std::string note_collab_socket_url(std::string_view base_url, std::string_view note_id)
+{
+    return fmt::format("{}/v1/realtime/notes/{}/collab", realtime::socket_base_url(base_url), path_segment(note_id));
+}
+
+}  // namespace note_collab

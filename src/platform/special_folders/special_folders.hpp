@@ -1,0 +1,17 @@
+#pragma once
+// The user's well-known folders, as the desktop's user-dirs configuration names
+// them (they are localised and may be moved, so never assume "~/Downloads").
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace platform {
+
+enum class UserFolder { downloads, documents };
+
+// The folder's path when it exists. Where the desktop names no such folder, the
+// conventional one under $HOME is used. Nothing is created: a folder that is not
+// there fails with "unknown path".
+std::expected<std::filesystem::path, std::string> user_folder(UserFolder folder);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Opening a backend socket for the signed-in session: the access token, the
+// base URL, the socket; after an upgrade refused with 401, one token renewal
+// and one more try. Any failure gives no socket; the caller backs off.
+#include "realtime/session_access.hpp"
+#include "realtime/socket.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace realtime {
+
+using SocketUrl = std::function<std::string(std::string_view base_url)>;
+
+boost::asio::awaitable<std::unique_ptr<BackendSocket>> open_authorised_socket(SessionAccess& session,
+                                                                              SocketUrl url_for);
+
+}  // namespace realtime

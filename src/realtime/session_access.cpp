@@ -1,0 +1,33 @@
+#include "realtime/session_access.hpp"
+
+#include "backend_auth/session.hpp"
+#include "backend_auth/tokens.hpp"
+#include "local_store/secrets.hpp"
+
+namespace realtime {
+
+bool BackendSessionAccess::signed_in()
+{
+    // A credential store that cannot be read counts as signed out.
+    auto token = local_store::read_secret(backend_.store(), local_store::backend_refresh_token_entry);
+    return token && token->has_value();
+}
+
+std::expected<std::string, std::string> BackendSessionAccess::access_token()
+{
+    return backend_auth::ensure_access_token(backend_);
+}
+
+std::expected<std::string, std::string> BackendSessionAccess::renew_rejected(std::string_view rejected)
+{
+    return backend_auth::refresh_rejected_access_token(backend_, rejected);
+}
+
+std::expected<std::string, std::string> BackendSessionAccess::base_url()
+{
+    return backend_auth::resolve_backend_base_url(backend_);
+}
+
+std::string BackendSessionAccess::client_id() { return backend_.client_id(); }
+
+}  // namespace realtime

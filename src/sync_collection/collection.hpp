@@ -1,0 +1,518 @@
+#pragma once
+// The list, save and delete flows of a synced collection, written once and
+// instantiated per record type through its policy (see policy.hpp).
+//
+// Every call reads its sync mode once and keeps it to its end:
+//   - sync v2: the store is the truth; writes are marked dirty and pushed,
+//     lists push, pull and answer from the store;
+//   - legacy: a one-time import, whole-collection fetches, direct writes and
+//     deletes, a push queue and a delete queue for what did not reach the
+//     server, and a merge of the local and the server list.
+// Backend failures of a list are absorbed and the local state is served.
+#include "backend_workspace/collections.hpp"
+#include "backend_workspace/import_selection.hpp"
+#include "json/write.hpp"
+#include "local_store/collection_loader.hpp"
+#include "local_store/database.hpp"
+#include "local_store/meta.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
+#include "local_store/random.hpp"
+#include "records/conversions.hpp"
+#include "sync_collection/policy.hpp"
+#include "sync_collection/services.hpp"
+#include "sync_engine/merge.hpp"
+#include "sync_engine/switch.hpp"
+
+#include <algorithm>
+#include <expected>
+#include <iterator>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace sync_collection {
+
+template <CollectionPolicy P>
+class SyncedCollection {
+public:
+    using Record = typename P::Record;
+    using Records = std::vector<Record>;
+
+    // The server's list as one call sees it.
+    struct RemoteSide {
+        Records records;
+        // Fetched during this call: only then may the list settle queues and prune.
+        bool authoritative = false;
+    };
+
+    static std::expected<Records, std::string> list(const Services& services)
+    {
+        auto v2 = prologue(services.store);
+        if (!v2)
+            return std::unexpected(v2.error());
+        return *v2 ? list_v2(services) : list_legacy(services);
+    }
+
+    static Status save(const Services& services, Record record)
+    {
+        if (auto migrated = P::migrate(services.store); !migrated)
+            return migrated;
+        record = P::normalize(std::move(record));
+        auto v2 = enter(services.store);
+        if (!v2)
+            return std::unexpected(v2.error());
+        if (*v2)
+            return save_v2(services, record);
+        if constexpr (P::save_style == SaveStyle::store_then_stamp)
+            return save_legacy_stamped(services, std::move(record));
+        else
+            return save_legacy_unless_newer(services, record);
+    }
+
+    static Status remove(const Services& services, const std::string& id)
+    {
+        auto v2 = prologue(services.store);
+        if (!v2)
+            return std::unexpected(v2.error());
+        // In sync v2 the tombstone is marked for the push in the same transaction.
+        const auto queue = *v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
+        if (auto written = local_store::write_tombstone(services.store, P::collection, id,
+                                                        local_store::delete_marker(id), queue);
+            !written)
+            return written;
+        if (*v2) {
+            (void)push_dirty(services, P::collection);  // stays dirty for the next push
+            return {};
+        }
+        if (auto imported = import_once(services); !imported)
+            return queue_delete_then_fail(services.store, id, imported.error());
+        if (auto deleted = backend_workspace::delete_workspace_object(services.backend, P::collection, id); !deleted)
+            return queue_delete_then_fail(services.store, id, deleted.error());
+        return sync_engine::clear_pending_delete(services.store, P::collection, id);
+    }
+
+    // The one-time upload of the local records that the server lacks or holds
+    // in an older version; afterwards only its marker is read.
+    static Status import_to_workspace(const Services& services)
+    {
+        if (auto migrated = P::migrate(services.store); !migrated)
+            return migrated;
+        return import_once(services);
+    }
+
+    // Sends every queued write; a failed send stays queued, a store failure
+    // ends it. Returns the copies the server took.
+    static std::expected<Records, std::string> flush_pending_pushes(const Services& services, const Records& remote)
+    {
+        Records sent;
+        auto queued = queued_push_ids(services.store, P::push_queue);
+        if (!queued)
+            return std::unexpected(queued.error());
+        if (queued->empty())
+            return sent;
+        auto local = load_normalized(services.store);
+        if (!local)
+            return std::unexpected(local.error());
+        for (const auto& id : *queued) {
+            if (auto flushed = flush_one(services, id, *local, remote, sent); !flushed)
+                return std::unexpected(flushed.error());
+        }
+        return sent;
+    }
+
+    // Queues every local record that is newer than the server's copy of it.
+    static Status queue_local_newer(const local_store::StoreContext& store, const Records& remote)
+    {
+        auto local = load_normalized(store);
+        if (!local)
+            return std::unexpected(local.error());
+        for (const auto& record : *local) {
+            bool newer = std::ranges::any_of(remote, [&](const Record& server_copy) {
+                return server_copy.id == record.id && server_copy.updatedAt < record.updatedAt;
+            });
+            if (newer) {
+                if (auto queued = enqueue_push(store, P::push_queue, record.id); !queued)
+                    return queued;
+            }
+        }
+        return {};
+    }
+
+    // Removes the local records the server no longer lists, as the policy's
+    // prune rule says; returns the kept ones in their order.
+    static std::expected<Records, std::string> purge_absent(const local_store::StoreContext& store, Records local,
+                                                            const Records& remote, std::int64_t horizon)
+    {
+        if constexpr (P::prune == PruneRule::never) {
+            return local;
+        } else {
+            std::unordered_set<std::string> remote_ids;
+            for (const auto& record : remote)
+                remote_ids.insert(record.id);
+            auto queued_ids = queued_push_ids(store, P::push_queue);
+            if (!queued_ids)
+                return std::unexpected(queued_ids.error());
+            std::unordered_set<std::string> queued(queued_ids->begin(), queued_ids->end());
+            Records kept;
+            kept.reserve(local.size());
+            for (auto& record : local) {
+                bool is_queued = queued.contains(record.id);
+                if (remote_ids.contains(record.id) || keeps_absent(record, is_queued, horizon)) {
+                    kept.push_back(std::move(record));
+                    continue;
+                }
+                if (auto purged = local_store::purge_object(store, P::collection, record.id); !purged)
+                    return std::unexpected(purged.error());
+                if (is_queued) {
+                    if (auto dequeued = dequeue_push(store, P::push_queue, record.id); !dequeued)
+                        return std::unexpected(dequeued.error());
+                }
+            }
+            return kept;
+        }
+    }
+
+    static std::expected<Records, std::string> load_normalized(const local_store::StoreContext& store)
+    {
+        auto loaded = local_store::load_collection<P>(store, P::collection);
+        if (!loaded)
+            return std::unexpected(loaded.error());
+        for (auto& record : *loaded)
+            record = P::normalize(std::move(record));
+        return loaded;
+    }
+
+private:
+    // The import after the command's prologue has run the migrations.
+    static Status import_once(const Services& services)
+    {
+        auto done = local_store::has_sync_meta_key(services.store, P::import_marker);
+        if (!done)
+            return std::unexpected(done.error());
+        if (*done)
+            return {};
+        auto remote = fetch_remote(services);
+        if (!remote)
+            return std::unexpected(remote.error());
+        auto local = load_normalized(services.store);
+        if (!local)
+            return std::unexpected(local.error());
+        auto selected = backend_workspace::select_records_to_import<P>(std::move(*local), *remote);
+        if (!selected.empty()) {
+            backend_workspace::WorkspaceImportRequest request;
+            request.objects.reserve(selected.size());
+            for (auto& [id, record] : selected)
+                request.objects.push_back({std::move(id), json::to_value(std::as_const(record))});
+            auto sent = backend_workspace::import_workspace_objects(services.backend, P::collection, request);
+            if (!sent)
+                return std::unexpected(sent.error());
+        }
+        auto connection = local_store::open_local_store(services.store);
+        if (!connection)
+            return std::unexpected(connection.error());
+        return local_store::set_sync_meta(*connection, P::import_marker, "1");
+    }
+
+    static std::expected<bool, std::string> enter(const local_store::StoreContext& store)
+    {
+        return enter_mode(store, P::collection, P::push_queue, P::reads_global_flag_only);
+    }
+
+    static std::expected<bool, std::string> prologue(const local_store::StoreContext& store)
+    {
+        if (auto migrated = P::migrate(store); !migrated)
+            return std::unexpected(migrated.error());
+        return enter(store);
+    }
+
+    static bool keeps_absent(const Record& record, bool queued, std::int64_t horizon)
+    {
+        if constexpr (P::prune == PruneRule::policy_decides)
+            return P::keep_when_absent(record, queued, horizon);
+        else
+            return queued;
+    }
+
+    static std::expected<Records, std::string> fetch_remote(const Services& services)
+    {
+        auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.backend, P::collection);
+        if (!fetched)
+            return std::unexpected(fetched.error());
+        for (auto& record : *fetched)
+            record = P::normalize(std::move(record));
+        return fetched;
+    }
+
+    static const Record* find_by_id(const Records& records, std::string_view id)
+    {
+        auto found = std::ranges::find_if(records, [&](const Record& record) { return record.id == id; });
+        return found == records.end() ? nullptr : &*found;
+    }
+
+    // ---- sync v2 ----------------------------------------------------------
+
+    static std::expected<Records, std::string> list_v2(const Services& services)
+    {
+        // The local state is served whatever the server says.
+        (void)push_dirty(services, P::collection);
+        (void)pull(services, P::collection);
+        return load_normalized(services.store);
+    }
+
+    static Status save_v2(const Services& services, const Record& record)
+    {
+        if (auto put = local_store::put_object<P>(services.store, P::collection, record.id, record,
+                                                  local_store::PushQueue::mark_dirty);
+            !put)
+            return put;
+        if (P::holds_push(record))
+            return {};
+        (void)push_dirty(services, P::collection);  // stays dirty for the next push
+        return {};
+    }
+
+    // ---- legacy -----------------------------------------------------------
+
+    static RemoteSide obtain_remote(const Services& services)
+    {
+        if (import_once(services)) {
+            if (auto fetched = fetch_remote(services)) {
+                P::remember_remote(*fetched);
+                return {std::move(*fetched), true};
+            }
+        }
+        return {P::fallback_remote().value_or(Records{}), false};
+    }
+
+    static std::expected<Records, std::string> list_legacy(const Services& services)
+    {
+        // Records written after this instant (less a minute) are never taken
+        // for deletions made elsewhere.
+        const auto horizon = std::max<std::int64_t>(0, local_store::now_epoch_ms());
+        auto remote = obtain_remote(services);
+        auto tombstones = local_store::list_tombstones(services.store, P::collection);
+        if (!tombstones)
+            return std::unexpected(tombstones.error());
+        if (remote.authoritative) {
+            settle_deletes(services, remote.records, *tombstones);
+            if constexpr (P::queues_local_newer)
+                (void)queue_local_newer(services.store, remote.records);
+            // The server now holds what the flush sent, although the list was
+            // fetched before: counting it in keeps the prune from taking it
+            // for deleted elsewhere.
+            if (auto sent = flush_pending_pushes(services, remote.records))
+                std::ranges::move(*sent, std::back_inserter(remote.records));
+        }
+        auto local = load_normalized(services.store);
+        if (!local)
+            return std::unexpected(local.error());
+        if (remote.authoritative) {
+            auto kept = purge_absent(services.store, std::move(*local), remote.records, horizon);
+            if (!kept)
+                return std::unexpected(kept.error());
+            local = std::move(kept);
+        }
+        // The store holds each id once, so without a server list there is nothing to merge.
+        auto merged = remote.records.empty()
+                          ? std::move(*local)
+                          : sync_engine::merge_local_and_remote(std::move(*local), std::move(remote.records),
+                                                                P::remote_wins_merge_ties);
+        return records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones);
+    }
+
+    // The policy's order; ties fall back to the id so that equal stamps list
+    // the same way every time. Records are large: sort positions, move once.
+    static Records sorted_for_list(Records records)
+    {
+        std::vector<std::size_t> order(records.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::ranges::stable_sort(order, [&](std::size_t left, std::size_t right) {
+            const Record& a = records[left];
+            const Record& b = records[right];
+            if (P::list_before(a, b))
+                return true;
+            if (P::list_before(b, a))
+                return false;
+            return a.id < b.id;
+        });
+        Records sorted;
+        sorted.reserve(records.size());
+        for (auto index : order)
+            sorted.push_back(std::move(records[index]));
+        return sorted;
+    }
+
+    // Re-queues deletes the server has not taken yet and sends the queued
+    // ones that still apply. Failures leave the queue for a later list.
+    static void settle_deletes(const Services& services, const Records& remote,
+                               const sync_engine::Tombstones& tombstones)
+    {
+        (void)sync_engine::requeue_tombstoned_deletes(services.store, P::collection, tombstones, remote);
+        auto pending = sync_engine::load_pending_deletes(services.store, P::collection);
+        if (!pending)
+            return;
+        const auto queue = sync_engine::delete_queue_name(P::collection);
+        for (const auto& entry : *pending) {
+            const Record* server_copy = find_by_id(remote, entry.id);
+            const auto* tombstone = sync_engine::find_tombstone(tombstones, entry.id);
+            if (server_copy && tombstone && server_copy->updatedAt <= tombstone->updated_at) {
+                if (!backend_workspace::delete_workspace_object(services.backend, P::collection, entry.id))
+                    continue;
+            }
+            if (!local_store::purge_object(services.store, queue, entry.id))
+                return;
+        }
+    }
+
+    static Status flush_one(const Services& services, const std::string& id, const Records& local,
+                            const Records& remote, Records& sent)
+    {
+        const Record* record = find_by_id(local, id);
+        if (!record)  // deleted locally since it was queued
+            return dequeue_push(services.store, P::push_queue, id);
+        if (P::holds_push(*record))
+            return {};
+        if (P::push_obsolete(*record, remote))
+            return dequeue_push(services.store, P::push_queue, id);
+        Record outgoing = *record;
+        if constexpr (P::save_style == SaveStyle::store_then_stamp) {
+            outgoing = P::stamp_for_push(std::move(outgoing), remote);
+        } else {
+            const Record* server_copy = find_by_id(remote, id);
+            if (server_copy && server_copy->updatedAt > record->updatedAt)  // edited since elsewhere
+                return dequeue_push(services.store, P::push_queue, id);
+        }
+        auto tombstone = local_store::read_tombstone_updated_at(services.store, P::collection, id);
+        if (!tombstone)
+            return std::unexpected(tombstone.error());
+        if (*tombstone && **tombstone >= record->updatedAt)
+            return dequeue_push(services.store, P::push_queue, id);
+        if (!backend_workspace::put_workspace_object(services.backend, P::collection, id, outgoing))
+            return {};  // stays queued for the next flush
+        if constexpr (P::save_style == SaveStyle::store_then_stamp) {
+            if (auto put = local_store::put_object<P>(services.store, P::collection, id, outgoing); !put)
+                return put;
+        }
+        sent.push_back(std::move(outgoing));
+        return dequeue_push(services.store, P::push_queue, id);
+    }
+
+    static std::expected<bool, std::string> shadowed_by_tombstone(const local_store::StoreContext& store,
+                                                                  const Record& record)
+    {
+        auto tombstone = local_store::read_tombstone_updated_at(store, P::collection, record.id);
+        if (!tombstone)
+            return std::unexpected(tombstone.error());
+        return *tombstone && **tombstone >= record.updatedAt;
+    }
+
+    static Status queue_push_then_fail(const local_store::StoreContext& store, const std::string& id,
+                                       std::string error)
+    {
+        if (auto queued = enqueue_push(store, P::push_queue, id); !queued)
+            return queued;
+        return std::unexpected(std::move(error));
+    }
+
+    static Status queue_delete_then_fail(const local_store::StoreContext& store, const std::string& id,
+                                         std::string error)
+    {
+        if (auto queued = sync_engine::queue_pending_delete(store, P::collection, id); !queued)
+            return queued;
+        return std::unexpected(std::move(error));
+    }
+
+    // Tasks and overlays: the write lands locally and is queued until the
+    // server takes a copy stamped past its own.
+    static Status save_legacy_stamped(const Services& services, Record record)
+    {
+        const auto& store = services.store;
+        auto shadowed = shadowed_by_tombstone(store, record);
+        if (!shadowed)
+            return std::unexpected(shadowed.error());
+        if (*shadowed)  // a delete at least as new as the edit wins
+            return {};
+        if (auto put = local_store::put_object<P>(store, P::collection, record.id, record); !put)
+            return put;
+        if (P::holds_push(record))
+            return enqueue_push(store, P::push_queue, record.id);
+        if (auto imported = import_once(services); !imported)
+            return queue_push_then_fail(store, record.id, imported.error());
+        auto remote = fetch_remote(services);
+        if (!remote)
+            return queue_push_then_fail(store, record.id, remote.error());
+        (void)flush_pending_pushes(services, *remote);
+        Record outgoing = P::stamp_for_push(std::move(record), *remote);
+        // A delete may have landed while the server was asked.
+        shadowed = shadowed_by_tombstone(store, outgoing);
+        if (!shadowed)
+            return std::unexpected(shadowed.error());
+        if (*shadowed)
+            return {};
+        if (auto put = local_store::put_object<P>(store, P::collection, outgoing.id, outgoing); !put)
+            return put;
+        if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, outgoing.id, outgoing);
+            !sent)
+            return queue_push_then_fail(store, outgoing.id, sent.error());
+        return dequeue_push(store, P::push_queue, outgoing.id);
+    }
+
+    // Categories and zones: the front end's record is sent as it is, unless
+    // the server holds a strictly newer copy. A write the server did not take
+    // is remembered in the push queue, so that the list resends it and never
+    // prunes it as gone from the server.
+    static Status save_legacy_unless_newer(const Services& services, const Record& record)
+    {
+        const auto& store = services.store;
+        auto shadowed = shadowed_by_tombstone(store, record);
+        if (!shadowed)
+            return std::unexpected(shadowed.error());
+        if (*shadowed)
+            return {};
+        auto store_then_fail = [&](std::string error) -> Status {
+            if (auto put = local_store::put_object<P>(store, P::collection, record.id, record); !put)
+                return put;
+            return queue_push_then_fail(store, record.id, std::move(error));
+        };
+        if (auto imported = import_once(services); !imported)
+            return store_then_fail(imported.error());
+        auto remote = fetch_remote(services);
+        if (!remote)
+            return store_then_fail(remote.error());
+        if (const Record* server_copy = find_by_id(*remote, record.id);
+            server_copy && server_copy->updatedAt > record.updatedAt)
+            return {};
+        if (auto put = local_store::put_object<P>(store, P::collection, record.id, record); !put)
+            return put;
+        if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, record.id, record);
+            !sent)
+            return queue_push_then_fail(store, record.id, sent.error());
+        return dequeue_push(store, P::push_queue, record.id);
+    }
+};
+
+// A list as the front end receives it: an array of records in their written form.
+template <class Record>
+std::expected<json::Value, std::string> list_reply(std::expected<std::vector<Record>, std::string> listed)
+{
+    if (!listed)
+        return std::unexpected(listed.error());
+    json::Value array = json::Value::array();
+    auto& elements = array.get_ref<json::Value::array_t&>();
+    elements.reserve(listed->size());
+    for (const auto& record : *listed)
+        elements.push_back(json::to_value(record));
+    return array;
+}
+
+// Saves and deletes answer null.
+inline std::expected<json::Value, std::string> null_reply(const Status& done)
+{
+    if (!done)
+        return std::unexpected(done.error());
+    return json::Value(nullptr);
+}
+
+}  // namespace sync_collection

@@ -1,0 +1,124 @@
+#pragma once
+// What a synced collection tells the generic list, save and delete flows.
+//
+// A collection's policy derives from `DeclaredCollection<Record>` (which
+// supplies the defaults below) and sets what differs:
+//
+//   struct ZonesPolicy : sync_collection::DeclaredCollection<records::Zone> {
+//       static constexpr std::string_view collection = "zones";
+//       static constexpr std::string_view push_queue = "zones_pending_push";
+//       static constexpr std::string_view import_marker = "backend_import.zones.workspace.v1";
+//       static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
+//       static constexpr bool remote_wins_merge_ties = false;
+//       static constexpr SaveStyle save_style = SaveStyle::unless_server_newer;
+//       static constexpr PruneRule prune = PruneRule::never;
+//   };
+//
+// Every collection keeps a legacy push queue: ids whose last write the server
+// has not acknowledged. The list resends them, the prune never removes them,
+// and a switch of sync mode turns them into dirty marks (and back).
+#include "backend_workspace/import_selection.hpp"
+#include "local_store/context.hpp"
+#include "local_store/declared_record_policy.hpp"
+#include "sync_engine/switch.hpp"
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sync_collection {
+
+// How a legacy save treats the server's copy.
+enum class SaveStyle {
+    // Store and queue first, then send a copy stamped past the server's
+    // (tasks, task overlays): the local write always lands.
+    store_then_stamp,
+    // Ask the server first and drop the save when its copy is strictly newer
+    // (categories, zones): the front end's stamp is sent unchanged.
+    unless_server_newer,
+};
+
+// What the legacy list does with local records the server no longer lists.
+enum class PruneRule {
+    never,             // kept (zones)
+    unless_queued,     // removed unless their write is still unacknowledged (overlays, categories)
+    policy_decides,    // `keep_when_absent` of the policy (tasks)
+};
+
+// Saturating "+1": a stamp one past another never wraps to the smallest value.
+constexpr std::int64_t one_past(std::int64_t stamp)
+{
+    return stamp == INT64_MAX ? stamp : stamp + 1;
+}
+
+constexpr std::int64_t saturating_sub(std::int64_t value, std::int64_t amount)
+{
+    return value < INT64_MIN + amount ? INT64_MIN : value - amount;
+}
+
+// Defaults for a record declared with the JSON module's forms that carries
+// `id` and `updatedAt`.
+template <class R>
+struct DeclaredCollection : local_store::DeclaredRecordPolicy<R> {
+    static std::string_view id(const R& record) { return record.id; }
+    static std::int64_t updated_at(const R& record) { return record.updatedAt; }
+
+    static R normalize(R record) { return record; }
+    // Records the one-time import may upload at all.
+    static bool may_import(const R&) { return true; }
+    // Newest first.
+    static bool list_before(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
+
+    // One-time store migrations run before every command.
+    static std::expected<void, std::string> migrate(const local_store::StoreContext&) { return {}; }
+
+    // The mode of one call: the collection's own flag, else the global one;
+    // true makes the global flag alone decide.
+    static constexpr bool reads_global_flag_only = false;
+
+    // A record that must not be sent yet (stays stored and queued).
+    static bool holds_push(const R&) { return false; }
+    // A queued record whose write no longer applies (removed unsent).
+    static bool push_obsolete(const R&, const std::vector<R>&) { return false; }
+    // The server's list the last time it was fetched, when this collection
+    // keeps one; nullopt when it does not.
+    static std::optional<std::vector<R>> fallback_remote() { return std::nullopt; }
+    static void remember_remote(const std::vector<R>&) {}
+
+    // The copy a legacy push sends: stamped one past the server's copy so that
+    // the server takes it as the newer one.
+    static R stamp_for_push(R record, const std::vector<R>& remote)
+    {
+        for (const auto& server_copy : remote) {
+            if (server_copy.id == record.id) {
+                record.updatedAt = one_past(std::max(record.updatedAt, server_copy.updatedAt));
+                break;
+            }
+        }
+        return record;
+    }
+};
+
+template <class P>
+concept CollectionPolicy = local_store::PayloadPolicy<P> && requires(const typename P::Record& record,
+                                                                     std::vector<typename P::Record> list) {
+    { P::collection } -> std::convertible_to<std::string_view>;
+    { P::push_queue } -> std::convertible_to<std::string_view>;
+    { P::import_marker } -> std::convertible_to<std::string_view>;
+    { P::tie } -> std::convertible_to<backend_workspace::TieRule>;
+    { P::remote_wins_merge_ties } -> std::convertible_to<bool>;
+    { P::save_style } -> std::convertible_to<SaveStyle>;
+    { P::prune } -> std::convertible_to<PruneRule>;
+    { P::queues_local_newer } -> std::convertible_to<bool>;
+    { P::id(record) } -> std::convertible_to<std::string_view>;
+    { P::updated_at(record) } -> std::convertible_to<std::int64_t>;
+    { P::normalize(record) } -> std::same_as<typename P::Record>;
+    { P::list_before(record, record) } -> std::convertible_to<bool>;
+};
+
+}  // namespace sync_collection

@@ -1,0 +1,76 @@
+#include "sync_collection/services.hpp"
+
+#include "local_store/collection_loader.hpp"
+#include "local_store/database.hpp"
+#include "local_store/declared_record_policy.hpp"
+#include "local_store/meta.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
+#include "records/queue.hpp"
+#include "sync_engine/backend_transport.hpp"
+#include "sync_engine/push.hpp"
+#include "sync_engine/pull.hpp"
+#include "sync_engine/switch.hpp"
+
+namespace sync_collection {
+
+using PendingPushPolicy = local_store::DeclaredRecordPolicy<records::PendingPush>;
+
+Status enqueue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id)
+{
+    return local_store::put_object<PendingPushPolicy>(store, queue, id, records::PendingPush{std::string(id)});
+}
+
+Status dequeue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id)
+{
+    return local_store::purge_object(store, queue, id);
+}
+
+std::expected<std::vector<std::string>, std::string> queued_push_ids(const local_store::StoreContext& store,
+                                                                     std::string_view queue)
+{
+    auto entries = local_store::load_collection<PendingPushPolicy>(store, queue);
+    if (!entries)
+        return std::unexpected(entries.error());
+    std::vector<std::string> ids;
+    ids.reserve(entries->size());
+    for (auto& entry : *entries)
+        ids.push_back(std::move(entry.id));
+    return ids;
+}
+
+Status push_dirty(const Services& services, std::string_view collection)
+{
+    sync_engine::BackendSyncTransport transport(services.backend);
+    sync_engine::NoopStaleAckHandler handler;
+    return sync_engine::push_dirty_objects(services.store, transport, collection, handler);
+}
+
+Status pull(const Services& services, std::string_view collection)
+{
+    sync_engine::BackendSyncTransport transport(services.backend);
+    return sync_engine::pull_changes(services.store, transport, collection);
+}
+
+std::expected<bool, std::string> enter_mode(const local_store::StoreContext& store, std::string_view collection,
+                                            std::string_view push_queue, bool global_flag_only)
+{
+    bool v2 = false;
+    if (global_flag_only) {
+        auto flag = local_store::read_sync_meta_flag(store, sync_engine::sync_v2_flag);
+        v2 = flag && *flag;
+    } else {
+        v2 = sync_engine::is_sync_v2_enabled(store, collection);
+    }
+    // Deletes that did not reach the server follow the mode too, so that a
+    // switch never strands them in a queue the new mode does not read. They go
+    // first: on the way back to the legacy mode a dirty tombstone belongs in
+    // the delete queue, not among the queued writes.
+    if (auto moved = sync_engine::hand_over_delete_queue(store, collection, v2); !moved)
+        return std::unexpected(moved.error());
+    if (auto moved = sync_engine::hand_over_push_queue(store, collection, push_queue, v2); !moved)
+        return std::unexpected(moved.error());
+    return v2;
+}
+
+}  // namespace sync_collection

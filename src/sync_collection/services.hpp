@@ -1,0 +1,41 @@
+#pragma once
+// The store and backend steps that every synced collection shares and that do
+// not depend on the record type: the legacy push queue, the sync v2 push and
+// pull over the workspace API, and the hand-over of unsent work
+// when the sync mode changes.
+#include "backend_auth/backend.hpp"
+#include "local_store/context.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace sync_collection {
+
+using Status = std::expected<void, std::string>;
+
+// What a command body hands to the collection flows.
+struct Services {
+    const local_store::StoreContext& store;
+    backend_auth::Backend& backend;
+};
+
+// Queues the id in the legacy push queue (at most once).
+Status enqueue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id);
+// Removes the id's entry, if any.
+Status dequeue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id);
+// The ids queued, newest entry first.
+std::expected<std::vector<std::string>, std::string> queued_push_ids(const local_store::StoreContext& store,
+                                                                     std::string_view queue);
+
+// The sync v2 exchanges of one collection; every collection here passes the
+// handler that leaves stale acknowledgements to the pull.
+Status push_dirty(const Services& services, std::string_view collection);
+Status pull(const Services& services, std::string_view collection);
+
+// Reads the mode of one call and moves the queued writes and deletes to it.
+std::expected<bool, std::string> enter_mode(const local_store::StoreContext& store, std::string_view collection,
+                                            std::string_view push_queue, bool global_flag_only);
+
+}  // namespace sync_collection

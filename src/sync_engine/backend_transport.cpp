@@ -1,0 +1,91 @@
+#include "sync_engine/backend_transport.hpp"
+
+#include "backend_auth/session.hpp"
+#include "backend_workspace/paths.hpp"
+#include "backend_workspace/sender.hpp"
+#include "backend_workspace/status_errors.hpp"
+#include "backend_workspace/sync_v2.hpp"
+
+namespace sync_engine {
+namespace {
+
+namespace workspace = backend_workspace;
+
+bool is_success(unsigned status) { return status >= 200 && status <= 299; }
+
+// One write or delete with the token handling the push owns: one renewal and
+// resend after a 401, a local sign-out after the second. Any other status
+// comes back as the response.
+std::expected<http::Response, std::string> send(backend_auth::Backend& backend, http::Method method,
+                                                std::string_view path, const std::optional<json::Value>& body)
+{
+    auto base_url = backend_auth::resolve_backend_base_url(backend);
+    if (!base_url)
+        return std::unexpected(base_url.error());
+    auto& client = backend.shared_client();
+    auto response = workspace::exchange_with_renewal(backend, [&](const std::string& token) {
+        return workspace::send_sync_v2_request(backend, client, method, *base_url, path, token, body);
+    });
+    if (!response)
+        return response;
+    if (response->status == 401)
+        return std::unexpected(workspace::sign_out_after_rejection(backend));
+    return response;
+}
+
+template <class Record>
+std::expected<Record, std::string> read_success(const http::Response& response)
+{
+    if (!is_success(response.status))
+        return std::unexpected(workspace::backend_status_error(response));
+    if (response.body_error)
+        return std::unexpected(*response.body_error);
+    return read_reply<Record>(response.body);
+}
+
+}  // namespace
+
+std::expected<WriteAck, std::string> BackendSyncTransport::put_object(std::string_view collection,
+                                                                      std::string_view object_id,
+                                                                      const json::Value& object)
+{
+    auto path = workspace::object_path(collection, object_id);
+    if (!path)
+        return std::unexpected(path.error());
+    auto response = send(backend_, http::Method::Put, *path, object);
+    if (!response)
+        return std::unexpected(response.error());
+    return read_success<WriteAck>(*response);
+}
+
+std::expected<DeleteAck, std::string> BackendSyncTransport::delete_object(std::string_view collection,
+                                                                          std::string_view object_id)
+{
+    auto path = workspace::object_path(collection, object_id);
+    if (!path)
+        return std::unexpected(path.error());
+    auto response = send(backend_, http::Method::Delete, *path, std::nullopt);
+    if (!response)
+        return std::unexpected(response.error());
+    return read_success<DeleteAck>(*response);
+}
+
+std::expected<PageOutcome, std::string> BackendSyncTransport::fetch_changes(std::string_view collection,
+                                                                            std::int64_t since, std::int64_t limit)
+{
+    auto response = workspace::fetch_changes_response(backend_, collection, since, limit);
+    if (!response) {
+        if (response.error().is_cursor_expired())
+            return PageOutcome{std::in_place_type<CursorExpired>};
+        return std::unexpected(response.error().text());
+    }
+    auto body = response->complete_body();
+    if (!body)
+        return std::unexpected(std::string(decode_error_text));
+    auto page = read_reply<ChangesPage>(*body);
+    if (!page)
+        return std::unexpected(page.error());
+    return PageOutcome{std::in_place_type<ChangesPage>, std::move(*page)};
+}
+
+}  // namespace sync_engine

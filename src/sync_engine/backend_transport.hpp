@@ -1,0 +1,27 @@
+#pragma once
+// The sync transport over the workspace API of the maker's backend:
+//   PUT and DELETE "/v1/workspace/{collection}/{id}" with `x-zintra-sync: v2`,
+//   GET "/v1/workspace/{collection}/changes?since={}&limit={}".
+// Collection names and ids go into the path as one percent-encoded segment
+// each, so that an id such as "a/b?c" can never reach another endpoint.
+#include "backend_auth/backend.hpp"
+#include "sync_engine/transport.hpp"
+
+namespace sync_engine {
+
+class BackendSyncTransport final : public SyncTransport {
+public:
+    explicit BackendSyncTransport(backend_auth::Backend& backend) : backend_(backend) {}
+
+    std::expected<WriteAck, std::string> put_object(std::string_view collection, std::string_view object_id,
+                                                    const json::Value& object) override;
+    std::expected<DeleteAck, std::string> delete_object(std::string_view collection,
+                                                        std::string_view object_id) override;
+    std::expected<PageOutcome, std::string> fetch_changes(std::string_view collection, std::int64_t since,
+                                                          std::int64_t limit) override;
+
+private:
+    backend_auth::Backend& backend_;
+};
+
+}  // namespace sync_engine

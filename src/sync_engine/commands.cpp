@@ -1,0 +1,47 @@
+#include "sync_engine/commands.hpp"
+
+#include "local_store/meta.hpp"
+#include "sync_engine/switch.hpp"
+
+namespace sync_engine {
+namespace {
+
+app::CommandResult null_or_error(const std::expected<void, std::string>& written)
+{
+    if (!written)
+        return std::unexpected(written.error());
+    return json::Value(nullptr);
+}
+
+}  // namespace
+
+app::CommandResult sync_v2_enabled(app::State<local_store::StoreContext> store, std::optional<std::string> collection)
+{
+    if (collection)
+        return json::Value(is_sync_v2_enabled(*store, *collection));
+    auto global = local_store::read_sync_meta_flag(*store, sync_v2_flag);
+    return json::Value(global && *global);
+}
+
+app::CommandResult set_sync_v2_enabled(app::State<local_store::StoreContext> store, bool enabled)
+{
+    return null_or_error(write_flag(*store, sync_v2_flag, enabled));
+}
+
+app::CommandResult set_sync_v2_collection(app::State<local_store::StoreContext> store, std::string collection,
+                                          bool enabled)
+{
+    return null_or_error(write_flag(*store, collection_flag_key(collection), enabled));
+}
+
+std::vector<app::CommandEntry> sync_commands()
+{
+    using app::Execution;
+    return {
+        app::command("sync_v2_enabled", Execution::async, &sync_v2_enabled, "collection"),
+        app::command("set_sync_v2_enabled", Execution::async, &set_sync_v2_enabled, "enabled"),
+        app::command("set_sync_v2_collection", Execution::async, &set_sync_v2_collection, "collection", "enabled"),
+    };
+}
+
+}  // namespace sync_engine

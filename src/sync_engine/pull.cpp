@@ -1,0 +1,161 @@
+#include "sync_engine/pull.hpp"
+
+#include "local_store/meta.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace sync_engine {
+namespace {
+
+using local_store::StoreContext;
+
+PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
+{
+    auto apply = change.deleted ? PulledChangeAction::ApplyDelete : PulledChangeAction::ApplyWrite;
+    if (!row)
+        return apply;
+    if (row->version.dirty)
+        return PulledChangeAction::KeepLocal;
+    if (row->server_seq < change.seq)
+        return apply;
+    return PulledChangeAction::AlreadyCurrent;
+}
+
+// Applies the planned actions in page order. A change whose row was written
+// locally after the plan is skipped: the row is dirty, or about to be.
+std::expected<void, std::string> apply_page(const StoreContext& store, std::string_view collection,
+                                            const ChangesPage& page)
+{
+    auto plan = plan_pulled_changes(store, collection, page.changes);
+    if (!plan)
+        return std::unexpected(plan.error());
+    // Two changes of one object in a page: the second expects the row the first left.
+    std::unordered_map<std::string, ExpectedRow> written_by_this_page;
+    for (std::size_t index = 0; index < page.changes.size(); ++index) {
+        const auto& change = page.changes[index];
+        const auto& planned = (*plan)[index];
+        if (planned.action != PulledChangeAction::ApplyWrite && planned.action != PulledChangeAction::ApplyDelete)
+            continue;
+        if (planned.action == PulledChangeAction::ApplyWrite && !change.data)
+            continue;
+        auto earlier = written_by_this_page.find(change.objectId);
+        const ExpectedRow& expected = earlier != written_by_this_page.end() ? earlier->second : planned.seen;
+        auto applied = planned.action == PulledChangeAction::ApplyWrite
+                           ? store_server_copy_if_unchanged(store, collection, change.objectId, *change.data,
+                                                            change.seq, expected)
+                           : purge_if_unchanged(store, collection, change.objectId, expected);
+        if (!applied)
+            return std::unexpected(applied.error());
+        if (applied->written)
+            written_by_this_page[change.objectId] = applied->row_after;
+    }
+    return {};
+}
+
+std::expected<PageOutcome, std::string> fetch_page(SyncTransport& transport, std::string_view collection,
+                                                   std::int64_t since)
+{
+    return transport.fetch_changes(collection, since, change_page_size(collection));
+}
+
+// Removes every clean object that the re-read did not list, unless it was
+// written locally meanwhile.
+std::expected<void, std::string> sweep_unlisted(const StoreContext& store, std::string_view collection,
+                                                const std::unordered_set<std::string>& listed)
+{
+    auto rows = list_row_states(store, collection);
+    if (!rows)
+        return std::unexpected(rows.error());
+    for (const auto& row : *rows) {
+        if (row.version.dirty || listed.contains(row.object_id))
+            continue;
+        auto purged = purge_if_unchanged(store, collection, row.object_id, row.version);
+        if (!purged)
+            return std::unexpected(purged.error());
+    }
+    return {};
+}
+
+}  // namespace
+
+std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(const StoreContext& store,
+                                                                           std::string_view collection,
+                                                                           const std::vector<ChangeEntry>& changes)
+{
+    auto rows = list_row_states(store, collection);
+    if (!rows)
+        return std::unexpected(rows.error());
+    std::unordered_map<std::string_view, const RowState*> by_id;
+    by_id.reserve(rows->size());
+    for (const auto& row : *rows)
+        by_id.emplace(row.object_id, &row);
+    std::vector<PlannedChange> plan;
+    plan.reserve(changes.size());
+    for (const auto& change : changes) {
+        auto found = by_id.find(change.objectId);
+        const RowState* row = found == by_id.end() ? nullptr : found->second;
+        plan.push_back(PlannedChange{action_for(change, row), row ? ExpectedRow{row->version} : ExpectedRow{}});
+    }
+    return plan;
+}
+
+std::expected<void, std::string> pull_change_pages(const StoreContext& store, SyncTransport& transport,
+                                                   std::string_view collection)
+{
+    std::unordered_set<std::string> listed;
+    std::int64_t since = 0;
+    for (;;) {
+        auto outcome = fetch_page(transport, collection, since);
+        if (!outcome)
+            return std::unexpected(outcome.error());
+        auto* page = std::get_if<ChangesPage>(&*outcome);
+        if (!page)
+            return std::unexpected(std::string(cursor_expired_text));
+        for (const auto& change : page->changes)
+            if (!change.deleted)
+                listed.insert(change.objectId);
+        if (auto applied = apply_page(store, collection, *page); !applied)
+            return applied;
+        since = page->nextCursor;
+        if (!page->more)
+            break;
+    }
+    if (auto swept = sweep_unlisted(store, collection, listed); !swept)
+        return swept;
+    return local_store::write_sync_cursor(store, collection, since);
+}
+
+std::expected<void, std::string> pull_changes(const StoreContext& store, SyncTransport& transport,
+                                              std::string_view collection)
+{
+    auto reset_pending = local_store::read_needs_bootstrap(store, collection);
+    if (!reset_pending)
+        return std::unexpected(reset_pending.error());
+    if (*reset_pending) {
+        if (auto reread = pull_change_pages(store, transport, collection); !reread)
+            return reread;
+        return local_store::write_needs_bootstrap(store, collection, false);
+    }
+    auto since = local_store::read_sync_cursor(store, collection);
+    if (!since)
+        return std::unexpected(since.error());
+    std::int64_t cursor = *since;
+    for (;;) {
+        auto outcome = fetch_page(transport, collection, cursor);
+        if (!outcome)
+            return std::unexpected(outcome.error());
+        auto* page = std::get_if<ChangesPage>(&*outcome);
+        if (!page)
+            return pull_change_pages(store, transport, collection);
+        if (auto applied = apply_page(store, collection, *page); !applied)
+            return applied;
+        if (auto stored = local_store::write_sync_cursor(store, collection, page->nextCursor); !stored)
+            return stored;
+        if (!page->more)
+            return {};
+        cursor = page->nextCursor;
+    }
+}
+
+}  // namespace sync_engine

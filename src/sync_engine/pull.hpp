@@ -1,0 +1,45 @@
+#pragma once
+// The sync v2 pull: the server's changes of one collection come into the
+// store page by page from the stored cursor, which advances after each page
+// applied in full. A pending share reset or an expired cursor makes it read
+// the whole feed again from 0 and then remove every clean local object that
+// the server no longer lists. Dirty objects are never overwritten or removed.
+#include "local_store/context.hpp"
+#include "sync_engine/guarded_apply.hpp"
+#include "sync_engine/transport.hpp"
+#include "sync_engine/wire.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sync_engine {
+
+enum class PulledChangeAction {
+    KeepLocal,       // the local row is dirty: the push settles it
+    AlreadyCurrent,  // the local row already holds this version or a later one
+    ApplyWrite,      // store the server's copy
+    ApplyDelete,     // remove the local copy
+};
+
+struct PlannedChange {
+    PulledChangeAction action = PulledChangeAction::KeepLocal;
+    // The row as the plan saw it; the apply only writes over that very version.
+    ExpectedRow seen;
+};
+
+// One action per change, in page order, judged against the rows as they
+// were before the page.
+std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(const local_store::StoreContext& store,
+                                                                           std::string_view collection,
+                                                                           const std::vector<ChangeEntry>& changes);
+
+std::expected<void, std::string> pull_changes(const local_store::StoreContext& store, SyncTransport& transport,
+                                              std::string_view collection);
+
+// The full re-read from cursor 0.
+std::expected<void, std::string> pull_change_pages(const local_store::StoreContext& store, SyncTransport& transport,
+                                                   std::string_view collection);
+
+}  // namespace sync_engine

@@ -1,0 +1,112 @@
+#include "sync_engine/push.hpp"
+
+#include "local_store/json_value_policy.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_rows.hpp"
+#include "sync_engine/guarded_apply.hpp"
+
+namespace sync_engine {
+namespace {
+
+using local_store::StoreContext;
+
+std::expected<void, std::string> done(const std::expected<Applied, std::string>& applied)
+{
+    if (!applied)
+        return std::unexpected(applied.error());
+    return {};
+}
+
+std::expected<void, std::string> push_tombstone(const StoreContext& store, SyncTransport& transport,
+                                                std::string_view collection, std::string_view object_id)
+{
+    auto version = read_row_version(store, collection, object_id);
+    if (!version)
+        return std::unexpected(version.error());
+    // Brought back to life (or purged) since the work list was read: the next push sends what is there now.
+    if (!*version || !(*version)->deleted)
+        return {};
+    auto ack = transport.delete_object(collection, object_id);
+    if (!ack)
+        return std::unexpected(ack.error());
+    return done(purge_if_unchanged(store, collection, object_id, *version));
+}
+
+std::expected<void, std::string> apply_write_ack(const StoreContext& store, std::string_view collection,
+                                                 std::string_view object_id, WriteAck ack,
+                                                 const ExpectedRow& sent_version, StaleAckHandler& handler)
+{
+    const bool arrived_with_object = ack.object.has_value();
+    bool handled = false;
+    if (ack.stale && !ack.deleted && arrived_with_object) {
+        auto answer = handler.on_stale_write(store, collection, object_id, ack.object);
+        if (!answer)
+            return std::unexpected(answer.error());
+        handled = *answer;
+    } else if (ack.deleted) {
+        if (auto answered = handler.on_remote_delete(store, collection, object_id); !answered)
+            return answered;
+        return done(purge_if_unchanged(store, collection, object_id, sent_version));
+    }
+    // Without a sequence or the server's copy the acknowledgement settles
+    // nothing: the row stays dirty and goes out again with the next push.
+    if (handled || !ack.seq || !arrived_with_object)
+        return {};
+    if (ack.object)
+        return done(store_server_copy_if_unchanged(store, collection, object_id, *ack.object, *ack.seq,
+                                                   sent_version));
+    return done(mark_clean_if_unchanged(store, collection, object_id, *ack.seq, sent_version));
+}
+
+std::expected<void, std::string> push_live_object(const StoreContext& store, SyncTransport& transport,
+                                                  std::string_view collection, std::string_view object_id,
+                                                  StaleAckHandler& handler)
+{
+    // The version is read before the content, so that an edit landing in
+    // between makes the acknowledgement look stale to the guard, never the
+    // other way round.
+    auto version = read_row_version(store, collection, object_id);
+    if (!version)
+        return std::unexpected(version.error());
+    if (!*version || (*version)->deleted)
+        return {};
+    auto object = local_store::get_object<local_store::JsonValuePolicy>(store, collection, object_id);
+    if (!object)
+        return std::unexpected(object.error());
+    if (!*object)
+        return {};
+    auto ack = transport.put_object(collection, object_id, **object);
+    if (!ack)
+        return std::unexpected(ack.error());
+    return apply_write_ack(store, collection, object_id, std::move(*ack), *version, handler);
+}
+
+}  // namespace
+
+std::expected<void, std::string> push_one_object(const StoreContext& store, SyncTransport& transport,
+                                                 std::string_view collection, std::string_view object_id,
+                                                 bool deleted, StaleAckHandler& handler)
+{
+    if (deleted)
+        return push_tombstone(store, transport, collection, object_id);
+    return push_live_object(store, transport, collection, object_id, handler);
+}
+
+std::expected<void, std::string> push_dirty_objects(const StoreContext& store, SyncTransport& transport,
+                                                    std::string_view collection, StaleAckHandler& handler)
+{
+    auto work = local_store::list_dirty_objects(store, collection);
+    if (!work)
+        return std::unexpected(work.error());
+    std::optional<std::string> first_failure;
+    for (const auto& item : *work) {
+        auto pushed = push_one_object(store, transport, collection, item.object_id, item.deleted, handler);
+        if (!pushed && !first_failure)
+            first_failure = std::move(pushed.error());
+    }
+    if (first_failure)
+        return std::unexpected(std::move(*first_failure));
+    return {};
+}
+
+}  // namespace sync_engine

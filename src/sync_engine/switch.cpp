@@ -1,0 +1,194 @@
+#include "sync_engine/switch.hpp"
+
+#include "local_store/collection_loader.hpp"
+#include "local_store/database.hpp"
+#include "local_store/json_value_policy.hpp"
+#include "local_store/meta.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
+#include "sqlite/connection.hpp"
+#include "sync_engine/guarded_apply.hpp"
+
+#include <fmt/format.h>
+
+namespace sync_engine {
+namespace {
+
+using local_store::StoreContext;
+using Status = std::expected<void, std::string>;
+
+json::Value queue_entry(std::string_view object_id) { return json::Value{{"id", std::string(object_id)}}; }
+
+std::expected<void, std::string> set_dirty(const StoreContext& store, std::string_view collection,
+                                           std::string_view object_id, bool dirty)
+{
+    auto connection = local_store::open_local_store(store);
+    if (!connection)
+        return std::unexpected(connection.error());
+    return local_store::set_sync_state(*connection, collection, object_id, std::nullopt, dirty);
+}
+
+// Runs the move that fits the mode unless the marker says it is done, then writes the marker.
+template <class ToV2, class ToLegacy>
+Status hand_over(const StoreContext& store, std::string_view marker_template, std::string_view collection, bool v2,
+                 ToV2&& to_v2, ToLegacy&& to_legacy)
+{
+    std::string marker = fmt::format(fmt::runtime(marker_template), collection);
+    auto on_v2 = local_store::read_sync_meta_flag(store, marker);
+    if (!on_v2)
+        return std::unexpected(on_v2.error());
+    if (*on_v2 == v2)
+        return {};
+    if (auto moved = v2 ? to_v2() : to_legacy(); !moved)
+        return moved;
+    return write_flag(store, marker, v2);
+}
+
+// Marks every queued object dirty, then empties the queue.
+Status mark_queued_dirty(const StoreContext& store, std::string_view collection, std::string_view queue)
+{
+    auto queued = local_store::list_live_object_ids(store, queue);
+    if (!queued)
+        return std::unexpected(queued.error());
+    for (const auto& id : *queued)
+        if (auto marked = set_dirty(store, collection, id, true); !marked)
+            return marked;
+    return local_store::clear_collection(store, queue);
+}
+
+// A queued delete whose object has no row any more still has to reach the
+// server: it becomes a dirty tombstone, which the push sends as a delete.
+Status mark_queued_deletes_dirty(const StoreContext& store, std::string_view collection, std::string_view queue)
+{
+    auto queued = local_store::list_live_object_ids(store, queue);
+    if (!queued)
+        return std::unexpected(queued.error());
+    for (const auto& id : *queued) {
+        auto row = read_row_version(store, collection, id);
+        if (!row)
+            return std::unexpected(row.error());
+        if (!*row)
+            if (auto written = local_store::write_tombstone(store, collection, id, local_store::delete_marker(id));
+                !written)
+                return written;
+        if (auto marked = set_dirty(store, collection, id, true); !marked)
+            return marked;
+    }
+    return local_store::clear_collection(store, queue);
+}
+
+}  // namespace
+
+std::string collection_flag_key(std::string_view collection) { return fmt::format("{}:{}", sync_v2_flag, collection); }
+
+std::string delete_queue_name(std::string_view collection) { return fmt::format("{}_pending_delete", collection); }
+
+bool is_sync_v2_enabled(const StoreContext& store, std::string_view collection)
+{
+    auto own = local_store::read_optional_sync_meta_flag(store, collection_flag_key(collection));
+    if (own && *own)
+        return **own;
+    auto global = local_store::read_sync_meta_flag(store, sync_v2_flag);
+    return global && *global;
+}
+
+std::expected<void, std::string> write_flag(const StoreContext& store, std::string_view key, bool on)
+{
+    auto connection = local_store::open_local_store(store);
+    if (!connection)
+        return std::unexpected(connection.error());
+    return local_store::set_sync_meta(*connection, key, on ? "1" : "0");
+}
+
+Status hand_over_push_queue(const StoreContext& store, std::string_view collection, std::string_view push_queue,
+                            bool v2)
+{
+    return hand_over(
+        store, "sync_queue_on_v2:{}", collection, v2,
+        [&] { return mark_queued_dirty(store, collection, push_queue); },
+        [&]() -> Status {
+            auto dirty = local_store::list_dirty_objects(store, collection);
+            if (!dirty)
+                return std::unexpected(dirty.error());
+            for (const auto& object : *dirty) {
+                if (auto queued = local_store::put_object<local_store::JsonValuePolicy>(store, push_queue,
+                                                                                        object.object_id,
+                                                                                        queue_entry(object.object_id));
+                    !queued)
+                    return queued;
+                if (auto cleared = set_dirty(store, collection, object.object_id, false); !cleared)
+                    return cleared;
+            }
+            return {};
+        });
+}
+
+Status hand_over_implicit_queue(const StoreContext& store, std::string_view collection, bool v2)
+{
+    return hand_over(
+        store, "sync_implicit_queue_on_v2:{}", collection, v2,
+        [&]() -> Status {
+            auto versions = local_store::list_live_object_versions(store, collection);
+            if (!versions)
+                return std::unexpected(versions.error());
+            for (const auto& object : *versions) {
+                if (object.remote_version != 0 && object.client_updated_at <= object.remote_version)
+                    continue;
+                if (auto marked = set_dirty(store, collection, object.object_id, true); !marked)
+                    return marked;
+            }
+            return {};
+        },
+        [&] { return local_store::reset_remote_versions(store, collection); });
+}
+
+Status hand_over_delete_queue(const StoreContext& store, std::string_view collection, bool v2)
+{
+    return hand_over(
+        store, "sync_delete_queue_on_v2:{}", collection, v2,
+        [&] { return mark_queued_deletes_dirty(store, collection, delete_queue_name(collection)); },
+        [&]() -> Status {
+            auto dirty = local_store::list_dirty_objects(store, collection);
+            if (!dirty)
+                return std::unexpected(dirty.error());
+            for (const auto& object : *dirty) {
+                if (!object.deleted)
+                    continue;
+                if (auto queued = queue_pending_delete(store, collection, object.object_id); !queued)
+                    return queued;
+                if (auto cleared = set_dirty(store, collection, object.object_id, false); !cleared)
+                    return cleared;
+            }
+            return {};
+        });
+}
+
+std::expected<std::vector<records::PendingDelete>, std::string> load_pending_deletes(const StoreContext& store,
+                                                                                     std::string_view collection)
+{
+    auto entries = local_store::load_collection<local_store::JsonValuePolicy>(store, delete_queue_name(collection));
+    if (!entries)
+        return std::unexpected(entries.error());
+    std::vector<records::PendingDelete> deletes;
+    deletes.reserve(entries->size());
+    for (const auto& entry : *entries) {
+        // An entry that is not {"id": text} is unreadable and left out, like any unreadable object.
+        auto id = entry.is_object() ? entry.find("id") : entry.end();
+        if (id != entry.end() && id->is_string())
+            deletes.push_back(records::PendingDelete{id->get<std::string>()});
+    }
+    return deletes;
+}
+
+Status queue_pending_delete(const StoreContext& store, std::string_view collection, std::string_view object_id)
+{
+    return local_store::put_object<local_store::JsonValuePolicy>(store, delete_queue_name(collection), object_id,
+                                                                 queue_entry(object_id));
+}
+
+Status clear_pending_delete(const StoreContext& store, std::string_view collection, std::string_view object_id)
+{
+    return local_store::purge_object(store, delete_queue_name(collection), object_id);
+}
+
+}  // namespace sync_engine

@@ -1,0 +1,38 @@
+#pragma once
+// Task overlays: a user's own category and reminders for a task that another
+// user shares with them. The collection's policy and its migration marker.
+#include "records/conversions.hpp"
+#include "records/task.hpp"
+#include "sync_collection/collection.hpp"
+
+#include <string_view>
+
+namespace task_overlays_store {
+
+inline constexpr std::string_view migration_marker = "migration.task_overlays.v1";
+
+std::expected<void, std::string> run_task_overlay_migrations(const local_store::StoreContext& store);
+
+struct TaskOverlaysPolicy : sync_collection::DeclaredCollection<records::TaskOverlay> {
+    static constexpr std::string_view collection = "taskOverlays";
+    static constexpr std::string_view push_queue = "task_overlays_pending_push";
+    static constexpr std::string_view import_marker = "backend_import.task_overlays.workspace.v1";
+    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
+    static constexpr bool remote_wins_merge_ties = true;
+    static constexpr bool queues_local_newer = true;
+    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
+    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
+
+    static records::TaskOverlay normalize(records::TaskOverlay overlay)
+    {
+        return records::normalize_task_overlay(std::move(overlay));
+    }
+    static std::expected<void, std::string> migrate(const local_store::StoreContext& store)
+    {
+        return run_task_overlay_migrations(store);
+    }
+};
+
+using TaskOverlays = sync_collection::SyncedCollection<TaskOverlaysPolicy>;
+
+}  // namespace task_overlays_store

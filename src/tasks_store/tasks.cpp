@@ -1,0 +1,147 @@
+#include "tasks_store/tasks.hpp"
+
+#include "categories_store/categories.hpp"
+#include "records/text.hpp"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace tasks_store {
+namespace {
+
+// One slot for the process. A failure while the lock is held cannot leave the
+// list half-copied: copies are made before the slot is replaced.
+struct RemoteTaskCache {
+    std::mutex mutex;
+    std::vector<records::Task> tasks;
+};
+
+RemoteTaskCache& remote_cache()
+{
+    static RemoteTaskCache cache;
+    return cache;
+}
+
+std::expected<void, std::string> reset_tasks_once(const local_store::StoreContext& store, std::string_view marker)
+{
+    auto done = local_store::has_sync_meta_key(store, marker);
+    if (!done)
+        return std::unexpected(done.error());
+    if (*done)
+        return {};
+    // Rewind first: should the wipe fail, a rewound cursor only re-reads.
+    if (auto rewound = local_store::write_sync_cursor(store, TasksPolicy::collection, 0); !rewound)
+        return rewound;
+    return local_store::clear_collections_once(store, marker, {std::string(TasksPolicy::collection)});
+}
+
+std::expected<bool, std::string> all_markers_set(const local_store::StoreContext& store)
+{
+    auto connection = local_store::open_local_store(store);
+    if (!connection)
+        return std::unexpected(connection.error());
+    for (auto marker : {event_reset_marker, canonical_reset_marker, categories_store::seed_marker, tasks_json_marker}) {
+        auto value = local_store::get_sync_meta(*connection, marker);
+        if (!value)
+            return std::unexpected(value.error());
+        if (!*value)
+            return false;
+    }
+    return true;
+}
+
+void merge_history(records::TaskRecurrence& mine, const records::TaskRecurrence& theirs)
+{
+    std::map<std::string, std::int64_t> completed;
+    using Completions = std::vector<records::TaskRecurrenceCompletion>;
+    for (const Completions* side : {&std::as_const(mine.completions), &theirs.completions}) {
+        for (const auto& completion : *side) {
+            auto [entry, inserted] = completed.emplace(completion.date, completion.completedAt);
+            if (!inserted)
+                entry->second = std::max(entry->second, completion.completedAt);
+        }
+    }
+    mine.completions.clear();
+    for (auto& [date, at] : completed)
+        mine.completions.push_back({date, at});
+
+    mine.excludedDates.insert(mine.excludedDates.end(), theirs.excludedDates.begin(), theirs.excludedDates.end());
+    std::ranges::sort(mine.excludedDates);
+    auto tail = std::ranges::unique(mine.excludedDates);
+    mine.excludedDates.erase(tail.begin(), tail.end());
+    mine.until = theirs.until;
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_tasks_migrations(const local_store::StoreContext& store)
+{
+    // Every task command starts here: once all four markers are set, one
+    // connection reads them and nothing else happens.
+    if (auto done = all_markers_set(store); !done || *done)
+        return done ? std::expected<void, std::string>{} : std::unexpected(done.error());
+    if (auto reset = reset_tasks_once(store, event_reset_marker); !reset)
+        return reset;
+    if (auto reset = reset_tasks_once(store, canonical_reset_marker); !reset)
+        return reset;
+    if (auto seeded = categories_store::seed_default_categories(store); !seeded)
+        return seeded;
+    auto marked = local_store::has_sync_meta_key(store, tasks_json_marker);
+    if (!marked)
+        return std::unexpected(marked.error());
+    if (*marked)
+        return {};
+    return local_store::set_sync_meta_flag(store, tasks_json_marker);
+}
+
+std::vector<records::Task> cached_remote_tasks()
+{
+    auto& cache = remote_cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.tasks;
+}
+
+void cache_remote_tasks(const std::vector<records::Task>& tasks)
+{
+    std::vector<records::Task> copy = tasks;
+    auto& cache = remote_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.tasks.swap(copy);
+}
+
+void clear_remote_tasks_cache()
+{
+    std::vector<records::Task> dropped;
+    auto& cache = remote_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.tasks.swap(dropped);
+}
+
+records::Task merge_task_recurrence_history(const records::Task& task, const std::vector<records::Task>& others)
+{
+    records::Task merged = task;
+    auto counterpart = std::ranges::find_if(others, [&](const records::Task& other) { return other.id == task.id; });
+    if (counterpart == others.end())
+        return merged;
+    if (merged.recurrence && counterpart->recurrence && counterpart->updatedAt > task.updatedAt)
+        merge_history(*merged.recurrence, *counterpart->recurrence);
+    merged.updatedAt = sync_collection::one_past(std::max(task.updatedAt, counterpart->updatedAt));
+    return merged;
+}
+
+bool TasksPolicy::holds_push(const records::Task& task) { return records::is_blank(task.title); }
+
+bool TasksPolicy::push_obsolete(const records::Task& task, const std::vector<records::Task>& remote)
+{
+    return is_shared(task) &&
+           std::ranges::none_of(remote, [&](const records::Task& other) { return other.id == task.id; });
+}
+
+std::expected<bool, std::string> tasks_sync_v2_enabled(const local_store::StoreContext& store)
+{
+    return sync_collection::enter_mode(store, TasksPolicy::collection, TasksPolicy::push_queue, true);
+}
+
+}  // namespace tasks_store

@@ -1,0 +1,24 @@
+#pragma once
+// Scheduling zones: the collection's policy.
+#include "records/zone.hpp"
+#include "sync_collection/collection.hpp"
+
+#include <string_view>
+
+namespace zones_store {
+
+struct ZonesPolicy : sync_collection::DeclaredCollection<records::Zone> {
+    static constexpr std::string_view collection = "zones";
+    static constexpr std::string_view push_queue = "zones_pending_push";
+    static constexpr std::string_view import_marker = "backend_import.zones.workspace.v1";
+    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
+    static constexpr bool remote_wins_merge_ties = false;
+    static constexpr bool queues_local_newer = false;
+    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+    // Zones that other devices deleted leave through the delete feed only.
+    static constexpr auto prune = sync_collection::PruneRule::never;
+};
+
+using Zones = sync_collection::SyncedCollection<ZonesPolicy>;
+
+}  // namespace zones_store

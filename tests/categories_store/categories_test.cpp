@@ -1,0 +1,107 @@
+// Categories through the command table: seeded defaults, the legacy list that
+// lets the server decide which categories exist, and a write the server never
+// took that must survive that decision.
+#include "categories_store/categories.hpp"
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "sync_collection/device.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using collection_test::Device;
+
+json::Value category(const std::string& id, std::int64_t created_at, std::int64_t updated_at)
+{
+    return {{"id", id},        {"name", "Name " + id}, {"color", "sky"},
+            {"icon", "tag"},   {"createdAt", created_at}, {"updatedAt", updated_at}};
+}
+
+TEST(CategoryRecords, MergeKeepsLocalOnEqualStampsAndSortsByCreation)
+{
+    auto read = [](const json::Value& value) { return *json::read_value<records::Category>(value); };
+    auto local = read(category("a", 20, 5));
+    local.name = "local";
+    auto remote = read(category("a", 20, 5));
+    auto merged = categories_store::merge_and_sort_categories({local, read(category("c", 30, 1))},
+                                                              {remote, read(category("b", 10, 1))});
+    ASSERT_EQ(merged.size(), 3u);
+    EXPECT_EQ(merged[0].id, "b");
+    EXPECT_EQ(merged[1].name, "local");
+    EXPECT_EQ(merged[2].id, "c");
+
+    auto defaulted = json::read_value<records::Category>(
+        json::Value::parse(R"({"id":"x","name":"n","color":"c","icon":"i","createdAt":1,"updatedAt":2,"priority":1})"));
+    ASSERT_TRUE(defaulted) << defaulted.error();
+    EXPECT_EQ(defaulted->escalateEveryMinutes, 30);
+    EXPECT_EQ(defaulted->style, "nudge");
+    EXPECT_FALSE(json::read_value<records::Category>(
+        json::Value::parse(R"({"id":"x","name":"n","color":"c","icon":"i","createdAt":1,"updatedAt":2,"style":null})")));
+}
+
+TEST(CategoriesOffline, SavesAreKeptAndListedByCreation)
+{
+    Device device;
+    EXPECT_EQ(device.ok("categories_list"), json::Value::array()) << "the category commands seed nothing";
+    for (auto [id, created] : {std::pair{"late", 300}, {"early", 100}, {"middle", 200}})
+        EXPECT_EQ(device.invoke("category_save", {{"category", category(id, created, 1)}}).error(),
+                  "Sign in to cloud sync first");
+    EXPECT_EQ(device.ids("categories_list"), (std::vector<std::string>{"early", "middle", "late"}));
+    EXPECT_FALSE(device.invoke("category_delete", {{"id", "middle"}}));
+    EXPECT_EQ(device.ids("categories_list"), (std::vector<std::string>{"early", "late"}));
+    EXPECT_EQ(device.objects("categories_pending_delete"), 1);
+}
+
+class CategoriesSynced : public ::testing::Test {
+protected:
+    void SetUp() override { fake_sockets::serve_sync_v2_writes_with_object(server); }
+
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device laptop{server, user};
+    Device desktop{server, user};
+};
+
+TEST_F(CategoriesSynced, LegacyListFollowsTheServerButKeepsWritesItNeverTook)
+{
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("home", 2, 10)}}), nullptr);
+    EXPECT_EQ(desktop.ids("categories_list"), (std::vector<std::string>{"work", "home"}));
+
+    // Deleted elsewhere: gone here too, from the list and from the store.
+    EXPECT_EQ(desktop.ok("category_delete", {{"id", "home"}}), nullptr);
+    EXPECT_EQ(laptop.ids("categories_list"), std::vector<std::string>{"work"});
+    EXPECT_EQ(laptop.objects("categories"), 1);
+
+    // A save the server refused stays, and goes out with the next list.
+    server.fail_next("/v1/workspace/categories/garden", 500, 1, "boom");
+    EXPECT_EQ(laptop.invoke("category_save", {{"category", category("garden", 3, 10)}}).error(),
+              "Backend request failed with status 500 Internal Server Error: boom");
+    EXPECT_EQ(laptop.ids("categories_list"), (std::vector<std::string>{"work", "garden"}));
+    EXPECT_TRUE(server.object(user, "categories", "garden"));
+    EXPECT_EQ(desktop.ids("categories_list"), (std::vector<std::string>{"work", "garden"}));
+    EXPECT_EQ(laptop.objects("categories_pending_push"), 0);
+}
+
+TEST_F(CategoriesSynced, LegacySaveOlderThanTheServerCopyIsDropped)
+{
+    server.put_object(user, "categories", "work", category("work", 1, 50));
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 40)}}), nullptr);
+    EXPECT_EQ(laptop.objects("categories"), 0);
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/categories/work"), 0u);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 50)}}), nullptr);
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/categories/work"), 1u) << "equal stamps are sent";
+}
+
+TEST_F(CategoriesSynced, SyncV2SavesAndDeletesReachTheOtherDevice)
+{
+    laptop.sync_v2(true);
+    desktop.set_meta("feature:sync_v2:categories", "1");  // the collection's own flag counts
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 10)}}), nullptr);
+    EXPECT_EQ(desktop.ids("categories_list"), std::vector<std::string>{"work"});
+    EXPECT_EQ(laptop.ok("category_delete", {{"id", "work"}}), nullptr);
+    EXPECT_EQ(desktop.ids("categories_list"), std::vector<std::string>{});
+    EXPECT_TRUE(laptop.dirty("categories").empty());
+}
+
+}  // namespace

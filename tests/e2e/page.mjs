@@ -1,0 +1,103 @@
+// Reading and driving the front end of a WebDriver session by its data-testids.
+import { writeFileSync } from "node:fs";
+
+import { waitFor } from "./harness.mjs";
+
+export const testId = (id) => `[data-testid="${id}"]`;
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+/** The first element matching the CSS selector, as a WebDriver element id. */
+export async function find(session, selector) {
+  return (await session.post("/element", { using: "css selector", value: selector }))[ELEMENT];
+}
+
+export async function click(session, selector) {
+  const element = await waitFor(`${selector} to be clickable`, async () => {
+    const id = await find(session, selector);
+    return (await session.get(`/element/${id}/enabled`)) && (await session.get(`/element/${id}/displayed`)) && id;
+  });
+  await session.post(`/element/${element}/click`);
+}
+
+/** Replaces the content of a text field with `text`, as typed keys. */
+export async function typeInto(session, selector, text) {
+  const element = await waitFor(`${selector} to appear`, () => find(session, selector));
+  await session.post(`/element/${element}/clear`);
+  await session.post(`/element/${element}/value`, { text });
+}
+
+export function isPresent(session, selector) {
+  return session.execute("return document.querySelector(arguments[0]) !== null;", [selector]);
+}
+
+export function textOf(session, selector) {
+  return session.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", [selector]);
+}
+
+/** The main root's session state: "checking", "signed-in" or "signed-out". */
+export function sessionState(session) {
+  return session.execute(
+    "const root = document.querySelector('[data-testid=\"zintra-root\"]'); return root ? root.dataset.session : null;",
+  );
+}
+
+export function waitForSessionState(session, state, timeoutMs) {
+  return waitFor(`the session to be ${state}`, async () => (await sessionState(session)) === state, timeoutMs);
+}
+
+/** Kinds of the pages that are on screen now (hidden tabs stay mounted but are not shown). */
+export function visiblePages(session) {
+  return session.execute(`
+    return [...document.querySelectorAll('[data-testid="pane"] [data-testid^="page-"]')]
+      .filter((page) => page.getClientRects().length > 0 && getComputedStyle(page).visibility !== "hidden")
+      .map((page) => page.dataset.testid.slice("page-".length));`);
+}
+
+export function waitForVisiblePages(session, kinds) {
+  const wanted = JSON.stringify(kinds);
+  return waitFor(`the pages ${wanted} to be shown`, async () => JSON.stringify(await visiblePages(session)) === wanted);
+}
+
+/** Saves a PNG of the window's viewport. */
+export async function screenshot(session, file) {
+  writeFileSync(file, Buffer.from(await session.get("/screenshot"), "base64"));
+  return file;
+}
+
+/** A right click on the element, as the user's mouse would make it. */
+export async function rightClick(session, selector) {
+  const element = await waitFor(`${selector} to appear`, () => find(session, selector));
+  await session.post("/actions", {
+    actions: [
+      {
+        type: "pointer",
+        id: "mouse",
+        parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
+          { type: "pointerDown", button: 2 },
+          { type: "pointerUp", button: 2 },
+        ],
+      },
+    ],
+  });
+}
+
+/** Presses keys together and lets them go, e.g. pressKeys(session, KEYS.control, KEYS.right). */
+export async function pressKeys(session, ...keys) {
+  await session.post("/actions", {
+    actions: [
+      {
+        type: "key",
+        id: "keyboard",
+        actions: [
+          ...keys.map((value) => ({ type: "keyDown", value })),
+          ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
+        ],
+      },
+    ],
+  });
+}
+
+export const KEYS = { control: "\uE009", escape: "\uE00C", right: "\uE014", left: "\uE012" };

@@ -1,0 +1,56 @@
+// The real program, restartable on one temporary home, pointed at its own fake
+// backend, and the sign-in screen's steps.
+import { startFakeBackend } from "./backend.mjs";
+import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+import { click, isPresent, testId, typeInto } from "./page.mjs";
+
+export const PASSWORD = "correct horse battery";
+
+/** The program, restartable on one HOME, pointed at one fake backend. */
+export async function startRig(accounts = []) {
+  const backend = await startFakeBackend(accounts);
+  const x = await startXServer();
+  const home = temporaryEnvironment(x.display);
+  home.env.ZINTRA_BACKEND_URL = backend.url;
+  const driver = await startDriver(home.env);
+  const rig = {
+    home,
+    backendUrl: backend.url,
+    session: null,
+    async start() {
+      rig.session = await openSession(driver);
+      await waitFor("the front end to mount", () => frontEndMounted(rig.session));
+      return rig.session;
+    },
+    async restart() {
+      await rig.session.close();
+      return rig.start();
+    },
+    async stop() {
+      await rig.session?.close();
+      await driver.stop();
+      await x.stop();
+      await backend.stop();
+      home.remove();
+    },
+  };
+  return rig;
+}
+
+export async function signInFromGate(session, { email, password, register = false, displayName, remember = true }) {
+  await waitFor("the sign-in screen", () => isPresent(session, testId("sign-in-gate")));
+  const mode = testId(register ? "sign-in-mode-register" : "sign-in-mode-login");
+  await click(session, mode);
+  await waitFor("the sign-in mode to switch", () =>
+    session.execute(`return document.querySelector('${mode}')?.getAttribute("aria-selected") === "true";`),
+  );
+  if (register) await typeInto(session, testId("sign-in-display-name"), displayName);
+  await typeInto(session, testId("sign-in-email"), email);
+  await typeInto(session, testId("sign-in-password"), password);
+  if (!register) {
+    const ticked = await session.execute(`return document.querySelector('${testId("sign-in-remember")}').checked;`);
+    if (ticked !== remember) await click(session, testId("sign-in-remember"));
+  }
+  await click(session, testId("sign-in-submit"));
+}
+

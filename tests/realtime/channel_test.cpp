@@ -1,0 +1,226 @@
+#include "realtime/channel.hpp"
+
+#include "fake_sockets/event_recorder.hpp"
+#include "fake_sockets/fake_session.hpp"
+#include "fake_sockets/fake_sockets.hpp"
+#include "local_store/meta.hpp"
+#include "platform/credentials/memory_credential_store.hpp"
+#include "realtime/notice.hpp"
+#include "backend_auth/backend.hpp"
+#include "local_store/secrets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using fake_sockets::wait_for;
+using fake_sockets::EventRecorder;
+using fake_sockets::FakeSession;
+
+const std::string changed = "zintra://workspace-changed";
+const json::Value everything = {{"collection", "*"}, {"op", "upsert"}};
+
+class RealtimeChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zintra-realtime-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        store_ = std::make_unique<local_store::StoreContext>(
+            folder_, std::make_shared<platform::credentials::MemoryCredentialStore>());
+    }
+    void TearDown() override
+    {
+        runtime_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void start(realtime::ChannelTiming timing = fast())
+    {
+        runtime_ = std::make_unique<realtime::SocketRuntime>(1);
+        realtime::start_realtime_channel(*runtime_, session_, *store_, events_, timing);
+    }
+
+    static realtime::ChannelTiming fast()
+    {
+        using std::chrono::milliseconds;
+        return {milliseconds(20), milliseconds(20), milliseconds(200), milliseconds(30'000)};
+    }
+
+    bool connected_times(std::size_t n)
+    {
+        return wait_for([&] { return events_.count(changed, everything) >= n && server_.open_connections() >= 1; });
+    }
+
+    std::filesystem::path folder_;
+    std::unique_ptr<local_store::StoreContext> store_;
+    fake_sockets::FakeSocketServer server_;
+    FakeSession session_{server_.base_url()};
+    EventRecorder events_;
+    std::unique_ptr<realtime::SocketRuntime> runtime_;  // last: stops the task first
+};
+
+TEST_F(RealtimeChannelTest, NoticesBecomeWorkspaceChangedEvents)
+{
+    start();
+    ASSERT_TRUE(connected_times(1));
+    auto upgrades = server_.upgrades();
+    ASSERT_EQ(upgrades.size(), 1u);
+    EXPECT_EQ(upgrades[0].target, "/v1/realtime/ws");
+    EXPECT_EQ(upgrades[0].authorization, "Bearer token-1");
+
+    server_.send_text("not json");
+    server_.send_text(R"({"collection":"tasks","op":"upsert","objectId":"mine","origin":"own-client"})");
+    server_.send_text(R"({"collection":"tasks","op":"upsert","objectId":"t1","origin":"other","seq":7})");
+    server_.send_text(R"({"collection":"notes","op":"reset"})");
+    server_.send_text(R"({"collection":"*","op":"reset"})");
+    server_.send_binary(R"({"collection":"binary","op":"upsert"})");
+    server_.send_text(R"({"collection":"last","op":"upsert"})");
+
+    json::Value last = {{"collection", "last"}, {"op", "upsert"}};
+    ASSERT_TRUE(wait_for([&] { return events_.count(changed, last) == 1; }));
+    std::vector<json::Value> expected = {
+        everything,
+        {{"collection", "tasks"}, {"objectId", "t1"}, {"op", "upsert"}},
+        {{"collection", "notes"}, {"op", "reset"}},
+        {{"collection", "*"}, {"op", "reset"}},
+        last,
+    };
+    EXPECT_EQ(events_.payloads(changed), expected);
+    EXPECT_EQ(local_store::read_needs_bootstrap(*store_, "notes"), true);
+    EXPECT_EQ(local_store::read_needs_bootstrap(*store_, "*"), false);
+}
+
+TEST_F(RealtimeChannelTest, AnEchoOfAnOwnResetStoresTheMarkWithoutAnEvent)
+{
+    start();
+    ASSERT_TRUE(connected_times(1));
+    server_.send_text(R"({"collection":"habits","op":"reset","origin":"own-client"})");
+    server_.send_text(R"({"collection":"done","op":"x"})");
+    ASSERT_TRUE(wait_for([&] { return events_.payloads(changed).size() == 2; }));
+    EXPECT_EQ(events_.payloads(changed)[1], (json::Value{{"collection", "done"}, {"op", "x"}}));
+    EXPECT_EQ(local_store::read_needs_bootstrap(*store_, "habits"), true);
+}
+
+TEST_F(RealtimeChannelTest, PingsAreAnsweredWithTheSamePayload)
+{
+    start();
+    ASSERT_TRUE(connected_times(1));
+    server_.send_ping("are-you-there");
+    EXPECT_TRUE(wait_for([&] { return server_.pongs() == std::vector<std::string>{"are-you-there"}; }));
+}
+
+TEST_F(RealtimeChannelTest, ReconnectsAfterTheBackendRestarts)
+{
+    start();
+    ASSERT_TRUE(connected_times(1));
+    server_.stop();
+    server_.start();
+    ASSERT_TRUE(connected_times(2)) << "the channel did not come back";
+    EXPECT_EQ(server_.accepted_upgrades(), 2u);
+
+    server_.send_text(R"({"collection":"tasks","op":"delete","objectId":"t9"})");
+    EXPECT_TRUE(wait_for([&] {
+        return events_.count(changed, {{"collection", "tasks"}, {"objectId", "t9"}, {"op", "delete"}}) == 1;
+    }));
+}
+
+TEST_F(RealtimeChannelTest, ReconnectsWhenTheServerClosesTheSocket)
+{
+    start();
+    ASSERT_TRUE(connected_times(1));
+    server_.close_connections();
+    EXPECT_TRUE(connected_times(2));
+}
+
+TEST_F(RealtimeChannelTest, ARefusedUpgradeRenewsTheTokenOnce)
+{
+    server_.accept_tokens({"token-2"});
+    start();
+    ASSERT_TRUE(connected_times(1));
+    EXPECT_EQ(session_.renewals, 1);
+    auto upgrades = server_.upgrades();
+    ASSERT_EQ(upgrades.size(), 2u);
+    EXPECT_FALSE(upgrades[0].accepted);
+    EXPECT_EQ(upgrades[1].authorization, "Bearer token-2");
+}
+
+TEST_F(RealtimeChannelTest, ASecondRefusalBacksOffAndTriesAgainLater)
+{
+    server_.accept_tokens({"token-3"});
+    session_.set_tokens("token-1", "token-2");
+    start();
+    ASSERT_TRUE(wait_for([&] { return server_.upgrades().size() >= 4; }));
+    // Each pass: one refusal, one renewal, one more refusal; never a third handshake in a pass.
+    EXPECT_GE(session_.renewals, 2);
+    EXPECT_EQ(server_.accepted_upgrades(), 0u);
+    EXPECT_TRUE(events_.payloads(changed).empty());
+}
+
+TEST_F(RealtimeChannelTest, WaitsForASignInBeforeConnecting)
+{
+    session_.set_signed_in(false);
+    start();
+    // Several sign-in polls pass without any attempt.
+    auto quiet_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    EXPECT_FALSE(wait_for([&] { return !server_.upgrades().empty(); },
+                          std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until -
+                                                                                std::chrono::steady_clock::now())));
+    session_.set_signed_in(true);
+    EXPECT_TRUE(connected_times(1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RealtimeChannelTest, RunsOnTheSignedInBackendSession)
+{
+    auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+    ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_access_token_entry, "stored-access"));
+    ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_refresh_token_entry, "stored-refresh"));
+    auto config = backend_auth::default_backend_config();
+    config.default_base_url = server_.base_url() + "/";
+    backend_auth::Backend backend(credentials, {}, config);
+    local_store::StoreContext store(folder_, credentials);
+    realtime::RealtimeChannel channel(std::make_shared<realtime::BackendSessionAccess>(backend), store, events_,
+                                      fast());
+    channel.start();
+
+    ASSERT_TRUE(connected_times(1));
+    EXPECT_EQ(server_.upgrades().at(0).authorization, "Bearer stored-access");
+    server_.send_text(json::Value{{"collection", "tasks"}, {"op", "upsert"}, {"origin", backend.client_id()}}.dump());
+    server_.send_text(R"({"collection":"after","op":"upsert"})");
+    ASSERT_TRUE(wait_for([&] { return events_.payloads(changed).size() == 2; }));
+    EXPECT_EQ(events_.payloads(changed)[1], (json::Value{{"collection", "after"}, {"op", "upsert"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The waits between failed attempts double from the first delay up to the cap.
+void expect_back_off(const std::vector<std::chrono::steady_clock::time_point>& attempts,
+                     const std::vector<int>& nominal_ms)
+{
+    ASSERT_GT(attempts.size(), nominal_ms.size());
+    for (std::size_t i = 0; i < nominal_ms.size(); ++i) {
+        auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(attempts[i + 1] - attempts[i]).count();
+        EXPECT_GE(gap, nominal_ms[i]) << "wait " << i;
+        EXPECT_LT(gap, nominal_ms[i] + 400) << "wait " << i;
+    }
+}
+
+TEST_F(RealtimeChannelTest, BacksOffWhileTheBackendIsUnreachable)
+{
+    using std::chrono::milliseconds;
+    server_.stop();
+    start({milliseconds(20), milliseconds(40), milliseconds(160), milliseconds(30'000)});
+    ASSERT_TRUE(wait_for([&] { return session_.attempts().size() >= 6; }));
+    expect_back_off(session_.attempts(), {40, 80, 160, 160, 160});
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The fake backend as a process of its own, for tests that drive the real program
+// from outside (the end-to-end tests): it listens on 127.0.0.1 on a port the system
+// picks, prints its base URL as one line on standard output, and serves until its
+// standard input closes or it receives SIGTERM or SIGINT.
+//
+//   zintra-fake-backend-server [--account EMAIL PASSWORD [DISPLAY_NAME]]...
+//
+// Each --account is created before the URL is printed, as if it had registered.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "fake_backend/fake_backend.hpp"
+
+namespace {
+
+struct SeedAccount {
+    std::string email;
+    std::string password;
+    std::optional<std::string> display_name;
+};
+
+std::optional<std::vector<SeedAccount>> read_arguments(std::span<char*> args) {
+    std::vector<SeedAccount> accounts;
+    for (std::size_t i = 0; i < args.size();) {
+        if (std::string_view(args[i]) != "--account" || i + 2 >= args.size()) return std::nullopt;
+        SeedAccount account{args[i + 1], args[i + 2], std::nullopt};
+        i += 3;
+        if (i < args.size() && !std::string_view(args[i]).starts_with("--")) account.display_name = args[i++];
+        accounts.push_back(std::move(account));
+    }
+    return accounts;
+}
+
+sigset_t stop_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// Turns the end of standard input into the same stop signal, so that the parent
+// ending (and its pipe closing) stops this server too.
+void stop_when_input_ends() {
+    std::thread([] {
+        char buffer[256];
+        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+        kill(getpid(), SIGTERM);
+    }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto accounts = read_arguments(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (!accounts) {
+        std::fprintf(stderr, "usage: %s [--account EMAIL PASSWORD [DISPLAY_NAME]]...\n", argv[0]);
+        return 2;
+    }
+    // Blocked before any thread starts, so that every thread inherits the mask and the
+    // signals wait for sigwait below instead of ending the process mid-request.
+    sigset_t signals = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    fake_backend::FakeBackend backend;
+    for (auto& account : *accounts)
+        backend.add_account(std::move(account.email), std::move(account.password), std::move(account.display_name));
+    std::printf("%s\n", backend.base_url().c_str());
+    std::fflush(stdout);
+
+    stop_when_input_ends();
+    int received = 0;
+    sigwait(&signals, &received);
+    return 0;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// An event sink that keeps every event for the test to look at.
+#include "platform/desktop/bridge.hpp"
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fake_sockets {
+
+class EventRecorder final : public platform::EventSink {
+public:
+    void emit(std::string event, json::Value payload, std::optional<std::string> = std::nullopt) override
+    {
+        std::lock_guard lock(mutex_);
+        events_.emplace_back(std::move(event), std::move(payload));
+    }
+    std::vector<json::Value> payloads(const std::string& event) const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<json::Value> found;
+        for (const auto& [name, payload] : events_)
+            if (name == event)
+                found.push_back(payload);
+        return found;
+    }
+    std::size_t count(const std::string& event, const json::Value& payload) const
+    {
+        std::size_t n = 0;
+        for (const auto& seen : payloads(event))
+            n += seen == payload ? 1 : 0;
+        return n;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, json::Value>> events_;
+};
+
+}  // namespace fake_sockets

@@ -1,0 +1,116 @@
+// The tasks store's own steps: migrations, the recurrence-history merge, the
+// purge of tasks the server no longer lists, and the remote-task cache.
+#include "sync_collection/device.hpp"
+#include "tasks_store/tasks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using collection_test::Device;
+using tasks_store::Tasks;
+
+records::Task task(std::string id, std::int64_t updated_at)
+{
+    records::Task made;
+    made.id = std::move(id);
+    made.title = "task " + made.id;
+    made.createdAt = 1;
+    made.updatedAt = updated_at;
+    return made;
+}
+
+TEST(TasksStore, MigrationsWipeTasksOnceRewindTheCursorAndSeedCategories)
+{
+    Device device;
+    const auto& store = device.store();
+    ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(store, "tasks", "old", task("old", 5)));
+    ASSERT_TRUE(local_store::write_sync_cursor(store, "tasks", 42));
+    ASSERT_TRUE(tasks_store::run_tasks_migrations(store));
+    EXPECT_EQ(device.objects("tasks"), 0);
+    EXPECT_EQ(*local_store::read_sync_cursor(store, "tasks"), 0) << "wiped tasks must be pulled again";
+    EXPECT_EQ(device.objects("categories"), 4);
+
+    // A second run only reads its markers.
+    ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(store, "tasks", "new", task("new", 5)));
+    ASSERT_TRUE(local_store::write_sync_cursor(store, "tasks", 7));
+    ASSERT_TRUE(tasks_store::run_tasks_migrations(store));
+    EXPECT_EQ(device.objects("tasks"), 1);
+    EXPECT_EQ(*local_store::read_sync_cursor(store, "tasks"), 7);
+    for (auto marker : {"migration.task_event_reset.v1", "migration.tasks_canonical_reset.v1", "migration.tasks_json.v1",
+                        "migration.seed_categories.v1"})
+        EXPECT_TRUE(*local_store::has_sync_meta_key(store, marker)) << marker;
+}
+
+TEST(TasksStore, StoreWithOnlyTheFirstMarkerIsWipedByTheSecondReset)
+{
+    Device device;
+    device.set_meta("migration.task_event_reset.v1", "1");
+    ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(device.store(), "tasks", "a", task("a", 5)));
+    ASSERT_TRUE(tasks_store::run_tasks_migrations(device.store()));
+    EXPECT_EQ(device.objects("tasks"), 0);
+}
+
+TEST(TasksStore, RecurrenceHistoryMergesFromANewerCopyAndStampsPastBoth)
+{
+    auto mine = task("t", 10);
+    EXPECT_EQ(tasks_store::merge_task_recurrence_history(mine, {task("other", 99)}), mine);
+    EXPECT_EQ(tasks_store::merge_task_recurrence_history(mine, {task("t", 7)}).updatedAt, 11);
+
+    mine.recurrence = records::TaskRecurrence{};
+    mine.recurrence->completions = {{"2024-05-02", 5}, {"2024-05-01", 9}};
+    mine.recurrence->excludedDates = {"2024-05-09"};
+    mine.recurrence->until = "2024-12-31";
+    auto theirs = task("t", 20);
+    theirs.recurrence = records::TaskRecurrence{};
+    theirs.recurrence->frequency = records::RecurrenceFrequency::daily;
+    theirs.recurrence->completions = {{"2024-05-01", 3}, {"2024-05-03", 4}, {"2024-05-02", 8}};
+    theirs.recurrence->excludedDates = {"2024-05-08", "2024-05-09"};
+    auto merged = tasks_store::merge_task_recurrence_history(mine, {theirs});
+    EXPECT_EQ(merged.updatedAt, 21);
+    EXPECT_EQ(merged.recurrence->frequency, records::RecurrenceFrequency::weekly) << "the rule stays the task's own";
+    EXPECT_EQ(merged.recurrence->completions,
+              (std::vector<records::TaskRecurrenceCompletion>{{"2024-05-01", 9}, {"2024-05-02", 8}, {"2024-05-03", 4}}));
+    EXPECT_EQ(merged.recurrence->excludedDates, (std::vector<std::string>{"2024-05-08", "2024-05-09"}));
+    EXPECT_EQ(merged.recurrence->until, std::nullopt);
+
+    // The stamp saturates instead of wrapping.
+    EXPECT_EQ(tasks_store::merge_task_recurrence_history(task("t", INT64_MAX), {task("t", 1)}).updatedAt, INT64_MAX);
+}
+
+TEST(TasksStore, PurgeKeepsQueuedRecentAndListedTasksOnly)
+{
+    Device device;
+    const auto& store = device.store();
+    const std::int64_t horizon = 1'000'000;
+    auto shared = task("shared", horizon);
+    shared.share = json::Value::object();
+    std::vector<records::Task> local = {task("listed", 1),          task("recent", horizon - 30'000),
+                                        task("edge", horizon - 60'000), task("old", horizon - 60'001),
+                                        task("queued", 1),          shared};
+    for (const auto& each : local)
+        ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(store, "tasks", each.id, each));
+    ASSERT_TRUE(sync_collection::enqueue_push(store, "tasks_pending_push", "queued"));
+    ASSERT_TRUE(sync_collection::enqueue_push(store, "tasks_pending_push", "shared"));
+
+    auto kept = Tasks::purge_absent(store, local, {task("listed", 1)}, horizon);
+    ASSERT_TRUE(kept) << kept.error();
+    std::vector<std::string> ids;
+    for (const auto& each : *kept)
+        ids.push_back(each.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"listed", "recent", "edge", "queued"}));
+    EXPECT_EQ(device.objects("tasks"), 4);
+    EXPECT_EQ(*sync_collection::queued_push_ids(store, "tasks_pending_push"), std::vector<std::string>{"queued"});
+}
+
+TEST(TasksStore, RemoteCacheIsEmptiedBySignOut)
+{
+    tasks_store::clear_remote_tasks_cache();
+    EXPECT_TRUE(tasks_store::cached_remote_tasks().empty());
+    tasks_store::cache_remote_tasks({task("a", 1)});
+    EXPECT_EQ(tasks_store::cached_remote_tasks().size(), 1u);
+    tasks_store::clear_remote_tasks_cache();
+    EXPECT_TRUE(tasks_store::cached_remote_tasks().empty());
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Tasks between two devices of one user over the fake backend, in both sync
+// modes, and through a backend outage.
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "sync_collection/device.hpp"
+#include "tasks_store/tasks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using collection_test::Device;
+
+json::Value task(const std::string& id, const std::string& title, std::int64_t updated_at)
+{
+    return {{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}};
+}
+
+class TaskSync : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        tasks_store::clear_remote_tasks_cache();
+        fake_sockets::serve_sync_v2_writes_with_object(server);
+        laptop.sync_v2(GetParam());
+        desktop.sync_v2(GetParam());
+    }
+
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device laptop{server, user};
+    Device desktop{server, user};
+};
+
+TEST_P(TaskSync, SavesAndDeletesReachTheOtherDevice)
+{
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("t1", "write report", 100)}}), nullptr);
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("t2", "call bank", 200)}}), nullptr);
+    auto seen = desktop.ok("tasks_list");
+    ASSERT_EQ(seen.size(), 2u);
+    std::set<std::string> titles{seen[0]["title"].get<std::string>(), seen[1]["title"].get<std::string>()};
+    EXPECT_EQ(titles, (std::set<std::string>{"write report", "call bank"}));
+
+    // An edit on the desktop comes back to the laptop.
+    auto edited = seen[0]["id"] == "t1" ? seen[0] : seen[1];
+    edited["title"] = "write the final report";
+    edited["updatedAt"] = edited["updatedAt"].get<std::int64_t>() + 1000;
+    EXPECT_EQ(desktop.ok("task_save", {{"task", edited}}), nullptr);
+    EXPECT_EQ(laptop.ok("task_delete", {{"id", "t2"}}), nullptr);
+
+    for (auto* device : {&laptop, &desktop}) {
+        auto listed = device->ok("tasks_list");
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0]["title"], "write the final report");
+    }
+    EXPECT_TRUE(server.object(user, "tasks", "t2") == std::nullopt || server.object(user, "tasks", "t2")->deleted);
+    EXPECT_EQ(laptop.objects("tasks_pending_push") + laptop.objects("tasks_pending_delete"), 0);
+}
+
+TEST_P(TaskSync, CommandsAnswerFromTheStoreWhileTheBackendIsDownAndCatchUpAfter)
+{
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("kept", "kept", 100)}}), nullptr);
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("doomed", "doomed", 100)}}), nullptr);
+    ASSERT_EQ(desktop.ids("tasks_list").size(), 2u);
+
+    server.fail_next("/v1/", 503, 1000, "maintenance");
+    auto saved = laptop.invoke("task_save", {{"task", task("offline", "written offline", 300)}});
+    auto deleted = laptop.invoke("task_delete", {{"id", "doomed"}});
+    if (GetParam()) {
+        EXPECT_TRUE(saved && deleted) << "sync v2 keeps failed pushes dirty and answers null";
+    } else {
+        EXPECT_EQ(saved.error(), "Backend request failed with status 503 Service Unavailable: maintenance");
+        EXPECT_EQ(deleted.error(), "Backend request failed with status 503 Service Unavailable: maintenance");
+    }
+    auto listed = laptop.ids("tasks_list");
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, (std::vector<std::string>{"kept", "offline"}));
+
+    server.clear_faults();
+    laptop.ok("tasks_list");  // the queued changes land
+    ASSERT_TRUE(server.object(user, "tasks", "offline"));
+    EXPECT_EQ(server.object(user, "tasks", "offline")->data["title"], "written offline");
+    auto seen = desktop.ids("tasks_list");
+    std::ranges::sort(seen);
+    EXPECT_EQ(seen, (std::vector<std::string>{"kept", "offline"}));
+    EXPECT_EQ(laptop.objects("tasks_pending_push") + laptop.objects("tasks_pending_delete"), 0);
+    EXPECT_TRUE(laptop.dirty("tasks").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, TaskSync, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SyncV2" : "Legacy"; });
+
+TEST(TaskSyncLegacy, ServerCopyWinsEqualStampsAndUnsharedLocalTasksSurviveARecentFetch)
+{
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");  // import done, nothing on the server
+    server.put_object(user, "tasks", "t", task("t", "server title", 50));
+    (void)local_store::put_object<tasks_store::TasksPolicy>(
+        device.store(), "tasks", "t", *json::read_value<records::Task>(task("t", "local title", 50)));
+    auto listed = device.ok("tasks_list");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["title"], "server title");
+}
+
+TEST(TaskSyncLegacy, QueuedDeletesAreSentOnlyWhileNoNewerServerCopyExists)
+{
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");
+    for (auto id : {"edited", "stale"})
+        server.put_object(user, "tasks", id, task(id, "on the server", 1));
+
+    server.fail_next("/v1/", 503, 10);
+    EXPECT_FALSE(device.invoke("task_delete", {{"id", "edited"}}));
+    EXPECT_FALSE(device.invoke("task_delete", {{"id", "stale"}}));
+    server.clear_faults();
+    EXPECT_EQ(device.objects("tasks_pending_delete"), 2);
+
+    auto deleted_at = [&](const char* id) {
+        return **local_store::read_tombstone_updated_at(device.store(), "tasks", id);
+    };
+    // Edited elsewhere after the delete: the edit wins. Saved at exactly the
+    // delete's time: the delete wins.
+    server.put_object(user, "tasks", "edited", task("edited", "edited elsewhere", deleted_at("edited") + 1));
+    server.put_object(user, "tasks", "stale", task("stale", "on the server", deleted_at("stale")));
+    server.clear_requests();
+
+    auto listed = device.ok("tasks_list");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["title"], "edited elsewhere");
+    EXPECT_EQ(server.count("DELETE", "/v1/workspace/tasks/edited"), 0u);
+    EXPECT_EQ(server.count("DELETE", "/v1/workspace/tasks/stale"), 1u);
+    EXPECT_EQ(device.objects("tasks_pending_delete"), 0);
+}
+
+}  // namespace
