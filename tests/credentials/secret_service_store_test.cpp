@@ -121,14 +121,27 @@ protected:
     {
         if (keyring_pid_ < 0 && bus_pid_ > 0)
             keyring_pid_ = secret_service_owner();  // started by activation
-        if (keyring_pid_ > 0) {
-            ::kill(keyring_pid_, SIGTERM);
-            ::waitpid(keyring_pid_, nullptr, 0);  // not our child when activated: no wait needed
+        stop(keyring_pid_);
+        stop(bus_pid_);
+        if (!home_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(home_, ignored);
         }
-        if (bus_pid_ > 0)
-            ::kill(bus_pid_, SIGTERM);
-        if (!home_.empty())
-            std::filesystem::remove_all(home_);
+    }
+
+    // Ends a daemon and waits until it is gone, so that it is not still removing its
+    // sockets while the test removes its folder. An activated daemon is not our child,
+    // so waitpid cannot wait for it: poll until the pid no longer exists.
+    static void stop(pid_t pid)
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGTERM);
+        if (::waitpid(pid, nullptr, 0) == pid)
+            return;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
     std::filesystem::path home_;
