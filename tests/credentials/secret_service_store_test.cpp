@@ -1,7 +1,9 @@
 // Runs the Secret Service store against a real gnome-keyring on a private
 // session bus. Skipped where the keyring daemon is not installed.
 #include "platform/credentials/credential_store.hpp"
+#include "platform/credentials/secret_service_open.hpp"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -47,12 +49,14 @@ protected:
         setenv("XDG_DATA_HOME", (home_ / "data").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (home_ / "run").c_str(), 1);
         start_bus(activation());
-        if (!activation())
+        if (!activation() && with_keyring())
             start_keyring();
     }
 
     // Whether the bus may start the keyring daemon on demand instead of the test starting it.
     virtual bool activation() const { return false; }
+    // Whether the test starts the keyring daemon itself.
+    virtual bool with_keyring() const { return true; }
 
     // A private session bus; without activation no daemon can be started on
     // demand behind the test's back.
@@ -119,7 +123,14 @@ protected:
 
     void TearDown() override
     {
-        if (keyring_pid_ < 0 && bus_pid_ > 0)
+        // GLib's shared session connection ends the process with SIGTERM when
+        // its bus goes away; here the bus going away is the test's own doing.
+        if (bus_pid_ > 0)
+            if (GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+                g_dbus_connection_set_exit_on_close(session, FALSE);
+                g_object_unref(session);
+            }
+        if (keyring_pid_ < 0 && bus_pid_ > 0 && activation())
             keyring_pid_ = secret_service_owner();  // started by activation
         stop(keyring_pid_);
         stop(bus_pid_);
@@ -137,6 +148,7 @@ protected:
         if (pid <= 0)
             return;
         ::kill(pid, SIGTERM);
+        ::kill(pid, SIGCONT);  // a stopped daemon only acts on SIGTERM once it runs again
         if (::waitpid(pid, nullptr, 0) == pid)
             return;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -179,6 +191,119 @@ TEST_F(SecretServiceStoreTest, LockedKeyringIsAnErrorNotAMissingEntry)
     auto value = (*store)->get("com.zintra.app", "local_vault_key");
     ASSERT_FALSE(value) << "a locked keyring answered " << (value->has_value() ? **value : "no entry");
     EXPECT_FALSE((*store)->remove("com.zintra.app", "local_vault_key"));
+}
+
+// The time-out error, never "no entry", and no later than a little after the limit.
+template <typename Operation>
+void expect_no_answer(Operation operation)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto outcome = operation();
+    auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(outcome) << "a keyring that does not answer gave an answer";
+    EXPECT_TRUE(outcome.error().starts_with("The credential store did not answer within 500 milliseconds"))
+        << outcome.error();
+    EXPECT_LT(waited, std::chrono::seconds(3));
+}
+
+constexpr std::chrono::milliseconds short_limit{500};
+
+// The keyring stops answering after the store is open, as it does while it
+// waits on a prompt that nobody can answer.
+TEST_F(SecretServiceStoreTest, KeyringThatStopsAnsweringFailsAfterTheTimeLimit)
+{
+    auto store = platform::credentials::open_secret_service_store(short_limit);
+    ASSERT_TRUE(store) << store.error();
+    ASSERT_TRUE((*store)->set("com.zintra.app", "local_vault_key", "kept"));
+    ASSERT_EQ(::kill(keyring_pid_, SIGSTOP), 0);
+
+    expect_no_answer([&] { return (*store)->get("com.zintra.app", "local_vault_key"); });
+    expect_no_answer([&] { return (*store)->get("com.zintra.app", "backend_user_id"); });
+    expect_no_answer([&] { return (*store)->set("com.zintra.app", "local_vault_key", "changed"); });
+    expect_no_answer([&] { return (*store)->remove("com.zintra.app", "local_vault_key"); });
+
+    // Once it answers again, so does the store. Calls sent before may still
+    // land, so the value is one of the two written.
+    ASSERT_EQ(::kill(keyring_pid_, SIGCONT), 0);
+    auto value = (*store)->get("com.zintra.app", "local_vault_key");
+    ASSERT_TRUE(value) << value.error();
+    ASSERT_TRUE(value->has_value());
+    EXPECT_TRUE(**value == "kept" || **value == "changed") << **value;
+}
+
+// Owns the Secret Service's name on the bus and never replies to anything.
+class SilentServiceTest : public SecretServiceStoreTest {
+protected:
+    bool with_keyring() const override { return false; }
+
+    void SetUp() override
+    {
+        SecretServiceStoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        GError* error = nullptr;
+        silent_ = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, &error);
+        ASSERT_NE(silent_, nullptr) << error->message;
+        g_dbus_connection_add_filter(silent_, &swallow_calls, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            silent_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.secrets", 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        ASSERT_NE(reply, nullptr) << error->message;
+        guint32 answer = 0;
+        g_variant_get(reply, "(u)", &answer);
+        g_variant_unref(reply);
+        ASSERT_EQ(answer, 1u) << "the name org.freedesktop.secrets was not ours";
+    }
+
+    void TearDown() override
+    {
+        if (silent_) {
+            g_dbus_connection_close_sync(silent_, nullptr, nullptr);
+            g_object_unref(silent_);
+        }
+        SecretServiceStoreTest::TearDown();
+    }
+
+    static GDBusMessage* swallow_calls(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer)
+    {
+        if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+            g_object_unref(message);
+            return nullptr;
+        }
+        return message;
+    }
+
+    GDBusConnection* silent_ = nullptr;
+};
+
+TEST_F(SilentServiceTest, OpeningFailsAfterTheTimeLimit)
+{
+    expect_no_answer([] { return platform::credentials::open_secret_service_store(short_limit); });
+}
+
+// A service that exists but does not answer may hold the user's secrets: the
+// user's store must not swap in an empty file store (and with it a new vault
+// key), but fail until the service answers, and then use it.
+TEST_F(SilentServiceTest, UserStoreWaitsForTheServiceInsteadOfFallingBack)
+{
+    testing::internal::CaptureStderr();
+    auto store = platform::credentials::open_user_credential_store_within(short_limit);
+    std::string warning = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(warning.starts_with("Warning: the Secret Service did not answer")) << warning;
+
+    expect_no_answer([&] { return store->get("com.zintra.app", "local_vault_key"); });
+    expect_no_answer([&] { return store->set("com.zintra.app", "local_vault_key", "new"); });
+    EXPECT_FALSE(std::filesystem::exists(platform::credentials::default_credential_file()));
+
+    g_dbus_connection_close_sync(silent_, nullptr, nullptr);
+    start_keyring();
+    ASSERT_TRUE(store->set("com.zintra.app", "backend_user_id", "u1"));
+    EXPECT_EQ(*store->get("com.zintra.app", "backend_user_id"), "u1");
 }
 
 class ActivatedKeyringTest : public SecretServiceStoreTest {
