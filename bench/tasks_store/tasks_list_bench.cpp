@@ -2,9 +2,11 @@
 // nothing cached from a server), beside the store's raw load of the same
 // collection in the same run. The command's overhead is what it adds to the
 // load: migrations and mode reads, the tombstone list, normalisation, the
-// merge and sort, and building the reply. Goal: at most 25 % above the load.
-// BM_TasksListRecords is the command without its reply, to tell the flow's
-// share from the reply tree's.
+// merge and sort, and writing the reply. Goal: at most 25 % above the load.
+// BM_TasksListRecords is the command without its reply and BM_TasksReplyText
+// the reply alone, to tell the flow's share from the writing's;
+// BM_TasksListOverLoad times load and command in pairs and reports the median
+// overhead, which holds steadier than two separate runs on a busy machine.
 #include "app/command.hpp"
 #include "app/managed_state.hpp"
 #include "backend_auth/backend.hpp"
@@ -21,9 +23,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -70,7 +75,7 @@ public:
 
     const local_store::StoreContext& store() const { return *store_; }
     sync_collection::Services services() const { return {*store_, *backend_}; }
-    app::CommandResult tasks_list()
+    app::CommandReply tasks_list()
     {
         static const auto entries = tasks_store::task_commands();
         return entries[0].run(app::CallContext{"tasks_list", args_, "main", app_});
@@ -126,11 +131,23 @@ void BM_StoreLoadTasks(benchmark::State& state)
     }
 }
 
+// The reply is written text; once, outside the timing, it must read back as
+// the list it stands for.
+bool answers_every_task(const app::CommandReply& reply)
+{
+    if (!reply || !reply->text())
+        return false;
+    json::Value listed = *reply;
+    return listed.is_array() && listed.size() == task_count;
+}
+
 void BM_TasksListCommand(benchmark::State& state)
 {
+    if (!answers_every_task(fixture().tasks_list()))
+        state.SkipWithError("tasks_list failed");
     for (auto _ : state) {
         auto reply = fixture().tasks_list();
-        if (!reply || reply->size() != task_count)
+        if (!reply)
             state.SkipWithError("tasks_list failed");
         benchmark::DoNotOptimize(reply);
     }
@@ -147,9 +164,65 @@ void BM_TasksListRecords(benchmark::State& state)
     }
 }
 
+// Writing the reply alone: the listed records to JSON text.
+void BM_TasksReplyText(benchmark::State& state)
+{
+    auto listed = tasks_store::Tasks::list(fixture().services());
+    if (!listed || listed->size() != task_count)
+        state.SkipWithError("list failed");
+    for (auto _ : state) {
+        auto reply = sync_collection::list_reply(listed);
+        benchmark::DoNotOptimize(reply);
+    }
+}
+
+// The goal itself, measured in pairs: every iteration times the raw load and
+// the command back to back (in alternating order), so that a busy machine
+// slows both alike. Reports the median of the per-pair overheads.
+void BM_TasksListOverLoad(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    auto time = [](auto&& work) {
+        auto start = Clock::now();
+        work();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    auto load = [] {
+        benchmark::DoNotOptimize(local_store::load_collection<tasks_store::TasksPolicy>(fixture().store(), "tasks"));
+    };
+    auto command = [] { benchmark::DoNotOptimize(fixture().tasks_list()); };
+    fixture();  // built outside the timing
+    load();     // and the page cache warm
+    std::vector<double> overheads;
+    double load_total = 0;
+    double command_total = 0;
+    bool load_first = true;
+    for (auto _ : state) {
+        double load_ms = 0;
+        double command_ms = 0;
+        if (load_first) {
+            load_ms = time(load);
+            command_ms = time(command);
+        } else {
+            command_ms = time(command);
+            load_ms = time(load);
+        }
+        load_first = !load_first;
+        load_total += load_ms;
+        command_total += command_ms;
+        overheads.push_back(100.0 * (command_ms / load_ms - 1.0));
+    }
+    std::ranges::sort(overheads);
+    state.counters["load_ms"] = load_total / static_cast<double>(overheads.size());
+    state.counters["command_ms"] = command_total / static_cast<double>(overheads.size());
+    state.counters["overhead_pct"] = overheads[overheads.size() / 2];
+}
+
 BENCHMARK(BM_StoreLoadTasks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TasksListRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TasksListCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TasksReplyText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TasksListOverLoad)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
 

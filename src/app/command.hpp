@@ -2,8 +2,10 @@
 // A command table entry: a name, where the body runs, and the body bound to the
 // invocation. Each module exposes its entries as a list; see command_table.cpp.
 //
-// A body is a plain function returning std::expected<json::Value, std::string>. Its
-// parameters are resolved in order from the invocation:
+// A body is a plain function returning std::expected<json::Value, std::string>
+// (CommandResult), or, when its reply is large, the reply already written as JSON
+// text (TextResult), which goes to the page unchanged. Its parameters are resolved
+// in order from the invocation:
 //   const AppHandle&       the running application
 //   CallingWindow          the window whose page made the call
 //   State<T>               the managed object of type T
@@ -12,6 +14,7 @@
 // The JSON keys are given after the body, one per JSON parameter, in order:
 //   command("open_external", Execution::sync, &open_external, "url")
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <expected>
 #include <functional>
@@ -27,11 +30,19 @@
 
 #include "app/app_handle.hpp"
 #include "app/read_argument.hpp"
+#include "json/text.hpp"
 #include "json/value.hpp"
+#include "platform/desktop/bridge.hpp"
 
 namespace app {
 
 using CommandResult = std::expected<json::Value, std::string>;
+using TextResult = std::expected<json::Text, std::string>;
+// What an entry answers, whichever kind its body returns.
+using CommandReply = std::expected<platform::Reply, std::string>;
+
+template <class R>
+concept BodyResult = std::same_as<R, CommandResult> || std::same_as<R, TextResult>;
 
 enum class Execution { sync, async };
 
@@ -57,7 +68,7 @@ struct CallContext {
 struct CommandEntry {
   std::string name;
   Execution execution = Execution::async;
-  std::function<CommandResult(const CallContext&)> run;
+  std::function<CommandReply(const CallContext&)> run;
 };
 
 std::string missing_key_error(std::string_view command, std::string_view key);
@@ -143,9 +154,9 @@ bool resolve_into(std::optional<Bare<P>>& slot, const CallContext& call, const s
 
 // Resolves the parameters in order; the first that fails answers the call and the
 // body does not run.
-template <class... P, std::size_t N, std::size_t... I>
-CommandResult call_body(CommandResult (*body)(P...), const std::array<std::string_view, N>& keys,
-                        const CallContext& call, std::index_sequence<I...>) {
+template <class R, class... P, std::size_t N, std::size_t... I>
+R call_body(R (*body)(P...), const std::array<std::string_view, N>& keys, const CallContext& call,
+            std::index_sequence<I...>) {
   std::tuple<std::optional<Bare<P>>...> values;
   std::string error;
   bool resolved = (resolve_into<P, json_index<I, P...>()>(std::get<I>(values), call, keys, error) && ...);
@@ -155,13 +166,13 @@ CommandResult call_body(CommandResult (*body)(P...), const std::array<std::strin
 
 }  // namespace binding
 
-template <class... P, class... Keys>
-CommandEntry command(std::string name, Execution execution, CommandResult (*body)(P...), Keys... keys) {
+template <BodyResult R, class... P, class... Keys>
+CommandEntry command(std::string name, Execution execution, R (*body)(P...), Keys... keys) {
   static_assert(sizeof...(Keys) == binding::json_param_count<P...>,
                 "give exactly one JSON key per JSON parameter of the body, in order");
   static_assert((std::is_same_v<Keys, const char*> && ...), "JSON keys are string literals");
   std::array<std::string_view, sizeof...(Keys)> key_list{std::string_view(keys)...};
-  return {std::move(name), execution, [body, key_list](const CallContext& call) {
+  return {std::move(name), execution, [body, key_list](const CallContext& call) -> CommandReply {
             return binding::call_body(body, key_list, call, std::index_sequence_for<P...>{});
           }};
 }

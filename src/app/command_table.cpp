@@ -9,6 +9,8 @@
 #include "backend_auth/commands.hpp"
 #include "categories_store/commands.hpp"
 #include "note_collab/commands.hpp"
+#include "shell_plugins/permission_table.hpp"
+#include "shell_setup/desktop_citizen.hpp"
 #include "sync_engine/commands.hpp"
 #include "task_overlays_store/commands.hpp"
 #include "tasks_store/commands.hpp"
@@ -35,15 +37,17 @@ std::vector<CommandEntry> application_commands() {
       zones_store::zone_commands(),
       sync_engine::sync_commands(),
       note_collab::note_collab_commands(),
+      shell_setup::DesktopCitizen::application_commands(),
   });
 }
 
-// The updater, process, autostart and application-version services arrive with their
-// own issues and add their "plugin:" entries here.
+// The shell's own "plugin:" commands, each allowed only in the windows that the
+// permission table names.
 std::vector<CommandEntry> shell_service_commands() {
-  return concatenate({
+  return shell_plugins::guarded(concatenate({
       window_service_commands(),
-  });
+      shell_setup::DesktopCitizen::shell_service_commands(),
+  }));
 }
 
 }  // namespace app

@@ -13,7 +13,7 @@ namespace {
 
 // Bodies answer with values, but a body that throws must still answer its call and
 // must not take the main thread or a worker down with it.
-CommandResult run_guarded(const CommandEntry& entry, const CallContext& call) {
+CommandReply run_guarded(const CommandEntry& entry, const CallContext& call) {
   try {
     return entry.run(call);
   } catch (const std::exception& error) {
@@ -23,7 +23,8 @@ CommandResult run_guarded(const CommandEntry& entry, const CallContext& call) {
   }
 }
 
-void settle(const platform::Responder& respond, CommandResult result) {
+// A reply passes on as the body gave it: written text stays text up to the page.
+void settle(const platform::Responder& respond, CommandReply result) {
   if (result) respond(true, std::move(*result));
   else respond(false, json::Value(std::move(result.error())));
 }
@@ -62,7 +63,7 @@ void Dispatcher::run_async(const CommandEntry& entry, platform::Invocation invoc
   // The table outlives every task: it is built once and kept for the process.
   boost::asio::post(pool_, [&entry, app = app_, invocation = std::move(invocation)]() mutable {
     CallContext call{invocation.command, invocation.args, invocation.window, app};
-    CommandResult result = run_guarded(entry, call);
+    CommandReply result = run_guarded(entry, call);
     app.main_thread->post([respond = std::move(invocation.respond), result = std::move(result)]() mutable {
       settle(respond, std::move(result));
     });

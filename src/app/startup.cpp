@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "assets/embedded.hpp"
 #include "assets/serve.hpp"
 #include "platform/gtk/desktop_shell.hpp"
+#include "shell_setup/desktop_citizen.hpp"
 
 namespace app {
 namespace {
@@ -59,6 +61,16 @@ int run(int argc, char** argv) {
   if (!built) return fatal("unable to create thread with 8MiB stack: " + built.error());
   if (!context) return fatal("the generated application context failed during creation");
 
+  // Single instance is settled before the display opens: a second launch hands its
+  // arguments to the running instance and ends here.
+  std::error_code no_directory;
+  auto claimed = shell_setup::DesktopCitizen::claim({context->identifier, context->product_name, context->version,
+                                                     {argv, argv + argc},
+                                                     std::filesystem::current_path(no_directory).string()});
+  if (!claimed) return fatal("running the application failed: " + claimed.error());
+  if (std::holds_alternative<platform::HandedOver>(*claimed)) return 0;
+  shell_setup::DesktopCitizen& citizen = *std::get<std::unique_ptr<shell_setup::DesktopCitizen>>(*claimed);
+
   auto opened = platform::DesktopShell::open(shell_options(*context, launch));
   if (!opened) return fatal("running the application failed: " + opened.error());
   platform::DesktopShell& shell = **opened;
@@ -67,7 +79,8 @@ int run(int argc, char** argv) {
   AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
   Dispatcher commands(application_commands(), app, pool);
   Dispatcher shell_services(shell_service_commands(), app, pool);
-  WindowEventHooks hooks;  // the quick window's geometry and the focus shields plug in here
+  WindowEventHooks hooks;  // the focus shields plug in here
+  hooks.hide_quick_window = [&citizen] { citizen.hide_quick_window(); };
 
   shell.set_window_event_handler([&](std::string_view label, platform::WindowEvent event) {
     return on_window_event(app, hooks, label, event);
@@ -77,12 +90,13 @@ int run(int argc, char** argv) {
   if (auto created = shell.create_windows(context->windows); !created)
     return fatal("running the application failed: " + created.error());
 
-  if (!launch.start_in_background) {
-    (void)shell.windows().show("main");
-    (void)shell.windows().focus("main");
-  }
+  shell_setup::SetupInputs inputs;
+  inputs.start_in_background = launch.start_in_background;
+  if (auto started = citizen.start(shell, app, inputs, {}); !started)
+    return fatal("running the application failed: " + started.error());
   BackendSockets sockets(state, shell.events());
   int status = shell.run();
+  citizen.stop();
   pool.stop();
   pool.join();
   return status;

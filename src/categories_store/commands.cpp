@@ -6,7 +6,7 @@ namespace categories_store {
 
 using sync_collection::Services;
 
-app::CommandResult categories_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
+app::TextResult categories_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
 {
     return sync_collection::list_reply(Categories::list(Services{*store, *backend}));
 }

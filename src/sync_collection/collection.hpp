@@ -11,6 +11,7 @@
 // Backend failures of a list are absorbed and the local state is served.
 #include "backend_workspace/collections.hpp"
 #include "backend_workspace/import_selection.hpp"
+#include "json/text.hpp"
 #include "json/write.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
@@ -291,7 +292,7 @@ private:
         // for deletions made elsewhere.
         const auto horizon = std::max<std::int64_t>(0, local_store::now_epoch_ms());
         auto remote = obtain_remote(services);
-        auto tombstones = local_store::list_tombstones(services.store, P::collection);
+        auto tombstones = tombstones_for(services.store, remote);
         if (!tombstones)
             return std::unexpected(tombstones.error());
         if (remote.authoritative) {
@@ -321,22 +322,40 @@ private:
         return records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones);
     }
 
+    // A row of the store is either a live record or a tombstone, and the local
+    // list holds live rows only: tombstones shadow nothing but the server's
+    // side. Without a server list to settle or merge, the store's scan for
+    // them is spared.
+    static std::expected<sync_engine::Tombstones, std::string> tombstones_for(const local_store::StoreContext& store,
+                                                                             const RemoteSide& remote)
+    {
+        if (!remote.authoritative && remote.records.empty())
+            return sync_engine::Tombstones{};
+        return local_store::list_tombstones(store, P::collection);
+    }
+
     // The policy's order; ties fall back to the id so that equal stamps list
-    // the same way every time. Records are large: sort positions, move once.
+    // the same way every time.
+    static bool listed_before(const Record& a, const Record& b)
+    {
+        if (P::list_before(a, b))
+            return true;
+        if (P::list_before(b, a))
+            return false;
+        return a.id < b.id;
+    }
+
+    // Records are large: sort positions, move once. The store loads newest
+    // first, so a list in that order usually needs no moves at all.
     static Records sorted_for_list(Records records)
     {
+        if (std::ranges::is_sorted(records, listed_before))
+            return records;
         std::vector<std::size_t> order(records.size());
         for (std::size_t i = 0; i < order.size(); ++i)
             order[i] = i;
-        std::ranges::stable_sort(order, [&](std::size_t left, std::size_t right) {
-            const Record& a = records[left];
-            const Record& b = records[right];
-            if (P::list_before(a, b))
-                return true;
-            if (P::list_before(b, a))
-                return false;
-            return a.id < b.id;
-        });
+        std::ranges::stable_sort(
+            order, [&](std::size_t left, std::size_t right) { return listed_before(records[left], records[right]); });
         Records sorted;
         sorted.reserve(records.size());
         for (auto index : order)
@@ -493,18 +512,30 @@ private:
     }
 };
 
-// A list as the front end receives it: an array of records in their written form.
+// A list as the front end receives it: an array of records in their written
+// form, written straight to text (keys in declaration order). A tree of
+// thousands of records would cost several times the writing.
 template <class Record>
-std::expected<json::Value, std::string> list_reply(std::expected<std::vector<Record>, std::string> listed)
+std::expected<json::Text, std::string> list_reply(const std::expected<std::vector<Record>, std::string>& listed)
 {
     if (!listed)
         return std::unexpected(listed.error());
-    json::Value array = json::Value::array();
-    auto& elements = array.get_ref<json::Value::array_t&>();
-    elements.reserve(listed->size());
-    for (const auto& record : *listed)
-        elements.push_back(json::to_value(record));
-    return array;
+    const auto& records = *listed;
+    // Sized from the first records, so that the text of a long list is not
+    // copied over and over as it grows.
+    constexpr std::size_t sample = 16;
+    json::Text reply;
+    std::string& text = reply.text;
+    text += '[';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        json::append_text(text, records[i]);
+        if (i + 1 == sample && records.size() > sample)
+            text.reserve(text.size() / sample * records.size() * 9 / 8);
+    }
+    text += ']';
+    return reply;
 }
 
 // Saves and deletes answer null.

@@ -6,7 +6,7 @@ namespace tasks_store {
 
 using sync_collection::Services;
 
-app::CommandResult tasks_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
+app::TextResult tasks_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
 {
     return sync_collection::list_reply(Tasks::list(Services{*store, *backend}));
 }

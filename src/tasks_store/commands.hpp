@@ -10,7 +10,7 @@
 
 namespace tasks_store {
 
-app::CommandResult tasks_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
+app::TextResult tasks_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
 app::CommandResult task_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
                               records::Task task);
 app::CommandResult task_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,

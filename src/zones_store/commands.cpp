@@ -6,7 +6,7 @@ namespace zones_store {
 
 using sync_collection::Services;
 
-app::CommandResult zones_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
+app::TextResult zones_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
 {
     return sync_collection::list_reply(Zones::list(Services{*store, *backend}));
 }

@@ -10,7 +10,7 @@
 
 namespace zones_store {
 
-app::CommandResult zones_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
+app::TextResult zones_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
 app::CommandResult zone_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
                               records::Zone zone);
 app::CommandResult zone_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/dispatcher.hpp"
+#include "platform/desktop/bridge_protocol.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_windows.hpp"
 
@@ -17,7 +18,13 @@ using app::Execution;
 struct Answer {
   bool ok = false;
   json::Value value;
+  std::optional<platform::Reply> reply;  // as the bridge received it
 };
+
+Answer answer_of(bool ok, platform::Reply reply) {
+  json::Value value = reply;
+  return {ok, std::move(value), std::move(reply)};
+}
 
 struct Counter {
   std::atomic<int> value{0};
@@ -44,6 +51,12 @@ CommandResult meet() {
   rendezvous->arrive_and_wait();
   return json::Value("met");
 }
+// Keys out of byte order and a non-ASCII string: written text must reach the page
+// exactly as the body wrote it.
+constexpr const char* written_list = R"([{"id":"b","title":"Ünïcode","done":false},{"id":"a"}])";
+app::TextResult written() { return json::Text{written_list}; }
+app::TextResult written_fails() { return std::unexpected(std::string("the list failed")); }
+app::TextResult written_throws(std::int64_t) { return json::Text{json::Value("text").at(5).dump()}; }
 
 class DispatcherTest : public testing::Test {
  protected:
@@ -62,6 +75,10 @@ class DispatcherTest : public testing::Test {
                 app::command("throwing_async", Execution::async, &throws, "n"),
                 app::command("count_calls", Execution::sync, &count),
                 app::command("meet_in_pool", Execution::async, &meet),
+                app::command("written_sync", Execution::sync, &written),
+                app::command("written_async", Execution::async, &written),
+                app::command("written_fails", Execution::async, &written_fails),
+                app::command("written_throws", Execution::async, &written_throws, "n"),
             },
             app_, pool_) {}
 
@@ -70,7 +87,7 @@ class DispatcherTest : public testing::Test {
   Answer call(std::string name, json::Value args = json::Value::object()) {
     std::optional<Answer> answer;
     platform::Invocation invocation{std::move(name), std::move(args), "main",
-                                    [&](bool ok, json::Value value) { answer = Answer{ok, std::move(value)}; }};
+                                    [&](bool ok, platform::Reply reply) { answer = answer_of(ok, std::move(reply)); }};
     app::route_invocation(dispatcher_, services_, std::move(invocation));
     if (!answer) {
       EXPECT_TRUE(main_thread_.run(1));
@@ -171,14 +188,14 @@ TEST_F(DispatcherTest, ABodyThatThrowsAnswersAnErrorInsteadOfEndingTheProcess) {
 TEST_F(DispatcherTest, SyncBodiesAnswerInsideTheCallAsyncOnesFromThePool) {
   std::optional<Answer> answer;
   platform::Invocation sync_call{"nothing_sync", json::Value::object(), "main",
-                                 [&](bool ok, json::Value value) { answer = Answer{ok, value}; }};
+                                 [&](bool ok, platform::Reply reply) { answer = answer_of(ok, std::move(reply)); }};
   ASSERT_TRUE(dispatcher_.dispatch(sync_call));
   EXPECT_TRUE(answer.has_value());
   EXPECT_EQ(body_thread, std::this_thread::get_id());
 
   answer.reset();
   platform::Invocation async_call{"nothing_async", json::Value::object(), "main",
-                                  [&](bool ok, json::Value value) { answer = Answer{ok, value}; }};
+                                  [&](bool ok, platform::Reply reply) { answer = answer_of(ok, std::move(reply)); }};
   ASSERT_TRUE(dispatcher_.dispatch(async_call));
   ASSERT_TRUE(main_thread_.run(1));  // the answer is posted back to the main thread
   ASSERT_TRUE(answer.has_value());
@@ -191,8 +208,9 @@ TEST_F(DispatcherTest, TwoAsyncCallsRunAtOnceAndBothAnswer) {
   rendezvous = &both;
   std::vector<Answer> answers;
   for (int i = 0; i < 2; ++i) {
-    platform::Invocation invocation{"meet_in_pool", json::Value::object(), "main",
-                                    [&](bool ok, json::Value value) { answers.push_back({ok, value}); }};
+    platform::Invocation invocation{
+        "meet_in_pool", json::Value::object(), "main",
+        [&](bool ok, platform::Reply reply) { answers.push_back(answer_of(ok, std::move(reply))); }};
     ASSERT_TRUE(dispatcher_.dispatch(invocation));
   }
   ASSERT_TRUE(main_thread_.run(2));
@@ -212,6 +230,41 @@ TEST_F(DispatcherTest, ManagedStateIsResolvedByTypeOrTheCallFails) {
   state_.manage(std::make_shared<Counter>());
   EXPECT_EQ(call("count_calls").value, 1);
   EXPECT_EQ(call("count_calls").value, 2);
+}
+
+TEST_F(DispatcherTest, WrittenTextRepliesPassUnchangedFromSyncAndAsyncBodies) {
+  for (std::string name : {"written_sync", "written_async"}) {
+    Answer answer = call(name);
+    ASSERT_TRUE(answer.ok) << name;
+    ASSERT_TRUE(answer.reply && answer.reply->text()) << name << ": the text was turned into a value on the way";
+    EXPECT_EQ(answer.reply->text()->text, written_list) << name;
+    EXPECT_EQ(answer.value, json::Value::parse(written_list)) << name << ": callers that read it get the same list";
+  }
+}
+
+TEST_F(DispatcherTest, TextBodiesFailLikeValueBodies) {
+  Answer failure = call("written_fails");
+  EXPECT_FALSE(failure.ok);
+  EXPECT_EQ(failure.value, "the list failed");
+  Answer thrown = call("written_throws", {{"n", 1}});
+  EXPECT_FALSE(thrown.ok);
+  EXPECT_TRUE(thrown.value.get<std::string>().starts_with("command written_throws failed: ")) << thrown.value;
+  Answer unread = call("written_throws", {{"n", "one"}});
+  EXPECT_FALSE(unread.ok);
+  EXPECT_TRUE(unread.value.get<std::string>().starts_with("invalid args `n` for command `written_throws`"));
+}
+
+TEST_F(DispatcherTest, TheSettleScriptCarriesWrittenTextAsItStands) {
+  Answer answer = call("written_async");
+  ASSERT_TRUE(answer.reply);
+  EXPECT_EQ(platform::settle_script(9, true, *answer.reply),
+            std::string("window.__zintraBridge && window.__zintraBridge.settle(9, true, ") + written_list + ");");
+  // A stray invalid byte is replaced, as it is in value replies, rather than
+  // handed to the page.
+  platform::Reply stray(json::Text{"[\"a\xFFz\"]"});
+  EXPECT_EQ(platform::settle_script(1, true, stray),
+            "window.__zintraBridge && window.__zintraBridge.settle(1, true, [\"a\xEF\xBF\xBDz\"]);");
+  EXPECT_EQ(platform::settle_script(1, true, stray), platform::settle_script(1, true, json::Value::array({"a\xFFz"})));
 }
 
 TEST(DispatcherTableDeathTest, ANameTwiceStopsTheProcess) {

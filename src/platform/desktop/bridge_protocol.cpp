@@ -2,12 +2,25 @@
 
 #include <fmt/format.h>
 
+#include "json/utf8.hpp"
+
 namespace platform {
 namespace {
 
 // JSON text is valid JavaScript; invalid UTF-8 from a command is replaced, not thrown.
 std::string as_script_value(const json::Value& value) {
   return value.dump(-1, ' ', false, json::Value::error_handler_t::replace);
+}
+
+// Written text comes from the JSON writer, which copies strings as they are;
+// the check keeps a stray invalid byte from costing the page its whole reply.
+void append_script_value(std::string& out, const Reply& reply) {
+  if (const json::Text* written = reply.text()) {
+    if (json::is_valid_utf8(written->text)) out += written->text;
+    else out += json::lossy_utf8(written->text);
+    return;
+  }
+  out += as_script_value(*reply.value());
 }
 
 std::expected<BridgeMessage, BridgeError> parse_invoke(const json::Value& message) {
@@ -53,9 +66,12 @@ std::expected<BridgeMessage, BridgeError> parse_bridge_message(std::string_view 
   return std::unexpected(BridgeError{std::nullopt, "bridge message of unknown kind"});
 }
 
-std::string settle_script(std::int64_t id, bool ok, const json::Value& value) {
-  return fmt::format("window.__zintraBridge && window.__zintraBridge.settle({}, {}, {});", id, ok ? "true" : "false",
-                     as_script_value(value));
+std::string settle_script(std::int64_t id, bool ok, const Reply& reply) {
+  std::string script =
+      fmt::format("window.__zintraBridge && window.__zintraBridge.settle({}, {}, ", id, ok ? "true" : "false");
+  append_script_value(script, reply);
+  script += ");";
+  return script;
 }
 
 std::string event_script(std::string_view event, const json::Value& payload) {

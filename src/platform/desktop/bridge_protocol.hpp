@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "json/value.hpp"
+#include "platform/desktop/bridge.hpp"
 
 namespace platform {
 
@@ -36,7 +37,8 @@ struct BridgeError {
 
 std::expected<BridgeMessage, BridgeError> parse_bridge_message(std::string_view text);
 
-std::string settle_script(std::int64_t id, bool ok, const json::Value& value);
+// A reply written as text is passed through as it stands (invalid UTF-8 replaced).
+std::string settle_script(std::int64_t id, bool ok, const Reply& reply);
 std::string event_script(std::string_view event, const json::Value& payload);
 std::string label_script(std::string_view label);
 

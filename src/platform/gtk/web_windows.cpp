@@ -172,7 +172,8 @@ std::expected<void, std::string> DesktopShell::Impl::create_window(const WindowD
 void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text) {
   auto message = parse_bridge_message(text);
   if (!message) {
-    if (message.error().id) run_script(source.view, settle_script(*message.error().id, false, message.error().message));
+    const BridgeError& error = message.error();
+    if (error.id) run_script(source.view, settle_script(*error.id, false, json::Value(error.message)));
     return;
   }
   if (auto* emitted = std::get_if<EmitMessage>(&*message)) {
@@ -181,10 +182,9 @@ void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text
   }
   auto& invoke = std::get<InvokeMessage>(*message);
   Invocation invocation{std::move(invoke.command), std::move(invoke.args), source.definition.label, {}};
-  invocation.respond = [window = &source, generation = source.page_generation, id = invoke.id](bool ok,
-                                                                                                 json::Value value) {
+  invocation.respond = [window = &source, generation = source.page_generation, id = invoke.id](bool ok, Reply reply) {
     if (!window->view || window->page_generation != generation) return;
-    run_script(window->view, settle_script(id, ok, value));
+    run_script(window->view, settle_script(id, ok, reply));
   };
   if (on_invoke) on_invoke(std::move(invocation));
 }

@@ -1,0 +1,34 @@
+#pragma once
+// `fetch_changelog`: the body of changelog.json at the release location, as text.
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command.hpp"
+
+namespace changelog {
+
+// The maker's release location (a build setting), without a trailing slash.
+std::string_view release_location();
+
+struct FetchSettings {
+  std::string url;
+  std::chrono::milliseconds total_timeout{10'000};
+  // Release notes are small; a larger answer is refused rather than held in memory.
+  std::size_t max_body_bytes = 4 * 1024 * 1024;
+};
+
+FetchSettings default_fetch_settings();
+
+// The body decoded as UTF-8 (invalid sequences replaced), or the error text the
+// command answers.
+std::expected<std::string, std::string> fetch_changelog_text(const FetchSettings& settings);
+
+app::CommandResult fetch_changelog();
+
+std::vector<app::CommandEntry> changelog_commands();
+
+}  // namespace changelog

@@ -1,0 +1,36 @@
+#pragma once
+// The system's native file dialogs. Each call answers once, through its callback, on
+// the main thread; the request may be made from any thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/main_thread.hpp"
+
+namespace platform {
+
+struct FileFilter {
+  std::string label;
+  std::vector<std::string> extensions;  // without the dot
+};
+
+struct SaveDialogRequest {
+  std::string suggested_name;
+  std::vector<FileFilter> filters;
+};
+
+// The chosen path, or none when the user cancelled.
+using SaveDialogAnswer = std::function<void(std::optional<std::string> path)>;
+
+class FileDialogs {
+ public:
+  virtual ~FileDialogs() = default;
+  virtual void save(SaveDialogRequest request, SaveDialogAnswer answer) = 0;
+};
+
+// GtkFileChooserNative, shown on the main thread through `main_thread`.
+std::unique_ptr<FileDialogs> native_file_dialogs(MainThread& main_thread);
+
+}  // namespace platform
