@@ -92,7 +92,10 @@ export function temporaryEnvironment(display) {
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
   };
   if (display) env.DISPLAY = display;
-  return { env, home, remove: () => rmSync(home, { recursive: true, force: true }) };
+  // The program's web processes may still be writing their caches for a moment after
+  // the session closed, so removal retries while the folder keeps filling.
+  const remove = () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+  return { env, home, remove };
 }
 
 /** WebKitWebDriver, started for one test file. */
