@@ -90,11 +90,14 @@ export function temporaryEnvironment(display) {
     // store inside this home. (A bus launched on demand would start a keyring that waits
     // for an unlock prompt nobody answers, and the test would hang.)
     DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(home, "no-session-bus")}`,
+    // The web processes outlive the program by a moment; without a shader cache they
+    // have nothing left to write into this home once the program has ended.
+    MESA_SHADER_CACHE_DISABLE: "true",
   };
   if (display) env.DISPLAY = display;
   // The program's web processes may still be writing their caches for a moment after
   // the session closed, so removal retries while the folder keeps filling.
-  const remove = () => rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 });
+  const remove = () => rmSync(home, { recursive: true, force: true, maxRetries: 100, retryDelay: 50 });
   return { env, home, remove };
 }
 
