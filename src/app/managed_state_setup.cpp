@@ -10,7 +10,7 @@
 #include "note_collab/registry.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/gtk/desktop_shell.hpp"
-#include "platform/special_folders/special_folders.hpp"
+#include "platform/user_folders/user_folders.hpp"
 #include "realtime/channel.hpp"
 #include "realtime/session_access.hpp"
 #include "tasks_store/tasks.hpp"

@@ -1,4 +1,4 @@
-#include "platform/special_folders/special_folders.hpp"
+#include "platform/user_folders/user_folders.hpp"
 
 #include <gtest/gtest.h>
 #include <glib.h>
@@ -19,7 +19,7 @@ using platform::user_folder;
 const fs::path& process_root() {
     // Never destroyed: the clean-up at exit still needs it.
     static const fs::path* root = [] {
-        auto* folder = new fs::path(fs::temp_directory_path() / ("zintra-special-folders-" + std::to_string(getpid())));
+        auto* folder = new fs::path(fs::temp_directory_path() / ("zintra-user-folders-" + std::to_string(getpid())));
         fs::create_directories(*folder / "config");
         setenv("XDG_CONFIG_HOME", (*folder / "config").c_str(), 1);
         std::atexit([] { std::error_code ignored; fs::remove_all(process_root(), ignored); });
@@ -28,7 +28,7 @@ const fs::path& process_root() {
     return *root;
 }
 
-class SpecialFolders : public testing::Test {
+class UserFolders : public testing::Test {
 protected:
     void SetUp() override {
         root_ = process_root();
@@ -48,27 +48,27 @@ protected:
     fs::path root_, home_;
 };
 
-TEST_F(SpecialFolders, UsesTheFolderTheDesktopNames) {
+TEST_F(UserFolders, UsesTheFolderTheDesktopNames) {
     fs::create_directories(home_ / "Téléchargements");
     configure("XDG_DOWNLOAD_DIR=\"" + (home_ / "Téléchargements").string() + "\"\n");
     EXPECT_EQ(user_folder(UserFolder::downloads), home_ / "Téléchargements");
 }
 
-TEST_F(SpecialFolders, ANamedFolderThatIsMissingIsUnknownAndNotCreated) {
+TEST_F(UserFolders, ANamedFolderThatIsMissingIsUnknownAndNotCreated) {
     fs::create_directories(home_ / "Downloads");
     configure("XDG_DOWNLOAD_DIR=\"" + (home_ / "Gone").string() + "\"\n");
     EXPECT_EQ(user_folder(UserFolder::downloads), std::unexpected(std::string("unknown path")));
     EXPECT_FALSE(fs::exists(home_ / "Gone"));
 }
 
-TEST_F(SpecialFolders, WithoutConfigurationFallsBackToTheConventionalFolderUnderHome) {
+TEST_F(UserFolders, WithoutConfigurationFallsBackToTheConventionalFolderUnderHome) {
     fs::create_directories(home_ / "Documents");
     EXPECT_EQ(user_folder(UserFolder::documents), home_ / "Documents");
     EXPECT_EQ(user_folder(UserFolder::downloads), std::unexpected(std::string("unknown path")));
     EXPECT_FALSE(fs::exists(home_ / "Downloads"));
 }
 
-TEST_F(SpecialFolders, AFileWhereTheFolderShouldBeIsUnknown) {
+TEST_F(UserFolders, AFileWhereTheFolderShouldBeIsUnknown) {
     std::ofstream(home_ / "Downloads") << "not a folder";
     EXPECT_EQ(user_folder(UserFolder::downloads), std::unexpected(std::string("unknown path")));
 }

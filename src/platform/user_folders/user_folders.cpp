@@ -1,4 +1,4 @@
-#include "platform/special_folders/special_folders.hpp"
+#include "platform/user_folders/user_folders.hpp"
 
 #include <cstdlib>
 #include <optional>
