@@ -87,7 +87,7 @@ std::string refusal(std::string_view command_key, std::string_view window_label)
 }
 
 app::CommandEntry guarded(app::CommandEntry entry) {
-  entry.run = [key = entry.name, run = std::move(entry.run)](const app::CallContext& call) -> app::CommandResult {
+  entry.run = [key = entry.name, run = std::move(entry.run)](const app::CallContext& call) -> app::CommandReply {
     if (!is_granted(key, call.window)) return std::unexpected(refusal(key, call.window));
     return run(call);
   };
