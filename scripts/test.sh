@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+scripts/check_format.sh
 scripts/build.sh asan
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

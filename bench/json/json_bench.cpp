@@ -16,149 +16,162 @@
 namespace {
 
 enum class Status { todo, in_progress, done };
-constexpr auto json_form(std::type_identity<Status>) {
-  return json::enumeration<Status>("todo", "in_progress", "done");
+constexpr auto json_form(std::type_identity<Status>)
+{
+    return json::enumeration<Status>("todo", "in_progress", "done");
 }
 
 struct Reminders {
-  std::optional<std::vector<std::int64_t>> leadMinutes;
-  std::optional<std::int64_t> escalateEveryMinutes;
-  std::optional<std::string> style;
-  static constexpr auto json_form = json::record<Reminders>("Reminders",
-      json::optional("leadMinutes", &Reminders::leadMinutes).null_when_absent(),
-      json::optional("escalateEveryMinutes", &Reminders::escalateEveryMinutes).null_when_absent(),
-      json::optional("style", &Reminders::style).null_when_absent());
+    std::optional<std::vector<std::int64_t>> leadMinutes;
+    std::optional<std::int64_t> escalateEveryMinutes;
+    std::optional<std::string> style;
+    static constexpr auto json_form = json::record<Reminders>(
+        "Reminders", json::optional("leadMinutes", &Reminders::leadMinutes).null_when_absent(),
+        json::optional("escalateEveryMinutes", &Reminders::escalateEveryMinutes).null_when_absent(),
+        json::optional("style", &Reminders::style).null_when_absent());
 };
 
 struct BenchTask {
-  std::string id;
-  std::string title;
-  std::string description;
-  Status status = Status::todo;
-  std::optional<std::string> categoryId;
-  std::optional<std::string> parentId;
-  std::optional<std::int64_t> estimatedMinutes;
-  std::optional<std::string> scheduledStart;
-  std::optional<Reminders> reminders;
-  std::optional<bool> autoCompleteOnEnd;
-  std::int64_t createdAt = 0;
-  std::int64_t updatedAt = 0;
-  std::vector<std::string> tags;
-  std::optional<std::string> ownerId;
-  std::optional<std::string> priority;
-  std::optional<std::string> dueDate;
-  std::optional<std::string> dueTime;
-  bool pinned = false;
-  double progress = 0;
-  std::int64_t revision = 0;
-  static constexpr auto json_form = json::record<BenchTask>("BenchTask",
-      json::required("id", &BenchTask::id),
-      json::required("title", &BenchTask::title),
-      json::defaulted("description", &BenchTask::description),
-      json::lenient("status", &BenchTask::status),
-      json::optional("categoryId", &BenchTask::categoryId),
-      json::optional("parentId", &BenchTask::parentId),
-      json::optional("estimatedMinutes", &BenchTask::estimatedMinutes),
-      json::optional("scheduledStart", &BenchTask::scheduledStart),
-      json::optional("reminders", &BenchTask::reminders),
-      json::optional("autoCompleteOnEnd", &BenchTask::autoCompleteOnEnd),
-      json::required("createdAt", &BenchTask::createdAt),
-      json::required("updatedAt", &BenchTask::updatedAt),
-      json::defaulted("tags", &BenchTask::tags),
-      json::optional("ownerId", &BenchTask::ownerId),
-      json::optional("priority", &BenchTask::priority),
-      json::optional("dueDate", &BenchTask::dueDate),
-      json::optional("dueTime", &BenchTask::dueTime),
-      json::defaulted("pinned", &BenchTask::pinned),
-      json::defaulted("progress", &BenchTask::progress),
-      json::defaulted("revision", &BenchTask::revision));
+    std::string id;
+    std::string title;
+    std::string description;
+    Status status = Status::todo;
+    std::optional<std::string> categoryId;
+    std::optional<std::string> parentId;
+    std::optional<std::int64_t> estimatedMinutes;
+    std::optional<std::string> scheduledStart;
+    std::optional<Reminders> reminders;
+    std::optional<bool> autoCompleteOnEnd;
+    std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
+    std::vector<std::string> tags;
+    std::optional<std::string> ownerId;
+    std::optional<std::string> priority;
+    std::optional<std::string> dueDate;
+    std::optional<std::string> dueTime;
+    bool pinned = false;
+    double progress = 0;
+    std::int64_t revision = 0;
+    static constexpr auto json_form = json::record<BenchTask>(
+        "BenchTask", json::required("id", &BenchTask::id), json::required("title", &BenchTask::title),
+        json::defaulted("description", &BenchTask::description), json::lenient("status", &BenchTask::status),
+        json::optional("categoryId", &BenchTask::categoryId), json::optional("parentId", &BenchTask::parentId),
+        json::optional("estimatedMinutes", &BenchTask::estimatedMinutes),
+        json::optional("scheduledStart", &BenchTask::scheduledStart),
+        json::optional("reminders", &BenchTask::reminders),
+        json::optional("autoCompleteOnEnd", &BenchTask::autoCompleteOnEnd),
+        json::required("createdAt", &BenchTask::createdAt), json::required("updatedAt", &BenchTask::updatedAt),
+        json::defaulted("tags", &BenchTask::tags), json::optional("ownerId", &BenchTask::ownerId),
+        json::optional("priority", &BenchTask::priority), json::optional("dueDate", &BenchTask::dueDate),
+        json::optional("dueTime", &BenchTask::dueTime), json::defaulted("pinned", &BenchTask::pinned),
+        json::defaulted("progress", &BenchTask::progress), json::defaulted("revision", &BenchTask::revision));
 };
 
-std::vector<BenchTask> make_tasks(std::size_t count) {
-  std::vector<BenchTask> tasks;
-  tasks.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    BenchTask task;
-    task.id = "3f0c9a52-7c1e-4b8e-9d5a-" + std::to_string(100000000000 + i);
-    task.title = "Prepare the quarterly review notes #" + std::to_string(i);
-    task.description = i % 3 == 0 ? "Collect figures from finance, draft the summary and \"send\" it.\nThen follow up." : "";
-    task.status = static_cast<Status>(i % 3);
-    if (i % 2 == 0) task.categoryId = "cat-" + std::to_string(i % 17);
-    if (i % 5 == 0) task.parentId = "parent-" + std::to_string(i / 5);
-    if (i % 4 != 0) task.estimatedMinutes = static_cast<std::int64_t>(15 + i % 120);
-    if (i % 6 == 0) task.scheduledStart = "2026-12-17T09:30:00Z";
-    if (i % 7 == 0) task.reminders = Reminders{std::vector<std::int64_t>{5, 15, 60}, 10, "gentle"};
-    if (i % 3 == 1) task.autoCompleteOnEnd = i % 2 == 0;
-    task.createdAt = 1765900000000 + static_cast<std::int64_t>(i) * 1000;
-    task.updatedAt = task.createdAt + 86400000;
-    task.tags = {"work", "review", i % 2 ? "urgent" : "later"};
-    task.ownerId = "user-42";
-    if (i % 9 == 0) task.priority = "high";
-    if (i % 4 == 0) task.dueDate = "2026-12-24";
-    if (i % 8 == 0) task.dueTime = "17:00";
-    task.pinned = i % 11 == 0;
-    task.progress = static_cast<double>(i % 100) / 100.0;
-    task.revision = static_cast<std::int64_t>(i % 13);
-    tasks.push_back(std::move(task));
-  }
-  return tasks;
+std::vector<BenchTask> make_tasks(std::size_t count)
+{
+    std::vector<BenchTask> tasks;
+    tasks.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        BenchTask task;
+        task.id = "3f0c9a52-7c1e-4b8e-9d5a-" + std::to_string(100000000000 + i);
+        task.title = "Prepare the quarterly review notes #" + std::to_string(i);
+        task.description =
+            i % 3 == 0 ? "Collect figures from finance, draft the summary and \"send\" it.\nThen follow up." : "";
+        task.status = static_cast<Status>(i % 3);
+        if (i % 2 == 0)
+            task.categoryId = "cat-" + std::to_string(i % 17);
+        if (i % 5 == 0)
+            task.parentId = "parent-" + std::to_string(i / 5);
+        if (i % 4 != 0)
+            task.estimatedMinutes = static_cast<std::int64_t>(15 + i % 120);
+        if (i % 6 == 0)
+            task.scheduledStart = "2026-12-17T09:30:00Z";
+        if (i % 7 == 0)
+            task.reminders = Reminders{std::vector<std::int64_t>{5, 15, 60}, 10, "gentle"};
+        if (i % 3 == 1)
+            task.autoCompleteOnEnd = i % 2 == 0;
+        task.createdAt = 1765900000000 + static_cast<std::int64_t>(i) * 1000;
+        task.updatedAt = task.createdAt + 86400000;
+        task.tags = {"work", "review", i % 2 ? "urgent" : "later"};
+        task.ownerId = "user-42";
+        if (i % 9 == 0)
+            task.priority = "high";
+        if (i % 4 == 0)
+            task.dueDate = "2026-12-24";
+        if (i % 8 == 0)
+            task.dueTime = "17:00";
+        task.pinned = i % 11 == 0;
+        task.progress = static_cast<double>(i % 100) / 100.0;
+        task.revision = static_cast<std::int64_t>(i % 13);
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
 }
 
-const std::string& fixture() {
-  static const std::string text = json::write_text(make_tasks(10000));
-  return text;
+const std::string& fixture()
+{
+    static const std::string text = json::write_text(make_tasks(10000));
+    return text;
 }
 
-void set_bytes(benchmark::State& state) {
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture().size()));
+void set_bytes(benchmark::State& state)
+{
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture().size()));
 }
 
-void BM_TypedRead(benchmark::State& state) {
-  const std::string& text = fixture();
-  for (auto _ : state) {
-    auto tasks = json::read_text<std::vector<BenchTask>>(text);
-    if (!tasks) state.SkipWithError(tasks.error().c_str());
-    benchmark::DoNotOptimize(tasks);
-  }
-  set_bytes(state);
+void BM_TypedRead(benchmark::State& state)
+{
+    const std::string& text = fixture();
+    for (auto _ : state) {
+        auto tasks = json::read_text<std::vector<BenchTask>>(text);
+        if (!tasks)
+            state.SkipWithError(tasks.error().c_str());
+        benchmark::DoNotOptimize(tasks);
+    }
+    set_bytes(state);
 }
 
-void BM_TypedWrite(benchmark::State& state) {
-  auto tasks = make_tasks(10000);
-  for (auto _ : state) {
-    std::string text = json::write_text(tasks);
-    benchmark::DoNotOptimize(text);
-  }
-  set_bytes(state);
+void BM_TypedWrite(benchmark::State& state)
+{
+    auto tasks = make_tasks(10000);
+    for (auto _ : state) {
+        std::string text = json::write_text(tasks);
+        benchmark::DoNotOptimize(text);
+    }
+    set_bytes(state);
 }
 
-void BM_BoostJsonParse(benchmark::State& state) {
-  const std::string& text = fixture();
-  for (auto _ : state) {
-    auto value = boost::json::parse(text);
-    benchmark::DoNotOptimize(value);
-  }
-  set_bytes(state);
+void BM_BoostJsonParse(benchmark::State& state)
+{
+    const std::string& text = fixture();
+    for (auto _ : state) {
+        auto value = boost::json::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+    set_bytes(state);
 }
 
-void BM_NlohmannParse(benchmark::State& state) {
-  const std::string& text = fixture();
-  for (auto _ : state) {
-    auto value = nlohmann::json::parse(text);
-    benchmark::DoNotOptimize(value);
-  }
-  set_bytes(state);
+void BM_NlohmannParse(benchmark::State& state)
+{
+    const std::string& text = fixture();
+    for (auto _ : state) {
+        auto value = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(value);
+    }
+    set_bytes(state);
 }
 
-void BM_ValueThenTypedRead(benchmark::State& state) {
-  // The path of command arguments: a parsed json::Value read into records.
-  auto value = nlohmann::json::parse(fixture());
-  for (auto _ : state) {
-    auto tasks = json::read_value<std::vector<BenchTask>>(value);
-    if (!tasks) state.SkipWithError(tasks.error().c_str());
-    benchmark::DoNotOptimize(tasks);
-  }
-  set_bytes(state);
+void BM_ValueThenTypedRead(benchmark::State& state)
+{
+    // The path of command arguments: a parsed json::Value read into records.
+    auto value = nlohmann::json::parse(fixture());
+    for (auto _ : state) {
+        auto tasks = json::read_value<std::vector<BenchTask>>(value);
+        if (!tasks)
+            state.SkipWithError(tasks.error().c_str());
+        benchmark::DoNotOptimize(tasks);
+    }
+    set_bytes(state);
 }
 
 }  // namespace

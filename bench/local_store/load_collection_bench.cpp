@@ -31,10 +31,14 @@ struct BenchTaskPolicy {
     using Record = BenchTask;
     static std::expected<std::string, std::string> serialize(const BenchTask& task)
     {
-        nlohmann::ordered_json value{{"id", task.id},           {"title", task.title},
-                                     {"notes", task.notes},     {"status", task.status},
-                                     {"tags", task.tags},       {"createdAt", task.createdAt},
-                                     {"updatedAt", task.updatedAt}, {"priority", task.priority}};
+        nlohmann::ordered_json value{{"id", task.id},
+                                     {"title", task.title},
+                                     {"notes", task.notes},
+                                     {"status", task.status},
+                                     {"tags", task.tags},
+                                     {"createdAt", task.createdAt},
+                                     {"updatedAt", task.updatedAt},
+                                     {"priority", task.priority}};
         if (task.dueDate)
             value["dueDate"] = *task.dueDate;
         return value.dump();
@@ -64,8 +68,8 @@ constexpr int chunked_every = 2'000;  // five chunked records
 
 std::string words(std::mt19937& random, std::size_t length)
 {
-    static const char* vocabulary[] = {"plan", "review", "draft", "call", "budget", "design", "ship", "notes",
-                                       "meeting", "follow", "up", "with", "the", "team", "about", "release"};
+    static const char* vocabulary[] = {"plan",    "review", "draft", "call", "budget", "design", "ship",  "notes",
+                                       "meeting", "follow", "up",    "with", "the",    "team",   "about", "release"};
     std::string text;
     while (text.size() < length) {
         text += vocabulary[random() % 16];
@@ -76,8 +80,8 @@ std::string words(std::mt19937& random, std::size_t length)
 
 struct Fixture {
     Fixture()
-        : folder(make_folder()),
-          context(folder / "data", std::make_shared<platform::credentials::MemoryCredentialStore>())
+        : folder(make_folder())
+        , context(folder / "data", std::make_shared<platform::credentials::MemoryCredentialStore>())
     {
         // The rows are those put_object writes, built in one transaction so
         // that seeding does not pay 10,000 commits.
@@ -104,8 +108,7 @@ struct Fixture {
     }
     ~Fixture() { std::filesystem::remove_all(folder); }
 
-    static void store(sqlite::Connection& db, const local_store::VaultKey& key, const BenchTask& task,
-                      std::int64_t at)
+    static void store(sqlite::Connection& db, const local_store::VaultKey& key, const BenchTask& task, std::int64_t at)
     {
         std::string text = *BenchTaskPolicy::serialize(task);
         std::vector<local_store::SyncObjectRow> rows;
@@ -181,15 +184,15 @@ void BM_RawDecryptAndParse(benchmark::State& state)
     for (auto _ : state) {
         std::vector<BenchTask> tasks;
         for (const auto& payload : f.plain) {
-            auto text = local_store::decrypt_object_payload(key, "tasks", payload.object_id, payload.nonce,
-                                                            payload.ciphertext);
+            auto text =
+                local_store::decrypt_object_payload(key, "tasks", payload.object_id, payload.nonce, payload.ciphertext);
             tasks.push_back(*BenchTaskPolicy::parse(*text));
         }
         for (const auto& pieces : f.chunked) {
             std::string joined;
             for (const auto& piece : pieces)
-                joined += *local_store::decrypt_object_payload(key, "tasks", piece.object_id, piece.nonce,
-                                                               piece.ciphertext);
+                joined +=
+                    *local_store::decrypt_object_payload(key, "tasks", piece.object_id, piece.nonce, piece.ciphertext);
             tasks.push_back(*BenchTaskPolicy::parse(joined));
         }
         if (tasks.size() != record_count)

@@ -10,7 +10,6 @@
 #include "app/command.hpp"
 #include "app/managed_state.hpp"
 #include "backend_auth/backend.hpp"
-#include "json/write.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
 #include "local_store/object_rows.hpp"
@@ -20,6 +19,7 @@
 #include "sqlite/transaction.hpp"
 #include "tasks_store/commands.hpp"
 #include "tasks_store/tasks.hpp"
+#include "json/write.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -98,8 +98,15 @@ private:
             auto sealed = local_store::encrypt_object_payload(*key, "tasks", task.id, json::write_text(task));
             if (!sealed)
                 std::abort();
-            local_store::SyncObjectRow row{"tasks", task.id, sealed->nonce, sealed->ciphertext, std::nullopt, 0,
-                                           local_store::new_operation_id(), task.updatedAt, false};
+            local_store::SyncObjectRow row{"tasks",
+                                           task.id,
+                                           sealed->nonce,
+                                           sealed->ciphertext,
+                                           std::nullopt,
+                                           0,
+                                           local_store::new_operation_id(),
+                                           task.updatedAt,
+                                           false};
             if (!local_store::upsert_sync_object_row(*connection, row))
                 std::abort();
         }
@@ -192,7 +199,7 @@ void BM_TasksListOverLoad(benchmark::State& state)
     };
     auto command = [] { benchmark::DoNotOptimize(fixture().tasks_list()); };
     fixture();  // built outside the timing
-    load();     // and the page cache warm
+    load();  // and the page cache warm
     std::vector<double> overheads;
     double load_total = 0;
     double command_total = 0;

@@ -9,11 +9,11 @@
 namespace app {
 
 struct AppHandle {
-  platform::Windows* windows = nullptr;     // main thread only
-  platform::Opener* opener = nullptr;
-  platform::EventSink* events = nullptr;    // any thread
-  platform::MainThread* main_thread = nullptr;
-  ManagedState* state = nullptr;
+    platform::Windows* windows = nullptr;  // main thread only
+    platform::Opener* opener = nullptr;
+    platform::EventSink* events = nullptr;  // any thread
+    platform::MainThread* main_thread = nullptr;
+    ManagedState* state = nullptr;
 };
 
 }  // namespace app

@@ -10,12 +10,12 @@
 namespace app {
 
 struct ApplicationContext {
-  std::string product_name;
-  std::string version;
-  std::string identifier;
-  std::vector<platform::WindowDefinition> windows;
-  std::string content_security_policy;
-  const assets::AssetTable* assets = nullptr;
+    std::string product_name;
+    std::string version;
+    std::string identifier;
+    std::vector<platform::WindowDefinition> windows;
+    std::string content_security_policy;
+    const assets::AssetTable* assets = nullptr;
 };
 
 std::vector<platform::WindowDefinition> window_table();

@@ -30,9 +30,9 @@
 
 #include "app/app_handle.hpp"
 #include "app/read_argument.hpp"
+#include "platform/desktop/bridge.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
-#include "platform/desktop/bridge.hpp"
 
 namespace app {
 
@@ -47,28 +47,28 @@ concept BodyResult = std::same_as<R, CommandResult> || std::same_as<R, TextResul
 enum class Execution { sync, async };
 
 struct CallingWindow {
-  std::string label;
+    std::string label;
 };
 
 template <class T>
 struct State {
-  using element_type = T;
-  std::shared_ptr<T> object;
-  T* operator->() const { return object.get(); }
-  T& operator*() const { return *object; }
+    using element_type = T;
+    std::shared_ptr<T> object;
+    T* operator->() const { return object.get(); }
+    T& operator*() const { return *object; }
 };
 
 struct CallContext {
-  std::string_view command;
-  const json::Value& args;
-  std::string_view window;
-  const AppHandle& app;
+    std::string_view command;
+    const json::Value& args;
+    std::string_view window;
+    const AppHandle& app;
 };
 
 struct CommandEntry {
-  std::string name;
-  Execution execution = Execution::async;
-  std::function<CommandReply(const CallContext&)> run;
+    std::string name;
+    Execution execution = Execution::async;
+    std::function<CommandReply(const CallContext&)> run;
 };
 
 std::string missing_key_error(std::string_view command, std::string_view key);
@@ -78,13 +78,17 @@ std::string missing_state_error(std::string_view command, std::string_view type_
 namespace binding {
 
 template <class T>
-struct is_optional : std::false_type {};
+struct is_optional : std::false_type {
+};
 template <class T>
-struct is_optional<std::optional<T>> : std::true_type {};
+struct is_optional<std::optional<T>> : std::true_type {
+};
 template <class T>
-struct is_state : std::false_type {};
+struct is_state : std::false_type {
+};
 template <class T>
-struct is_state<State<T>> : std::true_type {};
+struct is_state<State<T>> : std::true_type {
+};
 
 template <class P>
 using Bare = std::remove_cvref_t<P>;
@@ -98,83 +102,96 @@ constexpr std::size_t json_param_count = (std::size_t{0} + ... + (is_json_param<
 
 // Index among the JSON parameters of the parameter at position I.
 template <std::size_t I, class... P>
-constexpr std::size_t json_index() {
-  constexpr bool flags[] = {is_json_param<P>..., false};
-  std::size_t index = 0;
-  for (std::size_t i = 0; i < I; ++i) index += flags[i] ? 1 : 0;
-  return index;
+constexpr std::size_t json_index()
+{
+    constexpr bool flags[] = {is_json_param<P>..., false};
+    std::size_t index = 0;
+    for (std::size_t i = 0; i < I; ++i)
+        index += flags[i] ? 1 : 0;
+    return index;
 }
 
 template <class T>
-std::expected<T, std::string> read_json(const CallContext& call, std::string_view key) {
-  auto found = call.args.is_object() ? call.args.find(key) : call.args.end();
-  bool absent = !call.args.is_object() || found == call.args.end();
-  if constexpr (is_optional<T>::value) {
-    if (absent || found->is_null()) return T{};
-    auto value = read_argument<typename T::value_type>(*found);
-    if (!value) return std::unexpected(invalid_args_error(call.command, key, value.error()));
-    return T{std::move(*value)};
-  } else {
-    if (absent) return std::unexpected(missing_key_error(call.command, key));
-    auto value = read_argument<T>(*found);
-    if (!value) return std::unexpected(invalid_args_error(call.command, key, value.error()));
-    return std::move(*value);
-  }
+std::expected<T, std::string> read_json(const CallContext& call, std::string_view key)
+{
+    auto found = call.args.is_object() ? call.args.find(key) : call.args.end();
+    bool absent = !call.args.is_object() || found == call.args.end();
+    if constexpr (is_optional<T>::value) {
+        if (absent || found->is_null())
+            return T{};
+        auto value = read_argument<typename T::value_type>(*found);
+        if (!value)
+            return std::unexpected(invalid_args_error(call.command, key, value.error()));
+        return T{std::move(*value)};
+    } else {
+        if (absent)
+            return std::unexpected(missing_key_error(call.command, key));
+        auto value = read_argument<T>(*found);
+        if (!value)
+            return std::unexpected(invalid_args_error(call.command, key, value.error()));
+        return std::move(*value);
+    }
 }
 
 template <class P, std::size_t N>
 std::expected<Bare<P>, std::string> resolve(const CallContext& call, const std::array<std::string_view, N>& keys,
-                                            std::size_t json_position) {
-  using T = Bare<P>;
-  if constexpr (std::is_same_v<T, AppHandle>) {
-    return call.app;
-  } else if constexpr (std::is_same_v<T, CallingWindow>) {
-    return CallingWindow{std::string(call.window)};
-  } else if constexpr (is_state<T>::value) {
-    using Object = typename T::element_type;
-    auto object = call.app.state ? call.app.state->find<Object>() : nullptr;
-    if (!object) return std::unexpected(missing_state_error(call.command, readable_type_name(typeid(Object))));
-    return T{std::move(object)};
-  } else {
-    return read_json<T>(call, keys[json_position]);
-  }
+                                            std::size_t json_position)
+{
+    using T = Bare<P>;
+    if constexpr (std::is_same_v<T, AppHandle>) {
+        return call.app;
+    } else if constexpr (std::is_same_v<T, CallingWindow>) {
+        return CallingWindow{std::string(call.window)};
+    } else if constexpr (is_state<T>::value) {
+        using Object = typename T::element_type;
+        auto object = call.app.state ? call.app.state->find<Object>() : nullptr;
+        if (!object)
+            return std::unexpected(missing_state_error(call.command, readable_type_name(typeid(Object))));
+        return T{std::move(object)};
+    } else {
+        return read_json<T>(call, keys[json_position]);
+    }
 }
 
 template <class P, std::size_t JsonIndex, std::size_t N>
 bool resolve_into(std::optional<Bare<P>>& slot, const CallContext& call, const std::array<std::string_view, N>& keys,
-                  std::string& error) {
-  auto value = resolve<P>(call, keys, JsonIndex);
-  if (!value) {
-    error = std::move(value.error());
-    return false;
-  }
-  slot.emplace(std::move(*value));
-  return true;
+                  std::string& error)
+{
+    auto value = resolve<P>(call, keys, JsonIndex);
+    if (!value) {
+        error = std::move(value.error());
+        return false;
+    }
+    slot.emplace(std::move(*value));
+    return true;
 }
 
 // Resolves the parameters in order; the first that fails answers the call and the
 // body does not run.
 template <class R, class... P, std::size_t N, std::size_t... I>
 R call_body(R (*body)(P...), const std::array<std::string_view, N>& keys, const CallContext& call,
-            std::index_sequence<I...>) {
-  std::tuple<std::optional<Bare<P>>...> values;
-  std::string error;
-  bool resolved = (resolve_into<P, json_index<I, P...>()>(std::get<I>(values), call, keys, error) && ...);
-  if (!resolved) return std::unexpected(std::move(error));
-  return body(std::move(*std::get<I>(values))...);
+            std::index_sequence<I...>)
+{
+    std::tuple<std::optional<Bare<P>>...> values;
+    std::string error;
+    bool resolved = (resolve_into<P, json_index<I, P...>()>(std::get<I>(values), call, keys, error) && ...);
+    if (!resolved)
+        return std::unexpected(std::move(error));
+    return body(std::move(*std::get<I>(values))...);
 }
 
 }  // namespace binding
 
 template <BodyResult R, class... P, class... Keys>
-CommandEntry command(std::string name, Execution execution, R (*body)(P...), Keys... keys) {
-  static_assert(sizeof...(Keys) == binding::json_param_count<P...>,
-                "give exactly one JSON key per JSON parameter of the body, in order");
-  static_assert((std::is_same_v<Keys, const char*> && ...), "JSON keys are string literals");
-  std::array<std::string_view, sizeof...(Keys)> key_list{std::string_view(keys)...};
-  return {std::move(name), execution, [body, key_list](const CallContext& call) -> CommandReply {
-            return binding::call_body(body, key_list, call, std::index_sequence_for<P...>{});
-          }};
+CommandEntry command(std::string name, Execution execution, R (*body)(P...), Keys... keys)
+{
+    static_assert(sizeof...(Keys) == binding::json_param_count<P...>,
+                  "give exactly one JSON key per JSON parameter of the body, in order");
+    static_assert((std::is_same_v<Keys, const char*> && ...), "JSON keys are string literals");
+    std::array<std::string_view, sizeof...(Keys)> key_list{std::string_view(keys)...};
+    return {std::move(name), execution, [body, key_list](const CallContext& call) -> CommandReply {
+                return binding::call_body(body, key_list, call, std::index_sequence_for<P...>{});
+            }};
 }
 
 }  // namespace app

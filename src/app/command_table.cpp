@@ -19,35 +19,39 @@
 namespace app {
 namespace {
 
-std::vector<CommandEntry> concatenate(std::initializer_list<std::vector<CommandEntry>> lists) {
-  std::vector<CommandEntry> all;
-  for (const auto& list : lists) all.insert(all.end(), list.begin(), list.end());
-  return all;
+std::vector<CommandEntry> concatenate(std::initializer_list<std::vector<CommandEntry>> lists)
+{
+    std::vector<CommandEntry> all;
+    for (const auto& list : lists)
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
 }
 
 }  // namespace
 
-std::vector<CommandEntry> application_commands() {
-  return concatenate({
-      window_commands(),
-      backend_auth::account_commands(),
-      tasks_store::task_commands(),
-      task_overlays_store::task_overlay_commands(),
-      categories_store::category_commands(),
-      zones_store::zone_commands(),
-      sync_engine::sync_commands(),
-      note_collab::note_collab_commands(),
-      shell_setup::DesktopCitizen::application_commands(),
-  });
+std::vector<CommandEntry> application_commands()
+{
+    return concatenate({
+        window_commands(),
+        backend_auth::account_commands(),
+        tasks_store::task_commands(),
+        task_overlays_store::task_overlay_commands(),
+        categories_store::category_commands(),
+        zones_store::zone_commands(),
+        sync_engine::sync_commands(),
+        note_collab::note_collab_commands(),
+        shell_setup::DesktopCitizen::application_commands(),
+    });
 }
 
 // The shell's own "plugin:" commands, each allowed only in the windows that the
 // permission table names.
-std::vector<CommandEntry> shell_service_commands() {
-  return shell_plugins::guarded(concatenate({
-      window_service_commands(),
-      shell_setup::DesktopCitizen::shell_service_commands(),
-  }));
+std::vector<CommandEntry> shell_service_commands()
+{
+    return shell_plugins::guarded(concatenate({
+        window_service_commands(),
+        shell_setup::DesktopCitizen::shell_service_commands(),
+    }));
 }
 
 }  // namespace app

@@ -15,22 +15,29 @@ class DeferredCredentialStore final : public platform::credentials::CredentialSt
 public:
     using Opener = std::function<std::shared_ptr<platform::credentials::CredentialStore>()>;
 
-    explicit DeferredCredentialStore(Opener open) : open_(std::move(open)) {}
+    explicit DeferredCredentialStore(Opener open)
+        : open_(std::move(open))
+    {
+    }
 
     std::expected<std::optional<std::string>, std::string> get(std::string_view service,
-                                                               std::string_view account) override {
+                                                               std::string_view account) override
+    {
         return store().get(service, account);
     }
     std::expected<void, std::string> set(std::string_view service, std::string_view account,
-                                         std::string_view secret) override {
+                                         std::string_view secret) override
+    {
         return store().set(service, account, secret);
     }
-    std::expected<void, std::string> remove(std::string_view service, std::string_view account) override {
+    std::expected<void, std::string> remove(std::string_view service, std::string_view account) override
+    {
         return store().remove(service, account);
     }
 
 private:
-    platform::credentials::CredentialStore& store() {
+    platform::credentials::CredentialStore& store()
+    {
         std::call_once(opened_, [this] { store_ = open_(); });
         return *store_;
     }

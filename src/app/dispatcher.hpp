@@ -18,22 +18,22 @@ namespace app {
 std::string command_not_found(std::string_view name);
 
 class Dispatcher {
- public:
-  // Two entries with one name are a programming error: the process stops.
-  Dispatcher(std::vector<CommandEntry> entries, AppHandle app, boost::asio::thread_pool& pool);
+public:
+    // Two entries with one name are a programming error: the process stops.
+    Dispatcher(std::vector<CommandEntry> entries, AppHandle app, boost::asio::thread_pool& pool);
 
-  // True when the name is in the table: the invocation has been handed on and will be
-  // answered. False when it is not: the invocation is left untouched.
-  bool dispatch(platform::Invocation& invocation);
+    // True when the name is in the table: the invocation has been handed on and will be
+    // answered. False when it is not: the invocation is left untouched.
+    bool dispatch(platform::Invocation& invocation);
 
-  bool knows(std::string_view name) const;
+    bool knows(std::string_view name) const;
 
- private:
-  void run_async(const CommandEntry& entry, platform::Invocation invocation);
+private:
+    void run_async(const CommandEntry& entry, platform::Invocation invocation);
 
-  std::unordered_map<std::string, CommandEntry> table_;
-  AppHandle app_;
-  boost::asio::thread_pool& pool_;
+    std::unordered_map<std::string, CommandEntry> table_;
+    AppHandle app_;
+    boost::asio::thread_pool& pool_;
 };
 
 // The bridge's entry point: names beginning with "plugin:" go to the shell's own

@@ -8,8 +8,8 @@
 namespace app {
 
 struct LaunchOptions {
-  bool start_in_background = false;
-  bool automation = false;
+    bool start_in_background = false;
+    bool automation = false;
 };
 
 // Every argument is looked at, the program path included; matches are exact and

@@ -20,7 +20,8 @@ namespace {
 
 using Credentials = std::shared_ptr<platform::credentials::CredentialStore>;
 
-std::shared_ptr<backend_auth::Backend> make_backend(Credentials store) {
+std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
+{
     backend_auth::BackendHooks hooks;
     hooks.clear_remote_tasks_cache = tasks_store::clear_remote_tasks_cache;
     // stop_mcp_server stays empty until the MCP server arrives and sets it here.
@@ -40,7 +41,8 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store) {
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
 // every store operation; it shares the Backend's credential store.
-void register_managed_state(ManagedState& state) {
+void register_managed_state(ManagedState& state)
+{
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
     state.manage(make_backend(credentials));
@@ -48,13 +50,14 @@ void register_managed_state(ManagedState& state) {
         platform::application_data_dir(platform::credentials::app_service), credentials));
 }
 
-BackendSockets::BackendSockets(ManagedState& state, platform::EventSink& events) {
+BackendSockets::BackendSockets(ManagedState& state, platform::EventSink& events)
+{
     try {
         auto session = std::make_shared<realtime::BackendSessionAccess>(*state.find<backend_auth::Backend>());
         collab_ = std::make_shared<note_collab::CollabRegistry>(session, events);
         state.manage(collab_);
-        channel_ = std::make_unique<realtime::RealtimeChannel>(session, *state.find<local_store::StoreContext>(),
-                                                               events);
+        channel_ =
+            std::make_unique<realtime::RealtimeChannel>(session, *state.find<local_store::StoreContext>(), events);
         channel_->start();
     } catch (const std::exception& error) {
         // The program runs on without live updates rather than not at all.
@@ -62,9 +65,11 @@ BackendSockets::BackendSockets(ManagedState& state, platform::EventSink& events)
     }
 }
 
-BackendSockets::~BackendSockets() {
+BackendSockets::~BackendSockets()
+{
     channel_.reset();
-    if (collab_) collab_->stop();
+    if (collab_)
+        collab_->stop();
 }
 
 }  // namespace app

@@ -22,15 +22,15 @@ void register_managed_state(ManagedState& state);
 // object goes, which must be before the shell that owns `events` does. A failure to
 // start them leaves the program running without them.
 class BackendSockets {
- public:
-  BackendSockets(ManagedState& state, platform::EventSink& events);
-  ~BackendSockets();
-  BackendSockets(const BackendSockets&) = delete;
-  BackendSockets& operator=(const BackendSockets&) = delete;
+public:
+    BackendSockets(ManagedState& state, platform::EventSink& events);
+    ~BackendSockets();
+    BackendSockets(const BackendSockets&) = delete;
+    BackendSockets& operator=(const BackendSockets&) = delete;
 
- private:
-  std::shared_ptr<note_collab::CollabRegistry> collab_;
-  std::unique_ptr<realtime::RealtimeChannel> channel_;
+private:
+    std::shared_ptr<note_collab::CollabRegistry> collab_;
+    std::unique_ptr<realtime::RealtimeChannel> channel_;
 };
 
 }  // namespace app

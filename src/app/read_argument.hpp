@@ -10,8 +10,9 @@
 namespace app {
 
 template <class T>
-std::expected<T, std::string> read_argument(const json::Value& value) {
-  return json::read_value<T>(value);
+std::expected<T, std::string> read_argument(const json::Value& value)
+{
+    return json::read_value<T>(value);
 }
 
 }  // namespace app

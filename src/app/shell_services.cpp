@@ -2,14 +2,17 @@
 
 namespace app {
 
-CommandResult start_dragging(const AppHandle& app, CallingWindow window) {
-  auto started = app.windows->start_dragging(window.label);
-  if (!started) return std::unexpected(started.error());
-  return json::Value();
+CommandResult start_dragging(const AppHandle& app, CallingWindow window)
+{
+    auto started = app.windows->start_dragging(window.label);
+    if (!started)
+        return std::unexpected(started.error());
+    return json::Value();
 }
 
-std::vector<CommandEntry> window_service_commands() {
-  return {command("plugin:window|start_dragging", Execution::sync, &start_dragging)};
+std::vector<CommandEntry> window_service_commands()
+{
+    return {command("plugin:window|start_dragging", Execution::sync, &start_dragging)};
 }
 
 }  // namespace app

@@ -26,80 +26,89 @@ namespace {
 constexpr int fatal_status = 101;
 constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
 
-int fatal(const std::string& message) {
-  std::fprintf(stderr, "zintra: %s\n", message.c_str());
-  return fatal_status;
+int fatal(const std::string& message)
+{
+    std::fprintf(stderr, "zintra: %s\n", message.c_str());
+    return fatal_status;
 }
 
-platform::ShellOptions shell_options(const ApplicationContext& context, const LaunchOptions& launch) {
-  const assets::AssetTable* table = context.assets;
-  return {.identifier = context.identifier,
-          .product_name = context.product_name,
-          .version = context.version,
-          .content_security_policy = context.content_security_policy,
-          .automation = launch.automation,
-          .serve = [table](std::string_view path) {
-            assets::Response response = assets::serve(*table, path);
-            return platform::SchemeResponse{response.status, std::move(response.content_type),
-                                            std::move(response.body)};
-          }};
+platform::ShellOptions shell_options(const ApplicationContext& context, const LaunchOptions& launch)
+{
+    const assets::AssetTable* table = context.assets;
+    return {.identifier = context.identifier,
+            .product_name = context.product_name,
+            .version = context.version,
+            .content_security_policy = context.content_security_policy,
+            .automation = launch.automation,
+            .serve = [table](std::string_view path) {
+                assets::Response response = assets::serve(*table, path);
+                return platform::SchemeResponse{response.status, std::move(response.content_type),
+                                                std::move(response.body)};
+            }};
 }
 
 std::size_t worker_count() { return std::max(4u, std::thread::hardware_concurrency()); }
 
 }  // namespace
 
-int run(int argc, char** argv) {
-  LaunchOptions launch = scan_arguments({argv, static_cast<std::size_t>(argc)});
+int run(int argc, char** argv)
+{
+    LaunchOptions launch = scan_arguments({argv, static_cast<std::size_t>(argc)});
 
-  ManagedState state;
-  register_managed_state(state);
+    ManagedState state;
+    register_managed_state(state);
 
-  std::optional<ApplicationContext> context;
-  auto built = run_on_thread_with_stack(context_stack_bytes,
-                                        [&] { context = build_application_context(assets::embedded_assets()); });
-  if (!built) return fatal("unable to create thread with 8MiB stack: " + built.error());
-  if (!context) return fatal("the generated application context failed during creation");
+    std::optional<ApplicationContext> context;
+    auto built = run_on_thread_with_stack(context_stack_bytes,
+                                          [&] { context = build_application_context(assets::embedded_assets()); });
+    if (!built)
+        return fatal("unable to create thread with 8MiB stack: " + built.error());
+    if (!context)
+        return fatal("the generated application context failed during creation");
 
-  // Single instance is settled before the display opens: a second launch hands its
-  // arguments to the running instance and ends here.
-  std::error_code no_directory;
-  auto claimed = shell_setup::DesktopCitizen::claim({context->identifier, context->product_name, context->version,
-                                                     {argv, argv + argc},
-                                                     std::filesystem::current_path(no_directory).string()});
-  if (!claimed) return fatal("running the application failed: " + claimed.error());
-  if (std::holds_alternative<platform::HandedOver>(*claimed)) return 0;
-  shell_setup::DesktopCitizen& citizen = *std::get<std::unique_ptr<shell_setup::DesktopCitizen>>(*claimed);
+    // Single instance is settled before the display opens: a second launch hands its
+    // arguments to the running instance and ends here.
+    std::error_code no_directory;
+    auto claimed = shell_setup::DesktopCitizen::claim({context->identifier,
+                                                       context->product_name,
+                                                       context->version,
+                                                       {argv, argv + argc},
+                                                       std::filesystem::current_path(no_directory).string()});
+    if (!claimed)
+        return fatal("running the application failed: " + claimed.error());
+    if (std::holds_alternative<platform::HandedOver>(*claimed))
+        return 0;
+    shell_setup::DesktopCitizen& citizen = *std::get<std::unique_ptr<shell_setup::DesktopCitizen>>(*claimed);
 
-  auto opened = platform::DesktopShell::open(shell_options(*context, launch));
-  if (!opened) return fatal("running the application failed: " + opened.error());
-  platform::DesktopShell& shell = **opened;
+    auto opened = platform::DesktopShell::open(shell_options(*context, launch));
+    if (!opened)
+        return fatal("running the application failed: " + opened.error());
+    platform::DesktopShell& shell = **opened;
 
-  boost::asio::thread_pool pool(worker_count());
-  AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
-  Dispatcher commands(application_commands(), app, pool);
-  Dispatcher shell_services(shell_service_commands(), app, pool);
-  WindowEventHooks hooks;  // the focus shields plug in here
-  hooks.hide_quick_window = [&citizen] { citizen.hide_quick_window(); };
+    boost::asio::thread_pool pool(worker_count());
+    AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
+    Dispatcher commands(application_commands(), app, pool);
+    Dispatcher shell_services(shell_service_commands(), app, pool);
+    WindowEventHooks hooks;  // the focus shields plug in here
+    hooks.hide_quick_window = [&citizen] { citizen.hide_quick_window(); };
 
-  shell.set_window_event_handler([&](std::string_view label, platform::WindowEvent event) {
-    return on_window_event(app, hooks, label, event);
-  });
-  shell.set_invoke_handler(
-      [&](platform::Invocation invocation) { route_invocation(commands, shell_services, std::move(invocation)); });
-  if (auto created = shell.create_windows(context->windows); !created)
-    return fatal("running the application failed: " + created.error());
+    shell.set_window_event_handler(
+        [&](std::string_view label, platform::WindowEvent event) { return on_window_event(app, hooks, label, event); });
+    shell.set_invoke_handler(
+        [&](platform::Invocation invocation) { route_invocation(commands, shell_services, std::move(invocation)); });
+    if (auto created = shell.create_windows(context->windows); !created)
+        return fatal("running the application failed: " + created.error());
 
-  shell_setup::SetupInputs inputs;
-  inputs.start_in_background = launch.start_in_background;
-  if (auto started = citizen.start(shell, app, inputs, {}); !started)
-    return fatal("running the application failed: " + started.error());
-  BackendSockets sockets(state, shell.events());
-  int status = shell.run();
-  citizen.stop();
-  pool.stop();
-  pool.join();
-  return status;
+    shell_setup::SetupInputs inputs;
+    inputs.start_in_background = launch.start_in_background;
+    if (auto started = citizen.start(shell, app, inputs, {}); !started)
+        return fatal("running the application failed: " + started.error());
+    BackendSockets sockets(state, shell.events());
+    int status = shell.run();
+    citizen.stop();
+    pool.stop();
+    pool.join();
+    return status;
 }
 
 }  // namespace app

@@ -11,8 +11,8 @@ namespace app {
 
 // Work that later parts of the shell plug in; unset hooks leave the default.
 struct WindowEventHooks {
-  std::function<void()> hide_quick_window;                      // remembers the quick window's place
-  std::function<void(std::string_view label)> dismiss_shield;  // when a shield handle exists
+    std::function<void()> hide_quick_window;  // remembers the quick window's place
+    std::function<void(std::string_view label)> dismiss_shield;  // when a shield handle exists
 };
 
 platform::EventVerdict on_window_event(const AppHandle& app, const WindowEventHooks& hooks, std::string_view label,

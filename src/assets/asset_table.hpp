@@ -12,20 +12,20 @@
 namespace assets {
 
 struct Asset {
-  std::string_view key;
-  std::span<const std::uint8_t> compressed;
-  std::size_t size = 0;  // bytes once decompressed
+    std::string_view key;
+    std::span<const std::uint8_t> compressed;
+    std::size_t size = 0;  // bytes once decompressed
 };
 
 // Constant-time lookup by exact key over entries that live for the whole process.
 class AssetTable {
- public:
-  explicit AssetTable(std::span<const Asset> entries);
-  const Asset* find(std::string_view key) const;
-  std::size_t size() const { return index_.size(); }
+public:
+    explicit AssetTable(std::span<const Asset> entries);
+    const Asset* find(std::string_view key) const;
+    std::size_t size() const { return index_.size(); }
 
- private:
-  std::unordered_map<std::string_view, const Asset*> index_;
+private:
+    std::unordered_map<std::string_view, const Asset*> index_;
 };
 
 std::expected<std::string, std::string> decompress(const Asset& asset);

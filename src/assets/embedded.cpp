@@ -2,9 +2,10 @@
 
 namespace assets {
 
-const AssetTable& embedded_assets() {
-  static const AssetTable table(embedded_asset_list());
-  return table;
+const AssetTable& embedded_assets()
+{
+    static const AssetTable table(embedded_asset_list());
+    return table;
 }
 
 }  // namespace assets

@@ -8,9 +8,9 @@
 namespace assets {
 
 struct Response {
-  int status = 200;
-  std::string content_type;
-  std::string body;
+    int status = 200;
+    std::string content_type;
+    std::string body;
 };
 
 // The key a request path resolves to, after the fallbacks that make every unknown

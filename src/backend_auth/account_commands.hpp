@@ -5,8 +5,8 @@
 #include <string>
 
 #include "backend_auth/backend.hpp"
-#include "json/value.hpp"
 #include "records/account.hpp"
+#include "json/value.hpp"
 
 namespace backend_auth {
 

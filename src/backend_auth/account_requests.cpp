@@ -6,8 +6,8 @@
 #include "backend_auth/tokens.hpp"
 #include "http/status_text.hpp"
 #include "http/text.hpp"
-#include "json/value.hpp"
 #include "local_store/secrets.hpp"
+#include "json/value.hpp"
 
 namespace backend_auth {
 namespace {
@@ -15,22 +15,29 @@ namespace {
 using local_store::trim_unicode_white_space;
 
 http::Request build_request(http::Method method, const std::string& url, const std::string& token,
-                            const std::optional<std::string>& json_body) {
+                            const std::optional<std::string>& json_body)
+{
     http::Request request{method, url, {{"Authorization", fmt::format("Bearer {}", token)}}, json_body};
-    if (json_body) request.headers.push_back({"Content-Type", "application/json"});
+    if (json_body)
+        request.headers.push_back({"Content-Type", "application/json"});
     return request;
 }
 
 // The trimmed `error.message` of a JSON reply, when there is a non-blank one.
-std::optional<std::string> backend_message(std::string_view text) {
+std::optional<std::string> backend_message(std::string_view text)
+{
     auto reply = json::Value::parse(text, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object()) return std::nullopt;
+    if (reply.is_discarded() || !reply.is_object())
+        return std::nullopt;
     auto error = reply.find("error");
-    if (error == reply.end() || !error->is_object()) return std::nullopt;
+    if (error == reply.end() || !error->is_object())
+        return std::nullopt;
     auto message = error->find("message");
-    if (message == error->end() || !message->is_string()) return std::nullopt;
+    if (message == error->end() || !message->is_string())
+        return std::nullopt;
     auto trimmed = trim_unicode_white_space(message->get_ref<const std::string&>());
-    if (trimmed.empty()) return std::nullopt;
+    if (trimmed.empty())
+        return std::nullopt;
     return std::string(trimmed);
 }
 
@@ -38,31 +45,41 @@ std::optional<std::string> backend_message(std::string_view text) {
 
 std::expected<http::Response, std::string> send_account_request(Backend& backend, http::Method method,
                                                                 std::string_view path,
-                                                                const std::optional<std::string>& json_body) {
+                                                                const std::optional<std::string>& json_body)
+{
     auto base_url = resolve_backend_base_url(backend);
-    if (!base_url) return std::unexpected(base_url.error());
+    if (!base_url)
+        return std::unexpected(base_url.error());
     auto& client = backend.shared_client();
     auto token = ensure_access_token(backend);
-    if (!token) return std::unexpected(token.error());
+    if (!token)
+        return std::unexpected(token.error());
     auto url = fmt::format("{}{}", *base_url, path);
 
     auto response = client.send(build_request(method, url, *token, json_body));
-    if (!response || response->status != 401) return response;
+    if (!response || response->status != 401)
+        return response;
     auto renewed = refresh_rejected_access_token(backend, *token);
-    if (!renewed) return std::unexpected(renewed.error());
+    if (!renewed)
+        return std::unexpected(renewed.error());
     return client.send(build_request(method, url, *renewed, json_body));
 }
 
-std::expected<http::Response, std::string> check_account_reply(Backend& backend, http::Response response) {
-    if (response.status >= 200 && response.status <= 299) return response;
+std::expected<http::Response, std::string> check_account_reply(Backend& backend, http::Response response)
+{
+    if (response.status >= 200 && response.status <= 299)
+        return response;
     auto status = http::status_text(response.status);
     if (response.status == 401) {
-        if (auto cleared = clear_backend_session(backend); !cleared) return std::unexpected(cleared.error());
+        if (auto cleared = clear_backend_session(backend); !cleared)
+            return std::unexpected(cleared.error());
         return std::unexpected(fmt::format("Request failed with status {}", status));
     }
     auto text = response.body_error ? std::string() : http::decode_utf8_lossy(response.body);
-    if (auto message = backend_message(text)) return std::unexpected(*message);
-    if (trim_unicode_white_space(text).empty()) return std::unexpected(fmt::format("Request failed with status {}", status));
+    if (auto message = backend_message(text))
+        return std::unexpected(*message);
+    if (trim_unicode_white_space(text).empty())
+        return std::unexpected(fmt::format("Request failed with status {}", status));
     return std::unexpected(fmt::format("{}: {}", status, text));
 }
 

@@ -17,45 +17,58 @@ namespace {
 
 constexpr std::string_view built_in_base_url = "https://api.zintra.app";
 
-[[noreturn]] void fatal(std::string_view message) {
+[[noreturn]] void fatal(std::string_view message)
+{
     std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
     std::abort();
 }
 
 // A folder under the home folder that must already exist.
-FolderLookup home_subfolder(std::string name) {
+FolderLookup home_subfolder(std::string name)
+{
     return [name]() -> std::expected<std::filesystem::path, std::string> {
         const char* home = std::getenv("HOME");
-        if (!home || !*home) return std::unexpected("unknown path");
+        if (!home || !*home)
+            return std::unexpected("unknown path");
         std::filesystem::path folder = std::filesystem::path(home) / name;
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error)) return std::unexpected("unknown path");
+        if (!std::filesystem::is_directory(folder, error))
+            return std::unexpected("unknown path");
         return folder;
     };
 }
 
-std::string today_local() {
+std::string today_local()
+{
     auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm local{};
     localtime_r(&now, &local);
     return fmt::format("{:%Y-%m-%d}", local);
 }
 
-BackendHooks with_defaults(BackendHooks hooks) {
-    if (!hooks.clear_remote_tasks_cache) hooks.clear_remote_tasks_cache = [] {};
-    if (!hooks.stop_mcp_server) hooks.stop_mcp_server = [] {};
-    if (!hooks.downloads_folder) hooks.downloads_folder = home_subfolder("Downloads");
-    if (!hooks.documents_folder) hooks.documents_folder = home_subfolder("Documents");
-    if (!hooks.local_date) hooks.local_date = today_local;
+BackendHooks with_defaults(BackendHooks hooks)
+{
+    if (!hooks.clear_remote_tasks_cache)
+        hooks.clear_remote_tasks_cache = [] {};
+    if (!hooks.stop_mcp_server)
+        hooks.stop_mcp_server = [] {};
+    if (!hooks.downloads_folder)
+        hooks.downloads_folder = home_subfolder("Downloads");
+    if (!hooks.documents_folder)
+        hooks.documents_folder = home_subfolder("Documents");
+    if (!hooks.local_date)
+        hooks.local_date = today_local;
     return hooks;
 }
 
 }  // namespace
 
-const std::string& default_backend_base_url() {
+const std::string& default_backend_base_url()
+{
     static const std::string url = [] {
         if (const char* configured = std::getenv("ZINTRA_BACKEND_URL"); configured && *configured) {
-            if (auto valid = validate_backend_url(configured)) return *valid;
+            if (auto valid = validate_backend_url(configured))
+                return *valid;
             std::fprintf(stderr, "Warning: ignoring ZINTRA_BACKEND_URL: %s\n",
                          validate_backend_url(configured).error().c_str());
         }
@@ -68,27 +81,36 @@ BackendConfig default_backend_config() { return BackendConfig{default_backend_ba
 
 Backend::Backend(std::shared_ptr<platform::credentials::CredentialStore> store, BackendHooks hooks,
                  BackendConfig config)
-    : store_(std::move(store)), hooks_(with_defaults(std::move(hooks))), config_(std::move(config)) {}
+    : store_(std::move(store))
+    , hooks_(with_defaults(std::move(hooks)))
+    , config_(std::move(config))
+{
+}
 
-http::Client& Backend::shared_client() {
+http::Client& Backend::shared_client()
+{
     std::call_once(shared_once_, [this] {
         auto client = http::Client::build(config_.shared_client);
-        if (!client) fatal("failed to build the shared HTTP client");
+        if (!client)
+            fatal("failed to build the shared HTTP client");
         shared_ = std::move(*client);
     });
     return *shared_;
 }
 
-http::Client& Backend::streaming_client() {
+http::Client& Backend::streaming_client()
+{
     std::call_once(streaming_once_, [this] {
         auto client = http::Client::build(config_.streaming_client);
-        if (!client) fatal("failed to build the streaming HTTP client");
+        if (!client)
+            fatal("failed to build the streaming HTTP client");
         streaming_ = std::move(*client);
     });
     return *streaming_;
 }
 
-const std::string& Backend::client_id() {
+const std::string& Backend::client_id()
+{
     std::call_once(client_id_once_, [this] {
         auto stored = local_store::read_secret(*store_, local_store::backend_client_id_entry);
         if (stored && *stored && !local_store::trim_unicode_white_space(**stored).empty()) {

@@ -15,36 +15,44 @@ using app::CommandResult;
 using app::State;
 
 inline CommandResult status(State<Backend> backend) { return backend_status(*backend); }
-inline CommandResult set_base_url(State<Backend> backend, records::BackendSetBaseUrlRequest request) {
+inline CommandResult set_base_url(State<Backend> backend, records::BackendSetBaseUrlRequest request)
+{
     return backend_set_base_url(*backend, request);
 }
-inline CommandResult login(State<Backend> backend, records::BackendCredentialsRequest request) {
+inline CommandResult login(State<Backend> backend, records::BackendCredentialsRequest request)
+{
     return backend_auth_login(*backend, request);
 }
-inline CommandResult register_account(State<Backend> backend, records::BackendCredentialsRequest request) {
+inline CommandResult register_account(State<Backend> backend, records::BackendCredentialsRequest request)
+{
     return backend_auth_register(*backend, request);
 }
 inline CommandResult me(State<Backend> backend) { return backend_me(*backend); }
 inline CommandResult clear(State<Backend> backend) { return backend_auth_clear(*backend); }
-inline CommandResult change_password(State<Backend> backend, records::BackendChangePasswordRequest request) {
+inline CommandResult change_password(State<Backend> backend, records::BackendChangePasswordRequest request)
+{
     return backend_auth_change_password(*backend, request);
 }
-inline CommandResult change_email(State<Backend> backend, records::BackendChangeEmailRequest request) {
+inline CommandResult change_email(State<Backend> backend, records::BackendChangeEmailRequest request)
+{
     return backend_auth_change_email(*backend, request);
 }
-inline CommandResult change_profile(State<Backend> backend, records::BackendChangeProfileRequest request) {
+inline CommandResult change_profile(State<Backend> backend, records::BackendChangeProfileRequest request)
+{
     return backend_auth_change_profile(*backend, request);
 }
-inline CommandResult delete_account(State<Backend> backend, records::BackendDeleteAccountRequest request) {
+inline CommandResult delete_account(State<Backend> backend, records::BackendDeleteAccountRequest request)
+{
     return backend_auth_delete_account(*backend, request);
 }
 inline CommandResult export_account(State<Backend> backend) { return backend_auth_export_account(*backend); }
 
 }  // namespace entries
 
-inline std::vector<app::CommandEntry> account_commands() {
-    using app::Execution;
+inline std::vector<app::CommandEntry> account_commands()
+{
     using app::command;
+    using app::Execution;
     return {
         command("backend_status", Execution::sync, &entries::status),
         command("backend_set_base_url", Execution::sync, &entries::set_base_url, "request"),

@@ -15,6 +15,7 @@ namespace backend_auth {
 // so neither an existing file nor a link planted under the name is ever written
 // through. Errors: "could not find a folder to save into: {}",
 // "could not write the export: {}".
-std::expected<std::filesystem::path, std::string> save_account_export(const BackendHooks& hooks, std::string_view content);
+std::expected<std::filesystem::path, std::string> save_account_export(const BackendHooks& hooks,
+                                                                      std::string_view content);
 
 }  // namespace backend_auth

@@ -7,9 +7,11 @@ namespace backend_auth {
 
 using namespace local_store;
 
-std::expected<std::string, std::string> resolve_backend_base_url(Backend& backend) {
+std::expected<std::string, std::string> resolve_backend_base_url(Backend& backend)
+{
     auto stored = read_secret(backend.store(), backend_base_url_entry);
-    if (!stored) return std::unexpected(stored.error());
+    if (!stored)
+        return std::unexpected(stored.error());
     const auto& fallback = backend.default_base_url();
     if (!*stored) {
         if (auto written = write_secret(backend.store(), backend_base_url_entry, fallback); !written)
@@ -17,35 +19,45 @@ std::expected<std::string, std::string> resolve_backend_base_url(Backend& backen
         return fallback;
     }
     auto valid = validate_backend_url(**stored);
-    if (!valid) return std::unexpected(valid.error());
-    if (*valid == fallback) return fallback;
+    if (!valid)
+        return std::unexpected(valid.error());
+    if (*valid == fallback)
+        return fallback;
     // A session made against another address must not be sent to this one.
     if (auto written = write_secret(backend.store(), backend_base_url_entry, fallback); !written)
         return std::unexpected(written.error());
-    if (auto cleared = clear_backend_session(backend); !cleared) return std::unexpected(cleared.error());
+    if (auto cleared = clear_backend_session(backend); !cleared)
+        return std::unexpected(cleared.error());
     return fallback;
 }
 
-std::expected<void, std::string> clear_backend_session_locked(Backend& backend) {
+std::expected<void, std::string> clear_backend_session_locked(Backend& backend)
+{
     backend.hooks().clear_remote_tasks_cache();
     for (auto entry : {backend_access_token_entry, backend_refresh_token_entry, backend_user_id_entry}) {
-        if (auto deleted = delete_secret(backend.store(), entry); !deleted) return deleted;
+        if (auto deleted = delete_secret(backend.store(), entry); !deleted)
+            return deleted;
     }
     return {};
 }
 
-std::expected<void, std::string> clear_backend_session(Backend& backend) {
+std::expected<void, std::string> clear_backend_session(Backend& backend)
+{
     std::lock_guard lock(backend.refresh_lock());
     return clear_backend_session_locked(backend);
 }
 
-std::expected<records::BackendStatus, std::string> read_backend_session_status(Backend& backend) {
+std::expected<records::BackendStatus, std::string> read_backend_session_status(Backend& backend)
+{
     auto user_id = read_secret(backend.store(), backend_user_id_entry);
-    if (!user_id) return std::unexpected(user_id.error());
+    if (!user_id)
+        return std::unexpected(user_id.error());
     auto base_url = resolve_backend_base_url(backend);
-    if (!base_url) return std::unexpected(base_url.error());
+    if (!base_url)
+        return std::unexpected(base_url.error());
     auto refresh_token = read_secret(backend.store(), backend_refresh_token_entry);
-    if (!refresh_token) return std::unexpected(refresh_token.error());
+    if (!refresh_token)
+        return std::unexpected(refresh_token.error());
     return records::BackendStatus{*base_url, refresh_token->has_value(), *user_id};
 }
 

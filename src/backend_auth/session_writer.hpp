@@ -13,7 +13,8 @@ namespace backend_auth {
 // A reply with a blank token or user id writes nothing ("Secret value is
 // empty"), so that a half-issued session never replaces a working one.
 // Returns the access token as stored. The caller holds the refresh lock.
-std::expected<std::string, std::string> store_new_session(Backend& backend, const records::BackendAuthResponse& session);
+std::expected<std::string, std::string> store_new_session(Backend& backend,
+                                                          const records::BackendAuthResponse& session);
 
 // The same for a renewal, which writes only while the stored refresh token is
 // still the one it sent; otherwise the session changed hands meanwhile and the

@@ -21,16 +21,22 @@ constexpr std::string_view default_device_name = "Zintra desktop";
 // The platform the backend knows this desktop program by.
 constexpr std::string_view device_platform = "windows";
 
-std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
+std::optional<std::string> trimmed_or_none(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
     auto trimmed = trim_unicode_white_space(*text);
-    if (trimmed.empty()) return std::nullopt;
+    if (trimmed.empty())
+        return std::nullopt;
     return std::string(trimmed);
 }
 
-std::expected<records::BackendAuthRequestBody, std::string> build_body(const records::BackendCredentialsRequest& credentials) {
+std::expected<records::BackendAuthRequestBody, std::string>
+build_body(const records::BackendCredentialsRequest& credentials)
+{
     auto email = trim_unicode_white_space(credentials.email);
-    if (email.empty()) return std::unexpected("Email is required");
+    if (email.empty())
+        return std::unexpected("Email is required");
     if (http::code_point_count(credentials.password) < minimum_password_length)
         return std::unexpected("Password must be at least 12 characters");
     return records::BackendAuthRequestBody{
@@ -39,7 +45,8 @@ std::expected<records::BackendAuthRequestBody, std::string> build_body(const rec
         std::string(device_platform)};
 }
 
-std::string auth_failure(const http::Response& response) {
+std::string auth_failure(const http::Response& response)
+{
     auto text = response.body_error ? std::string() : http::decode_utf8_lossy(response.body);
     if (trim_unicode_white_space(text).empty())
         return fmt::format("Backend auth failed with status {}", http::status_text(response.status));
@@ -49,31 +56,39 @@ std::string auth_failure(const http::Response& response) {
 }  // namespace
 
 std::expected<records::BackendAuthResponse, std::string>
-request_backend_auth(Backend& backend, const records::BackendCredentialsRequest& credentials, AuthMode mode) {
+request_backend_auth(Backend& backend, const records::BackendCredentialsRequest& credentials, AuthMode mode)
+{
     // An address from the front end is only checked: the program talks to its own backend.
     if (credentials.baseUrl && !trim_unicode_white_space(*credentials.baseUrl).empty()) {
-        if (auto valid = validate_backend_url(*credentials.baseUrl); !valid) return std::unexpected(valid.error());
+        if (auto valid = validate_backend_url(*credentials.baseUrl); !valid)
+            return std::unexpected(valid.error());
     }
     // Held until the session is stored, so that no renewal in flight can overwrite it.
     std::lock_guard lock(backend.refresh_lock());
     auto base_url = resolve_backend_base_url(backend);
-    if (!base_url) return std::unexpected(base_url.error());
+    if (!base_url)
+        return std::unexpected(base_url.error());
     auto body = build_body(credentials);
-    if (!body) return std::unexpected(body.error());
+    if (!body)
+        return std::unexpected(body.error());
 
     http::Request request{http::Method::Post,
                           fmt::format("{}/v1/auth/{}", *base_url, mode == AuthMode::login ? "login" : "register"),
                           {{"Content-Type", "application/json"}},
                           json::write_text(*body)};
     auto response = backend.shared_client().send(request);
-    if (!response) return std::unexpected(response.error());
-    if (response->status < 200 || response->status > 299) return std::unexpected(auth_failure(*response));
+    if (!response)
+        return std::unexpected(response.error());
+    if (response->status < 200 || response->status > 299)
+        return std::unexpected(auth_failure(*response));
 
     auto reply_body = response->complete_body();
     auto session = reply_body ? json::read_text<records::BackendAuthResponse>(*reply_body)
                               : std::unexpected(std::string("unreadable body"));
-    if (!session) return std::unexpected("error decoding response body");
-    if (auto stored = store_new_session(backend, *session); !stored) return std::unexpected(stored.error());
+    if (!session)
+        return std::unexpected("error decoding response body");
+    if (auto stored = store_new_session(backend, *session); !stored)
+        return std::unexpected(stored.error());
     return std::move(*session);
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "backend_workspace/paths.hpp"
+#include "backend_workspace/sender.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "backend_workspace/sender.hpp"
 
 namespace backend_workspace {
 
@@ -21,45 +21,52 @@ std::expected<http::Response, std::string> fetch_collection_response(Backend& ba
 // it. One element that does not read fails the whole read with
 // "error decoding response body".
 template <class Record>
-std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Backend& backend, std::string_view collection) {
+std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Backend& backend,
+                                                                           std::string_view collection)
+{
     auto response = fetch_collection_response(backend, collection);
-    if (!response) return std::unexpected(response.error());
+    if (!response)
+        return std::unexpected(response.error());
     auto body = response->complete_body();
-    if (!body) return std::unexpected("error decoding response body");
+    if (!body)
+        return std::unexpected("error decoding response body");
     auto records = json::read_list_text<Record>(*body);
-    if (!records) return std::unexpected("error decoding response body");
+    if (!records)
+        return std::unexpected("error decoding response body");
     return std::move(*records);
 }
 
 // PUT "/v1/workspace/{collection}/{id}" with the record's JSON; the reply body is not read.
-std::expected<void, std::string> put_workspace_object(Backend& backend, std::string_view collection, std::string_view id,
-                                                      std::string record_json);
+std::expected<void, std::string> put_workspace_object(Backend& backend, std::string_view collection,
+                                                      std::string_view id, std::string record_json);
 
 // The same for a record, written by its declared JSON form.
 template <class Record>
-std::expected<void, std::string> put_workspace_object(Backend& backend, std::string_view collection, std::string_view id,
-                                                      const Record& record) {
+std::expected<void, std::string> put_workspace_object(Backend& backend, std::string_view collection,
+                                                      std::string_view id, const Record& record)
+{
     return put_workspace_object(backend, collection, id, json::write_text(record));
 }
 
 // DELETE "/v1/workspace/{collection}/{id}"; any 2xx is success, 404 is an error like any other.
-std::expected<void, std::string> delete_workspace_object(Backend& backend, std::string_view collection, std::string_view id);
+std::expected<void, std::string> delete_workspace_object(Backend& backend, std::string_view collection,
+                                                         std::string_view id);
 
 // The body of a collection's one-time import.
 struct WorkspaceImportObject {
     std::string objectId;
     json::Value data;  // the record's JSON
 
-    static constexpr auto json_form = json::record<WorkspaceImportObject>("WorkspaceImportObject",
-        json::required("objectId", &WorkspaceImportObject::objectId),
+    static constexpr auto json_form = json::record<WorkspaceImportObject>(
+        "WorkspaceImportObject", json::required("objectId", &WorkspaceImportObject::objectId),
         json::required("data", &WorkspaceImportObject::data));
 };
 
 struct WorkspaceImportRequest {
     std::vector<WorkspaceImportObject> objects;
 
-    static constexpr auto json_form = json::record<WorkspaceImportRequest>("WorkspaceImportRequest",
-        json::required("objects", &WorkspaceImportRequest::objects));
+    static constexpr auto json_form = json::record<WorkspaceImportRequest>(
+        "WorkspaceImportRequest", json::required("objects", &WorkspaceImportRequest::objects));
 };
 
 // POST "/v1/workspace/{collection}/import"; the reply read as JSON.

@@ -15,7 +15,8 @@ namespace backend_workspace {
 // `x-base-updated-at` with the base in decimal when a base is given.
 std::expected<http::Response, std::string> send_conditional_put_once(Backend& backend, std::optional<std::int64_t> base,
                                                                      http::Client& client, std::string_view base_url,
-                                                                     std::string_view path, std::string_view access_token,
+                                                                     std::string_view path,
+                                                                     std::string_view access_token,
                                                                      const std::string& record_json);
 
 // No value: saved. A value: the backend answered 409, and the value is the

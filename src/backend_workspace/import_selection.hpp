@@ -31,7 +31,8 @@ struct PolicyImportRule {
 
     static std::string_view id(const Record& record) { return Policy::id(record); }
     static bool passes_entry_checks(const Record& record) { return Policy::may_import(record); }
-    static bool keeps(const Record& local, const Record& server) {
+    static bool keeps(const Record& local, const Record& server)
+    {
         return records::local_copy_kept<Policy::tie>(Policy::updated_at(local), Policy::updated_at(server), [&] {
             if constexpr (Policy::tie == TieRule::messages_break_tie)
                 return Policy::message_count(server) > Policy::message_count(local);
@@ -45,8 +46,10 @@ struct PolicyImportRule {
 // the first remote record with a given id is compared.
 template <class Policy>
 std::vector<std::pair<std::string, typename Policy::Record>>
-select_records_to_import(std::vector<typename Policy::Record> local, const std::vector<typename Policy::Record>& remote) {
-    auto kept = records::filter_not_superseded<typename Policy::Record, PolicyImportRule<Policy>>(std::move(local), remote);
+select_records_to_import(std::vector<typename Policy::Record> local, const std::vector<typename Policy::Record>& remote)
+{
+    auto kept =
+        records::filter_not_superseded<typename Policy::Record, PolicyImportRule<Policy>>(std::move(local), remote);
     std::vector<std::pair<std::string, typename Policy::Record>> selected;
     selected.reserve(kept.size());
     for (auto& record : kept) {

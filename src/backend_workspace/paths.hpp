@@ -19,7 +19,8 @@ std::expected<std::string, std::string> collection_path(std::string_view collect
 // "/v1/workspace/{collection}/{id}"
 std::expected<std::string, std::string> object_path(std::string_view collection, std::string_view id);
 // "/v1/workspace/{collection}/changes?since={}&limit={}"
-std::expected<std::string, std::string> changes_path(std::string_view collection, std::int64_t since, std::int64_t limit);
+std::expected<std::string, std::string> changes_path(std::string_view collection, std::int64_t since,
+                                                     std::int64_t limit);
 // "/v1/workspace/{collection}/import"
 std::expected<std::string, std::string> import_path(std::string_view collection);
 

@@ -13,66 +13,85 @@ namespace {
 bool is_success(unsigned status) { return status >= 200 && status <= 299; }
 }  // namespace
 
-std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client, http::Method method,
-                                                             std::string_view base_url, std::string_view path,
-                                                             std::string_view access_token, const JsonBody& body,
-                                                             const ExtraHeaders& extra) {
+std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
+                                                             http::Method method, std::string_view base_url,
+                                                             std::string_view path, std::string_view access_token,
+                                                             const JsonBody& body, const ExtraHeaders& extra)
+{
     http::Request request{method, fmt::format("{}{}", base_url, path), {}, body};
     request.headers.push_back({"Authorization", fmt::format("Bearer {}", access_token)});
     request.headers.push_back({"x-zintra-client", backend.client_id()});
     request.headers.insert(request.headers.end(), extra.before_content_type.begin(), extra.before_content_type.end());
-    if (body) request.headers.push_back({"Content-Type", "application/json"});
+    if (body)
+        request.headers.push_back({"Content-Type", "application/json"});
     request.headers.insert(request.headers.end(), extra.after_content_type.begin(), extra.after_content_type.end());
     return client.send(request);
 }
 
-std::expected<http::Response, std::string> exchange_with_renewal(Backend& backend, const TokenExchange& exchange) {
+std::expected<http::Response, std::string> exchange_with_renewal(Backend& backend, const TokenExchange& exchange)
+{
     auto token = backend_auth::ensure_access_token(backend);
-    if (!token) return std::unexpected(token.error());
+    if (!token)
+        return std::unexpected(token.error());
     auto response = exchange(*token);
-    if (!response || response->status != 401) return response;
+    if (!response || response->status != 401)
+        return response;
     auto renewed = backend_auth::refresh_rejected_access_token(backend, *token);
-    if (!renewed) return std::unexpected(renewed.error());
+    if (!renewed)
+        return std::unexpected(renewed.error());
     return exchange(*renewed);
 }
 
-std::string sign_out_after_rejection(Backend& backend) {
-    if (auto cleared = backend_auth::clear_backend_session(backend); !cleared) return cleared.error();
+std::string sign_out_after_rejection(Backend& backend)
+{
+    if (auto cleared = backend_auth::clear_backend_session(backend); !cleared)
+        return cleared.error();
     return backend_unauthorized_error();
 }
 
 std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,
-                                                        const JsonBody& body) {
+                                                        const JsonBody& body)
+{
     auto base_url = backend_auth::resolve_backend_base_url(backend);
-    if (!base_url) return std::unexpected(base_url.error());
+    if (!base_url)
+        return std::unexpected(base_url.error());
     auto& client = backend.shared_client();
     auto response = exchange_with_renewal(backend, [&](const std::string& token) {
         return backend_send_once(backend, client, method, *base_url, path, token, body);
     });
-    if (!response) return response;
-    if (response->status == 401) return std::unexpected(sign_out_after_rejection(backend));
-    if (!is_success(response->status)) return std::unexpected(backend_status_error(*response));
+    if (!response)
+        return response;
+    if (response->status == 401)
+        return std::unexpected(sign_out_after_rejection(backend));
+    if (!is_success(response->status))
+        return std::unexpected(backend_status_error(*response));
     return response;
 }
 
-std::expected<json::Value, std::string> parse_json_body(const http::Response& response) {
+std::expected<json::Value, std::string> parse_json_body(const http::Response& response)
+{
     auto body = response.complete_body();
     auto value = body ? json::read_text<json::Value>(*body) : std::unexpected(std::string());
-    if (!value) return std::unexpected("error decoding response body");
+    if (!value)
+        return std::unexpected("error decoding response body");
     return std::move(*value);
 }
 
 std::expected<json::Value, std::string> backend_send_json(Backend& backend, http::Method method, std::string_view path,
-                                                          const JsonBody& body) {
+                                                          const JsonBody& body)
+{
     auto response = backend_send(backend, method, path, body);
-    if (!response) return std::unexpected(response.error());
+    if (!response)
+        return std::unexpected(response.error());
     return parse_json_body(*response);
 }
 
 std::expected<void, std::string> backend_send_no_content(Backend& backend, http::Method method, std::string_view path,
-                                                         const JsonBody& body) {
+                                                         const JsonBody& body)
+{
     auto response = backend_send(backend, method, path, body);
-    if (!response) return std::unexpected(response.error());
+    if (!response)
+        return std::unexpected(response.error());
     return {};
 }
 

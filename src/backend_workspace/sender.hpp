@@ -27,15 +27,15 @@ inline std::string json_body(const json::Value& value) { return value.dump(); }
 // Headers a particular exchange adds around the body's content type.
 struct ExtraHeaders {
     std::vector<http::Header> before_content_type;  // e.g. x-zintra-sync
-    std::vector<http::Header> after_content_type;   // e.g. x-base-updated-at
+    std::vector<http::Header> after_content_type;  // e.g. x-base-updated-at
 };
 
 // One exchange, no status handling: "{base}{path}" with `Authorization`,
 // `x-zintra-client`, then with a body `Content-Type: application/json`.
-std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client, http::Method method,
-                                                             std::string_view base_url, std::string_view path,
-                                                             std::string_view access_token, const JsonBody& body,
-                                                             const ExtraHeaders& extra = {});
+std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
+                                                             http::Method method, std::string_view base_url,
+                                                             std::string_view path, std::string_view access_token,
+                                                             const JsonBody& body, const ExtraHeaders& extra = {});
 
 // Sends with the stored token; after a 401 renews once (passing the refused
 // token) and sends once more. The final response comes back whatever its status.

@@ -6,27 +6,36 @@
 
 namespace backend_workspace {
 
-std::expected<json::Value, std::string> backend_get_json(Backend& backend, std::string_view path) {
+std::expected<json::Value, std::string> backend_get_json(Backend& backend, std::string_view path)
+{
     return backend_send_json(backend, http::Method::Get, path);
 }
 
-std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path, std::string body_json) {
+std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path,
+                                                          std::string body_json)
+{
     return backend_send_json(backend, http::Method::Post, path, std::move(body_json));
 }
 
-std::expected<json::Value, std::string> backend_patch_json(Backend& backend, std::string_view path, const json::Value& body) {
+std::expected<json::Value, std::string> backend_patch_json(Backend& backend, std::string_view path,
+                                                           const json::Value& body)
+{
     return backend_send_json(backend, http::Method::Patch, path, json_body(body));
 }
 
-std::expected<void, std::string> backend_delete(Backend& backend, std::string_view path) {
+std::expected<void, std::string> backend_delete(Backend& backend, std::string_view path)
+{
     return backend_send_no_content(backend, http::Method::Delete, path);
 }
 
-std::expected<std::string, std::string> backend_get_text(Backend& backend, std::string_view path) {
+std::expected<std::string, std::string> backend_get_text(Backend& backend, std::string_view path)
+{
     auto response = backend_send(backend, http::Method::Get, path);
-    if (!response) return std::unexpected(response.error());
+    if (!response)
+        return std::unexpected(response.error());
     auto body = response->complete_body();
-    if (!body) return std::unexpected("error decoding response body");
+    if (!body)
+        return std::unexpected("error decoding response body");
     return http::decode_utf8_lossy(*body);
 }
 
@@ -34,35 +43,44 @@ std::expected<http::Response, std::string> send_chat_stream_request(http::Client
                                                                     std::string_view access_token,
                                                                     std::string chat_stream_request_json,
                                                                     const http::HeadHandler& on_head,
-                                                                    const http::DataHandler& on_data) {
-    http::Request request{http::Method::Post, fmt::format("{}/v1/ai/chat/stream", base_url),
-                          {{"Authorization", fmt::format("Bearer {}", access_token)},
-                           {"Content-Type", "application/json"}},
-                          std::move(chat_stream_request_json)};
+                                                                    const http::DataHandler& on_data)
+{
+    http::Request request{
+        http::Method::Post,
+        fmt::format("{}/v1/ai/chat/stream", base_url),
+        {{"Authorization", fmt::format("Bearer {}", access_token)}, {"Content-Type", "application/json"}},
+        std::move(chat_stream_request_json)};
     return client.stream(request, on_head, on_data);
 }
 
-void BackendStreamIds::insert(std::string front_end_id, std::string backend_id) {
+void BackendStreamIds::insert(std::string front_end_id, std::string backend_id)
+{
     std::lock_guard lock(mutex_);
     ids_.insert_or_assign(std::move(front_end_id), std::move(backend_id));
 }
 
-void BackendStreamIds::remove(std::string_view front_end_id) {
+void BackendStreamIds::remove(std::string_view front_end_id)
+{
     std::lock_guard lock(mutex_);
-    if (auto found = ids_.find(front_end_id); found != ids_.end()) ids_.erase(found);
+    if (auto found = ids_.find(front_end_id); found != ids_.end())
+        ids_.erase(found);
 }
 
-std::optional<std::string> BackendStreamIds::find(std::string_view front_end_id) const {
+std::optional<std::string> BackendStreamIds::find(std::string_view front_end_id) const
+{
     std::lock_guard lock(mutex_);
     auto found = ids_.find(front_end_id);
-    if (found == ids_.end()) return std::nullopt;
+    if (found == ids_.end())
+        return std::nullopt;
     return found->second;
 }
 
 std::expected<void, std::string> post_chat_tool_result(Backend& backend, const BackendStreamIds& stream_ids,
-                                                       ChatToolResultRequest result) {
+                                                       ChatToolResultRequest result)
+{
     auto backend_id = stream_ids.find(result.streamId);
-    if (!backend_id) return {};
+    if (!backend_id)
+        return {};
     result.streamId = std::move(*backend_id);
     return backend_send_no_content(backend, http::Method::Post, "/v1/ai/chat/tool-result", json::write_text(result));
 }

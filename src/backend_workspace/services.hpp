@@ -16,14 +16,17 @@
 namespace backend_workspace {
 
 std::expected<json::Value, std::string> backend_get_json(Backend& backend, std::string_view path);
-std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path, std::string body_json);
+std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path,
+                                                          std::string body_json);
 // The same for a declared request record, written by its JSON form.
 template <class Body>
-    requires json::declared<Body>
-std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path, const Body& body) {
-    return backend_post_json(backend, path, json::write_text(body));
-}
-std::expected<json::Value, std::string> backend_patch_json(Backend& backend, std::string_view path, const json::Value& body);
+    requires json::declared<Body> std::expected<json::Value, std::string>
+    backend_post_json(Backend& backend, std::string_view path, const Body& body)
+    {
+        return backend_post_json(backend, path, json::write_text(body));
+    }
+std::expected<json::Value, std::string> backend_patch_json(Backend& backend, std::string_view path,
+                                                           const json::Value& body);
 std::expected<void, std::string> backend_delete(Backend& backend, std::string_view path);
 // The 2xx body decoded as UTF-8 (invalid sequences replaced); an empty body is the empty text.
 std::expected<std::string, std::string> backend_get_text(Backend& backend, std::string_view path);
@@ -57,10 +60,9 @@ struct ChatToolResultRequest {
     std::optional<std::string> output;
     std::optional<std::int64_t> exitCode;
 
-    static constexpr auto json_form = json::record<ChatToolResultRequest>("ChatToolResultRequest",
-        json::required("streamId", &ChatToolResultRequest::streamId),
-        json::required("kind", &ChatToolResultRequest::kind),
-        json::optional("output", &ChatToolResultRequest::output),
+    static constexpr auto json_form = json::record<ChatToolResultRequest>(
+        "ChatToolResultRequest", json::required("streamId", &ChatToolResultRequest::streamId),
+        json::required("kind", &ChatToolResultRequest::kind), json::optional("output", &ChatToolResultRequest::output),
         json::optional("exitCode", &ChatToolResultRequest::exitCode));
 };
 

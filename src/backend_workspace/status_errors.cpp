@@ -8,7 +8,8 @@
 
 namespace backend_workspace {
 
-std::string backend_status_error(const http::Response& response) {
+std::string backend_status_error(const http::Response& response)
+{
     auto status = http::status_text(response.status);
     auto text = response.body_error ? std::string() : http::decode_utf8_lossy(response.body);
     if (local_store::trim_unicode_white_space(text).empty())

@@ -48,12 +48,15 @@ std::expected<http::Response, ChangesFetchError> fetch_changes_response(Backend&
 // "error decoding response body".
 template <class Page>
 std::expected<Page, ChangesFetchError> fetch_workspace_changes(Backend& backend, std::string_view collection,
-                                                               std::int64_t since, std::int64_t limit) {
+                                                               std::int64_t since, std::int64_t limit)
+{
     auto response = fetch_changes_response(backend, collection, since, limit);
-    if (!response) return std::unexpected(response.error());
+    if (!response)
+        return std::unexpected(response.error());
     auto body = response->complete_body();
     auto page = body ? json::read_text<Page>(*body) : std::unexpected(std::string());
-    if (!page) return std::unexpected(ChangesFetchError::failed("error decoding response body"));
+    if (!page)
+        return std::unexpected(ChangesFetchError::failed("error decoding response body"));
     return std::move(*page);
 }
 

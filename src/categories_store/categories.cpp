@@ -53,8 +53,8 @@ std::expected<void, std::string> seed_default_categories(const local_store::Stor
             return std::unexpected(existing.error());
         if (*existing)
             continue;
-        if (auto put = local_store::put_object<CategoriesPolicy>(store, CategoriesPolicy::collection, category.id,
-                                                                 category);
+        if (auto put =
+                local_store::put_object<CategoriesPolicy>(store, CategoriesPolicy::collection, category.id, category);
             !put)
             return put;
     }

@@ -25,7 +25,10 @@ struct CategoriesPolicy : sync_collection::DeclaredCollection<records::Category>
     static constexpr auto prune = sync_collection::PruneRule::unless_queued;
 
     // Oldest first: the order in which the user made them.
-    static bool list_before(const records::Category& a, const records::Category& b) { return a.createdAt < b.createdAt; }
+    static bool list_before(const records::Category& a, const records::Category& b)
+    {
+        return a.createdAt < b.createdAt;
+    }
 };
 
 using Categories = sync_collection::SyncedCollection<CategoriesPolicy>;

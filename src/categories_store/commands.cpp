@@ -12,7 +12,7 @@ app::TextResult categories_list(app::State<local_store::StoreContext> store, app
 }
 
 app::CommandResult category_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                  records::Category category)
+                                 records::Category category)
 {
     return sync_collection::null_reply(Categories::save(Services{*store, *backend}, std::move(category)));
 }

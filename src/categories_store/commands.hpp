@@ -13,7 +13,7 @@ namespace categories_store {
 
 app::TextResult categories_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
 app::CommandResult category_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                  records::Category category);
+                                 records::Category category);
 app::CommandResult category_delete(app::State<local_store::StoreContext> store,
                                    app::State<backend_auth::Backend> backend, std::string id);
 

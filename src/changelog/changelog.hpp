@@ -15,10 +15,10 @@ namespace changelog {
 std::string_view release_location();
 
 struct FetchSettings {
-  std::string url;
-  std::chrono::milliseconds total_timeout{10'000};
-  // Release notes are small; a larger answer is refused rather than held in memory.
-  std::size_t max_body_bytes = 4 * 1024 * 1024;
+    std::string url;
+    std::chrono::milliseconds total_timeout{10'000};
+    // Release notes are small; a larger answer is refused rather than held in memory.
+    std::size_t max_body_bytes = 4 * 1024 * 1024;
 };
 
 FetchSettings default_fetch_settings();

@@ -12,22 +12,28 @@
 namespace http {
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
+bool equal_ignoring_case(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool is_token_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+bool is_token_char(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
-bool is_valid_header_name(std::string_view name) {
+bool is_valid_header_name(std::string_view name)
+{
     return !name.empty() && std::all_of(name.begin(), name.end(), is_token_char);
 }
 
-std::string_view trim_ows(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+std::string_view trim_ows(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
         text.remove_suffix(1);
     return text;
@@ -35,7 +41,8 @@ std::string_view trim_ows(std::string_view text) {
 
 // The proxy exceptions of the environment, plus the loopback addresses: a
 // request to this machine never travels through a proxy.
-const std::string& proxy_exceptions() {
+const std::string& proxy_exceptions()
+{
     static const std::string exceptions = [] {
         std::string list;
         for (const char* name : {"no_proxy", "NO_PROXY"}) {
@@ -44,14 +51,17 @@ const std::string& proxy_exceptions() {
                 break;
             }
         }
-        if (list == "*") return list;
-        if (!list.empty()) list += ',';
+        if (list == "*")
+            return list;
+        if (!list.empty())
+            list += ',';
         return list + "localhost,127.0.0.1,::1";
     }();
     return exceptions;
 }
 
-void initialise_curl_once() {
+void initialise_curl_once()
+{
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -73,7 +83,8 @@ struct Transfer {
     const HeadHandler* on_head = nullptr;
     const DataHandler* on_data = nullptr;
 
-    bool finish_head() {
+    bool finish_head()
+    {
         head_done = true;
         if (on_head && !(*on_head)(response.status, response.headers)) {
             stopped_by_caller = true;
@@ -83,18 +94,21 @@ struct Transfer {
     }
 };
 
-std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto& transfer = *static_cast<Transfer*>(user);
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // A new status line: an interim answer (100 Continue) may have come first.
         transfer.response.headers.clear();
         auto space = line.find(' ');
-        transfer.response.status = space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+        transfer.response.status =
+            space == std::string_view::npos ? 0 : std::atoi(std::string(line.substr(space + 1, 3)).c_str());
         return line.size();
     }
     if (line == "\r\n" || line == "\n") {
-        if (transfer.response.status >= 200 && !transfer.head_done && !transfer.finish_head()) return 0;
+        if (transfer.response.status >= 200 && !transfer.head_done && !transfer.finish_head())
+            return 0;
         return line.size();
     }
     auto colon = line.find(':');
@@ -104,7 +118,8 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     return line.size();
 }
 
-std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user)
+{
     auto& transfer = *static_cast<Transfer*>(user);
     std::string_view piece(data, size * count);
     if (transfer.on_data) {
@@ -118,12 +133,13 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
     return piece.size();
 }
 
-bool is_builder_failure(CURLcode code) {
-    return code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL ||
-           code == CURLE_BAD_FUNCTION_ARGUMENT;
+bool is_builder_failure(CURLcode code)
+{
+    return code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_BAD_FUNCTION_ARGUMENT;
 }
 
-bool is_http_url(std::string_view url) {
+bool is_http_url(std::string_view url)
+{
     CURLU* parsed = curl_url();
     bool ok = curl_url_set(parsed, CURLUPART_URL, std::string(url).c_str(), 0) == CURLUE_OK;
     char* scheme = nullptr;
@@ -135,7 +151,8 @@ bool is_http_url(std::string_view url) {
     return ok;
 }
 
-std::expected<HeaderList, std::string> build_header_list(const Request& request) {
+std::expected<HeaderList, std::string> build_header_list(const Request& request)
+{
     curl_slist* list = nullptr;
     auto append = [&](const std::string& line) { list = curl_slist_append(list, line.c_str()); };
     bool has_content_type = false;
@@ -148,45 +165,58 @@ std::expected<HeaderList, std::string> build_header_list(const Request& request)
         append(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
     }
     // libcurl would otherwise add its own form content type and a 100-continue wait.
-    if (request.body && !has_content_type) append("Content-Type:");
+    if (request.body && !has_content_type)
+        append("Content-Type:");
     append("Expect:");
     return HeaderList(list);
 }
 
 }  // namespace
 
-std::string_view method_name(Method method) {
+std::string_view method_name(Method method)
+{
     switch (method) {
-        case Method::Get: return "GET";
-        case Method::Post: return "POST";
-        case Method::Put: return "PUT";
-        case Method::Patch: return "PATCH";
-        case Method::Delete: return "DELETE";
+    case Method::Get:
+        return "GET";
+    case Method::Post:
+        return "POST";
+    case Method::Put:
+        return "PUT";
+    case Method::Patch:
+        return "PATCH";
+    case Method::Delete:
+        return "DELETE";
     }
     return "GET";
 }
 
-bool is_valid_header_value(std::string_view value) {
+bool is_valid_header_value(std::string_view value)
+{
     return std::none_of(value.begin(), value.end(), [](char c) {
         auto byte = static_cast<unsigned char>(c);
         return (byte < 0x20 && byte != '\t') || byte == 0x7f;
     });
 }
 
-std::optional<std::string_view> Response::header(std::string_view name) const {
+std::optional<std::string_view> Response::header(std::string_view name) const
+{
     for (const auto& entry : headers)
-        if (equal_ignoring_case(entry.name, name)) return entry.value;
+        if (equal_ignoring_case(entry.name, name))
+            return entry.value;
     return std::nullopt;
 }
 
-std::optional<std::string_view> Response::complete_body() const {
-    if (body_error) return std::nullopt;
+std::optional<std::string_view> Response::complete_body() const
+{
+    if (body_error)
+        return std::nullopt;
     return body;
 }
 
 Settings shared_client_settings() { return Settings{}; }
 
-Settings streaming_client_settings() {
+Settings streaming_client_settings()
+{
     return Settings{std::chrono::milliseconds{10'000}, std::chrono::milliseconds{180'000}, std::nullopt, 2};
 }
 
@@ -196,47 +226,59 @@ struct Client::Pool {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
 
-    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user)
+    {
         static_cast<Pool*>(user)->locks[data].lock();
     }
     static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Pool*>(user)->locks[data].unlock(); }
 
-    ~Pool() {
-        if (share) curl_share_cleanup(share);
+    ~Pool()
+    {
+        if (share)
+            curl_share_cleanup(share);
     }
 };
 
-std::expected<std::shared_ptr<Client>, std::string> Client::build(Settings settings) {
+std::expected<std::shared_ptr<Client>, std::string> Client::build(Settings settings)
+{
     initialise_curl_once();
     auto pool = std::make_unique<Pool>();
     pool->share = curl_share_init();
-    if (!pool->share) return std::unexpected("could not create the connection pool");
+    if (!pool->share)
+        return std::unexpected("could not create the connection pool");
     bool ok = curl_share_setopt(pool->share, CURLSHOPT_LOCKFUNC, &Pool::lock) == CURLSHE_OK &&
               curl_share_setopt(pool->share, CURLSHOPT_UNLOCKFUNC, &Pool::unlock) == CURLSHE_OK &&
               curl_share_setopt(pool->share, CURLSHOPT_USERDATA, pool.get()) == CURLSHE_OK &&
               curl_share_setopt(pool->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) == CURLSHE_OK &&
               curl_share_setopt(pool->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) == CURLSHE_OK &&
               curl_share_setopt(pool->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) == CURLSHE_OK;
-    if (!ok) return std::unexpected("could not configure the connection pool");
+    if (!ok)
+        return std::unexpected("could not configure the connection pool");
     return std::shared_ptr<Client>(new Client(settings, std::move(pool)));
 }
 
-Client::Client(Settings settings, std::unique_ptr<Pool> pool) : settings_(settings), pool_(std::move(pool)) {}
+Client::Client(Settings settings, std::unique_ptr<Pool> pool)
+    : settings_(settings)
+    , pool_(std::move(pool))
+{
+}
 
 Client::~Client() = default;
 
-std::expected<Response, std::string> Client::send(const Request& request) {
-    return stream(request, nullptr, nullptr);
-}
+std::expected<Response, std::string> Client::send(const Request& request) { return stream(request, nullptr, nullptr); }
 
 std::expected<Response, std::string> Client::stream(const Request& request, const HeadHandler& on_head,
-                                                    const DataHandler& on_data) {
-    if (!is_http_url(request.url)) return std::unexpected("builder error");
+                                                    const DataHandler& on_data)
+{
+    if (!is_http_url(request.url))
+        return std::unexpected("builder error");
     auto headers = build_header_list(request);
-    if (!headers) return std::unexpected(headers.error());
+    if (!headers)
+        return std::unexpected(headers.error());
 
     EasyHandle easy(curl_easy_init());
-    if (!easy) return std::unexpected(fmt::format("builder error for url ({})", request.url));
+    if (!easy)
+        return std::unexpected(fmt::format("builder error for url ({})", request.url));
     CURL* handle = easy.get();
     Transfer transfer;
     transfer.on_head = on_head ? &on_head : nullptr;
@@ -276,14 +318,16 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
 
     CURLcode code = curl_easy_perform(handle);
     if (code == CURLE_OK || transfer.stopped_by_caller) {
-        if (!transfer.head_done) transfer.finish_head();
+        if (!transfer.head_done)
+            transfer.finish_head();
         return std::move(transfer.response);
     }
     if (transfer.head_done) {
         transfer.response.body_error = curl_easy_strerror(code);
         return std::move(transfer.response);
     }
-    if (is_builder_failure(code)) return std::unexpected(fmt::format("builder error for url ({})", request.url));
+    if (is_builder_failure(code))
+        return std::unexpected(fmt::format("builder error for url ({})", request.url));
     return std::unexpected(fmt::format("error sending request for url ({})", request.url));
 }
 

@@ -4,72 +4,84 @@
 
 namespace json {
 
-Buffered Buffered::from_value(const Value& value) {
-  Buffered out;
-  switch (value.type()) {
+Buffered Buffered::from_value(const Value& value)
+{
+    Buffered out;
+    switch (value.type()) {
     case Value::value_t::boolean:
-      out.kind = Kind::boolean;
-      out.boolean = value.get<bool>();
-      break;
+        out.kind = Kind::boolean;
+        out.boolean = value.get<bool>();
+        break;
     case Value::value_t::number_unsigned:
-      out.kind = Kind::unsigned_integer;
-      out.u = value.get<std::uint64_t>();
-      break;
-    case Value::value_t::number_integer: {
-      auto number = value.get<std::int64_t>();
-      if (number >= 0) {
         out.kind = Kind::unsigned_integer;
-        out.u = static_cast<std::uint64_t>(number);
-      } else {
-        out.kind = Kind::signed_integer;
-        out.i = number;
-      }
-      break;
+        out.u = value.get<std::uint64_t>();
+        break;
+    case Value::value_t::number_integer: {
+        auto number = value.get<std::int64_t>();
+        if (number >= 0) {
+            out.kind = Kind::unsigned_integer;
+            out.u = static_cast<std::uint64_t>(number);
+        } else {
+            out.kind = Kind::signed_integer;
+            out.i = number;
+        }
+        break;
     }
     case Value::value_t::number_float:
-      out.kind = Kind::floating;
-      out.f = value.get<double>();
-      break;
+        out.kind = Kind::floating;
+        out.f = value.get<double>();
+        break;
     case Value::value_t::string:
-      out.kind = Kind::string;
-      out.string = value.get_ref<const std::string&>();
-      break;
+        out.kind = Kind::string;
+        out.string = value.get_ref<const std::string&>();
+        break;
     case Value::value_t::array:
-      out.kind = Kind::array;
-      out.items.reserve(value.size());
-      for (const auto& item : value) out.items.push_back(from_value(item));
-      break;
+        out.kind = Kind::array;
+        out.items.reserve(value.size());
+        for (const auto& item : value)
+            out.items.push_back(from_value(item));
+        break;
     case Value::value_t::object:
-      out.kind = Kind::object;
-      out.members.reserve(value.size());
-      for (const auto& [key, member] : value.items()) out.members.emplace_back(key, from_value(member));
-      break;
+        out.kind = Kind::object;
+        out.members.reserve(value.size());
+        for (const auto& [key, member] : value.items())
+            out.members.emplace_back(key, from_value(member));
+        break;
     default:
-      break;
-  }
-  return out;
+        break;
+    }
+    return out;
 }
 
-Value Buffered::to_value() const {
-  switch (kind) {
-    case Kind::null: return nullptr;
-    case Kind::boolean: return boolean;
-    case Kind::unsigned_integer: return u;
-    case Kind::signed_integer: return i;
-    case Kind::floating: return f;
-    case Kind::string: return string;
+Value Buffered::to_value() const
+{
+    switch (kind) {
+    case Kind::null:
+        return nullptr;
+    case Kind::boolean:
+        return boolean;
+    case Kind::unsigned_integer:
+        return u;
+    case Kind::signed_integer:
+        return i;
+    case Kind::floating:
+        return f;
+    case Kind::string:
+        return string;
     case Kind::array: {
-      Value out = Value::array();
-      for (const auto& item : items) out.push_back(item.to_value());
-      return out;
+        Value out = Value::array();
+        for (const auto& item : items)
+            out.push_back(item.to_value());
+        return out;
     }
     case Kind::object: {
-      Value out = Value::object();
-      for (const auto& [key, member] : members) out[key] = member.to_value();
-      return out;
+        Value out = Value::object();
+        for (const auto& [key, member] : members)
+            out[key] = member.to_value();
+        return out;
     }
-  }
-  return nullptr;
+    }
+    return nullptr;
 }
 
 namespace {
@@ -77,136 +89,178 @@ namespace {
 // One routine for both in-memory forms; the Builder policy says how a
 // scalar, an array element and an object member are stored.
 struct BufferedBuilder {
-  using Target = Buffered;
-  static void null(Buffered& out) { out.kind = Buffered::Kind::null; }
-  static void boolean(Buffered& out, bool value) {
-    out.kind = Buffered::Kind::boolean;
-    out.boolean = value;
-  }
-  static void number(Buffered& out, const Number& number) {
-    switch (number.kind) {
-      case Number::Kind::unsigned_integer: out.kind = Buffered::Kind::unsigned_integer; out.u = number.u; break;
-      case Number::Kind::signed_integer: out.kind = Buffered::Kind::signed_integer; out.i = number.i; break;
-      case Number::Kind::floating: out.kind = Buffered::Kind::floating; out.f = number.f; break;
+    using Target = Buffered;
+    static void null(Buffered& out) { out.kind = Buffered::Kind::null; }
+    static void boolean(Buffered& out, bool value)
+    {
+        out.kind = Buffered::Kind::boolean;
+        out.boolean = value;
     }
-  }
-  static void string(Buffered& out, std::string_view text) {
-    out.kind = Buffered::Kind::string;
-    out.string.assign(text);
-  }
-  static void array(Buffered& out) { out.kind = Buffered::Kind::array; }
-  static Buffered& append(Buffered& out) { return out.items.emplace_back(); }
-  static void object(Buffered& out) { out.kind = Buffered::Kind::object; }
-  static Buffered& member(Buffered& out, std::string_view key) {
-    return out.members.emplace_back(std::string(key), Buffered{}).second;
-  }
+    static void number(Buffered& out, const Number& number)
+    {
+        switch (number.kind) {
+        case Number::Kind::unsigned_integer:
+            out.kind = Buffered::Kind::unsigned_integer;
+            out.u = number.u;
+            break;
+        case Number::Kind::signed_integer:
+            out.kind = Buffered::Kind::signed_integer;
+            out.i = number.i;
+            break;
+        case Number::Kind::floating:
+            out.kind = Buffered::Kind::floating;
+            out.f = number.f;
+            break;
+        }
+    }
+    static void string(Buffered& out, std::string_view text)
+    {
+        out.kind = Buffered::Kind::string;
+        out.string.assign(text);
+    }
+    static void array(Buffered& out) { out.kind = Buffered::Kind::array; }
+    static Buffered& append(Buffered& out) { return out.items.emplace_back(); }
+    static void object(Buffered& out) { out.kind = Buffered::Kind::object; }
+    static Buffered& member(Buffered& out, std::string_view key)
+    {
+        return out.members.emplace_back(std::string(key), Buffered{}).second;
+    }
 };
 
 struct ValueBuilder {
-  using Target = Value;
-  static void null(Value& out) { out = nullptr; }
-  static void boolean(Value& out, bool value) { out = value; }
-  static void number(Value& out, const Number& number) {
-    switch (number.kind) {
-      case Number::Kind::unsigned_integer: out = number.u; break;
-      case Number::Kind::signed_integer: out = number.i; break;
-      case Number::Kind::floating: out = number.f; break;
+    using Target = Value;
+    static void null(Value& out) { out = nullptr; }
+    static void boolean(Value& out, bool value) { out = value; }
+    static void number(Value& out, const Number& number)
+    {
+        switch (number.kind) {
+        case Number::Kind::unsigned_integer:
+            out = number.u;
+            break;
+        case Number::Kind::signed_integer:
+            out = number.i;
+            break;
+        case Number::Kind::floating:
+            out = number.f;
+            break;
+        }
     }
-  }
-  static void string(Value& out, std::string_view text) { out = std::string(text); }
-  static void array(Value& out) { out = Value::array(); }
-  static Value& append(Value& out) {
-    out.push_back(nullptr);
-    return out.back();
-  }
-  static void object(Value& out) { out = Value::object(); }
-  // A repeated key keeps its last value.
-  static Value& member(Value& out, std::string_view key) {
-    Value& slot = out[std::string(key)];
-    slot = nullptr;
-    return slot;
-  }
+    static void string(Value& out, std::string_view text) { out = std::string(text); }
+    static void array(Value& out) { out = Value::array(); }
+    static Value& append(Value& out)
+    {
+        out.push_back(nullptr);
+        return out.back();
+    }
+    static void object(Value& out) { out = Value::object(); }
+    // A repeated key keeps its last value.
+    static Value& member(Value& out, std::string_view key)
+    {
+        Value& slot = out[std::string(key)];
+        slot = nullptr;
+        return slot;
+    }
 };
 
 template <class Builder>
 ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out);
 
 template <class Builder>
-ReadStatus read_array_as(TextReader& reader, typename Builder::Target& out) {
-  Builder::array(out);
-  bool first = true;
-  for (;;) {
-    bool more = false;
-    if (auto status = reader.next_element(first, more); !status) return status;
-    if (!more) return {};
-    if (auto status = read_any_as<Builder>(reader, Builder::append(out)); !status) return status;
-  }
+ReadStatus read_array_as(TextReader& reader, typename Builder::Target& out)
+{
+    Builder::array(out);
+    bool first = true;
+    for (;;) {
+        bool more = false;
+        if (auto status = reader.next_element(first, more); !status)
+            return status;
+        if (!more)
+            return {};
+        if (auto status = read_any_as<Builder>(reader, Builder::append(out)); !status)
+            return status;
+    }
 }
 
 template <class Builder>
-ReadStatus read_object_as(TextReader& reader, typename Builder::Target& out) {
-  Builder::object(out);
-  bool first = true;
-  std::string scratch;
-  for (;;) {
-    std::string_view key;
-    bool more = false;
-    if (auto status = reader.next_key(first, more, key, scratch); !status) return status;
-    if (!more) return {};
-    auto& slot = Builder::member(out, key);
-    if (auto status = reader.expect_colon(); !status) return status;
-    if (auto status = read_any_as<Builder>(reader, slot); !status) return status;
-  }
+ReadStatus read_object_as(TextReader& reader, typename Builder::Target& out)
+{
+    Builder::object(out);
+    bool first = true;
+    std::string scratch;
+    for (;;) {
+        std::string_view key;
+        bool more = false;
+        if (auto status = reader.next_key(first, more, key, scratch); !status)
+            return status;
+        if (!more)
+            return {};
+        auto& slot = Builder::member(out, key);
+        if (auto status = reader.expect_colon(); !status)
+            return status;
+        if (auto status = read_any_as<Builder>(reader, slot); !status)
+            return status;
+    }
 }
 
 template <class Builder>
-ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out) {
-  int c = reader.skip_blanks();
-  switch (c) {
-    case TextReader::end_of_text: return reader.fail_ahead("EOF while parsing a value");
+ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out)
+{
+    int c = reader.skip_blanks();
+    switch (c) {
+    case TextReader::end_of_text:
+        return reader.fail_ahead("EOF while parsing a value");
     case 'n':
-      reader.eat();
-      if (auto status = reader.expect_literal("ull"); !status) return status;
-      Builder::null(out);
-      return {};
+        reader.eat();
+        if (auto status = reader.expect_literal("ull"); !status)
+            return status;
+        Builder::null(out);
+        return {};
     case 't':
-      reader.eat();
-      if (auto status = reader.expect_literal("rue"); !status) return status;
-      Builder::boolean(out, true);
-      return {};
+        reader.eat();
+        if (auto status = reader.expect_literal("rue"); !status)
+            return status;
+        Builder::boolean(out, true);
+        return {};
     case 'f':
-      reader.eat();
-      if (auto status = reader.expect_literal("alse"); !status) return status;
-      Builder::boolean(out, false);
-      return {};
+        reader.eat();
+        if (auto status = reader.expect_literal("alse"); !status)
+            return status;
+        Builder::boolean(out, false);
+        return {};
     case '"': {
-      reader.eat();
-      std::string scratch;
-      std::string_view text;
-      if (auto status = reader.read_string(text, scratch); !status) return status;
-      Builder::string(out, text);
-      return {};
+        reader.eat();
+        std::string scratch;
+        std::string_view text;
+        if (auto status = reader.read_string(text, scratch); !status)
+            return status;
+        Builder::string(out, text);
+        return {};
     }
     case '[':
     case '{': {
-      if (auto status = reader.enter(); !status) return status;
-      reader.eat();
-      ReadStatus status = c == '[' ? read_array_as<Builder>(reader, out) : read_object_as<Builder>(reader, out);
-      if (!status) return status;  // syntax errors are placed where they arose
-      status = c == '[' ? reader.end_array() : reader.end_object();
-      reader.leave();
-      return status;
+        if (auto status = reader.enter(); !status)
+            return status;
+        reader.eat();
+        ReadStatus status = c == '[' ? read_array_as<Builder>(reader, out) : read_object_as<Builder>(reader, out);
+        if (!status)
+            return status;  // syntax errors are placed where they arose
+        status = c == '[' ? reader.end_array() : reader.end_object();
+        reader.leave();
+        return status;
     }
     default: {
-      bool negative = c == '-';
-      if (!negative && (c < '0' || c > '9')) return reader.fail_ahead("expected value");
-      if (negative) reader.eat();
-      Number number;
-      if (auto status = reader.read_number(negative, number); !status) return status;
-      Builder::number(out, number);
-      return {};
+        bool negative = c == '-';
+        if (!negative && (c < '0' || c > '9'))
+            return reader.fail_ahead("expected value");
+        if (negative)
+            reader.eat();
+        Number number;
+        if (auto status = reader.read_number(negative, number); !status)
+            return status;
+        Builder::number(out, number);
+        return {};
     }
-  }
+    }
 }
 
 }  // namespace

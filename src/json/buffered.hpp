@@ -16,27 +16,31 @@ namespace json {
 class TextReader;
 
 struct Buffered {
-  enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
-  struct Member;
+    enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
+    struct Member;
 
-  Kind kind = Kind::null;
-  bool boolean = false;
-  std::uint64_t u = 0;
-  std::int64_t i = 0;
-  double f = 0;
-  std::string string;
-  std::vector<Buffered> items;
-  std::vector<Member> members;
+    Kind kind = Kind::null;
+    bool boolean = false;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+    std::string string;
+    std::vector<Buffered> items;
+    std::vector<Member> members;
 
-  static Buffered from_value(const Value& value);
-  // Repeated keys collapse to the last one, as in any JSON value.
-  Value to_value() const;
+    static Buffered from_value(const Value& value);
+    // Repeated keys collapse to the last one, as in any JSON value.
+    Value to_value() const;
 };
 
 struct Buffered::Member {
-  Member(std::string key, Buffered value) : first(std::move(key)), second(std::move(value)) {}
-  std::string first;
-  Buffered second;
+    Member(std::string key, Buffered value)
+        : first(std::move(key))
+        , second(std::move(value))
+    {
+    }
+    std::string first;
+    Buffered second;
 };
 
 // Reads one JSON value of any shape from text (with the nesting limit).

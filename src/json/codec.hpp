@@ -38,13 +38,17 @@ namespace detail {
 inline bool starts_number(int c) { return c == '-' || (c >= '0' && c <= '9'); }
 
 // Reads the number ahead, or fails naming `expected` as a type error.
-inline ReadStatus read_number_ahead(TextReader& reader, Number& number, std::string_view expected) {
-  int c = reader.skip_blanks();
-  if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-  if (!starts_number(c)) return Failure(reader.invalid_type_ahead(expected));
-  bool negative = c == '-';
-  if (negative) reader.eat();
-  return reader.read_number(negative, number);
+inline ReadStatus read_number_ahead(TextReader& reader, Number& number, std::string_view expected)
+{
+    int c = reader.skip_blanks();
+    if (c == TextReader::end_of_text)
+        return reader.fail_ahead("EOF while parsing a value");
+    if (!starts_number(c))
+        return Failure(reader.invalid_type_ahead(expected));
+    bool negative = c == '-';
+    if (negative)
+        reader.eat();
+    return reader.read_number(negative, number);
 }
 
 template <class T>
@@ -53,29 +57,31 @@ template <class U>
 inline constexpr bool is_optional<std::optional<U>> = true;
 
 template <class M>
-bool is_absent(const M& value) {
-  if constexpr (is_optional<M>) {
-    return !value.has_value();
-  } else if constexpr (std::is_same_v<M, Value>) {
-    return value.is_null();
-  } else {
-    return false;
-  }
+bool is_absent(const M& value)
+{
+    if constexpr (is_optional<M>) {
+        return !value.has_value();
+    } else if constexpr (std::is_same_v<M, Value>) {
+        return value.is_null();
+    } else {
+        return false;
+    }
 }
 
 template <class M>
-bool is_empty(const M& value) {
-  if constexpr (is_optional<M>) {
-    return !value.has_value();
-  } else if constexpr (std::is_same_v<M, bool>) {
-    return !value;
-  } else if constexpr (std::is_arithmetic_v<M>) {
-    return value == M{};
-  } else if constexpr (requires { value.empty(); }) {
-    return value.empty();
-  } else {
-    return false;
-  }
+bool is_empty(const M& value)
+{
+    if constexpr (is_optional<M>) {
+        return !value.has_value();
+    } else if constexpr (std::is_same_v<M, bool>) {
+        return !value;
+    } else if constexpr (std::is_arithmetic_v<M>) {
+        return value == M{};
+    } else if constexpr (requires { value.empty(); }) {
+        return value.empty();
+    } else {
+        return false;
+    }
 }
 
 template <class F>
@@ -99,18 +105,27 @@ template <class T>
 using form_type = std::remove_cv_t<decltype(FormOf<T>::value)>;
 
 template <class I>
-constexpr std::string_view integer_name() {
-  if constexpr (std::is_signed_v<I>) {
-    if constexpr (sizeof(I) == 1) return "i8";
-    else if constexpr (sizeof(I) == 2) return "i16";
-    else if constexpr (sizeof(I) == 4) return "i32";
-    else return "i64";
-  } else {
-    if constexpr (sizeof(I) == 1) return "u8";
-    else if constexpr (sizeof(I) == 2) return "u16";
-    else if constexpr (sizeof(I) == 4) return "u32";
-    else return "u64";
-  }
+constexpr std::string_view integer_name()
+{
+    if constexpr (std::is_signed_v<I>) {
+        if constexpr (sizeof(I) == 1)
+            return "i8";
+        else if constexpr (sizeof(I) == 2)
+            return "i16";
+        else if constexpr (sizeof(I) == 4)
+            return "i32";
+        else
+            return "i64";
+    } else {
+        if constexpr (sizeof(I) == 1)
+            return "u8";
+        else if constexpr (sizeof(I) == 2)
+            return "u16";
+        else if constexpr (sizeof(I) == 4)
+            return "u32";
+        else
+            return "u64";
+    }
 }
 
 }  // namespace detail
@@ -119,161 +134,205 @@ constexpr std::string_view integer_name() {
 
 template <>
 struct Codec<bool> {
-  static std::string expecting() { return "a boolean"; }
-  static ReadStatus read(TextReader& reader, bool& out) {
-    int c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c == 't' || c == 'f') {
-      reader.eat();
-      out = c == 't';
-      return reader.expect_literal(out ? "rue" : "alse");
+    static std::string expecting() { return "a boolean"; }
+    static ReadStatus read(TextReader& reader, bool& out)
+    {
+        int c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c == 't' || c == 'f') {
+            reader.eat();
+            out = c == 't';
+            return reader.expect_literal(out ? "rue" : "alse");
+        }
+        return Failure(reader.invalid_type_ahead(expecting()));
     }
-    return Failure(reader.invalid_type_ahead(expecting()));
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, bool& out) {
-    if (tree::kind(value) != tree::Kind::boolean) return tree::invalid_type(value, expecting());
-    out = tree::boolean(value);
-    return {};
-  }
-  static void write(std::string& out, bool value) { out += value ? "true" : "false"; }
-  static Value to_value(bool value) { return value; }
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, bool& out)
+    {
+        if (tree::kind(value) != tree::Kind::boolean)
+            return tree::invalid_type(value, expecting());
+        out = tree::boolean(value);
+        return {};
+    }
+    static void write(std::string& out, bool value) { out += value ? "true" : "false"; }
+    static Value to_value(bool value) { return value; }
 };
 
 template <class I>
-  requires(std::integral<I> && !std::same_as<I, bool>)
+    requires(std::integral<I> && !std::same_as<I, bool>)
 struct Codec<I> {
-  static std::string expecting() { return std::string(detail::integer_name<I>()); }
+    static std::string expecting() { return std::string(detail::integer_name<I>()); }
 
-  static ReadStatus accept(std::uint64_t value, I& out) {
-    if (value > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-      return invalid_value(describe::integer(value), expecting());
+    static ReadStatus accept(std::uint64_t value, I& out)
+    {
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+            return invalid_value(describe::integer(value), expecting());
+        }
+        out = static_cast<I>(value);
+        return {};
     }
-    out = static_cast<I>(value);
-    return {};
-  }
-  static ReadStatus accept(std::int64_t value, I& out) {
-    if constexpr (std::is_unsigned_v<I>) {
-      if (value >= 0) return accept(static_cast<std::uint64_t>(value), out);
-      return invalid_value(describe::integer(value), expecting());
-    } else {
-      if (value < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-          value > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-        return invalid_value(describe::integer(value), expecting());
-      }
-      out = static_cast<I>(value);
-      return {};
+    static ReadStatus accept(std::int64_t value, I& out)
+    {
+        if constexpr (std::is_unsigned_v<I>) {
+            if (value >= 0)
+                return accept(static_cast<std::uint64_t>(value), out);
+            return invalid_value(describe::integer(value), expecting());
+        } else {
+            if (value < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
+                value > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
+                return invalid_value(describe::integer(value), expecting());
+            }
+            out = static_cast<I>(value);
+            return {};
+        }
     }
-  }
 
-  static ReadStatus read(TextReader& reader, I& out) {
-    Number number;
-    if (auto status = detail::read_number_ahead(reader, number, expecting()); !status) return status;
-    switch (number.kind) {
-      case Number::Kind::unsigned_integer: return reader.placed(accept(number.u, out));
-      case Number::Kind::signed_integer: return reader.placed(accept(number.i, out));
-      case Number::Kind::floating: break;
+    static ReadStatus read(TextReader& reader, I& out)
+    {
+        Number number;
+        if (auto status = detail::read_number_ahead(reader, number, expecting()); !status)
+            return status;
+        switch (number.kind) {
+        case Number::Kind::unsigned_integer:
+            return reader.placed(accept(number.u, out));
+        case Number::Kind::signed_integer:
+            return reader.placed(accept(number.i, out));
+        case Number::Kind::floating:
+            break;
+        }
+        return reader.placed(invalid_type(describe::floating(number.f), expecting()));
     }
-    return reader.placed(invalid_type(describe::floating(number.f), expecting()));
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, I& out) {
-    switch (tree::kind(value)) {
-      case tree::Kind::unsigned_integer: return accept(tree::unsigned_integer(value), out);
-      case tree::Kind::signed_integer: return accept(tree::signed_integer(value), out);
-      default: return tree::invalid_type(value, expecting());
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, I& out)
+    {
+        switch (tree::kind(value)) {
+        case tree::Kind::unsigned_integer:
+            return accept(tree::unsigned_integer(value), out);
+        case tree::Kind::signed_integer:
+            return accept(tree::signed_integer(value), out);
+        default:
+            return tree::invalid_type(value, expecting());
+        }
     }
-  }
-  static void write(std::string& out, I value) {
-    if constexpr (std::is_signed_v<I>) {
-      append_integer(out, static_cast<std::int64_t>(value));
-    } else {
-      append_integer(out, static_cast<std::uint64_t>(value));
+    static void write(std::string& out, I value)
+    {
+        if constexpr (std::is_signed_v<I>) {
+            append_integer(out, static_cast<std::int64_t>(value));
+        } else {
+            append_integer(out, static_cast<std::uint64_t>(value));
+        }
     }
-  }
-  static Value to_value(I value) { return value; }
+    static Value to_value(I value) { return value; }
 };
 
 template <std::floating_point F>
 struct Codec<F> {
-  static std::string expecting() { return sizeof(F) == 4 ? "f32" : "f64"; }
-  static ReadStatus read(TextReader& reader, F& out) {
-    Number number;
-    if (auto status = detail::read_number_ahead(reader, number, expecting()); !status) return status;
-    switch (number.kind) {
-      case Number::Kind::unsigned_integer: out = static_cast<F>(number.u); break;
-      case Number::Kind::signed_integer: out = static_cast<F>(number.i); break;
-      case Number::Kind::floating: out = static_cast<F>(number.f); break;
+    static std::string expecting() { return sizeof(F) == 4 ? "f32" : "f64"; }
+    static ReadStatus read(TextReader& reader, F& out)
+    {
+        Number number;
+        if (auto status = detail::read_number_ahead(reader, number, expecting()); !status)
+            return status;
+        switch (number.kind) {
+        case Number::Kind::unsigned_integer:
+            out = static_cast<F>(number.u);
+            break;
+        case Number::Kind::signed_integer:
+            out = static_cast<F>(number.i);
+            break;
+        case Number::Kind::floating:
+            out = static_cast<F>(number.f);
+            break;
+        }
+        return {};
     }
-    return {};
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, F& out) {
-    switch (tree::kind(value)) {
-      case tree::Kind::unsigned_integer: out = static_cast<F>(tree::unsigned_integer(value)); return {};
-      case tree::Kind::signed_integer: out = static_cast<F>(tree::signed_integer(value)); return {};
-      case tree::Kind::floating: out = static_cast<F>(tree::floating(value)); return {};
-      default: return tree::invalid_type(value, expecting());
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, F& out)
+    {
+        switch (tree::kind(value)) {
+        case tree::Kind::unsigned_integer:
+            out = static_cast<F>(tree::unsigned_integer(value));
+            return {};
+        case tree::Kind::signed_integer:
+            out = static_cast<F>(tree::signed_integer(value));
+            return {};
+        case tree::Kind::floating:
+            out = static_cast<F>(tree::floating(value));
+            return {};
+        default:
+            return tree::invalid_type(value, expecting());
+        }
     }
-  }
-  static void write(std::string& out, F value) { append_double(out, static_cast<double>(value)); }
-  static Value to_value(F value) {
-    if (!std::isfinite(value)) return nullptr;
-    return static_cast<double>(value);
-  }
+    static void write(std::string& out, F value) { append_double(out, static_cast<double>(value)); }
+    static Value to_value(F value)
+    {
+        if (!std::isfinite(value))
+            return nullptr;
+        return static_cast<double>(value);
+    }
 };
 
 template <>
 struct Codec<std::string> {
-  static std::string expecting() { return "a string"; }
-  static ReadStatus read(TextReader& reader, std::string& out) {
-    int c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c != '"') return Failure(reader.invalid_type_ahead(expecting()));
-    reader.eat();
-    return reader.read_string(out);
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, std::string& out) {
-    if (tree::kind(value) != tree::Kind::string) return tree::invalid_type(value, expecting());
-    out = tree::string(value);
-    return {};
-  }
-  static void write(std::string& out, const std::string& value) { append_string(out, value); }
-  static Value to_value(const std::string& value) { return value; }
+    static std::string expecting() { return "a string"; }
+    static ReadStatus read(TextReader& reader, std::string& out)
+    {
+        int c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c != '"')
+            return Failure(reader.invalid_type_ahead(expecting()));
+        reader.eat();
+        return reader.read_string(out);
+    }
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, std::string& out)
+    {
+        if (tree::kind(value) != tree::Kind::string)
+            return tree::invalid_type(value, expecting());
+        out = tree::string(value);
+        return {};
+    }
+    static void write(std::string& out, const std::string& value) { append_string(out, value); }
+    static Value to_value(const std::string& value) { return value; }
 };
 
 // Any JSON value, taken whole.
 template <>
 struct Codec<Value> {
-  static std::string expecting() { return "any valid JSON value"; }
-  static ReadStatus read(TextReader& reader, Value& out) { return read_any(reader, out); }
-  static ReadStatus read_tree(const Value& value, Value& out) {
-    out = value;
-    return {};
-  }
-  static ReadStatus read_tree(const Buffered& value, Value& out) {
-    out = value.to_value();
-    return {};
-  }
-  static void write(std::string& out, const Value& value) { append_value(out, value); }
-  static Value to_value(const Value& value) { return value; }
+    static std::string expecting() { return "any valid JSON value"; }
+    static ReadStatus read(TextReader& reader, Value& out) { return read_any(reader, out); }
+    static ReadStatus read_tree(const Value& value, Value& out)
+    {
+        out = value;
+        return {};
+    }
+    static ReadStatus read_tree(const Buffered& value, Value& out)
+    {
+        out = value.to_value();
+        return {};
+    }
+    static void write(std::string& out, const Value& value) { append_value(out, value); }
+    static Value to_value(const Value& value) { return value; }
 };
 
 template <>
 struct Codec<Buffered> {
-  static std::string expecting() { return "any valid JSON value"; }
-  static ReadStatus read(TextReader& reader, Buffered& out) { return read_any(reader, out); }
-  static ReadStatus read_tree(const Value& value, Buffered& out) {
-    out = Buffered::from_value(value);
-    return {};
-  }
-  static ReadStatus read_tree(const Buffered& value, Buffered& out) {
-    out = value;
-    return {};
-  }
-  static void write(std::string& out, const Buffered& value) { append_buffered(out, value); }
-  static Value to_value(const Buffered& value) { return value.to_value(); }
+    static std::string expecting() { return "any valid JSON value"; }
+    static ReadStatus read(TextReader& reader, Buffered& out) { return read_any(reader, out); }
+    static ReadStatus read_tree(const Value& value, Buffered& out)
+    {
+        out = Buffered::from_value(value);
+        return {};
+    }
+    static ReadStatus read_tree(const Buffered& value, Buffered& out)
+    {
+        out = value;
+        return {};
+    }
+    static void write(std::string& out, const Buffered& value) { append_buffered(out, value); }
+    static Value to_value(const Buffered& value) { return value.to_value(); }
 };
 
 // ---------------------------------------------------------------- optional
@@ -281,31 +340,34 @@ struct Codec<Buffered> {
 // Null (or, in a record, absence) gives none; anything else is read as U.
 template <class U>
 struct Codec<std::optional<U>> {
-  static std::string expecting() { return Codec<U>::expecting(); }
-  static ReadStatus read(TextReader& reader, std::optional<U>& out) {
-    if (reader.skip_blanks() == 'n') {
-      reader.eat();
-      out.reset();
-      return reader.expect_literal("ull");
+    static std::string expecting() { return Codec<U>::expecting(); }
+    static ReadStatus read(TextReader& reader, std::optional<U>& out)
+    {
+        if (reader.skip_blanks() == 'n') {
+            reader.eat();
+            out.reset();
+            return reader.expect_literal("ull");
+        }
+        return Codec<U>::read(reader, out.emplace());
     }
-    return Codec<U>::read(reader, out.emplace());
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, std::optional<U>& out) {
-    if (tree::kind(value) == tree::Kind::null) {
-      out.reset();
-      return {};
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, std::optional<U>& out)
+    {
+        if (tree::kind(value) == tree::Kind::null) {
+            out.reset();
+            return {};
+        }
+        return Codec<U>::read_tree(value, out.emplace());
     }
-    return Codec<U>::read_tree(value, out.emplace());
-  }
-  static void write(std::string& out, const std::optional<U>& value) {
-    if (value) {
-      Codec<U>::write(out, *value);
-    } else {
-      out += "null";
+    static void write(std::string& out, const std::optional<U>& value)
+    {
+        if (value) {
+            Codec<U>::write(out, *value);
+        } else {
+            out += "null";
+        }
     }
-  }
-  static Value to_value(const std::optional<U>& value) { return value ? Codec<U>::to_value(*value) : Value(nullptr); }
+    static Value to_value(const std::optional<U>& value) { return value ? Codec<U>::to_value(*value) : Value(nullptr); }
 };
 
 // ---------------------------------------------------------------- lists and maps
@@ -315,135 +377,166 @@ namespace detail {
 // Reads a container body between its brackets, then closes it; a failure
 // inside that has no place yet is placed where the container would close.
 template <class Body>
-ReadStatus read_container(TextReader& reader, char open, Body&& body) {
-  if (auto status = reader.enter(); !status) return status;
-  reader.eat();
-  ReadStatus status = body();
-  if (!status) {
-    if (!status.error().placed()) {
-      if (open == '{') {
-        reader.settle_after_failure_in_object();
-      } else {
-        reader.settle_after_failure_in_array();
-      }
-      reader.place(status.error());
+ReadStatus read_container(TextReader& reader, char open, Body&& body)
+{
+    if (auto status = reader.enter(); !status)
+        return status;
+    reader.eat();
+    ReadStatus status = body();
+    if (!status) {
+        if (!status.error().placed()) {
+            if (open == '{') {
+                reader.settle_after_failure_in_object();
+            } else {
+                reader.settle_after_failure_in_array();
+            }
+            reader.place(status.error());
+        }
+        return status;
     }
+    status = open == '{' ? reader.end_object() : reader.end_array();
+    reader.leave();
     return status;
-  }
-  status = open == '{' ? reader.end_object() : reader.end_array();
-  reader.leave();
-  return status;
 }
 
 }  // namespace detail
 
 template <class U, class A>
 struct Codec<std::vector<U, A>> {
-  using List = std::vector<U, A>;
-  static std::string expecting() { return "a sequence"; }
-  static ReadStatus read(TextReader& reader, List& out) {
-    out.clear();
-    int c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c != '[') return Failure(reader.invalid_type_ahead(expecting()));
-    return detail::read_container(reader, '[', [&]() -> ReadStatus {
-      bool first = true;
-      for (;;) {
-        bool more = false;
-        if (auto status = reader.next_element(first, more); !status) return status;
-        if (!more) return {};
-        if (auto status = Codec<U>::read(reader, out.emplace_back()); !status) return status;
-      }
-    });
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, List& out) {
-    if (tree::kind(value) != tree::Kind::array) return tree::invalid_type(value, expecting());
-    out.clear();
-    std::size_t size = tree::size(value);
-    out.reserve(size);
-    for (std::size_t i = 0; i < size; ++i) {
-      if (auto status = Codec<U>::read_tree(tree::item(value, i), out.emplace_back()); !status) return status;
+    using List = std::vector<U, A>;
+    static std::string expecting() { return "a sequence"; }
+    static ReadStatus read(TextReader& reader, List& out)
+    {
+        out.clear();
+        int c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c != '[')
+            return Failure(reader.invalid_type_ahead(expecting()));
+        return detail::read_container(reader, '[', [&]() -> ReadStatus {
+            bool first = true;
+            for (;;) {
+                bool more = false;
+                if (auto status = reader.next_element(first, more); !status)
+                    return status;
+                if (!more)
+                    return {};
+                if (auto status = Codec<U>::read(reader, out.emplace_back()); !status)
+                    return status;
+            }
+        });
     }
-    return {};
-  }
-  static void write(std::string& out, const List& value) {
-    out += '[';
-    bool first = true;
-    for (const auto& item : value) {
-      if (!first) out += ',';
-      first = false;
-      Codec<U>::write(out, item);
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, List& out)
+    {
+        if (tree::kind(value) != tree::Kind::array)
+            return tree::invalid_type(value, expecting());
+        out.clear();
+        std::size_t size = tree::size(value);
+        out.reserve(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            if (auto status = Codec<U>::read_tree(tree::item(value, i), out.emplace_back()); !status)
+                return status;
+        }
+        return {};
     }
-    out += ']';
-  }
-  static Value to_value(const List& value) {
-    Value out = Value::array();
-    for (const auto& item : value) out.push_back(Codec<U>::to_value(item));
-    return out;
-  }
+    static void write(std::string& out, const List& value)
+    {
+        out += '[';
+        bool first = true;
+        for (const auto& item : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            Codec<U>::write(out, item);
+        }
+        out += ']';
+    }
+    static Value to_value(const List& value)
+    {
+        Value out = Value::array();
+        for (const auto& item : value)
+            out.push_back(Codec<U>::to_value(item));
+        return out;
+    }
 };
 
 // Maps from text keys; a key given twice keeps its last value.
 template <class Map>
 struct MapCodec {
-  using U = typename Map::mapped_type;
-  static std::string expecting() { return "a map"; }
-  static ReadStatus read(TextReader& reader, Map& out) {
-    out.clear();
-    int c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c != '{') return Failure(reader.invalid_type_ahead(expecting()));
-    return detail::read_container(reader, '{', [&]() -> ReadStatus {
-      bool first = true;
-      std::string scratch;
-      for (;;) {
-        std::string_view key_view;
-        bool more = false;
-        if (auto status = reader.next_key(first, more, key_view, scratch); !status) return status;
-        if (!more) return {};
-        std::string key(key_view);
-        if (auto status = reader.expect_colon(); !status) return status;
-        U item{};
-        if (auto status = Codec<U>::read(reader, item); !status) return status;
-        out.insert_or_assign(std::move(key), std::move(item));
-      }
-    });
-  }
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, Map& out) {
-    if (tree::kind(value) != tree::Kind::object) return tree::invalid_type(value, expecting());
-    out.clear();
-    return tree::for_each_member(value, [&](std::string_view key, const Tree& member) -> ReadStatus {
-      U item{};
-      if (auto status = Codec<U>::read_tree(member, item); !status) return status;
-      out.insert_or_assign(std::string(key), std::move(item));
-      return {};
-    });
-  }
-  static void write(std::string& out, const Map& value) {
-    out += '{';
-    bool first = true;
-    for (const auto& [key, item] : value) {
-      if (!first) out += ',';
-      first = false;
-      append_string(out, key);
-      out += ':';
-      Codec<U>::write(out, item);
+    using U = typename Map::mapped_type;
+    static std::string expecting() { return "a map"; }
+    static ReadStatus read(TextReader& reader, Map& out)
+    {
+        out.clear();
+        int c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c != '{')
+            return Failure(reader.invalid_type_ahead(expecting()));
+        return detail::read_container(reader, '{', [&]() -> ReadStatus {
+            bool first = true;
+            std::string scratch;
+            for (;;) {
+                std::string_view key_view;
+                bool more = false;
+                if (auto status = reader.next_key(first, more, key_view, scratch); !status)
+                    return status;
+                if (!more)
+                    return {};
+                std::string key(key_view);
+                if (auto status = reader.expect_colon(); !status)
+                    return status;
+                U item{};
+                if (auto status = Codec<U>::read(reader, item); !status)
+                    return status;
+                out.insert_or_assign(std::move(key), std::move(item));
+            }
+        });
     }
-    out += '}';
-  }
-  static Value to_value(const Map& value) {
-    Value out = Value::object();
-    for (const auto& [key, item] : value) out[key] = Codec<U>::to_value(item);
-    return out;
-  }
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, Map& out)
+    {
+        if (tree::kind(value) != tree::Kind::object)
+            return tree::invalid_type(value, expecting());
+        out.clear();
+        return tree::for_each_member(value, [&](std::string_view key, const Tree& member) -> ReadStatus {
+            U item{};
+            if (auto status = Codec<U>::read_tree(member, item); !status)
+                return status;
+            out.insert_or_assign(std::string(key), std::move(item));
+            return {};
+        });
+    }
+    static void write(std::string& out, const Map& value)
+    {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_string(out, key);
+            out += ':';
+            Codec<U>::write(out, item);
+        }
+        out += '}';
+    }
+    static Value to_value(const Map& value)
+    {
+        Value out = Value::object();
+        for (const auto& [key, item] : value)
+            out[key] = Codec<U>::to_value(item);
+        return out;
+    }
 };
 
 template <class U, class C, class A>
-struct Codec<std::map<std::string, U, C, A>> : MapCodec<std::map<std::string, U, C, A>> {};
+struct Codec<std::map<std::string, U, C, A>> : MapCodec<std::map<std::string, U, C, A>> {
+};
 template <class U, class H, class E, class A>
-struct Codec<std::unordered_map<std::string, U, H, E, A>> : MapCodec<std::unordered_map<std::string, U, H, E, A>> {};
+struct Codec<std::unordered_map<std::string, U, H, E, A>> : MapCodec<std::unordered_map<std::string, U, H, E, A>> {
+};
 
 }  // namespace json
 

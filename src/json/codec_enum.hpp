@@ -14,96 +14,124 @@ namespace json {
 // ---------------------------------------------------------------- enums
 
 template <class E>
-  requires(declared<E> && detail::is_enum_form<detail::form_type<E>>)
+    requires(declared<E>&& detail::is_enum_form<detail::form_type<E>>)
 struct Codec<E> {
-  static constexpr const auto& form = FormOf<E>::value;
-  static constexpr std::size_t count = form.spellings.size();
+    static constexpr const auto& form = FormOf<E>::value;
+    static constexpr std::size_t count = form.spellings.size();
 
-  static std::string expecting() { return "variant identifier"; }
+    static std::string expecting() { return "variant identifier"; }
 
-  // The enumerator a spelling names, exactly, without the fallback.
-  static std::optional<E> match_exact(std::string_view spelling) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (form.spellings[i] == spelling) return static_cast<E>(i);
+    // The enumerator a spelling names, exactly, without the fallback.
+    static std::optional<E> match_exact(std::string_view spelling)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (form.spellings[i] == spelling)
+                return static_cast<E>(i);
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-  }
-  static ReadStatus match(std::string_view spelling, E& out) {
-    if (auto found = match_exact(spelling)) {
-      out = *found;
-      return {};
+    static ReadStatus match(std::string_view spelling, E& out)
+    {
+        if (auto found = match_exact(spelling)) {
+            out = *found;
+            return {};
+        }
+        if (form.has_fallback) {
+            out = form.fallback;
+            return {};
+        }
+        return unknown_variant(spelling, form.spellings.data(), count);
     }
-    if (form.has_fallback) {
-      out = form.fallback;
-      return {};
+    static std::string_view spelling(E value)
+    {
+        auto index = static_cast<std::size_t>(value);
+        return index < count ? form.spellings[index] : std::string_view();
     }
-    return unknown_variant(spelling, form.spellings.data(), count);
-  }
-  static std::string_view spelling(E value) {
-    auto index = static_cast<std::size_t>(value);
-    return index < count ? form.spellings[index] : std::string_view();
-  }
 
-  // A string, or an object whose one key is the spelling and whose value is null.
-  static ReadStatus read(TextReader& reader, E& out) {
-    int c = reader.skip_blanks();
-    if (c == '"') return read_spelling(reader, out);
-    if (c == '{') return read_single_key_object(reader, out);
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    return reader.fail_ahead("expected value");
-  }
-
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, E& out) {
-    switch (tree::kind(value)) {
-      case tree::Kind::string: return match(tree::string(value), out);
-      case tree::Kind::object: break;
-      default: return tree::invalid_type(value, "string or map");
+    // A string, or an object whose one key is the spelling and whose value is null.
+    static ReadStatus read(TextReader& reader, E& out)
+    {
+        int c = reader.skip_blanks();
+        if (c == '"')
+            return read_spelling(reader, out);
+        if (c == '{')
+            return read_single_key_object(reader, out);
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        return reader.fail_ahead("expected value");
     }
-    if (tree::size(value) != 1) return invalid_value(describe::map(), "map with a single key");
-    return tree::for_each_member(value, [&](std::string_view key, const Tree& unit) -> ReadStatus {
-      if (auto status = match(key, out); !status) return status;
-      bool is_unit = tree::kind(unit) == tree::Kind::null;
-      if constexpr (tree::is_buffered<Tree>) {
-        is_unit = is_unit || (tree::kind(unit) == tree::Kind::object && tree::size(unit) == 0);
-      }
-      if (!is_unit) return tree::invalid_type(unit, "unit");
-      return {};
-    });
-  }
 
-  static void write(std::string& out, E value) { append_string(out, spelling(value)); }
-  static Value to_value(E value) { return std::string(spelling(value)); }
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, E& out)
+    {
+        switch (tree::kind(value)) {
+        case tree::Kind::string:
+            return match(tree::string(value), out);
+        case tree::Kind::object:
+            break;
+        default:
+            return tree::invalid_type(value, "string or map");
+        }
+        if (tree::size(value) != 1)
+            return invalid_value(describe::map(), "map with a single key");
+        return tree::for_each_member(value, [&](std::string_view key, const Tree& unit) -> ReadStatus {
+            if (auto status = match(key, out); !status)
+                return status;
+            bool is_unit = tree::kind(unit) == tree::Kind::null;
+            if constexpr (tree::is_buffered<Tree>) {
+                is_unit = is_unit || (tree::kind(unit) == tree::Kind::object && tree::size(unit) == 0);
+            }
+            if (!is_unit)
+                return tree::invalid_type(unit, "unit");
+            return {};
+        });
+    }
 
- private:
-  static ReadStatus read_spelling(TextReader& reader, E& out) {
-    reader.eat();
-    std::string scratch;
-    std::string_view text;
-    if (auto status = reader.read_string(text, scratch); !status) return status;
-    return reader.placed(match(text, out));
-  }
+    static void write(std::string& out, E value) { append_string(out, spelling(value)); }
+    static Value to_value(E value) { return std::string(spelling(value)); }
 
-  static ReadStatus read_single_key_object(TextReader& reader, E& out) {
-    if (auto status = reader.enter(); !status) return status;
-    reader.eat();
-    int c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c != '"') return Failure(reader.invalid_type_ahead(expecting()));
-    if (auto status = read_spelling(reader, out); !status) return status;
-    if (auto status = reader.expect_colon(); !status) return status;
-    c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c != 'n') return Failure(reader.invalid_type_ahead("unit"));
-    reader.eat();
-    if (auto status = reader.expect_literal("ull"); !status) return status;
-    c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_here("EOF while parsing an object");
-    if (c != '}') return reader.fail_here("expected value");
-    reader.eat();
-    reader.leave();
-    return {};
-  }
+private:
+    static ReadStatus read_spelling(TextReader& reader, E& out)
+    {
+        reader.eat();
+        std::string scratch;
+        std::string_view text;
+        if (auto status = reader.read_string(text, scratch); !status)
+            return status;
+        return reader.placed(match(text, out));
+    }
+
+    static ReadStatus read_single_key_object(TextReader& reader, E& out)
+    {
+        if (auto status = reader.enter(); !status)
+            return status;
+        reader.eat();
+        int c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c != '"')
+            return Failure(reader.invalid_type_ahead(expecting()));
+        if (auto status = read_spelling(reader, out); !status)
+            return status;
+        if (auto status = reader.expect_colon(); !status)
+            return status;
+        c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c != 'n')
+            return Failure(reader.invalid_type_ahead("unit"));
+        reader.eat();
+        if (auto status = reader.expect_literal("ull"); !status)
+            return status;
+        c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_here("EOF while parsing an object");
+        if (c != '}')
+            return reader.fail_here("expected value");
+        reader.eat();
+        reader.leave();
+        return {};
+    }
 };
 
 namespace detail {
@@ -112,43 +140,52 @@ namespace detail {
 // keep the member's default; other JSON kinds fail expecting "a string".
 template <class M>
 struct Lenient {
-  using E = M;
-  static void assign(M& member, E value) { member = value; }
+    using E = M;
+    static void assign(M& member, E value) { member = value; }
 };
 template <class E0>
 struct Lenient<std::optional<E0>> {
-  using E = E0;
-  static void assign(std::optional<E0>& member, E0 value) { member = value; }
+    using E = E0;
+    static void assign(std::optional<E0>& member, E0 value) { member = value; }
 };
 
 template <class M>
-ReadStatus read_lenient(TextReader& reader, M& member) {
-  using E = typename Lenient<M>::E;
-  int c = reader.skip_blanks();
-  if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-  if (c == 'n') {
+ReadStatus read_lenient(TextReader& reader, M& member)
+{
+    using E = typename Lenient<M>::E;
+    int c = reader.skip_blanks();
+    if (c == TextReader::end_of_text)
+        return reader.fail_ahead("EOF while parsing a value");
+    if (c == 'n') {
+        reader.eat();
+        return reader.expect_literal("ull");
+    }
+    if (c != '"')
+        return Failure(reader.invalid_type_ahead("a string"));
     reader.eat();
-    return reader.expect_literal("ull");
-  }
-  if (c != '"') return Failure(reader.invalid_type_ahead("a string"));
-  reader.eat();
-  std::string scratch;
-  std::string_view text;
-  if (auto status = reader.read_string(text, scratch); !status) return status;
-  if (auto found = Codec<E>::match_exact(text)) Lenient<M>::assign(member, *found);
-  return {};
+    std::string scratch;
+    std::string_view text;
+    if (auto status = reader.read_string(text, scratch); !status)
+        return status;
+    if (auto found = Codec<E>::match_exact(text))
+        Lenient<M>::assign(member, *found);
+    return {};
 }
 
 template <class M, class Tree>
-ReadStatus read_lenient_tree(const Tree& value, M& member) {
-  using E = typename Lenient<M>::E;
-  switch (tree::kind(value)) {
-    case tree::Kind::null: return {};
+ReadStatus read_lenient_tree(const Tree& value, M& member)
+{
+    using E = typename Lenient<M>::E;
+    switch (tree::kind(value)) {
+    case tree::Kind::null:
+        return {};
     case tree::Kind::string:
-      if (auto found = Codec<E>::match_exact(tree::string(value))) Lenient<M>::assign(member, *found);
-      return {};
-    default: return tree::invalid_type(value, "a string");
-  }
+        if (auto found = Codec<E>::match_exact(tree::string(value)))
+            Lenient<M>::assign(member, *found);
+        return {};
+    default:
+        return tree::invalid_type(value, "a string");
+    }
 }
 
 }  // namespace detail

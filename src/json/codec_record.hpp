@@ -16,299 +16,365 @@ namespace json {
 // ---------------------------------------------------------------- records
 
 template <class T>
-  requires(declared<T> && detail::is_record_form<detail::form_type<T>>)
+    requires(declared<T>&& detail::is_record_form<detail::form_type<T>>)
 struct Codec<T> {
-  static constexpr const auto& form = FormOf<T>::value;
-  using Form = detail::form_type<T>;
-  static constexpr std::size_t count = Form::size;
+    static constexpr const auto& form = FormOf<T>::value;
+    using Form = detail::form_type<T>;
+    static constexpr std::size_t count = Form::size;
 
-  static std::string expecting() {
-    std::string text = form.naming == RecordNaming::variant ? "struct variant " : "struct ";
-    text += form.name;
-    return text;
-  }
-  static std::string length_text() {
-    std::string text = expecting();
-    text += count == 1 ? " with 1 element" : " with " + std::to_string(count) + " elements";
-    return text;
-  }
-
-  // The key's position in the declaration, or `count` for an undeclared key.
-  static std::size_t match(std::string_view key) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (form.keys[i] == key) return i;
+    static std::string expecting()
+    {
+        std::string text = form.naming == RecordNaming::variant ? "struct variant " : "struct ";
+        text += form.name;
+        return text;
     }
-    if constexpr (has_aliases) {
-      for (std::size_t i = 0; i < count; ++i) {
-        if (!form.aliases[i].empty() && form.aliases[i] == key) return i;
-      }
+    static std::string length_text()
+    {
+        std::string text = expecting();
+        text += count == 1 ? " with 1 element" : " with " + std::to_string(count) + " elements";
+        return text;
     }
-    return count;
-  }
 
-  static ReadStatus read(TextReader& reader, T& out) {
-    int c = reader.skip_blanks();
-    if (c == TextReader::end_of_text) return reader.fail_ahead("EOF while parsing a value");
-    if (c == '{') return detail::read_container(reader, '{', [&] { return read_object(reader, out); });
-    if (c == '[' && !keeps_rest) {
-      return detail::read_container(reader, '[', [&] { return read_array(reader, out); });
-    }
-    return Failure(reader.invalid_type_ahead(expecting()));
-  }
-
-  template <class Tree>
-  static ReadStatus read_tree(const Tree& value, T& out) {
-    switch (tree::kind(value)) {
-      case tree::Kind::object: return read_tree_object(value, out);
-      case tree::Kind::array:
-        if constexpr (!keeps_rest) return read_tree_array(value, out);
-        [[fallthrough]];
-      default: return tree::invalid_type(value, expecting());
-    }
-  }
-
-  static void write(std::string& out, const T& value) {
-    out += '{';
-    bool first = true;
-    write_members(out, value, first);
-    out += '}';
-  }
-
-  // The members alone, for the writers of tagged enums, which pass their tag
-  // key as `reserved` so that a kept undeclared key cannot repeat it.
-  static void write_members(std::string& out, const T& value, bool& first, std::string_view reserved = {}) {
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (write_member<I>(out, value, first), ...);
-    }(std::make_index_sequence<count>{});
-    if constexpr (keeps_rest) {
-      for_each_kept(value, reserved, [&](const std::string& key, const Value& item) {
-        if (!first) out += ',';
-        first = false;
-        append_string(out, key);
-        out += ':';
-        append_value(out, item);
-      });
-    }
-  }
-
-  static Value to_value(const T& value) {
-    Value out = Value::object();
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (put_member<I>(out, value), ...);
-    }(std::make_index_sequence<count>{});
-    if constexpr (keeps_rest) {
-      for_each_kept(value, {}, [&](const std::string& key, const Value& item) { out[key] = item; });
-    }
-    return out;
-  }
-
- private:
-  using Seen = std::bitset<count == 0 ? 1 : count>;
-
-  static constexpr bool keeps_rest = form.rest != nullptr;
-
-  // Keeps an undeclared key; a repeated one keeps its last value.
-  static void keep(T& out, std::string key, Value item) {
-    Value& rest = out.*(form.rest);
-    if (!rest.is_object()) rest = Value::object();
-    rest[std::move(key)] = std::move(item);
-  }
-
-  // The kept keys in key order, leaving out any that a declared key (or the
-  // enclosing tag) writes already, so that no key is written twice.
-  template <class Visit>
-  static void for_each_kept(const T& value, std::string_view reserved, Visit&& visit) {
-    const Value& rest = value.*(form.rest);
-    if (!rest.is_object()) return;
-    for (const auto& [key, item] : rest.items()) {
-      if (match(key) != count || (!reserved.empty() && key == reserved)) continue;
-      visit(key, item);
-    }
-  }
-
-  static constexpr bool has_aliases = [] {
-    for (auto alias : form.aliases) {
-      if (!alias.empty()) return true;
-    }
-    return false;
-  }();
-
-  template <std::size_t I>
-  static constexpr const auto& field() {
-    return std::get<I>(form.fields);
-  }
-  using FieldTuple = decltype(std::declval<Form>().fields);
-  template <std::size_t I>
-  using member_t = typename std::tuple_element_t<I, FieldTuple>::member_type;
-
-  static constexpr std::array<bool, count> must_be_present = [] {
-    std::array<bool, count> out{};
-    std::apply([&](const auto&... f) {
-      std::size_t i = 0;
-      ((out[i++] = !form.defaulted_whole && f.presence == Presence::required), ...);
-    }, form.fields);
-    return out;
-  }();
-  static constexpr std::array<bool, count> element_may_be_missing = [] {
-    std::array<bool, count> out{};
-    std::apply([&](const auto&... f) {
-      std::size_t i = 0;
-      ((out[i++] = form.defaulted_whole || (f.presence != Presence::required && f.element_may_be_missing)), ...);
-    }, form.fields);
-    return out;
-  }();
-
-  template <std::size_t I>
-  static ReadStatus read_member(TextReader& reader, T& out) {
-    constexpr const auto& f = field<I>();
-    if constexpr (f.presence == Presence::lenient) {
-      return detail::read_lenient(reader, out.*(f.member));
-    } else {
-      return Codec<member_t<I>>::read(reader, out.*(f.member));
-    }
-  }
-  template <class Tree, std::size_t I>
-  static ReadStatus read_member_tree(const Tree& value, T& out) {
-    constexpr const auto& f = field<I>();
-    if constexpr (f.presence == Presence::lenient) {
-      return detail::read_lenient_tree(value, out.*(f.member));
-    } else {
-      return Codec<member_t<I>>::read_tree(value, out.*(f.member));
-    }
-  }
-
-  using TextMemberReader = ReadStatus (*)(TextReader&, T&);
-  static constexpr auto text_readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<TextMemberReader, count>{&read_member<I>...};
-  }(std::make_index_sequence<count>{});
-
-  template <class Tree>
-  using TreeMemberReader = ReadStatus (*)(const Tree&, T&);
-  template <class Tree>
-  static constexpr auto tree_readers = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<TreeMemberReader<Tree>, count>{&read_member_tree<Tree, I>...};
-  }(std::make_index_sequence<count>{});
-
-  static ReadStatus settle_missing(const Seen& seen) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (!seen[i] && must_be_present[i]) return missing_field(form.keys[i]);
-    }
-    return {};
-  }
-
-  static ReadStatus read_object(TextReader& reader, T& out) {
-    Seen seen;
-    bool first = true;
-    std::string scratch;
-    for (;;) {
-      std::string_view key;
-      bool more = false;
-      if (auto status = reader.next_key(first, more, key, scratch); !status) return status;
-      if (!more) break;
-      std::size_t index = match(key);
-      if (index == count) {
-        if (auto status = reader.expect_colon(); !status) return status;
-        if constexpr (keeps_rest) {
-          Value item;
-          if (auto status = read_any(reader, item); !status) return status;
-          keep(out, std::string(key), std::move(item));
-        } else {
-          if (auto status = reader.skip_value(); !status) return status;
+    // The key's position in the declaration, or `count` for an undeclared key.
+    static std::size_t match(std::string_view key)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (form.keys[i] == key)
+                return i;
         }
-        continue;
-      }
-      if (seen[index]) return duplicate_field(form.keys[index]);
-      seen[index] = true;
-      if (auto status = reader.expect_colon(); !status) return status;
-      if (auto status = text_readers[index](reader, out); !status) return status;
+        if constexpr (has_aliases) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!form.aliases[i].empty() && form.aliases[i] == key)
+                    return i;
+            }
+        }
+        return count;
     }
-    return settle_missing(seen);
-  }
 
-  static ReadStatus read_array(TextReader& reader, T& out) {
-    bool first = true;
-    for (std::size_t i = 0; i < count; ++i) {
-      bool more = false;
-      if (auto status = reader.next_element(first, more); !status) return status;
-      if (!more) return settle_short_array(i);
-      if (auto status = text_readers[i](reader, out); !status) return status;
+    static ReadStatus read(TextReader& reader, T& out)
+    {
+        int c = reader.skip_blanks();
+        if (c == TextReader::end_of_text)
+            return reader.fail_ahead("EOF while parsing a value");
+        if (c == '{')
+            return detail::read_container(reader, '{', [&] { return read_object(reader, out); });
+        if (c == '[' && !keeps_rest) {
+            return detail::read_container(reader, '[', [&] { return read_array(reader, out); });
+        }
+        return Failure(reader.invalid_type_ahead(expecting()));
     }
-    return {};
-  }
 
-  // The array ended before key `from`: the first key that may not be left
-  // out fails with its position.
-  static ReadStatus settle_short_array(std::size_t from) {
-    for (std::size_t i = from; i < count; ++i) {
-      if (!element_may_be_missing[i]) return invalid_length(i, length_text());
+    template <class Tree>
+    static ReadStatus read_tree(const Tree& value, T& out)
+    {
+        switch (tree::kind(value)) {
+        case tree::Kind::object:
+            return read_tree_object(value, out);
+        case tree::Kind::array:
+            if constexpr (!keeps_rest)
+                return read_tree_array(value, out);
+            [[fallthrough]];
+        default:
+            return tree::invalid_type(value, expecting());
+        }
     }
-    return {};
-  }
 
-  template <class Tree>
-  static ReadStatus read_tree_object(const Tree& value, T& out) {
-    Seen seen;
-    auto status = tree::for_each_member(value, [&](std::string_view key, const Tree& member) -> ReadStatus {
-      std::size_t index = match(key);
-      if (index == count) {
-        if constexpr (keeps_rest) keep(out, std::string(key), tree::to_value(member));
+    static void write(std::string& out, const T& value)
+    {
+        out += '{';
+        bool first = true;
+        write_members(out, value, first);
+        out += '}';
+    }
+
+    // The members alone, for the writers of tagged enums, which pass their tag
+    // key as `reserved` so that a kept undeclared key cannot repeat it.
+    static void write_members(std::string& out, const T& value, bool& first, std::string_view reserved = {})
+    {
+        [&]<std::size_t... I>(std::index_sequence<I...>) { (write_member<I>(out, value, first), ...); }
+        (std::make_index_sequence<count>{});
+        if constexpr (keeps_rest) {
+            for_each_kept(value, reserved, [&](const std::string& key, const Value& item) {
+                if (!first)
+                    out += ',';
+                first = false;
+                append_string(out, key);
+                out += ':';
+                append_value(out, item);
+            });
+        }
+    }
+
+    static Value to_value(const T& value)
+    {
+        Value out = Value::object();
+        [&]<std::size_t... I>(std::index_sequence<I...>) { (put_member<I>(out, value), ...); }
+        (std::make_index_sequence<count>{});
+        if constexpr (keeps_rest) {
+            for_each_kept(value, {}, [&](const std::string& key, const Value& item) { out[key] = item; });
+        }
+        return out;
+    }
+
+private:
+    using Seen = std::bitset<count == 0 ? 1 : count>;
+
+    static constexpr bool keeps_rest = form.rest != nullptr;
+
+    // Keeps an undeclared key; a repeated one keeps its last value.
+    static void keep(T& out, std::string key, Value item)
+    {
+        Value& rest = out.*(form.rest);
+        if (!rest.is_object())
+            rest = Value::object();
+        rest[std::move(key)] = std::move(item);
+    }
+
+    // The kept keys in key order, leaving out any that a declared key (or the
+    // enclosing tag) writes already, so that no key is written twice.
+    template <class Visit>
+    static void for_each_kept(const T& value, std::string_view reserved, Visit&& visit)
+    {
+        const Value& rest = value.*(form.rest);
+        if (!rest.is_object())
+            return;
+        for (const auto& [key, item] : rest.items()) {
+            if (match(key) != count || (!reserved.empty() && key == reserved))
+                continue;
+            visit(key, item);
+        }
+    }
+
+    static constexpr bool has_aliases = [] {
+        for (auto alias : form.aliases) {
+            if (!alias.empty())
+                return true;
+        }
+        return false;
+    }();
+
+    template <std::size_t I>
+    static constexpr const auto& field()
+    {
+        return std::get<I>(form.fields);
+    }
+    using FieldTuple = decltype(std::declval<Form>().fields);
+    template <std::size_t I>
+    using member_t = typename std::tuple_element_t<I, FieldTuple>::member_type;
+
+    static constexpr std::array<bool, count> must_be_present = [] {
+        std::array<bool, count> out{};
+        std::apply(
+            [&](const auto&... f) {
+                std::size_t i = 0;
+                ((out[i++] = !form.defaulted_whole && f.presence == Presence::required), ...);
+            },
+            form.fields);
+        return out;
+    }();
+    static constexpr std::array<bool, count> element_may_be_missing = [] {
+        std::array<bool, count> out{};
+        std::apply(
+            [&](const auto&... f) {
+                std::size_t i = 0;
+                ((out[i++] = form.defaulted_whole || (f.presence != Presence::required && f.element_may_be_missing)),
+                 ...);
+            },
+            form.fields);
+        return out;
+    }();
+
+    template <std::size_t I>
+    static ReadStatus read_member(TextReader& reader, T& out)
+    {
+        constexpr const auto& f = field<I>();
+        if constexpr (f.presence == Presence::lenient) {
+            return detail::read_lenient(reader, out.*(f.member));
+        } else {
+            return Codec<member_t<I>>::read(reader, out.*(f.member));
+        }
+    }
+    template <class Tree, std::size_t I>
+    static ReadStatus read_member_tree(const Tree& value, T& out)
+    {
+        constexpr const auto& f = field<I>();
+        if constexpr (f.presence == Presence::lenient) {
+            return detail::read_lenient_tree(value, out.*(f.member));
+        } else {
+            return Codec<member_t<I>>::read_tree(value, out.*(f.member));
+        }
+    }
+
+    using TextMemberReader = ReadStatus (*)(TextReader&, T&);
+    static constexpr auto text_readers = []<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return std::array<TextMemberReader, count>{&read_member<I>...};
+    }
+    (std::make_index_sequence<count>{});
+
+    template <class Tree>
+    using TreeMemberReader = ReadStatus (*)(const Tree&, T&);
+    template <class Tree>
+    static constexpr auto tree_readers = []<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return std::array<TreeMemberReader<Tree>, count>{&read_member_tree<Tree, I>...};
+    }
+    (std::make_index_sequence<count>{});
+
+    static ReadStatus settle_missing(const Seen& seen)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!seen[i] && must_be_present[i])
+                return missing_field(form.keys[i]);
+        }
         return {};
-      }
-      if (seen[index]) return duplicate_field(form.keys[index]);
-      seen[index] = true;
-      return tree_readers<Tree>[index](member, out);
-    });
-    if (!status) return status;
-    return settle_missing(seen);
-  }
-
-  template <class Tree>
-  static ReadStatus read_tree_array(const Tree& value, T& out) {
-    std::size_t size = tree::size(value);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i >= size) return settle_short_array(i);
-      if (auto status = tree_readers<Tree>[i](tree::item(value, i), out); !status) return status;
     }
-    if (size > count) {
-      if constexpr (tree::is_buffered<Tree>) {
-        return invalid_length(size, elements_in_sequence(count));
-      } else {
-        return invalid_length(size, "fewer elements in array");
-      }
+
+    static ReadStatus read_object(TextReader& reader, T& out)
+    {
+        Seen seen;
+        bool first = true;
+        std::string scratch;
+        for (;;) {
+            std::string_view key;
+            bool more = false;
+            if (auto status = reader.next_key(first, more, key, scratch); !status)
+                return status;
+            if (!more)
+                break;
+            std::size_t index = match(key);
+            if (index == count) {
+                if (auto status = reader.expect_colon(); !status)
+                    return status;
+                if constexpr (keeps_rest) {
+                    Value item;
+                    if (auto status = read_any(reader, item); !status)
+                        return status;
+                    keep(out, std::string(key), std::move(item));
+                } else {
+                    if (auto status = reader.skip_value(); !status)
+                        return status;
+                }
+                continue;
+            }
+            if (seen[index])
+                return duplicate_field(form.keys[index]);
+            seen[index] = true;
+            if (auto status = reader.expect_colon(); !status)
+                return status;
+            if (auto status = text_readers[index](reader, out); !status)
+                return status;
+        }
+        return settle_missing(seen);
     }
-    return {};
-  }
 
-  template <std::size_t I>
-  static bool skipped_when_writing(const T& value) {
-    constexpr const auto& f = field<I>();
-    const auto& member = value.*(f.member);
-    switch (f.write) {
-      case WriteRule::never: return true;
-      case WriteRule::omit_when_absent: return detail::is_absent(member);
-      case WriteRule::omit_when_empty: return detail::is_empty(member);
-      case WriteRule::always: return false;
+    static ReadStatus read_array(TextReader& reader, T& out)
+    {
+        bool first = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            bool more = false;
+            if (auto status = reader.next_element(first, more); !status)
+                return status;
+            if (!more)
+                return settle_short_array(i);
+            if (auto status = text_readers[i](reader, out); !status)
+                return status;
+        }
+        return {};
     }
-    return false;
-  }
 
-  template <std::size_t I>
-  static void write_member(std::string& out, const T& value, bool& first) {
-    if (skipped_when_writing<I>(value)) return;
-    constexpr const auto& f = field<I>();
-    if (!first) out += ',';
-    first = false;
-    append_string(out, f.key);
-    out += ':';
-    Codec<member_t<I>>::write(out, value.*(f.member));
-  }
+    // The array ended before key `from`: the first key that may not be left
+    // out fails with its position.
+    static ReadStatus settle_short_array(std::size_t from)
+    {
+        for (std::size_t i = from; i < count; ++i) {
+            if (!element_may_be_missing[i])
+                return invalid_length(i, length_text());
+        }
+        return {};
+    }
 
-  template <std::size_t I>
-  static void put_member(Value& out, const T& value) {
-    if (skipped_when_writing<I>(value)) return;
-    constexpr const auto& f = field<I>();
-    out[std::string(f.key)] = Codec<member_t<I>>::to_value(value.*(f.member));
-  }
+    template <class Tree>
+    static ReadStatus read_tree_object(const Tree& value, T& out)
+    {
+        Seen seen;
+        auto status = tree::for_each_member(value, [&](std::string_view key, const Tree& member) -> ReadStatus {
+            std::size_t index = match(key);
+            if (index == count) {
+                if constexpr (keeps_rest)
+                    keep(out, std::string(key), tree::to_value(member));
+                return {};
+            }
+            if (seen[index])
+                return duplicate_field(form.keys[index]);
+            seen[index] = true;
+            return tree_readers<Tree>[index](member, out);
+        });
+        if (!status)
+            return status;
+        return settle_missing(seen);
+    }
+
+    template <class Tree>
+    static ReadStatus read_tree_array(const Tree& value, T& out)
+    {
+        std::size_t size = tree::size(value);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i >= size)
+                return settle_short_array(i);
+            if (auto status = tree_readers<Tree>[i](tree::item(value, i), out); !status)
+                return status;
+        }
+        if (size > count) {
+            if constexpr (tree::is_buffered<Tree>) {
+                return invalid_length(size, elements_in_sequence(count));
+            } else {
+                return invalid_length(size, "fewer elements in array");
+            }
+        }
+        return {};
+    }
+
+    template <std::size_t I>
+    static bool skipped_when_writing(const T& value)
+    {
+        constexpr const auto& f = field<I>();
+        const auto& member = value.*(f.member);
+        switch (f.write) {
+        case WriteRule::never:
+            return true;
+        case WriteRule::omit_when_absent:
+            return detail::is_absent(member);
+        case WriteRule::omit_when_empty:
+            return detail::is_empty(member);
+        case WriteRule::always:
+            return false;
+        }
+        return false;
+    }
+
+    template <std::size_t I>
+    static void write_member(std::string& out, const T& value, bool& first)
+    {
+        if (skipped_when_writing<I>(value))
+            return;
+        constexpr const auto& f = field<I>();
+        if (!first)
+            out += ',';
+        first = false;
+        append_string(out, f.key);
+        out += ':';
+        Codec<member_t<I>>::write(out, value.*(f.member));
+    }
+
+    template <std::size_t I>
+    static void put_member(Value& out, const T& value)
+    {
+        if (skipped_when_writing<I>(value))
+            return;
+        constexpr const auto& f = field<I>();
+        out[std::string(f.key)] = Codec<member_t<I>>::to_value(value.*(f.member));
+    }
 };
 
 }  // namespace json

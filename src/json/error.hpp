@@ -11,35 +11,41 @@
 namespace json {
 
 struct ReadError {
-  std::string message;
-  std::size_t line = 0;  // 0 while the error has no place yet
-  std::size_t column = 0;
+    std::string message;
+    std::size_t line = 0;  // 0 while the error has no place yet
+    std::size_t column = 0;
 
-  bool placed() const { return line != 0; }
-  // The text the user sees: the message, then " at line L column C" when placed.
-  std::string text() const;
+    bool placed() const { return line != 0; }
+    // The text the user sees: the message, then " at line L column C" when placed.
+    std::string text() const;
 };
 
 // A failure on its way to a ReadStatus.
 struct Failure {
-  Failure(ReadError failure) : error(std::move(failure)) {}
-  ReadError error;
+    Failure(ReadError failure)
+        : error(std::move(failure))
+    {
+    }
+    ReadError error;
 };
 
 // Success, or the one error met. The error lives on the heap so that the
 // common path stays one pointer wide.
 class [[nodiscard]] ReadStatus {
- public:
-  ReadStatus() = default;
-  ReadStatus(Failure failure) : error_(std::make_unique<ReadError>(std::move(failure.error))) {}
+public:
+    ReadStatus() = default;
+    ReadStatus(Failure failure)
+        : error_(std::make_unique<ReadError>(std::move(failure.error)))
+    {
+    }
 
-  explicit operator bool() const { return error_ == nullptr; }
-  bool has_value() const { return error_ == nullptr; }
-  ReadError& error() { return *error_; }
-  const ReadError& error() const { return *error_; }
+    explicit operator bool() const { return error_ == nullptr; }
+    bool has_value() const { return error_ == nullptr; }
+    ReadError& error() { return *error_; }
+    const ReadError& error() const { return *error_; }
 
- private:
-  std::unique_ptr<ReadError> error_;
+private:
+    std::unique_ptr<ReadError> error_;
 };
 
 inline Failure fail(std::string message) { return Failure{ReadError{std::move(message)}}; }
@@ -66,8 +72,7 @@ Failure invalid_length(std::size_t length, std::string_view expected);
 Failure missing_field(std::string_view key);
 Failure duplicate_field(std::string_view key);
 // `spellings` in declaration order; the list is phrased as one, two or many.
-Failure unknown_variant(std::string_view met, const std::string_view* spellings,
-                                           std::size_t count);
+Failure unknown_variant(std::string_view met, const std::string_view* spellings, std::size_t count);
 Failure no_matching_variant(std::string_view enum_name);
 
 // "1 element in sequence" / "N elements in sequence".

@@ -19,68 +19,81 @@
 namespace json {
 
 template <class T>
-std::expected<T, std::string> read_text(std::string_view text) {
-  TextReader reader(text);
-  T out{};
-  ReadStatus status = Codec<T>::read(reader, out);
-  if (status) status = reader.expect_end();
-  if (!status) {
-    // Every error of a text has a place, even one found after the fact.
-    reader.place(status.error());
-    return std::unexpected(status.error().text());
-  }
-  return out;
+std::expected<T, std::string> read_text(std::string_view text)
+{
+    TextReader reader(text);
+    T out{};
+    ReadStatus status = Codec<T>::read(reader, out);
+    if (status)
+        status = reader.expect_end();
+    if (!status) {
+        // Every error of a text has a place, even one found after the fact.
+        reader.place(status.error());
+        return std::unexpected(status.error().text());
+    }
+    return out;
 }
 
 template <class T>
-std::expected<T, std::string> read_bytes(std::span<const std::uint8_t> bytes) {
-  return read_text<T>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+std::expected<T, std::string> read_bytes(std::span<const std::uint8_t> bytes)
+{
+    return read_text<T>(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 template <class T>
-std::expected<T, std::string> read_value(const Value& value) {
-  T out{};
-  if (auto status = Codec<T>::read_tree(value, out); !status) return std::unexpected(status.error().message);
-  return out;
+std::expected<T, std::string> read_value(const Value& value)
+{
+    T out{};
+    if (auto status = Codec<T>::read_tree(value, out); !status)
+        return std::unexpected(status.error().message);
+    return out;
 }
 
 template <class T>
-std::expected<T, std::string> read_buffered(const Buffered& value) {
-  T out{};
-  if (auto status = Codec<T>::read_tree(value, out); !status) return std::unexpected(status.error().message);
-  return out;
+std::expected<T, std::string> read_buffered(const Buffered& value)
+{
+    T out{};
+    if (auto status = Codec<T>::read_tree(value, out); !status)
+        return std::unexpected(status.error().message);
+    return out;
 }
 
 // The list readers: all or nothing, the first failing element decides.
 template <class T>
-std::expected<std::vector<T>, std::string> read_list_text(std::string_view text) {
-  return read_text<std::vector<T>>(text);
+std::expected<std::vector<T>, std::string> read_list_text(std::string_view text)
+{
+    return read_text<std::vector<T>>(text);
 }
 template <class T>
-std::expected<std::vector<T>, std::string> read_list_value(const Value& value) {
-  return read_value<std::vector<T>>(value);
+std::expected<std::vector<T>, std::string> read_list_value(const Value& value)
+{
+    return read_value<std::vector<T>>(value);
 }
 
 // A declared record's key matcher: the key's position in the declaration,
 // or the number of keys for an undeclared key.
 template <class T>
-std::size_t match_field(std::string_view key) {
-  return Codec<T>::match(key);
+std::size_t match_field(std::string_view key)
+{
+    return Codec<T>::match(key);
 }
 
 // A declared enum's matcher over a spelling (text or raw bytes): the
 // enumerator, or the unknown-variant error with the text made valid UTF-8.
 template <class E>
-std::expected<E, std::string> match_variant(std::string_view spelling) {
-  E out{};
-  if (auto status = Codec<E>::match(spelling, out); !status) return std::unexpected(status.error().message);
-  return out;
+std::expected<E, std::string> match_variant(std::string_view spelling)
+{
+    E out{};
+    if (auto status = Codec<E>::match(spelling, out); !status)
+        return std::unexpected(status.error().message);
+    return out;
 }
 
 // The text that names T in type errors ("struct Task", "a sequence", ...).
 template <class T>
-std::string expecting() {
-  return Codec<T>::expecting();
+std::string expecting()
+{
+    return Codec<T>::expecting();
 }
 
 }  // namespace json

@@ -10,7 +10,7 @@
 namespace json {
 
 struct Text {
-  std::string text;  // one complete JSON value
+    std::string text;  // one complete JSON value
 };
 
 }  // namespace json

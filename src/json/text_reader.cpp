@@ -14,153 +14,180 @@ namespace {
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out += static_cast<char>(code_point);
-  } else if (code_point < 0x800) {
-    out += static_cast<char>(0xc0 | (code_point >> 6));
-    out += static_cast<char>(0x80 | (code_point & 0x3f));
-  } else if (code_point < 0x10000) {
-    out += static_cast<char>(0xe0 | (code_point >> 12));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code_point & 0x3f));
-  } else {
-    out += static_cast<char>(0xf0 | (code_point >> 18));
-    out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3f));
-    out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code_point & 0x3f));
-  }
+void append_utf8(std::string& out, std::uint32_t code_point)
+{
+    if (code_point < 0x80) {
+        out += static_cast<char>(code_point);
+    } else if (code_point < 0x800) {
+        out += static_cast<char>(0xc0 | (code_point >> 6));
+        out += static_cast<char>(0x80 | (code_point & 0x3f));
+    } else if (code_point < 0x10000) {
+        out += static_cast<char>(0xe0 | (code_point >> 12));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code_point & 0x3f));
+    } else {
+        out += static_cast<char>(0xf0 | (code_point >> 18));
+        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (code_point & 0x3f));
+    }
 }
 
 // Whether a decimal number that does not fit a double is too large (rather
 // than too small): the power of ten of its first significant digit.
-bool overflows(std::string_view number) {
-  std::size_t i = number.starts_with('-') ? 1 : 0;
-  long long magnitude = 0;
-  bool seen_significant = false;
-  long long integer_digits = 0;
-  long long zeros_after_point = 0;
-  bool after_point = false;
-  for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
-    char c = number[i];
-    if (c == '.') {
-      after_point = true;
-      continue;
+bool overflows(std::string_view number)
+{
+    std::size_t i = number.starts_with('-') ? 1 : 0;
+    long long magnitude = 0;
+    bool seen_significant = false;
+    long long integer_digits = 0;
+    long long zeros_after_point = 0;
+    bool after_point = false;
+    for (; i < number.size() && number[i] != 'e' && number[i] != 'E'; ++i) {
+        char c = number[i];
+        if (c == '.') {
+            after_point = true;
+            continue;
+        }
+        if (!after_point) {
+            if (seen_significant || c != '0') {
+                seen_significant = true;
+                ++integer_digits;
+            }
+        } else if (!seen_significant) {
+            if (c == '0') {
+                ++zeros_after_point;
+            } else {
+                seen_significant = true;
+            }
+        }
     }
-    if (!after_point) {
-      if (seen_significant || c != '0') {
-        seen_significant = true;
-        ++integer_digits;
-      }
-    } else if (!seen_significant) {
-      if (c == '0') {
-        ++zeros_after_point;
-      } else {
-        seen_significant = true;
-      }
+    magnitude = integer_digits > 0 ? integer_digits - 1 : -(zeros_after_point + 1);
+    if (i < number.size()) {
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            negative = number[i++] == '-';
+        long long exponent = 0;
+        for (; i < number.size(); ++i) {
+            exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1LL << 40);
+        }
+        magnitude += negative ? -exponent : exponent;
     }
-  }
-  magnitude = integer_digits > 0 ? integer_digits - 1 : -(zeros_after_point + 1);
-  if (i < number.size()) {
-    ++i;
-    bool negative = false;
-    if (i < number.size() && (number[i] == '+' || number[i] == '-')) negative = number[i++] == '-';
-    long long exponent = 0;
-    for (; i < number.size(); ++i) {
-      exponent = std::min<long long>(exponent * 10 + (number[i] - '0'), 1LL << 40);
-    }
-    magnitude += negative ? -exponent : exponent;
-  }
-  return magnitude > 0;
+    return magnitude > 0;
 }
 
 }  // namespace
 
-std::string Number::describe() const {
-  switch (kind) {
-    case Kind::unsigned_integer: return describe::integer(u);
-    case Kind::signed_integer: return describe::integer(i);
-    case Kind::floating: break;
-  }
-  return describe::floating(f);
-}
-
-TextReader::Position TextReader::position_of(const char* at) const {
-  Position position{1, 0};
-  const char* line_start = begin_;
-  for (const char* p = begin_; p < at; ++p) {
-    if (*p == '\n') {
-      ++position.line;
-      line_start = p + 1;
+std::string Number::describe() const
+{
+    switch (kind) {
+    case Kind::unsigned_integer:
+        return describe::integer(u);
+    case Kind::signed_integer:
+        return describe::integer(i);
+    case Kind::floating:
+        break;
     }
-  }
-  position.column = static_cast<std::size_t>(at - line_start);
-  return position;
+    return describe::floating(f);
 }
 
-ReadError TextReader::error(std::string message) const {
-  Position position = position_of(cursor_);
-  return ReadError{std::move(message), position.line, position.column};
+TextReader::Position TextReader::position_of(const char* at) const
+{
+    Position position{1, 0};
+    const char* line_start = begin_;
+    for (const char* p = begin_; p < at; ++p) {
+        if (*p == '\n') {
+            ++position.line;
+            line_start = p + 1;
+        }
+    }
+    position.column = static_cast<std::size_t>(at - line_start);
+    return position;
 }
 
-ReadError TextReader::peek_error(std::string message) const {
-  Position position = position_of(std::min(end_, cursor_ + 1));
-  return ReadError{std::move(message), position.line, position.column};
+ReadError TextReader::error(std::string message) const
+{
+    Position position = position_of(cursor_);
+    return ReadError{std::move(message), position.line, position.column};
 }
 
-void TextReader::place(ReadError& error) const {
-  if (error.placed()) return;
-  Position position = position_of(cursor_);
-  error.line = position.line;
-  error.column = position.column;
+ReadError TextReader::peek_error(std::string message) const
+{
+    Position position = position_of(std::min(end_, cursor_ + 1));
+    return ReadError{std::move(message), position.line, position.column};
 }
 
-ReadStatus TextReader::enter() {
-  if (--remaining_depth_ == 0) return fail_ahead("recursion limit exceeded");
-  return {};
+void TextReader::place(ReadError& error) const
+{
+    if (error.placed())
+        return;
+    Position position = position_of(cursor_);
+    error.line = position.line;
+    error.column = position.column;
 }
 
-ReadStatus TextReader::expect_literal(std::string_view rest) {
-  for (char expected : rest) {
-    if (cursor_ == end_) return fail_here("EOF while parsing a value");
-    char c = *cursor_++;
-    if (c != expected) return fail_here("expected ident");
-  }
-  return {};
-}
-
-ReadStatus TextReader::expect_end() {
-  if (skip_blanks() != end_of_text) return fail_ahead("trailing characters");
-  return {};
-}
-
-ReadStatus TextReader::expect_colon() {
-  int c = skip_blanks();
-  if (c == ':') {
-    eat();
+ReadStatus TextReader::enter()
+{
+    if (--remaining_depth_ == 0)
+        return fail_ahead("recursion limit exceeded");
     return {};
-  }
-  if (c == end_of_text) return fail_ahead("EOF while parsing an object");
-  return fail_ahead("expected `:`");
 }
 
-ReadStatus TextReader::read_string(std::string& out) {
-  std::string scratch;
-  std::string_view view;
-  if (auto status = read_string(view, scratch); !status) return status;
-  if (view.data() == scratch.data()) {
-    out = std::move(scratch);
-  } else {
-    out.assign(view);
-  }
-  return {};
+ReadStatus TextReader::expect_literal(std::string_view rest)
+{
+    for (char expected : rest) {
+        if (cursor_ == end_)
+            return fail_here("EOF while parsing a value");
+        char c = *cursor_++;
+        if (c != expected)
+            return fail_here("expected ident");
+    }
+    return {};
+}
+
+ReadStatus TextReader::expect_end()
+{
+    if (skip_blanks() != end_of_text)
+        return fail_ahead("trailing characters");
+    return {};
+}
+
+ReadStatus TextReader::expect_colon()
+{
+    int c = skip_blanks();
+    if (c == ':') {
+        eat();
+        return {};
+    }
+    if (c == end_of_text)
+        return fail_ahead("EOF while parsing an object");
+    return fail_ahead("expected `:`");
+}
+
+ReadStatus TextReader::read_string(std::string& out)
+{
+    std::string scratch;
+    std::string_view view;
+    if (auto status = read_string(view, scratch); !status)
+        return status;
+    if (view.data() == scratch.data()) {
+        out = std::move(scratch);
+    } else {
+        out.assign(view);
+    }
+    return {};
 }
 
 namespace {
@@ -170,439 +197,570 @@ constexpr std::uint64_t repeated(unsigned char byte) { return 0x0101010101010101
 // Eight bytes at a time: whether any is a quote, a backslash or a control
 // character (the bytes a string scan must stop at), and whether any is
 // outside ASCII (so that the string needs a UTF-8 check).
-bool has_special_byte(std::uint64_t word) {
-  auto has_zero = [](std::uint64_t x) { return (x - repeated(1)) & ~x & repeated(0x80); };
-  std::uint64_t below_space = (word - repeated(0x20)) & ~word & repeated(0x80);
-  return (has_zero(word ^ repeated('"')) | has_zero(word ^ repeated('\\')) | below_space) != 0;
+bool has_special_byte(std::uint64_t word)
+{
+    auto has_zero = [](std::uint64_t x) { return (x - repeated(1)) & ~x & repeated(0x80); };
+    std::uint64_t below_space = (word - repeated(0x20)) & ~word & repeated(0x80);
+    return (has_zero(word ^ repeated('"')) | has_zero(word ^ repeated('\\')) | below_space) != 0;
 }
 
 }  // namespace
 
-ReadStatus TextReader::read_string(std::string_view& out, std::string& scratch) {
-  const char* start = cursor_;
-  bool copied = false;
-  std::uint64_t high_bits = 0;
-  scratch.clear();
-  for (;;) {
-    while (end_ - cursor_ >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, cursor_, 8);
-      if (has_special_byte(word)) break;
-      high_bits |= word;
-      cursor_ += 8;
-    }
-    while (cursor_ < end_) {
-      unsigned char c = static_cast<unsigned char>(*cursor_);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      high_bits |= c;
-      ++cursor_;
-    }
-    if (cursor_ == end_) return fail_here("EOF while parsing a string");
-    char c = *cursor_;
-    if (c == '"') {
-      if (copied) {
-        scratch.append(start, cursor_);
-        out = scratch;
-      } else {
-        out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
-      }
-      eat();
-      if ((high_bits & repeated(0x80)) != 0 && !is_valid_utf8(out)) return fail_here("invalid unicode code point");
-      return {};
-    }
-    if (c == '\\') {
-      scratch.append(start, cursor_);
-      copied = true;
-      eat();
-      if (auto status = read_escape(scratch); !status) return status;
-      // Escapes produce well-formed UTF-8, but the check covers them too.
-      high_bits |= repeated(0x80);
-      start = cursor_;
-      continue;
-    }
-    eat();
-    return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
-  }
-}
-
-ReadStatus TextReader::read_escape(std::string& scratch) {
-  if (cursor_ == end_) return fail_here("EOF while parsing a string");
-  char c = *cursor_++;
-  switch (c) {
-    case '"': scratch += '"'; return {};
-    case '\\': scratch += '\\'; return {};
-    case '/': scratch += '/'; return {};
-    case 'b': scratch += '\b'; return {};
-    case 'f': scratch += '\f'; return {};
-    case 'n': scratch += '\n'; return {};
-    case 'r': scratch += '\r'; return {};
-    case 't': scratch += '\t'; return {};
-    case 'u': return read_unicode_escape(scratch);
-    default: return fail_here("invalid escape");
-  }
-}
-
-ReadStatus TextReader::read_hex4(std::uint16_t& out) {
-  if (end_ - cursor_ < 4) {
-    cursor_ = end_;
-    return fail_here("EOF while parsing a string");
-  }
-  int value = 0;
-  bool valid = true;
-  for (int i = 0; i < 4; ++i) {
-    int digit = hex_value(cursor_[i]);
-    valid = valid && digit >= 0;
-    value = (value << 4) | (digit & 0xf);
-  }
-  cursor_ += 4;
-  if (!valid) return fail_here("invalid escape");
-  out = static_cast<std::uint16_t>(value);
-  return {};
-}
-
-ReadStatus TextReader::read_unicode_escape(std::string& scratch) {
-  std::uint16_t first = 0;
-  if (auto status = read_hex4(first); !status) return status;
-  if (first >= 0xdc00 && first <= 0xdfff) return fail_here("lone leading surrogate in hex escape");
-  if (first < 0xd800 || first > 0xdbff) {
-    append_utf8(scratch, first);
-    return {};
-  }
-  for (char expected : {'\\', 'u'}) {
-    if (cursor_ == end_) return fail_here("EOF while parsing a string");
-    if (*cursor_++ != expected) return fail_here("unexpected end of hex escape");
-  }
-  std::uint16_t second = 0;
-  if (auto status = read_hex4(second); !status) return status;
-  if (second < 0xdc00 || second > 0xdfff) return fail_here("lone leading surrogate in hex escape");
-  append_utf8(scratch, ((static_cast<std::uint32_t>(first - 0xd800) << 10) | (second - 0xdc00)) + 0x10000);
-  return {};
-}
-
-ReadStatus TextReader::skip_string() {
-  for (;;) {
-    while (cursor_ < end_) {
-      unsigned char c = static_cast<unsigned char>(*cursor_);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++cursor_;
-    }
-    if (cursor_ == end_) return fail_here("EOF while parsing a string");
-    char c = *cursor_++;
-    if (c == '"') return {};
-    if (c != '\\') return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
-    if (cursor_ == end_) return fail_here("EOF while parsing a string");
-    char escape = *cursor_++;
-    switch (escape) {
-      case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't': break;
-      case 'u': {
-        std::uint16_t ignored = 0;
-        if (auto status = read_hex4(ignored); !status) return status;
-        break;
-      }
-      default: return fail_here("invalid escape");
-    }
-  }
-}
-
-ReadStatus TextReader::read_number(bool negative, Number& out) {
-  const char* start = negative ? cursor_ - 1 : cursor_;
-  if (cursor_ == end_) return fail_here("EOF while parsing a value");
-  char first = *cursor_++;
-  std::uint64_t significand = 0;
-  bool integer_overflow = false;
-  if (first == '0') {
-    if (is_digit(peek())) return fail_ahead("invalid number");
-  } else if (first >= '1' && first <= '9') {
-    significand = static_cast<std::uint64_t>(first - '0');
-    while (is_digit(peek())) {
-      auto digit = static_cast<std::uint64_t>(*cursor_ - '0');
-      if (!integer_overflow && significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-        integer_overflow = true;
-      }
-      if (!integer_overflow) significand = significand * 10 + digit;
-      eat();
-    }
-  } else {
-    return fail_here("invalid number");
-  }
-  bool is_float = integer_overflow;
-  int c = peek();
-  if (c == '.') {
-    is_float = true;
-    eat();
-    if (!is_digit(peek())) {
-      return peek() == end_of_text ? fail_ahead("EOF while parsing a value") : fail_ahead("invalid number");
-    }
-    while (is_digit(peek())) eat();
-    c = peek();
-  }
-  if (c == 'e' || c == 'E') {
-    is_float = true;
-    eat();
-    if (peek() == '+' || peek() == '-') eat();
-    if (cursor_ == end_) return fail_here("EOF while parsing a value");
-    if (!is_digit(*cursor_++)) return fail_here("invalid number");
-    while (is_digit(peek())) eat();
-  }
-  if (!is_float) {
-    if (!negative) {
-      out.kind = Number::Kind::unsigned_integer;
-      out.u = significand;
-      return {};
-    }
-    constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
-    if (significand != 0 && significand <= most_negative) {
-      out.kind = Number::Kind::signed_integer;
-      out.i = significand == most_negative ? std::numeric_limits<std::int64_t>::min()
-                                           : -static_cast<std::int64_t>(significand);
-      return {};
-    }
-    // -0 and integers below the signed range are read as floats.
-  }
-  return read_float(start, out);
-}
-
-ReadStatus TextReader::read_float(const char* start, Number& out) {
-  double value = 0;
-  auto result = std::from_chars(start, cursor_, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    std::string_view text(start, static_cast<std::size_t>(cursor_ - start));
-    if (overflows(text)) return fail_here("number out of range");
-    value = *start == '-' ? -0.0 : 0.0;
-  } else if (result.ec != std::errc() || std::isinf(value)) {
-    return fail_here("number out of range");
-  }
-  out.kind = Number::Kind::floating;
-  out.f = value;
-  return {};
-}
-
-ReadStatus TextReader::skip_number() {
-  // Only the grammar is checked; the value is never needed.
-  int first = peek();
-  if (first != end_of_text) eat();
-  if (first == '0') {
-    if (is_digit(peek())) return fail_ahead("invalid number");
-  } else if (first >= '1' && first <= '9') {
-    while (is_digit(peek())) eat();
-  } else {
-    return fail_here("invalid number");
-  }
-  if (peek() == '.') {
-    eat();
-    if (!is_digit(peek())) return fail_ahead("invalid number");
-    while (is_digit(peek())) eat();
-  }
-  if (peek() == 'e' || peek() == 'E') {
-    eat();
-    if (peek() == '+' || peek() == '-') eat();
-    int c = peek();
-    if (c != end_of_text) eat();
-    if (!is_digit(c)) return fail_here("invalid number");
-    while (is_digit(peek())) eat();
-  }
-  return {};
-}
-
-ReadStatus TextReader::skip_value() {
-  // Iterative, with the open containers kept on a small stack, so that a
-  // deeply nested value that nobody reads cannot exhaust the call stack.
-  std::string ancestors;
-  char enclosing = 0;
-  for (;;) {
-    int c = skip_blanks();
-    char frame = 0;
-    ReadStatus status;
-    switch (c) {
-      case end_of_text: return fail_ahead("EOF while parsing a value");
-      case 'n': eat(); status = expect_literal("ull"); break;
-      case 't': eat(); status = expect_literal("rue"); break;
-      case 'f': eat(); status = expect_literal("alse"); break;
-      case '-': eat(); status = skip_number(); break;
-      case '"': eat(); status = skip_string(); break;
-      case '[':
-      case '{':
-        if (enclosing != 0) ancestors += enclosing;
-        enclosing = 0;
-        eat();
-        frame = static_cast<char>(c);
-        break;
-      default:
-        if (!is_digit(c)) return fail_ahead("expected value");
-        status = skip_number();
-    }
-    if (!status) return status;
-    bool accept_comma = false;
-    if (frame == 0) {
-      if (enclosing != 0) {
-        frame = enclosing;
-        enclosing = 0;
-      } else if (!ancestors.empty()) {
-        frame = ancestors.back();
-        ancestors.pop_back();
-      } else {
-        return {};
-      }
-      accept_comma = true;
-    }
+ReadStatus TextReader::read_string(std::string_view& out, std::string& scratch)
+{
+    const char* start = cursor_;
+    bool copied = false;
+    std::uint64_t high_bits = 0;
+    scratch.clear();
     for (;;) {
-      c = skip_blanks();
-      if (c == ',' && accept_comma) {
-        eat();
-        break;
-      }
-      bool closes = (c == ']' && frame == '[') || (c == '}' && frame == '{');
-      if (!closes) {
-        if (c == end_of_text) {
-          return fail_ahead(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+        while (end_ - cursor_ >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, cursor_, 8);
+            if (has_special_byte(word))
+                break;
+            high_bits |= word;
+            cursor_ += 8;
         }
-        if (accept_comma) return fail_ahead(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
-        break;
-      }
-      eat();
-      if (ancestors.empty()) return {};
-      frame = ancestors.back();
-      ancestors.pop_back();
-      accept_comma = true;
+        while (cursor_ < end_) {
+            unsigned char c = static_cast<unsigned char>(*cursor_);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            high_bits |= c;
+            ++cursor_;
+        }
+        if (cursor_ == end_)
+            return fail_here("EOF while parsing a string");
+        char c = *cursor_;
+        if (c == '"') {
+            if (copied) {
+                scratch.append(start, cursor_);
+                out = scratch;
+            } else {
+                out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
+            }
+            eat();
+            if ((high_bits & repeated(0x80)) != 0 && !is_valid_utf8(out))
+                return fail_here("invalid unicode code point");
+            return {};
+        }
+        if (c == '\\') {
+            scratch.append(start, cursor_);
+            copied = true;
+            eat();
+            if (auto status = read_escape(scratch); !status)
+                return status;
+            // Escapes produce well-formed UTF-8, but the check covers them too.
+            high_bits |= repeated(0x80);
+            start = cursor_;
+            continue;
+        }
+        eat();
+        return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
     }
-    if (frame == '{') {
-      c = skip_blanks();
-      if (c == end_of_text) return fail_ahead("EOF while parsing an object");
-      if (c != '"') return fail_ahead("key must be a string");
-      eat();
-      if (auto key = skip_string(); !key) return key;
-      c = skip_blanks();
-      if (c == end_of_text) return fail_ahead("EOF while parsing an object");
-      if (c != ':') return fail_ahead("expected `:`");
-      eat();
-    }
-    enclosing = frame;
-  }
 }
 
-ReadError TextReader::invalid_type_ahead(std::string_view expected) {
-  std::string met;
-  int c = peek();
-  switch (c) {
-    case 'n':
-      eat();
-      if (auto status = expect_literal("ull"); !status) return status.error();
-      met = describe::null();
-      break;
-    case 't':
-      eat();
-      if (auto status = expect_literal("rue"); !status) return status.error();
-      met = describe::boolean(true);
-      break;
+ReadStatus TextReader::read_escape(std::string& scratch)
+{
+    if (cursor_ == end_)
+        return fail_here("EOF while parsing a string");
+    char c = *cursor_++;
+    switch (c) {
+    case '"':
+        scratch += '"';
+        return {};
+    case '\\':
+        scratch += '\\';
+        return {};
+    case '/':
+        scratch += '/';
+        return {};
+    case 'b':
+        scratch += '\b';
+        return {};
     case 'f':
-      eat();
-      if (auto status = expect_literal("alse"); !status) return status.error();
-      met = describe::boolean(false);
-      break;
-    case '"': {
-      eat();
-      std::string scratch;
-      std::string_view text;
-      if (auto status = read_string(text, scratch); !status) return status.error();
-      met = describe::string(text);
-      break;
+        scratch += '\f';
+        return {};
+    case 'n':
+        scratch += '\n';
+        return {};
+    case 'r':
+        scratch += '\r';
+        return {};
+    case 't':
+        scratch += '\t';
+        return {};
+    case 'u':
+        return read_unicode_escape(scratch);
+    default:
+        return fail_here("invalid escape");
     }
-    case '[': met = describe::sequence(); break;
-    case '{': met = describe::map(); break;
-    default: {
-      bool negative = c == '-';
-      if (!negative && !is_digit(c)) return peek_error("expected value");
-      if (negative) eat();
-      Number number;
-      if (auto status = read_number(negative, number); !status) return status.error();
-      met = number.describe();
+}
+
+ReadStatus TextReader::read_hex4(std::uint16_t& out)
+{
+    if (end_ - cursor_ < 4) {
+        cursor_ = end_;
+        return fail_here("EOF while parsing a string");
     }
-  }
-  ReadError error = invalid_type(met, expected).error;
-  place(error);
-  return error;
-}
-
-void TextReader::settle_after_failure_in_object() {
-  if (skip_blanks() == '}') eat();
-}
-
-void TextReader::settle_after_failure_in_array() {
-  int c = skip_blanks();
-  if (c == ']') {
-    eat();
-  } else if (c == ',') {
-    eat();
-    skip_blanks();
-  }
-}
-
-ReadStatus TextReader::next_element(bool& first, bool& more) {
-  more = false;
-  int c = skip_blanks();
-  if (c == ']') return {};
-  if (c == ',' && !first) {
-    eat();
-    c = skip_blanks();
-  } else if (c != end_of_text) {
-    if (!first) return fail_ahead("expected `,` or `]`");
-    first = false;
-  } else {
-    return fail_ahead("EOF while parsing a list");
-  }
-  if (c == ']') return fail_ahead("trailing comma");
-  if (c == end_of_text) return fail_ahead("EOF while parsing a value");
-  more = true;
-  return {};
-}
-
-ReadStatus TextReader::end_array() {
-  int c = skip_blanks();
-  if (c == ']') {
-    eat();
+    int value = 0;
+    bool valid = true;
+    for (int i = 0; i < 4; ++i) {
+        int digit = hex_value(cursor_[i]);
+        valid = valid && digit >= 0;
+        value = (value << 4) | (digit & 0xf);
+    }
+    cursor_ += 4;
+    if (!valid)
+        return fail_here("invalid escape");
+    out = static_cast<std::uint16_t>(value);
     return {};
-  }
-  if (c == ',') {
-    eat();
-    return skip_blanks() == ']' ? fail_ahead("trailing comma") : fail_ahead("trailing characters");
-  }
-  if (c == end_of_text) return fail_ahead("EOF while parsing a list");
-  return fail_ahead("trailing characters");
 }
 
-ReadStatus TextReader::next_key(bool& first, bool& more, std::string_view& key, std::string& scratch) {
-  more = false;
-  int c = skip_blanks();
-  if (c == '}') return {};
-  if (c == ',' && !first) {
-    eat();
-    c = skip_blanks();
-  } else if (c != end_of_text) {
-    if (!first) return fail_ahead("expected `,` or `}`");
-    first = false;
-  } else {
-    return fail_ahead("EOF while parsing an object");
-  }
-  if (c == '"') {
-    eat();
-    if (auto status = read_string(key, scratch); !status) return status;
+ReadStatus TextReader::read_unicode_escape(std::string& scratch)
+{
+    std::uint16_t first = 0;
+    if (auto status = read_hex4(first); !status)
+        return status;
+    if (first >= 0xdc00 && first <= 0xdfff)
+        return fail_here("lone leading surrogate in hex escape");
+    if (first < 0xd800 || first > 0xdbff) {
+        append_utf8(scratch, first);
+        return {};
+    }
+    for (char expected : {'\\', 'u'}) {
+        if (cursor_ == end_)
+            return fail_here("EOF while parsing a string");
+        if (*cursor_++ != expected)
+            return fail_here("unexpected end of hex escape");
+    }
+    std::uint16_t second = 0;
+    if (auto status = read_hex4(second); !status)
+        return status;
+    if (second < 0xdc00 || second > 0xdfff)
+        return fail_here("lone leading surrogate in hex escape");
+    append_utf8(scratch, ((static_cast<std::uint32_t>(first - 0xd800) << 10) | (second - 0xdc00)) + 0x10000);
+    return {};
+}
+
+ReadStatus TextReader::skip_string()
+{
+    for (;;) {
+        while (cursor_ < end_) {
+            unsigned char c = static_cast<unsigned char>(*cursor_);
+            if (c == '"' || c == '\\' || c < 0x20)
+                break;
+            ++cursor_;
+        }
+        if (cursor_ == end_)
+            return fail_here("EOF while parsing a string");
+        char c = *cursor_++;
+        if (c == '"')
+            return {};
+        if (c != '\\')
+            return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+        if (cursor_ == end_)
+            return fail_here("EOF while parsing a string");
+        char escape = *cursor_++;
+        switch (escape) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            break;
+        case 'u': {
+            std::uint16_t ignored = 0;
+            if (auto status = read_hex4(ignored); !status)
+                return status;
+            break;
+        }
+        default:
+            return fail_here("invalid escape");
+        }
+    }
+}
+
+ReadStatus TextReader::read_number(bool negative, Number& out)
+{
+    const char* start = negative ? cursor_ - 1 : cursor_;
+    if (cursor_ == end_)
+        return fail_here("EOF while parsing a value");
+    char first = *cursor_++;
+    std::uint64_t significand = 0;
+    bool integer_overflow = false;
+    if (first == '0') {
+        if (is_digit(peek()))
+            return fail_ahead("invalid number");
+    } else if (first >= '1' && first <= '9') {
+        significand = static_cast<std::uint64_t>(first - '0');
+        while (is_digit(peek())) {
+            auto digit = static_cast<std::uint64_t>(*cursor_ - '0');
+            if (!integer_overflow && significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+                integer_overflow = true;
+            }
+            if (!integer_overflow)
+                significand = significand * 10 + digit;
+            eat();
+        }
+    } else {
+        return fail_here("invalid number");
+    }
+    bool is_float = integer_overflow;
+    int c = peek();
+    if (c == '.') {
+        is_float = true;
+        eat();
+        if (!is_digit(peek())) {
+            return peek() == end_of_text ? fail_ahead("EOF while parsing a value") : fail_ahead("invalid number");
+        }
+        while (is_digit(peek()))
+            eat();
+        c = peek();
+    }
+    if (c == 'e' || c == 'E') {
+        is_float = true;
+        eat();
+        if (peek() == '+' || peek() == '-')
+            eat();
+        if (cursor_ == end_)
+            return fail_here("EOF while parsing a value");
+        if (!is_digit(*cursor_++))
+            return fail_here("invalid number");
+        while (is_digit(peek()))
+            eat();
+    }
+    if (!is_float) {
+        if (!negative) {
+            out.kind = Number::Kind::unsigned_integer;
+            out.u = significand;
+            return {};
+        }
+        constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
+        if (significand != 0 && significand <= most_negative) {
+            out.kind = Number::Kind::signed_integer;
+            out.i = significand == most_negative ? std::numeric_limits<std::int64_t>::min()
+                                                 : -static_cast<std::int64_t>(significand);
+            return {};
+        }
+        // -0 and integers below the signed range are read as floats.
+    }
+    return read_float(start, out);
+}
+
+ReadStatus TextReader::read_float(const char* start, Number& out)
+{
+    double value = 0;
+    auto result = std::from_chars(start, cursor_, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        std::string_view text(start, static_cast<std::size_t>(cursor_ - start));
+        if (overflows(text))
+            return fail_here("number out of range");
+        value = *start == '-' ? -0.0 : 0.0;
+    } else if (result.ec != std::errc() || std::isinf(value)) {
+        return fail_here("number out of range");
+    }
+    out.kind = Number::Kind::floating;
+    out.f = value;
+    return {};
+}
+
+ReadStatus TextReader::skip_number()
+{
+    // Only the grammar is checked; the value is never needed.
+    int first = peek();
+    if (first != end_of_text)
+        eat();
+    if (first == '0') {
+        if (is_digit(peek()))
+            return fail_ahead("invalid number");
+    } else if (first >= '1' && first <= '9') {
+        while (is_digit(peek()))
+            eat();
+    } else {
+        return fail_here("invalid number");
+    }
+    if (peek() == '.') {
+        eat();
+        if (!is_digit(peek()))
+            return fail_ahead("invalid number");
+        while (is_digit(peek()))
+            eat();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        eat();
+        if (peek() == '+' || peek() == '-')
+            eat();
+        int c = peek();
+        if (c != end_of_text)
+            eat();
+        if (!is_digit(c))
+            return fail_here("invalid number");
+        while (is_digit(peek()))
+            eat();
+    }
+    return {};
+}
+
+ReadStatus TextReader::skip_value()
+{
+    // Iterative, with the open containers kept on a small stack, so that a
+    // deeply nested value that nobody reads cannot exhaust the call stack.
+    std::string ancestors;
+    char enclosing = 0;
+    for (;;) {
+        int c = skip_blanks();
+        char frame = 0;
+        ReadStatus status;
+        switch (c) {
+        case end_of_text:
+            return fail_ahead("EOF while parsing a value");
+        case 'n':
+            eat();
+            status = expect_literal("ull");
+            break;
+        case 't':
+            eat();
+            status = expect_literal("rue");
+            break;
+        case 'f':
+            eat();
+            status = expect_literal("alse");
+            break;
+        case '-':
+            eat();
+            status = skip_number();
+            break;
+        case '"':
+            eat();
+            status = skip_string();
+            break;
+        case '[':
+        case '{':
+            if (enclosing != 0)
+                ancestors += enclosing;
+            enclosing = 0;
+            eat();
+            frame = static_cast<char>(c);
+            break;
+        default:
+            if (!is_digit(c))
+                return fail_ahead("expected value");
+            status = skip_number();
+        }
+        if (!status)
+            return status;
+        bool accept_comma = false;
+        if (frame == 0) {
+            if (enclosing != 0) {
+                frame = enclosing;
+                enclosing = 0;
+            } else if (!ancestors.empty()) {
+                frame = ancestors.back();
+                ancestors.pop_back();
+            } else {
+                return {};
+            }
+            accept_comma = true;
+        }
+        for (;;) {
+            c = skip_blanks();
+            if (c == ',' && accept_comma) {
+                eat();
+                break;
+            }
+            bool closes = (c == ']' && frame == '[') || (c == '}' && frame == '{');
+            if (!closes) {
+                if (c == end_of_text) {
+                    return fail_ahead(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+                }
+                if (accept_comma)
+                    return fail_ahead(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+                break;
+            }
+            eat();
+            if (ancestors.empty())
+                return {};
+            frame = ancestors.back();
+            ancestors.pop_back();
+            accept_comma = true;
+        }
+        if (frame == '{') {
+            c = skip_blanks();
+            if (c == end_of_text)
+                return fail_ahead("EOF while parsing an object");
+            if (c != '"')
+                return fail_ahead("key must be a string");
+            eat();
+            if (auto key = skip_string(); !key)
+                return key;
+            c = skip_blanks();
+            if (c == end_of_text)
+                return fail_ahead("EOF while parsing an object");
+            if (c != ':')
+                return fail_ahead("expected `:`");
+            eat();
+        }
+        enclosing = frame;
+    }
+}
+
+ReadError TextReader::invalid_type_ahead(std::string_view expected)
+{
+    std::string met;
+    int c = peek();
+    switch (c) {
+    case 'n':
+        eat();
+        if (auto status = expect_literal("ull"); !status)
+            return status.error();
+        met = describe::null();
+        break;
+    case 't':
+        eat();
+        if (auto status = expect_literal("rue"); !status)
+            return status.error();
+        met = describe::boolean(true);
+        break;
+    case 'f':
+        eat();
+        if (auto status = expect_literal("alse"); !status)
+            return status.error();
+        met = describe::boolean(false);
+        break;
+    case '"': {
+        eat();
+        std::string scratch;
+        std::string_view text;
+        if (auto status = read_string(text, scratch); !status)
+            return status.error();
+        met = describe::string(text);
+        break;
+    }
+    case '[':
+        met = describe::sequence();
+        break;
+    case '{':
+        met = describe::map();
+        break;
+    default: {
+        bool negative = c == '-';
+        if (!negative && !is_digit(c))
+            return peek_error("expected value");
+        if (negative)
+            eat();
+        Number number;
+        if (auto status = read_number(negative, number); !status)
+            return status.error();
+        met = number.describe();
+    }
+    }
+    ReadError error = invalid_type(met, expected).error;
+    place(error);
+    return error;
+}
+
+void TextReader::settle_after_failure_in_object()
+{
+    if (skip_blanks() == '}')
+        eat();
+}
+
+void TextReader::settle_after_failure_in_array()
+{
+    int c = skip_blanks();
+    if (c == ']') {
+        eat();
+    } else if (c == ',') {
+        eat();
+        skip_blanks();
+    }
+}
+
+ReadStatus TextReader::next_element(bool& first, bool& more)
+{
+    more = false;
+    int c = skip_blanks();
+    if (c == ']')
+        return {};
+    if (c == ',' && !first) {
+        eat();
+        c = skip_blanks();
+    } else if (c != end_of_text) {
+        if (!first)
+            return fail_ahead("expected `,` or `]`");
+        first = false;
+    } else {
+        return fail_ahead("EOF while parsing a list");
+    }
+    if (c == ']')
+        return fail_ahead("trailing comma");
+    if (c == end_of_text)
+        return fail_ahead("EOF while parsing a value");
     more = true;
     return {};
-  }
-  if (c == '}') return fail_ahead("trailing comma");
-  if (c == end_of_text) return fail_ahead("EOF while parsing a value");
-  return fail_ahead("key must be a string");
 }
 
-ReadStatus TextReader::end_object() {
-  int c = skip_blanks();
-  if (c == '}') {
-    eat();
-    return {};
-  }
-  if (c == ',') return fail_ahead("trailing comma");
-  if (c == end_of_text) return fail_ahead("EOF while parsing an object");
-  return fail_ahead("trailing characters");
+ReadStatus TextReader::end_array()
+{
+    int c = skip_blanks();
+    if (c == ']') {
+        eat();
+        return {};
+    }
+    if (c == ',') {
+        eat();
+        return skip_blanks() == ']' ? fail_ahead("trailing comma") : fail_ahead("trailing characters");
+    }
+    if (c == end_of_text)
+        return fail_ahead("EOF while parsing a list");
+    return fail_ahead("trailing characters");
+}
+
+ReadStatus TextReader::next_key(bool& first, bool& more, std::string_view& key, std::string& scratch)
+{
+    more = false;
+    int c = skip_blanks();
+    if (c == '}')
+        return {};
+    if (c == ',' && !first) {
+        eat();
+        c = skip_blanks();
+    } else if (c != end_of_text) {
+        if (!first)
+            return fail_ahead("expected `,` or `}`");
+        first = false;
+    } else {
+        return fail_ahead("EOF while parsing an object");
+    }
+    if (c == '"') {
+        eat();
+        if (auto status = read_string(key, scratch); !status)
+            return status;
+        more = true;
+        return {};
+    }
+    if (c == '}')
+        return fail_ahead("trailing comma");
+    if (c == end_of_text)
+        return fail_ahead("EOF while parsing a value");
+    return fail_ahead("key must be a string");
+}
+
+ReadStatus TextReader::end_object()
+{
+    int c = skip_blanks();
+    if (c == '}') {
+        eat();
+        return {};
+    }
+    if (c == ',')
+        return fail_ahead("trailing comma");
+    if (c == end_of_text)
+        return fail_ahead("EOF while parsing an object");
+    return fail_ahead("trailing characters");
 }
 
 }  // namespace json

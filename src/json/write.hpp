@@ -12,20 +12,23 @@
 namespace json {
 
 template <class T>
-void append_text(std::string& out, const T& value) {
-  Codec<T>::write(out, value);
+void append_text(std::string& out, const T& value)
+{
+    Codec<T>::write(out, value);
 }
 
 template <class T>
-std::string write_text(const T& value) {
-  std::string out;
-  Codec<T>::write(out, value);
-  return out;
+std::string write_text(const T& value)
+{
+    std::string out;
+    Codec<T>::write(out, value);
+    return out;
 }
 
 template <class T>
-Value to_value(const T& value) {
-  return Codec<T>::to_value(value);
+Value to_value(const T& value)
+{
+    return Codec<T>::to_value(value);
 }
 
 }  // namespace json

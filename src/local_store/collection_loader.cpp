@@ -20,8 +20,8 @@ constexpr std::string_view select_collection_sql = R"sql(
 
 void warn_unreadable(std::size_t count, std::string_view collection)
 {
-    std::string line = "[zintra] " + std::to_string(count) + " unreadable local row(s) in " +
-                       std::string(collection) + " were skipped; they will be replaced on the next sync\n";
+    std::string line = "[zintra] " + std::to_string(count) + " unreadable local row(s) in " + std::string(collection) +
+                       " were skipped; they will be replaced on the next sync\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -30,7 +30,9 @@ class CollectionScan {
 public:
     CollectionScan(const StoreContext& context, const UserId& user_id, std::string_view collection,
                    const std::function<bool(std::string_view)>& accept)
-        : collection_(collection), key_(context, user_id), accept_(accept)
+        : collection_(collection)
+        , key_(context, user_id)
+        , accept_(accept)
     {
     }
 

@@ -12,7 +12,8 @@ namespace local_store {
 class VaultKeyCache;
 
 struct StoreContext {
-    StoreContext(std::filesystem::path data_folder, std::shared_ptr<platform::credentials::CredentialStore> credentials);
+    StoreContext(std::filesystem::path data_folder,
+                 std::shared_ptr<platform::credentials::CredentialStore> credentials);
 
     std::filesystem::path data_folder;
     std::shared_ptr<platform::credentials::CredentialStore> credentials;

@@ -21,8 +21,7 @@ std::expected<std::optional<std::string>, std::string> read_value(const StoreCon
     return get_sync_meta(*connection, key);
 }
 
-std::expected<void, std::string> write_value(const StoreContext& context, std::string_view key,
-                                             std::string_view value)
+std::expected<void, std::string> write_value(const StoreContext& context, std::string_view key, std::string_view value)
 {
     auto connection = open_local_store(context);
     if (!connection)
@@ -141,8 +140,8 @@ std::expected<void, std::string> clear_collections_once(const StoreContext& cont
     if (!transaction)
         return std::unexpected(transaction.error());
     for (const auto& collection : collections) {
-        for (std::string_view sql : {"DELETE FROM sync_objects WHERE collection = ?1",
-                                     "DELETE FROM sync_outbox WHERE collection = ?1"}) {
+        for (std::string_view sql :
+             {"DELETE FROM sync_objects WHERE collection = ?1", "DELETE FROM sync_outbox WHERE collection = ?1"}) {
             auto statement = connection->prepare(sql);
             if (!statement)
                 return std::unexpected(statement.error());

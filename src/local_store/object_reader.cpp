@@ -15,8 +15,7 @@ std::int32_t sort_index(const StoredObjectRow& row)
     return child ? child->index : 0;
 }
 
-bool fits_position(const StoredObjectRow& row, std::string_view parent_id, std::int32_t position,
-                   std::int32_t total)
+bool fits_position(const StoredObjectRow& row, std::string_view parent_id, std::int32_t position, std::int32_t total)
 {
     const auto* child = row.chunk_metadata ? std::get_if<ChunkChild>(&*row.chunk_metadata) : nullptr;
     return child && child->parent_object_id == parent_id && child->index == position && child->total == total;
@@ -63,16 +62,17 @@ read_children(sqlite::Connection& connection, std::string_view collection, std::
         auto deleted = select->boolean(4);
         if (!deleted)
             return std::unexpected(deleted.error());
-        children.push_back(StoredObjectRow{std::move(*id), std::move(*nonce), std::move(*ciphertext),
-                                           std::move(*metadata), *deleted});
+        children.push_back(
+            StoredObjectRow{std::move(*id), std::move(*nonce), std::move(*ciphertext), std::move(*metadata), *deleted});
     }
 }
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string>
-reassemble_chunked_text(LazyVaultKey& key, std::string_view collection, std::string_view parent_id,
-                        std::vector<StoredObjectRow> children)
+std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(LazyVaultKey& key,
+                                                                               std::string_view collection,
+                                                                               std::string_view parent_id,
+                                                                               std::vector<StoredObjectRow> children)
 {
     using Result = std::optional<std::string>;
     std::stable_sort(children.begin(), children.end(),
@@ -112,8 +112,8 @@ get_object_text(const StoreContext& context, std::string_view collection, std::s
     if (!store)
         return std::unexpected(store.error());
     auto select = store->connection.prepare("SELECT nonce, ciphertext, chunk_metadata FROM sync_objects "
-                                          "WHERE collection = ?1 AND object_id = ?2 AND deleted = 0 AND " +
-                                          std::string(top_level_condition));
+                                            "WHERE collection = ?1 AND object_id = ?2 AND deleted = 0 AND " +
+                                            std::string(top_level_condition));
     if (!select)
         return std::unexpected(select.error());
     if (auto bound = select->bind_all(collection, object_id); !bound)

@@ -26,9 +26,10 @@ struct StoredObjectRow {
 
 // The joined plaintext of a chunked object; nullopt when the set is empty,
 // incomplete or inconsistent. Each child is opened under its own row id.
-std::expected<std::optional<std::string>, std::string>
-reassemble_chunked_text(LazyVaultKey& key, std::string_view collection, std::string_view parent_id,
-                        std::vector<StoredObjectRow> children);
+std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(LazyVaultKey& key,
+                                                                               std::string_view collection,
+                                                                               std::string_view parent_id,
+                                                                               std::vector<StoredObjectRow> children);
 
 // The plaintext of one live object; nullopt when there is none (also for a
 // tombstone, a chunk row's own id and chunks that do not fit together).

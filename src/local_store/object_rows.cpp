@@ -1,8 +1,8 @@
 #include "local_store/object_rows.hpp"
 
 #include "local_store/database.hpp"
-#include "sqlite/statement.hpp"
 #include "local_store/row_reader.hpp"
+#include "sqlite/statement.hpp"
 #include "sqlite/transaction.hpp"
 
 namespace local_store {
@@ -88,8 +88,7 @@ std::expected<void, std::string> upsert_outbox_row(sqlite::Connection& connectio
     if (!metadata)
         return std::unexpected(metadata.error());
     return run(connection, upsert_outbox_sql, row.collection, row.object_id, row.operation_id, row.remote_version,
-               schema_version, key_version, row.nonce, row.ciphertext, *metadata, row.deleted,
-               row.client_updated_at);
+               schema_version, key_version, row.nonce, row.ciphertext, *metadata, row.deleted, row.client_updated_at);
 }
 
 std::expected<void, std::string> delete_object_rows(sqlite::Connection& connection, std::string_view collection,
@@ -168,8 +167,7 @@ std::expected<void, std::string> clear_collection(const StoreContext& context, s
 std::expected<void, std::string> set_remote_version(const StoreContext& context, std::string_view collection,
                                                     std::string_view object_id, std::int64_t version)
 {
-    return run_in_store(context,
-                        "UPDATE sync_objects SET remote_version = ?3 WHERE collection = ?1 AND object_id = ?2",
+    return run_in_store(context, "UPDATE sync_objects SET remote_version = ?3 WHERE collection = ?1 AND object_id = ?2",
                         collection, object_id, version);
 }
 

@@ -40,15 +40,20 @@ std::expected<WriteSession, std::string> begin_write(const StoreContext& context
 
 std::expected<SyncObjectRow, std::string> single_row(const VaultKey& key, std::string_view collection,
                                                      std::string_view object_id, std::string_view json_text,
-                                                     std::int64_t remote_version, std::int64_t timestamp,
-                                                     bool deleted)
+                                                     std::int64_t remote_version, std::int64_t timestamp, bool deleted)
 {
     auto sealed = encrypt_object_payload(key, collection, object_id, json_text);
     if (!sealed)
         return std::unexpected(sealed.error());
-    return SyncObjectRow{std::string(collection), std::string(object_id), std::move(sealed->nonce),
-                         std::move(sealed->ciphertext), std::nullopt, remote_version, new_operation_id(),
-                         timestamp, deleted};
+    return SyncObjectRow{std::string(collection),
+                         std::string(object_id),
+                         std::move(sealed->nonce),
+                         std::move(sealed->ciphertext),
+                         std::nullopt,
+                         remote_version,
+                         new_operation_id(),
+                         timestamp,
+                         deleted};
 }
 
 bool needs_chunks(std::string_view json_text)
@@ -77,9 +82,8 @@ std::optional<FinalSyncState> final_state_of_local_write(PushQueue queue)
 // One transaction: the object's old rows out, the new rows in, then the top
 // row's sync state when one is asked for.
 std::expected<void, std::string> replace_object_rows(sqlite::Connection& connection, std::string_view collection,
-                                                     std::string_view object_id,
-                                                     const std::vector<SyncObjectRow>& rows, Outbox outbox,
-                                                     std::optional<FinalSyncState> final_state)
+                                                     std::string_view object_id, const std::vector<SyncObjectRow>& rows,
+                                                     Outbox outbox, std::optional<FinalSyncState> final_state)
 {
     auto transaction = sqlite::Transaction::begin(connection);
     if (!transaction)
@@ -94,8 +98,7 @@ std::expected<void, std::string> replace_object_rows(sqlite::Connection& connect
                 return written;
     }
     if (final_state)
-        if (auto state = set_sync_state(connection, collection, object_id, final_state->server_seq,
-                                        final_state->dirty);
+        if (auto state = set_sync_state(connection, collection, object_id, final_state->server_seq, final_state->dirty);
             !state)
             return state;
     return transaction->commit();
@@ -139,9 +142,8 @@ encrypt_object_chunks(const VaultKey& key, sqlite::Connection& connection, std::
         if (!child_version)
             return std::unexpected(child_version.error());
         rows.push_back(SyncObjectRow{std::string(collection), child_id, std::move(sealed->nonce),
-                                     std::move(sealed->ciphertext),
-                                     ChunkChild{std::string(object_id), index, total}, *child_version,
-                                     new_operation_id(), timestamp, false});
+                                     std::move(sealed->ciphertext), ChunkChild{std::string(object_id), index, total},
+                                     *child_version, new_operation_id(), timestamp, false});
     }
     return rows;
 }
@@ -193,8 +195,7 @@ json::Value delete_marker(std::string_view object_id)
 }
 
 std::expected<void, std::string> write_tombstone(const StoreContext& context, std::string_view collection,
-                                                 std::string_view object_id, const json::Value& marker,
-                                                 PushQueue queue)
+                                                 std::string_view object_id, const json::Value& marker, PushQueue queue)
 {
     auto session = begin_write(context, object_id);
     if (!session)

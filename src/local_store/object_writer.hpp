@@ -9,11 +9,11 @@
 // queued for the push; then the dirty mark is set inside the write's own
 // transaction, so that no pull can see the fresh rows as a clean copy to be
 // replaced or purged, and no crash can leave a stored change unqueued.
-#include "json/value.hpp"
 #include "local_store/context.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/record_policy.hpp"
 #include "local_store/vault.hpp"
+#include "json/value.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -32,7 +32,7 @@ inline constexpr std::size_t chunk_plaintext_size = 0x100000;
 // are inserted afresh, so `server_seq` is 0 afterwards.
 enum class PushQueue {
     leave_clean,  // dirty = 0: the caller marks the object itself, or does not push it
-    mark_dirty,   // dirty = 1, set in the same transaction as the rows
+    mark_dirty,  // dirty = 1, set in the same transaction as the rows
 };
 
 // Stores the JSON text as the object's current content, with outbox rows.

@@ -25,16 +25,28 @@
 namespace local_store {
 
 template <class P>
-concept PayloadPolicy = requires(const typename P::Record& record, std::string_view text) {
-    { P::serialize(record) } -> std::same_as<std::expected<std::string, std::string>>;
-    { P::parse(text) } -> std::same_as<std::expected<typename P::Record, std::string>>;
+concept PayloadPolicy = requires(const typename P::Record& record, std::string_view text)
+{
+    {
+        P::serialize(record)
+        } -> std::same_as<std::expected<std::string, std::string>>;
+    {
+        P::parse(text)
+        } -> std::same_as<std::expected<typename P::Record, std::string>>;
 };
 
 template <class P>
-concept CollectionPolicy = PayloadPolicy<P> && requires(const typename P::Record& record) {
-    { P::collection } -> std::convertible_to<std::string_view>;
-    { P::id(record) } -> std::convertible_to<std::string_view>;
-    { P::updated_at(record) } -> std::convertible_to<std::int64_t>;
+concept CollectionPolicy = PayloadPolicy<P> && requires(const typename P::Record& record)
+{
+    {
+        P::collection
+        } -> std::convertible_to<std::string_view>;
+    {
+        P::id(record)
+        } -> std::convertible_to<std::string_view>;
+    {
+        P::updated_at(record)
+        } -> std::convertible_to<std::int64_t>;
 };
 
 }  // namespace local_store

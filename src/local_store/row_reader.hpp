@@ -79,7 +79,7 @@ std::expected<Row, std::string> read_row(const sqlite::Statement& row)
 // The first row of the query; nullopt when it yields none.
 template <class Row, class... Columns, class... Params>
 std::expected<std::optional<Row>, std::string> select_first(sqlite::Connection& connection, std::string_view sql,
-                                                             const Params&... params)
+                                                            const Params&... params)
 {
     auto statement = detail::prepare_bound(connection, sql, params...);
     if (!statement)

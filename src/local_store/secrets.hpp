@@ -25,18 +25,15 @@ inline constexpr std::string_view local_vault_key_entry = "local_vault_key";
 
 // The value exactly as stored (an empty text stays empty), std::nullopt when
 // the entry does not exist; any other failure of the store is its message.
-std::expected<std::optional<std::string>, std::string>
-read_secret(CredentialStore& store, std::string_view name);
+std::expected<std::optional<std::string>, std::string> read_secret(CredentialStore& store, std::string_view name);
 
 // Stores the value with leading and trailing Unicode white space removed.
 // A value that is then empty fails with "Secret value is empty" before the
 // store is touched.
-std::expected<void, std::string>
-write_secret(CredentialStore& store, std::string_view name, std::string_view value);
+std::expected<void, std::string> write_secret(CredentialStore& store, std::string_view name, std::string_view value);
 
 // Deletes the entry; a missing entry is no failure.
-std::expected<void, std::string>
-delete_secret(CredentialStore& store, std::string_view name);
+std::expected<void, std::string> delete_secret(CredentialStore& store, std::string_view name);
 
 // "local_vault_key" when no user is signed in, else "local_vault_key.<user id>"
 // with the id exactly as stored.

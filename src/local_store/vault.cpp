@@ -17,9 +17,10 @@
 
 namespace local_store {
 
-StoreContext::StoreContext(std::filesystem::path folder,
-                           std::shared_ptr<platform::credentials::CredentialStore> store)
-    : data_folder(std::move(folder)), credentials(std::move(store)), vault_keys(std::make_shared<VaultKeyCache>())
+StoreContext::StoreContext(std::filesystem::path folder, std::shared_ptr<platform::credentials::CredentialStore> store)
+    : data_folder(std::move(folder))
+    , credentials(std::move(store))
+    , vault_keys(std::make_shared<VaultKeyCache>())
 {
 }
 
@@ -81,7 +82,10 @@ public:
         }
         return CreationLock(fd);
     }
-    CreationLock(CreationLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    CreationLock(CreationLock&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
     CreationLock(const CreationLock&) = delete;
     ~CreationLock()
     {
@@ -90,7 +94,10 @@ public:
     }
 
 private:
-    explicit CreationLock(int fd) : fd_(fd) {}
+    explicit CreationLock(int fd)
+        : fd_(fd)
+    {
+    }
     int fd_;
 };
 
@@ -113,8 +120,7 @@ ReadKey read_stored_key(CredentialStore& store, const std::string& entry_name)
 // Rows sealed under a key whose entry has gone (a reset keyring, a store that
 // lost it) can be read again once the entry is restored; a new key under the
 // same entry would shut them out for good.
-std::expected<void, std::string> refuse_if_rows_need_an_earlier_key(const StoreContext& context,
-                                                                    const UserId& user_id)
+std::expected<void, std::string> refuse_if_rows_need_an_earlier_key(const StoreContext& context, const UserId& user_id)
 {
     auto path = local_store_path(context, user_id);
     std::error_code error;
@@ -202,8 +208,8 @@ std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& co
     auto stored = read_stored_key(*context.credentials, entry_name);
     if (!stored)
         return std::unexpected(stored.error());
-    std::expected<VaultKey, std::string> key = *stored ? std::expected<VaultKey, std::string>(**stored)
-                                                        : create_key(context, user_id, entry_name);
+    std::expected<VaultKey, std::string> key =
+        *stored ? std::expected<VaultKey, std::string>(**stored) : create_key(context, user_id, entry_name);
     if (key)
         context.vault_keys->remember(entry_name, *key);
     return key;
@@ -225,8 +231,7 @@ std::expected<const VaultKey*, std::string> LazyVaultKey::get()
 }
 
 std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey& key, std::string_view collection,
-                                                                 std::string_view object_id,
-                                                                 std::string_view plaintext)
+                                                                 std::string_view object_id, std::string_view plaintext)
 {
     ensure_sodium();
     std::array<unsigned char, nonce_size> nonce;
@@ -279,8 +284,8 @@ std::expected<std::string, std::string> decrypt_object_payload(const VaultKey& k
 {
     std::string plaintext;
     DecryptBuffers buffers;
-    if (auto opened = decrypt_object_payload_into(key, collection, object_id, nonce_text, ciphertext_text, plaintext,
-                                                  buffers);
+    if (auto opened =
+            decrypt_object_payload_into(key, collection, object_id, nonce_text, ciphertext_text, plaintext, buffers);
         !opened)
         return std::unexpected(opened.error());
     return plaintext;

@@ -62,7 +62,8 @@ std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& co
 class LazyVaultKey {
 public:
     LazyVaultKey(const StoreContext& context, std::optional<std::string> user_id)
-        : context_(context), user_id_(std::move(user_id))
+        : context_(context)
+        , user_id_(std::move(user_id))
     {
     }
     std::expected<const VaultKey*, std::string> get();
@@ -77,7 +78,7 @@ private:
 };
 
 struct SealedPayload {
-    std::string nonce;       // 24 bytes, URL-safe Base64 without padding
+    std::string nonce;  // 24 bytes, URL-safe Base64 without padding
     std::string ciphertext;  // the sealed bytes and their 16-byte tag, same encoding
 };
 

@@ -8,7 +8,11 @@ namespace note_collab {
 
 namespace asio = boost::asio;
 
-FrameMailbox::FrameMailbox(Strand strand) : strand_(strand), timer_(strand) {}
+FrameMailbox::FrameMailbox(Strand strand)
+    : strand_(strand)
+    , timer_(strand)
+{
+}
 
 bool FrameMailbox::push_frame(std::string bytes)
 {
@@ -61,7 +65,8 @@ void FrameMailbox::wake()
 }
 
 template <class Ready>
-asio::awaitable<bool> FrameMailbox::wait_until(Ready&& ready, std::optional<std::chrono::steady_clock::time_point> deadline)
+asio::awaitable<bool> FrameMailbox::wait_until(Ready&& ready,
+                                               std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     for (;;) {
         {

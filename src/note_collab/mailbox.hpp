@@ -57,7 +57,8 @@ public:
 private:
     void wake();
     template <class Ready>
-    boost::asio::awaitable<bool> wait_until(Ready&& ready, std::optional<std::chrono::steady_clock::time_point> deadline);
+    boost::asio::awaitable<bool> wait_until(Ready&& ready,
+                                            std::optional<std::chrono::steady_clock::time_point> deadline);
 
     Strand strand_;
     boost::asio::steady_timer timer_;  // used only on the strand

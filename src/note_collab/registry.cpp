@@ -1,8 +1,8 @@
 #include "note_collab/registry.hpp"
 
 #include "note_collab/session.hpp"
-#include "json/write.hpp"
 #include "realtime/notice.hpp"
+#include "json/write.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -13,7 +13,10 @@ namespace note_collab {
 
 CollabRegistry::CollabRegistry(std::shared_ptr<realtime::SessionAccess> session, platform::EventSink& events,
                                CollabTiming timing)
-    : session_(std::move(session)), events_(events), timing_(timing), runtime_(std::make_unique<realtime::SocketRuntime>(2))
+    : session_(std::move(session))
+    , events_(events)
+    , timing_(timing)
+    , runtime_(std::make_unique<realtime::SocketRuntime>(2))
 {
 }
 

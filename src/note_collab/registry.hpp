@@ -8,8 +8,8 @@
 #include "note_collab/mailbox.hpp"
 #include "platform/desktop/bridge.hpp"
 #include "realtime/runtime.hpp"
-#include "records/events.hpp"
 #include "realtime/session_access.hpp"
+#include "records/events.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -68,7 +68,10 @@ private:
     // The sending end: the queue closes when its entry goes.
     struct Connection {
         std::shared_ptr<FrameMailbox> mailbox;
-        Connection(std::shared_ptr<FrameMailbox> box) : mailbox(std::move(box)) {}
+        Connection(std::shared_ptr<FrameMailbox> box)
+            : mailbox(std::move(box))
+        {
+        }
         Connection(Connection&&) = default;
         Connection& operator=(Connection&&) = default;
         ~Connection()

@@ -13,22 +13,22 @@ namespace notification_window {
 inline constexpr const char* label = "notification";
 
 class NotificationWindow {
- public:
-  NotificationWindow(app::AppHandle app, platform::WindowPlacement& placement);
+public:
+    NotificationWindow(app::AppHandle app, platform::WindowPlacement& placement);
 
-  // Main thread.
-  void show();
-  std::expected<void, std::string> hide();
-  void resize(double height);
+    // Main thread.
+    void show();
+    std::expected<void, std::string> hide();
+    void resize(double height);
 
-  // For callers on other threads (the focus monitor's nudges): posted to the main thread.
-  void show_from_any_thread();
+    // For callers on other threads (the focus monitor's nudges): posted to the main thread.
+    void show_from_any_thread();
 
- private:
-  std::optional<platform::Monitor> monitor();
+private:
+    std::optional<platform::Monitor> monitor();
 
-  app::AppHandle app_;
-  platform::WindowPlacement& placement_;
+    app::AppHandle app_;
+    platform::WindowPlacement& placement_;
 };
 
 app::CommandResult notification_show(app::State<NotificationWindow> window);

@@ -14,7 +14,8 @@ bool is_valid(const records::QuickGeometry& geometry);
 
 // The monitor holding the largest part of `saved`; on a tie the later one. None when
 // no monitor overlaps it.
-std::optional<std::size_t> monitor_for(const records::QuickGeometry& saved, std::span<const platform::Monitor> monitors);
+std::optional<std::size_t> monitor_for(const records::QuickGeometry& saved,
+                                       std::span<const platform::Monitor> monitors);
 
 // The saved rectangle made to fit its monitor: at most the monitor's size, at least
 // 180 logical pixels a side (or the monitor's size when smaller), moved inside it.
@@ -26,9 +27,9 @@ platform::Rect fit_to_monitor(const records::QuickGeometry& saved, const platfor
 platform::Rect default_placement(const platform::Monitor& monitor);
 
 struct PixelRect {
-  int x = 0, y = 0;
-  std::uint32_t width = 0, height = 0;
-  bool operator==(const PixelRect&) const = default;
+    int x = 0, y = 0;
+    std::uint32_t width = 0, height = 0;
+    bool operator==(const PixelRect&) const = default;
 };
 
 // Rounded half away from zero; positions saturate to 32 bits (not-a-number: 0),

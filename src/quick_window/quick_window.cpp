@@ -24,170 +24,214 @@ json::Value shown_payload() { return json::Value{{"passive", false}, {"mode", "p
 }  // namespace
 
 QuickWindow::QuickWindow(app::AppHandle app, platform::WindowPlacement& placement, std::string identifier)
-    : app_(app), placement_(placement), identifier_(std::move(identifier)) {}
+    : app_(app)
+    , placement_(placement)
+    , identifier_(std::move(identifier))
+{
+}
 
 QuickWindow::~QuickWindow() { stop_click_through(); }
 
-void QuickWindow::stop_click_through() {
-  {
-    std::lock_guard lock(wake_mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (click_through_.joinable()) click_through_.join();
-}
-
-void QuickWindow::show() {
-  if (!app_.windows->exists(label)) return;
-  bool visible = placement_.is_visible(label).value_or(false);
-  // A visible prompt keeps its place; the voice layout's place is never kept.
-  if (!visible || voice_mode_) {
-    if (!restore_saved_place()) place_by_default();
-  }
-  voice_mode_ = false;
-  app::disable_window_effects(app_, label);
-  (void)app_.windows->show(label);
-  app::disable_window_effects(app_, label);
-  (void)app_.windows->focus(label);
-  app_.events->emit("zintra://quick-shown", shown_payload());
-}
-
-bool QuickWindow::restore_saved_place() {
-  auto path = quick_geometry_path(identifier_);
-  if (!path) return false;
-  auto saved = load_quick_window_geometry(*path);
-  if (!saved) return false;
-  auto monitors = placement_.monitors().value_or(std::vector<platform::Monitor>{});
-  auto chosen = monitor_for(*saved, monitors);
-  if (!chosen) return false;
-  PixelRect pixels = to_pixels(fit_to_monitor(*saved, monitors[*chosen]));
-  (void)placement_.set_outer_rect(label, pixels.x, pixels.y, window_size(pixels.width), window_size(pixels.height));
-  (void)placement_.clear_region(label);
-  return true;
-}
-
-void QuickWindow::place_by_default() {
-  auto monitor = placement_.current_monitor(label);
-  if (!monitor) monitor = placement_.primary_monitor();
-  if (!monitor) return;
-  platform::Rect place = default_placement(*monitor);
-  app::place_window(app_, label, place.x, place.y, place.width, place.height, monitor->scale);
-  (void)placement_.clear_region(label);
-}
-
-std::expected<void, std::string> QuickWindow::hide() {
-  if (app_.windows->exists(label)) {
-    save_geometry();
-    if (auto hidden = app_.windows->hide(label); !hidden) return hidden;
-  }
-  app_.events->emit("zintra://quick-hidden", nullptr);
-  return {};
-}
-
-void QuickWindow::toggle() {
-  if (!app_.windows->exists(label)) return;
-  bool visible = placement_.is_visible(label).value_or(false);
-  auto focused = placement_.is_focused(label);
-  if (!focused || !visible || !*focused) show();
-  else (void)hide();
-}
-
-void QuickWindow::save_geometry() {
-  if (voice_mode_) return;
-  auto visible = placement_.is_visible(label);
-  if (!visible || !*visible) return;
-  auto rect = placement_.outer_rect(label);
-  if (!rect) return;
-  auto path = quick_geometry_path(identifier_);
-  if (!path) return;
-  write_quick_window_geometry(*path, {rect->x, rect->y, rect->width, rect->height});
-}
-
-void QuickWindow::set_hit_regions(std::vector<records::HitRect> regions) {
-  std::lock_guard lock(regions_mutex_);
-  regions_ = std::move(regions);
-}
-
-void QuickWindow::enter_voice_layout() {
-  {
-    std::lock_guard lock(wake_mutex_);
-    voice_mode_ = true;
-  }
-  wake_.notify_all();
-  start_click_through();
-}
-
-void QuickWindow::start_click_through() {
-  if (click_through_started_.exchange(true)) return;
-  {
-    std::lock_guard lock(wake_mutex_);
-    if (stopping_) return;
-  }
-  click_through_ = std::thread([this] { run_click_through(); });
-}
-
-void QuickWindow::update_click_through() {
-  probe_pending_ = false;
-  if (!app_.windows->exists(label)) return;
-  bool wanted = false;
-  if (voice_mode_ && placement_.is_visible(label).value_or(false)) {
-    std::vector<records::HitRect> regions;
+void QuickWindow::stop_click_through()
+{
     {
-      std::lock_guard lock(regions_mutex_);
-      regions = regions_;
+        std::lock_guard lock(wake_mutex_);
+        stopping_ = true;
     }
-    auto cursor = placement_.cursor_position();
-    auto window = placement_.outer_rect(label);
-    bool over_region = true;  // unknown cursor or window: the window keeps the mouse
-    if (cursor && window) {
-      auto monitor = placement_.current_monitor(label);
-      over_region = cursor_in_hit_regions(regions, *cursor, *window, monitor ? monitor->scale : 1.0);
+    wake_.notify_all();
+    if (click_through_.joinable())
+        click_through_.join();
+}
+
+void QuickWindow::show()
+{
+    if (!app_.windows->exists(label))
+        return;
+    bool visible = placement_.is_visible(label).value_or(false);
+    // A visible prompt keeps its place; the voice layout's place is never kept.
+    if (!visible || voice_mode_) {
+        if (!restore_saved_place())
+            place_by_default();
     }
-    wanted = !over_region;
-  }
-  if (wanted == ignoring_cursor_) return;
-  (void)placement_.set_ignore_cursor(label, wanted);
-  ignoring_cursor_ = wanted;
+    voice_mode_ = false;
+    app::disable_window_effects(app_, label);
+    (void)app_.windows->show(label);
+    app::disable_window_effects(app_, label);
+    (void)app_.windows->focus(label);
+    app_.events->emit("zintra://quick-shown", shown_payload());
+}
+
+bool QuickWindow::restore_saved_place()
+{
+    auto path = quick_geometry_path(identifier_);
+    if (!path)
+        return false;
+    auto saved = load_quick_window_geometry(*path);
+    if (!saved)
+        return false;
+    auto monitors = placement_.monitors().value_or(std::vector<platform::Monitor>{});
+    auto chosen = monitor_for(*saved, monitors);
+    if (!chosen)
+        return false;
+    PixelRect pixels = to_pixels(fit_to_monitor(*saved, monitors[*chosen]));
+    (void)placement_.set_outer_rect(label, pixels.x, pixels.y, window_size(pixels.width), window_size(pixels.height));
+    (void)placement_.clear_region(label);
+    return true;
+}
+
+void QuickWindow::place_by_default()
+{
+    auto monitor = placement_.current_monitor(label);
+    if (!monitor)
+        monitor = placement_.primary_monitor();
+    if (!monitor)
+        return;
+    platform::Rect place = default_placement(*monitor);
+    app::place_window(app_, label, place.x, place.y, place.width, place.height, monitor->scale);
+    (void)placement_.clear_region(label);
+}
+
+std::expected<void, std::string> QuickWindow::hide()
+{
+    if (app_.windows->exists(label)) {
+        save_geometry();
+        if (auto hidden = app_.windows->hide(label); !hidden)
+            return hidden;
+    }
+    app_.events->emit("zintra://quick-hidden", nullptr);
+    return {};
+}
+
+void QuickWindow::toggle()
+{
+    if (!app_.windows->exists(label))
+        return;
+    bool visible = placement_.is_visible(label).value_or(false);
+    auto focused = placement_.is_focused(label);
+    if (!focused || !visible || !*focused)
+        show();
+    else
+        (void)hide();
+}
+
+void QuickWindow::save_geometry()
+{
+    if (voice_mode_)
+        return;
+    auto visible = placement_.is_visible(label);
+    if (!visible || !*visible)
+        return;
+    auto rect = placement_.outer_rect(label);
+    if (!rect)
+        return;
+    auto path = quick_geometry_path(identifier_);
+    if (!path)
+        return;
+    write_quick_window_geometry(*path, {rect->x, rect->y, rect->width, rect->height});
+}
+
+void QuickWindow::set_hit_regions(std::vector<records::HitRect> regions)
+{
+    std::lock_guard lock(regions_mutex_);
+    regions_ = std::move(regions);
+}
+
+void QuickWindow::enter_voice_layout()
+{
+    {
+        std::lock_guard lock(wake_mutex_);
+        voice_mode_ = true;
+    }
+    wake_.notify_all();
+    start_click_through();
+}
+
+void QuickWindow::start_click_through()
+{
+    if (click_through_started_.exchange(true))
+        return;
+    {
+        std::lock_guard lock(wake_mutex_);
+        if (stopping_)
+            return;
+    }
+    click_through_ = std::thread([this] { run_click_through(); });
+}
+
+void QuickWindow::update_click_through()
+{
+    probe_pending_ = false;
+    if (!app_.windows->exists(label))
+        return;
+    bool wanted = false;
+    if (voice_mode_ && placement_.is_visible(label).value_or(false)) {
+        std::vector<records::HitRect> regions;
+        {
+            std::lock_guard lock(regions_mutex_);
+            regions = regions_;
+        }
+        auto cursor = placement_.cursor_position();
+        auto window = placement_.outer_rect(label);
+        bool over_region = true;  // unknown cursor or window: the window keeps the mouse
+        if (cursor && window) {
+            auto monitor = placement_.current_monitor(label);
+            over_region = cursor_in_hit_regions(regions, *cursor, *window, monitor ? monitor->scale : 1.0);
+        }
+        wanted = !over_region;
+    }
+    if (wanted == ignoring_cursor_)
+        return;
+    (void)placement_.set_ignore_cursor(label, wanted);
+    ignoring_cursor_ = wanted;
 }
 
 // The watcher lives on its own thread but touches the window only through work posted
 // to the main thread, at most one step in flight at a time.
-void QuickWindow::run_click_through() {
-  std::unique_lock lock(wake_mutex_);
-  while (!stopping_) {
-    if (voice_mode_) {
-      wake_.wait_for(lock, voice_poll, [&] { return stopping_; });
-      if (stopping_) break;
-      if (!probe_pending_.exchange(true)) app_.main_thread->post([this] { update_click_through(); });
-      continue;
+void QuickWindow::run_click_through()
+{
+    std::unique_lock lock(wake_mutex_);
+    while (!stopping_) {
+        if (voice_mode_) {
+            wake_.wait_for(lock, voice_poll, [&] { return stopping_; });
+            if (stopping_)
+                break;
+            if (!probe_pending_.exchange(true))
+                app_.main_thread->post([this] { update_click_through(); });
+            continue;
+        }
+        if (ignoring_cursor_ && !probe_pending_.exchange(true))
+            app_.main_thread->post([this] { update_click_through(); });
+        wake_.wait_for(lock, idle_wait, [&] { return stopping_ || voice_mode_.load(); });
     }
-    if (ignoring_cursor_ && !probe_pending_.exchange(true)) app_.main_thread->post([this] { update_click_through(); });
-    wake_.wait_for(lock, idle_wait, [&] { return stopping_ || voice_mode_.load(); });
-  }
 }
 
-app::CommandResult quick_show(app::State<QuickWindow> quick) {
-  quick->show();
-  return json::Value(nullptr);
+app::CommandResult quick_show(app::State<QuickWindow> quick)
+{
+    quick->show();
+    return json::Value(nullptr);
 }
 
-app::CommandResult quick_hide(app::State<QuickWindow> quick) {
-  if (auto hidden = quick->hide(); !hidden) return std::unexpected(hidden.error());
-  return json::Value(nullptr);
+app::CommandResult quick_hide(app::State<QuickWindow> quick)
+{
+    if (auto hidden = quick->hide(); !hidden)
+        return std::unexpected(hidden.error());
+    return json::Value(nullptr);
 }
 
-app::CommandResult quick_set_hit_regions(app::State<QuickWindow> quick, std::vector<records::HitRect> regions) {
-  quick->set_hit_regions(std::move(regions));
-  return json::Value(nullptr);
+app::CommandResult quick_set_hit_regions(app::State<QuickWindow> quick, std::vector<records::HitRect> regions)
+{
+    quick->set_hit_regions(std::move(regions));
+    return json::Value(nullptr);
 }
 
-std::vector<app::CommandEntry> quick_window_commands() {
-  using app::Execution;
-  return {
-      app::command("quick_show", Execution::sync, &quick_show),
-      app::command("quick_hide", Execution::sync, &quick_hide),
-      app::command("quick_set_hit_regions", Execution::sync, &quick_set_hit_regions, "regions"),
-  };
+std::vector<app::CommandEntry> quick_window_commands()
+{
+    using app::Execution;
+    return {
+        app::command("quick_show", Execution::sync, &quick_show),
+        app::command("quick_hide", Execution::sync, &quick_hide),
+        app::command("quick_set_hit_regions", Execution::sync, &quick_set_hit_regions, "regions"),
+    };
 }
 
 }  // namespace quick_window

@@ -21,54 +21,54 @@ namespace quick_window {
 inline constexpr const char* label = "quick";
 
 class QuickWindow {
- public:
-  // `identifier` names the folder of the geometry file. Main thread for every call
-  // except enter_voice_layout, which any thread may make.
-  QuickWindow(app::AppHandle app, platform::WindowPlacement& placement, std::string identifier);
-  ~QuickWindow();
-  QuickWindow(const QuickWindow&) = delete;
-  QuickWindow& operator=(const QuickWindow&) = delete;
+public:
+    // `identifier` names the folder of the geometry file. Main thread for every call
+    // except enter_voice_layout, which any thread may make.
+    QuickWindow(app::AppHandle app, platform::WindowPlacement& placement, std::string identifier);
+    ~QuickWindow();
+    QuickWindow(const QuickWindow&) = delete;
+    QuickWindow& operator=(const QuickWindow&) = delete;
 
-  void show();
-  std::expected<void, std::string> hide();
-  void toggle();
-  void save_geometry();
-  void set_hit_regions(std::vector<records::HitRect> regions);
+    void show();
+    std::expected<void, std::string> hide();
+    void toggle();
+    void save_geometry();
+    void set_hit_regions(std::vector<records::HitRect> regions);
 
-  // For the voice chat: switches to the voice layout and makes sure the
-  // click-through watcher runs. The page is told of the layout by the voice chat.
-  void enter_voice_layout();
-  bool in_voice_layout() const { return voice_mode_; }
-  bool ignoring_cursor() const { return ignoring_cursor_; }
+    // For the voice chat: switches to the voice layout and makes sure the
+    // click-through watcher runs. The page is told of the layout by the voice chat.
+    void enter_voice_layout();
+    bool in_voice_layout() const { return voice_mode_; }
+    bool ignoring_cursor() const { return ignoring_cursor_; }
 
-  // Ends the click-through watcher; for the end of the process, before the main
-  // thread's loop goes away.
-  void stop_click_through();
+    // Ends the click-through watcher; for the end of the process, before the main
+    // thread's loop goes away.
+    void stop_click_through();
 
-  // One step of the click-through watcher, on the main thread; public for tests.
-  void update_click_through();
+    // One step of the click-through watcher, on the main thread; public for tests.
+    void update_click_through();
 
- private:
-  bool restore_saved_place();
-  void place_by_default();
-  void run_click_through();
-  void start_click_through();
+private:
+    bool restore_saved_place();
+    void place_by_default();
+    void run_click_through();
+    void start_click_through();
 
-  app::AppHandle app_;
-  platform::WindowPlacement& placement_;
-  std::string identifier_;
+    app::AppHandle app_;
+    platform::WindowPlacement& placement_;
+    std::string identifier_;
 
-  std::mutex regions_mutex_;
-  std::vector<records::HitRect> regions_;
+    std::mutex regions_mutex_;
+    std::vector<records::HitRect> regions_;
 
-  std::atomic<bool> voice_mode_ = false;
-  std::atomic<bool> ignoring_cursor_ = false;
-  std::atomic<bool> click_through_started_ = false;
-  std::atomic<bool> probe_pending_ = false;
-  std::mutex wake_mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;  // guarded by wake_mutex_
-  std::thread click_through_;
+    std::atomic<bool> voice_mode_ = false;
+    std::atomic<bool> ignoring_cursor_ = false;
+    std::atomic<bool> click_through_started_ = false;
+    std::atomic<bool> probe_pending_ = false;
+    std::mutex wake_mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;  // guarded by wake_mutex_
+    std::thread click_through_;
 };
 
 app::CommandResult quick_show(app::State<QuickWindow> quick);

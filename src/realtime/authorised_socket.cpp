@@ -2,8 +2,7 @@
 
 namespace realtime {
 
-boost::asio::awaitable<std::unique_ptr<BackendSocket>> open_authorised_socket(SessionAccess& session,
-                                                                              SocketUrl url_for)
+boost::asio::awaitable<std::unique_ptr<BackendSocket>> open_authorised_socket(SessionAccess& session, SocketUrl url_for)
 {
     auto token = session.access_token();
     if (!token)

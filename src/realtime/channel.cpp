@@ -1,8 +1,8 @@
 #include "realtime/channel.hpp"
 
 #include "local_store/meta.hpp"
-#include "realtime/notice.hpp"
 #include "realtime/authorised_socket.hpp"
+#include "realtime/notice.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -92,7 +92,10 @@ void start_realtime_channel(SocketRuntime& runtime, SessionAccess& session, cons
 
 RealtimeChannel::RealtimeChannel(std::shared_ptr<SessionAccess> session, local_store::StoreContext store,
                                  platform::EventSink& events, ChannelTiming timing)
-    : session_(std::move(session)), store_(std::move(store)), events_(events), timing_(timing)
+    : session_(std::move(session))
+    , store_(std::move(store))
+    , events_(events)
+    , timing_(timing)
 {
 }
 

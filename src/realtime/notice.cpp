@@ -1,8 +1,8 @@
 #include "realtime/notice.hpp"
 
+#include "records/events.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "records/events.hpp"
 
 #include <fmt/format.h>
 

@@ -22,12 +22,10 @@ struct WorkspaceChange {
     std::optional<std::string> origin;
     std::optional<std::int64_t> seq;
 
-    static constexpr auto json_form = json::record<WorkspaceChange>("WorkspaceChange",
-        json::required("collection", &WorkspaceChange::collection),
-        json::optional("objectId", &WorkspaceChange::objectId),
-        json::required("op", &WorkspaceChange::op),
-        json::optional("origin", &WorkspaceChange::origin),
-        json::optional("seq", &WorkspaceChange::seq));
+    static constexpr auto json_form = json::record<WorkspaceChange>(
+        "WorkspaceChange", json::required("collection", &WorkspaceChange::collection),
+        json::optional("objectId", &WorkspaceChange::objectId), json::required("op", &WorkspaceChange::op),
+        json::optional("origin", &WorkspaceChange::origin), json::optional("seq", &WorkspaceChange::seq));
 };
 
 // One message text as a notice, or why it is not one (the reader's text, with its place).

@@ -2,7 +2,8 @@
 
 namespace realtime {
 
-SocketRuntime::SocketRuntime(unsigned threads) : work_(boost::asio::make_work_guard(io_))
+SocketRuntime::SocketRuntime(unsigned threads)
+    : work_(boost::asio::make_work_guard(io_))
 {
     try {
         for (unsigned i = 0; i < threads; ++i)

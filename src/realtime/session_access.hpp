@@ -24,7 +24,10 @@ public:
 
 class BackendSessionAccess final : public SessionAccess {
 public:
-    explicit BackendSessionAccess(backend_auth::Backend& backend) : backend_(backend) {}
+    explicit BackendSessionAccess(backend_auth::Backend& backend)
+        : backend_(backend)
+    {
+    }
     bool signed_in() override;
     std::expected<std::string, std::string> access_token() override;
     std::expected<std::string, std::string> renew_rejected(std::string_view rejected) override;

@@ -33,7 +33,8 @@ template <class Stream>
 class SocketOver final : public BackendSocket {
 public:
     explicit SocketOver(std::unique_ptr<Stream> stream, std::shared_ptr<ssl::context> tls = nullptr)
-        : tls_(std::move(tls)), stream_(std::move(stream))
+        : tls_(std::move(tls))
+        , stream_(std::move(stream))
     {
     }
 
@@ -57,10 +58,7 @@ public:
         co_return std::expected<void, std::string>{};
     }
 
-    asio::awaitable<void> close() override
-    {
-        (void)co_await stream_->async_close(websocket::close_reason{}, as_tuple);
-    }
+    asio::awaitable<void> close() override { (void)co_await stream_->async_close(websocket::close_reason{}, as_tuple); }
 
     void cancel() override
     {
@@ -122,7 +120,7 @@ std::string host_header(const Target& target)
 
 template <class Stream>
 asio::awaitable<std::expected<void, ConnectFailure>> upgrade(Stream& stream, const Target& target,
-                                                            const std::string& authorization)
+                                                             const std::string& authorization)
 {
     stream.set_option(websocket::stream_base::decorator([authorization](websocket::request_type& request) {
         request.set(beast::http::field::authorization, authorization);

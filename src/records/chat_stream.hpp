@@ -6,144 +6,137 @@
 #include <variant>
 #include <vector>
 
+#include "records/chat.hpp"
 #include "json/form.hpp"
 #include "json/value.hpp"
-#include "records/chat.hpp"
 
 namespace records {
 
 enum class ChatErrorKind { invalid_key, rate_limit, network, other };
-constexpr auto json_form(std::type_identity<ChatErrorKind>) {
-  return json::enumeration<ChatErrorKind>("invalid_key", "rate_limit", "network", "other");
+constexpr auto json_form(std::type_identity<ChatErrorKind>)
+{
+    return json::enumeration<ChatErrorKind>("invalid_key", "rate_limit", "network", "other");
 }
 
 struct ChatDeltaEvent {
-  std::string id{};
-  std::string text{};
+    std::string id{};
+    std::string text{};
 
-  bool operator==(const ChatDeltaEvent&) const = default;
+    bool operator==(const ChatDeltaEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatDeltaEvent>("BackendStreamEvent::Delta",
-      json::required("id", &ChatDeltaEvent::id),
-      json::required("text", &ChatDeltaEvent::text));
+    static constexpr auto json_form =
+        json::variant_record<ChatDeltaEvent>("BackendStreamEvent::Delta", json::required("id", &ChatDeltaEvent::id),
+                                             json::required("text", &ChatDeltaEvent::text));
 };
 
 // The service spells a tool's identity in several ways and the front end
 // looks for it in all of them, so every key beside the named ones is kept in
 // `extra_fields` and written back out after them, in key order.
 struct ChatToolEvent {
-  std::string id{};
-  std::optional<std::string> name{};
-  std::optional<std::string> toolName{};
-  std::optional<std::string> message{};
-  std::optional<json::Value> tool{};
-  std::optional<json::Value> function{};
-  json::Value extra_fields = json::Value::object();
+    std::string id{};
+    std::optional<std::string> name{};
+    std::optional<std::string> toolName{};
+    std::optional<std::string> message{};
+    std::optional<json::Value> tool{};
+    std::optional<json::Value> function{};
+    json::Value extra_fields = json::Value::object();
 
-  bool operator==(const ChatToolEvent&) const = default;
+    bool operator==(const ChatToolEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatToolEvent>("BackendStreamEvent::Tool",
-      json::required("id", &ChatToolEvent::id),
-      json::optional("name", &ChatToolEvent::name),
-      json::optional("toolName", &ChatToolEvent::toolName).also_accepts("tool_name"),
-      json::optional("message", &ChatToolEvent::message),
-      json::optional("tool", &ChatToolEvent::tool),
-      json::optional("function", &ChatToolEvent::function),
-      json::rest(&ChatToolEvent::extra_fields));
+    static constexpr auto json_form = json::variant_record<ChatToolEvent>(
+        "BackendStreamEvent::Tool", json::required("id", &ChatToolEvent::id),
+        json::optional("name", &ChatToolEvent::name),
+        json::optional("toolName", &ChatToolEvent::toolName).also_accepts("tool_name"),
+        json::optional("message", &ChatToolEvent::message), json::optional("tool", &ChatToolEvent::tool),
+        json::optional("function", &ChatToolEvent::function), json::rest(&ChatToolEvent::extra_fields));
 };
 
 struct ChatStepEvent {
-  std::string id{};
-  std::string text{};
-  std::optional<std::string> tool{};
-  std::optional<std::string> args{};  // JSON text, not parsed here
+    std::string id{};
+    std::string text{};
+    std::optional<std::string> tool{};
+    std::optional<std::string> args{};  // JSON text, not parsed here
 
-  bool operator==(const ChatStepEvent&) const = default;
+    bool operator==(const ChatStepEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatStepEvent>("BackendStreamEvent::Step",
-      json::required("id", &ChatStepEvent::id),
-      json::required("text", &ChatStepEvent::text),
-      json::optional("tool", &ChatStepEvent::tool),
-      json::optional("args", &ChatStepEvent::args));
+    static constexpr auto json_form = json::variant_record<ChatStepEvent>(
+        "BackendStreamEvent::Step", json::required("id", &ChatStepEvent::id),
+        json::required("text", &ChatStepEvent::text), json::optional("tool", &ChatStepEvent::tool),
+        json::optional("args", &ChatStepEvent::args));
 };
 
 struct ChatCommitEvent {
-  std::string id{};
+    std::string id{};
 
-  bool operator==(const ChatCommitEvent&) const = default;
+    bool operator==(const ChatCommitEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatCommitEvent>("BackendStreamEvent::Commit",
-      json::required("id", &ChatCommitEvent::id));
+    static constexpr auto json_form =
+        json::variant_record<ChatCommitEvent>("BackendStreamEvent::Commit", json::required("id", &ChatCommitEvent::id));
 };
 
 struct ChatDoneEvent {
-  std::string id{};
+    std::string id{};
 
-  bool operator==(const ChatDoneEvent&) const = default;
+    bool operator==(const ChatDoneEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatDoneEvent>("BackendStreamEvent::Done",
-      json::required("id", &ChatDoneEvent::id));
+    static constexpr auto json_form =
+        json::variant_record<ChatDoneEvent>("BackendStreamEvent::Done", json::required("id", &ChatDoneEvent::id));
 };
 
 struct ChatCanceledEvent {
-  std::string id{};
+    std::string id{};
 
-  bool operator==(const ChatCanceledEvent&) const = default;
+    bool operator==(const ChatCanceledEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatCanceledEvent>("BackendStreamEvent::Canceled",
-      json::required("id", &ChatCanceledEvent::id));
+    static constexpr auto json_form = json::variant_record<ChatCanceledEvent>(
+        "BackendStreamEvent::Canceled", json::required("id", &ChatCanceledEvent::id));
 };
 
 struct ChatIdsEvent {
-  std::string id{};
-  std::vector<TaskIdRef> tasks{};
+    std::string id{};
+    std::vector<TaskIdRef> tasks{};
 
-  bool operator==(const ChatIdsEvent&) const = default;
+    bool operator==(const ChatIdsEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatIdsEvent>("BackendStreamEvent::Ids",
-      json::required("id", &ChatIdsEvent::id),
-      json::required("tasks", &ChatIdsEvent::tasks));
+    static constexpr auto json_form =
+        json::variant_record<ChatIdsEvent>("BackendStreamEvent::Ids", json::required("id", &ChatIdsEvent::id),
+                                           json::required("tasks", &ChatIdsEvent::tasks));
 };
 
 struct ChatNoteIdsEvent {
-  std::string id{};
-  std::vector<NoteIdRef> notes{};
+    std::string id{};
+    std::vector<NoteIdRef> notes{};
 
-  bool operator==(const ChatNoteIdsEvent&) const = default;
+    bool operator==(const ChatNoteIdsEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatNoteIdsEvent>("BackendStreamEvent::NoteIds",
-      json::required("id", &ChatNoteIdsEvent::id),
-      json::required("notes", &ChatNoteIdsEvent::notes));
+    static constexpr auto json_form = json::variant_record<ChatNoteIdsEvent>(
+        "BackendStreamEvent::NoteIds", json::required("id", &ChatNoteIdsEvent::id),
+        json::required("notes", &ChatNoteIdsEvent::notes));
 };
 
 struct ChatErrorEvent {
-  std::string id{};
-  ChatErrorKind errorKind = ChatErrorKind::other;
-  std::string message{};
+    std::string id{};
+    ChatErrorKind errorKind = ChatErrorKind::other;
+    std::string message{};
 
-  bool operator==(const ChatErrorEvent&) const = default;
+    bool operator==(const ChatErrorEvent&) const = default;
 
-  static constexpr auto json_form = json::variant_record<ChatErrorEvent>("BackendStreamEvent::Error",
-      json::required("id", &ChatErrorEvent::id),
-      json::required("errorKind", &ChatErrorEvent::errorKind),
-      json::required("message", &ChatErrorEvent::message));
+    static constexpr auto json_form = json::variant_record<ChatErrorEvent>(
+        "BackendStreamEvent::Error", json::required("id", &ChatErrorEvent::id),
+        json::required("errorKind", &ChatErrorEvent::errorKind), json::required("message", &ChatErrorEvent::message));
 };
 
 // One event of the chat stream, internally tagged by `kind`; the tool event
 // answers to four spellings and is written as "tool".
 using BackendStreamEvent = std::variant<ChatDeltaEvent, ChatToolEvent, ChatStepEvent, ChatCommitEvent, ChatDoneEvent,
                                         ChatCanceledEvent, ChatIdsEvent, ChatNoteIdsEvent, ChatErrorEvent>;
-constexpr auto json_form(std::type_identity<BackendStreamEvent>) {
-  return json::internally_tagged<BackendStreamEvent>("BackendStreamEvent", "kind",
-      json::alternative("delta"),
-      json::alternative("tool", "tool_call", "tool_start", "tool_use"),
-      json::alternative("step"),
-      json::alternative("commit"),
-      json::alternative("done"),
-      json::alternative("canceled"),
-      json::alternative("ids"),
-      json::alternative("note_ids"),
-      json::alternative("error"));
+constexpr auto json_form(std::type_identity<BackendStreamEvent>)
+{
+    return json::internally_tagged<BackendStreamEvent>(
+        "BackendStreamEvent", "kind", json::alternative("delta"),
+        json::alternative("tool", "tool_call", "tool_start", "tool_use"), json::alternative("step"),
+        json::alternative("commit"), json::alternative("done"), json::alternative("canceled"), json::alternative("ids"),
+        json::alternative("note_ids"), json::alternative("error"));
 }
 
 }  // namespace records

@@ -69,9 +69,14 @@ template <>
 inline constexpr std::string_view collection_name<Conversation> = "conversations";
 
 template <class Record>
-concept SyncedRecord = !collection_name<Record>.empty() && requires(const Record& record) {
-  { record.id } -> std::convertible_to<std::string_view>;
-  { record.updatedAt } -> std::convertible_to<std::int64_t>;
+concept SyncedRecord = !collection_name<Record>.empty() && requires(const Record& record)
+{
+    {
+        record.id
+        } -> std::convertible_to<std::string_view>;
+    {
+        record.updatedAt
+        } -> std::convertible_to<std::int64_t>;
 };
 
 }  // namespace records

@@ -11,75 +11,74 @@ namespace records {
 
 // Payload of `zintra://workspace-changed`.
 struct WorkspaceChangedEvent {
-  std::string collection{};
-  std::optional<std::string> objectId{};
-  std::string op{};
+    std::string collection{};
+    std::optional<std::string> objectId{};
+    std::string op{};
 
-  bool operator==(const WorkspaceChangedEvent&) const = default;
+    bool operator==(const WorkspaceChangedEvent&) const = default;
 
-  static constexpr auto json_form = json::record<WorkspaceChangedEvent>("WorkspaceChangedEvent",
-      json::required("collection", &WorkspaceChangedEvent::collection),
-      json::optional("objectId", &WorkspaceChangedEvent::objectId),
-      json::required("op", &WorkspaceChangedEvent::op));
+    static constexpr auto json_form = json::record<WorkspaceChangedEvent>(
+        "WorkspaceChangedEvent", json::required("collection", &WorkspaceChangedEvent::collection),
+        json::optional("objectId", &WorkspaceChangedEvent::objectId), json::required("op", &WorkspaceChangedEvent::op));
 };
 
 enum class TerminalEventKind { output, exit, activity, finished };
-constexpr auto json_form(std::type_identity<TerminalEventKind>) {
-  return json::enumeration<TerminalEventKind>("output", "exit", "activity", "finished");
+constexpr auto json_form(std::type_identity<TerminalEventKind>)
+{
+    return json::enumeration<TerminalEventKind>("output", "exit", "activity", "finished");
 }
 
 // Payload of `zintra://terminal`.
 struct TerminalEvent {
-  std::string paneId{};
-  TerminalEventKind kind = TerminalEventKind::output;
-  std::optional<std::string> data{};
-  std::optional<std::uint32_t> code{};
-  std::optional<bool> busy{};
+    std::string paneId{};
+    TerminalEventKind kind = TerminalEventKind::output;
+    std::optional<std::string> data{};
+    std::optional<std::uint32_t> code{};
+    std::optional<bool> busy{};
 
-  bool operator==(const TerminalEvent&) const = default;
+    bool operator==(const TerminalEvent&) const = default;
 
-  static constexpr auto json_form = json::record<TerminalEvent>("TerminalEvent",
-      json::required("paneId", &TerminalEvent::paneId),
-      json::required("kind", &TerminalEvent::kind),
-      json::optional("data", &TerminalEvent::data),
-      json::optional("code", &TerminalEvent::code),
-      json::optional("busy", &TerminalEvent::busy));
+    static constexpr auto json_form = json::record<TerminalEvent>(
+        "TerminalEvent", json::required("paneId", &TerminalEvent::paneId), json::required("kind", &TerminalEvent::kind),
+        json::optional("data", &TerminalEvent::data), json::optional("code", &TerminalEvent::code),
+        json::optional("busy", &TerminalEvent::busy));
 };
 
 enum class NoteCollabKind { reset, frame, closed };
-constexpr auto json_form(std::type_identity<NoteCollabKind>) {
-  return json::enumeration<NoteCollabKind>("reset", "frame", "closed");
+constexpr auto json_form(std::type_identity<NoteCollabKind>)
+{
+    return json::enumeration<NoteCollabKind>("reset", "frame", "closed");
 }
 
 // Payload of `zintra://note-collab`; `data` is padded standard Base64, only with frames.
 struct NoteCollabEvent {
-  std::string noteId{};
-  NoteCollabKind kind = NoteCollabKind::frame;
-  std::optional<std::string> data{};
+    std::string noteId{};
+    NoteCollabKind kind = NoteCollabKind::frame;
+    std::optional<std::string> data{};
 
-  bool operator==(const NoteCollabEvent&) const = default;
+    bool operator==(const NoteCollabEvent&) const = default;
 
-  static constexpr auto json_form = json::record<NoteCollabEvent>("NoteCollabEvent",
-      json::required("noteId", &NoteCollabEvent::noteId),
-      json::required("kind", &NoteCollabEvent::kind),
-      json::optional("data", &NoteCollabEvent::data));
+    static constexpr auto json_form = json::record<NoteCollabEvent>(
+        "NoteCollabEvent", json::required("noteId", &NoteCollabEvent::noteId),
+        json::required("kind", &NoteCollabEvent::kind), json::optional("data", &NoteCollabEvent::data));
 };
 
 enum class NoteSaveStatus { savedLocally, synced, conflict };
-constexpr auto json_form(std::type_identity<NoteSaveStatus>) {
-  return json::enumeration<NoteSaveStatus>("savedLocally", "synced", "conflict");
+constexpr auto json_form(std::type_identity<NoteSaveStatus>)
+{
+    return json::enumeration<NoteSaveStatus>("savedLocally", "synced", "conflict");
 }
 
 // The reply of `note_save`.
 struct NoteSaveResult {
-  NoteSaveStatus status = NoteSaveStatus::savedLocally;
-  std::optional<std::string> conflictCopyId{};
+    NoteSaveStatus status = NoteSaveStatus::savedLocally;
+    std::optional<std::string> conflictCopyId{};
 
-  bool operator==(const NoteSaveResult&) const = default;
+    bool operator==(const NoteSaveResult&) const = default;
 
-  static constexpr auto json_form = json::record<NoteSaveResult>("NoteSaveResult",
-      json::required("status", &NoteSaveResult::status),
-      json::optional("conflictCopyId", &NoteSaveResult::conflictCopyId));
+    static constexpr auto json_form =
+        json::record<NoteSaveResult>("NoteSaveResult", json::required("status", &NoteSaveResult::status),
+                                     json::optional("conflictCopyId", &NoteSaveResult::conflictCopyId));
 };
 
 }  // namespace records

@@ -18,10 +18,11 @@ namespace records {
 
 // Projects a record to its `id`; the key of most lists.
 struct IdOf {
-  template <class Record>
-  const std::string& operator()(const Record& record) const {
-    return record.id;
-  }
+    template <class Record>
+    const std::string& operator()(const Record& record) const
+    {
+        return record.id;
+    }
 };
 
 // Removes every entry whose key equals `key` (all of them, not only the first).
@@ -29,43 +30,50 @@ struct IdOf {
 // by `name`, exception grants by `process`, daily activity by `date`, and plain
 // text lists (`allowedPrograms`) by the entry itself.
 template <class Entry, class KeyOf = IdOf>
-void remove_by_key(std::vector<Entry>& list, std::string_view key, KeyOf key_of = {}) {
-  std::erase_if(list, [&](const Entry& entry) { return std::string_view(std::invoke(key_of, entry)) == key; });
+void remove_by_key(std::vector<Entry>& list, std::string_view key, KeyOf key_of = {})
+{
+    std::erase_if(list, [&](const Entry& entry) { return std::string_view(std::invoke(key_of, entry)) == key; });
 }
 
-inline void remove_by_key(std::vector<std::string>& list, std::string_view key) {
-  remove_by_key(list, key, std::identity{});
+inline void remove_by_key(std::vector<std::string>& list, std::string_view key)
+{
+    remove_by_key(list, key, std::identity{});
 }
 
 // Keeps only the entries shaped like a calendar date ("YYYY-MM-DD").
-inline void retain_iso_dates(std::vector<std::string>& list) {
-  std::erase_if(list, [](const std::string& entry) { return !has_iso_date_shape(entry); });
+inline void retain_iso_dates(std::vector<std::string>& list)
+{
+    std::erase_if(list, [](const std::string& entry) { return !has_iso_date_shape(entry); });
 }
 
 // Removes every entry equal to the entry kept just before it; callers sort
 // first when they want each value once.
-inline void dedup_strings(std::vector<std::string>& list) {
-  const auto tail = std::ranges::unique(list);
-  list.erase(tail.begin(), tail.end());
+inline void dedup_strings(std::vector<std::string>& list)
+{
+    const auto tail = std::ranges::unique(list);
+    list.erase(tail.begin(), tail.end());
 }
 
 // Drops each record whose `id` is already in `seen`, recording the ids kept, so
 // the first record of each id survives.
 template <class Record>
-void remove_ids_in_set(std::vector<Record>& list, std::unordered_set<std::string>& seen) {
-  std::erase_if(list, [&](const Record& record) { return !seen.insert(record.id).second; });
+void remove_ids_in_set(std::vector<Record>& list, std::unordered_set<std::string>& seen)
+{
+    std::erase_if(list, [&](const Record& record) { return !seen.insert(record.id).second; });
 }
 
 // Keeps only the runs of one automation.
 template <class Run>
-void keep_runs_of_automation(std::vector<Run>& runs, std::string_view automation_id) {
-  std::erase_if(runs, [&](const Run& run) { return run.automationId != automation_id; });
+void keep_runs_of_automation(std::vector<Run>& runs, std::string_view automation_id)
+{
+    std::erase_if(runs, [&](const Run& run) { return run.automationId != automation_id; });
 }
 
 // Keeps only the grants that end after `now`; a grant ending exactly at `now` is gone.
 template <class Grant>
-void prune_expired_grants(std::vector<Grant>& grants, std::int64_t now) {
-  std::erase_if(grants, [&](const Grant& grant) { return !(now < grant.expiresAt); });
+void prune_expired_grants(std::vector<Grant>& grants, std::int64_t now)
+{
+    std::erase_if(grants, [&](const Grant& grant) { return !(now < grant.expiresAt); });
 }
 
 }  // namespace records

@@ -7,21 +7,20 @@
 namespace records {
 
 struct PendingPush {
-  std::string id{};
+    std::string id{};
 
-  bool operator==(const PendingPush&) const = default;
+    bool operator==(const PendingPush&) const = default;
 
-  static constexpr auto json_form = json::record<PendingPush>("PendingPush",
-      json::required("id", &PendingPush::id));
+    static constexpr auto json_form = json::record<PendingPush>("PendingPush", json::required("id", &PendingPush::id));
 };
 
 struct PendingDelete {
-  std::string id{};
+    std::string id{};
 
-  bool operator==(const PendingDelete&) const = default;
+    bool operator==(const PendingDelete&) const = default;
 
-  static constexpr auto json_form = json::record<PendingDelete>("PendingDelete",
-      json::required("id", &PendingDelete::id));
+    static constexpr auto json_form =
+        json::record<PendingDelete>("PendingDelete", json::required("id", &PendingDelete::id));
 };
 
 }  // namespace records

@@ -7,10 +7,10 @@
 namespace records {
 
 template <class T>
-constexpr auto share_tail() {
-  return json::fields(json::optional("ownerId", &T::ownerId),
-                      json::optional("share", &T::share),
-                      json::optional("sharedWith", &T::sharedWith));
+constexpr auto share_tail()
+{
+    return json::fields(json::optional("ownerId", &T::ownerId), json::optional("share", &T::share),
+                        json::optional("sharedWith", &T::sharedWith));
 }
 
 }  // namespace records

@@ -6,65 +6,76 @@
 #include <memory>
 #include <optional>
 
-#include "json/utf8.hpp"
 #include "save_file/atomic_write.hpp"
 #include "save_file/suggested_name.hpp"
+#include "json/utf8.hpp"
 
 namespace save_file {
 namespace {
 
 struct DialogOutcome {
-  bool answered = false;
-  std::optional<std::string> path;
+    bool answered = false;
+    std::optional<std::string> path;
 };
 
 // Settles its promise once: with the dialog's answer, or, when every copy of the
 // callback is dropped unanswered, with "closed".
 class OneShotAnswer {
- public:
-  ~OneShotAnswer() {
-    if (!settled_) promise_.set_value({});
-  }
-  void settle(std::optional<std::string> path) {
-    if (settled_) return;
-    settled_ = true;
-    promise_.set_value({true, std::move(path)});
-  }
-  std::future<DialogOutcome> future() { return promise_.get_future(); }
+public:
+    ~OneShotAnswer()
+    {
+        if (!settled_)
+            promise_.set_value({});
+    }
+    void settle(std::optional<std::string> path)
+    {
+        if (settled_)
+            return;
+        settled_ = true;
+        promise_.set_value({true, std::move(path)});
+    }
+    std::future<DialogOutcome> future() { return promise_.get_future(); }
 
- private:
-  std::promise<DialogOutcome> promise_;
-  bool settled_ = false;
+private:
+    std::promise<DialogOutcome> promise_;
+    bool settled_ = false;
 };
 
-platform::SaveDialogRequest dialog_request(const std::string& name) {
-  platform::SaveDialogRequest request{suggested_file_name(name), {}};
-  if (auto filter = extension_filter(name)) request.filters.push_back(std::move(*filter));
-  return request;
+platform::SaveDialogRequest dialog_request(const std::string& name)
+{
+    platform::SaveDialogRequest request{suggested_file_name(name), {}};
+    if (auto filter = extension_filter(name))
+        request.filters.push_back(std::move(*filter));
+    return request;
 }
 
-DialogOutcome ask_for_location(platform::FileDialogs& dialogs, const std::string& name) {
-  auto answer = std::make_shared<OneShotAnswer>();
-  std::future<DialogOutcome> outcome = answer->future();
-  dialogs.save(dialog_request(name), [answer](std::optional<std::string> path) { answer->settle(std::move(path)); });
-  answer.reset();
-  return outcome.get();
+DialogOutcome ask_for_location(platform::FileDialogs& dialogs, const std::string& name)
+{
+    auto answer = std::make_shared<OneShotAnswer>();
+    std::future<DialogOutcome> outcome = answer->future();
+    dialogs.save(dialog_request(name), [answer](std::optional<std::string> path) { answer->settle(std::move(path)); });
+    answer.reset();
+    return outcome.get();
 }
 
 }  // namespace
 
 app::CommandResult save_file_as(app::State<platform::FileDialogs> dialogs, std::string name,
-                                std::vector<std::uint8_t> bytes) {
-  DialogOutcome outcome = ask_for_location(*dialogs, name);
-  if (!outcome.answered) return std::unexpected("the save dialog closed unexpectedly");
-  if (!outcome.path) return json::Value(nullptr);
-  if (auto written = replace_file(*outcome.path, bytes); !written)
-    return std::unexpected(fmt::format("could not write the file: {}", written.error()));
-  return json::Value(json::lossy_utf8(*outcome.path));
+                                std::vector<std::uint8_t> bytes)
+{
+    DialogOutcome outcome = ask_for_location(*dialogs, name);
+    if (!outcome.answered)
+        return std::unexpected("the save dialog closed unexpectedly");
+    if (!outcome.path)
+        return json::Value(nullptr);
+    if (auto written = replace_file(*outcome.path, bytes); !written)
+        return std::unexpected(fmt::format("could not write the file: {}", written.error()));
+    return json::Value(json::lossy_utf8(*outcome.path));
 }
 
-std::vector<app::CommandEntry> save_file_commands() {
-  return {app::command("save_file_as", app::Execution::async, &save_file_as, "name", "bytes")};
+std::vector<app::CommandEntry> save_file_commands()
+{
+    return {app::command("save_file_as", app::Execution::async, &save_file_as, "name", "bytes")};
 }
 
 }  // namespace save_file

@@ -16,7 +16,7 @@
 namespace shell_plugins {
 
 struct AppVersion {
-  std::string version;
+    std::string version;
 };
 
 app::CommandResult updater_check(app::State<platform::Updater> updater);

@@ -22,120 +22,142 @@ namespace {
 constexpr const char* program_windows[] = {"main", "quick", "notification", "dictation"};
 
 template <class T>
-void append(std::vector<T>& to, std::vector<T> more) {
-  for (T& item : more) to.push_back(std::move(item));
+void append(std::vector<T>& to, std::vector<T> more)
+{
+    for (T& item : more)
+        to.push_back(std::move(item));
 }
 
 }  // namespace
 
-DesktopCitizen::DesktopCitizen(CitizenOptions options) : options_(std::move(options)) {}
+DesktopCitizen::DesktopCitizen(CitizenOptions options)
+    : options_(std::move(options))
+{
+}
 
 DesktopCitizen::~DesktopCitizen() { stop(); }
 
 // The listener calls back into this object and the watcher posts to the main thread:
 // both end here.
-void DesktopCitizen::stop() {
-  {
-    std::lock_guard lock(handover_mutex_);
-    stopping_ = true;
-  }
-  ready_.notify_all();
-  if (instance_) instance_->release();
-  if (quick_) quick_->stop_click_through();
+void DesktopCitizen::stop()
+{
+    {
+        std::lock_guard lock(handover_mutex_);
+        stopping_ = true;
+    }
+    ready_.notify_all();
+    if (instance_)
+        instance_->release();
+    if (quick_)
+        quick_->stop_click_through();
 }
 
-std::expected<Claim, std::string> DesktopCitizen::claim(CitizenOptions options) {
-  auto folder = platform::instance_folder(options.identifier);
-  if (!folder) return std::unexpected("single instance: " + folder.error());
-  auto citizen = std::make_unique<DesktopCitizen>(options);
-  platform::Handover self{options.arguments, options.working_directory};
-  auto role = platform::claim_single_instance(
-      *folder, self, [raw = citizen.get()](platform::Handover handover) { raw->on_handover(std::move(handover)); });
-  if (!role) return std::unexpected("single instance: " + role.error());
-  if (std::holds_alternative<platform::HandedOver>(*role)) return Claim(platform::HandedOver{});
-  citizen->instance_ = std::move(std::get<std::unique_ptr<platform::PrimaryInstance>>(*role));
-  return Claim(std::move(citizen));
+std::expected<Claim, std::string> DesktopCitizen::claim(CitizenOptions options)
+{
+    auto folder = platform::instance_folder(options.identifier);
+    if (!folder)
+        return std::unexpected("single instance: " + folder.error());
+    auto citizen = std::make_unique<DesktopCitizen>(options);
+    platform::Handover self{options.arguments, options.working_directory};
+    auto role = platform::claim_single_instance(
+        *folder, self, [raw = citizen.get()](platform::Handover handover) { raw->on_handover(std::move(handover)); });
+    if (!role)
+        return std::unexpected("single instance: " + role.error());
+    if (std::holds_alternative<platform::HandedOver>(*role))
+        return Claim(platform::HandedOver{});
+    citizen->instance_ = std::move(std::get<std::unique_ptr<platform::PrimaryInstance>>(*role));
+    return Claim(std::move(citizen));
 }
 
 // Hand-overs arrive on the listener's thread; the callback runs on the main thread.
 // One that arrives while this instance is still starting waits for the setup step (a
 // while), so that the second launch ends only once the first is ready for the user.
-void DesktopCitizen::on_handover(platform::Handover handover) {
-  std::unique_lock lock(handover_mutex_);
-  ready_.wait_for(lock, std::chrono::seconds(4), [&] { return main_thread_ != nullptr || stopping_; });
-  if (!main_thread_) {
-    early_handovers_.push_back(std::move(handover));
-    return;
-  }
-  main_thread_->post([this, handover = std::move(handover)] {
-    if (shell_) shell_->on_second_instance(handover.arguments, handover.working_directory);
-  });
+void DesktopCitizen::on_handover(platform::Handover handover)
+{
+    std::unique_lock lock(handover_mutex_);
+    ready_.wait_for(lock, std::chrono::seconds(4), [&] { return main_thread_ != nullptr || stopping_; });
+    if (!main_thread_) {
+        early_handovers_.push_back(std::move(handover));
+        return;
+    }
+    main_thread_->post([this, handover = std::move(handover)] {
+        if (shell_)
+            shell_->on_second_instance(handover.arguments, handover.working_directory);
+    });
 }
 
-std::vector<app::CommandEntry> DesktopCitizen::application_commands() {
-  std::vector<app::CommandEntry> entries;
-  append(entries, quick_window::quick_window_commands());
-  append(entries, notification_window::notification_window_commands());
-  append(entries, save_file::save_file_commands());
-  append(entries, changelog::changelog_commands());
-  return entries;
+std::vector<app::CommandEntry> DesktopCitizen::application_commands()
+{
+    std::vector<app::CommandEntry> entries;
+    append(entries, quick_window::quick_window_commands());
+    append(entries, notification_window::notification_window_commands());
+    append(entries, save_file::save_file_commands());
+    append(entries, changelog::changelog_commands());
+    return entries;
 }
 
 std::vector<app::CommandEntry> DesktopCitizen::shell_service_commands() { return shell_plugins::plugin_commands(); }
 
 std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& shell, const app::AppHandle& app,
-                                                       const SetupInputs& inputs, SubsystemHooks hooks) {
-  app::ManagedState& state = *app.state;
+                                                       const SetupInputs& inputs, SubsystemHooks hooks)
+{
+    app::ManagedState& state = *app.state;
 
-  // The shell services, in the order start-up installs them.
-  state.manage<platform::Updater>(std::make_shared<platform::Updater>(
-      platform::default_updater_settings(std::string(changelog::release_location()), options_.version)));
-  auto close_terminals = hooks.close_terminal_panes;
-  state.manage<platform::ProcessControl>(platform::exec_process_control(options_.arguments, [this, close_terminals] {
-    if (close_terminals) close_terminals();
-    if (instance_) instance_->release();
-  }));
-  state.manage<platform::FileDialogs>(platform::native_file_dialogs(*app.main_thread));
-  state.manage<platform::Autostart>(platform::xdg_autostart(
-      {options_.identifier, options_.product_name, platform::current_executable(), {"--background"}}));
-  state.manage(std::make_shared<shell_plugins::AppVersion>(shell_plugins::AppVersion{options_.version}));
+    // The shell services, in the order start-up installs them.
+    state.manage<platform::Updater>(std::make_shared<platform::Updater>(
+        platform::default_updater_settings(std::string(changelog::release_location()), options_.version)));
+    auto close_terminals = hooks.close_terminal_panes;
+    state.manage<platform::ProcessControl>(platform::exec_process_control(options_.arguments, [this, close_terminals] {
+        if (close_terminals)
+            close_terminals();
+        if (instance_)
+            instance_->release();
+    }));
+    state.manage<platform::FileDialogs>(platform::native_file_dialogs(*app.main_thread));
+    state.manage<platform::Autostart>(platform::xdg_autostart(
+        {options_.identifier, options_.product_name, platform::current_executable(), {"--background"}}));
+    state.manage(std::make_shared<shell_plugins::AppVersion>(shell_plugins::AppVersion{options_.version}));
 
-  tray_ = platform::gtk_tray();
-  shortcuts_ = platform::x11_global_shortcuts();
-  placement_ = platform::gtk_window_placement(shell);
-  quick_ = std::make_shared<quick_window::QuickWindow>(app, *placement_, options_.identifier);
-  state.manage(quick_);
-  state.manage(std::make_shared<notification_window::NotificationWindow>(app, *placement_));
+    tray_ = platform::gtk_tray();
+    shortcuts_ = platform::x11_global_shortcuts();
+    placement_ = platform::gtk_window_placement(shell);
+    quick_ = std::make_shared<quick_window::QuickWindow>(app, *placement_, options_.identifier);
+    state.manage(quick_);
+    state.manage(std::make_shared<notification_window::NotificationWindow>(app, *placement_));
 
-  auto configure_web_views = [app, &shell] {
-    for (const char* label : program_windows)
-      if (app.windows->exists(label)) app::disable_webview_browser_keys(app, label);
-    platform::allow_microphone_for_app_pages(shell);
-  };
-  shell_ = std::make_unique<Shell>(
-      ShellServices{app, *tray_, *shortcuts_, *placement_, *quick_, configure_web_views,
-                    [&shell](int status) { shell.quit(status); }},
-      std::move(hooks), quick_prompt_hotkey());
-  shortcuts_->set_handler(
-      [this](const platform::Hotkey& hotkey, platform::PressState pressed) { shell_->on_global_shortcut(hotkey, pressed); });
+    auto configure_web_views = [app, &shell] {
+        for (const char* label : program_windows)
+            if (app.windows->exists(label))
+                app::disable_webview_browser_keys(app, label);
+        platform::allow_microphone_for_app_pages(shell);
+    };
+    shell_ = std::make_unique<Shell>(ShellServices{app, *tray_, *shortcuts_, *placement_, *quick_, configure_web_views,
+                                                   [&shell](int status) { shell.quit(status); }},
+                                     std::move(hooks), quick_prompt_hotkey());
+    shortcuts_->set_handler([this](const platform::Hotkey& hotkey, platform::PressState pressed) {
+        shell_->on_global_shortcut(hotkey, pressed);
+    });
 
-  if (auto set_up = shell_->setup(inputs); !set_up) return set_up;
+    if (auto set_up = shell_->setup(inputs); !set_up)
+        return set_up;
 
-  {
-    std::lock_guard lock(handover_mutex_);
-    main_thread_ = app.main_thread;
-    for (auto& handover : early_handovers_)
-      main_thread_->post([this, handover = std::move(handover)] {
-        shell_->on_second_instance(handover.arguments, handover.working_directory);
-      });
-    early_handovers_.clear();
-  }
-  ready_.notify_all();
-  return {};
+    {
+        std::lock_guard lock(handover_mutex_);
+        main_thread_ = app.main_thread;
+        for (auto& handover : early_handovers_)
+            main_thread_->post([this, handover = std::move(handover)] {
+                shell_->on_second_instance(handover.arguments, handover.working_directory);
+            });
+        early_handovers_.clear();
+    }
+    ready_.notify_all();
+    return {};
 }
 
-void DesktopCitizen::hide_quick_window() {
-  if (quick_) (void)quick_->hide();
+void DesktopCitizen::hide_quick_window()
+{
+    if (quick_)
+        (void)quick_->hide();
 }
 
 }  // namespace shell_setup

@@ -11,9 +11,9 @@
 // start() builds the Linux services (tray, X11 hotkeys, window placement, save dialogs,
 // autostart, updater, restart), registers what the commands need as managed state and
 // runs the setup step, which shows `main` unless started with "--background".
+#include <condition_variable>
 #include <expected>
 #include <memory>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <variant>
@@ -34,60 +34,60 @@ class WindowPlacement;
 namespace shell_setup {
 
 struct CitizenOptions {
-  std::string identifier;    // names the runtime, configuration and autostart entries
-  std::string product_name;
-  std::string version;
-  std::vector<std::string> arguments;  // as launched, the program path first
-  std::string working_directory;
+    std::string identifier;  // names the runtime, configuration and autostart entries
+    std::string product_name;
+    std::string version;
+    std::vector<std::string> arguments;  // as launched, the program path first
+    std::string working_directory;
 };
 
 class DesktopCitizen;
 using Claim = std::variant<std::unique_ptr<DesktopCitizen>, platform::HandedOver>;
 
 class DesktopCitizen {
- public:
-  // Takes the single-instance role, or hands this launch over to the running
-  // instance (then start-up ends with status 0).
-  static std::expected<Claim, std::string> claim(CitizenOptions options);
+public:
+    // Takes the single-instance role, or hands this launch over to the running
+    // instance (then start-up ends with status 0).
+    static std::expected<Claim, std::string> claim(CitizenOptions options);
 
-  // quick_show, quick_hide, quick_set_hit_regions, notification_show, notification_hide,
-  // notification_set_height, save_file_as, fetch_changelog.
-  static std::vector<app::CommandEntry> application_commands();
-  // The "plugin:" commands of the updater, restart, autostart and the version.
-  static std::vector<app::CommandEntry> shell_service_commands();
+    // quick_show, quick_hide, quick_set_hit_regions, notification_show, notification_hide,
+    // notification_set_height, save_file_as, fetch_changelog.
+    static std::vector<app::CommandEntry> application_commands();
+    // The "plugin:" commands of the updater, restart, autostart and the version.
+    static std::vector<app::CommandEntry> shell_service_commands();
 
-  ~DesktopCitizen();
+    ~DesktopCitizen();
 
-  // Once, on the main thread, after the windows exist and before the event loop.
-  std::expected<void, std::string> start(platform::DesktopShell& shell, const app::AppHandle& app,
-                                         const SetupInputs& inputs, SubsystemHooks hooks);
+    // Once, on the main thread, after the windows exist and before the event loop.
+    std::expected<void, std::string> start(platform::DesktopShell& shell, const app::AppHandle& app,
+                                           const SetupInputs& inputs, SubsystemHooks hooks);
 
-  // For the window-event handler's close request of `quick`.
-  void hide_quick_window();
+    // For the window-event handler's close request of `quick`.
+    void hide_quick_window();
 
-  // After the event loop has ended and before the shell goes away: no more hand-overs
-  // or window work from other threads.
-  void stop();
+    // After the event loop has ended and before the shell goes away: no more hand-overs
+    // or window work from other threads.
+    void stop();
 
-  explicit DesktopCitizen(CitizenOptions options);
+    explicit DesktopCitizen(CitizenOptions options);
 
- private:
-  void on_handover(platform::Handover handover);
+private:
+    void on_handover(platform::Handover handover);
 
-  CitizenOptions options_;
-  std::unique_ptr<platform::PrimaryInstance> instance_;
+    CitizenOptions options_;
+    std::unique_ptr<platform::PrimaryInstance> instance_;
 
-  std::mutex handover_mutex_;
-  std::condition_variable ready_;
-  platform::MainThread* main_thread_ = nullptr;  // set by start()
-  bool stopping_ = false;
-  std::vector<platform::Handover> early_handovers_;
+    std::mutex handover_mutex_;
+    std::condition_variable ready_;
+    platform::MainThread* main_thread_ = nullptr;  // set by start()
+    bool stopping_ = false;
+    std::vector<platform::Handover> early_handovers_;
 
-  std::unique_ptr<platform::Tray> tray_;
-  std::unique_ptr<platform::GlobalShortcuts> shortcuts_;
-  std::unique_ptr<platform::WindowPlacement> placement_;
-  std::shared_ptr<quick_window::QuickWindow> quick_;
-  std::unique_ptr<Shell> shell_;
+    std::unique_ptr<platform::Tray> tray_;
+    std::unique_ptr<platform::GlobalShortcuts> shortcuts_;
+    std::unique_ptr<platform::WindowPlacement> placement_;
+    std::shared_ptr<quick_window::QuickWindow> quick_;
+    std::unique_ptr<Shell> shell_;
 };
 
 }  // namespace shell_setup

@@ -41,7 +41,10 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
-    explicit Connection(sqlite3* db) : db_(db) {}
+    explicit Connection(sqlite3* db)
+        : db_(db)
+    {
+    }
     sqlite3* db_ = nullptr;
 };
 

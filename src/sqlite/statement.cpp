@@ -7,7 +7,10 @@
 namespace sqlite {
 
 Statement::Statement(Statement&& other) noexcept
-    : db_(other.db_), statement_(std::exchange(other.statement_, nullptr)) {}
+    : db_(other.db_)
+    , statement_(std::exchange(other.statement_, nullptr))
+{
+}
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
@@ -52,8 +55,8 @@ int Statement::parameter_count() const { return sqlite3_bind_parameter_count(sta
 
 std::string Statement::parameter_count_error(std::size_t given) const
 {
-    return "statement expects " + std::to_string(parameter_count()) + " parameters but " +
-           std::to_string(given) + " were given";
+    return "statement expects " + std::to_string(parameter_count()) + " parameters but " + std::to_string(given) +
+           " were given";
 }
 
 std::expected<bool, std::string> Statement::step()

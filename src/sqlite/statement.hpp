@@ -35,7 +35,10 @@ public:
     }
 
     std::expected<void, std::string> bind(int index, std::string_view text);
-    std::expected<void, std::string> bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
+    std::expected<void, std::string> bind(int index, const std::string& text)
+    {
+        return bind(index, std::string_view(text));
+    }
     std::expected<void, std::string> bind(int index, const char* text) { return bind(index, std::string_view(text)); }
     std::expected<void, std::string> bind(int index, std::int64_t value);
     std::expected<void, std::string> bind(int index, int value) { return bind(index, std::int64_t{value}); }
@@ -63,7 +66,11 @@ public:
 
 private:
     friend class Connection;
-    Statement(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    Statement(sqlite3* db, sqlite3_stmt* statement)
+        : db_(db)
+        , statement_(statement)
+    {
+    }
     std::string parameter_count_error(std::size_t given) const;
     std::string column_type_error(int column, const char* wanted) const;
     std::expected<void, std::string> check(int rc) const;

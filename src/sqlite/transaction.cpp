@@ -11,7 +11,10 @@ std::expected<Transaction, std::string> Transaction::begin(Connection& connectio
     return Transaction(connection);
 }
 
-Transaction::Transaction(Transaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
+Transaction::Transaction(Transaction&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr))
+{
+}
 
 Transaction::~Transaction() { rollback(); }
 

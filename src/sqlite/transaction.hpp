@@ -22,7 +22,10 @@ public:
     std::expected<void, std::string> commit();
 
 private:
-    explicit Transaction(Connection& connection) : connection_(&connection) {}
+    explicit Transaction(Connection& connection)
+        : connection_(&connection)
+    {
+    }
     void rollback();
     Connection* connection_;
 };

@@ -11,8 +11,6 @@
 // Backend failures of a list are absorbed and the local state is served.
 #include "backend_workspace/collections.hpp"
 #include "backend_workspace/import_selection.hpp"
-#include "json/text.hpp"
-#include "json/write.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
 #include "local_store/meta.hpp"
@@ -24,6 +22,8 @@
 #include "sync_collection/services.hpp"
 #include "sync_engine/merge.hpp"
 #include "sync_engine/switch.hpp"
+#include "json/text.hpp"
+#include "json/write.hpp"
 
 #include <algorithm>
 #include <expected>
@@ -78,8 +78,8 @@ public:
             return std::unexpected(v2.error());
         // In sync v2 the tombstone is marked for the push in the same transaction.
         const auto queue = *v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
-        if (auto written = local_store::write_tombstone(services.store, P::collection, id,
-                                                        local_store::delete_marker(id), queue);
+        if (auto written =
+                local_store::write_tombstone(services.store, P::collection, id, local_store::delete_marker(id), queue);
             !written)
             return written;
         if (*v2) {
@@ -327,7 +327,7 @@ private:
     // side. Without a server list to settle or merge, the store's scan for
     // them is spared.
     static std::expected<sync_engine::Tombstones, std::string> tombstones_for(const local_store::StoreContext& store,
-                                                                             const RemoteSide& remote)
+                                                                              const RemoteSide& remote)
     {
         if (!remote.authoritative && remote.records.empty())
             return sync_engine::Tombstones{};
@@ -427,8 +427,7 @@ private:
         return *tombstone && **tombstone >= record.updatedAt;
     }
 
-    static Status queue_push_then_fail(const local_store::StoreContext& store, const std::string& id,
-                                       std::string error)
+    static Status queue_push_then_fail(const local_store::StoreContext& store, const std::string& id, std::string error)
     {
         if (auto queued = enqueue_push(store, P::push_queue, id); !queued)
             return queued;

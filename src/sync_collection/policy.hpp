@@ -45,16 +45,13 @@ enum class SaveStyle {
 
 // What the legacy list does with local records the server no longer lists.
 enum class PruneRule {
-    never,             // kept (zones)
-    unless_queued,     // removed unless their write is still unacknowledged (overlays, categories)
-    policy_decides,    // `keep_when_absent` of the policy (tasks)
+    never,  // kept (zones)
+    unless_queued,  // removed unless their write is still unacknowledged (overlays, categories)
+    policy_decides,  // `keep_when_absent` of the policy (tasks)
 };
 
 // Saturating "+1": a stamp one past another never wraps to the smallest value.
-constexpr std::int64_t one_past(std::int64_t stamp)
-{
-    return stamp == INT64_MAX ? stamp : stamp + 1;
-}
+constexpr std::int64_t one_past(std::int64_t stamp) { return stamp == INT64_MAX ? stamp : stamp + 1; }
 
 constexpr std::int64_t saturating_sub(std::int64_t value, std::int64_t amount)
 {
@@ -88,7 +85,7 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R> {
     // The server's list the last time it was fetched, when this collection
     // keeps one; nullopt when it does not.
     static std::optional<std::vector<R>> fallback_remote() { return std::nullopt; }
-    static void remember_remote(const std::vector<R>&) {}
+    static void remember_remote(const std::vector<R>&) { }
 
     // The copy a legacy push sends: stamped one past the server's copy so that
     // the server takes it as the newer one.
@@ -105,20 +102,45 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R> {
 };
 
 template <class P>
-concept CollectionPolicy = local_store::PayloadPolicy<P> && requires(const typename P::Record& record,
-                                                                     std::vector<typename P::Record> list) {
-    { P::collection } -> std::convertible_to<std::string_view>;
-    { P::push_queue } -> std::convertible_to<std::string_view>;
-    { P::import_marker } -> std::convertible_to<std::string_view>;
-    { P::tie } -> std::convertible_to<backend_workspace::TieRule>;
-    { P::remote_wins_merge_ties } -> std::convertible_to<bool>;
-    { P::save_style } -> std::convertible_to<SaveStyle>;
-    { P::prune } -> std::convertible_to<PruneRule>;
-    { P::queues_local_newer } -> std::convertible_to<bool>;
-    { P::id(record) } -> std::convertible_to<std::string_view>;
-    { P::updated_at(record) } -> std::convertible_to<std::int64_t>;
-    { P::normalize(record) } -> std::same_as<typename P::Record>;
-    { P::list_before(record, record) } -> std::convertible_to<bool>;
+concept CollectionPolicy = local_store::PayloadPolicy<P> &&
+    requires(const typename P::Record& record, std::vector<typename P::Record> list)
+{
+    {
+        P::collection
+        } -> std::convertible_to<std::string_view>;
+    {
+        P::push_queue
+        } -> std::convertible_to<std::string_view>;
+    {
+        P::import_marker
+        } -> std::convertible_to<std::string_view>;
+    {
+        P::tie
+        } -> std::convertible_to<backend_workspace::TieRule>;
+    {
+        P::remote_wins_merge_ties
+        } -> std::convertible_to<bool>;
+    {
+        P::save_style
+        } -> std::convertible_to<SaveStyle>;
+    {
+        P::prune
+        } -> std::convertible_to<PruneRule>;
+    {
+        P::queues_local_newer
+        } -> std::convertible_to<bool>;
+    {
+        P::id(record)
+        } -> std::convertible_to<std::string_view>;
+    {
+        P::updated_at(record)
+        } -> std::convertible_to<std::int64_t>;
+    {
+        P::normalize(record)
+        } -> std::same_as<typename P::Record>;
+    {
+        P::list_before(record, record)
+        } -> std::convertible_to<bool>;
 };
 
 }  // namespace sync_collection

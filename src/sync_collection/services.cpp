@@ -8,8 +8,8 @@
 #include "local_store/object_writer.hpp"
 #include "records/queue.hpp"
 #include "sync_engine/backend_transport.hpp"
-#include "sync_engine/push.hpp"
 #include "sync_engine/pull.hpp"
+#include "sync_engine/push.hpp"
 #include "sync_engine/switch.hpp"
 
 namespace sync_collection {

@@ -45,9 +45,8 @@ std::expected<Record, std::string> read_success(const http::Response& response)
 
 }  // namespace
 
-std::expected<WriteAck, std::string> BackendSyncTransport::put_object(std::string_view collection,
-                                                                      std::string_view object_id,
-                                                                      const json::Value& object)
+std::expected<WriteAck, std::string>
+BackendSyncTransport::put_object(std::string_view collection, std::string_view object_id, const json::Value& object)
 {
     auto path = workspace::object_path(collection, object_id);
     if (!path)

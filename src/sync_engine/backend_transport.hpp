@@ -11,7 +11,10 @@ namespace sync_engine {
 
 class BackendSyncTransport final : public SyncTransport {
 public:
-    explicit BackendSyncTransport(backend_auth::Backend& backend) : backend_(backend) {}
+    explicit BackendSyncTransport(backend_auth::Backend& backend)
+        : backend_(backend)
+    {
+    }
 
     std::expected<WriteAck, std::string> put_object(std::string_view collection, std::string_view object_id,
                                                     const json::Value& object) override;

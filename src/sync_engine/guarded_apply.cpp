@@ -69,7 +69,10 @@ public:
             return std::unexpected(begun.error());
         return WriteTransaction(connection);
     }
-    WriteTransaction(WriteTransaction&& other) noexcept : connection_(std::exchange(other.connection_, nullptr)) {}
+    WriteTransaction(WriteTransaction&& other) noexcept
+        : connection_(std::exchange(other.connection_, nullptr))
+    {
+    }
     WriteTransaction& operator=(WriteTransaction&&) = delete;
     ~WriteTransaction()
     {
@@ -85,7 +88,10 @@ public:
     }
 
 private:
-    explicit WriteTransaction(sqlite::Connection& connection) : connection_(&connection) {}
+    explicit WriteTransaction(sqlite::Connection& connection)
+        : connection_(&connection)
+    {
+    }
     sqlite::Connection* connection_;
 };
 
@@ -132,9 +138,9 @@ server_copy_rows(const local_store::VaultKey& key, sqlite::Connection& connectio
     if (!sealed)
         return std::unexpected(sealed.error());
     std::vector<local_store::SyncObjectRow> rows;
-    rows.push_back(local_store::SyncObjectRow{std::string(collection), std::string(object_id),
-                                              std::move(sealed->nonce), std::move(sealed->ciphertext), std::nullopt,
-                                              seq, local_store::new_operation_id(), timestamp, false});
+    rows.push_back(local_store::SyncObjectRow{std::string(collection), std::string(object_id), std::move(sealed->nonce),
+                                              std::move(sealed->ciphertext), std::nullopt, seq,
+                                              local_store::new_operation_id(), timestamp, false});
     return rows;
 }
 
@@ -183,13 +189,12 @@ std::expected<std::vector<RowState>, std::string> list_row_states(const StoreCon
 
 std::expected<Applied, std::string> store_server_copy_if_unchanged(const StoreContext& context,
                                                                    std::string_view collection,
-                                                                   std::string_view object_id,
-                                                                   const json::Value& value, std::int64_t seq,
-                                                                   const ExpectedRow& expected)
+                                                                   std::string_view object_id, const json::Value& value,
+                                                                   std::int64_t seq, const ExpectedRow& expected)
 {
     if (local_store::looks_like_chunk_id(object_id))
-        return std::unexpected(fmt::format(
-            "The object id \"{}\" has the form of a chunk row id and cannot be stored", object_id));
+        return std::unexpected(
+            fmt::format("The object id \"{}\" has the form of a chunk row id and cannot be stored", object_id));
     auto text = local_store::JsonValuePolicy::serialize(value);
     if (!text)
         return std::unexpected(text.error());
@@ -201,13 +206,11 @@ std::expected<Applied, std::string> store_server_copy_if_unchanged(const StoreCo
                                   auto rows = server_copy_rows(*key, connection, collection, object_id, *text, seq);
                                   if (!rows)
                                       return std::unexpected(rows.error());
-                                  if (auto removed = local_store::delete_object_rows(connection, collection,
-                                                                                     object_id);
+                                  if (auto removed = local_store::delete_object_rows(connection, collection, object_id);
                                       !removed)
                                       return removed;
                                   for (const auto& row : *rows)
-                                      if (auto written = local_store::upsert_sync_object_row(connection, row);
-                                          !written)
+                                      if (auto written = local_store::upsert_sync_object_row(connection, row); !written)
                                           return written;
                                   return local_store::set_sync_state(connection, collection, object_id, seq, false);
                               });

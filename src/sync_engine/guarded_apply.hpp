@@ -8,8 +8,8 @@
 // object only if the row still has that version, checked inside the very
 // transaction that writes. Otherwise the row is left alone: it is dirty, or
 // about to be marked so, and the next push settles it.
-#include "json/value.hpp"
 #include "local_store/context.hpp"
+#include "json/value.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -55,9 +55,8 @@ struct Applied {
 // outbox rows (chunked when large), if the row is still as expected.
 std::expected<Applied, std::string> store_server_copy_if_unchanged(const local_store::StoreContext& context,
                                                                    std::string_view collection,
-                                                                   std::string_view object_id,
-                                                                   const json::Value& value, std::int64_t seq,
-                                                                   const ExpectedRow& expected);
+                                                                   std::string_view object_id, const json::Value& value,
+                                                                   std::int64_t seq, const ExpectedRow& expected);
 
 // Removes the object, its chunk rows and outbox rows if the row is still as expected.
 std::expected<Applied, std::string> purge_if_unchanged(const local_store::StoreContext& context,

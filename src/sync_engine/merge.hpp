@@ -35,8 +35,8 @@ std::vector<Record> merge_local_and_remote(std::vector<Record> local, std::vecto
             by_id.emplace(record.id, std::move(record));
             continue;
         }
-        bool local_wins = strict ? record.updatedAt > held->second.updatedAt
-                                 : record.updatedAt >= held->second.updatedAt;
+        bool local_wins =
+            strict ? record.updatedAt > held->second.updatedAt : record.updatedAt >= held->second.updatedAt;
         if (local_wins)
             held->second = std::move(record);
     }

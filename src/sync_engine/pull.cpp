@@ -41,10 +41,10 @@ std::expected<void, std::string> apply_page(const StoreContext& store, std::stri
             continue;
         auto earlier = written_by_this_page.find(change.objectId);
         const ExpectedRow& expected = earlier != written_by_this_page.end() ? earlier->second : planned.seen;
-        auto applied = planned.action == PulledChangeAction::ApplyWrite
-                           ? store_server_copy_if_unchanged(store, collection, change.objectId, *change.data,
-                                                            change.seq, expected)
-                           : purge_if_unchanged(store, collection, change.objectId, expected);
+        auto applied =
+            planned.action == PulledChangeAction::ApplyWrite
+                ? store_server_copy_if_unchanged(store, collection, change.objectId, *change.data, change.seq, expected)
+                : purge_if_unchanged(store, collection, change.objectId, expected);
         if (!applied)
             return std::unexpected(applied.error());
         if (applied->written)
@@ -79,9 +79,8 @@ std::expected<void, std::string> sweep_unlisted(const StoreContext& store, std::
 
 }  // namespace
 
-std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(const StoreContext& store,
-                                                                           std::string_view collection,
-                                                                           const std::vector<ChangeEntry>& changes)
+std::expected<std::vector<PlannedChange>, std::string>
+plan_pulled_changes(const StoreContext& store, std::string_view collection, const std::vector<ChangeEntry>& changes)
 {
     auto rows = list_row_states(store, collection);
     if (!rows)

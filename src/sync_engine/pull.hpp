@@ -17,10 +17,10 @@
 namespace sync_engine {
 
 enum class PulledChangeAction {
-    KeepLocal,       // the local row is dirty: the push settles it
+    KeepLocal,  // the local row is dirty: the push settles it
     AlreadyCurrent,  // the local row already holds this version or a later one
-    ApplyWrite,      // store the server's copy
-    ApplyDelete,     // remove the local copy
+    ApplyWrite,  // store the server's copy
+    ApplyDelete,  // remove the local copy
 };
 
 struct PlannedChange {

@@ -53,8 +53,7 @@ std::expected<void, std::string> apply_write_ack(const StoreContext& store, std:
     if (handled || !ack.seq || !arrived_with_object)
         return {};
     if (ack.object)
-        return done(store_server_copy_if_unchanged(store, collection, object_id, *ack.object, *ack.seq,
-                                                   sent_version));
+        return done(store_server_copy_if_unchanged(store, collection, object_id, *ack.object, *ack.seq, sent_version));
     return done(mark_clean_if_unchanged(store, collection, object_id, *ack.seq, sent_version));
 }
 
@@ -84,8 +83,8 @@ std::expected<void, std::string> push_live_object(const StoreContext& store, Syn
 }  // namespace
 
 std::expected<void, std::string> push_one_object(const StoreContext& store, SyncTransport& transport,
-                                                 std::string_view collection, std::string_view object_id,
-                                                 bool deleted, StaleAckHandler& handler)
+                                                 std::string_view collection, std::string_view object_id, bool deleted,
+                                                 StaleAckHandler& handler)
 {
     if (deleted)
         return push_tombstone(store, transport, collection, object_id);

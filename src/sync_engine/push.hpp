@@ -3,9 +3,9 @@
 // one request per object, oldest local change first, and each
 // acknowledgement is applied to the store. One object's failure never stops
 // the others; the push reports the first failure.
-#include "json/value.hpp"
 #include "local_store/context.hpp"
 #include "sync_engine/transport.hpp"
+#include "json/value.hpp"
 
 #include <expected>
 #include <optional>
@@ -52,7 +52,7 @@ std::expected<void, std::string> push_dirty_objects(const local_store::StoreCont
 
 // The step for one dirty object (a tombstone when `deleted`).
 std::expected<void, std::string> push_one_object(const local_store::StoreContext& store, SyncTransport& transport,
-                                                 std::string_view collection, std::string_view object_id,
-                                                 bool deleted, StaleAckHandler& handler);
+                                                 std::string_view collection, std::string_view object_id, bool deleted,
+                                                 StaleAckHandler& handler);
 
 }  // namespace sync_engine

@@ -104,16 +104,14 @@ Status hand_over_push_queue(const StoreContext& store, std::string_view collecti
                             bool v2)
 {
     return hand_over(
-        store, "sync_queue_on_v2:{}", collection, v2,
-        [&] { return mark_queued_dirty(store, collection, push_queue); },
+        store, "sync_queue_on_v2:{}", collection, v2, [&] { return mark_queued_dirty(store, collection, push_queue); },
         [&]() -> Status {
             auto dirty = local_store::list_dirty_objects(store, collection);
             if (!dirty)
                 return std::unexpected(dirty.error());
             for (const auto& object : *dirty) {
-                if (auto queued = local_store::put_object<local_store::JsonValuePolicy>(store, push_queue,
-                                                                                        object.object_id,
-                                                                                        queue_entry(object.object_id));
+                if (auto queued = local_store::put_object<local_store::JsonValuePolicy>(
+                        store, push_queue, object.object_id, queue_entry(object.object_id));
                     !queued)
                     return queued;
                 if (auto cleared = set_dirty(store, collection, object.object_id, false); !cleared)

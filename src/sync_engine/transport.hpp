@@ -3,8 +3,8 @@
 // the change feed of a collection. Token handling (one renewal and resend
 // after a 401, the local sign-out after a second one) and the backend's error
 // texts are the transport's; the engine sees records or failure texts.
-#include "json/value.hpp"
 #include "sync_engine/wire.hpp"
+#include "json/value.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -15,7 +15,7 @@
 namespace sync_engine {
 
 // The feed answered 410: the cursor is too old and the collection must be read again from 0.
-struct CursorExpired {};
+struct CursorExpired { };
 
 inline constexpr std::string_view cursor_expired_text = "sync cursor expired; re-sync from 0";
 

@@ -16,16 +16,14 @@ namespace sync_engine {
 
 // The answer to a write. Every key may be missing.
 struct WriteAck {
-    std::optional<std::int64_t> seq;   // the server's sequence number of the version that now stands
-    bool stale = false;                // the server kept its own copy, which comes in `object`
-    std::optional<json::Value> object; // the server's copy of the object
-    bool deleted = false;              // the object is deleted on the server
+    std::optional<std::int64_t> seq;  // the server's sequence number of the version that now stands
+    bool stale = false;  // the server kept its own copy, which comes in `object`
+    std::optional<json::Value> object;  // the server's copy of the object
+    bool deleted = false;  // the object is deleted on the server
 
-    static constexpr auto json_form = json::record<WriteAck>("WriteAck",
-        json::optional("seq", &WriteAck::seq),
-        json::defaulted("stale", &WriteAck::stale),
-        json::optional("object", &WriteAck::object),
-        json::defaulted("deleted", &WriteAck::deleted));
+    static constexpr auto json_form = json::record<WriteAck>(
+        "WriteAck", json::optional("seq", &WriteAck::seq), json::defaulted("stale", &WriteAck::stale),
+        json::optional("object", &WriteAck::object), json::defaulted("deleted", &WriteAck::deleted));
 };
 
 // The answer to a delete; its sequence number must be there, and is not used further.
@@ -42,11 +40,9 @@ struct ChangeEntry {
     bool deleted = false;
     std::optional<json::Value> data;  // the object after the change
 
-    static constexpr auto json_form = json::record<ChangeEntry>("ChangeEntry",
-        json::required("objectId", &ChangeEntry::objectId),
-        json::required("seq", &ChangeEntry::seq),
-        json::required("deleted", &ChangeEntry::deleted),
-        json::optional("data", &ChangeEntry::data));
+    static constexpr auto json_form = json::record<ChangeEntry>(
+        "ChangeEntry", json::required("objectId", &ChangeEntry::objectId), json::required("seq", &ChangeEntry::seq),
+        json::required("deleted", &ChangeEntry::deleted), json::optional("data", &ChangeEntry::data));
 };
 
 // One page of the change feed.
@@ -55,10 +51,9 @@ struct ChangesPage {
     std::int64_t nextCursor = 0;
     bool more = false;
 
-    static constexpr auto json_form = json::record<ChangesPage>("ChangesPage",
-        json::required("changes", &ChangesPage::changes),
-        json::required("nextCursor", &ChangesPage::nextCursor),
-        json::required("more", &ChangesPage::more));
+    static constexpr auto json_form = json::record<ChangesPage>(
+        "ChangesPage", json::required("changes", &ChangesPage::changes),
+        json::required("nextCursor", &ChangesPage::nextCursor), json::required("more", &ChangesPage::more));
 };
 
 inline constexpr std::string_view decode_error_text = "error decoding response body";

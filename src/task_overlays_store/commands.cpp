@@ -7,7 +7,7 @@ namespace task_overlays_store {
 using sync_collection::Services;
 
 app::TextResult task_overlays_list(app::State<local_store::StoreContext> store,
-                                      app::State<backend_auth::Backend> backend)
+                                   app::State<backend_auth::Backend> backend)
 {
     return sync_collection::list_reply(TaskOverlays::list(Services{*store, *backend}));
 }

@@ -12,7 +12,7 @@
 namespace task_overlays_store {
 
 app::TextResult task_overlays_list(app::State<local_store::StoreContext> store,
-                                      app::State<backend_auth::Backend> backend);
+                                   app::State<backend_auth::Backend> backend);
 app::CommandResult task_overlay_save(app::State<local_store::StoreContext> store,
                                      app::State<backend_auth::Backend> backend, records::TaskOverlay overlay);
 app::CommandResult task_overlay_delete(app::State<local_store::StoreContext> store,

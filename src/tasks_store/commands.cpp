@@ -12,13 +12,13 @@ app::TextResult tasks_list(app::State<local_store::StoreContext> store, app::Sta
 }
 
 app::CommandResult task_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                              records::Task task)
+                             records::Task task)
 {
     return sync_collection::null_reply(Tasks::save(Services{*store, *backend}, std::move(task)));
 }
 
 app::CommandResult task_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                std::string id)
+                               std::string id)
 {
     return sync_collection::null_reply(Tasks::remove(Services{*store, *backend}, id));
 }

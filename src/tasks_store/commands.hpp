@@ -12,9 +12,9 @@ namespace tasks_store {
 
 app::TextResult tasks_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
 app::CommandResult task_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                              records::Task task);
+                             records::Task task);
 app::CommandResult task_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                std::string id);
+                               std::string id);
 
 std::vector<app::CommandEntry> task_commands();
 

@@ -12,13 +12,13 @@ app::TextResult zones_list(app::State<local_store::StoreContext> store, app::Sta
 }
 
 app::CommandResult zone_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                              records::Zone zone)
+                             records::Zone zone)
 {
     return sync_collection::null_reply(Zones::save(Services{*store, *backend}, std::move(zone)));
 }
 
 app::CommandResult zone_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                std::string id)
+                               std::string id)
 {
     return sync_collection::null_reply(Zones::remove(Services{*store, *backend}, id));
 }

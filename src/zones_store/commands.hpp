@@ -12,9 +12,9 @@ namespace zones_store {
 
 app::TextResult zones_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
 app::CommandResult zone_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                              records::Zone zone);
+                             records::Zone zone);
 app::CommandResult zone_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                std::string id);
+                               std::string id);
 
 std::vector<app::CommandEntry> zone_commands();
 

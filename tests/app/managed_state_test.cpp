@@ -5,26 +5,28 @@
 namespace {
 
 struct VoiceLike {
-  int value = 3;
+    int value = 3;
 };
-struct OtherState {};
+struct OtherState { };
 
-TEST(ManagedState, HoldsOneObjectPerType) {
-  app::ManagedState state;
-  EXPECT_EQ(state.find<VoiceLike>(), nullptr);
-  auto voice = std::make_shared<VoiceLike>();
-  state.manage(voice);
-  EXPECT_EQ(state.find<VoiceLike>(), voice);
-  EXPECT_EQ(state.find<OtherState>(), nullptr);
+TEST(ManagedState, HoldsOneObjectPerType)
+{
+    app::ManagedState state;
+    EXPECT_EQ(state.find<VoiceLike>(), nullptr);
+    auto voice = std::make_shared<VoiceLike>();
+    state.manage(voice);
+    EXPECT_EQ(state.find<VoiceLike>(), voice);
+    EXPECT_EQ(state.find<OtherState>(), nullptr);
 }
 
-TEST(ManagedStateDeathTest, RegisteringATypeTwiceStopsTheProcess) {
-  auto twice = [] {
-    app::ManagedState state;
-    state.manage(std::make_shared<VoiceLike>());
-    state.manage(std::make_shared<VoiceLike>());
-  };
-  EXPECT_DEATH(twice(), "managed state .*VoiceLike registered twice");
+TEST(ManagedStateDeathTest, RegisteringATypeTwiceStopsTheProcess)
+{
+    auto twice = [] {
+        app::ManagedState state;
+        state.manage(std::make_shared<VoiceLike>());
+        state.manage(std::make_shared<VoiceLike>());
+    };
+    EXPECT_DEATH(twice(), "managed state .*VoiceLike registered twice");
 }
 
 }  // namespace

@@ -12,16 +12,18 @@ using namespace local_store;
 using backend_test::BackendFixture;
 using namespace std::chrono_literals;
 
-std::string read_file(const std::filesystem::path& path) {
+std::string read_file(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-class AccountCommandsTest : public BackendFixture {};
+class AccountCommandsTest : public BackendFixture { };
 
-TEST_F(AccountCommandsTest, ProfileOfTheSignedInSession) {
+TEST_F(AccountCommandsTest, ProfileOfTheSignedInSession)
+{
     EXPECT_EQ(backend_auth::backend_me(*backend).error(), "Sign in to cloud sync first");
     EXPECT_TRUE(server.requests().empty());
 
@@ -34,7 +36,8 @@ TEST_F(AccountCommandsTest, ProfileOfTheSignedInSession) {
     EXPECT_FALSE(server.requests().back().header("x-zintra-client"));
 }
 
-TEST_F(AccountCommandsTest, ExpiredTokenIsRenewedOnceAndTheRequestResent) {
+TEST_F(AccountCommandsTest, ExpiredTokenIsRenewedOnceAndTheRequestResent)
+{
     auto session = signed_in();
     server.set_access_token_lifetime(1000ms);
     server.advance_clock(1h);  // the stored token is past its lifetime now
@@ -45,7 +48,8 @@ TEST_F(AccountCommandsTest, ExpiredTokenIsRenewedOnceAndTheRequestResent) {
     EXPECT_NE(secret(backend_access_token_entry), session.access_token);
 }
 
-TEST_F(AccountCommandsTest, ProfileRefusedTwiceSignsOut) {
+TEST_F(AccountCommandsTest, ProfileRefusedTwiceSignsOut)
+{
     signed_in();
     server.fail_next("/v1/me", 401, 2);
     EXPECT_EQ(backend_auth::backend_me(*backend).error(), "Backend profile failed with status 401 Unauthorized");
@@ -60,7 +64,8 @@ TEST_F(AccountCommandsTest, ProfileRefusedTwiceSignsOut) {
     EXPECT_TRUE(secret(backend_refresh_token_entry));
 }
 
-TEST_F(AccountCommandsTest, SignOutStopsTheMcpServerFirst) {
+TEST_F(AccountCommandsTest, SignOutStopsTheMcpServerFirst)
+{
     signed_in();
     auto status = backend_auth::backend_auth_clear(*backend);
     ASSERT_TRUE(status) << status.error();
@@ -71,9 +76,11 @@ TEST_F(AccountCommandsTest, SignOutStopsTheMcpServerFirst) {
     EXPECT_TRUE(backend_auth::backend_auth_clear(*backend));  // signed out already: still fine
 }
 
-TEST_F(AccountCommandsTest, PasswordEmailAndNameChanges) {
+TEST_F(AccountCommandsTest, PasswordEmailAndNameChanges)
+{
     signed_in();
-    auto changed = backend_auth::backend_auth_change_password(*backend, {"correct horse battery", "a much longer secret"});
+    auto changed =
+        backend_auth::backend_auth_change_password(*backend, {"correct horse battery", "a much longer secret"});
     ASSERT_TRUE(changed) << changed.error();
     EXPECT_TRUE(changed->is_null());
     EXPECT_EQ(server.account_by_email("ada@example.com")->password, "a much longer secret");
@@ -98,7 +105,8 @@ TEST_F(AccountCommandsTest, PasswordEmailAndNameChanges) {
     EXPECT_TRUE((*cleared)["displayName"].is_null());
 }
 
-TEST_F(AccountCommandsTest, AccountErrorTexts) {
+TEST_F(AccountCommandsTest, AccountErrorTexts)
+{
     signed_in();
     struct Case {
         unsigned status;
@@ -123,7 +131,8 @@ TEST_F(AccountCommandsTest, AccountErrorTexts) {
     EXPECT_TRUE(session_entries_gone());
 }
 
-TEST_F(AccountCommandsTest, FailuresLeaveTheStoredSessionIntact) {
+TEST_F(AccountCommandsTest, FailuresLeaveTheStoredSessionIntact)
+{
     auto session = signed_in();
     server.fail_next("/v1/auth/change-profile", 502, 1, "upstream down");
     EXPECT_EQ(backend_auth::backend_auth_change_profile(*backend, {"X"}).error(), "502 Bad Gateway: upstream down");
@@ -139,7 +148,8 @@ TEST_F(AccountCommandsTest, FailuresLeaveTheStoredSessionIntact) {
     EXPECT_EQ(secret(backend_user_id_entry), session.user_id);
 }
 
-TEST_F(AccountCommandsTest, DeletionSignsOutOnlyWhenConfirmed) {
+TEST_F(AccountCommandsTest, DeletionSignsOutOnlyWhenConfirmed)
+{
     signed_in();
     EXPECT_EQ(backend_auth::backend_auth_delete_account(*backend, {"wrong password"}).error(), "Password is incorrect");
     EXPECT_TRUE(secret(backend_refresh_token_entry));
@@ -153,7 +163,8 @@ TEST_F(AccountCommandsTest, DeletionSignsOutOnlyWhenConfirmed) {
     EXPECT_FALSE(server.account_by_email("ada@example.com"));
 }
 
-TEST_F(AccountCommandsTest, ExportIsSavedUnderAFreeDatedName) {
+TEST_F(AccountCommandsTest, ExportIsSavedUnderAFreeDatedName)
+{
     auto session = signed_in();
     server.put_object(session.user_id, "tasks", "t1", {{"id", "t1"}});
     auto first = backend_auth::backend_auth_export_account(*backend);
@@ -161,7 +172,7 @@ TEST_F(AccountCommandsTest, ExportIsSavedUnderAFreeDatedName) {
     auto first_path = std::filesystem::path(first->get<std::string>());
     EXPECT_EQ(first_path, folder / "Downloads" / "zintra-export-2026-12-17.json");
     EXPECT_NE(read_file(first_path).find("\"t1\""), std::string::npos);
-    struct stat info{};
+    struct stat info { };
     ASSERT_EQ(::stat(first_path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -174,7 +185,8 @@ TEST_F(AccountCommandsTest, ExportIsSavedUnderAFreeDatedName) {
     EXPECT_NE(read_file(first_path), "");
 }
 
-TEST_F(AccountCommandsTest, ExportFallsBackToDocumentsAndReportsWriteFailures) {
+TEST_F(AccountCommandsTest, ExportFallsBackToDocumentsAndReportsWriteFailures)
+{
     signed_in();
     downloads_available = false;
     server.fail_next("/v1/auth/account/export", 200, 1, "");

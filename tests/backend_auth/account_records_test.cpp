@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "records/account.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "records/account.hpp"
 
 namespace {
 
 using namespace records;
 
-TEST(AccountRecords, CredentialsReadFromObjectOrArray) {
+TEST(AccountRecords, CredentialsReadFromObjectOrArray)
+{
     auto object = json::read_value<BackendCredentialsRequest>(
         json::Value{{"email", "a@b.c"}, {"password", "p"}, {"displayName", nullptr}, {"extra", {1, 2}}});
     ASSERT_TRUE(object) << object.error();
@@ -21,7 +22,8 @@ TEST(AccountRecords, CredentialsReadFromObjectOrArray) {
     EXPECT_EQ(array->password, "pw");
 }
 
-TEST(AccountRecords, ArgumentErrorsUseTheReaderTexts) {
+TEST(AccountRecords, ArgumentErrorsUseTheReaderTexts)
+{
     struct Case {
         json::Value input;
         std::string error;
@@ -52,7 +54,8 @@ TEST(AccountRecords, ArgumentErrorsUseTheReaderTexts) {
     EXPECT_FALSE(profile->displayName);
 }
 
-TEST(AccountRecords, BodiesKeepTheirKeyOrder) {
+TEST(AccountRecords, BodiesKeepTheirKeyOrder)
+{
     EXPECT_EQ(json::write_text(BackendAuthRequestBody{"e", "p", std::nullopt, "d", "windows"}),
               R"({"email":"e","password":"p","deviceName":"d","devicePlatform":"windows"})");
     EXPECT_EQ(json::write_text(BackendAuthRequestBody{"e", "p", "N", "d", "windows"}),
@@ -62,13 +65,15 @@ TEST(AccountRecords, BodiesKeepTheirKeyOrder) {
               R"({"baseUrl":"https://x","signedIn":false,"userId":null})");
 }
 
-TEST(AccountRecords, RepliesAreReadStrictly) {
+TEST(AccountRecords, RepliesAreReadStrictly)
+{
     auto user = json::read_text<BackendUser>(R"({"id":"u","email":"e","avatarUrl":"","more":{"x":[1]}} )");
     ASSERT_TRUE(user) << user.error();
     EXPECT_EQ(user->avatarUrl, "");
     EXPECT_EQ(json::write_text(*user), R"({"id":"u","email":"e","displayName":null,"avatarUrl":""})");
 
-    EXPECT_EQ(json::read_text<BackendUser>(R"({"id":"u","id":"v","email":"e"})").error(), "duplicate field `id` at line 1 column 14");
+    EXPECT_EQ(json::read_text<BackendUser>(R"({"id":"u","id":"v","email":"e"})").error(),
+              "duplicate field `id` at line 1 column 14");
     EXPECT_FALSE(json::read_text<BackendUser>(R"({"id":"u","email":"e"} x)"));
     EXPECT_EQ(json::read_text<BackendMeResponse>(R"({"user":{"id":"u","email":"e"}})").error(),
               "missing field `device` at line 1 column 31");

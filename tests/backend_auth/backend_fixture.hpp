@@ -22,15 +22,20 @@ using namespace std::chrono_literals;
 // A credential store whose deletions of chosen entries fail, as a locked store's would.
 class PickyCredentialStore final : public platform::credentials::CredentialStore {
 public:
-    std::expected<std::optional<std::string>, std::string> get(std::string_view service, std::string_view account) override {
+    std::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                               std::string_view account) override
+    {
         return inner.get(service, account);
     }
     std::expected<void, std::string> set(std::string_view service, std::string_view account,
-                                         std::string_view secret) override {
+                                         std::string_view secret) override
+    {
         return inner.set(service, account, secret);
     }
-    std::expected<void, std::string> remove(std::string_view service, std::string_view account) override {
-        if (refused_deletions.contains(std::string(account))) return std::unexpected("credential store is locked");
+    std::expected<void, std::string> remove(std::string_view service, std::string_view account) override
+    {
+        if (refused_deletions.contains(std::string(account)))
+            return std::unexpected("credential store is locked");
         return inner.remove(service, account);
     }
 
@@ -40,25 +45,30 @@ public:
 
 class BackendFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         std::random_device random;
-        folder = std::filesystem::temp_directory_path() / ("zintra-backend-test-" + std::to_string(random()) + std::to_string(random()));
+        folder = std::filesystem::temp_directory_path() /
+                 ("zintra-backend-test-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(folder / "Downloads");
         std::filesystem::create_directories(folder / "Documents");
         backend = std::make_unique<backend_auth::Backend>(store, hooks(), config());
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
-    backend_auth::BackendHooks hooks() {
+    backend_auth::BackendHooks hooks()
+    {
         backend_auth::BackendHooks hooks;
         hooks.clear_remote_tasks_cache = [this] { ++cache_clears; };
         hooks.stop_mcp_server = [this] { ++mcp_stops; };
         hooks.downloads_folder = [this]() -> std::expected<std::filesystem::path, std::string> {
-            if (!downloads_available) return std::unexpected("unknown path");
+            if (!downloads_available)
+                return std::unexpected("unknown path");
             return folder / "Downloads";
         };
         hooks.documents_folder = [this]() -> std::expected<std::filesystem::path, std::string> {
@@ -68,7 +78,8 @@ protected:
         return hooks;
     }
 
-    backend_auth::BackendConfig config() {
+    backend_auth::BackendConfig config()
+    {
         backend_auth::BackendConfig config{server.base_url()};
         config.shared_client.connect_timeout = 2s;
         config.shared_client.read_timeout = 1s;
@@ -77,10 +88,14 @@ protected:
     }
 
     std::optional<std::string> secret(std::string_view name) { return *local_store::read_secret(*store, name); }
-    void set_secret(std::string_view name, std::string_view value) { ASSERT_TRUE(local_store::write_secret(*store, name, value)); }
+    void set_secret(std::string_view name, std::string_view value)
+    {
+        ASSERT_TRUE(local_store::write_secret(*store, name, value));
+    }
 
     // An account on the server and its session stored as a sign-in would.
-    fake_backend::Session signed_in(std::string email = "ada@example.com") {
+    fake_backend::Session signed_in(std::string email = "ada@example.com")
+    {
         auto user_id = server.add_account(email, "correct horse battery", "Ada");
         auto session = server.issue_session(user_id);
         set_secret(local_store::backend_base_url_entry, server.base_url());
@@ -91,7 +106,8 @@ protected:
         return session;
     }
 
-    bool session_entries_gone() {
+    bool session_entries_gone()
+    {
         return !secret(local_store::backend_access_token_entry) && !secret(local_store::backend_refresh_token_entry) &&
                !secret(local_store::backend_user_id_entry);
     }

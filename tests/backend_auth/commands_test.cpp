@@ -1,5 +1,5 @@
-#include "backend_auth/commands.hpp"
 #include "backend_auth/backend_fixture.hpp"
+#include "backend_auth/commands.hpp"
 
 #include <algorithm>
 
@@ -9,14 +9,17 @@ using backend_test::BackendFixture;
 
 class AccountCommandTableTest : public BackendFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BackendFixture::SetUp();
         state.manage<backend_auth::Backend>(std::shared_ptr<backend_auth::Backend>(backend.get(), [](auto*) {}));
         app.state = &state;
     }
 
-    app::CommandResult invoke(std::string_view name, const json::Value& args) {
-        auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
+    app::CommandResult invoke(std::string_view name, const json::Value& args)
+    {
+        auto found =
+            std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
         EXPECT_NE(found, entries.end()) << name;
         return found->run(app::CallContext{name, args, "main", app});
     }
@@ -26,7 +29,8 @@ protected:
     app::AppHandle app;
 };
 
-TEST_F(AccountCommandTableTest, StatusCommandsAnswerOnTheCallingThread) {
+TEST_F(AccountCommandTableTest, StatusCommandsAnswerOnTheCallingThread)
+{
     for (const auto& entry : entries) {
         bool sync = entry.name == "backend_status" || entry.name == "backend_set_base_url";
         EXPECT_EQ(entry.execution == app::Execution::sync, sync) << entry.name;
@@ -37,7 +41,8 @@ TEST_F(AccountCommandTableTest, StatusCommandsAnswerOnTheCallingThread) {
     EXPECT_EQ((*status)["signedIn"], false);
 }
 
-TEST_F(AccountCommandTableTest, RequestArgumentIsReadInEitherForm) {
+TEST_F(AccountCommandTableTest, RequestArgumentIsReadInEitherForm)
+{
     EXPECT_EQ(invoke("backend_auth_login", {{"request", json::Value::object()}}).error(),
               "invalid args `request` for command `backend_auth_login`: missing field `email`");
     EXPECT_EQ(invoke("backend_set_base_url", {{"request", json::Value::array()}}).error(),
@@ -45,8 +50,9 @@ TEST_F(AccountCommandTableTest, RequestArgumentIsReadInEitherForm) {
               "BackendSetBaseUrlRequest with 1 element");
     EXPECT_TRUE(server.requests().empty());
 
-    auto registered = invoke("backend_auth_register",
-                             {{"request", json::Value::parse(R"([null,"ada@example.com","correct horse battery",null,null])")}});
+    auto registered =
+        invoke("backend_auth_register",
+               {{"request", json::Value::parse(R"([null,"ada@example.com","correct horse battery",null,null])")}});
     ASSERT_TRUE(registered) << registered.error();
     auto profile = invoke("backend_me", json::Value::object());
     ASSERT_TRUE(profile) << profile.error();

@@ -1,14 +1,15 @@
 #include "backend_auth/account_commands.hpp"
+#include "backend_auth/backend_fixture.hpp"
 #include "backend_auth/base_url.hpp"
 #include "backend_auth/session.hpp"
-#include "backend_auth/backend_fixture.hpp"
 
 namespace {
 
 using namespace local_store;
 using backend_test::BackendFixture;
 
-TEST(ValidateBackendUrl, NormalisesOrRefuses) {
+TEST(ValidateBackendUrl, NormalisesOrRefuses)
+{
     struct Case {
         const char* input;
         std::expected<std::string, std::string> result;
@@ -29,22 +30,25 @@ TEST(ValidateBackendUrl, NormalisesOrRefuses) {
 }
 
 // The variable is read once per process; CTest runs each test in a process of its own.
-TEST(DefaultBackendBaseUrl, TestsCanPointTheProgramAtALocalBackend) {
+TEST(DefaultBackendBaseUrl, TestsCanPointTheProgramAtALocalBackend)
+{
     ::setenv("ZINTRA_BACKEND_URL", " http://127.0.0.1:9/ ", 1);
     EXPECT_EQ(backend_auth::default_backend_base_url(), "http://127.0.0.1:9");
     ::unsetenv("ZINTRA_BACKEND_URL");
 }
 
-class SessionTest : public BackendFixture {};
+class SessionTest : public BackendFixture { };
 
-TEST_F(SessionTest, MissingBaseUrlIsStoredAsTheDefault) {
+TEST_F(SessionTest, MissingBaseUrlIsStoredAsTheDefault)
+{
     auto url = backend_auth::resolve_backend_base_url(*backend);
     ASSERT_TRUE(url);
     EXPECT_EQ(*url, server.base_url());
     EXPECT_EQ(secret(backend_base_url_entry), server.base_url());
 }
 
-TEST_F(SessionTest, DefaultWrittenLooselyIsAcceptedWithoutTouchingTheSession) {
+TEST_F(SessionTest, DefaultWrittenLooselyIsAcceptedWithoutTouchingTheSession)
+{
     auto session = signed_in();
     set_secret(backend_base_url_entry, "  " + server.base_url() + "//\n");
     ASSERT_EQ(backend_auth::resolve_backend_base_url(*backend), server.base_url());
@@ -52,7 +56,8 @@ TEST_F(SessionTest, DefaultWrittenLooselyIsAcceptedWithoutTouchingTheSession) {
     EXPECT_EQ(cache_clears, 0);
 }
 
-TEST_F(SessionTest, ForeignBaseUrlIsResetAndEndsTheSession) {
+TEST_F(SessionTest, ForeignBaseUrlIsResetAndEndsTheSession)
+{
     auto session = signed_in();
     set_secret(backend_base_url_entry, "https://elsewhere.example.com");
     auto status = backend_auth::read_backend_session_status(*backend);
@@ -65,7 +70,8 @@ TEST_F(SessionTest, ForeignBaseUrlIsResetAndEndsTheSession) {
     EXPECT_EQ(cache_clears, 1);
 }
 
-TEST_F(SessionTest, InvalidStoredBaseUrlFailsAndKeepsTheSession) {
+TEST_F(SessionTest, InvalidStoredBaseUrlFailsAndKeepsTheSession)
+{
     auto session = signed_in();
     set_secret(backend_base_url_entry, "ftp://elsewhere");
     EXPECT_EQ(backend_auth::resolve_backend_base_url(*backend),
@@ -73,7 +79,8 @@ TEST_F(SessionTest, InvalidStoredBaseUrlFailsAndKeepsTheSession) {
     EXPECT_EQ(secret(backend_access_token_entry), session.access_token);
 }
 
-TEST_F(SessionTest, StatusFollowsTheRefreshTokenOnly) {
+TEST_F(SessionTest, StatusFollowsTheRefreshTokenOnly)
+{
     set_secret(backend_user_id_entry, "u1");
     auto status = backend_auth::backend_status(*backend);
     ASSERT_TRUE(status);
@@ -85,7 +92,8 @@ TEST_F(SessionTest, StatusFollowsTheRefreshTokenOnly) {
     EXPECT_EQ(*status, (json::Value{{"baseUrl", server.base_url()}, {"signedIn", true}, {"userId", nullptr}}));
 }
 
-TEST_F(SessionTest, SetBaseUrlOnlyChecksTheAddress) {
+TEST_F(SessionTest, SetBaseUrlOnlyChecksTheAddress)
+{
     auto result = backend_auth::backend_set_base_url(*backend, {"https://other.example.com/"});
     ASSERT_TRUE(result);
     EXPECT_EQ((*result)["baseUrl"], server.base_url());
@@ -94,10 +102,12 @@ TEST_F(SessionTest, SetBaseUrlOnlyChecksTheAddress) {
               std::unexpected(std::string("Backend URL is required")));
 }
 
-TEST_F(SessionTest, ClearStopsAtTheFirstFailingDeletion) {
+TEST_F(SessionTest, ClearStopsAtTheFirstFailingDeletion)
+{
     signed_in();
     store->refused_deletions = {std::string(backend_refresh_token_entry)};
-    EXPECT_EQ(backend_auth::clear_backend_session(*backend), std::unexpected(std::string("credential store is locked")));
+    EXPECT_EQ(backend_auth::clear_backend_session(*backend),
+              std::unexpected(std::string("credential store is locked")));
     EXPECT_FALSE(secret(backend_access_token_entry));
     EXPECT_TRUE(secret(backend_refresh_token_entry));
     EXPECT_TRUE(secret(backend_user_id_entry));
@@ -108,7 +118,8 @@ TEST_F(SessionTest, ClearStopsAtTheFirstFailingDeletion) {
     EXPECT_TRUE(session_entries_gone());
 }
 
-TEST_F(SessionTest, ClientIdIsMadeOnceAndKept) {
+TEST_F(SessionTest, ClientIdIsMadeOnceAndKept)
+{
     set_secret(backend_client_id_entry, "x");
     ASSERT_TRUE(store->inner.set(platform::credentials::app_service, backend_client_id_entry, "   "));
     const auto& id = backend->client_id();

@@ -1,6 +1,6 @@
 #include "backend_auth/account_commands.hpp"
-#include "backend_auth/sign_in.hpp"
 #include "backend_auth/backend_fixture.hpp"
+#include "backend_auth/sign_in.hpp"
 
 namespace {
 
@@ -11,12 +11,15 @@ using records::BackendCredentialsRequest;
 class SignInTest : public BackendFixture {
 protected:
     BackendCredentialsRequest credentials(std::string email = "ada@example.com",
-                                          std::string password = "correct horse battery") {
-        return BackendCredentialsRequest{std::nullopt, std::move(email), std::move(password), std::nullopt, std::nullopt};
+                                          std::string password = "correct horse battery")
+    {
+        return BackendCredentialsRequest{std::nullopt, std::move(email), std::move(password), std::nullopt,
+                                         std::nullopt};
     }
 };
 
-TEST_F(SignInTest, RegisterThenSignInStoresTheSession) {
+TEST_F(SignInTest, RegisterThenSignInStoresTheSession)
+{
     auto request = credentials("  ada@example.com ");
     request.displayName = "  Ada  ";
     request.deviceName = " Laptop ";
@@ -44,7 +47,8 @@ TEST_F(SignInTest, RegisterThenSignInStoresTheSession) {
     EXPECT_EQ((*backend_auth::backend_status(*backend))["signedIn"], true);
 }
 
-TEST_F(SignInTest, LocalChecksComeInOrderAndSendNothing) {
+TEST_F(SignInTest, LocalChecksComeInOrderAndSendNothing)
+{
     struct Case {
         std::optional<std::string> base_url;
         std::string email;
@@ -56,17 +60,20 @@ TEST_F(SignInTest, LocalChecksComeInOrderAndSendNothing) {
              {"//", "", "", "Backend URL is required"},
              {"   ", "   ", "correct horse battery", "Email is required"},
              {std::nullopt, "a@b.c", "elevenchars", "Password must be at least 12 characters"},
-             {std::nullopt, "a@b.c", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+             {std::nullopt, "a@b.c",
+              "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
               "Password must be at least 12 characters"},
          }) {
-        auto result = backend_auth::backend_auth_login(*backend, {base_url, email, password, std::nullopt, std::nullopt});
+        auto result =
+            backend_auth::backend_auth_login(*backend, {base_url, email, password, std::nullopt, std::nullopt});
         ASSERT_FALSE(result) << error;
         EXPECT_EQ(result.error(), error);
     }
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(SignInTest, AnotherBaseUrlIsCheckedButNotUsed) {
+TEST_F(SignInTest, AnotherBaseUrlIsCheckedButNotUsed)
+{
     server.add_account("ada@example.com", "correct horse battery");
     auto request = credentials();
     request.baseUrl = "https://elsewhere.example.com";
@@ -76,7 +83,8 @@ TEST_F(SignInTest, AnotherBaseUrlIsCheckedButNotUsed) {
     EXPECT_EQ(secret(backend_base_url_entry), server.base_url());
 }
 
-TEST_F(SignInTest, RefusalsCarryTheStatusAndBody) {
+TEST_F(SignInTest, RefusalsCarryTheStatusAndBody)
+{
     auto wrong = backend_auth::backend_auth_login(*backend, credentials());
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(),
@@ -88,7 +96,8 @@ TEST_F(SignInTest, RefusalsCarryTheStatusAndBody) {
     EXPECT_TRUE(session_entries_gone());
 }
 
-TEST_F(SignInTest, ReplyWithABlankTokenStoresNothing) {
+TEST_F(SignInTest, ReplyWithABlankTokenStoresNothing)
+{
     auto previous = signed_in("old@example.com");
     server.route("POST", "/v1/auth/login", [](const auto&, const auto&) {
         return fake_backend::Reply{200, R"({"accessToken":"new-a","refreshToken":"","accessTokenExpiresAt":"x",)"
@@ -101,7 +110,8 @@ TEST_F(SignInTest, ReplyWithABlankTokenStoresNothing) {
     EXPECT_EQ(secret(backend_user_id_entry), previous.user_id);
 }
 
-TEST_F(SignInTest, UnreadableReplyAndTransportFailures) {
+TEST_F(SignInTest, UnreadableReplyAndTransportFailures)
+{
     server.fail_next("/v1/auth/login", 200, 1, R"({"accessToken":"a"})");
     EXPECT_EQ(backend_auth::backend_auth_login(*backend, credentials()).error(), "error decoding response body");
     server.drop_next("/v1/auth/login", 2);  // libcurl retries once on a reused connection

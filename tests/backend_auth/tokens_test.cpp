@@ -1,6 +1,6 @@
 #include "backend_auth/account_commands.hpp"
-#include "backend_auth/tokens.hpp"
 #include "backend_auth/backend_fixture.hpp"
+#include "backend_auth/tokens.hpp"
 
 #include <thread>
 
@@ -10,23 +10,26 @@ using namespace local_store;
 using backend_test::BackendFixture;
 using namespace std::chrono_literals;
 
-class TokensTest : public BackendFixture {};
+class TokensTest : public BackendFixture { };
 
-TEST_F(TokensTest, NoSessionMeansNoRequest) {
+TEST_F(TokensTest, NoSessionMeansNoRequest)
+{
     EXPECT_EQ(backend_auth::ensure_access_token(*backend), std::unexpected(std::string("Sign in to cloud sync first")));
     EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, "t"),
               std::unexpected(std::string("Sign in to cloud sync first")));
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(TokensTest, StoredTokenIsUsedAsIs) {
+TEST_F(TokensTest, StoredTokenIsUsedAsIs)
+{
     auto session = signed_in();
     EXPECT_EQ(backend_auth::ensure_access_token(*backend), session.access_token);
     EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, "an older token"), session.access_token);
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(TokensTest, MissingAccessTokenIsRenewedFromTheRefreshToken) {
+TEST_F(TokensTest, MissingAccessTokenIsRenewedFromTheRefreshToken)
+{
     auto session = signed_in();
     ASSERT_TRUE(delete_secret(*store, backend_access_token_entry));
     auto token = backend_auth::ensure_access_token(*backend);
@@ -39,14 +42,17 @@ TEST_F(TokensTest, MissingAccessTokenIsRenewedFromTheRefreshToken) {
     EXPECT_FALSE(sent.header("authorization"));
 }
 
-TEST_F(TokensTest, ConcurrentRejectionsOfOneTokenRenewOnce) {
+TEST_F(TokensTest, ConcurrentRejectionsOfOneTokenRenewOnce)
+{
     auto session = signed_in();
     server.delay_next("/v1/auth/refresh", 200ms);  // keeps the others waiting on the lock
     std::vector<std::thread> threads;
     std::vector<std::expected<std::string, std::string>> results(10);
     for (int i = 0; i < 10; ++i)
-        threads.emplace_back([&, i] { results[i] = backend_auth::refresh_rejected_access_token(*backend, session.access_token); });
-    for (auto& thread : threads) thread.join();
+        threads.emplace_back(
+            [&, i] { results[i] = backend_auth::refresh_rejected_access_token(*backend, session.access_token); });
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
     for (const auto& result : results) {
         ASSERT_TRUE(result) << result.error();
@@ -54,7 +60,8 @@ TEST_F(TokensTest, ConcurrentRejectionsOfOneTokenRenewOnce) {
     }
 }
 
-TEST_F(TokensTest, RefusedRenewalEndsTheSession) {
+TEST_F(TokensTest, RefusedRenewalEndsTheSession)
+{
     auto session = signed_in();
     server.revoke_refresh_tokens();
     EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token),
@@ -72,7 +79,8 @@ TEST_F(TokensTest, RefusedRenewalEndsTheSession) {
               "Session refresh failed with status 500 Internal Server Error");
 }
 
-TEST_F(TokensTest, UnreachableOrUnreadableRenewalKeepsTheSession) {
+TEST_F(TokensTest, UnreachableOrUnreadableRenewalKeepsTheSession)
+{
     auto session = signed_in();
     server.drop_next("/v1/auth/refresh", 2);  // libcurl retries once on a reused connection
     EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token).error(),
@@ -85,12 +93,14 @@ TEST_F(TokensTest, UnreachableOrUnreadableRenewalKeepsTheSession) {
     EXPECT_EQ(secret(backend_access_token_entry), session.access_token);
 }
 
-TEST_F(TokensTest, SignOutDuringARenewalIsNotUndone) {
+TEST_F(TokensTest, SignOutDuringARenewalIsNotUndone)
+{
     auto session = signed_in();
     server.delay_next("/v1/auth/refresh", 300ms);
     std::thread renewal([&] { (void)backend_auth::refresh_rejected_access_token(*backend, session.access_token); });
     // Wait until the renewal is on the wire, then sign out while it is.
-    for (int i = 0; i < 500 && server.count("POST", "/v1/auth/refresh") == 0; ++i) std::this_thread::sleep_for(2ms);
+    for (int i = 0; i < 500 && server.count("POST", "/v1/auth/refresh") == 0; ++i)
+        std::this_thread::sleep_for(2ms);
     ASSERT_TRUE(backend_auth::backend_auth_clear(*backend));
     renewal.join();
     EXPECT_TRUE(session_entries_gone());

@@ -1,6 +1,6 @@
+#include "backend_auth/backend_fixture.hpp"
 #include "backend_workspace/collections.hpp"
 #include "backend_workspace/conditional_put.hpp"
-#include "backend_auth/backend_fixture.hpp"
 #include "json/write.hpp"
 
 namespace {
@@ -12,22 +12,25 @@ struct Item {
     std::string id;
     std::int64_t updatedAt = 0;
 
-    static constexpr auto json_form = json::record<Item>("Item", json::required("id", &Item::id),
-                                                         json::defaulted("updatedAt", &Item::updatedAt));
+    static constexpr auto json_form =
+        json::record<Item>("Item", json::required("id", &Item::id), json::defaulted("updatedAt", &Item::updatedAt));
 };
 
 class CollectionsTest : public BackendFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BackendFixture::SetUp();
         session = signed_in();
     }
 
-    auto fetch(std::string_view collection) {
+    auto fetch(std::string_view collection)
+    {
         return backend_workspace::fetch_workspace_collection<Item>(*backend, collection);
     }
 
-    void answer_collection(unsigned status, std::string body) {
+    void answer_collection(unsigned status, std::string body)
+    {
         server.route("GET", "/v1/workspace/flashcardCards", [status, body](const auto&, const auto&) {
             return fake_backend::Reply{status, body};
         });
@@ -36,7 +39,8 @@ protected:
     fake_backend::Session session;
 };
 
-TEST_F(CollectionsTest, ReadsEveryRecordInServerOrder) {
+TEST_F(CollectionsTest, ReadsEveryRecordInServerOrder)
+{
     server.put_object(session.user_id, "note_folders", "b", {{"id", "b"}, {"updatedAt", 2}});
     server.put_object(session.user_id, "note_folders", "a", {{"id", "a"}, {"updatedAt", 1}});
     auto items = fetch("note_folders");
@@ -47,7 +51,8 @@ TEST_F(CollectionsTest, ReadsEveryRecordInServerOrder) {
     EXPECT_EQ(fetch("flashcardCards")->size(), 0u);
 }
 
-TEST_F(CollectionsTest, AnythingButOneArrayOfRecordsIsRefusedWhole) {
+TEST_F(CollectionsTest, AnythingButOneArrayOfRecordsIsRefusedWhole)
+{
     answer_collection(200, " [ {\"id\":\"x\"}, {\"id\":\"x\"} ]\n");
     EXPECT_EQ(fetch("flashcardCards")->size(), 2u);  // duplicates kept, in order
     server.clear_requests();
@@ -60,8 +65,10 @@ TEST_F(CollectionsTest, AnythingButOneArrayOfRecordsIsRefusedWhole) {
     EXPECT_EQ(fetch("flashcardCards").error(), R"(Backend request failed with status 404 Not Found: [{"id":"1"}])");
 }
 
-TEST_F(CollectionsTest, WritesAndDeletesSingleObjects) {
-    ASSERT_TRUE(backend_workspace::put_workspace_object(*backend, "finance", "root", std::string(R"({"accounts":[]})")));
+TEST_F(CollectionsTest, WritesAndDeletesSingleObjects)
+{
+    ASSERT_TRUE(
+        backend_workspace::put_workspace_object(*backend, "finance", "root", std::string(R"({"accounts":[]})")));
     auto sent = server.requests().back();
     EXPECT_EQ(sent.method, "PUT");
     EXPECT_EQ(sent.path, "/v1/workspace/finance/root");
@@ -79,8 +86,10 @@ TEST_F(CollectionsTest, WritesAndDeletesSingleObjects) {
     EXPECT_EQ(server.requests().back().body, R"({"id":"t1","updatedAt":7})");
 }
 
-TEST_F(CollectionsTest, OneTimeImportSendsObjectsInOrder) {
-    backend_workspace::WorkspaceImportRequest request{{{"t1", json::to_value(Item{"t1", 3})}, {"t\"2", {{"id", "t\"2"}}}}};
+TEST_F(CollectionsTest, OneTimeImportSendsObjectsInOrder)
+{
+    backend_workspace::WorkspaceImportRequest request{
+        {{"t1", json::to_value(Item{"t1", 3})}, {"t\"2", {{"id", "t\"2"}}}}};
     auto reply = backend_workspace::import_workspace_objects(*backend, "tasks", request);
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ((*reply)["imported"], 2);
@@ -91,7 +100,8 @@ TEST_F(CollectionsTest, OneTimeImportSendsObjectsInOrder) {
     EXPECT_TRUE(server.object(session.user_id, "tasks", "t\"2"));
 }
 
-TEST_F(CollectionsTest, ConditionalWriteCarriesItsBaseAndReturnsTheServerCopy) {
+TEST_F(CollectionsTest, ConditionalWriteCarriesItsBaseAndReturnsTheServerCopy)
+{
     using backend_workspace::put_workspace_object_if_unchanged;
     server.put_object(session.user_id, "notes", "n1", {{"id", "n1"}, {"updatedAt", 42}, {"body", "server"}});
 
@@ -102,8 +112,10 @@ TEST_F(CollectionsTest, ConditionalWriteCarriesItsBaseAndReturnsTheServerCopy) {
     EXPECT_EQ(sent.header("x-base-updated-at"), "42");
     std::vector<std::string> names;
     for (const auto& header : sent.headers)
-        if (header.name != "Host" && header.name != "Accept" && header.name != "Content-Length") names.push_back(header.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "x-zintra-client", "Content-Type", "x-base-updated-at"}));
+        if (header.name != "Host" && header.name != "Accept" && header.name != "Content-Length")
+            names.push_back(header.name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Authorization", "x-zintra-client", "Content-Type", "x-base-updated-at"}));
 
     auto conflict = put_workspace_object_if_unchanged(*backend, -5, "notes", "n1", R"({"id":"n1"})");
     ASSERT_TRUE(conflict) << conflict.error();

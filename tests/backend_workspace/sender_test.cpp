@@ -1,6 +1,6 @@
+#include "backend_auth/backend_fixture.hpp"
 #include "backend_workspace/collections.hpp"
 #include "backend_workspace/sender.hpp"
-#include "backend_auth/backend_fixture.hpp"
 
 #include <thread>
 
@@ -15,22 +15,27 @@ using backend_workspace::backend_send_no_content;
 
 class SenderTest : public BackendFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BackendFixture::SetUp();
         session = signed_in();
     }
 
     // Answers every request on `path` with the given status and body.
-    void answer(const std::string& method, const std::string& path, unsigned status, std::string body) {
-        server.route(method, path, [status, body](const auto&, const auto&) { return fake_backend::Reply{status, body}; });
+    void answer(const std::string& method, const std::string& path, unsigned status, std::string body)
+    {
+        server.route(method, path, [status, body](const auto&, const auto&) {
+            return fake_backend::Reply{status, body};
+        });
     }
 
     fake_backend::Session session;
 };
 
-TEST_F(SenderTest, RequestCarriesBearerClientIdAndJsonBodyInOrder) {
-    auto result = backend_send_json(*backend, http::Method::Post, "/v1/workspace/tasks/import",
-                                    std::string(R"({"objects":[]})"));
+TEST_F(SenderTest, RequestCarriesBearerClientIdAndJsonBodyInOrder)
+{
+    auto result =
+        backend_send_json(*backend, http::Method::Post, "/v1/workspace/tasks/import", std::string(R"({"objects":[]})"));
     ASSERT_TRUE(result) << result.error();
     auto sent = server.requests().back();
     std::vector<std::string> names;
@@ -47,9 +52,11 @@ TEST_F(SenderTest, RequestCarriesBearerClientIdAndJsonBodyInOrder) {
     EXPECT_FALSE(server.requests().back().header("content-type"));
 }
 
-TEST_F(SenderTest, RejectedTokenIsRenewedOnceAndTheSameRequestResent) {
+TEST_F(SenderTest, RejectedTokenIsRenewedOnceAndTheSameRequestResent)
+{
     server.expire_access_tokens();
-    auto result = backend_send_no_content(*backend, http::Method::Put, "/v1/workspace/tasks/t1", std::string(R"({"id":"t1"})"));
+    auto result =
+        backend_send_no_content(*backend, http::Method::Put, "/v1/workspace/tasks/t1", std::string(R"({"id":"t1"})"));
     ASSERT_TRUE(result) << result.error();
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);  // PUT, refresh, PUT
@@ -59,7 +66,8 @@ TEST_F(SenderTest, RejectedTokenIsRenewedOnceAndTheSameRequestResent) {
     EXPECT_EQ(requests[2].header("x-zintra-client"), requests[0].header("x-zintra-client"));
 }
 
-TEST_F(SenderTest, RefusedTwiceSignsOut) {
+TEST_F(SenderTest, RefusedTwiceSignsOut)
+{
     server.fail_next("/v1/workspace/tasks", 401, 2);
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
               "Backend request failed with status 401 Unauthorized");
@@ -68,7 +76,8 @@ TEST_F(SenderTest, RefusedTwiceSignsOut) {
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(), "Sign in to cloud sync first");
 }
 
-TEST_F(SenderTest, RefusedTwiceWithALockedStoreReportsTheDeletion) {
+TEST_F(SenderTest, RefusedTwiceWithALockedStoreReportsTheDeletion)
+{
     store->refused_deletions = {std::string(backend_refresh_token_entry)};
     server.fail_next("/v1/workspace/tasks", 401, 2);
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(), "credential store is locked");
@@ -76,7 +85,8 @@ TEST_F(SenderTest, RefusedTwiceWithALockedStoreReportsTheDeletion) {
     EXPECT_TRUE(secret(backend_user_id_entry));
 }
 
-TEST_F(SenderTest, OnlyA401IsRetried) {
+TEST_F(SenderTest, OnlyA401IsRetried)
+{
     server.fail_next("/v1/workspace/tasks", 401);
     server.fail_next("/v1/workspace/tasks", 500, 1, "boom");
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
@@ -89,7 +99,8 @@ TEST_F(SenderTest, OnlyA401IsRetried) {
     EXPECT_TRUE(secret(backend_refresh_token_entry));
 }
 
-TEST_F(SenderTest, StatusErrorTexts) {
+TEST_F(SenderTest, StatusErrorTexts)
+{
     struct Case {
         unsigned status;
         std::string body;
@@ -107,7 +118,8 @@ TEST_F(SenderTest, StatusErrorTexts) {
     }
 }
 
-TEST_F(SenderTest, JsonAndNoContentForms) {
+TEST_F(SenderTest, JsonAndNoContentForms)
+{
     for (std::string body : {"", "{} x", "\xEF\xBB\xBF{}", "nope"}) {
         answer("GET", "/v1/thing", 200, body);
         EXPECT_EQ(backend_send_json(*backend, http::Method::Get, "/v1/thing").error(), "error decoding response body")
@@ -120,7 +132,8 @@ TEST_F(SenderTest, JsonAndNoContentForms) {
     EXPECT_EQ(backend_send_json(*backend, http::Method::Delete, "/v1/thing").error(), "error decoding response body");
 }
 
-TEST_F(SenderTest, TransportFailuresKeepTheSession) {
+TEST_F(SenderTest, TransportFailuresKeepTheSession)
+{
     auto url = server.base_url() + "/v1/workspace/tasks";
     server.drop_next("/v1/workspace/tasks", 2);  // libcurl retries once on a reused connection
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
@@ -137,7 +150,8 @@ TEST_F(SenderTest, TransportFailuresKeepTheSession) {
     EXPECT_EQ(secret(backend_user_id_entry), session.user_id);
 }
 
-TEST_F(SenderTest, FailedRenewalAfterA401IsReportedAndNothingIsDeleted) {
+TEST_F(SenderTest, FailedRenewalAfterA401IsReportedAndNothingIsDeleted)
+{
     server.fail_next("/v1/workspace/tasks", 401);
     server.drop_next("/v1/auth/refresh", 2);
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
@@ -145,29 +159,35 @@ TEST_F(SenderTest, FailedRenewalAfterA401IsReportedAndNothingIsDeleted) {
     EXPECT_EQ(secret(backend_refresh_token_entry), session.refresh_token);
 }
 
-TEST_F(SenderTest, ConcurrentRequestsWithAnExpiredTokenShareOneRenewal) {
+TEST_F(SenderTest, ConcurrentRequestsWithAnExpiredTokenShareOneRenewal)
+{
     server.expire_access_tokens();
     server.delay_next("/v1/auth/refresh", 100ms);
     std::vector<std::thread> threads;
     std::atomic<int> succeeded{0};
     for (int i = 0; i < 10; ++i)
         threads.emplace_back([&] {
-            if (backend_send(*backend, http::Method::Get, "/v1/workspace/notes")) ++succeeded;
+            if (backend_send(*backend, http::Method::Get, "/v1/workspace/notes"))
+                ++succeeded;
         });
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(succeeded.load(), 10);
     EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
 }
 
-TEST_F(SenderTest, IdsCannotLeaveTheirPathSegment) {
+TEST_F(SenderTest, IdsCannotLeaveTheirPathSegment)
+{
     using backend_workspace::object_path;
     EXPECT_EQ(object_path("tasks", "../../account"), "/v1/workspace/tasks/..%2F..%2Faccount");
     EXPECT_EQ(object_path("note_folders", "fi:f1:task:t-1_x.y~z@"), "/v1/workspace/note_folders/fi:f1:task:t-1_x.y~z@");
     EXPECT_EQ(object_path("tasks", "a b?c#d"), "/v1/workspace/tasks/a%20b%3Fc%23d");
-    for (const char* id : {"", ".", ".."}) EXPECT_FALSE(object_path("tasks", id)) << id;
+    for (const char* id : {"", ".", ".."})
+        EXPECT_FALSE(object_path("tasks", id)) << id;
     EXPECT_FALSE(object_path("..", "x"));
 
-    ASSERT_TRUE(backend_workspace::put_workspace_object(*backend, "tasks", "../../account", std::string(R"({"id":"x"})")));
+    ASSERT_TRUE(
+        backend_workspace::put_workspace_object(*backend, "tasks", "../../account", std::string(R"({"id":"x"})")));
     auto sent = server.requests().back();
     EXPECT_EQ(sent.path, "/v1/workspace/tasks/..%2F..%2Faccount");
     EXPECT_TRUE(server.object(session.user_id, "tasks", "../../account"));

@@ -1,6 +1,6 @@
-#include "backend_workspace/services.hpp"
 #include "backend_auth/backend_fixture.hpp"
 #include "backend_auth/session.hpp"
+#include "backend_workspace/services.hpp"
 
 namespace {
 
@@ -9,20 +9,24 @@ using namespace backend_workspace;
 
 class ServicesTest : public BackendFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BackendFixture::SetUp();
         session = signed_in();
     }
 
-    void answer(std::string method, std::string path, unsigned status, std::string body) {
-        server.route(std::move(method), std::move(path),
-                     [status, body](const auto&, const auto&) { return fake_backend::Reply{status, body, "text/plain; charset=latin1"}; });
+    void answer(std::string method, std::string path, unsigned status, std::string body)
+    {
+        server.route(std::move(method), std::move(path), [status, body](const auto&, const auto&) {
+            return fake_backend::Reply{status, body, "text/plain; charset=latin1"};
+        });
     }
 
     fake_backend::Session session;
 };
 
-TEST_F(ServicesTest, VerbsReadTheirReplies) {
+TEST_F(ServicesTest, VerbsReadTheirReplies)
+{
     answer("GET", "/v1/ai/memory", 200, "remember \xFF this");
     EXPECT_EQ(backend_get_text(*backend, "/v1/ai/memory"), "remember \xEF\xBF\xBD this");
     answer("GET", "/v1/ai/user-profile", 200, "");
@@ -40,7 +44,8 @@ TEST_F(ServicesTest, VerbsReadTheirReplies) {
     EXPECT_EQ(server.requests().back().method, "PATCH");
 }
 
-TEST_F(ServicesTest, ToolResultsGoOutUnderTheBackendStreamId) {
+TEST_F(ServicesTest, ToolResultsGoOutUnderTheBackendStreamId)
+{
     BackendStreamIds ids;
     answer("POST", "/v1/ai/chat/tool-result", 204, "");
     EXPECT_TRUE(post_chat_tool_result(*backend, ids, {"front-1", "result", "out", std::nullopt}));
@@ -64,7 +69,8 @@ TEST_F(ServicesTest, ToolResultsGoOutUnderTheBackendStreamId) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ServicesTest, ChatStreamRequestIsStreamedAndNotJudged) {
+TEST_F(ServicesTest, ChatStreamRequestIsStreamedAndNotJudged)
+{
     server.route("POST", "/v1/ai/chat/stream", [](const auto&, const auto&) {
         return fake_backend::Reply{409, "event: error\ndata: busy\n\n", "text/event-stream"};
     });

@@ -1,7 +1,7 @@
-#include "backend_workspace/sync_v2.hpp"
 #include "backend_auth/backend_fixture.hpp"
 #include "backend_auth/session.hpp"
 #include "backend_auth/tokens.hpp"
+#include "backend_workspace/sync_v2.hpp"
 
 namespace {
 
@@ -15,26 +15,29 @@ struct Page {
     std::int64_t nextCursor = 0;
     bool more = false;
 
-    static constexpr auto json_form = json::record<Page>("ChangesPage", json::required("changes", &Page::changes),
-                                                         json::required("nextCursor", &Page::nextCursor),
-                                                         json::required("more", &Page::more));
+    static constexpr auto json_form =
+        json::record<Page>("ChangesPage", json::required("changes", &Page::changes),
+                           json::required("nextCursor", &Page::nextCursor), json::required("more", &Page::more));
 };
 
 class SyncV2Test : public BackendFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         BackendFixture::SetUp();
         session = signed_in();
     }
 
-    std::expected<Page, ChangesFetchError> fetch(std::int64_t since, std::int64_t limit = 200) {
+    std::expected<Page, ChangesFetchError> fetch(std::int64_t since, std::int64_t limit = 200)
+    {
         return backend_workspace::fetch_workspace_changes<Page>(*backend, "tasks", since, limit);
     }
 
     fake_backend::Session session;
 };
 
-TEST_F(SyncV2Test, PushExchangeIsMarkedAndReturnsAnyStatus) {
+TEST_F(SyncV2Test, PushExchangeIsMarkedAndReturnsAnyStatus)
+{
     auto& client = backend->shared_client();
     auto put = backend_workspace::send_sync_v2_request(*backend, client, http::Method::Put, server.base_url(),
                                                        "/v1/workspace/tasks/t1", session.access_token,
@@ -44,22 +47,26 @@ TEST_F(SyncV2Test, PushExchangeIsMarkedAndReturnsAnyStatus) {
     auto sent = server.requests().back();
     std::vector<std::string> names;
     for (const auto& header : sent.headers)
-        if (header.name != "Host" && header.name != "Accept" && header.name != "Content-Length") names.push_back(header.name);
+        if (header.name != "Host" && header.name != "Accept" && header.name != "Content-Length")
+            names.push_back(header.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "x-zintra-client", "x-zintra-sync", "Content-Type"}));
     EXPECT_EQ(sent.header("x-zintra-sync"), "v2");
     EXPECT_EQ(sent.body, R"({"a":1,"id":"t1"})");
 
     server.fail_next("/v1/workspace/tasks/t1", 401);
-    auto refused = backend_workspace::send_sync_v2_request(*backend, client, http::Method::Delete, server.base_url(),
-                                                           "/v1/workspace/tasks/t1", session.access_token, std::nullopt);
+    auto refused =
+        backend_workspace::send_sync_v2_request(*backend, client, http::Method::Delete, server.base_url(),
+                                                "/v1/workspace/tasks/t1", session.access_token, std::nullopt);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401u);
     EXPECT_FALSE(server.requests().back().header("content-type"));
     EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 0u);
 }
 
-TEST_F(SyncV2Test, PagesFollowTheCursor) {
-    for (int i = 0; i < 3; ++i) server.put_object(session.user_id, "tasks", "t" + std::to_string(i), {{"id", i}});
+TEST_F(SyncV2Test, PagesFollowTheCursor)
+{
+    for (int i = 0; i < 3; ++i)
+        server.put_object(session.user_id, "tasks", "t" + std::to_string(i), {{"id", i}});
     auto first = fetch(0, 2);
     ASSERT_TRUE(first) << first.error().text();
     EXPECT_EQ(first->changes.size(), 2u);
@@ -77,7 +84,8 @@ TEST_F(SyncV2Test, PagesFollowTheCursor) {
     EXPECT_EQ(server.requests().back().target, "/v1/workspace/tasks/changes?since=-1&limit=20");
 }
 
-TEST_F(SyncV2Test, ExpiredCursorIsToldApart) {
+TEST_F(SyncV2Test, ExpiredCursorIsToldApart)
+{
     server.expire_cursors_before(100);
     auto expired = fetch(5);
     ASSERT_FALSE(expired);
@@ -91,7 +99,8 @@ TEST_F(SyncV2Test, ExpiredCursorIsToldApart) {
     EXPECT_TRUE(after_renewal.error().is_cursor_expired());
 }
 
-TEST_F(SyncV2Test, FailuresCarryTheirText) {
+TEST_F(SyncV2Test, FailuresCarryTheirText)
+{
     struct Case {
         unsigned status;
         std::string body;

@@ -13,8 +13,8 @@ using collection_test::Device;
 
 json::Value category(const std::string& id, std::int64_t created_at, std::int64_t updated_at)
 {
-    return {{"id", id},        {"name", "Name " + id}, {"color", "sky"},
-            {"icon", "tag"},   {"createdAt", created_at}, {"updatedAt", updated_at}};
+    return {{"id", id},      {"name", "Name " + id},    {"color", "sky"},
+            {"icon", "tag"}, {"createdAt", created_at}, {"updatedAt", updated_at}};
 }
 
 TEST(CategoryRecords, MergeKeepsLocalOnEqualStampsAndSortsByCreation)
@@ -35,8 +35,8 @@ TEST(CategoryRecords, MergeKeepsLocalOnEqualStampsAndSortsByCreation)
     ASSERT_TRUE(defaulted) << defaulted.error();
     EXPECT_EQ(defaulted->escalateEveryMinutes, 30);
     EXPECT_EQ(defaulted->style, "nudge");
-    EXPECT_FALSE(json::read_value<records::Category>(
-        json::Value::parse(R"({"id":"x","name":"n","color":"c","icon":"i","createdAt":1,"updatedAt":2,"style":null})")));
+    EXPECT_FALSE(json::read_value<records::Category>(json::Value::parse(
+        R"({"id":"x","name":"n","color":"c","icon":"i","createdAt":1,"updatedAt":2,"style":null})")));
 }
 
 TEST(CategoriesOffline, SavesAreKeptAndListedByCreation)

@@ -24,7 +24,7 @@ protected:
 
     static mode_t mode_of(const std::filesystem::path& path)
     {
-        struct stat info {};
+        struct stat info { };
         EXPECT_EQ(::stat(path.c_str(), &info), 0);
         return info.st_mode & 07777;
     }

@@ -9,10 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,7 +186,8 @@ TEST_F(SecretServiceStoreTest, LockedKeyringIsAnErrorNotAMissingEntry)
     ASSERT_TRUE(store) << store.error();
     ASSERT_TRUE((*store)->set("com.zintra.app", "local_vault_key", "kept"));
     run("gdbus call --session --dest org.freedesktop.secrets --object-path /org/freedesktop/secrets "
-        "--method org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/aliases/default']\" >/dev/null 2>&1");
+        "--method org.freedesktop.Secret.Service.Lock \"['/org/freedesktop/secrets/aliases/default']\" >/dev/null "
+        "2>&1");
 
     auto value = (*store)->get("com.zintra.app", "local_vault_key");
     ASSERT_FALSE(value) << "a locked keyring answered " << (value->has_value() ? **value : "no entry");

@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 class HttpClientTest : public ::testing::Test {
 protected:
-    http::Settings quick_settings() {
+    http::Settings quick_settings()
+    {
         http::Settings settings;
         settings.connect_timeout = 2s;
         settings.read_timeout = 1s;
@@ -26,14 +27,16 @@ protected:
     fake_backend::FakeBackend backend;
 };
 
-TEST_F(HttpClientTest, SendsMethodHeadersInOrderAndBody) {
+TEST_F(HttpClientTest, SendsMethodHeadersInOrderAndBody)
+{
     backend.route("PUT", "/echo", [](const fake_backend::RecordedRequest&, const auto&) {
         return fake_backend::Reply{201, R"({"ok":true})"};
     });
-    auto response = client()->send(http::Request{http::Method::Put, url("/echo?x=1"),
-                                                 {{"Authorization", "Bearer t"}, {"x-zintra-client", "c"},
-                                                  {"Content-Type", "application/json"}},
-                                                 R"({"a":1})"});
+    auto response = client()->send(
+        http::Request{http::Method::Put,
+                      url("/echo?x=1"),
+                      {{"Authorization", "Bearer t"}, {"x-zintra-client", "c"}, {"Content-Type", "application/json"}},
+                      R"({"a":1})"});
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(response->status, 201u);
     EXPECT_EQ(response->body, R"({"ok":true})");
@@ -51,7 +54,8 @@ TEST_F(HttpClientTest, SendsMethodHeadersInOrderAndBody) {
     EXPECT_FALSE(sent.header("expect"));
 }
 
-TEST_F(HttpClientTest, RequestWithoutBodyCarriesNoContentType) {
+TEST_F(HttpClientTest, RequestWithoutBodyCarriesNoContentType)
+{
     backend.route("DELETE", "/thing", [](const auto&, const auto&) { return fake_backend::Reply{204, ""}; });
     auto response = client()->send(http::Request{http::Method::Delete, url("/thing"), {}, std::nullopt});
     ASSERT_TRUE(response) << response.error();
@@ -61,17 +65,18 @@ TEST_F(HttpClientTest, RequestWithoutBodyCarriesNoContentType) {
     EXPECT_TRUE(sent.body.empty());
 }
 
-TEST_F(HttpClientTest, RedirectIsReturnedNotFollowed) {
-    backend.route("GET", "/moved", [](const auto&, const auto&) {
-        return fake_backend::Reply{302, "", "text/plain"};
-    });
-    auto response = client()->send(http::Request{http::Method::Get, url("/moved"), {{"Authorization", "Bearer secret"}}});
+TEST_F(HttpClientTest, RedirectIsReturnedNotFollowed)
+{
+    backend.route("GET", "/moved", [](const auto&, const auto&) { return fake_backend::Reply{302, "", "text/plain"}; });
+    auto response =
+        client()->send(http::Request{http::Method::Get, url("/moved"), {{"Authorization", "Bearer secret"}}});
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(response->status, 302u);
     EXPECT_EQ(backend.requests().size(), 1u);
 }
 
-TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
+TEST_F(HttpClientTest, TransportFailuresNameTheUrl)
+{
     backend.drop_next("/dropped");
     auto dropped = client()->send(http::Request{http::Method::Get, url("/dropped")});
     ASSERT_FALSE(dropped);
@@ -87,7 +92,8 @@ TEST_F(HttpClientTest, TransportFailuresNameTheUrl) {
     EXPECT_EQ(refused.error(), "error sending request for url (http://127.0.0.1:1/x)");
 }
 
-TEST_F(HttpClientTest, BodyCutShortIsReportedOnTheResponse) {
+TEST_F(HttpClientTest, BodyCutShortIsReportedOnTheResponse)
+{
     backend.truncate_body_next("/partial");
     auto response = client()->send(http::Request{http::Method::Get, url("/partial")});
     ASSERT_TRUE(response) << response.error();
@@ -96,8 +102,10 @@ TEST_F(HttpClientTest, BodyCutShortIsReportedOnTheResponse) {
     EXPECT_FALSE(response->complete_body());
 }
 
-TEST_F(HttpClientTest, UnsafeRequestsAreRefusedBeforeSending) {
-    auto bad_header = client()->send(http::Request{http::Method::Get, url("/x"), {{"Authorization", "Bearer a\r\nX: y"}}});
+TEST_F(HttpClientTest, UnsafeRequestsAreRefusedBeforeSending)
+{
+    auto bad_header =
+        client()->send(http::Request{http::Method::Get, url("/x"), {{"Authorization", "Bearer a\r\nX: y"}}});
     ASSERT_FALSE(bad_header);
     EXPECT_EQ(bad_header.error(), "builder error for url (" + url("/x") + ")");
 
@@ -109,7 +117,8 @@ TEST_F(HttpClientTest, UnsafeRequestsAreRefusedBeforeSending) {
     EXPECT_TRUE(backend.requests().empty());
 }
 
-TEST_F(HttpClientTest, StreamsBodyPiecesAndCanStopEarly) {
+TEST_F(HttpClientTest, StreamsBodyPiecesAndCanStopEarly)
+{
     backend.route("POST", "/stream", [](const auto&, const auto&) {
         return fake_backend::Reply{200, std::string(100'000, 'x'), "text/event-stream"};
     });
@@ -136,7 +145,8 @@ TEST_F(HttpClientTest, StreamsBodyPiecesAndCanStopEarly) {
     EXPECT_FALSE(stopped->body_error);
 }
 
-TEST_F(HttpClientTest, ConcurrentRequestsShareOneClient) {
+TEST_F(HttpClientTest, ConcurrentRequestsShareOneClient)
+{
     auto shared = client();
     std::vector<std::thread> threads;
     std::atomic<int> ok{0};
@@ -144,11 +154,13 @@ TEST_F(HttpClientTest, ConcurrentRequestsShareOneClient) {
         threads.emplace_back([&] {
             for (int k = 0; k < 5; ++k) {
                 auto response = shared->send(http::Request{http::Method::Get, url("/v1/unknown")});
-                if (response && response->status == 401) ++ok;
+                if (response && response->status == 401)
+                    ++ok;
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(ok.load(), 80);
 }
 

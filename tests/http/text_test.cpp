@@ -5,22 +5,27 @@
 
 namespace {
 
-TEST(StatusText, WritesCodeAndPhraseOrTheUnknownMarker) {
+TEST(StatusText, WritesCodeAndPhraseOrTheUnknownMarker)
+{
     struct Case {
         unsigned status;
         const char* text;
     };
-    for (auto [status, text] : {Case{404, "404 Not Found"}, Case{401, "401 Unauthorized"},
-                                Case{418, "418 I'm a teapot"}, Case{425, "425 Too Early"},
-                                Case{500, "500 Internal Server Error"}, Case{599, "599 <unknown status code>"},
-                                Case{306, "306 <unknown status code>"}, Case{509, "509 <unknown status code>"}}) {
+    for (auto [status, text] :
+         {Case{404, "404 Not Found"}, Case{401, "401 Unauthorized"}, Case{418, "418 I'm a teapot"},
+          Case{425, "425 Too Early"}, Case{500, "500 Internal Server Error"}, Case{599, "599 <unknown status code>"},
+          Case{306, "306 <unknown status code>"}, Case{509, "509 <unknown status code>"}}) {
         EXPECT_EQ(http::status_text(status), text) << status;
     }
 }
 
-TEST(DecodeUtf8Lossy, ReplacesEachInvalidSequenceOnce) {
+TEST(DecodeUtf8Lossy, ReplacesEachInvalidSequenceOnce)
+{
     EXPECT_EQ(http::decode_utf8_lossy("plain \xC3\xA9t\xC3\xA9"), "plain \xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(http::decode_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(http::decode_utf8_lossy("a\xFF"
+                                      "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     // A truncated three-byte sequence is one replacement, not two.
     EXPECT_EQ(http::decode_utf8_lossy("x\xE2\x82y"), "x\xEF\xBF\xBDy");
     // Surrogates and overlong forms are not UTF-8.
@@ -29,7 +34,8 @@ TEST(DecodeUtf8Lossy, ReplacesEachInvalidSequenceOnce) {
     EXPECT_EQ(http::decode_utf8_lossy("end\xF0\x9F\x98"), "end\xEF\xBF\xBD");
 }
 
-TEST(CodePointCount, CountsCharactersNotBytes) {
+TEST(CodePointCount, CountsCharactersNotBytes)
+{
     EXPECT_EQ(http::code_point_count("abc"), 3u);
     EXPECT_EQ(http::code_point_count("\xC3\xA9\xF0\x9F\x98\x80"), 2u);
 }

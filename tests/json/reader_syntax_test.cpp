@@ -8,131 +8,138 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
 #include "test_support.hpp"
+#include "json/read.hpp"
 
 using json_test::text_outcome;
 
 namespace {
 
 struct SyntaxCase {
-  std::string text;
-  std::string outcome;
+    std::string text;
+    std::string outcome;
 };
 
 }  // namespace
 
-TEST(ReaderSyntax, EveryFaultHasItsTextAndPlace) {
-  const std::vector<SyntaxCase> cases = {
-      {"", "EOF while parsing a value at line 1 column 0"},
-      {"   ", "EOF while parsing a value at line 1 column 3"},
-      {"[1,2", "EOF while parsing a list at line 1 column 4"},
-      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
-      {"\"abc", "EOF while parsing a string at line 1 column 4"},
-      {"[1,", "EOF while parsing a value at line 1 column 3"},
-      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
-      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
-      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
-      {"trux", "expected ident at line 1 column 4"},
-      {"nul", "EOF while parsing a value at line 1 column 3"},
-      {"[x]", "expected value at line 1 column 2"},
-      {"+1", "expected value at line 1 column 1"},
-      {"\"\\q\"", "invalid escape at line 1 column 3"},
-      {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
-      {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
-      {"01", "invalid number at line 1 column 2"},
-      {"-x", "invalid number at line 1 column 2"},
-      {"-", "EOF while parsing a value at line 1 column 1"},
-      {"1.x", "invalid number at line 1 column 3"},
-      {"1.", "EOF while parsing a value at line 1 column 2"},
-      {"1ex", "invalid number at line 1 column 3"},
-      {"1e", "EOF while parsing a value at line 1 column 2"},
-      {"1e400", "number out of range at line 1 column 5"},
-      {"[1e999999999999999999]", "number out of range at line 1 column 21"},
-      {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
-      {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
-      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
-      {"{1:2}", "key must be a string at line 1 column 2"},
-      {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
-      {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
-      {"\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8"},
-      {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
-      {"[1,]", "trailing comma at line 1 column 4"},
-      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
-      {"1 2", "trailing characters at line 1 column 3"},
-      {"[\n  1,\n  x]", "expected value at line 3 column 3"},
-      {"{} x", "trailing characters at line 1 column 4"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(text_outcome<json::Value>(c.text), c.outcome) << "text: " << c.text;
-    EXPECT_EQ(text_outcome<json::Buffered>(c.text), c.outcome) << "text: " << c.text;
-  }
+TEST(ReaderSyntax, EveryFaultHasItsTextAndPlace)
+{
+    const std::vector<SyntaxCase> cases = {
+        {"", "EOF while parsing a value at line 1 column 0"},
+        {"   ", "EOF while parsing a value at line 1 column 3"},
+        {"[1,2", "EOF while parsing a list at line 1 column 4"},
+        {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+        {"\"abc", "EOF while parsing a string at line 1 column 4"},
+        {"[1,", "EOF while parsing a value at line 1 column 3"},
+        {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+        {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+        {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+        {"trux", "expected ident at line 1 column 4"},
+        {"nul", "EOF while parsing a value at line 1 column 3"},
+        {"[x]", "expected value at line 1 column 2"},
+        {"+1", "expected value at line 1 column 1"},
+        {"\"\\q\"", "invalid escape at line 1 column 3"},
+        {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+        {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
+        {"01", "invalid number at line 1 column 2"},
+        {"-x", "invalid number at line 1 column 2"},
+        {"-", "EOF while parsing a value at line 1 column 1"},
+        {"1.x", "invalid number at line 1 column 3"},
+        {"1.", "EOF while parsing a value at line 1 column 2"},
+        {"1ex", "invalid number at line 1 column 3"},
+        {"1e", "EOF while parsing a value at line 1 column 2"},
+        {"1e400", "number out of range at line 1 column 5"},
+        {"[1e999999999999999999]", "number out of range at line 1 column 21"},
+        {"\"\xff\"", "invalid unicode code point at line 1 column 3"},
+        {"\"\xed\xa0\x80\"", "invalid unicode code point at line 1 column 5"},
+        {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        {"{1:2}", "key must be a string at line 1 column 2"},
+        {"\"\\uDC00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+        {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        {"\"\\uD800x\"", "unexpected end of hex escape at line 1 column 8"},
+        {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+        {"[1,]", "trailing comma at line 1 column 4"},
+        {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+        {"1 2", "trailing characters at line 1 column 3"},
+        {"[\n  1,\n  x]", "expected value at line 3 column 3"},
+        {"{} x", "trailing characters at line 1 column 4"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_outcome<json::Value>(c.text), c.outcome) << "text: " << c.text;
+        EXPECT_EQ(text_outcome<json::Buffered>(c.text), c.outcome) << "text: " << c.text;
+    }
 }
 
-TEST(ReaderSyntax, ListsReportTheirOwnFaults) {
-  EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[] x"), "trailing characters at line 1 column 4");
-  EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[1,]"), "trailing comma at line 1 column 4");
-  EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[1 2]"), "expected `,` or `]` at line 1 column 4");
-  EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("null"),
-            "invalid type: null, expected a sequence at line 1 column 4");
-  EXPECT_EQ(text_outcome<std::vector<std::int64_t>>(""), "EOF while parsing a value at line 1 column 0");
+TEST(ReaderSyntax, ListsReportTheirOwnFaults)
+{
+    EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[] x"), "trailing characters at line 1 column 4");
+    EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[1,]"), "trailing comma at line 1 column 4");
+    EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[1 2]"), "expected `,` or `]` at line 1 column 4");
+    EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("null"),
+              "invalid type: null, expected a sequence at line 1 column 4");
+    EXPECT_EQ(text_outcome<std::vector<std::int64_t>>(""), "EOF while parsing a value at line 1 column 0");
 }
 
-TEST(ReaderSyntax, NestingStopsAtTheHundredTwentyEighthLevel) {
-  auto nested = [](int depth, char open, char close) {
-    return std::string(static_cast<std::size_t>(depth), open) + std::string(static_cast<std::size_t>(depth), close);
-  };
-  EXPECT_EQ(text_outcome<json::Value>(nested(127, '[', ']')), "ok");
-  EXPECT_EQ(text_outcome<json::Value>(nested(128, '[', ']')), "recursion limit exceeded at line 1 column 128");
-  EXPECT_EQ(text_outcome<json::Buffered>(nested(128, '[', ']')), "recursion limit exceeded at line 1 column 128");
+TEST(ReaderSyntax, NestingStopsAtTheHundredTwentyEighthLevel)
+{
+    auto nested = [](int depth, char open, char close) {
+        return std::string(static_cast<std::size_t>(depth), open) + std::string(static_cast<std::size_t>(depth), close);
+    };
+    EXPECT_EQ(text_outcome<json::Value>(nested(127, '[', ']')), "ok");
+    EXPECT_EQ(text_outcome<json::Value>(nested(128, '[', ']')), "recursion limit exceeded at line 1 column 128");
+    EXPECT_EQ(text_outcome<json::Buffered>(nested(128, '[', ']')), "recursion limit exceeded at line 1 column 128");
 
-  std::string objects;
-  for (int i = 0; i < 128; ++i) objects += "{\"a\":";
-  objects += "1" + std::string(128, '}');
-  EXPECT_EQ(text_outcome<json::Value>(objects), "recursion limit exceeded at line 1 column 636");
+    std::string objects;
+    for (int i = 0; i < 128; ++i)
+        objects += "{\"a\":";
+    objects += "1" + std::string(128, '}');
+    EXPECT_EQ(text_outcome<json::Value>(objects), "recursion limit exceeded at line 1 column 636");
 
-  // Lists of lists count every level too.
-  using Deep = std::vector<std::vector<std::vector<std::int64_t>>>;
-  EXPECT_EQ(text_outcome<Deep>("[[[1]]]"), "ok");
+    // Lists of lists count every level too.
+    using Deep = std::vector<std::vector<std::vector<std::int64_t>>>;
+    EXPECT_EQ(text_outcome<Deep>("[[[1]]]"), "ok");
 }
 
-TEST(ReaderSyntax, StringsResolveEscapesAndKeepUtf8) {
-  auto text = json::read_text<std::string>(R"("a\"b\\c\/d\b\f\n\r\t\u00e9\ud83d\ude00é")");
-  ASSERT_TRUE(text) << text.error();
-  EXPECT_EQ(*text, "a\"b\\c/d\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xc3\xa9");
+TEST(ReaderSyntax, StringsResolveEscapesAndKeepUtf8)
+{
+    auto text = json::read_text<std::string>(R"("a\"b\\c\/d\b\f\n\r\t\u00e9\ud83d\ude00é")");
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, "a\"b\\c/d\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xc3\xa9");
 }
 
-TEST(ReaderSyntax, ValuesKeepTheLastOfRepeatedKeysButBufferedKeepsAll) {
-  auto value = json::read_text<json::Value>(R"({"b":1,"a":2,"b":3})");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(value->dump(), R"({"a":2,"b":3})");
-  auto buffered = json::read_text<json::Buffered>(R"({"b":1,"a":2,"b":3})");
-  ASSERT_TRUE(buffered);
-  ASSERT_EQ(buffered->members.size(), 3u);
-  EXPECT_EQ(buffered->members[0].first, "b");
-  EXPECT_EQ(buffered->members[2].second.u, 3u);
+TEST(ReaderSyntax, ValuesKeepTheLastOfRepeatedKeysButBufferedKeepsAll)
+{
+    auto value = json::read_text<json::Value>(R"({"b":1,"a":2,"b":3})");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->dump(), R"({"a":2,"b":3})");
+    auto buffered = json::read_text<json::Buffered>(R"({"b":1,"a":2,"b":3})");
+    ASSERT_TRUE(buffered);
+    ASSERT_EQ(buffered->members.size(), 3u);
+    EXPECT_EQ(buffered->members[0].first, "b");
+    EXPECT_EQ(buffered->members[2].second.u, 3u);
 }
 
-TEST(ReaderSyntax, NumbersKeepTheirKinds) {
-  auto value = json::read_text<json::Value>("[0,-0,5,-5,18446744073709551615,18446744073709551616,-9223372036854775808,"
-                                            "-9223372036854775809,1.5,1e2,1E-2]");
-  ASSERT_TRUE(value) << value.error();
-  const auto& v = *value;
-  EXPECT_TRUE(v[0].is_number_unsigned());
-  EXPECT_TRUE(v[1].is_number_float());
-  EXPECT_TRUE(std::signbit(v[1].get<double>()));
-  EXPECT_TRUE(v[2].is_number_unsigned());
-  EXPECT_EQ(v[3].get<std::int64_t>(), -5);
-  EXPECT_EQ(v[4].get<std::uint64_t>(), 18446744073709551615u);
-  EXPECT_TRUE(v[5].is_number_float());
-  EXPECT_EQ(v[6].get<std::int64_t>(), INT64_MIN);
-  EXPECT_TRUE(v[7].is_number_float());
-  EXPECT_EQ(v[8].get<double>(), 1.5);
-  EXPECT_EQ(v[9].get<double>(), 100.0);
-  EXPECT_EQ(v[10].get<double>(), 0.01);
-  auto tiny = json::read_text<double>("1e-400");
-  ASSERT_TRUE(tiny);
-  EXPECT_EQ(*tiny, 0.0);
+TEST(ReaderSyntax, NumbersKeepTheirKinds)
+{
+    auto value =
+        json::read_text<json::Value>("[0,-0,5,-5,18446744073709551615,18446744073709551616,-9223372036854775808,"
+                                     "-9223372036854775809,1.5,1e2,1E-2]");
+    ASSERT_TRUE(value) << value.error();
+    const auto& v = *value;
+    EXPECT_TRUE(v[0].is_number_unsigned());
+    EXPECT_TRUE(v[1].is_number_float());
+    EXPECT_TRUE(std::signbit(v[1].get<double>()));
+    EXPECT_TRUE(v[2].is_number_unsigned());
+    EXPECT_EQ(v[3].get<std::int64_t>(), -5);
+    EXPECT_EQ(v[4].get<std::uint64_t>(), 18446744073709551615u);
+    EXPECT_TRUE(v[5].is_number_float());
+    EXPECT_EQ(v[6].get<std::int64_t>(), INT64_MIN);
+    EXPECT_TRUE(v[7].is_number_float());
+    EXPECT_EQ(v[8].get<double>(), 1.5);
+    EXPECT_EQ(v[9].get<double>(), 100.0);
+    EXPECT_EQ(v[10].get<double>(), 0.01);
+    auto tiny = json::read_text<double>("1e-400");
+    ASSERT_TRUE(tiny);
+    EXPECT_EQ(*tiny, 0.0);
 }
-

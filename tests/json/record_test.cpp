@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "json/read.hpp"
-#include "json/write.hpp"
 #include "test_records.hpp"
 #include "test_support.hpp"
+#include "json/read.hpp"
+#include "json/write.hpp"
 
 using json_test::buffered_outcome;
 using json_test::text_outcome;
@@ -20,248 +20,265 @@ using sample::Item;
 namespace {
 
 struct SourceCase {
-  std::string text;
-  std::string from_text;
-  std::string from_value;
-  std::string from_buffered;
+    std::string text;
+    std::string from_text;
+    std::string from_value;
+    std::string from_buffered;
 };
 
 template <class T>
-void expect_sources(const std::vector<SourceCase>& cases) {
-  for (const auto& c : cases) {
-    EXPECT_EQ(text_outcome<T>(c.text), c.from_text) << "text: " << c.text;
-    EXPECT_EQ(value_outcome<T>(c.text), c.from_value) << "value: " << c.text;
-    EXPECT_EQ(buffered_outcome<T>(c.text), c.from_buffered) << "buffered: " << c.text;
-  }
+void expect_sources(const std::vector<SourceCase>& cases)
+{
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_outcome<T>(c.text), c.from_text) << "text: " << c.text;
+        EXPECT_EQ(value_outcome<T>(c.text), c.from_value) << "value: " << c.text;
+        EXPECT_EQ(buffered_outcome<T>(c.text), c.from_buffered) << "buffered: " << c.text;
+    }
 }
 
 }  // namespace
 
-TEST(Record, ReadsObjectAndArrayFormsAlike) {
-  auto from_object = json::read_text<IdRef>(R"({"id": "a", "count": 5, "extra": [1, {"x": null}]})");
-  auto from_array = json::read_text<IdRef>(R"(["a", 5])");
-  ASSERT_TRUE(from_object) << from_object.error();
-  ASSERT_TRUE(from_array) << from_array.error();
-  EXPECT_EQ(from_object->id, "a");
-  EXPECT_EQ(from_object->count, 5);
-  EXPECT_EQ(from_array->id, "a");
-  EXPECT_EQ(from_array->count, 5);
-  auto list = json::read_value<std::vector<IdRef>>(json::Value::parse(R"([["a", 1], {"id": "b", "count": 2}])"));
-  ASSERT_TRUE(list) << list.error();
-  EXPECT_EQ((*list)[1].id, "b");
+TEST(Record, ReadsObjectAndArrayFormsAlike)
+{
+    auto from_object = json::read_text<IdRef>(R"({"id": "a", "count": 5, "extra": [1, {"x": null}]})");
+    auto from_array = json::read_text<IdRef>(R"(["a", 5])");
+    ASSERT_TRUE(from_object) << from_object.error();
+    ASSERT_TRUE(from_array) << from_array.error();
+    EXPECT_EQ(from_object->id, "a");
+    EXPECT_EQ(from_object->count, 5);
+    EXPECT_EQ(from_array->id, "a");
+    EXPECT_EQ(from_array->count, 5);
+    auto list = json::read_value<std::vector<IdRef>>(json::Value::parse(R"([["a", 1], {"id": "b", "count": 2}])"));
+    ASSERT_TRUE(list) << list.error();
+    EXPECT_EQ((*list)[1].id, "b");
 }
 
-TEST(Record, ErrorsDifferBySourceWhereTheRulesSaySo) {
-  expect_sources<IdRef>({
-      {R"(["a", 5, 6])", "trailing characters at line 1 column 10",
-       "invalid length 3, expected fewer elements in array", "invalid length 3, expected 2 elements in sequence"},
-      {R"(["a", 5, ])", "trailing comma at line 1 column 10", "unreadable fixture: trailing comma at line 1 column 10",
-       "unreadable fixture: trailing comma at line 1 column 10"},
-      {R"(["a"])", "invalid length 1, expected struct IdRef with 2 elements at line 1 column 5",
-       "invalid length 1, expected struct IdRef with 2 elements",
-       "invalid length 1, expected struct IdRef with 2 elements"},
-      {R"([])", "invalid length 0, expected struct IdRef with 2 elements at line 1 column 2",
-       "invalid length 0, expected struct IdRef with 2 elements",
-       "invalid length 0, expected struct IdRef with 2 elements"},
-      {R"({"id": "a", "id": "b", "count": 1})", "duplicate field `id` at line 1 column 16", "ok",
-       "duplicate field `id`"},
-      {R"({"id": "a", "count": 2.0})", "invalid type: floating point `2.0`, expected i64 at line 1 column 24",
-       "invalid type: floating point `2.0`, expected i64", "invalid type: floating point `2.0`, expected i64"},
-      {R"({"id": "a", "count": "2"})", "invalid type: string \"2\", expected i64 at line 1 column 24",
-       "invalid type: string \"2\", expected i64", "invalid type: string \"2\", expected i64"},
-      {R"({"id": "a", "count": 1e3})", "invalid type: floating point `1000.0`, expected i64 at line 1 column 24",
-       "invalid type: floating point `1000.0`, expected i64", "invalid type: floating point `1000.0`, expected i64"},
-      {R"({"count": 1})", "missing field `id` at line 1 column 12", "missing field `id`", "missing field `id`"},
-      {R"({})", "missing field `id` at line 1 column 2", "missing field `id`", "missing field `id`"},
-      {R"({"ID": "a", "count": 1})", "missing field `id` at line 1 column 23", "missing field `id`",
-       "missing field `id`"},
-      {"null", "invalid type: null, expected struct IdRef at line 1 column 4",
-       "invalid type: null, expected struct IdRef", "invalid type: null, expected struct IdRef"},
-      {"5", "invalid type: integer `5`, expected struct IdRef at line 1 column 1",
-       "invalid type: integer `5`, expected struct IdRef", "invalid type: integer `5`, expected struct IdRef"},
-      {R"("x")", "invalid type: string \"x\", expected struct IdRef at line 1 column 3",
-       "invalid type: string \"x\", expected struct IdRef", "invalid type: string \"x\", expected struct IdRef"},
-      {R"({"id": [1], "count": 1})", "invalid type: sequence, expected a string at line 1 column 7",
-       "invalid type: sequence, expected a string", "invalid type: sequence, expected a string"},
-  });
+TEST(Record, ErrorsDifferBySourceWhereTheRulesSaySo)
+{
+    expect_sources<IdRef>({
+        {R"(["a", 5, 6])", "trailing characters at line 1 column 10",
+         "invalid length 3, expected fewer elements in array", "invalid length 3, expected 2 elements in sequence"},
+        {R"(["a", 5, ])", "trailing comma at line 1 column 10",
+         "unreadable fixture: trailing comma at line 1 column 10",
+         "unreadable fixture: trailing comma at line 1 column 10"},
+        {R"(["a"])", "invalid length 1, expected struct IdRef with 2 elements at line 1 column 5",
+         "invalid length 1, expected struct IdRef with 2 elements",
+         "invalid length 1, expected struct IdRef with 2 elements"},
+        {R"([])", "invalid length 0, expected struct IdRef with 2 elements at line 1 column 2",
+         "invalid length 0, expected struct IdRef with 2 elements",
+         "invalid length 0, expected struct IdRef with 2 elements"},
+        {R"({"id": "a", "id": "b", "count": 1})", "duplicate field `id` at line 1 column 16", "ok",
+         "duplicate field `id`"},
+        {R"({"id": "a", "count": 2.0})", "invalid type: floating point `2.0`, expected i64 at line 1 column 24",
+         "invalid type: floating point `2.0`, expected i64", "invalid type: floating point `2.0`, expected i64"},
+        {R"({"id": "a", "count": "2"})", "invalid type: string \"2\", expected i64 at line 1 column 24",
+         "invalid type: string \"2\", expected i64", "invalid type: string \"2\", expected i64"},
+        {R"({"id": "a", "count": 1e3})", "invalid type: floating point `1000.0`, expected i64 at line 1 column 24",
+         "invalid type: floating point `1000.0`, expected i64", "invalid type: floating point `1000.0`, expected i64"},
+        {R"({"count": 1})", "missing field `id` at line 1 column 12", "missing field `id`", "missing field `id`"},
+        {R"({})", "missing field `id` at line 1 column 2", "missing field `id`", "missing field `id`"},
+        {R"({"ID": "a", "count": 1})", "missing field `id` at line 1 column 23", "missing field `id`",
+         "missing field `id`"},
+        {"null", "invalid type: null, expected struct IdRef at line 1 column 4",
+         "invalid type: null, expected struct IdRef", "invalid type: null, expected struct IdRef"},
+        {"5", "invalid type: integer `5`, expected struct IdRef at line 1 column 1",
+         "invalid type: integer `5`, expected struct IdRef", "invalid type: integer `5`, expected struct IdRef"},
+        {R"("x")", "invalid type: string \"x\", expected struct IdRef at line 1 column 3",
+         "invalid type: string \"x\", expected struct IdRef", "invalid type: string \"x\", expected struct IdRef"},
+        {R"({"id": [1], "count": 1})", "invalid type: sequence, expected a string at line 1 column 7",
+         "invalid type: sequence, expected a string", "invalid type: sequence, expected a string"},
+    });
 }
 
-TEST(Record, BadValueWinsOverMissingKeyAndOrderFollowsTheSource) {
-  // Text meets keys as written; a json::Value meets them in key order.
-  expect_sources<Item>({
-      {R"({"title": 5, "createdAt": "x"})", "invalid type: integer `5`, expected a string at line 1 column 11",
-       "invalid type: string \"x\", expected i64", "invalid type: integer `5`, expected a string"},
-      {R"({"updatedAt": 1})", "missing field `id` at line 1 column 16", "missing field `id`", "missing field `id`"},
-      {R"({"id": "a", "updatedAt": 1})", "missing field `title` at line 1 column 27", "missing field `title`",
-       "missing field `title`"},
-  });
+TEST(Record, BadValueWinsOverMissingKeyAndOrderFollowsTheSource)
+{
+    // Text meets keys as written; a json::Value meets them in key order.
+    expect_sources<Item>({
+        {R"({"title": 5, "createdAt": "x"})", "invalid type: integer `5`, expected a string at line 1 column 11",
+         "invalid type: string \"x\", expected i64", "invalid type: integer `5`, expected a string"},
+        {R"({"updatedAt": 1})", "missing field `id` at line 1 column 16", "missing field `id`", "missing field `id`"},
+        {R"({"id": "a", "updatedAt": 1})", "missing field `title` at line 1 column 27", "missing field `title`",
+         "missing field `title`"},
+    });
 }
 
-TEST(Record, KindsOfKey) {
-  expect_sources<Item>({
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"categoryId":null,"reminders":null,"share":null})",
-       "ok", "ok", "ok"},
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"tags":null})",
-       "invalid type: null, expected a sequence at line 1 column 61", "invalid type: null, expected a sequence",
-       "invalid type: null, expected a sequence"},
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"description":null})",
-       "invalid type: null, expected a string at line 1 column 68", "invalid type: null, expected a string",
-       "invalid type: null, expected a string"},
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"reminders":"x"})",
-       "invalid type: string \"x\", expected struct Reminders at line 1 column 65",
-       "invalid type: string \"x\", expected struct Reminders", "invalid type: string \"x\", expected struct Reminders"},
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"status":5})",
-       "invalid type: integer `5`, expected a string at line 1 column 60", "invalid type: integer `5`, expected a string",
-       "invalid type: integer `5`, expected a string"},
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"blocks":{"d":["x",1],"e":{"id":"y","count":2}}})", "ok",
-       "ok", "ok"},
-      {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"blocks":{"d":"x"}})",
-       "invalid type: string \"x\", expected struct IdRef at line 1 column 67",
-       "invalid type: string \"x\", expected struct IdRef", "invalid type: string \"x\", expected struct IdRef"},
-      // Array form: the optional keys before createdAt may be left out, so
-      // the error names createdAt's position, not the array's length.
-      {R"(["a","t","d"])", "invalid length 7, expected struct Item with 15 elements at line 1 column 13",
-       "invalid length 7, expected struct Item with 15 elements",
-       "invalid length 7, expected struct Item with 15 elements"},
-      {R"(["a","t","d",null,null,null,null,1,2])", "ok", "ok", "ok"},
-  });
+TEST(Record, KindsOfKey)
+{
+    expect_sources<Item>({
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"categoryId":null,"reminders":null,"share":null})", "ok",
+         "ok", "ok"},
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"tags":null})",
+         "invalid type: null, expected a sequence at line 1 column 61", "invalid type: null, expected a sequence",
+         "invalid type: null, expected a sequence"},
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"description":null})",
+         "invalid type: null, expected a string at line 1 column 68", "invalid type: null, expected a string",
+         "invalid type: null, expected a string"},
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"reminders":"x"})",
+         "invalid type: string \"x\", expected struct Reminders at line 1 column 65",
+         "invalid type: string \"x\", expected struct Reminders",
+         "invalid type: string \"x\", expected struct Reminders"},
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"status":5})",
+         "invalid type: integer `5`, expected a string at line 1 column 60",
+         "invalid type: integer `5`, expected a string", "invalid type: integer `5`, expected a string"},
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"blocks":{"d":["x",1],"e":{"id":"y","count":2}}})", "ok",
+         "ok", "ok"},
+        {R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"blocks":{"d":"x"}})",
+         "invalid type: string \"x\", expected struct IdRef at line 1 column 67",
+         "invalid type: string \"x\", expected struct IdRef", "invalid type: string \"x\", expected struct IdRef"},
+        // Array form: the optional keys before createdAt may be left out, so
+        // the error names createdAt's position, not the array's length.
+        {R"(["a","t","d"])", "invalid length 7, expected struct Item with 15 elements at line 1 column 13",
+         "invalid length 7, expected struct Item with 15 elements",
+         "invalid length 7, expected struct Item with 15 elements"},
+        {R"(["a","t","d",null,null,null,null,1,2])", "ok", "ok", "ok"},
+    });
 
-  auto item = json::read_text<Item>(
-      R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"share":{"b":[1,{"c":null}]},"weight":2,"status":"bogus"})");
-  ASSERT_TRUE(item) << item.error();
-  EXPECT_EQ(item->description, "");
-  EXPECT_EQ(item->status, sample::Status::todo);
-  EXPECT_FALSE(item->categoryId);
-  EXPECT_EQ(item->weight, 2.0);
-  ASSERT_TRUE(item->share);
-  EXPECT_EQ(item->share->dump(), R"({"b":[1,{"c":null}]})");
+    auto item = json::read_text<Item>(
+        R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"share":{"b":[1,{"c":null}]},"weight":2,"status":"bogus"})");
+    ASSERT_TRUE(item) << item.error();
+    EXPECT_EQ(item->description, "");
+    EXPECT_EQ(item->status, sample::Status::todo);
+    EXPECT_FALSE(item->categoryId);
+    EXPECT_EQ(item->weight, 2.0);
+    ASSERT_TRUE(item->share);
+    EXPECT_EQ(item->share->dump(), R"({"b":[1,{"c":null}]})");
 
-  auto lenient = json::read_value<Item>(json::Value::parse(
-      R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"status":"done"})"));
-  ASSERT_TRUE(lenient);
-  EXPECT_EQ(lenient->status, sample::Status::done);
-  for (const char* spelling : {"null", "\"\"", "\"Done\""}) {
-    auto kept = json::read_text<Item>(std::string(R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"status":)") +
-                                      spelling + "}");
-    ASSERT_TRUE(kept) << spelling;
-    EXPECT_EQ(kept->status, sample::Status::todo) << spelling;
-  }
+    auto lenient = json::read_value<Item>(
+        json::Value::parse(R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"status":"done"})"));
+    ASSERT_TRUE(lenient);
+    EXPECT_EQ(lenient->status, sample::Status::done);
+    for (const char* spelling : {"null", "\"\"", "\"Done\""}) {
+        auto kept = json::read_text<Item>(
+            std::string(R"({"id":"a","title":"t","createdAt":1,"updatedAt":2,"status":)") + spelling + "}");
+        ASSERT_TRUE(kept) << spelling;
+        EXPECT_EQ(kept->status, sample::Status::todo) << spelling;
+    }
 }
 
-TEST(Record, OptionalKeyThatMustStandInTheArrayForm) {
-  expect_sources<sample::Pair>({
-      {R"(["n"])", "invalid length 1, expected struct Pair with 2 elements at line 1 column 5",
-       "invalid length 1, expected struct Pair with 2 elements", "invalid length 1, expected struct Pair with 2 elements"},
-      {R"(["n", null])", "ok", "ok", "ok"},
-      {R"({"name": "n"})", "ok", "ok", "ok"},
-  });
+TEST(Record, OptionalKeyThatMustStandInTheArrayForm)
+{
+    expect_sources<sample::Pair>({
+        {R"(["n"])", "invalid length 1, expected struct Pair with 2 elements at line 1 column 5",
+         "invalid length 1, expected struct Pair with 2 elements",
+         "invalid length 1, expected struct Pair with 2 elements"},
+        {R"(["n", null])", "ok", "ok", "ok"},
+        {R"({"name": "n"})", "ok", "ok", "ok"},
+    });
 }
 
-TEST(Record, DefaultedAsAWhole) {
-  for (const char* text : {"{}", "[]"}) {
-    auto settings = json::read_text<sample::Settings>(text);
-    ASSERT_TRUE(settings) << text;
-    EXPECT_EQ(settings->shortcut, "Control+Alt+Space");
-    EXPECT_EQ(settings->speed, 1.0);
-    EXPECT_EQ(settings->languageHint, "");
-  }
-  auto faster = json::read_value<sample::Settings>(json::Value::parse(R"({"speed": 2})"));
-  ASSERT_TRUE(faster);
-  EXPECT_EQ(faster->speed, 2.0);
-  EXPECT_EQ(value_outcome<sample::Settings>(R"({"shortcut": null})"), "invalid type: null, expected a string");
-  EXPECT_EQ(value_outcome<sample::Settings>(R"(["", "x", 1, 4])"), "invalid length 4, expected fewer elements in array");
+TEST(Record, DefaultedAsAWhole)
+{
+    for (const char* text : {"{}", "[]"}) {
+        auto settings = json::read_text<sample::Settings>(text);
+        ASSERT_TRUE(settings) << text;
+        EXPECT_EQ(settings->shortcut, "Control+Alt+Space");
+        EXPECT_EQ(settings->speed, 1.0);
+        EXPECT_EQ(settings->languageHint, "");
+    }
+    auto faster = json::read_value<sample::Settings>(json::Value::parse(R"({"speed": 2})"));
+    ASSERT_TRUE(faster);
+    EXPECT_EQ(faster->speed, 2.0);
+    EXPECT_EQ(value_outcome<sample::Settings>(R"({"shortcut": null})"), "invalid type: null, expected a string");
+    EXPECT_EQ(value_outcome<sample::Settings>(R"(["", "x", 1, 4])"),
+              "invalid length 4, expected fewer elements in array");
 }
 
-TEST(Record, IntegerRules) {
-  struct Case {
-    std::string text;
-    std::string as_u8;
-    std::string as_i64;
-  };
-  const std::vector<Case> cases = {
-      {"255", "ok", "ok"},
-      {"300", "invalid value: integer `300`, expected u8", "ok"},
-      {"-1", "invalid value: integer `-1`, expected u8", "ok"},
-      {"1.5", "invalid type: floating point `1.5`, expected u8", "invalid type: floating point `1.5`, expected i64"},
-      {"1.0", "invalid type: floating point `1.0`, expected u8", "invalid type: floating point `1.0`, expected i64"},
-      {"-0", "invalid type: floating point `-0.0`, expected u8", "invalid type: floating point `-0.0`, expected i64"},
-      {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected u8",
-       "invalid value: integer `9223372036854775808`, expected i64"},
-      {"18446744073709551616", "invalid type: floating point `18446744073709552000.0`, expected u8",
-       "invalid type: floating point `18446744073709552000.0`, expected i64"},
-      {"\"2\"", "invalid type: string \"2\", expected u8", "invalid type: string \"2\", expected i64"},
-      {"true", "invalid type: boolean `true`, expected u8", "invalid type: boolean `true`, expected i64"},
-      {"1e-7", "invalid type: floating point `0.0000001`, expected u8",
-       "invalid type: floating point `0.0000001`, expected i64"},
-  };
-  for (const auto& c : cases) {
-    // Value errors carry no place; the text adds it.
-    EXPECT_EQ(value_outcome<std::vector<std::uint8_t>>("[" + c.text + "]"), c.as_u8) << c.text;
-    EXPECT_EQ(value_outcome<std::vector<std::int64_t>>("[" + c.text + "]"), c.as_i64) << c.text;
-    auto text = text_outcome<std::vector<std::int64_t>>("[" + c.text + "]");
-    EXPECT_TRUE(text == "ok" ? c.as_i64 == "ok" : text.starts_with(c.as_i64 + " at line 1 column ")) << text;
-  }
-  auto floats = json::read_text<std::vector<double>>("[1, 2.5, -3]");
-  ASSERT_TRUE(floats);
-  EXPECT_EQ(*floats, (std::vector<double>{1.0, 2.5, -3.0}));
-  EXPECT_EQ(value_outcome<std::vector<double>>(R"(["1"])"), "invalid type: string \"1\", expected f64");
+TEST(Record, IntegerRules)
+{
+    struct Case {
+        std::string text;
+        std::string as_u8;
+        std::string as_i64;
+    };
+    const std::vector<Case> cases = {
+        {"255", "ok", "ok"},
+        {"300", "invalid value: integer `300`, expected u8", "ok"},
+        {"-1", "invalid value: integer `-1`, expected u8", "ok"},
+        {"1.5", "invalid type: floating point `1.5`, expected u8", "invalid type: floating point `1.5`, expected i64"},
+        {"1.0", "invalid type: floating point `1.0`, expected u8", "invalid type: floating point `1.0`, expected i64"},
+        {"-0", "invalid type: floating point `-0.0`, expected u8", "invalid type: floating point `-0.0`, expected i64"},
+        {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected u8",
+         "invalid value: integer `9223372036854775808`, expected i64"},
+        {"18446744073709551616", "invalid type: floating point `18446744073709552000.0`, expected u8",
+         "invalid type: floating point `18446744073709552000.0`, expected i64"},
+        {"\"2\"", "invalid type: string \"2\", expected u8", "invalid type: string \"2\", expected i64"},
+        {"true", "invalid type: boolean `true`, expected u8", "invalid type: boolean `true`, expected i64"},
+        {"1e-7", "invalid type: floating point `0.0000001`, expected u8",
+         "invalid type: floating point `0.0000001`, expected i64"},
+    };
+    for (const auto& c : cases) {
+        // Value errors carry no place; the text adds it.
+        EXPECT_EQ(value_outcome<std::vector<std::uint8_t>>("[" + c.text + "]"), c.as_u8) << c.text;
+        EXPECT_EQ(value_outcome<std::vector<std::int64_t>>("[" + c.text + "]"), c.as_i64) << c.text;
+        auto text = text_outcome<std::vector<std::int64_t>>("[" + c.text + "]");
+        EXPECT_TRUE(text == "ok" ? c.as_i64 == "ok" : text.starts_with(c.as_i64 + " at line 1 column ")) << text;
+    }
+    auto floats = json::read_text<std::vector<double>>("[1, 2.5, -3]");
+    ASSERT_TRUE(floats);
+    EXPECT_EQ(*floats, (std::vector<double>{1.0, 2.5, -3.0}));
+    EXPECT_EQ(value_outcome<std::vector<double>>(R"(["1"])"), "invalid type: string \"1\", expected f64");
 }
 
-TEST(Record, ListsAreAllOrNothing) {
-  EXPECT_EQ(value_outcome<std::vector<IdRef>>(R"([{"id":"a","count":1}, 5])"),
-            "invalid type: integer `5`, expected struct IdRef");
-  EXPECT_EQ(text_outcome<std::vector<IdRef>>("[{\"id\":\"a\",\"count\":1},\n {\"id\":\"b\",\"count\":2},\n {\"id\":\"c\"}]"),
-            "missing field `count` at line 3 column 11");
-  EXPECT_EQ(value_outcome<std::vector<std::string>>("null"), "invalid type: null, expected a sequence");
-  EXPECT_EQ(text_outcome<std::vector<std::string>>("[]"), "ok");
+TEST(Record, ListsAreAllOrNothing)
+{
+    EXPECT_EQ(value_outcome<std::vector<IdRef>>(R"([{"id":"a","count":1}, 5])"),
+              "invalid type: integer `5`, expected struct IdRef");
+    EXPECT_EQ(text_outcome<std::vector<IdRef>>(
+                  "[{\"id\":\"a\",\"count\":1},\n {\"id\":\"b\",\"count\":2},\n {\"id\":\"c\"}]"),
+              "missing field `count` at line 3 column 11");
+    EXPECT_EQ(value_outcome<std::vector<std::string>>("null"), "invalid type: null, expected a sequence");
+    EXPECT_EQ(text_outcome<std::vector<std::string>>("[]"), "ok");
 
-  json::Value many = json::Value::array();
-  for (int i = 0; i < 100000; ++i) many.push_back("s" + std::to_string(i));
-  auto strings = json::read_value<std::vector<std::string>>(many);
-  ASSERT_TRUE(strings);
-  EXPECT_EQ(strings->size(), 100000u);
-  EXPECT_EQ(strings->back(), "s99999");
+    json::Value many = json::Value::array();
+    for (int i = 0; i < 100000; ++i)
+        many.push_back("s" + std::to_string(i));
+    auto strings = json::read_value<std::vector<std::string>>(many);
+    ASSERT_TRUE(strings);
+    EXPECT_EQ(strings->size(), 100000u);
+    EXPECT_EQ(strings->back(), "s99999");
 
-  auto kept = json::read_text<std::vector<std::string>>(R"(["x", "", "x"])");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(kept->size(), 3u);
+    auto kept = json::read_text<std::vector<std::string>>(R"(["x", "", "x"])");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->size(), 3u);
 }
 
-TEST(Record, MapsTakeTextKeysAndReportValueErrors) {
-  using Fields = std::map<std::string, std::string>;
-  EXPECT_EQ(value_outcome<Fields>(R"({"a": 1})"), "invalid type: integer `1`, expected a string");
-  EXPECT_EQ(value_outcome<Fields>(R"({})"), "ok");
-  EXPECT_EQ(value_outcome<Fields>(R"([])"), "invalid type: sequence, expected a map");
-  auto last = json::read_text<Fields>(R"({"a": "1", "a": "2"})");
-  ASSERT_TRUE(last);
-  EXPECT_EQ(last->at("a"), "2");
+TEST(Record, MapsTakeTextKeysAndReportValueErrors)
+{
+    using Fields = std::map<std::string, std::string>;
+    EXPECT_EQ(value_outcome<Fields>(R"({"a": 1})"), "invalid type: integer `1`, expected a string");
+    EXPECT_EQ(value_outcome<Fields>(R"({})"), "ok");
+    EXPECT_EQ(value_outcome<Fields>(R"([])"), "invalid type: sequence, expected a map");
+    auto last = json::read_text<Fields>(R"({"a": "1", "a": "2"})");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->at("a"), "2");
 }
 
-TEST(Record, KeyMatcherAndExpectation) {
-  EXPECT_EQ(json::match_field<IdRef>("id"), 0u);
-  EXPECT_EQ(json::match_field<IdRef>("count"), 1u);
-  EXPECT_EQ(json::match_field<IdRef>("ID"), 2u);
-  EXPECT_EQ(json::match_field<IdRef>("id "), 2u);
-  EXPECT_EQ(json::expecting<IdRef>(), "struct IdRef");
-  EXPECT_EQ(json::expecting<sample::TextSegment>(), "struct variant Segment::Text");
+TEST(Record, KeyMatcherAndExpectation)
+{
+    EXPECT_EQ(json::match_field<IdRef>("id"), 0u);
+    EXPECT_EQ(json::match_field<IdRef>("count"), 1u);
+    EXPECT_EQ(json::match_field<IdRef>("ID"), 2u);
+    EXPECT_EQ(json::match_field<IdRef>("id "), 2u);
+    EXPECT_EQ(json::expecting<IdRef>(), "struct IdRef");
+    EXPECT_EQ(json::expecting<sample::TextSegment>(), "struct variant Segment::Text");
 }
 
-TEST(Record, OptionalSubRecords) {
-  using Maybe = std::optional<sample::Reminders>;
-  EXPECT_EQ(text_outcome<Maybe>("  null  "), "ok");
-  EXPECT_EQ(text_outcome<Maybe>("nul"), "EOF while parsing a value at line 1 column 3");
-  EXPECT_EQ(text_outcome<Maybe>("nulx"), "expected ident at line 1 column 4");
-  EXPECT_EQ(text_outcome<Maybe>("false"), "invalid type: boolean `false`, expected struct Reminders at line 1 column 5");
-  EXPECT_EQ(value_outcome<Maybe>("false"), "invalid type: boolean `false`, expected struct Reminders");
-  auto empty = json::read_text<Maybe>("{}");
-  ASSERT_TRUE(empty && *empty);
-  EXPECT_FALSE((*empty)->style);
-  auto positional = json::read_value<Maybe>(json::Value::parse(R"([[5, 10], null, "loud"])"));
-  ASSERT_TRUE(positional && *positional);
-  EXPECT_EQ((*positional)->leadMinutes, (std::vector<std::int64_t>{5, 10}));
-  EXPECT_EQ((*positional)->style, "loud");
+TEST(Record, OptionalSubRecords)
+{
+    using Maybe = std::optional<sample::Reminders>;
+    EXPECT_EQ(text_outcome<Maybe>("  null  "), "ok");
+    EXPECT_EQ(text_outcome<Maybe>("nul"), "EOF while parsing a value at line 1 column 3");
+    EXPECT_EQ(text_outcome<Maybe>("nulx"), "expected ident at line 1 column 4");
+    EXPECT_EQ(text_outcome<Maybe>("false"),
+              "invalid type: boolean `false`, expected struct Reminders at line 1 column 5");
+    EXPECT_EQ(value_outcome<Maybe>("false"), "invalid type: boolean `false`, expected struct Reminders");
+    auto empty = json::read_text<Maybe>("{}");
+    ASSERT_TRUE(empty && *empty);
+    EXPECT_FALSE((*empty)->style);
+    auto positional = json::read_value<Maybe>(json::Value::parse(R"([[5, 10], null, "loud"])"));
+    ASSERT_TRUE(positional && *positional);
+    EXPECT_EQ((*positional)->leadMinutes, (std::vector<std::int64_t>{5, 10}));
+    EXPECT_EQ((*positional)->style, "loud");
 }
 
-TEST(Record, ValueErrorsHaveNoPlace) {
-  EXPECT_EQ(value_outcome<IdRef>(R"({"count": 1})"), "missing field `id`");
-}
+TEST(Record, ValueErrorsHaveNoPlace) { EXPECT_EQ(value_outcome<IdRef>(R"({"count": 1})"), "missing field `id`"); }

@@ -7,115 +7,122 @@
 #include <string>
 #include <vector>
 
+#include "test_records.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "test_records.hpp"
 
-TEST(Writer, FloatForm) {
-  struct Case {
-    double value;
-    std::string text;
-  };
-  const std::vector<Case> cases = {
-      {0.0, "0.0"},
-      {-0.0, "-0.0"},
-      {1.0, "1.0"},
-      {2.5, "2.5"},
-      {0.1, "0.1"},
-      {0.1 + 0.2, "0.30000000000000004"},
-      {-123456.789, "-123456.789"},
-      {1e15, "1000000000000000.0"},
-      {1e16, "1e16"},
-      {1.5e17, "1.5e17"},
-      {0.00001, "0.00001"},
-      {0.000001, "1e-6"},
-      {1.5e-7, "1.5e-7"},
-      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
-      {std::numeric_limits<double>::denorm_min(), "5e-324"},
-      {std::nan(""), "null"},
-      {std::numeric_limits<double>::infinity(), "null"},
-      {-std::numeric_limits<double>::infinity(), "null"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(json::write_text(c.value), c.text) << c.text;
-    if (std::isfinite(c.value)) {
-      auto back = json::read_text<double>(c.text);
-      ASSERT_TRUE(back) << c.text;
-      EXPECT_EQ(*back, c.value) << c.text;
-      EXPECT_EQ(std::signbit(*back), std::signbit(c.value)) << c.text;
+TEST(Writer, FloatForm)
+{
+    struct Case {
+        double value;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {1.0, "1.0"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {-123456.789, "-123456.789"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e16"},
+        {1.5e17, "1.5e17"},
+        {0.00001, "0.00001"},
+        {0.000001, "1e-6"},
+        {1.5e-7, "1.5e-7"},
+        {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+        {std::nan(""), "null"},
+        {std::numeric_limits<double>::infinity(), "null"},
+        {-std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::write_text(c.value), c.text) << c.text;
+        if (std::isfinite(c.value)) {
+            auto back = json::read_text<double>(c.text);
+            ASSERT_TRUE(back) << c.text;
+            EXPECT_EQ(*back, c.value) << c.text;
+            EXPECT_EQ(std::signbit(*back), std::signbit(c.value)) << c.text;
+        }
     }
-  }
-  EXPECT_TRUE(json::to_value(std::nan("")).is_null());
+    EXPECT_TRUE(json::to_value(std::nan("")).is_null());
 }
 
-TEST(Writer, FloatsInErrorsShowAllDigitsWithoutExponent) {
-  EXPECT_EQ(json::display_float(2.0), "2.0");
-  EXPECT_EQ(json::display_float(1e21), "1000000000000000000000.0");
-  EXPECT_EQ(json::display_float(1.5e-7), "0.00000015");
-  EXPECT_EQ(json::display_float(-0.0), "-0.0");
+TEST(Writer, FloatsInErrorsShowAllDigitsWithoutExponent)
+{
+    EXPECT_EQ(json::display_float(2.0), "2.0");
+    EXPECT_EQ(json::display_float(1e21), "1000000000000000000000.0");
+    EXPECT_EQ(json::display_float(1.5e-7), "0.00000015");
+    EXPECT_EQ(json::display_float(-0.0), "-0.0");
 }
 
-TEST(Writer, StringEscapes) {
-  std::string raw = "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\xc3\xa9";
-  EXPECT_EQ(json::write_text(raw), "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\"");
-  auto back = json::read_text<std::string>(json::write_text(raw));
-  ASSERT_TRUE(back);
-  EXPECT_EQ(*back, raw);
-  EXPECT_EQ(json::describe::string("a\"b\\c\n\x01"), "string \"a\\\"b\\\\c\\n\\u{1}\"");
+TEST(Writer, StringEscapes)
+{
+    std::string raw = "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\xc3\xa9";
+    EXPECT_EQ(json::write_text(raw), "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\"");
+    auto back = json::read_text<std::string>(json::write_text(raw));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, raw);
+    EXPECT_EQ(json::describe::string("a\"b\\c\n\x01"), "string \"a\\\"b\\\\c\\n\\u{1}\"");
 }
 
-TEST(Writer, ValuesHaveSortedKeysAndRecordsTheirDeclaredOrder) {
-  auto value = json::Value::parse(R"({"b":1,"a":[true,null,1.5,-2,"x"],"B":{}})");
-  EXPECT_EQ(json::write_text(value), R"({"B":{},"a":[true,null,1.5,-2,"x"],"b":1})");
+TEST(Writer, ValuesHaveSortedKeysAndRecordsTheirDeclaredOrder)
+{
+    auto value = json::Value::parse(R"({"b":1,"a":[true,null,1.5,-2,"x"],"B":{}})");
+    EXPECT_EQ(json::write_text(value), R"({"B":{},"a":[true,null,1.5,-2,"x"],"b":1})");
 
-  sample::Item item;
-  item.id = "i";
-  item.title = "T";
-  item.status = sample::Status::done;
-  item.createdAt = 1;
-  item.updatedAt = 2;
-  item.tags = {"x"};
-  item.legacy = "never written";
-  item.share = json::Value::parse(R"({"z":1,"a":2})");
-  EXPECT_EQ(json::write_text(item),
-            R"({"id":"i","title":"T","description":"","status":"done","createdAt":1,"updatedAt":2,)"
-            R"("tags":["x"],"share":{"a":2,"z":1},"weight":1.0})");
-  item.reminders = sample::Reminders{};
-  item.categoryId = "c";
-  item.blocks["d"] = sample::IdRef{"b", 3};
-  EXPECT_EQ(json::write_text(item),
-            R"({"id":"i","title":"T","description":"","status":"done","categoryId":"c",)"
-            R"("reminders":{"leadMinutes":null,"escalateEveryMinutes":null,"style":null},"createdAt":1,"updatedAt":2,)"
-            R"("tags":["x"],"share":{"a":2,"z":1},"weight":1.0,"blocks":{"d":{"id":"b","count":3}}})");
+    sample::Item item;
+    item.id = "i";
+    item.title = "T";
+    item.status = sample::Status::done;
+    item.createdAt = 1;
+    item.updatedAt = 2;
+    item.tags = {"x"};
+    item.legacy = "never written";
+    item.share = json::Value::parse(R"({"z":1,"a":2})");
+    EXPECT_EQ(json::write_text(item),
+              R"({"id":"i","title":"T","description":"","status":"done","createdAt":1,"updatedAt":2,)"
+              R"("tags":["x"],"share":{"a":2,"z":1},"weight":1.0})");
+    item.reminders = sample::Reminders{};
+    item.categoryId = "c";
+    item.blocks["d"] = sample::IdRef{"b", 3};
+    EXPECT_EQ(
+        json::write_text(item),
+        R"({"id":"i","title":"T","description":"","status":"done","categoryId":"c",)"
+        R"("reminders":{"leadMinutes":null,"escalateEveryMinutes":null,"style":null},"createdAt":1,"updatedAt":2,)"
+        R"("tags":["x"],"share":{"a":2,"z":1},"weight":1.0,"blocks":{"d":{"id":"b","count":3}}})");
 
-  item.mode = sample::Mode::medium;
-  EXPECT_TRUE(json::write_text(item).ends_with(R"("blocks":{"d":{"id":"b","count":3}},"mode":"medium"})"));
-  item.mode.reset();
+    item.mode = sample::Mode::medium;
+    EXPECT_TRUE(json::write_text(item).ends_with(R"("blocks":{"d":{"id":"b","count":3}},"mode":"medium"})"));
+    item.mode.reset();
 
-  auto as_value = json::to_value(item);
-  EXPECT_EQ(json::write_text(as_value),
-            R"({"blocks":{"d":{"count":3,"id":"b"}},"categoryId":"c","createdAt":1,"description":"","id":"i",)"
-            R"("reminders":{"escalateEveryMinutes":null,"leadMinutes":null,"style":null},"share":{"a":2,"z":1},)"
-            R"("status":"done","tags":["x"],"title":"T","updatedAt":2,"weight":1.0})");
+    auto as_value = json::to_value(item);
+    EXPECT_EQ(json::write_text(as_value),
+              R"({"blocks":{"d":{"count":3,"id":"b"}},"categoryId":"c","createdAt":1,"description":"","id":"i",)"
+              R"("reminders":{"escalateEveryMinutes":null,"leadMinutes":null,"style":null},"share":{"a":2,"z":1},)"
+              R"("status":"done","tags":["x"],"title":"T","updatedAt":2,"weight":1.0})");
 
-  auto back = json::read_text<sample::Item>(json::write_text(item));
-  ASSERT_TRUE(back) << back.error();
-  EXPECT_EQ(json::write_text(*back), json::write_text(item));
-  auto from_value = json::read_value<sample::Item>(as_value);
-  ASSERT_TRUE(from_value) << from_value.error();
-  EXPECT_EQ(json::write_text(*from_value), json::write_text(item));
+    auto back = json::read_text<sample::Item>(json::write_text(item));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(json::write_text(*back), json::write_text(item));
+    auto from_value = json::read_value<sample::Item>(as_value);
+    ASSERT_TRUE(from_value) << from_value.error();
+    EXPECT_EQ(json::write_text(*from_value), json::write_text(item));
 }
 
-TEST(Writer, BufferedValuesKeepSourceOrderAndRepeats) {
-  const std::string text = R"({"b":1,"a":[-1,2.5,"x\n"],"b":{"z":null,"y":true}})";
-  auto buffered = json::read_text<json::Buffered>(text);
-  ASSERT_TRUE(buffered);
-  EXPECT_EQ(json::write_text(*buffered), text);
-  EXPECT_EQ(json::write_text(json::to_value(*buffered)), R"({"a":[-1,2.5,"x\n"],"b":{"y":true,"z":null}})");
+TEST(Writer, BufferedValuesKeepSourceOrderAndRepeats)
+{
+    const std::string text = R"({"b":1,"a":[-1,2.5,"x\n"],"b":{"z":null,"y":true}})";
+    auto buffered = json::read_text<json::Buffered>(text);
+    ASSERT_TRUE(buffered);
+    EXPECT_EQ(json::write_text(*buffered), text);
+    EXPECT_EQ(json::write_text(json::to_value(*buffered)), R"({"a":[-1,2.5,"x\n"],"b":{"y":true,"z":null}})");
 }
 
-TEST(Writer, ObjectKeysSortByBytes) {
-  auto value = json::read_text<json::Value>("{\"\xc3\xa9\":1,\"z\":2,\"Z\":3,\"\":4}");
-  ASSERT_TRUE(value);
-  EXPECT_EQ(json::write_text(*value), "{\"\":4,\"Z\":3,\"z\":2,\"\xc3\xa9\":1}");
+TEST(Writer, ObjectKeysSortByBytes)
+{
+    auto value = json::read_text<json::Value>("{\"\xc3\xa9\":1,\"z\":2,\"Z\":3,\"\":4}");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(json::write_text(*value), "{\"\":4,\"Z\":3,\"z\":2,\"\xc3\xa9\":1}");
 }

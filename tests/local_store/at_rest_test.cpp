@@ -31,7 +31,7 @@ std::string run_command(const std::string& command)
     return output;
 }
 
-class AtRestTest : public StoreTest {};
+class AtRestTest : public StoreTest { };
 
 TEST_F(AtRestTest, NoByteOfARecordsTextReachesTheFiles)
 {
@@ -58,8 +58,9 @@ TEST_F(AtRestTest, NoByteOfARecordsTextReachesTheFiles)
     ASSERT_TRUE(memos);
     EXPECT_EQ(memos->size(), 20u);
 
-    std::string output = run_command("sqlite3 '" + store_file().string() +
-                                     "' 'PRAGMA integrity_check; SELECT COUNT(*) FROM sync_objects WHERE deleted = 1;'");
+    std::string output =
+        run_command("sqlite3 '" + store_file().string() +
+                    "' 'PRAGMA integrity_check; SELECT COUNT(*) FROM sync_objects WHERE deleted = 1;'");
     EXPECT_EQ(output, "ok\n1\n");
 }
 

@@ -96,11 +96,12 @@ TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
     auto insert_child = [this](const std::string& collection, const std::string& parent, int index, int total,
                                int updated) {
         raw_execute("INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
-                "chunk_metadata, operation_id, client_updated_at, updated_at) VALUES ('" +
-                collection + "', '" + parent + ":chunk:00000" + std::to_string(index) + "', 1, 1, 'n', 'c', "
-                "'{\"parentObjectId\":\"" + parent + "\",\"index\":" + std::to_string(index) +
-                ",\"total\":" + std::to_string(total) + "}', 'op', " + std::to_string(updated) + ", " +
-                std::to_string(updated) + ")");
+                    "chunk_metadata, operation_id, client_updated_at, updated_at) VALUES ('" +
+                    collection + "', '" + parent + ":chunk:00000" + std::to_string(index) +
+                    "', 1, 1, 'n', 'c', "
+                    "'{\"parentObjectId\":\"" +
+                    parent + "\",\"index\":" + std::to_string(index) + ",\"total\":" + std::to_string(total) +
+                    "}', 'op', " + std::to_string(updated) + ", " + std::to_string(updated) + ")");
     };
     // Forget the marker, as in a file written before the repair existed.
     raw_execute("DELETE FROM sync_meta");
@@ -109,8 +110,8 @@ TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
     insert_child("tasks", "orphan", 0, 2, 30);
     insert_child("notes", "kept", 0, 2, 5);
     raw_execute("INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
-            "chunk_metadata, operation_id, client_updated_at, updated_at, remote_version) "
-            "VALUES ('notes', 'kept', 1, 1, '', '', '{\"total\":2}', 'op', 1, 1, 9)");
+                "chunk_metadata, operation_id, client_updated_at, updated_at, remote_version) "
+                "VALUES ('notes', 'kept', 1, 1, '', '', '{\"total\":2}', 'op', 1, 1, 9)");
     // The next open is the one after the program update.
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'orphan' AND "
                     "chunk_metadata = '{\"total\":2}' AND nonce = '' AND ciphertext = ''"),

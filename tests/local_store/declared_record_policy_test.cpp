@@ -2,8 +2,8 @@
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
-#include "json/form.hpp"
 #include "store_fixture.hpp"
+#include "json/form.hpp"
 
 namespace {
 
@@ -16,9 +16,9 @@ struct Habit {
     std::int64_t updatedAt = 0;
     bool operator==(const Habit&) const = default;
 
-    static constexpr auto json_form = json::record<Habit>("Habit", json::required("id", &Habit::id),
-                                                          json::required("name", &Habit::name),
-                                                          json::defaulted("updatedAt", &Habit::updatedAt));
+    static constexpr auto json_form =
+        json::record<Habit>("Habit", json::required("id", &Habit::id), json::required("name", &Habit::name),
+                            json::defaulted("updatedAt", &Habit::updatedAt));
 };
 
 struct HabitPolicy : DeclaredRecordPolicy<Habit> {
@@ -28,7 +28,7 @@ struct HabitPolicy : DeclaredRecordPolicy<Habit> {
 };
 static_assert(CollectionPolicy<HabitPolicy>);
 
-class DeclaredRecordPolicyTest : public StoreTest {};
+class DeclaredRecordPolicyTest : public StoreTest { };
 
 TEST_F(DeclaredRecordPolicyTest, DeclaredRecordsRoundTripThroughTheStore)
 {

@@ -65,7 +65,8 @@ TEST_F(MetaTest, ClearCollectionsOnceRunsOnlyWithoutItsMarker)
         execute(std::string("INSERT INTO sync_objects (collection, object_id, chunk_metadata, deleted, "
                             "schema_version, key_version, nonce, ciphertext, operation_id, client_updated_at, "
                             "updated_at) SELECT column1, column2, column3, column4, 1, 1, '', '', 'op', 1, 1 "
-                            "FROM (VALUES ") + row + ")");
+                            "FROM (VALUES ") +
+                row + ")");
     execute("INSERT INTO sync_outbox (collection, object_id, operation_id, schema_version, key_version, nonce, "
             "ciphertext, client_updated_at, created_at) VALUES ('tasks', 'a', 'op', 1, 1, '', '', 1, 1)");
 

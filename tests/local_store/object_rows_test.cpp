@@ -1,6 +1,6 @@
 #include "local_store/object_rows.hpp"
-#include "store_fixture.hpp"
 #include "sqlite/transaction.hpp"
+#include "store_fixture.hpp"
 
 #include <algorithm>
 
@@ -12,8 +12,15 @@ using store_test::StoreTest;
 SyncObjectRow row(std::string id, std::optional<SyncChunkMetadata> metadata = std::nullopt, bool deleted = false,
                   std::int64_t at = 100, std::int64_t remote_version = 0)
 {
-    return SyncObjectRow{"tasks", std::move(id), "nonce", "cipher", std::move(metadata), remote_version,
-                         "00000000-0000-4000-8000-000000000000", at, deleted};
+    return SyncObjectRow{"tasks",
+                         std::move(id),
+                         "nonce",
+                         "cipher",
+                         std::move(metadata),
+                         remote_version,
+                         "00000000-0000-4000-8000-000000000000",
+                         at,
+                         deleted};
 }
 
 class ObjectRowsTest : public StoreTest {

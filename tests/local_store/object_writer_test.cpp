@@ -206,7 +206,8 @@ TEST_F(ObjectWriterTest, TombstoneReplacesEveryRowOfTheObject)
 
     // The marker is stored encrypted like any payload.
     auto db = connection();
-    auto select = db.prepare("SELECT nonce, ciphertext FROM sync_objects WHERE collection = 'notes' AND object_id = 'abc'");
+    auto select =
+        db.prepare("SELECT nonce, ciphertext FROM sync_objects WHERE collection = 'notes' AND object_id = 'abc'");
     ASSERT_TRUE(*select->step());
     auto key = *load_local_vault_key(context());
     EXPECT_EQ(*decrypt_object_payload(key, "notes", "abc", *select->text(0), *select->text(1)),
@@ -219,8 +220,7 @@ TEST_F(ObjectWriterTest, TombstoneOfAnUnknownObjectHasVersionZero)
     ASSERT_TRUE(write_tombstone(context(), "notes", "never", delete_marker("never")));
     EXPECT_EQ(count("SELECT remote_version FROM sync_objects"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox WHERE base_version = 0"), 1);
-    EXPECT_EQ(*read_tombstone_updated_at(context(), "notes", "never"),
-              count("SELECT updated_at FROM sync_objects"));
+    EXPECT_EQ(*read_tombstone_updated_at(context(), "notes", "never"), count("SELECT updated_at FROM sync_objects"));
 }
 
 TEST_F(ObjectWriterTest, PulledObjectReplacesLocalStateAndIsClean)

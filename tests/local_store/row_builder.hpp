@@ -10,7 +10,9 @@ namespace store_test {
 class RowBuilder {
 public:
     RowBuilder(const local_store::StoreContext& context, std::string collection)
-        : context_(context), collection_(std::move(collection)), key_(*local_store::load_local_vault_key(context))
+        : context_(context)
+        , collection_(std::move(collection))
+        , key_(*local_store::load_local_vault_key(context))
     {
     }
 

@@ -25,7 +25,10 @@ TEST(Secrets, WriteTrimsUnicodeWhiteSpaceAndRefusesBlankValues)
 
 TEST(Secrets, TrimKeepsNonWhiteSpaceAndBrokenBytes)
 {
-    EXPECT_EQ(trim_unicode_white_space("\xe2\x80\x8b" "x"), "\xe2\x80\x8b" "x");  // zero-width space is not White_Space
+    EXPECT_EQ(trim_unicode_white_space("\xe2\x80\x8b"
+                                       "x"),
+              "\xe2\x80\x8b"
+              "x");  // zero-width space is not White_Space
     EXPECT_EQ(trim_unicode_white_space(" \xff "), "\xff");
     EXPECT_EQ(trim_unicode_white_space(""), "");
 }

@@ -22,7 +22,7 @@ std::string key_text(const VaultKey& key)
     return encode_base64url(std::span<const unsigned char>(key.data(), VaultKey::size));
 }
 
-class VaultTest : public StoreTest {};
+class VaultTest : public StoreTest { };
 
 TEST_F(VaultTest, FirstUseCreatesOneKeyThatLaterUsesReuse)
 {
@@ -102,9 +102,10 @@ TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
     struct Wrong {
         std::string collection, id, nonce;
     };
-    for (const auto& wrong : {Wrong{"tasks", "abd", a.nonce}, Wrong{"notes", "abc", a.nonce},
-                              Wrong{"tasks", "abc", b.nonce}, Wrong{"tasks", "abc", encode_base64url(std::string(23, 'n'))},
-                              Wrong{"tasks", "abc", encode_base64url(std::string(25, 'n'))}}) {
+    for (const auto& wrong :
+         {Wrong{"tasks", "abd", a.nonce}, Wrong{"notes", "abc", a.nonce}, Wrong{"tasks", "abc", b.nonce},
+          Wrong{"tasks", "abc", encode_base64url(std::string(23, 'n'))},
+          Wrong{"tasks", "abc", encode_base64url(std::string(25, 'n'))}}) {
         auto opened = decrypt_object_payload(key, wrong.collection, wrong.id, wrong.nonce, a.ciphertext);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error(), "decrypt local object");
@@ -186,8 +187,8 @@ TEST_F(VaultTest, ConcurrentFirstUseInProcessesCreatesOneKey)
         keys.insert(text);
     }
     EXPECT_EQ(keys.size(), 1u);
-    auto stored = platform::credentials::open_file_credential_store(credential_file)->get("com.zintra.app",
-                                                                                          "local_vault_key");
+    auto stored =
+        platform::credentials::open_file_credential_store(credential_file)->get("com.zintra.app", "local_vault_key");
     EXPECT_EQ(*keys.begin(), **stored);
 }
 

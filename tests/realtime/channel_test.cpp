@@ -1,13 +1,13 @@
 #include "realtime/channel.hpp"
 
+#include "backend_auth/backend.hpp"
 #include "fake_sockets/event_recorder.hpp"
 #include "fake_sockets/fake_session.hpp"
 #include "fake_sockets/fake_sockets.hpp"
 #include "local_store/meta.hpp"
+#include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "realtime/notice.hpp"
-#include "backend_auth/backend.hpp"
-#include "local_store/secrets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 
 namespace {
 
-using fake_sockets::wait_for;
 using fake_sockets::EventRecorder;
 using fake_sockets::FakeSession;
+using fake_sockets::wait_for;
 
 const std::string changed = "zintra://workspace-changed";
 const json::Value everything = {{"collection", "*"}, {"op", "upsert"}};
@@ -166,9 +166,9 @@ TEST_F(RealtimeChannelTest, WaitsForASignInBeforeConnecting)
     start();
     // Several sign-in polls pass without any attempt.
     auto quiet_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
-    EXPECT_FALSE(wait_for([&] { return !server_.upgrades().empty(); },
-                          std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until -
-                                                                                std::chrono::steady_clock::now())));
+    EXPECT_FALSE(wait_for(
+        [&] { return !server_.upgrades().empty(); },
+        std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until - std::chrono::steady_clock::now())));
     session_.set_signed_in(true);
     EXPECT_TRUE(connected_times(1));
 }

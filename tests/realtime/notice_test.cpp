@@ -18,12 +18,15 @@ struct ReadCase {
 TEST(WorkspaceChangeReader, AcceptsAndRefusesAsTheProtocolSays)
 {
     const ReadCase cases[] = {
-        {R"({"collection":"tasks","op":"upsert","objectId":"t1","origin":"other","seq":7})", true,
+        {R"({"collection":"tasks","op":"upsert","objectId":"t1","origin":"other","seq":7})",
+         true,
          {{"collection", "tasks"}, {"objectId", "t1"}, {"op", "upsert"}}},
         {R"({"collection":"tasks","op":"upsert"})", true, {{"collection", "tasks"}, {"op", "upsert"}}},
-        {R"({"collection":"tasks","op":"upsert","objectId":null,"origin":null,"seq":null})", true,
+        {R"({"collection":"tasks","op":"upsert","objectId":null,"origin":null,"seq":null})",
+         true,
          {{"collection", "tasks"}, {"op", "upsert"}}},
-        {R"({"collection":"tasks","op":"delete","actor":{"nested":[1,2,{"x":1}]}})", true,
+        {R"({"collection":"tasks","op":"delete","actor":{"nested":[1,2,{"x":1}]}})",
+         true,
          {{"collection", "tasks"}, {"op", "delete"}}},
         {R"({"collection":"tasks","op":"upsert","seq":-1})", true, {{"collection", "tasks"}, {"op", "upsert"}}},
         {R"(["tasks", null, "upsert"])", true, {{"collection", "tasks"}, {"op", "upsert"}}},

@@ -45,7 +45,8 @@ std::pair<std::string, std::string> self_signed_certificate()
         BIO_free(bio);
         return text;
     };
-    std::string key_pem = to_text([&](BIO* bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
+    std::string key_pem =
+        to_text([&](BIO* bio) { PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr); });
     std::string certificate_pem = to_text([&](BIO* bio) { PEM_write_bio_X509(bio, certificate); });
     X509_free(certificate);
     EVP_PKEY_free(key);

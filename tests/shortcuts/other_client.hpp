@@ -5,13 +5,13 @@
 #include <string>
 
 class OtherXClient {
- public:
-  explicit OtherXClient(const std::string& display);
-  ~OtherXClient();
-  bool connected() const;
-  // Grabs Control+Alt+D on the root window, as another program holding the hotkey.
-  void grab_control_alt_d();
+public:
+    explicit OtherXClient(const std::string& display);
+    ~OtherXClient();
+    bool connected() const;
+    // Grabs Control+Alt+D on the root window, as another program holding the hotkey.
+    void grab_control_alt_d();
 
- private:
-  void* display_ = nullptr;
+private:
+    void* display_ = nullptr;
 };

@@ -42,8 +42,14 @@ inline std::vector<app::CommandEntry> collection_commands()
 
 class Device {
 public:
-    Device() : Device(nullptr, {}) {}
-    Device(fake_backend::FakeBackend& server, const std::string& user_id) : Device(&server, user_id) {}
+    Device()
+        : Device(nullptr, {})
+    {
+    }
+    Device(fake_backend::FakeBackend& server, const std::string& user_id)
+        : Device(&server, user_id)
+    {
+    }
     ~Device() { std::filesystem::remove_all(folder_); }
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
@@ -93,8 +99,8 @@ public:
     // Live (not deleted) objects of a collection, queues included.
     std::int64_t objects(std::string_view collection)
     {
-        return count("SELECT COUNT(*) FROM sync_objects WHERE deleted = 0 AND collection = '" + std::string(collection) +
-                     "'");
+        return count("SELECT COUNT(*) FROM sync_objects WHERE deleted = 0 AND collection = '" +
+                     std::string(collection) + "'");
     }
     std::vector<std::string> dirty(std::string_view collection)
     {

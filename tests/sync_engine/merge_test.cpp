@@ -25,15 +25,20 @@ std::vector<Item> sorted(std::vector<Item> items)
 
 TEST(MergeLocalAndRemote, TheLaterStampWinsAndTiesFollowTheRule)
 {
-    std::vector<Item> local = {{"same", 5, "local"}, {"newer", 9, "local"}, {"older", 1, "local"}, {"only", 1, "local"}};
-    std::vector<Item> remote = {{"same", 5, "remote"}, {"newer", 3, "remote"}, {"older", 4, "remote"},
-                                {"theirs", 2, "remote"}};
-    EXPECT_EQ(sorted(merge_local_and_remote(local, remote, false)),
-              (std::vector<Item>{{"newer", 9, "local"}, {"older", 4, "remote"}, {"only", 1, "local"},
-                                 {"same", 5, "local"}, {"theirs", 2, "remote"}}));
-    EXPECT_EQ(sorted(merge_local_and_remote(local, remote, true)),
-              (std::vector<Item>{{"newer", 9, "local"}, {"older", 4, "remote"}, {"only", 1, "local"},
-                                 {"same", 5, "remote"}, {"theirs", 2, "remote"}}));
+    std::vector<Item> local = {
+        {"same", 5, "local"}, {"newer", 9, "local"}, {"older", 1, "local"}, {"only", 1, "local"}};
+    std::vector<Item> remote = {
+        {"same", 5, "remote"}, {"newer", 3, "remote"}, {"older", 4, "remote"}, {"theirs", 2, "remote"}};
+    EXPECT_EQ(sorted(merge_local_and_remote(local, remote, false)), (std::vector<Item>{{"newer", 9, "local"},
+                                                                                       {"older", 4, "remote"},
+                                                                                       {"only", 1, "local"},
+                                                                                       {"same", 5, "local"},
+                                                                                       {"theirs", 2, "remote"}}));
+    EXPECT_EQ(sorted(merge_local_and_remote(local, remote, true)), (std::vector<Item>{{"newer", 9, "local"},
+                                                                                      {"older", 4, "remote"},
+                                                                                      {"only", 1, "local"},
+                                                                                      {"same", 5, "remote"},
+                                                                                      {"theirs", 2, "remote"}}));
     EXPECT_TRUE(merge_local_and_remote(std::vector<Item>{}, std::vector<Item>{}, false).empty());
 }
 

@@ -104,7 +104,8 @@ TEST_F(SwitchTest, QueuedDeletesSurviveEverySwitchOfMode)
 
 TEST_F(SwitchTest, TheImplicitQueueFollowsRemoteVersions)
 {
-    ASSERT_TRUE(local_store::put_object<local_store::JsonValuePolicy>(store(), "notes", "new", json::Value{{"id", "new"}}));
+    ASSERT_TRUE(
+        local_store::put_object<local_store::JsonValuePolicy>(store(), "notes", "new", json::Value{{"id", "new"}}));
     ASSERT_TRUE(local_store::store_pulled_object(store(), "notes", "synced", json::Value{{"id", "synced"}}, 4));
     // The legacy way's conditional-write base, later than the last local change: sent.
     ASSERT_TRUE(local_store::set_remote_version(store(), "notes", "synced", std::int64_t{1} << 50));

@@ -96,7 +96,8 @@ TEST_F(SyncTest, APushAnswered500KeepsThatObjectQueuedForTheNextPass)
 
     auto pushed = laptop_.push("tasks");
     ASSERT_FALSE(pushed);
-    EXPECT_EQ(pushed.error(), R"(Backend request failed with status 500 Internal Server Error: {"error":"database unavailable"})");
+    EXPECT_EQ(pushed.error(),
+              R"(Backend request failed with status 500 Internal Server Error: {"error":"database unavailable"})");
     EXPECT_EQ(laptop_.dirty("tasks"), std::vector<std::string>{"t2"});
     EXPECT_FALSE(server_.object(user_, "tasks", "t2"));
     EXPECT_TRUE(server_.object(user_, "tasks", "t3"));
@@ -127,7 +128,8 @@ TEST_F(SyncTest, AConnectionCutDuringAPushLosesNothing)
 class HookedTransport final : public sync_engine::SyncTransport {
 public:
     HookedTransport(sync_engine::SyncTransport& inner, std::function<void(int)> before_fetch)
-        : inner_(inner), before_fetch_(std::move(before_fetch))
+        : inner_(inner)
+        , before_fetch_(std::move(before_fetch))
     {
     }
     std::expected<sync_engine::WriteAck, std::string> put_object(std::string_view c, std::string_view id,
@@ -204,8 +206,8 @@ TEST_F(SyncTest, TheGuardSkipsARowWrittenAfterItWasSeen)
     ASSERT_TRUE(seen && *seen);
     laptop_.save("tasks", "t1", task("t1", "edited"));
 
-    auto stored = sync_engine::store_server_copy_if_unchanged(laptop_.store(), "tasks", "t1", task("t1", "server"),
-                                                              9, *seen);
+    auto stored =
+        sync_engine::store_server_copy_if_unchanged(laptop_.store(), "tasks", "t1", task("t1", "server"), 9, *seen);
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_FALSE(stored->written);
     auto purged = sync_engine::purge_if_unchanged(laptop_.store(), "tasks", "t1", *seen);
@@ -214,8 +216,8 @@ TEST_F(SyncTest, TheGuardSkipsARowWrittenAfterItWasSeen)
     EXPECT_EQ(laptop_.read("tasks", "t1"), task("t1", "edited"));
 
     auto current = sync_engine::read_row_version(laptop_.store(), "tasks", "t1");
-    auto applied = sync_engine::store_server_copy_if_unchanged(laptop_.store(), "tasks", "t1", task("t1", "server"),
-                                                               9, *current);
+    auto applied =
+        sync_engine::store_server_copy_if_unchanged(laptop_.store(), "tasks", "t1", task("t1", "server"), 9, *current);
     ASSERT_TRUE(applied && applied->written);
     EXPECT_EQ(laptop_.read("tasks", "t1"), task("t1", "server"));
     EXPECT_TRUE(laptop_.dirty("tasks").empty());

@@ -23,7 +23,8 @@ TEST(WriteAckReader, ReadsEveryKeyAsOptional)
     EXPECT_FALSE(nulls->seq);
     EXPECT_FALSE(nulls->object);
 
-    auto full = read_reply<WriteAck>(R"({"seq":-3,"stale":true,"object":{"b":1,"a":[1]},"deleted":false,"x":{"y":[]}})");
+    auto full =
+        read_reply<WriteAck>(R"({"seq":-3,"stale":true,"object":{"b":1,"a":[1]},"deleted":false,"x":{"y":[]}})");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->seq, -3);
     EXPECT_TRUE(full->stale);
@@ -38,9 +39,18 @@ TEST(WriteAckReader, ReadsEveryKeyAsOptional)
 TEST(WireRecords, RefuseWhatIsNotExactlyTheRecord)
 {
     const char* write_acks[] = {
-        R"({"seq":5.0})", R"({"seq":1e3})", R"({"seq":"5"})", R"({"seq":9223372036854775808})",
-        R"({"seq":1,"seq":2})", R"({"stale":null})", R"({"deleted":"yes"})", R"({} {})", "", "[]x",
-        R"([1,false,null,false,5])", "\xEF\xBB\xBF{}",
+        R"({"seq":5.0})",
+        R"({"seq":1e3})",
+        R"({"seq":"5"})",
+        R"({"seq":9223372036854775808})",
+        R"({"seq":1,"seq":2})",
+        R"({"stale":null})",
+        R"({"deleted":"yes"})",
+        R"({} {})",
+        "",
+        "[]x",
+        R"([1,false,null,false,5])",
+        "\xEF\xBB\xBF{}",
     };
     for (const char* body : write_acks) {
         auto ack = read_reply<WriteAck>(body);

@@ -118,8 +118,9 @@ TEST_F(TaskCommandsOffline, BlankTitleIsStoredButKeptBack)
 
 TEST_F(TaskCommandsOffline, LegacyFieldsAreNormalisedOnSaveAndList)
 {
-    json::Value legacy = {{"id", "old"},       {"title", "Old style"},   {"priority", "urgent"},
-                          {"dueDate", "2024-05-01"}, {"dueTime", "07:30"}, {"createdAt", 1}, {"updatedAt", 2}};
+    json::Value legacy = {
+        {"id", "old"},        {"title", "Old style"}, {"priority", "urgent"}, {"dueDate", "2024-05-01"},
+        {"dueTime", "07:30"}, {"createdAt", 1},       {"updatedAt", 2}};
     (void)device.invoke("task_save", {{"task", legacy}});
     auto listed = device.ok("tasks_list");
     ASSERT_EQ(listed.size(), 1u);

@@ -1,8 +1,8 @@
 // The canonical form of a task: legacy schedule and priority carried over,
 // reminders and recurrence dates cleaned, and nothing changed twice.
+#include "tasks_store/normalize.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
-#include "tasks_store/normalize.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,9 +52,12 @@ TEST(TaskNormalisation, ScheduledStartComesFromTheFirstUsableLegacyField)
 TEST(TaskNormalisation, LegacyPriorityPicksASeededCategoryOnlyWhenNoneIsSet)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {R"(,"priority":"  urgent ")", "cat-seed-critical"}, {R"(,"priority":"critical")", "cat-seed-critical"},
-        {R"(,"priority":"low")", "cat-seed-low"},            {R"(,"priority":"high")", "cat-seed-high"},
-        {R"(,"priority":"High")", "cat-seed-medium"},        {R"(,"priority":"")", "cat-seed-medium"},
+        {R"(,"priority":"  urgent ")", "cat-seed-critical"},
+        {R"(,"priority":"critical")", "cat-seed-critical"},
+        {R"(,"priority":"low")", "cat-seed-low"},
+        {R"(,"priority":"high")", "cat-seed-high"},
+        {R"(,"priority":"High")", "cat-seed-medium"},
+        {R"(,"priority":"")", "cat-seed-medium"},
         {R"(,"priority":"low","categoryId":"mine")", "mine"},
     };
     for (const auto& [fields, category] : cases)
@@ -74,8 +77,9 @@ TEST(TaskNormalisation, RemindersAndRecurrenceAreCleaned)
     EXPECT_EQ(task.recurrence->until, std::nullopt);
     EXPECT_EQ(task.recurrence->excludedDates, (std::vector<std::string>{"2024-05-01", "2024-05-03"}));
 
-    auto kept = normalize_task(task_from(R"(,"reminders":{"leadMinutes":[],"escalateEveryMinutes":-10,"style":"alarm"},)"
-                                         R"("recurrence":{"until":"2024-13-45"})"));
+    auto kept =
+        normalize_task(task_from(R"(,"reminders":{"leadMinutes":[],"escalateEveryMinutes":-10,"style":"alarm"},)"
+                                 R"("recurrence":{"until":"2024-13-45"})"));
     EXPECT_EQ(kept.reminders->leadMinutes, std::vector<std::int64_t>{});
     EXPECT_EQ(kept.reminders->escalateEveryMinutes, 0);
     EXPECT_EQ(kept.reminders->style, "alarm");

@@ -37,8 +37,8 @@ TEST(TasksStore, MigrationsWipeTasksOnceRewindTheCursorAndSeedCategories)
     ASSERT_TRUE(tasks_store::run_tasks_migrations(store));
     EXPECT_EQ(device.objects("tasks"), 1);
     EXPECT_EQ(*local_store::read_sync_cursor(store, "tasks"), 7);
-    for (auto marker : {"migration.task_event_reset.v1", "migration.tasks_canonical_reset.v1", "migration.tasks_json.v1",
-                        "migration.seed_categories.v1"})
+    for (auto marker : {"migration.task_event_reset.v1", "migration.tasks_canonical_reset.v1",
+                        "migration.tasks_json.v1", "migration.seed_categories.v1"})
         EXPECT_TRUE(*local_store::has_sync_meta_key(store, marker)) << marker;
 }
 
@@ -69,8 +69,8 @@ TEST(TasksStore, RecurrenceHistoryMergesFromANewerCopyAndStampsPastBoth)
     auto merged = tasks_store::merge_task_recurrence_history(mine, {theirs});
     EXPECT_EQ(merged.updatedAt, 21);
     EXPECT_EQ(merged.recurrence->frequency, records::RecurrenceFrequency::weekly) << "the rule stays the task's own";
-    EXPECT_EQ(merged.recurrence->completions,
-              (std::vector<records::TaskRecurrenceCompletion>{{"2024-05-01", 9}, {"2024-05-02", 8}, {"2024-05-03", 4}}));
+    EXPECT_EQ(merged.recurrence->completions, (std::vector<records::TaskRecurrenceCompletion>{
+                                                  {"2024-05-01", 9}, {"2024-05-02", 8}, {"2024-05-03", 4}}));
     EXPECT_EQ(merged.recurrence->excludedDates, (std::vector<std::string>{"2024-05-08", "2024-05-09"}));
     EXPECT_EQ(merged.recurrence->until, std::nullopt);
 
@@ -85,9 +85,12 @@ TEST(TasksStore, PurgeKeepsQueuedRecentAndListedTasksOnly)
     const std::int64_t horizon = 1'000'000;
     auto shared = task("shared", horizon);
     shared.share = json::Value::object();
-    std::vector<records::Task> local = {task("listed", 1),          task("recent", horizon - 30'000),
-                                        task("edge", horizon - 60'000), task("old", horizon - 60'001),
-                                        task("queued", 1),          shared};
+    std::vector<records::Task> local = {task("listed", 1),
+                                        task("recent", horizon - 30'000),
+                                        task("edge", horizon - 60'000),
+                                        task("old", horizon - 60'001),
+                                        task("queued", 1),
+                                        shared};
     for (const auto& each : local)
         ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(store, "tasks", each.id, each));
     ASSERT_TRUE(sync_collection::enqueue_push(store, "tasks_pending_push", "queued"));

@@ -16,10 +16,13 @@ TEST(WhiteSpace, TrimsUnicodeWhiteSpaceAtTheEndsOnly)
     const std::vector<Case> cases{
         {"\xE2\x80\x83 a b \xE2\x80\xA8", "a b"},
         {"\u00a0\u2000\u200a\u3000a\tb\u2028\u2029\u202f\u205f\u1680\u0085", "a\tb"},
-        {"\xE2\x80\x8B" "a", "\xE2\x80\x8B" "a"},  // zero-width space is not White_Space
-        {"\xFF ", "\xFF"},                           // a broken byte is never white space
-        {" \xE2\x80", "\xE2\x80"},                   // nor is a sequence cut short
-        {"\x80\xA0 x", "\x80\xA0 x"},                // nor stray continuation bytes
+        {"\xE2\x80\x8B"
+         "a",
+         "\xE2\x80\x8B"
+         "a"},  // zero-width space is not White_Space
+        {"\xFF ", "\xFF"},  // a broken byte is never white space
+        {" \xE2\x80", "\xE2\x80"},  // nor is a sequence cut short
+        {"\x80\xA0 x", "\x80\xA0 x"},  // nor stray continuation bytes
         {"x \xC2", "x \xC2"},
         {"", ""},
         {" \t\r\n ", ""},

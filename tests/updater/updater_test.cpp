@@ -11,90 +11,95 @@ using fake_backend::Reply;
 using test_signing::SigningKey;
 
 class UpdaterTest : public ::testing::Test {
- protected:
-  platform::UpdaterSettings settings() {
-    return {{endpoint}, maker.encoded_public_key(), "0.31.0"};
-  }
-  // Each release gets its own paths: the fake backend keeps the first route of a path.
-  void publish(std::string version, std::string package, std::string signature) {
-    std::string release = "/r" + std::to_string(++releases);
-    backend.route("GET", release + "/package.bin", [package](const auto&, const auto&) {
-      return Reply{200, package, "application/octet-stream"};
-    });
-    json::Value manifest = {{"version", version},
-                            {"notes", "What is new"},
-                            {"platforms",
-                             {{std::string(platform::current_platform_key()),
-                               {{"url", backend.base_url() + release + "/package.bin"}, {"signature", signature}}}}}};
-    backend.route("GET", release + "/latest.json",
-                  [text = manifest.dump()](const auto&, const auto&) { return Reply{200, text}; });
-    endpoint = backend.base_url() + release + "/latest.json";
-  }
+protected:
+    platform::UpdaterSettings settings() { return {{endpoint}, maker.encoded_public_key(), "0.31.0"}; }
+    // Each release gets its own paths: the fake backend keeps the first route of a path.
+    void publish(std::string version, std::string package, std::string signature)
+    {
+        std::string release = "/r" + std::to_string(++releases);
+        backend.route("GET", release + "/package.bin", [package](const auto&, const auto&) {
+            return Reply{200, package, "application/octet-stream"};
+        });
+        json::Value manifest = {
+            {"version", version},
+            {"notes", "What is new"},
+            {"platforms",
+             {{std::string(platform::current_platform_key()),
+               {{"url", backend.base_url() + release + "/package.bin"}, {"signature", signature}}}}}};
+        backend.route("GET", release + "/latest.json", [text = manifest.dump()](const auto&, const auto&) {
+            return Reply{200, text};
+        });
+        endpoint = backend.base_url() + release + "/latest.json";
+    }
 
-  FakeBackend backend;
-  SigningKey maker;
-  int releases = 0;
-  std::string endpoint = backend.base_url() + "/latest.json";
+    FakeBackend backend;
+    SigningKey maker;
+    int releases = 0;
+    std::string endpoint = backend.base_url() + "/latest.json";
 };
 
-TEST_F(UpdaterTest, NoNewerVersionOffersNothing) {
-  publish("0.31.0", "pkg", maker.sign("pkg"));
-  platform::Updater updater(settings());
-  auto offer = updater.check();
-  ASSERT_TRUE(offer) << offer.error();
-  EXPECT_FALSE(*offer);
-  auto install = updater.download_and_install();
-  ASSERT_FALSE(install);
-  EXPECT_EQ(install.error(), "no update has been offered: check for updates first");
+TEST_F(UpdaterTest, NoNewerVersionOffersNothing)
+{
+    publish("0.31.0", "pkg", maker.sign("pkg"));
+    platform::Updater updater(settings());
+    auto offer = updater.check();
+    ASSERT_TRUE(offer) << offer.error();
+    EXPECT_FALSE(*offer);
+    auto install = updater.download_and_install();
+    ASSERT_FALSE(install);
+    EXPECT_EQ(install.error(), "no update has been offered: check for updates first");
 }
 
-TEST_F(UpdaterTest, VerifiedPackageStopsAtTheUnsupportedInstallStep) {
-  publish("0.32.0", "the package", maker.sign("the package"));
-  platform::Updater updater(settings());
-  auto offer = updater.check();
-  ASSERT_TRUE(offer && *offer);
-  EXPECT_EQ((*offer)->version, "0.32.0");
-  EXPECT_EQ((*offer)->current_version, "0.31.0");
-  EXPECT_EQ((*offer)->notes, "What is new");
+TEST_F(UpdaterTest, VerifiedPackageStopsAtTheUnsupportedInstallStep)
+{
+    publish("0.32.0", "the package", maker.sign("the package"));
+    platform::Updater updater(settings());
+    auto offer = updater.check();
+    ASSERT_TRUE(offer && *offer);
+    EXPECT_EQ((*offer)->version, "0.32.0");
+    EXPECT_EQ((*offer)->current_version, "0.31.0");
+    EXPECT_EQ((*offer)->notes, "What is new");
 
-  auto package = updater.download();
-  ASSERT_TRUE(package) << package.error();
-  EXPECT_EQ(std::string(package->begin(), package->end()), "the package");
+    auto package = updater.download();
+    ASSERT_TRUE(package) << package.error();
+    EXPECT_EQ(std::string(package->begin(), package->end()), "the package");
 
-  auto install = updater.download_and_install();
-  ASSERT_FALSE(install);
-  EXPECT_EQ(install.error(), platform::install_not_supported);
+    auto install = updater.download_and_install();
+    ASSERT_FALSE(install);
+    EXPECT_EQ(install.error(), platform::install_not_supported);
 }
 
-TEST_F(UpdaterTest, PackageThatFailsItsSignatureIsRefused) {
-  SigningKey stranger;
-  publish("0.32.0", "evil package", stranger.sign("evil package"));
-  platform::Updater updater(settings());
-  ASSERT_TRUE(updater.check());
-  auto install = updater.download_and_install();
-  ASSERT_FALSE(install);
-  EXPECT_EQ(install.error(), "the update was refused: the package was signed with another key");
+TEST_F(UpdaterTest, PackageThatFailsItsSignatureIsRefused)
+{
+    SigningKey stranger;
+    publish("0.32.0", "evil package", stranger.sign("evil package"));
+    platform::Updater updater(settings());
+    ASSERT_TRUE(updater.check());
+    auto install = updater.download_and_install();
+    ASSERT_FALSE(install);
+    EXPECT_EQ(install.error(), "the update was refused: the package was signed with another key");
 
-  publish("0.32.0", "tampered package", maker.sign("original package"));
-  platform::Updater second(settings());
-  ASSERT_TRUE(second.check());
-  install = second.download_and_install();
-  ASSERT_FALSE(install);
-  EXPECT_EQ(install.error(), "the update was refused: the package signature does not match the package");
+    publish("0.32.0", "tampered package", maker.sign("original package"));
+    platform::Updater second(settings());
+    ASSERT_TRUE(second.check());
+    install = second.download_and_install();
+    ASSERT_FALSE(install);
+    EXPECT_EQ(install.error(), "the update was refused: the package signature does not match the package");
 }
 
-TEST_F(UpdaterTest, UnreachableEndpointAndMissingKeyAreErrors) {
-  backend.fail_next("/latest.json", 500);
-  platform::Updater updater(settings());
-  auto offer = updater.check();
-  ASSERT_FALSE(offer);
-  EXPECT_NE(offer.error().find("500 Internal Server Error"), std::string::npos) << offer.error();
+TEST_F(UpdaterTest, UnreachableEndpointAndMissingKeyAreErrors)
+{
+    backend.fail_next("/latest.json", 500);
+    platform::Updater updater(settings());
+    auto offer = updater.check();
+    ASSERT_FALSE(offer);
+    EXPECT_NE(offer.error().find("500 Internal Server Error"), std::string::npos) << offer.error();
 
-  auto unconfigured = settings();
-  unconfigured.pubkey.clear();
-  auto refused = platform::Updater(unconfigured).check();
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "updates are not configured for this build");
+    auto unconfigured = settings();
+    unconfigured.pubkey.clear();
+    auto refused = platform::Updater(unconfigured).check();
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "updates are not configured for this build");
 }
 
 }  // namespace

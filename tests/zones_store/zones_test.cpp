@@ -10,17 +10,10 @@ using collection_test::Device;
 
 json::Value zone(const std::string& id, std::int64_t updated_at)
 {
-    return {{"id", id},
-            {"label", "Deep work"},
-            {"kind", "focus"},
-            {"color", "sky"},
-            {"blocksAutoPlacement", true},
-            {"startTime", "22:00"},
-            {"endTime", "06:00"},
-            {"daysOfWeek", {7, -1, 3}},
-            {"dateRange", {{"start", "2024-05-01"}}},
-            {"createdAt", 1},
-            {"updatedAt", updated_at}};
+    return {{"id", id},           {"label", "Deep work"},        {"kind", "focus"},
+            {"color", "sky"},     {"blocksAutoPlacement", true}, {"startTime", "22:00"},
+            {"endTime", "06:00"}, {"daysOfWeek", {7, -1, 3}},    {"dateRange", {{"start", "2024-05-01"}}},
+            {"createdAt", 1},     {"updatedAt", updated_at}};
 }
 
 TEST(ZonesOffline, SavedZonesAreListedNewestFirstAsTheyWereSent)

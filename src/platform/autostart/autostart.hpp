@@ -8,18 +8,18 @@
 namespace platform {
 
 class Autostart {
- public:
-  virtual ~Autostart() = default;
-  virtual std::expected<bool, std::string> is_enabled() = 0;
-  virtual std::expected<void, std::string> enable() = 0;
-  virtual std::expected<void, std::string> disable() = 0;
+public:
+    virtual ~Autostart() = default;
+    virtual std::expected<bool, std::string> is_enabled() = 0;
+    virtual std::expected<void, std::string> enable() = 0;
+    virtual std::expected<void, std::string> disable() = 0;
 };
 
 struct AutostartEntry {
-  std::string identifier;    // names the entry file: <identifier>.desktop
-  std::string product_name;  // shown by the session's startup settings
-  std::string executable;    // absolute path
-  std::vector<std::string> arguments;
+    std::string identifier;  // names the entry file: <identifier>.desktop
+    std::string product_name;  // shown by the session's startup settings
+    std::string executable;  // absolute path
+    std::vector<std::string> arguments;
 };
 
 // An entry in $XDG_CONFIG_HOME/autostart (default ~/.config/autostart).

@@ -3,9 +3,9 @@
 namespace platform::credentials {
 
 CallScope::CallScope(std::chrono::milliseconds limit)
-    : context_(g_main_context_new()),
-      cancellable_(g_cancellable_new()),
-      timer_(g_timeout_source_new(static_cast<guint>(limit.count())))
+    : context_(g_main_context_new())
+    , cancellable_(g_cancellable_new())
+    , timer_(g_timeout_source_new(static_cast<guint>(limit.count())))
 {
     g_main_context_push_thread_default(context_);
     g_source_set_callback(timer_, &CallScope::on_limit, this, nullptr);

@@ -24,16 +24,15 @@ public:
     virtual ~CredentialStore() = default;
 
     // The stored text exactly as stored, std::nullopt when the entry does not exist.
-    virtual std::expected<std::optional<std::string>, std::string>
-    get(std::string_view service, std::string_view account) = 0;
+    virtual std::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                                       std::string_view account) = 0;
 
     // Creates the entry or replaces its value. The text is stored as given.
-    virtual std::expected<void, std::string>
-    set(std::string_view service, std::string_view account, std::string_view secret) = 0;
+    virtual std::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                                 std::string_view secret) = 0;
 
     // Deletes the entry; an entry that does not exist is no failure.
-    virtual std::expected<void, std::string>
-    remove(std::string_view service, std::string_view account) = 0;
+    virtual std::expected<void, std::string> remove(std::string_view service, std::string_view account) = 0;
 };
 
 // How long one Secret Service operation may take. Long enough to type a

@@ -27,7 +27,10 @@ std::string system_error(std::string_view what, const std::filesystem::path& pat
 
 class FileDescriptor {
 public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     ~FileDescriptor()
@@ -70,7 +73,10 @@ public:
         }
         return FileLock(fd);
     }
-    FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileLock(FileLock&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
     FileLock(const FileLock&) = delete;
     ~FileLock()
     {
@@ -79,7 +85,10 @@ public:
     }
 
 private:
-    explicit FileLock(int fd) : fd_(fd) {}
+    explicit FileLock(int fd)
+        : fd_(fd)
+    {
+    }
     int fd_;
 };
 
@@ -121,10 +130,13 @@ std::expected<void, std::string> write_all(int fd, std::string_view bytes, const
 class FileCredentialStore final : public CredentialStore {
 public:
     explicit FileCredentialStore(std::filesystem::path file)
-        : file_(std::move(file)), lock_path_(file_.string() + ".lock") {}
+        : file_(std::move(file))
+        , lock_path_(file_.string() + ".lock")
+    {
+    }
 
-    std::expected<std::optional<std::string>, std::string>
-    get(std::string_view service, std::string_view account) override
+    std::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                               std::string_view account) override
     {
         std::lock_guard guard(mutex_);
         if (auto folder = ensure_private_folder(file_.parent_path()); !folder)
@@ -144,8 +156,8 @@ public:
         return std::optional<std::string>(found->get<std::string>());
     }
 
-    std::expected<void, std::string>
-    set(std::string_view service, std::string_view account, std::string_view secret) override
+    std::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                         std::string_view secret) override
     {
         return change([&](Entries& entries) { entries[std::string(service)][std::string(account)] = secret; });
     }

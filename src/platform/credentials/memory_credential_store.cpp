@@ -2,8 +2,8 @@
 
 namespace platform::credentials {
 
-std::expected<std::optional<std::string>, std::string>
-MemoryCredentialStore::get(std::string_view service, std::string_view account)
+std::expected<std::optional<std::string>, std::string> MemoryCredentialStore::get(std::string_view service,
+                                                                                  std::string_view account)
 {
     std::lock_guard lock(mutex_);
     ++calls_;
@@ -15,8 +15,8 @@ MemoryCredentialStore::get(std::string_view service, std::string_view account)
     return found->second;
 }
 
-std::expected<void, std::string>
-MemoryCredentialStore::set(std::string_view service, std::string_view account, std::string_view secret)
+std::expected<void, std::string> MemoryCredentialStore::set(std::string_view service, std::string_view account,
+                                                            std::string_view secret)
 {
     std::lock_guard lock(mutex_);
     ++calls_;
@@ -26,8 +26,7 @@ MemoryCredentialStore::set(std::string_view service, std::string_view account, s
     return {};
 }
 
-std::expected<void, std::string>
-MemoryCredentialStore::remove(std::string_view service, std::string_view account)
+std::expected<void, std::string> MemoryCredentialStore::remove(std::string_view service, std::string_view account)
 {
     std::lock_guard lock(mutex_);
     ++calls_;

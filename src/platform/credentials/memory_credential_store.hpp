@@ -11,12 +11,11 @@ namespace platform::credentials {
 
 class MemoryCredentialStore final : public CredentialStore {
 public:
-    std::expected<std::optional<std::string>, std::string>
-    get(std::string_view service, std::string_view account) override;
-    std::expected<void, std::string>
-    set(std::string_view service, std::string_view account, std::string_view secret) override;
-    std::expected<void, std::string>
-    remove(std::string_view service, std::string_view account) override;
+    std::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                               std::string_view account) override;
+    std::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                         std::string_view secret) override;
+    std::expected<void, std::string> remove(std::string_view service, std::string_view account) override;
 
     // While set, every operation fails with this message (as a locked store would).
     void fail_with(std::optional<std::string> message);

@@ -19,15 +19,21 @@ namespace {
 
 const SecretSchema* credential_schema()
 {
-    static const SecretSchema schema = {
-        "com.zintra.app.Credential",
-        SECRET_SCHEMA_NONE,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    static const SecretSchema schema = {"com.zintra.app.Credential",
+                                        SECRET_SCHEMA_NONE,
+                                        {
+                                            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                        },
+                                        0,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr,
+                                        nullptr};
     return &schema;
 }
 
@@ -77,8 +83,8 @@ struct Entry {
 
     GHashTable* attributes() const
     {
-        return secret_attributes_build(credential_schema(), "service", service.c_str(), "account",
-                                       account.c_str(), nullptr);
+        return secret_attributes_build(credential_schema(), "service", service.c_str(), "account", account.c_str(),
+                                       nullptr);
     }
 };
 
@@ -120,8 +126,8 @@ std::expected<void, std::string> write_entry(CallScope& scope, SecretService* se
     GHashTable* attributes = entry.attributes();
     SecretValue* value = secret_value_new(secret.c_str(), -1, "text/plain");
     GAsyncResult* result = scope.wait([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        secret_service_store(service, credential_schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                             value, cancellable, done, data);
+        secret_service_store(service, credential_schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                             cancellable, done, data);
     });
     secret_value_unref(value);
     g_hash_table_unref(attributes);
@@ -162,33 +168,33 @@ std::expected<void, std::string> delete_entry(CallScope& scope, SecretService* s
 class SecretServiceStore final : public CredentialStore {
 public:
     SecretServiceStore(Service service, std::chrono::milliseconds answer_limit)
-        : service_(std::move(service)), answer_limit_(answer_limit)
+        : service_(std::move(service))
+        , answer_limit_(answer_limit)
     {
     }
 
-    std::expected<std::optional<std::string>, std::string>
-    get(std::string_view service, std::string_view account) override
+    std::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                               std::string_view account) override
     {
         return run_within<std::optional<std::string>>(
             answer_limit_, [store = service_, entry = Entry{std::string(service), std::string(account)}](
                                CallScope& scope) { return read_entry(scope, store.get(), entry); });
     }
 
-    std::expected<void, std::string>
-    set(std::string_view service, std::string_view account, std::string_view secret) override
+    std::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                         std::string_view secret) override
     {
-        return run_within<void>(answer_limit_, [store = service_,
-                                                entry = Entry{std::string(service), std::string(account)},
-                                                text = std::string(secret)](CallScope& scope) {
-            return write_entry(scope, store.get(), entry, text);
-        });
+        return run_within<void>(
+            answer_limit_,
+            [store = service_, entry = Entry{std::string(service), std::string(account)},
+             text = std::string(secret)](CallScope& scope) { return write_entry(scope, store.get(), entry, text); });
     }
 
     std::expected<void, std::string> remove(std::string_view service, std::string_view account) override
     {
-        return run_within<void>(
-            answer_limit_, [store = service_, entry = Entry{std::string(service), std::string(account)}](
-                               CallScope& scope) { return delete_entry(scope, store.get(), entry); });
+        return run_within<void>(answer_limit_,
+                                [store = service_, entry = Entry{std::string(service), std::string(account)}](
+                                    CallScope& scope) { return delete_entry(scope, store.get(), entry); });
     }
 
 private:
@@ -229,16 +235,19 @@ std::expected<void, std::string> require_default_collection(CallScope& scope, Se
 
 class ReopeningSecretServiceStore final : public CredentialStore {
 public:
-    explicit ReopeningSecretServiceStore(std::chrono::milliseconds answer_limit) : answer_limit_(answer_limit) {}
+    explicit ReopeningSecretServiceStore(std::chrono::milliseconds answer_limit)
+        : answer_limit_(answer_limit)
+    {
+    }
 
-    std::expected<std::optional<std::string>, std::string>
-    get(std::string_view service, std::string_view account) override
+    std::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                               std::string_view account) override
     {
         return through_service([&](CredentialStore& store) { return store.get(service, account); });
     }
 
-    std::expected<void, std::string>
-    set(std::string_view service, std::string_view account, std::string_view secret) override
+    std::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                         std::string_view secret) override
     {
         return through_service([&](CredentialStore& store) { return store.set(service, account, secret); });
     }

@@ -11,28 +11,28 @@
 #include <string_view>
 #include <variant>
 
-#include "json/value.hpp"
 #include "platform/desktop/bridge.hpp"
+#include "json/value.hpp"
 
 namespace platform {
 
 struct InvokeMessage {
-  std::int64_t id = 0;
-  std::string command;
-  json::Value args = json::Value::object();
+    std::int64_t id = 0;
+    std::string command;
+    json::Value args = json::Value::object();
 };
 
 struct EmitMessage {
-  std::string event;
-  json::Value payload;
-  std::optional<std::string> target;
+    std::string event;
+    json::Value payload;
+    std::optional<std::string> target;
 };
 
 using BridgeMessage = std::variant<InvokeMessage, EmitMessage>;
 
 struct BridgeError {
-  std::optional<std::int64_t> id;  // set when the message still names a call to fail
-  std::string message;
+    std::optional<std::int64_t> id;  // set when the message still names a call to fail
+    std::string message;
 };
 
 std::expected<BridgeMessage, BridgeError> parse_bridge_message(std::string_view text);

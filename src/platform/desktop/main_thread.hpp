@@ -5,9 +5,9 @@
 namespace platform {
 
 class MainThread {
- public:
-  virtual ~MainThread() = default;
-  virtual void post(std::function<void()> work) = 0;
+public:
+    virtual ~MainThread() = default;
+    virtual void post(std::function<void()> work) = 0;
 };
 
 }  // namespace platform

@@ -6,9 +6,9 @@
 namespace platform {
 
 class Opener {
- public:
-  virtual ~Opener() = default;
-  virtual std::expected<void, std::string> open_uri(const std::string& uri) = 0;
+public:
+    virtual ~Opener() = default;
+    virtual std::expected<void, std::string> open_uri(const std::string& uri) = 0;
 };
 
 }  // namespace platform

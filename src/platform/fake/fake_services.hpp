@@ -15,72 +15,80 @@
 namespace platform {
 
 class FakeOpener final : public Opener {
- public:
-  std::expected<void, std::string> open_uri(const std::string& uri) override {
-    opened.push_back(uri);
-    if (failure) return std::unexpected(*failure);
-    return {};
-  }
-  std::vector<std::string> opened;
-  std::optional<std::string> failure;
+public:
+    std::expected<void, std::string> open_uri(const std::string& uri) override
+    {
+        opened.push_back(uri);
+        if (failure)
+            return std::unexpected(*failure);
+        return {};
+    }
+    std::vector<std::string> opened;
+    std::optional<std::string> failure;
 };
 
 // Queues posted work until the test's "main thread" runs it.
 class QueuedMainThread final : public MainThread {
- public:
-  void post(std::function<void()> work) override {
+public:
+    void post(std::function<void()> work) override
     {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(work));
+        }
+        ready_.notify_all();
     }
-    ready_.notify_all();
-  }
-  // Runs queued work until `count` items ran; false when the time-out passed first.
-  bool run(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (std::size_t ran = 0; ran < count; ++ran) {
-      std::function<void()> work;
-      {
-        std::unique_lock lock(mutex_);
-        if (!ready_.wait_until(lock, deadline, [&] { return !queue_.empty(); })) return false;
-        work = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      work();
+    // Runs queued work until `count` items ran; false when the time-out passed first.
+    bool run(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (std::size_t ran = 0; ran < count; ++ran) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(mutex_);
+                if (!ready_.wait_until(lock, deadline, [&] { return !queue_.empty(); }))
+                    return false;
+                work = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            work();
+        }
+        return true;
     }
-    return true;
-  }
-  std::size_t pending() {
-    std::lock_guard lock(mutex_);
-    return queue_.size();
-  }
+    std::size_t pending()
+    {
+        std::lock_guard lock(mutex_);
+        return queue_.size();
+    }
 
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> queue_;
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
 };
 
 struct EmittedEvent {
-  std::string event;
-  json::Value payload;
-  std::optional<std::string> target;
+    std::string event;
+    json::Value payload;
+    std::optional<std::string> target;
 };
 
 class RecordingEvents final : public EventSink {
- public:
-  void emit(std::string event, json::Value payload, std::optional<std::string> target) override {
-    std::lock_guard lock(mutex_);
-    events_.push_back({std::move(event), std::move(payload), std::move(target)});
-  }
-  std::vector<EmittedEvent> events() {
-    std::lock_guard lock(mutex_);
-    return events_;
-  }
+public:
+    void emit(std::string event, json::Value payload, std::optional<std::string> target) override
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back({std::move(event), std::move(payload), std::move(target)});
+    }
+    std::vector<EmittedEvent> events()
+    {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
 
- private:
-  std::mutex mutex_;
-  std::vector<EmittedEvent> events_;
+private:
+    std::mutex mutex_;
+    std::vector<EmittedEvent> events_;
 };
 
 }  // namespace platform

@@ -12,22 +12,22 @@
 namespace platform {
 
 struct FileFilter {
-  std::string label;
-  std::vector<std::string> extensions;  // without the dot
+    std::string label;
+    std::vector<std::string> extensions;  // without the dot
 };
 
 struct SaveDialogRequest {
-  std::string suggested_name;
-  std::vector<FileFilter> filters;
+    std::string suggested_name;
+    std::vector<FileFilter> filters;
 };
 
 // The chosen path, or none when the user cancelled.
 using SaveDialogAnswer = std::function<void(std::optional<std::string> path)>;
 
 class FileDialogs {
- public:
-  virtual ~FileDialogs() = default;
-  virtual void save(SaveDialogRequest request, SaveDialogAnswer answer) = 0;
+public:
+    virtual ~FileDialogs() = default;
+    virtual void save(SaveDialogRequest request, SaveDialogAnswer answer) = 0;
 };
 
 // GtkFileChooserNative, shown on the main thread through `main_thread`.

@@ -8,59 +8,68 @@ namespace platform {
 namespace {
 
 struct PendingSave {
-  SaveDialogAnswer answer;
+    SaveDialogAnswer answer;
 };
 
-void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
-  std::optional<std::string> chosen;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-      chosen = path;
-      g_free(path);
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data)
+{
+    std::unique_ptr<PendingSave> pending(static_cast<PendingSave*>(data));
+    std::optional<std::string> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = path;
+            g_free(path);
+        }
     }
-  }
-  g_object_unref(dialog);
-  pending->answer(std::move(chosen));
+    g_object_unref(dialog);
+    pending->answer(std::move(chosen));
 }
 
-void add_filter(GtkFileChooser* chooser, const FileFilter& filter) {
-  GtkFileFilter* gtk_filter = gtk_file_filter_new();
-  gtk_file_filter_set_name(gtk_filter, filter.label.c_str());
-  for (const std::string& extension : filter.extensions)
-    gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
-  gtk_file_chooser_add_filter(chooser, gtk_filter);
+void add_filter(GtkFileChooser* chooser, const FileFilter& filter)
+{
+    GtkFileFilter* gtk_filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(gtk_filter, filter.label.c_str());
+    for (const std::string& extension : filter.extensions)
+        gtk_file_filter_add_pattern(gtk_filter, ("*." + extension).c_str());
+    gtk_file_chooser_add_filter(chooser, gtk_filter);
 }
 
-void show_save_dialog(const SaveDialogRequest& request, SaveDialogAnswer answer) {
-  GtkFileChooserNative* dialog =
-      gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
-  for (const FileFilter& filter : request.filters) add_filter(chooser, filter);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_response), new PendingSave{std::move(answer)});
-  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+void show_save_dialog(const SaveDialogRequest& request, SaveDialogAnswer answer)
+{
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    auto* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
+    for (const FileFilter& filter : request.filters)
+        add_filter(chooser, filter);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new PendingSave{std::move(answer)});
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
 class NativeFileDialogs final : public FileDialogs {
- public:
-  explicit NativeFileDialogs(MainThread& main_thread) : main_thread_(main_thread) {}
-  void save(SaveDialogRequest request, SaveDialogAnswer answer) override {
-    main_thread_.post([request = std::move(request), answer = std::move(answer)]() mutable {
-      show_save_dialog(request, std::move(answer));
-    });
-  }
+public:
+    explicit NativeFileDialogs(MainThread& main_thread)
+        : main_thread_(main_thread)
+    {
+    }
+    void save(SaveDialogRequest request, SaveDialogAnswer answer) override
+    {
+        main_thread_.post([request = std::move(request), answer = std::move(answer)]() mutable {
+            show_save_dialog(request, std::move(answer));
+        });
+    }
 
- private:
-  MainThread& main_thread_;
+private:
+    MainThread& main_thread_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileDialogs> native_file_dialogs(MainThread& main_thread) {
-  return std::make_unique<NativeFileDialogs>(main_thread);
+std::unique_ptr<FileDialogs> native_file_dialogs(MainThread& main_thread)
+{
+    return std::make_unique<NativeFileDialogs>(main_thread);
 }
 
 }  // namespace platform

@@ -7,30 +7,33 @@
 namespace platform {
 namespace {
 
-WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
-  auto& shell = *static_cast<DesktopShell::Impl*>(data);
-  WebWindow* main = shell.find("main");
-  return main ? main->view : nullptr;
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
+{
+    auto& shell = *static_cast<DesktopShell::Impl*>(data);
+    WebWindow* main = shell.find("main");
+    return main ? main->view : nullptr;
 }
 
-void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
-  auto& shell = *static_cast<DesktopShell::Impl*>(data);
-  WebKitApplicationInfo* info = webkit_application_info_new();
-  webkit_application_info_set_name(info, shell.options.product_name.c_str());
-  unsigned major = 0, minor = 0, micro = 0;
-  std::sscanf(shell.options.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-  webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
-                                      static_cast<guint64>(micro));
-  webkit_automation_session_set_application_info(session, info);
-  webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
+{
+    auto& shell = *static_cast<DesktopShell::Impl*>(data);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, shell.options.product_name.c_str());
+    unsigned major = 0, minor = 0, micro = 0;
+    std::sscanf(shell.options.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
+    webkit_application_info_set_version(info, static_cast<guint64>(major), static_cast<guint64>(minor),
+                                        static_cast<guint64>(micro));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
 }
 
 }  // namespace
 
-void enable_automation(DesktopShell::Impl& shell) {
-  webkit_web_context_set_automation_allowed(shell.context, TRUE);
-  g_signal_connect(shell.context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+void enable_automation(DesktopShell::Impl& shell)
+{
+    webkit_web_context_set_automation_allowed(shell.context, TRUE);
+    g_signal_connect(shell.context, "automation-started", G_CALLBACK(on_automation_started), &shell);
 }
 
 }  // namespace platform

@@ -9,85 +9,104 @@
 namespace platform {
 namespace {
 
-std::string folder_under(const char* base, std::string_view identifier, const char* leaf) {
-  gchar* path = g_build_filename(base, std::string(identifier).c_str(), leaf, nullptr);
-  std::string result = path;
-  g_free(path);
-  return result;
+std::string folder_under(const char* base, std::string_view identifier, const char* leaf)
+{
+    gchar* path = g_build_filename(base, std::string(identifier).c_str(), leaf, nullptr);
+    std::string result = path;
+    g_free(path);
+    return result;
 }
 
 // One web profile for every window, kept in the app's data folder so that the pages'
 // local storage survives restarts.
-WebKitWebContext* new_web_context(std::string_view identifier) {
-  std::string data = folder_under(g_get_user_data_dir(), identifier, "webview");
-  std::string cache = folder_under(g_get_user_cache_dir(), identifier, "webview");
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  return context;
+WebKitWebContext* new_web_context(std::string_view identifier)
+{
+    std::string data = folder_under(g_get_user_data_dir(), identifier, "webview");
+    std::string cache = folder_under(g_get_user_cache_dir(), identifier, "webview");
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                        "base-cache-directory", cache.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return context;
 }
 
-gboolean on_stop_signal(gpointer data) {
-  static_cast<DesktopShell*>(data)->quit(0);
-  return G_SOURCE_CONTINUE;
+gboolean on_stop_signal(gpointer data)
+{
+    static_cast<DesktopShell*>(data)->quit(0);
+    return G_SOURCE_CONTINUE;
 }
 
-gboolean run_posted(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
+gboolean run_posted(gpointer data)
+{
+    (*static_cast<std::function<void()>*>(data))();
+    return G_SOURCE_REMOVE;
 }
 
 void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
 
-std::string application_data_dir(std::string_view identifier) {
-  gchar* path = g_build_filename(g_get_user_data_dir(), std::string(identifier).c_str(), nullptr);
-  std::string result = path;
-  g_free(path);
-  return result;
+std::string application_data_dir(std::string_view identifier)
+{
+    gchar* path = g_build_filename(g_get_user_data_dir(), std::string(identifier).c_str(), nullptr);
+    std::string result = path;
+    g_free(path);
+    return result;
 }
 
-DesktopShell::Impl::~Impl() {
-  for (auto& window : web_windows)
-    if (window->window) gtk_widget_destroy(window->window);
-  web_windows.clear();
-  if (context) g_object_unref(context);
+DesktopShell::Impl::~Impl()
+{
+    for (auto& window : web_windows)
+        if (window->window)
+            gtk_widget_destroy(window->window);
+    web_windows.clear();
+    if (context)
+        g_object_unref(context);
 }
 
-void DesktopShell::Impl::post(std::function<void()> work) {
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)), free_posted);
+void DesktopShell::Impl::post(std::function<void()> work)
+{
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)), free_posted);
 }
 
-std::expected<void, std::string> DesktopShell::Impl::open_uri(const std::string& uri) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return {};
-  std::string message = error ? error->message : "the system could not open the address";
-  if (error) g_error_free(error);
-  return std::unexpected(message);
+std::expected<void, std::string> DesktopShell::Impl::open_uri(const std::string& uri)
+{
+    GError* error = nullptr;
+    if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error))
+        return {};
+    std::string message = error ? error->message : "the system could not open the address";
+    if (error)
+        g_error_free(error);
+    return std::unexpected(message);
 }
 
-DesktopShell::DesktopShell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+DesktopShell::DesktopShell(std::unique_ptr<Impl> impl)
+    : impl_(std::move(impl))
+{
+}
 DesktopShell::~DesktopShell() = default;
 
-std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(ShellOptions options) {
-  if (!gtk_init_check(nullptr, nullptr))
-    return std::unexpected("no display could be opened (is DISPLAY set and the X server reachable?)");
-  auto impl = std::make_unique<Impl>(std::move(options));
-  impl->context = new_web_context(impl->options.identifier);
-  register_app_scheme(*impl);
-  if (impl->options.automation) enable_automation(*impl);
-  std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(impl)));
-  g_unix_signal_add(SIGINT, on_stop_signal, shell.get());
-  g_unix_signal_add(SIGTERM, on_stop_signal, shell.get());
-  return shell;
+std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(ShellOptions options)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return std::unexpected("no display could be opened (is DISPLAY set and the X server reachable?)");
+    auto impl = std::make_unique<Impl>(std::move(options));
+    impl->context = new_web_context(impl->options.identifier);
+    register_app_scheme(*impl);
+    if (impl->options.automation)
+        enable_automation(*impl);
+    std::unique_ptr<DesktopShell> shell(new DesktopShell(std::move(impl)));
+    g_unix_signal_add(SIGINT, on_stop_signal, shell.get());
+    g_unix_signal_add(SIGTERM, on_stop_signal, shell.get());
+    return shell;
 }
 
-std::expected<void, std::string> DesktopShell::create_windows(const std::vector<WindowDefinition>& definitions) {
-  for (const WindowDefinition& definition : definitions)
-    if (auto created = impl_->create_window(definition); !created) return created;
-  return {};
+std::expected<void, std::string> DesktopShell::create_windows(const std::vector<WindowDefinition>& definitions)
+{
+    for (const WindowDefinition& definition : definitions)
+        if (auto created = impl_->create_window(definition); !created)
+            return created;
+    return {};
 }
 
 void DesktopShell::set_invoke_handler(InvokeHandler handler) { impl_->on_invoke = std::move(handler); }
@@ -98,14 +117,16 @@ Opener& DesktopShell::opener() { return *impl_; }
 MainThread& DesktopShell::main_thread() { return *impl_; }
 EventSink& DesktopShell::events() { return *impl_; }
 
-int DesktopShell::run() {
-  gtk_main();
-  return impl_->exit_status;
+int DesktopShell::run()
+{
+    gtk_main();
+    return impl_->exit_status;
 }
 
-void DesktopShell::quit(int status) {
-  impl_->exit_status = status;
-  gtk_main_quit();
+void DesktopShell::quit(int status)
+{
+    impl_->exit_status = status;
+    gtk_main_quit();
 }
 
 }  // namespace platform

@@ -18,46 +18,46 @@
 namespace platform {
 
 struct SchemeResponse {
-  int status = 200;
-  std::string content_type;
-  std::string body;
+    int status = 200;
+    std::string content_type;
+    std::string body;
 };
 
 struct ShellOptions {
-  std::string identifier;  // names the folders of the app's web data
-  std::string product_name;
-  std::string version;
-  std::string content_security_policy;
-  // Lets WebKitWebDriver drive the windows; only when started for automation.
-  bool automation = false;
-  std::function<SchemeResponse(std::string_view path)> serve;
+    std::string identifier;  // names the folders of the app's web data
+    std::string product_name;
+    std::string version;
+    std::string content_security_policy;
+    // Lets WebKitWebDriver drive the windows; only when started for automation.
+    bool automation = false;
+    std::function<SchemeResponse(std::string_view path)> serve;
 };
 
 class DesktopShell {
- public:
-  // Fails with a one-line reason when no display can be opened.
-  static std::expected<std::unique_ptr<DesktopShell>, std::string> open(ShellOptions options);
-  ~DesktopShell();
+public:
+    // Fails with a one-line reason when no display can be opened.
+    static std::expected<std::unique_ptr<DesktopShell>, std::string> open(ShellOptions options);
+    ~DesktopShell();
 
-  // Creates every window hidden, its page loading from the app's origin.
-  std::expected<void, std::string> create_windows(const std::vector<WindowDefinition>& definitions);
-  void set_invoke_handler(InvokeHandler handler);
-  void set_window_event_handler(WindowEventHandler handler);
+    // Creates every window hidden, its page loading from the app's origin.
+    std::expected<void, std::string> create_windows(const std::vector<WindowDefinition>& definitions);
+    void set_invoke_handler(InvokeHandler handler);
+    void set_window_event_handler(WindowEventHandler handler);
 
-  Windows& windows();
-  Opener& opener();
-  MainThread& main_thread();
-  EventSink& events();
+    Windows& windows();
+    Opener& opener();
+    MainThread& main_thread();
+    EventSink& events();
 
-  // Runs the event loop until quit() or SIGINT/SIGTERM; returns the exit status.
-  int run();
-  void quit(int status);
+    // Runs the event loop until quit() or SIGINT/SIGTERM; returns the exit status.
+    int run();
+    void quit(int status);
 
-  struct Impl;
+    struct Impl;
 
- private:
-  explicit DesktopShell(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+private:
+    explicit DesktopShell(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
 };
 
 // The folder where the app keeps its data: $XDG_DATA_HOME/<identifier>.

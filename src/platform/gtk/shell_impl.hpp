@@ -13,59 +13,62 @@
 namespace platform {
 
 struct WebWindow {
-  DesktopShell::Impl* shell = nullptr;
-  WindowDefinition definition;
-  GtkWidget* window = nullptr;  // null once destroyed
-  WebKitWebView* view = nullptr;
-  bool minimized = false;
-  // Bumped whenever a new page starts loading, so that answers meant for the previous
-  // page are dropped instead of settling an unrelated call of the new one.
-  std::uint64_t page_generation = 0;
+    DesktopShell::Impl* shell = nullptr;
+    WindowDefinition definition;
+    GtkWidget* window = nullptr;  // null once destroyed
+    WebKitWebView* view = nullptr;
+    bool minimized = false;
+    // Bumped whenever a new page starts loading, so that answers meant for the previous
+    // page are dropped instead of settling an unrelated call of the new one.
+    std::uint64_t page_generation = 0;
 };
 
 struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
-  explicit Impl(ShellOptions shell_options) : options(std::move(shell_options)) {}
-  ~Impl() override;
+    explicit Impl(ShellOptions shell_options)
+        : options(std::move(shell_options))
+    {
+    }
+    ~Impl() override;
 
-  ShellOptions options;
-  WebKitWebContext* context = nullptr;
-  std::vector<std::unique_ptr<WebWindow>> web_windows;
-  InvokeHandler on_invoke;
-  WindowEventHandler on_window_event;
-  int exit_status = 0;
+    ShellOptions options;
+    WebKitWebContext* context = nullptr;
+    std::vector<std::unique_ptr<WebWindow>> web_windows;
+    InvokeHandler on_invoke;
+    WindowEventHandler on_window_event;
+    int exit_status = 0;
 
-  WebWindow* find(std::string_view label) const;
-  std::expected<WebWindow*, std::string> require(std::string_view label) const;
-  std::string page_uri(const WindowDefinition& definition) const;
-  std::expected<void, std::string> create_window(const WindowDefinition& definition);
-  void handle_message(WebWindow& source, std::string_view text);
-  void deliver_event(const std::string& event, const json::Value& payload, const std::optional<std::string>& target);
-  // Runs the close request through the window-event handler; closes when it allows.
-  void close_requested(WebWindow& window);
+    WebWindow* find(std::string_view label) const;
+    std::expected<WebWindow*, std::string> require(std::string_view label) const;
+    std::string page_uri(const WindowDefinition& definition) const;
+    std::expected<void, std::string> create_window(const WindowDefinition& definition);
+    void handle_message(WebWindow& source, std::string_view text);
+    void deliver_event(const std::string& event, const json::Value& payload, const std::optional<std::string>& target);
+    // Runs the close request through the window-event handler; closes when it allows.
+    void close_requested(WebWindow& window);
 
-  // Windows
-  bool exists(std::string_view label) const override;
-  Status show(std::string_view label) override;
-  Status hide(std::string_view label) override;
-  Status unminimize(std::string_view label) override;
-  Status focus(std::string_view label) override;
-  Status minimize(std::string_view label) override;
-  std::expected<bool, std::string> is_maximized(std::string_view label) const override;
-  Status maximize(std::string_view label) override;
-  Status unmaximize(std::string_view label) override;
-  Status request_close(std::string_view label) override;
-  Status set_geometry(std::string_view label, int x, int y, int width, int height) override;
-  Status clear_background(std::string_view label) override;
-  Status start_dragging(std::string_view label) override;
+    // Windows
+    bool exists(std::string_view label) const override;
+    Status show(std::string_view label) override;
+    Status hide(std::string_view label) override;
+    Status unminimize(std::string_view label) override;
+    Status focus(std::string_view label) override;
+    Status minimize(std::string_view label) override;
+    std::expected<bool, std::string> is_maximized(std::string_view label) const override;
+    Status maximize(std::string_view label) override;
+    Status unmaximize(std::string_view label) override;
+    Status request_close(std::string_view label) override;
+    Status set_geometry(std::string_view label, int x, int y, int width, int height) override;
+    Status clear_background(std::string_view label) override;
+    Status start_dragging(std::string_view label) override;
 
-  // Opener
-  std::expected<void, std::string> open_uri(const std::string& uri) override;
+    // Opener
+    std::expected<void, std::string> open_uri(const std::string& uri) override;
 
-  // MainThread
-  void post(std::function<void()> work) override;
+    // MainThread
+    void post(std::function<void()> work) override;
 
-  // EventSink
-  void emit(std::string event, json::Value payload, std::optional<std::string> target) override;
+    // EventSink
+    void emit(std::string event, json::Value payload, std::optional<std::string> target) override;
 };
 
 void register_app_scheme(DesktopShell::Impl& shell);

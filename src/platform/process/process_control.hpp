@@ -9,10 +9,10 @@
 namespace platform {
 
 class ProcessControl {
- public:
-  virtual ~ProcessControl() = default;
-  // Does not return on success: the running image is replaced by a fresh start.
-  virtual std::expected<void, std::string> restart() = 0;
+public:
+    virtual ~ProcessControl() = default;
+    // Does not return on success: the running image is replaced by a fresh start.
+    virtual std::expected<void, std::string> restart() = 0;
 };
 
 // Re-executes the running executable with `arguments` (the program path first).

@@ -13,13 +13,13 @@ namespace platform {
 using ShortcutHandler = std::function<void(const Hotkey&, PressState)>;
 
 class GlobalShortcuts {
- public:
-  virtual ~GlobalShortcuts() = default;
-  virtual void set_handler(ShortcutHandler handler) = 0;
-  virtual bool is_registered(const Hotkey& hotkey) const = 0;
-  // Fails when the combination is taken by another program or cannot be typed here.
-  virtual std::expected<void, std::string> register_hotkey(const Hotkey& hotkey) = 0;
-  virtual std::expected<void, std::string> unregister_hotkey(const Hotkey& hotkey) = 0;
+public:
+    virtual ~GlobalShortcuts() = default;
+    virtual void set_handler(ShortcutHandler handler) = 0;
+    virtual bool is_registered(const Hotkey& hotkey) const = 0;
+    // Fails when the combination is taken by another program or cannot be typed here.
+    virtual std::expected<void, std::string> register_hotkey(const Hotkey& hotkey) = 0;
+    virtual std::expected<void, std::string> unregister_hotkey(const Hotkey& hotkey) = 0;
 };
 
 // Grabs on the X server's root window, through GDK's connection (main thread only).

@@ -11,17 +11,17 @@
 namespace platform {
 
 enum Modifier : std::uint8_t {
-  modifier_shift = 1,
-  modifier_control = 2,
-  modifier_alt = 4,
-  modifier_super = 8,
+    modifier_shift = 1,
+    modifier_control = 2,
+    modifier_alt = 4,
+    modifier_super = 8,
 };
 
 struct Hotkey {
-  std::uint8_t modifiers = 0;
-  std::string code;
-  bool operator==(const Hotkey&) const = default;
-  auto operator<=>(const Hotkey&) const = default;
+    std::uint8_t modifiers = 0;
+    std::string code;
+    bool operator==(const Hotkey&) const = default;
+    auto operator<=>(const Hotkey&) const = default;
 };
 
 // "Control+Alt+Space", "ctrl+shift+KeyD", "Alt+O": modifiers in any order and letter

@@ -9,8 +9,8 @@
 namespace platform {
 
 struct Handover {
-  std::vector<std::string> arguments;  // the program path first, as launched
-  std::string working_directory;
+    std::vector<std::string> arguments;  // the program path first, as launched
+    std::string working_directory;
 };
 
 // Bytes that are not UTF-8 are replaced, so every argument crosses the socket.

@@ -20,23 +20,23 @@ using HandoverHandler = std::function<void(Handover)>;
 
 // The running instance: listens until destroyed (or released before a restart).
 class PrimaryInstance {
- public:
-  ~PrimaryInstance();
-  PrimaryInstance(const PrimaryInstance&) = delete;
-  PrimaryInstance& operator=(const PrimaryInstance&) = delete;
+public:
+    ~PrimaryInstance();
+    PrimaryInstance(const PrimaryInstance&) = delete;
+    PrimaryInstance& operator=(const PrimaryInstance&) = delete;
 
-  // Stops listening and gives up the lock, so that a new process can take over.
-  void release();
+    // Stops listening and gives up the lock, so that a new process can take over.
+    void release();
 
-  struct Parts;
-  explicit PrimaryInstance(std::unique_ptr<Parts> parts);
+    struct Parts;
+    explicit PrimaryInstance(std::unique_ptr<Parts> parts);
 
- private:
-  std::unique_ptr<Parts> parts_;
+private:
+    std::unique_ptr<Parts> parts_;
 };
 
 // This launch handed over to the running instance and should end.
-struct HandedOver {};
+struct HandedOver { };
 
 using InstanceRole = std::variant<std::unique_ptr<PrimaryInstance>, HandedOver>;
 

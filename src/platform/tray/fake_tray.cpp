@@ -2,10 +2,12 @@
 
 namespace platform {
 
-std::expected<void, std::string> FakeTray::create(TrayDefinition definition) {
-  if (failure) return std::unexpected(*failure);
-  created.push_back(std::move(definition));
-  return {};
+std::expected<void, std::string> FakeTray::create(TrayDefinition definition)
+{
+    if (failure)
+        return std::unexpected(*failure);
+    created.push_back(std::move(definition));
+    return {};
 }
 
 }  // namespace platform

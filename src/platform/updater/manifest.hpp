@@ -10,15 +10,15 @@
 namespace platform {
 
 struct ReleasePackage {
-  std::string url;
-  std::string signature;
+    std::string url;
+    std::string signature;
 };
 
 struct ReleaseManifest {
-  std::string version;
-  std::string notes;
-  std::optional<std::string> date;
-  std::optional<ReleasePackage> package;  // for this platform, when the release has one
+    std::string version;
+    std::string notes;
+    std::optional<std::string> date;
+    std::optional<ReleasePackage> package;  // for this platform, when the release has one
 };
 
 // The manifest's key for packages that run here, such as "linux-x86_64".

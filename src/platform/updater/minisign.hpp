@@ -11,8 +11,8 @@
 namespace platform::minisign {
 
 struct PublicKey {
-  std::array<std::uint8_t, 8> key_id{};
-  std::array<std::uint8_t, 32> key{};
+    std::array<std::uint8_t, 8> key_id{};
+    std::array<std::uint8_t, 32> key{};
 };
 
 // `encoded`: Base64 of the public-key file (its comment line and its key line).

@@ -8,89 +8,107 @@
 
 namespace platform {
 
-UpdaterSettings default_updater_settings(std::string release_location, std::string current_version) {
-  UpdaterSettings settings;
-  settings.endpoints = {release_location + "/latest.json"};
-  settings.pubkey = ZINTRA_UPDATER_PUBKEY;
-  settings.current_version = std::move(current_version);
-  return settings;
+UpdaterSettings default_updater_settings(std::string release_location, std::string current_version)
+{
+    UpdaterSettings settings;
+    settings.endpoints = {release_location + "/latest.json"};
+    settings.pubkey = ZINTRA_UPDATER_PUBKEY;
+    settings.current_version = std::move(current_version);
+    return settings;
 }
 
-Updater::Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
+Updater::Updater(UpdaterSettings settings)
+    : settings_(std::move(settings))
+{
+}
 
-std::expected<std::string, std::string> Updater::fetch(const std::string& url, std::size_t limit) {
-  http::Settings client_settings;
-  client_settings.total_timeout = std::nullopt;  // packages may be large; stalls still end the transfer
-  client_settings.connect_timeout = settings_.timeout;
-  client_settings.read_timeout = settings_.timeout;
-  auto client = http::Client::build(client_settings);
-  if (!client) return std::unexpected(client.error());
-  std::string body;
-  bool too_large = false;
-  auto on_head = [](unsigned status, const std::vector<http::Header>&) { return status >= 200 && status <= 299; };
-  auto on_data = [&](std::string_view piece) {
-    if (body.size() + piece.size() > limit) {
-      too_large = true;
-      return false;
+std::expected<std::string, std::string> Updater::fetch(const std::string& url, std::size_t limit)
+{
+    http::Settings client_settings;
+    client_settings.total_timeout = std::nullopt;  // packages may be large; stalls still end the transfer
+    client_settings.connect_timeout = settings_.timeout;
+    client_settings.read_timeout = settings_.timeout;
+    auto client = http::Client::build(client_settings);
+    if (!client)
+        return std::unexpected(client.error());
+    std::string body;
+    bool too_large = false;
+    auto on_head = [](unsigned status, const std::vector<http::Header>&) { return status >= 200 && status <= 299; };
+    auto on_data = [&](std::string_view piece) {
+        if (body.size() + piece.size() > limit) {
+            too_large = true;
+            return false;
+        }
+        body.append(piece);
+        return true;
+    };
+    auto response = (*client)->stream({http::Method::Get, url}, on_head, on_data);
+    if (!response)
+        return std::unexpected(response.error());
+    if (response->status < 200 || response->status > 299)
+        return std::unexpected(fmt::format("{} answered {}", url, http::status_text(response->status)));
+    if (too_large)
+        return std::unexpected(fmt::format("{} is larger than {} bytes", url, limit));
+    if (response->body_error)
+        return std::unexpected(*response->body_error);
+    return body;
+}
+
+std::expected<std::optional<UpdateOffer>, std::string> Updater::check()
+{
+    if (settings_.endpoints.empty() || settings_.pubkey.empty())
+        return std::unexpected("updates are not configured for this build");
+    std::string last_error;
+    for (const std::string& endpoint : settings_.endpoints) {
+        auto text = fetch(endpoint, settings_.max_manifest_bytes);
+        if (!text) {
+            last_error = text.error();
+            continue;
+        }
+        auto manifest = read_manifest(*text, current_platform_key());
+        if (!manifest)
+            return std::unexpected(manifest.error());
+        auto order = compare_versions(manifest->version, settings_.current_version);
+        std::lock_guard lock(mutex_);
+        if (!order || *order <= 0) {
+            offered_.reset();
+            return std::optional<UpdateOffer>();
+        }
+        offered_ = *manifest;
+        return UpdateOffer{manifest->version, settings_.current_version, manifest->notes, manifest->date};
     }
-    body.append(piece);
-    return true;
-  };
-  auto response = (*client)->stream({http::Method::Get, url}, on_head, on_data);
-  if (!response) return std::unexpected(response.error());
-  if (response->status < 200 || response->status > 299)
-    return std::unexpected(fmt::format("{} answered {}", url, http::status_text(response->status)));
-  if (too_large) return std::unexpected(fmt::format("{} is larger than {} bytes", url, limit));
-  if (response->body_error) return std::unexpected(*response->body_error);
-  return body;
+    return std::unexpected(fmt::format("could not check for updates: {}", last_error));
 }
 
-std::expected<std::optional<UpdateOffer>, std::string> Updater::check() {
-  if (settings_.endpoints.empty() || settings_.pubkey.empty())
-    return std::unexpected("updates are not configured for this build");
-  std::string last_error;
-  for (const std::string& endpoint : settings_.endpoints) {
-    auto text = fetch(endpoint, settings_.max_manifest_bytes);
-    if (!text) {
-      last_error = text.error();
-      continue;
+std::expected<std::vector<std::uint8_t>, std::string> Updater::download()
+{
+    std::optional<ReleaseManifest> offer;
+    {
+        std::lock_guard lock(mutex_);
+        offer = offered_;
     }
-    auto manifest = read_manifest(*text, current_platform_key());
-    if (!manifest) return std::unexpected(manifest.error());
-    auto order = compare_versions(manifest->version, settings_.current_version);
-    std::lock_guard lock(mutex_);
-    if (!order || *order <= 0) {
-      offered_.reset();
-      return std::optional<UpdateOffer>();
-    }
-    offered_ = *manifest;
-    return UpdateOffer{manifest->version, settings_.current_version, manifest->notes, manifest->date};
-  }
-  return std::unexpected(fmt::format("could not check for updates: {}", last_error));
+    if (!offer)
+        return std::unexpected("no update has been offered: check for updates first");
+    if (!offer->package)
+        return std::unexpected(fmt::format("version {} has no package for this platform", offer->version));
+    auto key = minisign::read_public_key(settings_.pubkey);
+    if (!key)
+        return std::unexpected(key.error());
+    auto body = fetch(offer->package->url, settings_.max_package_bytes);
+    if (!body)
+        return std::unexpected(fmt::format("could not download the update: {}", body.error()));
+    std::vector<std::uint8_t> package(body->begin(), body->end());
+    if (auto verified = minisign::verify(*key, offer->package->signature, package); !verified)
+        return std::unexpected(fmt::format("the update was refused: {}", verified.error()));
+    return package;
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> Updater::download() {
-  std::optional<ReleaseManifest> offer;
-  {
-    std::lock_guard lock(mutex_);
-    offer = offered_;
-  }
-  if (!offer) return std::unexpected("no update has been offered: check for updates first");
-  if (!offer->package) return std::unexpected(fmt::format("version {} has no package for this platform", offer->version));
-  auto key = minisign::read_public_key(settings_.pubkey);
-  if (!key) return std::unexpected(key.error());
-  auto body = fetch(offer->package->url, settings_.max_package_bytes);
-  if (!body) return std::unexpected(fmt::format("could not download the update: {}", body.error()));
-  std::vector<std::uint8_t> package(body->begin(), body->end());
-  if (auto verified = minisign::verify(*key, offer->package->signature, package); !verified)
-    return std::unexpected(fmt::format("the update was refused: {}", verified.error()));
-  return package;
-}
-
-std::expected<void, std::string> Updater::download_and_install() {
-  auto package = download();
-  if (!package) return std::unexpected(package.error());
-  return install();
+std::expected<void, std::string> Updater::download_and_install()
+{
+    auto package = download();
+    if (!package)
+        return std::unexpected(package.error());
+    return install();
 }
 
 std::expected<void, std::string> Updater::install() { return std::unexpected(std::string(install_not_supported)); }

@@ -17,22 +17,22 @@
 namespace platform {
 
 struct UpdaterSettings {
-  std::vector<std::string> endpoints;  // the manifest's address, tried in order
-  std::string pubkey;                  // Base64 of a minisign public-key file
-  std::string current_version;
-  std::chrono::milliseconds timeout{30'000};
-  std::size_t max_manifest_bytes = 1024 * 1024;
-  std::size_t max_package_bytes = 512 * 1024 * 1024;
+    std::vector<std::string> endpoints;  // the manifest's address, tried in order
+    std::string pubkey;  // Base64 of a minisign public-key file
+    std::string current_version;
+    std::chrono::milliseconds timeout{30'000};
+    std::size_t max_manifest_bytes = 1024 * 1024;
+    std::size_t max_package_bytes = 512 * 1024 * 1024;
 };
 
 // The build's settings: the release location's latest.json and the configured key.
 UpdaterSettings default_updater_settings(std::string release_location, std::string current_version);
 
 struct UpdateOffer {
-  std::string version;
-  std::string current_version;
-  std::string notes;
-  std::optional<std::string> date;
+    std::string version;
+    std::string current_version;
+    std::string notes;
+    std::optional<std::string> date;
 };
 
 inline constexpr std::string_view install_not_supported =
@@ -42,23 +42,23 @@ inline constexpr std::string_view install_not_supported =
 // Shared by the commands; remembers the last offer so that the install step acts on
 // what the user was shown. Safe to use from several threads.
 class Updater {
- public:
-  explicit Updater(UpdaterSettings settings);
+public:
+    explicit Updater(UpdaterSettings settings);
 
-  // None when the running version is the newest.
-  std::expected<std::optional<UpdateOffer>, std::string> check();
-  // The offered package, downloaded and verified.
-  std::expected<std::vector<std::uint8_t>, std::string> download();
-  // Downloads and verifies the package, then answers that installing is not supported.
-  std::expected<void, std::string> download_and_install();
-  std::expected<void, std::string> install();
+    // None when the running version is the newest.
+    std::expected<std::optional<UpdateOffer>, std::string> check();
+    // The offered package, downloaded and verified.
+    std::expected<std::vector<std::uint8_t>, std::string> download();
+    // Downloads and verifies the package, then answers that installing is not supported.
+    std::expected<void, std::string> download_and_install();
+    std::expected<void, std::string> install();
 
- private:
-  std::expected<std::string, std::string> fetch(const std::string& url, std::size_t limit);
+private:
+    std::expected<std::string, std::string> fetch(const std::string& url, std::size_t limit);
 
-  UpdaterSettings settings_;
-  std::mutex mutex_;
-  std::optional<ReleaseManifest> offered_;
+    UpdaterSettings settings_;
+    std::mutex mutex_;
+    std::optional<ReleaseManifest> offered_;
 };
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "platform/user_folders/user_folders.hpp"
 
-#include <gtest/gtest.h>
 #include <glib.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -11,18 +11,22 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::UserFolder;
 using platform::user_folder;
+using platform::UserFolder;
 
 // GLib reads its configuration folder once per process, so every test of this
 // process shares one; each test rewrites user-dirs.dirs and reloads it.
-const fs::path& process_root() {
+const fs::path& process_root()
+{
     // Never destroyed: the clean-up at exit still needs it.
     static const fs::path* root = [] {
         auto* folder = new fs::path(fs::temp_directory_path() / ("zintra-user-folders-" + std::to_string(getpid())));
         fs::create_directories(*folder / "config");
         setenv("XDG_CONFIG_HOME", (*folder / "config").c_str(), 1);
-        std::atexit([] { std::error_code ignored; fs::remove_all(process_root(), ignored); });
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(process_root(), ignored);
+        });
         return folder;
     }();
     return *root;
@@ -30,7 +34,8 @@ const fs::path& process_root() {
 
 class UserFolders : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         root_ = process_root();
         home_ = root_ / testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(home_);
@@ -40,7 +45,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(home_); }
 
-    void configure(const std::string& lines) {
+    void configure(const std::string& lines)
+    {
         std::ofstream(root_ / "config" / "user-dirs.dirs") << lines;
         g_reload_user_special_dirs_cache();
     }
@@ -48,27 +54,31 @@ protected:
     fs::path root_, home_;
 };
 
-TEST_F(UserFolders, UsesTheFolderTheDesktopNames) {
+TEST_F(UserFolders, UsesTheFolderTheDesktopNames)
+{
     fs::create_directories(home_ / "Téléchargements");
     configure("XDG_DOWNLOAD_DIR=\"" + (home_ / "Téléchargements").string() + "\"\n");
     EXPECT_EQ(user_folder(UserFolder::downloads), home_ / "Téléchargements");
 }
 
-TEST_F(UserFolders, ANamedFolderThatIsMissingIsUnknownAndNotCreated) {
+TEST_F(UserFolders, ANamedFolderThatIsMissingIsUnknownAndNotCreated)
+{
     fs::create_directories(home_ / "Downloads");
     configure("XDG_DOWNLOAD_DIR=\"" + (home_ / "Gone").string() + "\"\n");
     EXPECT_EQ(user_folder(UserFolder::downloads), std::unexpected(std::string("unknown path")));
     EXPECT_FALSE(fs::exists(home_ / "Gone"));
 }
 
-TEST_F(UserFolders, WithoutConfigurationFallsBackToTheConventionalFolderUnderHome) {
+TEST_F(UserFolders, WithoutConfigurationFallsBackToTheConventionalFolderUnderHome)
+{
     fs::create_directories(home_ / "Documents");
     EXPECT_EQ(user_folder(UserFolder::documents), home_ / "Documents");
     EXPECT_EQ(user_folder(UserFolder::downloads), std::unexpected(std::string("unknown path")));
     EXPECT_FALSE(fs::exists(home_ / "Downloads"));
 }
 
-TEST_F(UserFolders, AFileWhereTheFolderShouldBeIsUnknown) {
+TEST_F(UserFolders, AFileWhereTheFolderShouldBeIsUnknown)
+{
     std::ofstream(home_ / "Downloads") << "not a folder";
     EXPECT_EQ(user_folder(UserFolder::downloads), std::unexpected(std::string("unknown path")));
 }

@@ -31,7 +31,7 @@ struct Header {
 struct RecordedRequest {
     std::string method;
     std::string target;  // path and query as received, still percent-encoded
-    std::string path;    // target without the query
+    std::string path;  // target without the query
     std::vector<Header> headers;  // in the order they arrived
     std::string body;
 
@@ -49,8 +49,7 @@ struct Reply {
 
 // A handler for a route that a later subsystem's tests add (AI, sharing, ...).
 // It gets the request and, when the bearer token is valid, the user id.
-using RouteHandler =
-    std::function<Reply(const RecordedRequest&, const std::optional<std::string>& user_id)>;
+using RouteHandler = std::function<Reply(const RecordedRequest&, const std::optional<std::string>& user_id)>;
 
 struct Account {
     std::string id;
@@ -100,8 +99,8 @@ public:
 
     // --- workspace -----------------------------------------------------------
     // Stores an object as another device would (it enters the change feed).
-    std::int64_t put_object(const std::string& user_id, const std::string& collection,
-                            const std::string& object_id, json::Value data);
+    std::int64_t put_object(const std::string& user_id, const std::string& collection, const std::string& object_id,
+                            json::Value data);
     std::optional<StoredObject> object(const std::string& user_id, const std::string& collection,
                                        const std::string& object_id) const;
     // Change-feed cursors below this sequence are answered 410 Gone.

@@ -7,17 +7,17 @@
 namespace fake_backend {
 namespace {
 
-Reply json_reply(unsigned status, const json::Value& body) {
-    return Reply{status, body.dump(), "application/json"};
-}
+Reply json_reply(unsigned status, const json::Value& body) { return Reply{status, body.dump(), "application/json"}; }
 
-Reply error_reply(unsigned status, std::string_view message) {
+Reply error_reply(unsigned status, std::string_view message)
+{
     return json_reply(status, json::Value{{"error", {{"message", message}}}});
 }
 
 Reply unauthorized() { return error_reply(401, "Unauthorized"); }
 
-std::string percent_decode(std::string_view text) {
+std::string percent_decode(std::string_view text)
+{
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
@@ -36,45 +36,52 @@ std::string percent_decode(std::string_view text) {
 
 // Splits the raw path on "/" first and decodes each segment afterwards, as a
 // real server does: an encoded "%2F" stays inside its segment.
-std::vector<std::string> path_segments(std::string_view path) {
+std::vector<std::string> path_segments(std::string_view path)
+{
     std::vector<std::string> segments;
     std::size_t start = 1;
     while (start <= path.size()) {
         auto end = path.find('/', start);
-        if (end == std::string_view::npos) end = path.size();
+        if (end == std::string_view::npos)
+            end = path.size();
         segments.push_back(percent_decode(path.substr(start, end - start)));
         start = end + 1;
     }
     return segments;
 }
 
-std::optional<json::Value> parse_body(const RecordedRequest& request) {
+std::optional<json::Value> parse_body(const RecordedRequest& request)
+{
     auto value = json::Value::parse(request.body, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
+    if (value.is_discarded())
+        return std::nullopt;
     return value;
 }
 
-std::optional<std::string> string_member(const json::Value& body, const char* key) {
-    if (!body.is_object() || !body.contains(key) || !body[key].is_string()) return std::nullopt;
+std::optional<std::string> string_member(const json::Value& body, const char* key)
+{
+    if (!body.is_object() || !body.contains(key) || !body[key].is_string())
+        return std::nullopt;
     return body[key].get<std::string>();
 }
 
-std::optional<std::int64_t> parse_int(std::string_view text) {
+std::optional<std::int64_t> parse_int(std::string_view text)
+{
     std::int64_t value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    if (ec != std::errc{} || end != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
 
 // --- the request side -------------------------------------------------------
 
-Outcome FakeBackend::State::handle(const RecordedRequest& request) {
+Outcome FakeBackend::State::handle(const RecordedRequest& request)
+{
     std::optional<Route> custom;
     std::optional<std::string> user;
     std::chrono::milliseconds delay{0};
@@ -82,7 +89,8 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request) {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
         if (auto fault = take_fault(request.path)) {
-            if (!fault->then_route) return *fault;
+            if (!fault->then_route)
+                return *fault;
             delay = fault->delay;
         }
         for (const auto& route : routes_) {
@@ -104,37 +112,50 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request) {
     return outcome;
 }
 
-std::optional<Outcome> FakeBackend::State::take_fault(const std::string& path) {
+std::optional<Outcome> FakeBackend::State::take_fault(const std::string& path)
+{
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (!starts_with(path, it->path_prefix)) continue;
+        if (!starts_with(path, it->path_prefix))
+            continue;
         Outcome outcome = it->outcome;
-        if (--it->remaining <= 0) faults_.erase(it);
+        if (--it->remaining <= 0)
+            faults_.erase(it);
         return outcome;
     }
     return std::nullopt;
 }
 
-std::optional<std::string> FakeBackend::State::authorised_user(const RecordedRequest& request) const {
+std::optional<std::string> FakeBackend::State::authorised_user(const RecordedRequest& request) const
+{
     auto header = request.header("authorization");
-    if (!header || !starts_with(*header, "Bearer ")) return std::nullopt;
+    if (!header || !starts_with(*header, "Bearer "))
+        return std::nullopt;
     auto grant = access_.find(header->substr(7));
     if (grant == access_.end() || grant->second.revoked || grant->second.expires_at <= now_ms_)
         return std::nullopt;
-    if (!accounts_.contains(grant->second.user_id)) return std::nullopt;
+    if (!accounts_.contains(grant->second.user_id))
+        return std::nullopt;
     return grant->second.user_id;
 }
 
-Outcome FakeBackend::State::route_request(const RecordedRequest& request) {
+Outcome FakeBackend::State::route_request(const RecordedRequest& request)
+{
     const auto& path = request.path;
     const auto& method = request.method;
-    if (method == "POST" && path == "/v1/auth/login") return {auth_sign_in(request, false)};
-    if (method == "POST" && path == "/v1/auth/register") return {auth_sign_in(request, true)};
-    if (method == "POST" && path == "/v1/auth/refresh") return {auth_refresh(request)};
+    if (method == "POST" && path == "/v1/auth/login")
+        return {auth_sign_in(request, false)};
+    if (method == "POST" && path == "/v1/auth/register")
+        return {auth_sign_in(request, true)};
+    if (method == "POST" && path == "/v1/auth/refresh")
+        return {auth_refresh(request)};
 
     auto user = authorised_user(request);
-    if (!user) return {unauthorized()};
-    if (method == "GET" && path == "/v1/me") return {me(*user, request)};
-    if (method == "GET" && path == "/v1/auth/account/export") return {export_account(*user)};
+    if (!user)
+        return {unauthorized()};
+    if (method == "GET" && path == "/v1/me")
+        return {me(*user, request)};
+    if (method == "GET" && path == "/v1/auth/account/export")
+        return {export_account(*user)};
     if (starts_with(path, "/v1/workspace/")) {
         auto segments = path_segments(path);
         segments.erase(segments.begin(), segments.begin() + 2);
@@ -142,23 +163,30 @@ Outcome FakeBackend::State::route_request(const RecordedRequest& request) {
     }
     if (method == "POST" && starts_with(path, "/v1/auth/")) {
         auto body = parse_body(request);
-        if (!body || !body->is_object()) return {error_reply(400, "Body must be a JSON object")};
-        if (path == "/v1/auth/change-password") return {change_password(*user, *body)};
-        if (path == "/v1/auth/change-email") return {change_email(*user, *body)};
-        if (path == "/v1/auth/change-profile") return {change_profile(*user, *body)};
-        if (path == "/v1/auth/delete-account") return {delete_account(*user, *body)};
+        if (!body || !body->is_object())
+            return {error_reply(400, "Body must be a JSON object")};
+        if (path == "/v1/auth/change-password")
+            return {change_password(*user, *body)};
+        if (path == "/v1/auth/change-email")
+            return {change_email(*user, *body)};
+        if (path == "/v1/auth/change-profile")
+            return {change_profile(*user, *body)};
+        if (path == "/v1/auth/delete-account")
+            return {delete_account(*user, *body)};
     }
     return {error_reply(404, "Not found")};
 }
 
 // --- accounts ---------------------------------------------------------------
 
-std::string FakeBackend::State::next_token(std::string_view kind) {
+std::string FakeBackend::State::next_token(std::string_view kind)
+{
     auto id = next_id_++;
     return fmt::format("{}-{}-{:08x}", kind, id, static_cast<std::uint32_t>(id * 2654435761u));
 }
 
-json::Value FakeBackend::State::user_json(const Account& account) const {
+json::Value FakeBackend::State::user_json(const Account& account) const
+{
     auto optional = [](const std::optional<std::string>& text) {
         return text ? json::Value(*text) : json::Value(nullptr);
     };
@@ -168,7 +196,8 @@ json::Value FakeBackend::State::user_json(const Account& account) const {
             {"avatarUrl", optional(account.avatar_url)}};
 }
 
-json::Value FakeBackend::State::session_reply(const std::string& user_id, const Device& device) {
+json::Value FakeBackend::State::session_reply(const std::string& user_id, const Device& device)
+{
     auto access = next_token("access");
     auto refresh = next_token("refresh");
     access_[access] = AccessGrant{user_id, device, now_ms_ + access_lifetime_ms_};
@@ -183,19 +212,23 @@ json::Value FakeBackend::State::session_reply(const std::string& user_id, const 
             {"device", device_json}};
 }
 
-Reply FakeBackend::State::auth_sign_in(const RecordedRequest& request, bool registering) {
+Reply FakeBackend::State::auth_sign_in(const RecordedRequest& request, bool registering)
+{
     auto body = parse_body(request);
-    if (!body) return error_reply(400, "Body must be JSON");
+    if (!body)
+        return error_reply(400, "Body must be JSON");
     auto email = string_member(*body, "email");
     auto password = string_member(*body, "password");
     auto device_name = string_member(*body, "deviceName");
-    if (!email || !password || !device_name) return error_reply(400, "email, password and deviceName are required");
+    if (!email || !password || !device_name)
+        return error_reply(400, "email, password and deviceName are required");
     Device device{fmt::format("device-{}", next_id_++), *device_name, string_member(*body, "devicePlatform")};
 
     auto existing = std::find_if(accounts_.begin(), accounts_.end(),
                                  [&](const auto& entry) { return entry.second.email == *email; });
     if (registering) {
-        if (existing != accounts_.end()) return error_reply(409, "Email already registered");
+        if (existing != accounts_.end())
+            return error_reply(409, "Email already registered");
         auto id = fmt::format("user-{}", next_id_++);
         accounts_[id] = Account{id, *email, *password, string_member(*body, "displayName"), std::nullopt};
         return json_reply(200, session_reply(id, device));
@@ -205,10 +238,12 @@ Reply FakeBackend::State::auth_sign_in(const RecordedRequest& request, bool regi
     return json_reply(200, session_reply(existing->first, device));
 }
 
-Reply FakeBackend::State::auth_refresh(const RecordedRequest& request) {
+Reply FakeBackend::State::auth_refresh(const RecordedRequest& request)
+{
     auto body = parse_body(request);
     auto token = body ? string_member(*body, "refreshToken") : std::nullopt;
-    if (!token) return error_reply(400, "refreshToken is required");
+    if (!token)
+        return error_reply(400, "refreshToken is required");
     auto grant = refresh_.find(*token);
     if (grant == refresh_.end() || !accounts_.contains(grant->second.user_id))
         return error_reply(401, "Refresh token is not valid");
@@ -218,45 +253,56 @@ Reply FakeBackend::State::auth_refresh(const RecordedRequest& request) {
     return json_reply(200, session_reply(old.user_id, old.device));
 }
 
-Reply FakeBackend::State::me(const std::string& user_id, const RecordedRequest& request) {
+Reply FakeBackend::State::me(const std::string& user_id, const RecordedRequest& request)
+{
     const auto& grant = access_.at(request.header("authorization")->substr(7));
     json::Value device = {{"id", grant.device.id}, {"name", grant.device.name}};
     device["platform"] = grant.device.platform ? json::Value(*grant.device.platform) : json::Value(nullptr);
     return json_reply(200, {{"user", user_json(accounts_.at(user_id))}, {"device", device}});
 }
 
-Reply FakeBackend::State::change_password(const std::string& user_id, const json::Value& body) {
+Reply FakeBackend::State::change_password(const std::string& user_id, const json::Value& body)
+{
     auto current = string_member(body, "currentPassword");
     auto next = string_member(body, "newPassword");
-    if (!current || !next) return error_reply(400, "currentPassword and newPassword are required");
+    if (!current || !next)
+        return error_reply(400, "currentPassword and newPassword are required");
     auto& account = accounts_.at(user_id);
-    if (*current != account.password) return error_reply(403, "Current password is incorrect");
-    if (next->size() < 12) return error_reply(400, "New password is too short");
+    if (*current != account.password)
+        return error_reply(403, "Current password is incorrect");
+    if (next->size() < 12)
+        return error_reply(400, "New password is too short");
     account.password = *next;
     return json_reply(200, {{"ok", true}});
 }
 
-Reply FakeBackend::State::change_email(const std::string& user_id, const json::Value& body) {
+Reply FakeBackend::State::change_email(const std::string& user_id, const json::Value& body)
+{
     auto password = string_member(body, "password");
     auto email = string_member(body, "newEmail");
-    if (!password || !email) return error_reply(400, "password and newEmail are required");
+    if (!password || !email)
+        return error_reply(400, "password and newEmail are required");
     auto& account = accounts_.at(user_id);
-    if (*password != account.password) return error_reply(403, "Password is incorrect");
-    if (email->find('@') == std::string::npos) return error_reply(400, "  Email address is not valid  ");
+    if (*password != account.password)
+        return error_reply(403, "Password is incorrect");
+    if (email->find('@') == std::string::npos)
+        return error_reply(400, "  Email address is not valid  ");
     account.email = *email;
     return json_reply(200, user_json(account));
 }
 
-Reply FakeBackend::State::change_profile(const std::string& user_id, const json::Value& body) {
-    if (!body.contains("displayName")) return error_reply(400, "displayName is required");
+Reply FakeBackend::State::change_profile(const std::string& user_id, const json::Value& body)
+{
+    if (!body.contains("displayName"))
+        return error_reply(400, "displayName is required");
     auto& account = accounts_.at(user_id);
-    account.display_name = body["displayName"].is_string()
-                               ? std::optional(body["displayName"].get<std::string>())
-                               : std::nullopt;
+    account.display_name =
+        body["displayName"].is_string() ? std::optional(body["displayName"].get<std::string>()) : std::nullopt;
     return json_reply(200, user_json(account));
 }
 
-Reply FakeBackend::State::delete_account(const std::string& user_id, const json::Value& body) {
+Reply FakeBackend::State::delete_account(const std::string& user_id, const json::Value& body)
+{
     auto password = string_member(body, "password");
     if (!password || *password != accounts_.at(user_id).password)
         return error_reply(403, "Password is incorrect");
@@ -266,11 +312,13 @@ Reply FakeBackend::State::delete_account(const std::string& user_id, const json:
     return Reply{204, "", "application/json"};
 }
 
-Reply FakeBackend::State::export_account(const std::string& user_id) {
+Reply FakeBackend::State::export_account(const std::string& user_id)
+{
     json::Value workspace = json::Value::object();
     for (const auto& [key, object] : objects_) {
         const auto& [owner, collection, id] = key;
-        if (owner != user_id || object.deleted) continue;
+        if (owner != user_id || object.deleted)
+            continue;
         workspace[collection][id] = object.data;
     }
     json::Value body = {{"user", user_json(accounts_.at(user_id))}, {"workspace", workspace}};
@@ -280,31 +328,38 @@ Reply FakeBackend::State::export_account(const std::string& user_id) {
 // --- workspace --------------------------------------------------------------
 
 Reply FakeBackend::State::workspace(const std::string& user_id, const RecordedRequest& request,
-                                    const std::vector<std::string>& segments) {
+                                    const std::vector<std::string>& segments)
+{
     const auto& method = request.method;
-    if (segments.size() == 1 && method == "GET") return list_collection(user_id, segments[0]);
+    if (segments.size() == 1 && method == "GET")
+        return list_collection(user_id, segments[0]);
     if (segments.size() == 2 && method == "GET" && segments[1] == "changes")
         return changes(user_id, segments[0], request);
     if (segments.size() == 2 && method == "POST" && segments[1] == "import") {
         auto body = parse_body(request);
-        if (!body) return error_reply(400, "Body must be JSON");
+        if (!body)
+            return error_reply(400, "Body must be JSON");
         return import(user_id, segments[0], *body);
     }
     bool sync_v2 = request.header("x-zintra-sync") == "v2";
-    if (segments.size() == 2 && method == "PUT") return put(user_id, segments[0], segments[1], request);
-    if (segments.size() == 2 && method == "DELETE") return remove(user_id, segments[0], segments[1], sync_v2);
+    if (segments.size() == 2 && method == "PUT")
+        return put(user_id, segments[0], segments[1], request);
+    if (segments.size() == 2 && method == "DELETE")
+        return remove(user_id, segments[0], segments[1], sync_v2);
     return error_reply(404, "Not found");
 }
 
-std::int64_t FakeBackend::State::store(const std::string& user_id, const std::string& collection,
-                                       const std::string& id, json::Value data, bool deleted) {
+std::int64_t FakeBackend::State::store(const std::string& user_id, const std::string& collection, const std::string& id,
+                                       json::Value data, bool deleted)
+{
     auto seq = next_seq_++;
     objects_[{user_id, collection, id}] = StoredObject{data, seq, deleted};
     feeds_[{user_id, collection}].push_back(Change{id, seq, deleted, deleted ? json::Value() : data});
     return seq;
 }
 
-Reply FakeBackend::State::list_collection(const std::string& user_id, const std::string& collection) {
+Reply FakeBackend::State::list_collection(const std::string& user_id, const std::string& collection)
+{
     std::vector<const StoredObject*> live;
     for (const auto& [key, object] : objects_) {
         if (std::get<0>(key) == user_id && std::get<1>(key) == collection && !object.deleted)
@@ -312,71 +367,78 @@ Reply FakeBackend::State::list_collection(const std::string& user_id, const std:
     }
     std::sort(live.begin(), live.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
     json::Value list = json::Value::array();
-    for (auto* object : live) list.push_back(object->data);
+    for (auto* object : live)
+        list.push_back(object->data);
     return json_reply(200, list);
 }
 
 Reply FakeBackend::State::changes(const std::string& user_id, const std::string& collection,
-                                  const RecordedRequest& request) {
+                                  const RecordedRequest& request)
+{
     auto since = parse_int(request.query("since").value_or(""));
     auto limit = parse_int(request.query("limit").value_or(""));
-    if (!since || !limit || *limit <= 0) return error_reply(400, "since and limit are required");
-    if (*since < cursor_floor_) return error_reply(410, "Cursor expired");
+    if (!since || !limit || *limit <= 0)
+        return error_reply(400, "since and limit are required");
+    if (*since < cursor_floor_)
+        return error_reply(410, "Cursor expired");
     const auto& feed = feeds_[{user_id, collection}];
     json::Value list = json::Value::array();
     std::int64_t next = *since;
     bool more = false;
     for (const auto& change : feed) {
-        if (change.seq <= *since) continue;
+        if (change.seq <= *since)
+            continue;
         if (static_cast<std::int64_t>(list.size()) == *limit) {
             more = true;
             break;
         }
-        list.push_back({{"objectId", change.object_id},
-                        {"seq", change.seq},
-                        {"deleted", change.deleted},
-                        {"data", change.data}});
+        list.push_back(
+            {{"objectId", change.object_id}, {"seq", change.seq}, {"deleted", change.deleted}, {"data", change.data}});
         next = change.seq;
     }
     return json_reply(200, {{"changes", list}, {"nextCursor", next}, {"more", more}});
 }
 
-Reply FakeBackend::State::import(const std::string& user_id, const std::string& collection,
-                                 const json::Value& body) {
+Reply FakeBackend::State::import(const std::string& user_id, const std::string& collection, const json::Value& body)
+{
     if (!body.is_object() || !body.contains("objects") || !body["objects"].is_array())
         return error_reply(400, "objects is required");
     int imported = 0;
     for (const auto& entry : body["objects"]) {
         auto id = string_member(entry, "objectId");
-        if (!id || !entry.contains("data")) return error_reply(400, "objectId and data are required");
+        if (!id || !entry.contains("data"))
+            return error_reply(400, "objectId and data are required");
         store(user_id, collection, *id, entry["data"], false);
         ++imported;
     }
     return json_reply(200, {{"imported", imported}});
 }
 
-Reply FakeBackend::State::put(const std::string& user_id, const std::string& collection,
-                              const std::string& id, const RecordedRequest& request) {
+Reply FakeBackend::State::put(const std::string& user_id, const std::string& collection, const std::string& id,
+                              const RecordedRequest& request)
+{
     auto data = parse_body(request);
-    if (!data) return error_reply(400, "Body must be JSON");
+    if (!data)
+        return error_reply(400, "Body must be JSON");
     auto existing = objects_.find({user_id, collection, id});
-    if (auto base = request.header("x-base-updated-at"); base && existing != objects_.end() &&
-                                                          !existing->second.deleted) {
+    if (auto base = request.header("x-base-updated-at");
+        base && existing != objects_.end() && !existing->second.deleted) {
         const auto& stored = existing->second.data;
-        auto stored_stamp = stored.is_object() && stored.contains("updatedAt") && stored["updatedAt"].is_number_integer()
-                                ? std::optional(stored["updatedAt"].get<std::int64_t>())
-                                : std::nullopt;
+        auto stored_stamp =
+            stored.is_object() && stored.contains("updatedAt") && stored["updatedAt"].is_number_integer()
+                ? std::optional(stored["updatedAt"].get<std::int64_t>())
+                : std::nullopt;
         if (stored_stamp != parse_int(*base)) {
-            return json_reply(409, {{"error", {{"message", "The object changed on the server"},
-                                               {"details", stored}}}});
+            return json_reply(409, {{"error", {{"message", "The object changed on the server"}, {"details", stored}}}});
         }
     }
     auto seq = store(user_id, collection, id, *data, false);
     return json_reply(200, {{"seq", seq}});
 }
 
-Reply FakeBackend::State::remove(const std::string& user_id, const std::string& collection,
-                                 const std::string& id, bool sync_v2) {
+Reply FakeBackend::State::remove(const std::string& user_id, const std::string& collection, const std::string& id,
+                                 bool sync_v2)
+{
     auto existing = objects_.find({user_id, collection, id});
     if ((existing == objects_.end() || existing->second.deleted) && !sync_v2)
         return Reply{404, "", "application/json"};
@@ -387,94 +449,112 @@ Reply FakeBackend::State::remove(const std::string& user_id, const std::string& 
 // --- the test side ----------------------------------------------------------
 
 std::string FakeBackend::State::add_account(std::string email, std::string password,
-                                            std::optional<std::string> display_name) {
+                                            std::optional<std::string> display_name)
+{
     std::lock_guard lock(mutex_);
     auto id = fmt::format("user-{}", next_id_++);
     accounts_[id] = Account{id, std::move(email), std::move(password), std::move(display_name), std::nullopt};
     return id;
 }
 
-std::optional<Account> FakeBackend::State::account_by_email(std::string_view email) const {
+std::optional<Account> FakeBackend::State::account_by_email(std::string_view email) const
+{
     std::lock_guard lock(mutex_);
     for (const auto& [id, account] : accounts_)
-        if (account.email == email) return account;
+        if (account.email == email)
+            return account;
     return std::nullopt;
 }
 
-Session FakeBackend::State::issue_session(const std::string& user_id) {
+Session FakeBackend::State::issue_session(const std::string& user_id)
+{
     std::lock_guard lock(mutex_);
     auto reply = session_reply(user_id, Device{fmt::format("device-{}", next_id_++), "Test device", "linux"});
     return Session{user_id, reply["accessToken"], reply["refreshToken"]};
 }
 
-void FakeBackend::State::set_access_token_lifetime(std::chrono::milliseconds lifetime) {
+void FakeBackend::State::set_access_token_lifetime(std::chrono::milliseconds lifetime)
+{
     std::lock_guard lock(mutex_);
     access_lifetime_ms_ = lifetime.count();
 }
 
-void FakeBackend::State::advance_clock(std::chrono::milliseconds by) {
+void FakeBackend::State::advance_clock(std::chrono::milliseconds by)
+{
     std::lock_guard lock(mutex_);
     now_ms_ += by.count();
 }
 
-void FakeBackend::State::expire_access_tokens() {
+void FakeBackend::State::expire_access_tokens()
+{
     std::lock_guard lock(mutex_);
-    for (auto& [token, grant] : access_) grant.revoked = true;
+    for (auto& [token, grant] : access_)
+        grant.revoked = true;
 }
 
-void FakeBackend::State::revoke_refresh_tokens() {
+void FakeBackend::State::revoke_refresh_tokens()
+{
     std::lock_guard lock(mutex_);
     refresh_.clear();
 }
 
 std::int64_t FakeBackend::State::put_object(const std::string& user_id, const std::string& collection,
-                                            const std::string& object_id, json::Value data) {
+                                            const std::string& object_id, json::Value data)
+{
     std::lock_guard lock(mutex_);
     return store(user_id, collection, object_id, std::move(data), false);
 }
 
-std::optional<StoredObject> FakeBackend::State::object(const std::string& user_id,
-                                                       const std::string& collection,
-                                                       const std::string& object_id) const {
+std::optional<StoredObject> FakeBackend::State::object(const std::string& user_id, const std::string& collection,
+                                                       const std::string& object_id) const
+{
     std::lock_guard lock(mutex_);
     auto found = objects_.find({user_id, collection, object_id});
-    if (found == objects_.end()) return std::nullopt;
+    if (found == objects_.end())
+        return std::nullopt;
     return found->second;
 }
 
-void FakeBackend::State::expire_cursors_before(std::int64_t seq) {
+void FakeBackend::State::expire_cursors_before(std::int64_t seq)
+{
     std::lock_guard lock(mutex_);
     cursor_floor_ = seq;
 }
 
-void FakeBackend::State::add_fault(std::string path_prefix, Outcome outcome, int count) {
+void FakeBackend::State::add_fault(std::string path_prefix, Outcome outcome, int count)
+{
     std::lock_guard lock(mutex_);
     faults_.push_back(Fault{std::move(path_prefix), std::move(outcome), count});
 }
 
-void FakeBackend::State::clear_faults() {
+void FakeBackend::State::clear_faults()
+{
     std::lock_guard lock(mutex_);
     faults_.clear();
 }
 
-void FakeBackend::State::route(std::string method, std::string path_prefix, RouteHandler handler) {
+void FakeBackend::State::route(std::string method, std::string path_prefix, RouteHandler handler)
+{
     std::lock_guard lock(mutex_);
     routes_.push_back(Route{std::move(method), std::move(path_prefix), std::move(handler)});
 }
 
-std::vector<RecordedRequest> FakeBackend::State::requests() const {
+std::vector<RecordedRequest> FakeBackend::State::requests() const
+{
     std::lock_guard lock(mutex_);
     return requests_;
 }
 
-std::size_t FakeBackend::State::count(std::string_view method, std::string_view path) const {
+std::size_t FakeBackend::State::count(std::string_view method, std::string_view path) const
+{
     std::lock_guard lock(mutex_);
     return std::count_if(requests_.begin(), requests_.end(), [&](const RecordedRequest& request) {
         return request.method == method && request.path == path;
     });
 }
 
-void FakeBackend::State::clear_requests() {
+void FakeBackend::State::clear_requests()
+{
     std::lock_guard lock(mutex_);
     requests_.clear();
 }

@@ -12,9 +12,9 @@ namespace fake_backend {
 struct Outcome {
     Reply reply;
     std::chrono::milliseconds delay{0};
-    bool drop = false;           // close without answering
+    bool drop = false;  // close without answering
     bool truncate_body = false;  // answer the head, then close inside the body
-    bool then_route = false;     // after the delay, answer as the route would
+    bool then_route = false;  // after the delay, answer as the route would
 };
 
 class FakeBackend::State {
@@ -22,16 +22,15 @@ public:
     Outcome handle(const RecordedRequest& request);
 
     // Test-side operations (see FakeBackend).
-    std::string add_account(std::string email, std::string password,
-                            std::optional<std::string> display_name);
+    std::string add_account(std::string email, std::string password, std::optional<std::string> display_name);
     std::optional<Account> account_by_email(std::string_view email) const;
     Session issue_session(const std::string& user_id);
     void set_access_token_lifetime(std::chrono::milliseconds lifetime);
     void advance_clock(std::chrono::milliseconds by);
     void expire_access_tokens();
     void revoke_refresh_tokens();
-    std::int64_t put_object(const std::string& user_id, const std::string& collection,
-                            const std::string& object_id, json::Value data);
+    std::int64_t put_object(const std::string& user_id, const std::string& collection, const std::string& object_id,
+                            json::Value data);
     std::optional<StoredObject> object(const std::string& user_id, const std::string& collection,
                                        const std::string& object_id) const;
     void expire_cursors_before(std::int64_t seq);
@@ -75,7 +74,7 @@ private:
         RouteHandler handler;
     };
     using ObjectKey = std::tuple<std::string, std::string, std::string>;  // user, collection, id
-    using FeedKey = std::pair<std::string, std::string>;                   // user, collection
+    using FeedKey = std::pair<std::string, std::string>;  // user, collection
 
     std::optional<Outcome> take_fault(const std::string& path);
     std::optional<std::string> authorised_user(const RecordedRequest& request) const;
@@ -92,18 +91,16 @@ private:
     Reply workspace(const std::string& user_id, const RecordedRequest& request,
                     const std::vector<std::string>& segments);
     Reply list_collection(const std::string& user_id, const std::string& collection);
-    Reply changes(const std::string& user_id, const std::string& collection,
-                  const RecordedRequest& request);
+    Reply changes(const std::string& user_id, const std::string& collection, const RecordedRequest& request);
     Reply import(const std::string& user_id, const std::string& collection, const json::Value& body);
     Reply put(const std::string& user_id, const std::string& collection, const std::string& id,
               const RecordedRequest& request);
-    Reply remove(const std::string& user_id, const std::string& collection, const std::string& id,
-                 bool sync_v2);
+    Reply remove(const std::string& user_id, const std::string& collection, const std::string& id, bool sync_v2);
 
     json::Value session_reply(const std::string& user_id, const Device& device);
     json::Value user_json(const Account& account) const;
-    std::int64_t store(const std::string& user_id, const std::string& collection,
-                       const std::string& id, json::Value data, bool deleted);
+    std::int64_t store(const std::string& user_id, const std::string& collection, const std::string& id,
+                       json::Value data, bool deleted);
     std::string next_token(std::string_view kind);
 
     mutable std::mutex mutex_;

@@ -28,19 +28,23 @@ struct SeedAccount {
     std::optional<std::string> display_name;
 };
 
-std::optional<std::vector<SeedAccount>> read_arguments(std::span<char*> args) {
+std::optional<std::vector<SeedAccount>> read_arguments(std::span<char*> args)
+{
     std::vector<SeedAccount> accounts;
     for (std::size_t i = 0; i < args.size();) {
-        if (std::string_view(args[i]) != "--account" || i + 2 >= args.size()) return std::nullopt;
+        if (std::string_view(args[i]) != "--account" || i + 2 >= args.size())
+            return std::nullopt;
         SeedAccount account{args[i + 1], args[i + 2], std::nullopt};
         i += 3;
-        if (i < args.size() && !std::string_view(args[i]).starts_with("--")) account.display_name = args[i++];
+        if (i < args.size() && !std::string_view(args[i]).starts_with("--"))
+            account.display_name = args[i++];
         accounts.push_back(std::move(account));
     }
     return accounts;
 }
 
-sigset_t stop_signals() {
+sigset_t stop_signals()
+{
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
@@ -50,18 +54,19 @@ sigset_t stop_signals() {
 
 // Turns the end of standard input into the same stop signal, so that the parent
 // ending (and its pipe closing) stops this server too.
-void stop_when_input_ends() {
+void stop_when_input_ends()
+{
     std::thread([] {
         char buffer[256];
-        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-        }
+        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
         kill(getpid(), SIGTERM);
     }).detach();
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     auto accounts = read_arguments(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
     if (!accounts) {
         std::fprintf(stderr, "usage: %s [--account EMAIL PASSWORD [DISPLAY_NAME]]...\n", argv[0]);

@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace fake_sockets {
 
 class FakeSession final : public realtime::SessionAccess {
 public:
-    explicit FakeSession(std::string base_url) : base_url_(std::move(base_url)) {}
+    explicit FakeSession(std::string base_url)
+        : base_url_(std::move(base_url))
+    {
+    }
 
     bool signed_in() override { return signed_in_; }
     std::expected<std::string, std::string> access_token() override

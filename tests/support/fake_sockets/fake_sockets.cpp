@@ -26,7 +26,8 @@ class FakeSocketServer::Server {
 public:
     enum class Kind { text, binary, ping, close };
 
-    Server() : acceptor_(io_)
+    Server()
+        : acceptor_(io_)
     {
         listen(0);
         thread_ = std::thread([this] { io_.run(); });
@@ -92,7 +93,10 @@ private:
         std::string payload;
     };
     struct Connection {
-        explicit Connection(tcp::socket socket) : ws(std::move(socket)) {}
+        explicit Connection(tcp::socket socket)
+            : ws(std::move(socket))
+        {
+        }
         websocket::stream<beast::tcp_stream> ws;
         std::string target;
         std::deque<Outgoing> outgoing;
@@ -210,8 +214,8 @@ private:
             if (error)
                 co_return;
             std::lock_guard lock(mutex_);
-            received_.push_back(ReceivedFrame{connection->target, beast::buffers_to_string(buffer.data()),
-                                              !connection->ws.got_text()});
+            received_.push_back(
+                ReceivedFrame{connection->target, beast::buffers_to_string(buffer.data()), !connection->ws.got_text()});
         }
     }
 
@@ -271,7 +275,10 @@ private:
     std::size_t open_ = 0;
 };
 
-FakeSocketServer::FakeSocketServer() : server_(std::make_unique<Server>()) {}
+FakeSocketServer::FakeSocketServer()
+    : server_(std::make_unique<Server>())
+{
+}
 FakeSocketServer::~FakeSocketServer() = default;
 
 std::uint16_t FakeSocketServer::port() const { return server_->port(); }

@@ -20,7 +20,7 @@
 namespace fake_sockets {
 
 struct Upgrade {
-    std::string target;         // path as requested, still percent-encoded
+    std::string target;  // path as requested, still percent-encoded
     std::string authorization;  // the Authorization header as received
     bool accepted = false;
 };

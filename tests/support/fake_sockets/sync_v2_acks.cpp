@@ -54,20 +54,21 @@ std::string percent_decode(std::string_view text)
 
 void serve_sync_v2_writes_with_object(fake_backend::FakeBackend& backend, BeforeStore before_store)
 {
-    backend.route("PUT", "/v1/workspace/", [&backend, before_store](const fake_backend::RecordedRequest& request,
-                                                                   const std::optional<std::string>& user_id) {
-        if (!user_id)
-            return fake_backend::Reply{401, R"({"error":{"message":"Unauthorized"}})"};
-        auto segments = split_path(request.path);  // v1, workspace, collection, id
-        auto data = json::Value::parse(request.body, nullptr, false);
-        if (segments.size() != 4 || data.is_discarded())
-            return fake_backend::Reply{400, R"({"error":{"message":"Bad request"}})"};
-        if (before_store)
-            before_store(request);
-        auto seq = backend.put_object(*user_id, segments[2], segments[3], data);
-        json::Value ack{{"seq", seq}, {"object", data}};
-        return fake_backend::Reply{200, ack.dump()};
-    });
+    backend.route("PUT", "/v1/workspace/",
+                  [&backend, before_store](const fake_backend::RecordedRequest& request,
+                                           const std::optional<std::string>& user_id) {
+                      if (!user_id)
+                          return fake_backend::Reply{401, R"({"error":{"message":"Unauthorized"}})"};
+                      auto segments = split_path(request.path);  // v1, workspace, collection, id
+                      auto data = json::Value::parse(request.body, nullptr, false);
+                      if (segments.size() != 4 || data.is_discarded())
+                          return fake_backend::Reply{400, R"({"error":{"message":"Bad request"}})"};
+                      if (before_store)
+                          before_store(request);
+                      auto seq = backend.put_object(*user_id, segments[2], segments[3], data);
+                      json::Value ack{{"seq", seq}, {"object", data}};
+                      return fake_backend::Reply{200, ack.dump()};
+                  });
 }
 
 }  // namespace fake_sockets
