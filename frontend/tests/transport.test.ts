@@ -1,18 +1,46 @@
 import { describe, expect, it } from "vitest";
-import { invoke, listen } from "../src/bridge/transport";
+import { emit, invoke, listen } from "../src/bridge/transport";
 
 describe("transport", () => {
-  it("settles an invocation with the native answer", async () => {
+  it("settles each call with the answer to its own message", async () => {
     const posted: string[] = [];
-    window.webkit = { messageHandlers: { zintra: { postMessage: (m: string) => posted.push(m) } } };
-    const ok = invoke("focus_main", {});
-    const failed = invoke("nope");
-    const [first, second] = posted.map((m) => JSON.parse(m));
-    expect(first).toMatchObject({ kind: "invoke", cmd: "focus_main", args: {} });
-    window.__zintraBridge!.settle(first.id, true, null);
-    window.__zintraBridge!.settle(second.id, false, "Command nope not found");
-    await expect(ok).resolves.toBeNull();
-    await expect(failed).rejects.toBe("Command nope not found");
+    window.webkit = {
+      messageHandlers: {
+        zintra: {
+          postMessage: async (m: string) => {
+            posted.push(m);
+            const { cmd } = JSON.parse(m);
+            if (cmd === "focus_main") return "null";
+            if (cmd === "tasks_list") return '[{"id":"a"}]';
+            throw new Error(`Command ${cmd} not found`);
+          },
+        },
+      },
+    };
+    await expect(invoke("focus_main", {})).resolves.toBeNull();
+    await expect(invoke("tasks_list")).resolves.toEqual([{ id: "a" }]);
+    await expect(invoke("nope")).rejects.toBe("Command nope not found");
+    expect(JSON.parse(posted[0])).toEqual({ kind: "invoke", cmd: "focus_main", args: {} });
+  });
+
+  it("rejects what cannot be written as JSON without posting it", async () => {
+    const posted: string[] = [];
+    window.webkit = { messageHandlers: { zintra: { postMessage: async (m: string) => (posted.push(m), "null") } } };
+    await expect(invoke("task_save", { n: 1n })).rejects.toMatch(/BigInt/);
+    expect(posted).toEqual([]);
+  });
+
+  it("an emit waits for the native answer and fails with its error", async () => {
+    window.webkit = {
+      messageHandlers: {
+        zintra: {
+          postMessage: async () => {
+            throw new Error("bridge message could not be read: recursion limit exceeded");
+          },
+        },
+      },
+    };
+    await expect(emit("zintra://x", [])).rejects.toBe("bridge message could not be read: recursion limit exceeded");
   });
 
   it("delivers events to listeners until they stop listening", async () => {

@@ -73,6 +73,9 @@ void Dispatcher::run_async(const CommandEntry& entry, platform::Invocation invoc
     boost::asio::post(pool_, [&entry, app = app_, invocation = std::move(invocation)]() mutable {
         CallContext call{invocation.command, invocation.args, invocation.window, app};
         CommandReply result = run_guarded(entry, call);
+        // A large reply is made ready for the page here, out of the main thread's way.
+        if (result)
+            result->prepare_for_page();
         app.main_thread->post([respond = std::move(invocation.respond), result = std::move(result)]() mutable {
             settle(respond, std::move(result));
         });

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/dispatcher.hpp"
-#include "platform/desktop/bridge_protocol.hpp"
+#include "platform/desktop/bridge.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_windows.hpp"
 
@@ -283,19 +283,20 @@ TEST_F(DispatcherTest, TextBodiesFailLikeValueBodies)
     EXPECT_TRUE(unread.value.get<std::string>().starts_with("invalid args `n` for command `written_throws`"));
 }
 
-TEST_F(DispatcherTest, TheSettleScriptCarriesWrittenTextAsItStands)
+TEST_F(DispatcherTest, WrittenTextReachesThePageAsItStands)
 {
     Answer answer = call("written_async");
     ASSERT_TRUE(answer.reply);
-    EXPECT_EQ(platform::settle_script(9, true, *answer.reply),
-              std::string("window.__zintraBridge && window.__zintraBridge.settle(9, true, ") + written_list + ");");
+    answer.reply->prepare_for_page();
+    EXPECT_EQ(answer.reply->page_text(), written_list);
     // A stray invalid byte is replaced, as it is in value replies, rather than
     // handed to the page.
     platform::Reply stray(json::Text{"[\"a\xFFz\"]"});
-    EXPECT_EQ(platform::settle_script(1, true, stray),
-              "window.__zintraBridge && window.__zintraBridge.settle(1, true, [\"a\xEF\xBF\xBDz\"]);");
-    EXPECT_EQ(platform::settle_script(1, true, stray),
-              platform::settle_script(1, true, json::Value::array({"a\xFFz"})));
+    stray.prepare_for_page();
+    EXPECT_EQ(stray.page_text(), "[\"a\xEF\xBF\xBDz\"]");
+    platform::Reply value(json::Value::array({"a\xFFz"}));
+    value.prepare_for_page();
+    EXPECT_EQ(stray.page_text(), value.page_text());
 }
 
 TEST(DispatcherTableDeathTest, ANameTwiceStopsTheProcess)

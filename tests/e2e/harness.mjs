@@ -149,19 +149,13 @@ export async function openSession(driver, args = []) {
   return session;
 }
 
-// Speaks the page bridge's own protocol: a message to the "zintra" handler, the answer
-// through window.__zintraBridge.settle. Calls of the page itself pass through untouched.
+// Speaks the page bridge's own protocol: a message to the "zintra" handler, answered
+// through the promise its postMessage returns.
 const INVOKE_THROUGH_BRIDGE = `
   const [cmd, args, done] = arguments;
-  const id = 1000000000 + Math.floor(Math.random() * 1000000);
-  const bridge = window.__zintraBridge ?? (window.__zintraBridge = { settle() {}, event() {} });
-  const original = bridge.settle;
-  bridge.settle = function (callId, ok, value) {
-    if (callId !== id) return original.call(this, callId, ok, value);
-    bridge.settle = original;
-    done({ ok, value });
-  };
-  window.webkit.messageHandlers.zintra.postMessage(JSON.stringify({ kind: "invoke", id, cmd, args }));
+  window.webkit.messageHandlers.zintra
+    .postMessage(JSON.stringify({ kind: "invoke", cmd, args }))
+    .then((text) => done({ ok: true, value: JSON.parse(text) }), (error) => done({ ok: false, value: error.message }));
 `;
 
 /** Ids of the visible top-level windows titled exactly "Zintra" on `display`. */

@@ -7,25 +7,28 @@ namespace {
 using platform::EmitMessage;
 using platform::InvokeMessage;
 
+std::string nested_arrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 TEST(BridgeProtocol, ReadsInvocations)
 {
-    auto message = platform::parse_bridge_message(R"({"kind":"invoke","id":7,"cmd":"focus_main","args":{"a":1}})");
-    ASSERT_TRUE(message);
+    auto message = platform::parse_bridge_message(R"({"kind":"invoke","cmd":"focus_main","args":{"a":1}})");
+    ASSERT_TRUE(message) << message.error();
     const auto& invoke = std::get<InvokeMessage>(*message);
-    EXPECT_EQ(invoke.id, 7);
     EXPECT_EQ(invoke.command, "focus_main");
     EXPECT_EQ(invoke.args, json::Value({{"a", 1}}));
 
-    auto without_args = platform::parse_bridge_message(R"({"kind":"invoke","id":8,"cmd":"x"})");
-    ASSERT_TRUE(without_args);
-    EXPECT_TRUE(std::get<InvokeMessage>(*without_args).args.is_object());
+    for (const char* text : {R"({"kind":"invoke","cmd":"x"})", R"({"cmd":"x","args":null,"kind":"invoke"})"}) {
+        auto without_args = platform::parse_bridge_message(text);
+        ASSERT_TRUE(without_args) << text;
+        EXPECT_EQ(std::get<InvokeMessage>(*without_args).args, json::Value::object()) << text;
+    }
 }
 
 TEST(BridgeProtocol, ReadsEvents)
 {
     auto message =
         platform::parse_bridge_message(R"({"kind":"emit","event":"zintra://x","payload":{"n":1},"target":"quick"})");
-    ASSERT_TRUE(message);
+    ASSERT_TRUE(message) << message.error();
     const auto& emit = std::get<EmitMessage>(*message);
     EXPECT_EQ(emit.event, "zintra://x");
     EXPECT_EQ(emit.payload, json::Value({{"n", 1}}));
@@ -36,39 +39,60 @@ TEST(BridgeProtocol, ReadsEvents)
     EXPECT_FALSE(std::get<EmitMessage>(*broadcast).target);
 }
 
-TEST(BridgeProtocol, RefusesMalformedMessages)
+// Every refusal carries a text the page's call is rejected with.
+TEST(BridgeProtocol, RefusesWhatTheStrictReaderRefuses)
 {
     struct Case {
-        const char* text;
-        std::optional<std::int64_t> failed_call;
+        std::string text;
+        std::string error_start;
     };
+    const std::string unreadable = "bridge message could not be read: ";
     const std::vector<Case> cases{
-        {"not json", std::nullopt},
-        {"[1,2]", std::nullopt},
-        {R"({"kind":"other"})", std::nullopt},
-        {R"({"kind":"invoke","cmd":"x"})", std::nullopt},
-        {R"({"kind":"invoke","id":"1","cmd":"x"})", std::nullopt},
-        {R"({"kind":"invoke","id":3})", 3},
-        {R"({"kind":"invoke","id":4,"cmd":"x","args":[1]})", 4},
-        {R"({"kind":"emit","payload":1})", std::nullopt},
-        {R"({"kind":"emit","event":"e","target":5})", std::nullopt},
+        {"not json", unreadable + "expected ident at line 1 column 2"},
+        {"", unreadable + "EOF while parsing a value at line 1 column 0"},
+        {"[1,2]", unreadable},
+        {R"({"kind":"other"})", unreadable + "unknown variant `other`"},
+        {R"({"kind":"invoke"})", unreadable + "missing field `cmd`"},
+        {R"({"kind":"invoke","cmd":"x","args":[1]})", "arguments of command x must be an object"},
+        {R"({"kind":"emit","payload":1})", unreadable + "missing field `event`"},
+        {R"({"kind":"emit","event":"e","target":5})", unreadable},
+        // A title cut inside an emoji, as the page's JSON.stringify writes it.
+        {R"({"kind":"invoke","cmd":"task_save","args":{"task":{"title":"a\ud83d"}}})",
+         unreadable + "unexpected end of hex escape at line 1 column 68"},
+        {R"({"kind":"invoke","cmd":"task_save","args":{"task":{"title":"\uDE00 b"}}})",
+         unreadable + "lone leading surrogate in hex escape"},
+        {R"({"kind":"invoke","cmd":"x","args":{"deep":)" + nested_arrays(100'000) + "}}",
+         unreadable + "recursion limit exceeded"},
+        {R"({"kind":"emit","event":"zintra://x","payload":)" + nested_arrays(100'000) + "}",
+         unreadable + "recursion limit exceeded"},
+        {R"({"kind":"invoke","cmd":"x"} trailing)", unreadable + "trailing characters"},
     };
     for (const Case& c : cases) {
         auto message = platform::parse_bridge_message(c.text);
-        ASSERT_FALSE(message) << c.text;
-        EXPECT_EQ(message.error().id, c.failed_call) << c.text;
+        ASSERT_FALSE(message) << c.text.substr(0, 80);
+        EXPECT_TRUE(message.error().starts_with(c.error_start)) << message.error();
     }
 }
 
-TEST(BridgeProtocol, ScriptsCarryValuesAsJson)
+TEST(BridgeProtocol, RefusesAMessageOverTheSizeCapUnread)
 {
-    EXPECT_EQ(platform::settle_script(5, false, json::Value("Command x not found")),
-              R"(window.__zintraBridge && window.__zintraBridge.settle(5, false, "Command x not found");)");
+    std::string padding(platform::bridge_message_limit, ' ');
+    std::string at_limit = R"({"kind":"invoke","cmd":"x"})";
+    at_limit += padding.substr(at_limit.size());
+    EXPECT_TRUE(platform::parse_bridge_message(at_limit));
+    auto over = platform::parse_bridge_message(at_limit + " ");
+    ASSERT_FALSE(over);
+    EXPECT_EQ(over.error(), "bridge message of 16777217 bytes refused: the limit is 16777216 bytes");
+}
+
+TEST(BridgeProtocol, ErrorTextsAndScripts)
+{
+    EXPECT_EQ(platform::error_text(json::Value("Command x not found")), "Command x not found");
+    EXPECT_EQ(platform::error_text(json::Value(std::string("bad \xFF byte"))), "bad \xEF\xBF\xBD byte");
+    EXPECT_EQ(platform::error_text(json::Value({{"code", 4}})), R"({"code":4})");
     EXPECT_EQ(platform::event_script("zintra://a\"b", json::Value({{"k", "</script>"}})),
               R"(window.__zintraBridge && window.__zintraBridge.event("zintra://a\"b", {"k":"</script>"});)");
     EXPECT_EQ(platform::label_script("main"), R"(window.__ZINTRA_LABEL__ = "main";)");
-    // Invalid UTF-8 from a command must not throw on the way to the page.
-    EXPECT_NO_THROW(platform::settle_script(1, true, json::Value(std::string("\xFF"))));
 }
 
 }  // namespace

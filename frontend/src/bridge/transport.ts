@@ -1,25 +1,22 @@
 // The one module that knows how the page reaches the native side.
 //
-// Page -> native: a JSON text posted to the WebKit script message handler "zintra":
-//   {"kind":"invoke","id":N,"cmd":"name","args":{...}}
+// Page -> native: a JSON text posted to the WebKit script message handler "zintra";
+// the handler answers each message once, through the promise postMessage returns:
+//   {"kind":"invoke","cmd":"name","args":{...}}
+//       resolves with the command's result as JSON text, rejects with its error text
 //   {"kind":"emit","event":"zintra://...","payload":...,"target":"label"|null}
-// Native -> page: the native side calls window.__zintraBridge.settle(id, ok, value)
-// and window.__zintraBridge.event(name, payload). It sets window.__ZINTRA_LABEL__
-// before any page script runs; the native side never trusts that value itself.
+//       resolves once the native side has handed the event to the windows
+// Native -> page: the native side calls window.__zintraBridge.event(name, payload).
+// It sets window.__ZINTRA_LABEL__ before any page script runs; the native side never
+// trusts that value itself.
 
 type Listener = (payload: unknown) => void;
 
-interface Pending {
-  resolve: (value: unknown) => void;
-  reject: (reason: unknown) => void;
-}
-
 interface NativeHandler {
-  postMessage(message: string): void;
+  postMessage(message: string): Promise<unknown>;
 }
 
 interface BridgeGlobal {
-  settle(id: number, ok: boolean, value: unknown): void;
   event(name: string, payload: unknown): void;
 }
 
@@ -31,9 +28,7 @@ declare global {
   }
 }
 
-const pending = new Map<number, Pending>();
 const listeners = new Map<string, Set<Listener>>();
-let nextId = 1;
 
 function nativeHandler(): NativeHandler | undefined {
   return typeof window === "undefined" ? undefined : window.webkit?.messageHandlers?.zintra;
@@ -52,13 +47,6 @@ export function currentWindowLabel(): string | null {
 function installGlobal(): void {
   if (typeof window === "undefined" || window.__zintraBridge) return;
   window.__zintraBridge = {
-    settle(id, ok, value) {
-      const entry = pending.get(id);
-      if (!entry) return;
-      pending.delete(id);
-      if (ok) entry.resolve(value);
-      else entry.reject(value);
-    },
     event(name, payload) {
       for (const listener of [...(listeners.get(name) ?? [])]) {
         try {
@@ -71,25 +59,27 @@ function installGlobal(): void {
   };
 }
 
-function post(message: object): void {
+const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** Posts one message; resolves with the native answer, rejects with an error text. */
+async function post(message: object): Promise<unknown> {
   const handler = nativeHandler();
-  if (!handler) throw new Error("Not running inside the Zintra shell");
-  handler.postMessage(JSON.stringify(message));
+  if (!handler) throw "Not running inside the Zintra shell";
+  let text: string;
+  try {
+    text = JSON.stringify(message);
+  } catch (error) {
+    throw messageOf(error);
+  }
+  return handler.postMessage(text).catch((error: unknown) => {
+    throw messageOf(error);
+  });
 }
 
 /** Invokes a native command; resolves with its JSON result, rejects with its error text. */
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  installGlobal();
-  return new Promise<T>((resolve, reject) => {
-    const id = nextId++;
-    pending.set(id, { resolve: resolve as (value: unknown) => void, reject });
-    try {
-      post({ kind: "invoke", id, cmd, args });
-    } catch (error) {
-      pending.delete(id);
-      reject(error instanceof Error ? error.message : String(error));
-    }
-  });
+export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const answer = await post({ kind: "invoke", cmd, args });
+  return JSON.parse(answer as string) as T;
 }
 
 /** Listens to a cross-window event; resolves with the function that stops listening. */
@@ -106,8 +96,7 @@ export async function listen<T = unknown>(event: string, handler: (payload: T) =
 
 /** Sends an event to every listening window, or only to the windows with the given label. */
 export async function emit(event: string, payload?: unknown, target: string | null = null): Promise<void> {
-  installGlobal();
-  post({ kind: "emit", event, payload: payload ?? null, target });
+  await post({ kind: "emit", event, payload: payload ?? null, target });
 }
 
 export async function emitTo(target: string, event: string, payload?: unknown): Promise<void> {

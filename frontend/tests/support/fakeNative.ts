@@ -28,25 +28,25 @@ export function installFakeNative(label = "main"): FakeNative {
         postMessage(text: string) {
           const message = JSON.parse(text) as Record<string, unknown>;
           fake.posted.push(message);
-          queueMicrotask(() => {
-            const bridge = window.__zintraBridge!;
-            if (message.kind === "emit") {
-              const target = message.target as string | null;
-              if (target === null || target === label) bridge.event(message.event as string, message.payload);
-              return;
-            }
-            const handler = fake.handlers[message.cmd as string];
-            if (!handler) return bridge.settle(message.id as number, false, `Command ${message.cmd} not found`);
-            try {
-              const result = handler((message.args ?? {}) as Record<string, unknown>);
-              Promise.resolve(result).then(
-                (value) => bridge.settle(message.id as number, true, value ?? null),
-                (error) => bridge.settle(message.id as number, false, String(error)),
-              );
-            } catch (error) {
-              bridge.settle(message.id as number, false, String(error));
-            }
-          });
+          return new Promise<unknown>((resolve, reject) =>
+            queueMicrotask(() => {
+              if (message.kind === "emit") {
+                const target = message.target as string | null;
+                if (target === null || target === label) window.__zintraBridge!.event(message.event as string, message.payload);
+                return resolve(null);
+              }
+              const handler = fake.handlers[message.cmd as string];
+              if (!handler) return reject(new Error(`Command ${message.cmd} not found`));
+              try {
+                Promise.resolve(handler((message.args ?? {}) as Record<string, unknown>)).then(
+                  (value) => resolve(JSON.stringify(value ?? null)),
+                  (error) => reject(new Error(String(error))),
+                );
+              } catch (error) {
+                reject(new Error(String(error)));
+              }
+            }),
+          );
         },
       },
     },

@@ -120,19 +120,21 @@ function fakeBridge(label) {
           const message = JSON.parse(text);
           calls.push(message);
           const bridge = window.__zintraBridge;
-          if (message.kind === "invoke") {
-            const handler = handlers[message.cmd];
+          return new Promise((resolve, reject) =>
             deliver(() => {
-              if (!handler) return bridge.settle(message.id, false, `Command ${message.cmd} not found`);
-              try {
-                bridge.settle(message.id, true, handler(message.args ?? {}));
-              } catch (error) {
-                bridge.settle(message.id, false, String(error));
+              if (message.kind === "emit") {
+                if (message.target === null || message.target === label) bridge.event(message.event, message.payload);
+                return resolve(null);
               }
-            });
-          } else if (message.kind === "emit" && (message.target === null || message.target === label)) {
-            deliver(() => bridge.event(message.event, message.payload));
-          }
+              const handler = handlers[message.cmd];
+              if (!handler) return reject(new Error(`Command ${message.cmd} not found`));
+              try {
+                resolve(JSON.stringify(handler(message.args ?? {}) ?? null));
+              } catch (error) {
+                reject(new Error(String(error)));
+              }
+            }),
+          );
         },
       },
     },

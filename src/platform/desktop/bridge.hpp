@@ -30,6 +30,15 @@ public:
     // The value, or nullptr when the reply is written text.
     const json::Value* value() const { return std::get_if<json::Value>(&content_); }
 
+    // Turns the reply into the text the page receives: a value is written out, and
+    // written text has any invalid UTF-8 replaced (the JSON writer copies strings as
+    // they are; a stray byte must not cost the page its whole reply). For a large
+    // reply this is real work, so an asynchronous call does it on its worker thread
+    // and the bridge, on the main thread, finds it done. Callable from any thread.
+    void prepare_for_page();
+    // The text prepared for the page; prepare_for_page() has run.
+    const std::string& page_text() const { return std::get<json::Text>(content_).text; }
+
     // The reply as a value, for callers inside the process that look into it.
     // Written text is parsed here, which costs what the text saved: the bridge
     // itself never converts. Text that is not JSON gives a discarded value.
@@ -48,9 +57,11 @@ public:
 
 private:
     std::variant<json::Value, json::Text> content_;
+    bool prepared_ = false;
 };
 
-// Settles the page's call exactly once; must be called on the main thread.
+// Settles the page's call; must be called on the main thread. The first call
+// answers the page, later ones are ignored.
 using Responder = std::function<void(bool ok, Reply reply)>;
 
 struct Invocation {

@@ -1,10 +1,13 @@
 #pragma once
 // The text protocol between a page's bridge module and the native side.
-//   page -> native: {"kind":"invoke","id":N,"cmd":"name","args":{...}}
-//                   {"kind":"emit","event":"zintra://...","payload":...,"target":"label"|null}
-//   native -> page: window.__zintraBridge.settle(id, ok, value)
-//                   window.__zintraBridge.event(name, payload)
-#include <cstdint>
+//   page -> native: JSON text posted to the script message handler "zintra", each
+//   message answered once through its own reply:
+//     {"kind":"invoke","cmd":"name","args":{...}}
+//         resolves with the command's result as JSON text, rejects with its error text
+//     {"kind":"emit","event":"zintra://...","payload":...,"target":"label"|null}
+//         resolves once the event is handed to the windows
+//   native -> page: window.__zintraBridge.event(name, payload)
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -12,33 +15,51 @@
 #include <variant>
 
 #include "platform/desktop/bridge.hpp"
+#include "json/form.hpp"
 #include "json/value.hpp"
 
 namespace platform {
 
+// The name of the script message handler the pages post to.
+inline constexpr const char* bridge_handler_name = "zintra";
+
+// A page posting more than this is refused before its text is read.
+inline constexpr std::size_t bridge_message_limit = 16 * 1024 * 1024;
+
 struct InvokeMessage {
-    std::int64_t id = 0;
     std::string command;
-    json::Value args = json::Value::object();
+    json::Value args;  // an object; null when the page sent none
+
+    static constexpr auto json_form =
+        json::variant_record<InvokeMessage>("BridgeMessage::Invoke", json::required("cmd", &InvokeMessage::command),
+                                            json::optional("args", &InvokeMessage::args));
 };
 
 struct EmitMessage {
     std::string event;
     json::Value payload;
     std::optional<std::string> target;
+
+    static constexpr auto json_form = json::variant_record<EmitMessage>(
+        "BridgeMessage::Emit", json::required("event", &EmitMessage::event),
+        json::optional("payload", &EmitMessage::payload), json::optional("target", &EmitMessage::target));
 };
 
 using BridgeMessage = std::variant<InvokeMessage, EmitMessage>;
+constexpr auto json_form(std::type_identity<BridgeMessage>)
+{
+    return json::internally_tagged<BridgeMessage>("BridgeMessage", "kind", json::alternative("invoke"),
+                                                  json::alternative("emit"));
+}
 
-struct BridgeError {
-    std::optional<std::int64_t> id;  // set when the message still names a call to fail
-    std::string message;
-};
+// Reads a message with the strict reader and its nesting limit; the error is the
+// text the page's call is rejected with.
+std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 
-std::expected<BridgeMessage, BridgeError> parse_bridge_message(std::string_view text);
+// The text a failed call is rejected with: a string reply as it stands, any other
+// reply as its JSON text.
+std::string error_text(Reply reply);
 
-// A reply written as text is passed through as it stands (invalid UTF-8 replaced).
-std::string settle_script(std::int64_t id, bool ok, const Reply& reply);
 std::string event_script(std::string_view event, const json::Value& payload);
 std::string label_script(std::string_view label);
 

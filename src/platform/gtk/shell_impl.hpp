@@ -3,7 +3,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +17,6 @@ struct WebWindow {
     GtkWidget* window = nullptr;  // null once destroyed
     WebKitWebView* view = nullptr;
     bool minimized = false;
-    // Bumped whenever a new page starts loading, so that answers meant for the previous
-    // page are dropped instead of settling an unrelated call of the new one.
-    std::uint64_t page_generation = 0;
 };
 
 struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
@@ -41,7 +37,7 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     std::expected<WebWindow*, std::string> require(std::string_view label) const;
     std::string page_uri(const WindowDefinition& definition) const;
     std::expected<void, std::string> create_window(const WindowDefinition& definition);
-    void handle_message(WebWindow& source, std::string_view text);
+    void handle_message(WebWindow& source, std::string_view text, Responder answer);
     void deliver_event(const std::string& event, const json::Value& payload, const std::optional<std::string>& target);
     // Runs the close request through the window-event handler; closes when it allows.
     void close_requested(WebWindow& window);
@@ -72,6 +68,8 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
 };
 
 void register_app_scheme(DesktopShell::Impl& shell);
+// Lets the window's page post bridge messages to the shell.
+void connect_bridge(WebKitUserContentManager* manager, WebWindow& window);
 void enable_automation(DesktopShell::Impl& shell);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The program's windows: a GTK window around one web view each, the bridge messages
-// its page sends, and the window operations the commands ask for.
+// The program's windows: a GTK window around one web view each, and the window
+// operations the commands ask for.
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -10,33 +10,6 @@
 
 namespace platform {
 namespace {
-
-void run_script(WebKitWebView* view, const std::string& script)
-{
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-}
-
-// Only pages of the app's own origin may reach the native side; the origin is read
-// from the web view that sent the message, never from the message.
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
-{
-    auto& source = *static_cast<WebWindow*>(data);
-    if (!source.view)
-        return;
-    const char* uri = webkit_web_view_get_uri(source.view);
-    if (!uri || !is_app_origin(uri)) {
-        std::fprintf(stderr, "Warning: refused a bridge message from a page outside the app in window %s\n",
-                     source.definition.label.c_str());
-        return;
-    }
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value))
-        return;
-    char* text = jsc_value_to_string(value);
-    source.shell->handle_message(source, text);
-    g_free(text);
-}
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
 {
@@ -55,12 +28,6 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     // Web links leave through open_external, in the user's browser.
     webkit_policy_decision_ignore(decision);
     return TRUE;
-}
-
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data)
-{
-    if (event == WEBKIT_LOAD_STARTED)
-        ++static_cast<WebWindow*>(data)->page_generation;
 }
 
 // A page whose web process died would stay blank; load it afresh instead.
@@ -105,8 +72,7 @@ void on_destroy(GtkWidget*, gpointer data)
 WebKitUserContentManager* content_manager_for(WebWindow& window)
 {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
-    g_signal_connect(manager, "script-message-received::zintra", G_CALLBACK(on_script_message), &window);
-    webkit_user_content_manager_register_script_message_handler(manager, "zintra");
+    connect_bridge(manager, window);
     std::string script = label_script(window.definition.label);
     WebKitUserScript* user_script =
         webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -179,7 +145,6 @@ std::expected<void, std::string> DesktopShell::Impl::create_window(const WindowD
     gtk_widget_show(GTK_WIDGET(window.view));
 
     g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
-    g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
     g_signal_connect(window.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
     g_signal_connect(window.window, "delete-event", G_CALLBACK(on_delete_event), &window);
     g_signal_connect(window.window, "focus-in-event", G_CALLBACK(on_focus_change), &window);
@@ -190,46 +155,6 @@ std::expected<void, std::string> DesktopShell::Impl::create_window(const WindowD
     webkit_web_view_load_uri(window.view, page_uri(definition).c_str());
     web_windows.push_back(std::move(owned));
     return {};
-}
-
-void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text)
-{
-    auto message = parse_bridge_message(text);
-    if (!message) {
-        const BridgeError& error = message.error();
-        if (error.id)
-            run_script(source.view, settle_script(*error.id, false, json::Value(error.message)));
-        return;
-    }
-    if (auto* emitted = std::get_if<EmitMessage>(&*message)) {
-        deliver_event(emitted->event, emitted->payload, emitted->target);
-        return;
-    }
-    auto& invoke = std::get<InvokeMessage>(*message);
-    Invocation invocation{std::move(invoke.command), std::move(invoke.args), source.definition.label, {}};
-    invocation.respond = [window = &source, generation = source.page_generation, id = invoke.id](bool ok, Reply reply) {
-        if (!window->view || window->page_generation != generation)
-            return;
-        run_script(window->view, settle_script(id, ok, reply));
-    };
-    if (on_invoke)
-        on_invoke(std::move(invocation));
-}
-
-void DesktopShell::Impl::deliver_event(const std::string& event, const json::Value& payload,
-                                       const std::optional<std::string>& target)
-{
-    std::string script = event_script(event, payload);
-    for (const auto& window : web_windows)
-        if (window->view && (!target || *target == window->definition.label))
-            run_script(window->view, script);
-}
-
-void DesktopShell::Impl::emit(std::string event, json::Value payload, std::optional<std::string> target)
-{
-    post([this, event = std::move(event), payload = std::move(payload), target = std::move(target)] {
-        deliver_event(event, payload, target);
-    });
 }
 
 void DesktopShell::Impl::close_requested(WebWindow& window)

@@ -1,0 +1,97 @@
+// The page bridge of the real window: every message the page posts is answered once,
+// including those the native side cannot or will not read, and the program keeps
+// serving afterwards.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+
+// Builds the named message inside the page (so that large ones need not cross the
+// driver), posts it to the bridge and resolves with how its promise settled.
+const POST_BUILT_MESSAGE = `
+  const [name, done] = arguments;
+  const deep = (depth) => "[".repeat(depth) + "]".repeat(depth);
+  const messages = {
+    version: () => JSON.stringify({ kind: "invoke", cmd: "plugin:app|version", args: {} }),
+    unknown: () => JSON.stringify({ kind: "invoke", cmd: "no_such_command" }),
+    deepArray: () => deep(100000),
+    deepArguments: () => '{"kind":"invoke","cmd":"task_save","args":{"task":' + deep(100000) + "}}",
+    cutEmoji: () => JSON.stringify({ kind: "invoke", cmd: "task_save", args: { task: { id: "t1", title: "cut \\uD83D" } } }),
+    deepEmit: () => '{"kind":"emit","event":"zintra://x","payload":' + deep(100000) + "}",
+    huge: () => JSON.stringify({ kind: "invoke", cmd: "plugin:app|version", args: { pad: "x".repeat(20 * 1024 * 1024) } }),
+    notJson: () => "not json",
+    notText: () => 42,
+  };
+  window.webkit.messageHandlers.zintra
+    .postMessage(messages[name]())
+    .then((value) => done({ ok: true, value }), (error) => done({ ok: false, value: error.message }));
+`;
+
+// Posts several messages at once; resolves with every answer in order.
+const POST_ALL = `
+  const [texts, done] = arguments;
+  Promise.allSettled(texts.map((text) => window.webkit.messageHandlers.zintra.postMessage(text))).then((results) =>
+    done(results.map((r) => (r.status === "fulfilled" ? { ok: true, value: r.value } : { ok: false, value: r.reason.message }))),
+  );
+`;
+
+describe("the page bridge in the real window", () => {
+  let x;
+  let home;
+  let driver;
+  let session;
+
+  const post = (name) => session.post("/execute/async", { script: POST_BUILT_MESSAGE, args: [name] });
+
+  before(async () => {
+    x = await startXServer();
+    home = temporaryEnvironment(x.display);
+    driver = await startDriver(home.env);
+    session = await openSession(driver, ["--background"]);
+    await waitFor("the front end to mount", () => frontEndMounted(session));
+  });
+
+  after(async () => {
+    await session?.close();
+    await driver?.stop();
+    await x?.stop();
+    home?.remove();
+  });
+
+  it("answers a call with its JSON text and a failed call with its error text", async () => {
+    assert.deepEqual(await post("version"), { ok: true, value: '"0.31.0"' });
+    assert.deepEqual(await post("unknown"), { ok: false, value: "Command no_such_command not found" });
+  });
+
+  it("refuses what the strict reader refuses, each with an error, and keeps serving", async () => {
+    const unreadable = (reason) => new RegExp(`^bridge message could not be read: ${reason} at line 1 column \\d+$`);
+    const cases = {
+      deepArray: unreadable("invalid type: sequence, expected variant identifier"),
+      deepArguments: unreadable("recursion limit exceeded"),
+      cutEmoji: unreadable("unexpected end of hex escape"),
+      deepEmit: unreadable("recursion limit exceeded"),
+      huge: /^bridge message of 20971582 bytes refused: the limit is 16777216 bytes$/,
+      notJson: unreadable("expected ident"),
+      notText: /^a bridge message must be JSON text$/,
+    };
+    for (const [name, error] of Object.entries(cases)) {
+      const answer = await post(name);
+      assert.equal(answer.ok, false, name);
+      assert.match(answer.value, error, name);
+    }
+    assert.deepEqual(await session.invoke("plugin:app|version"), { ok: true, value: "0.31.0" });
+  });
+
+  it("answers every one of many unreadable calls made at once", async () => {
+    const cut = JSON.stringify({ kind: "invoke", cmd: "task_save", args: { task: { id: "t", title: "a\uD83D" } } });
+    const texts = [...Array(12)].map(() => cut);
+    texts.push(JSON.stringify({ kind: "invoke", cmd: "plugin:app|version", args: {} }));
+    const answers = await session.post("/execute/async", { script: POST_ALL, args: [texts] });
+    assert.equal(answers.length, 13);
+    for (const answer of answers.slice(0, 12)) {
+      assert.equal(answer.ok, false);
+      assert.match(answer.value, /^bridge message could not be read: unexpected end of hex escape /);
+    }
+    assert.deepEqual(answers[12], { ok: true, value: '"0.31.0"' });
+  });
+});
