@@ -13,6 +13,7 @@ import { applyStoredLook, startThemeScheduler } from "./appearance/theme";
 import { startDictationInsertListener } from "./boot/dictationInsert";
 import { installKeyboardHandler } from "./boot/keyboard";
 import { installLinkInterceptor } from "./boot/linkInterceptor";
+import { installMotionPause } from "./boot/motion";
 import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
 
@@ -29,6 +30,7 @@ applyStoredLook({ forceDark: shield });
 if (!shield) startThemeScheduler();
 installLinkInterceptor();
 installKeyboardHandler();
+installMotionPause();
 startDictationInsertListener();
 if (isSpecialWindow(rootKind)) document.documentElement.classList.add("quick-root");
 

@@ -55,7 +55,13 @@ describe("sign-in errors", () => {
     ["Password must be at least 12", "register", "Use a password with at least 12 characters."],
     ["password must be at most 128", "register", "Use a password with at most 128 characters."],
     ["email is invalid", "register", "Use a valid email address."],
-    ["connection refused", "login", "Could not log in. connection refused"],
+    [
+      "error sending request for url (http://127.0.0.1:40123/v1/auth/login)",
+      "login",
+      "Could not log in. Zintra can't reach its server. Check your connection and try again.",
+    ],
+    ["connection refused", "register", "Could not create the account. Zintra can't reach its server. Check your connection and try again."],
+    ["status 500: boom", "login", "Could not log in. status 500: boom"],
     ["<b>boom</b>", "register", "Could not create the account. <b>boom</b>"],
   ] as const)("%j while %s reads %j", (error, mode, expected) => {
     expect(authErrorMessage(error, mode)).toBe(expected);

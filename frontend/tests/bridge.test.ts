@@ -4,6 +4,8 @@ import {
   errorText,
   friendlyErrorText,
   isLostSession,
+  isOffline,
+  userErrorText,
   logFailure,
   once,
   orFallback,
@@ -28,7 +30,24 @@ beforeEach(() => {
   localStorage.clear();
 });
 
+const OFFLINE = "Zintra can't reach its server. Check your connection and try again.";
+
 describe("error texts", () => {
+  it.each([
+    ["error sending request for url (http://127.0.0.1:9/v1/me)", true],
+    ["Could not connect to server", true],
+    ["Operation timed out after 10000 milliseconds", true],
+    ["status 401: unauthorized", false],
+    ["status 503: service unavailable", false],
+  ])("isOffline(%j) is %s", (input, expected) => {
+    expect(isOffline(input)).toBe(expected);
+  });
+
+  it("shows a transport failure as being offline and anything else as returned", () => {
+    expect(userErrorText("error sending request for url (http://127.0.0.1:9/v1/me)")).toBe(OFFLINE);
+    expect(userErrorText("status 409: conflict")).toBe("status 409: conflict");
+  });
+
   it.each([
     [new Error("disk full"), "disk full"],
     ["plain text", "plain text"],
@@ -47,6 +66,8 @@ describe("error texts", () => {
     ["   ", "Something went wrong."],
     ["conflict:", "Something went wrong."],
     ["status 500: boom", "Status 500: boom"],
+    ["error sending request for url (http://127.0.0.1:9/v1/me)", OFFLINE],
+    ["Session refresh failed: error sending request for url (http://[::1]:4010/v1/auth/refresh)", OFFLINE],
   ])("friendlyErrorText(%j) is %j", (input, expected) => {
     expect(friendlyErrorText(input)).toBe(expected);
   });
@@ -57,6 +78,8 @@ describe("error texts", () => {
     ["Sign in to cloud sync first", true],
     ["no refresh token stored", true],
     ["status 403: forbidden", false],
+    // The port of an unreachable server is no answer from it.
+    ["error sending request for url (http://127.0.0.1:40123/v1/me)", false],
   ])("isLostSession(%j) is %s", (input, expected) => {
     expect(isLostSession(input)).toBe(expected);
   });

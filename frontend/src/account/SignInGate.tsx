@@ -10,9 +10,11 @@ import { PRIVACY_URL, TERMS_URL } from "./makerLinks";
 interface Props {
   /** Called after a successful sign-in or registration, to read the session again. */
   onSignedIn: () => void;
+  /** The server ended the session this window had open; the gate says so. */
+  sessionExpired?: boolean;
 }
 
-export function SignInGate({ onSignedIn }: Props) {
+export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
   const [mode, setMode] = useState<AuthMode>("login");
   const [displayName, setDisplayName] = useState("");
   const [email, setEmail] = useState(readRememberedEmail);
@@ -72,6 +74,12 @@ export function SignInGate({ onSignedIn }: Props) {
             </button>
           ))}
         </div>
+
+        {sessionExpired && !error && (
+          <div className="auth-notice" role="status" data-testid="sign-in-expired">
+            {t("common:authgate.sessionExpired")}
+          </div>
+        )}
 
         <h1 className="auth-card__headline">
           {register ? t("common:authgate.beginYour") : t("common:authgate.welcome")}
@@ -143,7 +151,8 @@ export function SignInGate({ onSignedIn }: Props) {
         {register && (
           <p className="auth-card__legal">
             {t("common:authgate.byCreatingAnAccountYouAgree")} <a href={TERMS_URL}>{t("common:authgate.termsOfService")}</a>{" "}
-            {t("common:authgate.and")} <a href={PRIVACY_URL}>{t("common:authgate.privacyPolicy")}</a>.
+            {t("common:authgate.and")} <a href={PRIVACY_URL}>{t("common:authgate.privacyPolicy")}</a>
+            {t("common:authgate.agreeEnd")}
           </p>
         )}
       </form>

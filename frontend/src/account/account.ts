@@ -57,6 +57,17 @@ export function readRememberedEmail(): string {
 export const rememberEmail = (email: string) => rememberedCell.write({ email });
 export const forgetRememberedSignIn = () => rememberedCell.remove();
 
+// Set by the user's own sign-out or account deletion, so that the shell can tell
+// those from a session the server ended.
+let endedByUser = false;
+
+/** Whether the last sign-out was the user's own; reading it resets it. */
+export function takeSignOutByUser(): boolean {
+  const value = endedByUser;
+  endedByUser = false;
+  return value;
+}
+
 export function announceAuthChanged(): void {
   window.dispatchEvent(new CustomEvent(AUTH_CHANGED));
 }
@@ -112,6 +123,7 @@ export async function readAccount(): Promise<{ user: AccountUser | null; device:
 
 export async function signOut(): Promise<SessionStatus> {
   const status = normalizeStatus(await accountCall("backend_auth_clear"));
+  endedByUser = true;
   sessionAuthActiveCell.remove();
   announceAuthChanged();
   return status;
@@ -130,6 +142,7 @@ export const exportAccount = () => accountCall<string>("backend_auth_export_acco
 
 export async function deleteAccount(password: string): Promise<unknown> {
   const result = await accountCall("backend_auth_delete_account", { request: { password } });
+  endedByUser = true;
   announceAuthChanged();
   return result;
 }

@@ -1,4 +1,4 @@
-import { errorText } from "../bridge/errors";
+import { errorText, isOffline, offlineText } from "../bridge/errors";
 import { t } from "../appearance/i18n";
 
 export type AuthMode = "login" | "register";
@@ -15,6 +15,9 @@ export function waitText(error: string): string {
 
 /** Turns a native sign-in or registration error into advice for the person at the keyboard. */
 export function authErrorMessage(error: unknown, mode: AuthMode): string {
+  const failed = mode === "register" ? "couldNotCreateTheAccount" : "couldNotLogIn";
+  // First, because the address in a transport failure may hold digits such as 401.
+  if (isOffline(error)) return t(`common:authgate.${failed}`, { name: offlineText() });
   const text = errorText(error);
   const lower = text.toLowerCase();
   if (text.includes("429") || lower.includes("too_many_requests")) {
@@ -27,6 +30,5 @@ export function authErrorMessage(error: unknown, mode: AuthMode): string {
   if (lower.includes("password must be at most")) return t("common:authgate.useAPasswordWithAtMost");
   if (lower.includes("password must be at least")) return t("common:authgate.useAPasswordWithAtLeast");
   if (lower.includes("email is invalid")) return t("common:authgate.useAValidEmailAddress");
-  const key = mode === "register" ? "couldNotCreateTheAccount" : "couldNotLogIn";
-  return t(`common:authgate.${key}`, { name: text });
+  return t(`common:authgate.${failed}`, { name: text });
 }

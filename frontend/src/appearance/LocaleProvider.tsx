@@ -9,7 +9,7 @@ export function LocaleProvider({ children }: { children: ReactNode }) {
   const [locale, setLocale] = useState<LocaleCode>(currentLocale);
   useEffect(
     () =>
-      localeChannel.subscribe(({ locale: next }) => {
+      localeChannel().subscribe(({ locale: next }) => {
         void followLocale(next).then(() => setLocale(currentLocale()));
       }),
     [],

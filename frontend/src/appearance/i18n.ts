@@ -1,6 +1,6 @@
 // Translation set-up: English is built in; the other languages load on demand.
 import i18next, { type TOptions } from "i18next";
-import { createChangeChannel, CHANNELS } from "../bridge/changeChannel";
+import { createChangeChannel, CHANNELS, type ChangeChannel } from "../bridge/changeChannel";
 import { createCell } from "../storage/cell";
 import en from "../locales/en";
 
@@ -25,7 +25,13 @@ export const localeCell = createCell<LocaleCode>({
   parse: (text) => (isLocaleCode(text) ? text : "en"),
 });
 
-export const localeChannel = createChangeChannel<{ locale: LocaleCode }>(CHANNELS.locale);
+let channel: ChangeChannel<{ locale: LocaleCode }> | null = null;
+
+/** The locale's change channel, made on first use: the bridge's error texts load this module while the bridge itself is loading. */
+export function localeChannel(): ChangeChannel<{ locale: LocaleCode }> {
+  channel ??= createChangeChannel<{ locale: LocaleCode }>(CHANNELS.locale);
+  return channel;
+}
 
 type Bundle = { default: Record<string, Record<string, unknown>> };
 
@@ -79,11 +85,14 @@ async function loadBundle(code: LocaleCode): Promise<boolean> {
   }
 }
 
-async function switchEngine(code: LocaleCode): Promise<void> {
+/** Switches to the language, or stays in English when its texts cannot be loaded; resolves with whether it could. */
+async function switchEngine(code: LocaleCode): Promise<boolean> {
   ensureEngine();
   const ready = await loadBundle(code);
   const target = ready ? code : "en";
   if (i18n.language !== target) await i18n.changeLanguage(target);
+  if (typeof document !== "undefined") document.documentElement.lang = target;
+  return ready;
 }
 
 /** Resolves the stored or detected language and switches to it; run once at boot. */
@@ -99,16 +108,18 @@ export async function initLanguage(): Promise<void> {
   if (code !== "en") await switchEngine(code);
 }
 
-export async function setLocale(code: string): Promise<void> {
-  if (!isLocaleCode(code)) return;
-  await switchEngine(code);
+/** Resolves with false when the language's texts could not be loaded (the choice is still stored). */
+export async function setLocale(code: string): Promise<boolean> {
+  if (!isLocaleCode(code)) return false;
+  const loaded = await switchEngine(code);
   localeCell.write(code);
-  localeChannel.emit({ locale: code });
+  localeChannel().emit({ locale: code });
+  return loaded;
 }
 
 /** Applies a locale announced by another window or view. */
-export function followLocale(code: string): Promise<void> {
-  return isLocaleCode(code) ? switchEngine(code) : Promise.resolve();
+export async function followLocale(code: string): Promise<void> {
+  if (isLocaleCode(code)) await switchEngine(code);
 }
 
 export function currentLocale(): LocaleCode {

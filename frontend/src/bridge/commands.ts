@@ -3,7 +3,7 @@
 import * as transport from "./transport";
 import { errorText } from "./errors";
 
-export { errorText, friendlyErrorText, isLostSession } from "./errors";
+export { errorText, friendlyErrorText, isLostSession, isOffline, offlineText, userErrorText } from "./errors";
 export { isNativeShell, currentWindowLabel } from "./transport";
 
 export interface ListenOptions {

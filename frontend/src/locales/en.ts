@@ -1,6 +1,10 @@
 // English texts, built into the entry module; every other language mirrors these keys.
 const en = {
   common: {
+    errors: {
+      offline: "Zintra can't reach its server. Check your connection and try again.",
+      somethingWentWrong: "Something went wrong.",
+    },
     app: { name: "Zintra", tagline: "A quiet desktop companion" },
     relative: { today: "Today", tomorrow: "Tomorrow", yesterday: "Yesterday" },
     page: {
@@ -33,6 +37,9 @@ const en = {
       close: "Close",
     },
     sidebar: {
+      offline: "Offline",
+      chatShortcut: "Ctrl L",
+      searchShortcut: "Ctrl K",
       chat: "Chat",
       search: "Search",
       workspace: "Workspace",
@@ -130,6 +137,8 @@ const en = {
     select: { select: "Select…", add: "Add…", new: "New…", addButton: "Add", edit: "Edit" },
     sheet: { delete: "Delete", cancel: "Cancel", save: "Save", add: "Add" },
     authgate: {
+      sessionExpired: "Your session has expired, so you were signed out. Sign in again to pick up where you left off.",
+      agreeEnd: ".",
       logIn: "Log in",
       register: "Register",
       welcome: "Welcome ",
@@ -226,6 +235,7 @@ const en = {
       termsOfService: "Terms of service",
     },
     uisection: {
+      languageLoadFailed: "This language could not be loaded; the interface stays in English for now.",
       theme: "Theme",
       light: "Light",
       dark: "Dark",

@@ -20,7 +20,7 @@ import {
 import type { AuthMode } from "../account/authErrors";
 import { PRIVACY_URL, TERMS_URL } from "../account/makerLinks";
 import { submitSignIn } from "../account/signInFlow";
-import { errorText, friendlyErrorText } from "../bridge/commands";
+import { friendlyErrorText, userErrorText } from "../bridge/commands";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
 import { canDeleteAccount, canSaveDisplayName, canUpdateEmail, canUpdatePassword } from "./accountRules";
 
@@ -158,7 +158,7 @@ function InlineSignIn({ onDone }: { onDone: (message: string) => void }) {
       const used = await submitSignIn({ mode, email, password, displayName, remember: rememberMeCell.read() });
       onDone(tx("signedInAs", { name: used }));
     } catch (failure) {
-      onDone(errorText(failure));
+      onDone(userErrorText(failure));
     } finally {
       setBusy(false);
     }
@@ -196,7 +196,7 @@ function AccountDetails() {
     let mounted = true;
     readAccount().then(
       (account) => mounted && setUser(account.user),
-      (error) => mounted && setLoadError(errorText(error)),
+      (error) => mounted && setLoadError(friendlyErrorText(error)),
     );
     return () => {
       mounted = false;

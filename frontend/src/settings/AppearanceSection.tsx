@@ -1,6 +1,6 @@
 import { useEffect, useState } from "react";
 import { formatTimeOfDay, parseTimeOfDay } from "../appearance/format";
-import { LOCALES, setLocale, t, tOr } from "../appearance/i18n";
+import { currentLocale, localeCell, LOCALES, setLocale, t, tOr } from "../appearance/i18n";
 import { useLocale } from "../appearance/LocaleProvider";
 import { COLOUR_THEMES, PALETTES, UI_SCALES, type Swatches, type Theme } from "../appearance/looks";
 import {
@@ -81,7 +81,10 @@ export function AppearanceSection() {
   const [, refresh] = useState(0);
   const rerender = () => refresh((n) => n + 1);
   const shownTheme = useAppliedTheme();
-  const locale = useLocale();
+  useLocale();
+  // The stored choice; when its texts could not be loaded the interface is still in English.
+  const chosenLocale = localeCell.read();
+  const localeMissing = chosenLocale !== currentLocale();
   const mode = themeModeCell.read();
   const schedule = themeScheduleCell.read();
   const dark = shownTheme === "dark";
@@ -198,8 +201,10 @@ export function AppearanceSection() {
         <select
           className="input select-native"
           data-testid="language-select"
-          value={locale}
-          onChange={(e) => void setLocale(e.target.value)}
+          aria-label={t("settings:uisection.displayLanguage")}
+          aria-describedby={localeMissing ? "language-load-failed" : undefined}
+          value={chosenLocale}
+          onChange={(e) => void setLocale(e.target.value).then(rerender)}
         >
           {LOCALES.map((entry) => (
             <option key={entry.code} value={entry.code}>
@@ -207,6 +212,16 @@ export function AppearanceSection() {
             </option>
           ))}
         </select>
+        {localeMissing && (
+          <div
+            className="settings-row__hint settings-row__hint--warn"
+            id="language-load-failed"
+            role="alert"
+            data-testid="language-load-failed"
+          >
+            {t("settings:uisection.languageLoadFailed")}
+          </div>
+        )}
       </Row>
     </div>
   );

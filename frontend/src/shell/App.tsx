@@ -307,7 +307,7 @@ function Frame({ userKey }: { userKey: string }) {
 }
 
 export default function App() {
-  const { state, status, recheck } = useSessionGate();
+  const { state, status, expired, recheck } = useSessionGate();
   useMainWindowFocus();
   useEffect(() => {
     // Overlays belong to the workspace; the next sign-in starts without them.
@@ -321,8 +321,8 @@ export default function App() {
         <Frame userKey={status?.userId ?? "local"} />
       ) : (
         <>
-          <PlainTitleBar />
-          {state === "signed-out" && <SignInGate onSignedIn={() => void recheck()} />}
+          <PlainTitleBar busy={state === "checking"} />
+          {state === "signed-out" && <SignInGate sessionExpired={expired} onSignedIn={() => void recheck()} />}
         </>
       )}
     </div>

@@ -1,6 +1,6 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { t } from "../appearance/i18n";
-import { onAuthChanged, readAccount, readSessionStatus, type AccountUser } from "../account/account";
+import type { AccountUser } from "../account/account";
 import { createCell, guardedJson, isStringList, parseFlag } from "../storage/cell";
 import { createModuleStore, useModuleStore } from "../storage/moduleStore";
 import { classNames } from "../widgets/classNames";
@@ -11,6 +11,7 @@ import { openSearch, settingsOverlay } from "./overlays";
 import type { PageKind } from "./pageKinds";
 import { pageLabel, SIDEBAR_WORKSPACE_PAGES } from "./pages";
 import { useTasksDueToday } from "./tasksBadge";
+import { useAccountFooter, type FooterStatus } from "./accountFooter";
 import { useStartDrag } from "./DragController";
 
 export const SIDEBAR_MIN = 220;
@@ -50,37 +51,12 @@ interface Props {
   onStartPageDrag?: (page: PageKind) => void;
 }
 
-interface Footer {
-  status: "checking" | "signed-in" | "signed-out";
-  user: AccountUser | null;
-}
-
-function useAccountFooter(): Footer {
-  const [footer, setFooter] = useState<Footer>({ status: "checking", user: null });
-  useEffect(() => {
-    let mounted = true;
-    const read = async () => {
-      try {
-        const status = await readSessionStatus();
-        if (!status.signedIn) {
-          if (mounted) setFooter({ status: "signed-out", user: null });
-          return;
-        }
-        const account = await readAccount().catch(() => ({ user: null }));
-        if (mounted) setFooter({ status: "signed-in", user: account.user });
-      } catch {
-        if (mounted) setFooter({ status: "signed-out", user: null });
-      }
-    };
-    void read();
-    const stop = onAuthChanged(() => void read());
-    return () => {
-      mounted = false;
-      stop();
-    };
-  }, []);
-  return footer;
-}
+const STATUS_LINES: Record<FooterStatus, string> = {
+  checking: "common:sidebar.checking",
+  "signed-in": "common:sidebar.signedIn",
+  "signed-out": "common:sidebar.signedOut",
+  offline: "common:sidebar.offline",
+};
 
 /** The name the footer shows: display name, else e-mail, else a friendly stand-in. */
 export function accountName(user: AccountUser | null): string {
@@ -172,12 +148,7 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
     );
 
   const name = accountName(footer.user);
-  const statusLine =
-    footer.status === "checking"
-      ? t("common:sidebar.checking")
-      : footer.status === "signed-in"
-        ? t("common:sidebar.signedIn")
-        : t("common:sidebar.signedOut");
+  const statusLine = t(STATUS_LINES[footer.status]);
 
   return (
     <nav
@@ -193,7 +164,7 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
         <NavItem
           icon="companion"
           label={t("common:sidebar.chat")}
-          hint="Ctrl L"
+          hint={t("common:sidebar.chatShortcut")}
           collapsed={collapsed}
           active={currentPage === "companion"}
           onClick={() => onNavigate("companion")}
@@ -204,7 +175,7 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
         <NavItem
           icon="search"
           label={t("common:sidebar.search")}
-          hint="Ctrl K"
+          hint={t("common:sidebar.searchShortcut")}
           collapsed={collapsed}
           onClick={openSearch}
           onMiddle={() => {
@@ -262,12 +233,12 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
           onClick={onOpenSettings}
           testId="nav-settings"
         />
-        <div className="sidebar__account" data-testid="sidebar-account">
+        <div className="sidebar__account" data-testid="sidebar-account" data-status={footer.status}>
           <span className="avatar">{name.charAt(0).toUpperCase()}</span>
           {!collapsed && (
             <span className="sidebar__account-text">
               <span className="sidebar__account-name">{name}</span>
-              <span className="sidebar__account-status">{statusLine}</span>
+              <span className={classNames("sidebar__account-status", footer.status === "offline" && "is-offline")}>{statusLine}</span>
             </span>
           )}
         </div>

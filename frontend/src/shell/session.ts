@@ -1,6 +1,14 @@
 // The session gate: who may see the workspace.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { onAuthChanged, readSessionStatus, rememberMeCell, sessionAuthActiveCell, signOut, type SessionStatus } from "../account/account";
+import {
+  onAuthChanged,
+  readSessionStatus,
+  rememberMeCell,
+  sessionAuthActiveCell,
+  signOut,
+  takeSignOutByUser,
+  type SessionStatus,
+} from "../account/account";
 
 export type SessionState = "checking" | "signed-in" | "signed-out";
 
@@ -21,11 +29,21 @@ export async function resolveSession(): Promise<{ state: SessionState; status: S
 export function useSessionGate() {
   const [state, setState] = useState<SessionState>("checking");
   const [status, setStatus] = useState<SessionStatus | null>(null);
+  /** True when the server ended a session that was open in this window. */
+  const [expired, setExpired] = useState(false);
   const run = useRef(0);
+  const shown = useRef<SessionState>("checking");
   const check = useCallback(async () => {
     const ticket = ++run.current;
     const result = await resolveSession();
     if (ticket !== run.current) return;
+    if (result.state === "signed-out") {
+      const byUser = takeSignOutByUser();
+      if (shown.current === "signed-in") setExpired(!byUser);
+    } else {
+      setExpired(false);
+    }
+    shown.current = result.state;
     setStatus(result.status);
     setState(result.state);
   }, []);
@@ -33,5 +51,5 @@ export function useSessionGate() {
     void check();
     return onAuthChanged(() => void check());
   }, [check]);
-  return { state, status, recheck: check };
+  return { state, status, expired, recheck: check };
 }

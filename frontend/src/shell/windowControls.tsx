@@ -1,6 +1,7 @@
 import type { MouseEvent as ReactMouseEvent } from "react";
 import { t } from "../appearance/i18n";
 import { invoke, logFailure } from "../bridge/commands";
+import { classNames } from "../widgets/classNames";
 import { Icon } from "../widgets/icons";
 
 const run = (cmd: string) => logFailure(invoke(cmd), cmd);
@@ -57,11 +58,11 @@ export function WindowControls() {
   );
 }
 
-/** The title bar before anyone is signed in: a pulsing dot, the name and the window buttons. */
-export function PlainTitleBar() {
+/** The title bar before anyone is signed in: the accent dot (pulsing while `busy`), the name and the window buttons. */
+export function PlainTitleBar({ busy = false }: { busy?: boolean }) {
   return (
     <header className="title-bar title-bar--plain" data-drag-region {...windowDragHandlers}>
-      <span className="title-bar__pulse" />
+      <span className={classNames("title-bar__pulse", busy && "is-busy")} data-testid="title-pulse" />
       <span className="title-bar__name">{t("common:app.name")}</span>
       <span className="title-bar__spacer" data-drag-region />
       <WindowControls />

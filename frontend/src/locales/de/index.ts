@@ -2,6 +2,10 @@ import type { ResourceTree } from "../en";
 
 const de: ResourceTree = {
   common: {
+    errors: {
+      offline: "Zintra erreicht seinen Server nicht. Prüfe deine Verbindung und versuche es erneut.",
+      somethingWentWrong: "Etwas ist schiefgelaufen.",
+    },
     app: { name: "Zintra", tagline: "Ein ruhiger Begleiter für den Desktop" },
     relative: { today: "Heute", tomorrow: "Morgen", yesterday: "Gestern" },
     page: {
@@ -34,6 +38,9 @@ const de: ResourceTree = {
       close: "Schließen",
     },
     sidebar: {
+      offline: "Offline",
+      chatShortcut: "Strg L",
+      searchShortcut: "Strg K",
       chat: "Chat",
       search: "Suche",
       workspace: "Arbeitsbereich",
@@ -131,6 +138,9 @@ const de: ResourceTree = {
     select: { select: "Auswählen…", add: "Hinzufügen…", new: "Neu…", addButton: "Hinzufügen", edit: "Bearbeiten" },
     sheet: { delete: "Löschen", cancel: "Abbrechen", save: "Speichern", add: "Hinzufügen" },
     authgate: {
+      sessionExpired:
+        "Deine Sitzung ist abgelaufen, deshalb wurdest du abgemeldet. Melde dich erneut an, um dort weiterzumachen, wo du aufgehört hast.",
+      agreeEnd: " zu.",
       logIn: "Anmelden",
       register: "Registrieren",
       welcome: "Willkommen ",
@@ -229,6 +239,7 @@ const de: ResourceTree = {
       termsOfService: "Nutzungsbedingungen",
     },
     uisection: {
+      languageLoadFailed: "Diese Sprache konnte nicht geladen werden; die Oberfläche bleibt vorerst auf Englisch.",
       theme: "Thema",
       light: "Hell",
       dark: "Dunkel",

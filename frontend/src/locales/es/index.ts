@@ -2,6 +2,10 @@ import type { ResourceTree } from "../en";
 
 const es: ResourceTree = {
   common: {
+    errors: {
+      offline: "Zintra no puede conectar con su servidor. Comprueba tu conexión e inténtalo de nuevo.",
+      somethingWentWrong: "Algo salió mal.",
+    },
     app: { name: "Zintra", tagline: "Un compañero tranquilo para el escritorio" },
     relative: { today: "Hoy", tomorrow: "Mañana", yesterday: "Ayer" },
     page: {
@@ -34,6 +38,9 @@ const es: ResourceTree = {
       close: "Cerrar",
     },
     sidebar: {
+      offline: "Sin conexión",
+      chatShortcut: "Ctrl L",
+      searchShortcut: "Ctrl K",
       chat: "Chat",
       search: "Buscar",
       workspace: "Espacio de trabajo",
@@ -131,6 +138,8 @@ const es: ResourceTree = {
     select: { select: "Seleccionar…", add: "Añadir…", new: "Nuevo…", addButton: "Añadir", edit: "Editar" },
     sheet: { delete: "Eliminar", cancel: "Cancelar", save: "Guardar", add: "Añadir" },
     authgate: {
+      sessionExpired: "Tu sesión ha caducado y se ha cerrado. Vuelve a iniciar sesión para seguir donde lo dejaste.",
+      agreeEnd: ".",
       logIn: "Entrar",
       register: "Registrarse",
       welcome: "Bienvenido ",
@@ -227,6 +236,7 @@ const es: ResourceTree = {
       termsOfService: "Términos del servicio",
     },
     uisection: {
+      languageLoadFailed: "No se pudo cargar este idioma; la interfaz sigue en inglés por ahora.",
       theme: "Tema",
       light: "Claro",
       dark: "Oscuro",

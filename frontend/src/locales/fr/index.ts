@@ -2,6 +2,10 @@ import type { ResourceTree } from "../en";
 
 const fr: ResourceTree = {
   common: {
+    errors: {
+      offline: "Zintra ne parvient pas à joindre son serveur. Vérifiez votre connexion et réessayez.",
+      somethingWentWrong: "Une erreur s'est produite.",
+    },
     app: { name: "Zintra", tagline: "Un compagnon de bureau tranquille" },
     relative: { today: "Aujourd'hui", tomorrow: "Demain", yesterday: "Hier" },
     page: {
@@ -34,6 +38,9 @@ const fr: ResourceTree = {
       close: "Fermer",
     },
     sidebar: {
+      offline: "Hors ligne",
+      chatShortcut: "Ctrl L",
+      searchShortcut: "Ctrl K",
       chat: "Chat",
       search: "Recherche",
       workspace: "Espace de travail",
@@ -131,6 +138,9 @@ const fr: ResourceTree = {
     select: { select: "Choisir…", add: "Ajouter…", new: "Nouveau…", addButton: "Ajouter", edit: "Modifier" },
     sheet: { delete: "Supprimer", cancel: "Annuler", save: "Enregistrer", add: "Ajouter" },
     authgate: {
+      sessionExpired:
+        "Votre session a expiré, vous avez donc été déconnecté. Reconnectez-vous pour reprendre là où vous vous étiez arrêté.",
+      agreeEnd: ".",
       logIn: "Connexion",
       register: "Inscription",
       welcome: "Bon ",
@@ -229,6 +239,7 @@ const fr: ResourceTree = {
       termsOfService: "Conditions d'utilisation",
     },
     uisection: {
+      languageLoadFailed: "Impossible de charger cette langue ; l'interface reste en anglais pour le moment.",
       theme: "Thème",
       light: "Clair",
       dark: "Sombre",

@@ -2,6 +2,10 @@ import type { ResourceTree } from "../en";
 
 const it: ResourceTree = {
   common: {
+    errors: {
+      offline: "Zintra non riesce a raggiungere il suo server. Controlla la connessione e riprova.",
+      somethingWentWrong: "Qualcosa è andato storto.",
+    },
     app: { name: "Zintra", tagline: "Un compagno discreto per il desktop" },
     relative: { today: "Oggi", tomorrow: "Domani", yesterday: "Ieri" },
     page: {
@@ -34,6 +38,9 @@ const it: ResourceTree = {
       close: "Chiudi",
     },
     sidebar: {
+      offline: "Offline",
+      chatShortcut: "Ctrl L",
+      searchShortcut: "Ctrl K",
       chat: "Chat",
       search: "Cerca",
       workspace: "Area di lavoro",
@@ -131,6 +138,8 @@ const it: ResourceTree = {
     select: { select: "Seleziona…", add: "Aggiungi…", new: "Nuovo…", addButton: "Aggiungi", edit: "Modifica" },
     sheet: { delete: "Elimina", cancel: "Annulla", save: "Salva", add: "Aggiungi" },
     authgate: {
+      sessionExpired: "La tua sessione è scaduta e sei stato disconnesso. Accedi di nuovo per riprendere da dove avevi lasciato.",
+      agreeEnd: ".",
       logIn: "Accedi",
       register: "Registrati",
       welcome: "Bentornato, ",
@@ -226,6 +235,7 @@ const it: ResourceTree = {
       termsOfService: "Termini di servizio",
     },
     uisection: {
+      languageLoadFailed: "Impossibile caricare questa lingua; per ora l'interfaccia resta in inglese.",
       theme: "Tema",
       light: "Chiaro",
       dark: "Scuro",

@@ -1,0 +1,95 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { announceAuthChanged } from "../src/account/account";
+import { knownAccountCell, watchAccountFooter, type AccountFooter } from "../src/shell/accountFooter";
+import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
+
+let native: FakeNative;
+let shown: AccountFooter[];
+let stop: () => void;
+
+const ADA = { id: "u1", email: "ada@example.test", displayName: "Ada", avatarUrl: null };
+
+beforeEach(() => {
+  stop?.();
+  native = installFakeNative();
+  localStorage.clear();
+  shown = [];
+  native.handlers.backend_status = () => ({ baseUrl: "https://api.test", signedIn: true, userId: "u1" });
+  native.handlers.backend_me = () => ({ user: ADA, device: {} });
+});
+
+const start = () => {
+  stop = watchAccountFooter((footer) => shown.push(footer));
+};
+
+describe("sidebar footer", () => {
+  it("reads the account once, and not again for a sign-in change that changed nothing", async () => {
+    start();
+    await settle(20);
+    announceAuthChanged();
+    announceAuthChanged();
+    await settle(40);
+    expect(native.invocations("backend_me")).toHaveLength(1);
+    expect(native.invocations("backend_status").length).toBeLessThanOrEqual(3);
+    expect(shown.at(-1)).toEqual({ status: "signed-in", user: ADA });
+  });
+
+  it("does not loop when reading the account reports a lost session", async () => {
+    native.handlers.backend_me = () => {
+      throw "status 401: sign in to cloud sync first";
+    };
+    start();
+    await settle(200);
+    expect(native.invocations("backend_me")).toHaveLength(1);
+    expect(native.invocations("backend_status").length).toBeLessThanOrEqual(3);
+  });
+
+  it("reads the account again when another user signs in", async () => {
+    start();
+    await settle(20);
+    native.handlers.backend_status = () => ({ baseUrl: "https://api.test", signedIn: true, userId: "u2" });
+    native.handlers.backend_me = () => ({ user: { ...ADA, id: "u2", displayName: "Grace" }, device: {} });
+    announceAuthChanged();
+    await settle(40);
+    expect(native.invocations("backend_me")).toHaveLength(2);
+    expect(shown.at(-1)?.user?.displayName).toBe("Grace");
+  });
+
+  it("offline, keeps the last known name and says so; online again, reads the account", async () => {
+    start();
+    await settle(20);
+    stop();
+    shown = [];
+    native.handlers.backend_me = () => {
+      throw "error sending request for url (http://127.0.0.1:40123/v1/me)";
+    };
+    start();
+    await settle(40);
+    expect(shown.at(-1)).toEqual({ status: "offline", user: ADA });
+    // No lost-session announcement came from the port number in the address.
+    expect(native.invocations("backend_status")).toHaveLength(2);
+
+    native.handlers.backend_me = () => ({ user: ADA, device: {} });
+    window.dispatchEvent(new Event("online"));
+    await settle(40);
+    expect(shown.at(-1)).toEqual({ status: "signed-in", user: ADA });
+  });
+
+  it("never shows another user's name from the last known account", async () => {
+    knownAccountCell.write({ userId: "someone-else", user: { ...ADA, displayName: "Eve" } });
+    native.handlers.backend_me = () => {
+      throw "error sending request for url (http://127.0.0.1:9/v1/me)";
+    };
+    start();
+    await settle(40);
+    expect(shown.at(-1)).toEqual({ status: "offline", user: null });
+  });
+
+  it("shows signed out without reading the account", async () => {
+    native.handlers.backend_status = () => ({ baseUrl: "https://api.test", signedIn: false, userId: null });
+    start();
+    await settle(20);
+    expect(shown.at(-1)).toEqual({ status: "signed-out", user: null });
+    expect(native.invocations("backend_me")).toHaveLength(0);
+  });
+});
