@@ -110,3 +110,47 @@ describe("account", () => {
     await waitFor("the native session to end", async () => (await nativeSession(session)).signedIn === false);
   });
 });
+
+describe("account without the backend", () => {
+  const OFFLINE = "Zintra can't reach its server. Check your connection and try again.";
+  let rig;
+  let session;
+
+  before(async () => {
+    rig = await startRig([{ email: "kay@example.com", password: PASSWORD, displayName: "Kay" }]);
+    session = await rig.start();
+    await signInFromGate(session, { email: "kay@example.com", password: PASSWORD });
+    await waitForSessionState(session, "signed-in");
+    await waitFor("the account in the sidebar", async () =>
+      (await textOf(session, testId("sidebar-account")))?.includes("Kay"),
+    );
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("keeps the account's name in the sidebar and says the app is offline", async () => {
+    await rig.stopBackend();
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    await waitFor("the sidebar to say offline", async () => {
+      const text = await textOf(session, testId("sidebar-account"));
+      return text?.includes("Kay") && text.includes("Offline");
+    });
+  });
+
+  it("shows the offline text in account settings and at sign-in", async () => {
+    await openSettingsSection(session, "account");
+    await waitFor("the account settings to say offline", async () =>
+      (await textOf(session, testId("settings-account")))?.includes(OFFLINE),
+    );
+    await click(session, `${testId("settings-account")} .account-row__head button`);
+    await waitForSessionState(session, "signed-out");
+    await signInFromGate(session, { email: "kay@example.com", password: PASSWORD });
+    await waitFor("the offline text at sign-in", async () =>
+      (await textOf(session, testId("sign-in-error"))) === `Could not log in. ${OFFLINE}`,
+    );
+    assert.equal(await sessionStateNow(session), "signed-out");
+  });
+});

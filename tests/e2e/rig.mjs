@@ -26,6 +26,10 @@ export async function startRig(accounts = []) {
       await rig.session.close();
       return rig.start();
     },
+    /** Takes the backend away, as a lost connection would. */
+    stopBackend() {
+      return backend.stop();
+    },
     async stop() {
       await rig.session?.close();
       await driver.stop();
