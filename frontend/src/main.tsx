@@ -16,6 +16,7 @@ import { installLinkInterceptor } from "./boot/linkInterceptor";
 import { installMotionPause } from "./boot/motion";
 import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
+import { installKeyboardNavigation } from "./widgets/keyboardNavigation";
 
 export { invoke, listen, once, emit, emitTo, logFailure, orFallback, errorText, friendlyErrorText } from "./bridge/commands";
 export { createCell, memberOf, numberInRange, guardedJson } from "./storage/cell";
@@ -29,6 +30,8 @@ const shield = rootKind === "shield";
 applyStoredLook({ forceDark: shield });
 if (!shield) startThemeScheduler();
 installLinkInterceptor();
+// Before the keyboard handler, which cancels the function keys that this one uses.
+installKeyboardNavigation();
 installKeyboardHandler();
 installMotionPause();
 startDictationInsertListener();

@@ -100,4 +100,39 @@ export async function pressKeys(session, ...keys) {
   });
 }
 
-export const KEYS = { control: "\uE009", escape: "\uE00C", right: "\uE014", left: "\uE012" };
+export const KEYS = {
+  control: "\uE009",
+  shift: "\uE008",
+  escape: "\uE00C",
+  enter: "\uE007",
+  tab: "\uE004",
+  home: "\uE011",
+  end: "\uE010",
+  left: "\uE012",
+  up: "\uE013",
+  right: "\uE014",
+  down: "\uE015",
+  f6: "\uE036",
+  f10: "\uE03A",
+};
+
+/** Types the text key by key into whatever has the focus. */
+export async function typeKeys(session, text) {
+  for (const key of text) await pressKeys(session, key);
+}
+
+/** The data-testid (else the text) of the focused element. */
+export function focusedElement(session) {
+  return session.execute(`
+    const e = document.activeElement;
+    if (!e || e === document.body) return null;
+    return e.dataset.testid ?? e.getAttribute("aria-label") ?? e.textContent.trim();`);
+}
+
+/** The position and size of the first element matching the selector, in viewport pixels. */
+export function boxOf(session, selector) {
+  return session.execute(
+    "const r = document.querySelector(arguments[0]).getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height };",
+    [selector],
+  );
+}

@@ -1,6 +1,26 @@
 // English texts, built into the entry module; every other language mirrors these keys.
 const en = {
   common: {
+    groupicons: {
+      layers: "Layers",
+      bullseye: "Target",
+      compass: "Compass",
+      book: "Book",
+      waves: "Waves",
+      clock: "Clock",
+      heart: "Heart",
+      gift: "Gift",
+      pencil: "Pencil",
+      wallet: "Wallet",
+      cards: "Cards",
+      calendar: "Calendar",
+      mail: "Mail",
+      github: "GitHub",
+      terminal: "Terminal",
+      dumbbell: "Dumbbell",
+      meal: "Meal",
+      weather: "Weather",
+    },
     errors: {
       offline: "Zintra can't reach its server. Check your connection and try again.",
       somethingWentWrong: "Something went wrong.",

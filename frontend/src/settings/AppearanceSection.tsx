@@ -51,6 +51,7 @@ function SwatchChip({
     <button
       type="button"
       className={classNames("swatch-chip", active && "is-active")}
+      aria-label={name}
       aria-pressed={active}
       onClick={onClick}
       data-testid={testId}
@@ -159,7 +160,7 @@ export function AppearanceSection() {
       <div className="settings-group">
         <div className="settings-row__label">{t("settings:uisection.colourTheme")}</div>
         <div className="settings-row__hint">{t("settings:uisection.setsTheAccent")}</div>
-        <div className="swatch-grid">
+        <div className="swatch-grid" data-arrows="horizontal">
           {COLOUR_THEMES.map((theme) => (
             <SwatchChip
               key={theme.id}
@@ -179,7 +180,7 @@ export function AppearanceSection() {
       <div className="settings-group">
         <div className="settings-row__label">{t("settings:uisection.palette")}</div>
         <div className="settings-row__hint">{t("settings:uisection.tintsBackgroundsAndCards")}</div>
-        <div className="swatch-grid">
+        <div className="swatch-grid" data-arrows="horizontal">
           {PALETTES.map((palette) => (
             <SwatchChip
               key={palette.id}

@@ -1,3 +1,4 @@
+import { useEffect, useRef } from "react";
 import { t, tOr } from "../appearance/i18n";
 import { Icon } from "../widgets/icons";
 import { classNames } from "../widgets/classNames";
@@ -27,9 +28,17 @@ interface Props {
 
 export default function SettingsPanel({ section, onSection }: Props) {
   const active = SECTIONS.find((entry) => entry.id === section) ?? SECTIONS[0];
+  const navRef = useRef<HTMLElement>(null);
+  // The panel arrives after its dialog opened: take the focus from the dialog's frame.
+  useEffect(() => {
+    const dialog = navRef.current?.closest('[role="dialog"]');
+    const focused = document.activeElement;
+    if (!dialog || (focused && focused !== dialog && dialog.contains(focused) && !focused.matches(".settings-dialog__close"))) return;
+    navRef.current?.querySelector<HTMLElement>(".settings-nav-item.is-active")?.focus();
+  }, []);
   return (
     <div className="settings-panel">
-      <nav className="settings-panel__nav">
+      <nav className="settings-panel__nav" data-region data-arrows="vertical" ref={navRef}>
         {GROUPS.map((group) => {
           const entries = SECTIONS.filter((entry) => entry.group === group);
           if (entries.length === 0) return null;
@@ -42,6 +51,7 @@ export default function SettingsPanel({ section, onSection }: Props) {
                   type="button"
                   data-testid={`settings-nav-${entry.id}`}
                   className={classNames("settings-nav-item", entry === active && "is-active")}
+                  aria-current={entry === active ? "true" : undefined}
                   onClick={() => onSection(entry.id)}
                 >
                   <Icon name={entry.icon} size={15} />
@@ -52,7 +62,7 @@ export default function SettingsPanel({ section, onSection }: Props) {
           );
         })}
       </nav>
-      <div className="settings-panel__body">
+      <div className="settings-panel__body" data-region data-arrows="vertical">
         <h2 className="settings-panel__title">{tOr(`settings:nav.${active.id}.title`, t("common:settingsmodal.settings"))}</h2>
         <p className="settings-panel__desc">{tOr(`settings:nav.${active.id}.desc`, "")}</p>
         <div className="settings-panel__scroll">{active.render()}</div>

@@ -221,7 +221,7 @@ function Frame({ userKey }: { userKey: string }) {
             onOpenInNewTab={openInNewTab}
             onOpenSettings={() => openSettings()}
           />
-          <main className="workspace-area">
+          <main className="workspace-area" data-region>
             {groupsToRender.map((group) => (
               <PaneGrid
                 key={group.id}

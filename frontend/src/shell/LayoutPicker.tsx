@@ -5,6 +5,7 @@ import { paneCount } from "../layout/layout";
 import { MAX_PANES, type Layout } from "../layout/model";
 import { classNames } from "../widgets/classNames";
 import { useDismiss } from "../widgets/dismiss";
+import { useFocusReturn } from "../widgets/focusReturn";
 import { usePopoverPosition } from "../widgets/popover";
 
 interface Props {
@@ -30,6 +31,7 @@ export function LayoutGlyph({ layout, sizeRef, onApply }: Props) {
   const [hover, setHover] = useState<[number, number] | null>(null);
   useDismiss([buttonRef, popRef], open, () => setOpen(false));
   const style = usePopoverPosition(open, buttonRef, popRef, { width: 196, align: "right", rule: "fixed" });
+  useFocusReturn(popRef, open);
   const current = paneCount(layout);
   const columns = flexSizes(layout.cols.map((col) => col.weight));
   return (
@@ -53,7 +55,7 @@ export function LayoutGlyph({ layout, sizeRef, onApply }: Props) {
       </button>
       {open && (
         <div ref={popRef} className="popover layout-picker" style={style} role="dialog" aria-label={t("common:layoutglyph.layout")}>
-          <div className="layout-picker__grid" onMouseLeave={() => setHover(null)}>
+          <div className="layout-picker__grid" data-arrows="both" onMouseLeave={() => setHover(null)}>
             {[1, 2, 3].map((r) =>
               [1, 2, 3].map((c) => {
                 const enabled = canApplyGrid(c, r, sizeRef.current);
@@ -65,8 +67,9 @@ export function LayoutGlyph({ layout, sizeRef, onApply }: Props) {
                     data-testid={`grid-${c}x${r}`}
                     className={classNames("layout-picker__cell", lit && "is-lit")}
                     disabled={!enabled}
-                    aria-label={`${c} × ${r}`}
+                    aria-label={gridHint(c, r, current)}
                     onMouseEnter={() => setHover([c, r])}
+                    onFocus={() => setHover([c, r])}
                     onClick={() => {
                       onApply(c, r);
                       setOpen(false);

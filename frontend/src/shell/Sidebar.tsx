@@ -155,6 +155,8 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
       className={classNames("sidebar", collapsed && "is-collapsed")}
       style={{ width: collapsed ? SIDEBAR_COLLAPSED : width }}
       data-testid="sidebar"
+      data-region
+      data-arrows="vertical"
     >
       <div className="sidebar__brand">
         <BrandMark size={24} />

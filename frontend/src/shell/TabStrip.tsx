@@ -1,15 +1,16 @@
 // The strip of slots in the title bar: lone pages as page slots, groups as
 // chips, and the shown group spread into its tabs.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type WheelEvent } from "react";
 import { t } from "../appearance/i18n";
 import { currentEntry, todayEntry } from "../layout/entries";
-import { activeTab, panesInOrder, paneCount } from "../layout/layout";
+import { activeTab, focusedPane, panesInOrder, paneCount } from "../layout/layout";
 import { GROUP_ICONS, HUES, MAX_GROUPS, type Entry, type Group, type Tab, type Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
 import { createModuleStore, useModuleStore } from "../storage/moduleStore";
 import { classNames } from "../widgets/classNames";
 import { useContextMenuController } from "../widgets/ContextMenu";
 import { useDismiss } from "../widgets/dismiss";
+import { useFocusReturn } from "../widgets/focusReturn";
 import { middleClick } from "../widgets/pointer";
 import { usePopoverPosition } from "../widgets/popover";
 import { useStartDrag } from "./DragController";
@@ -24,6 +25,13 @@ interface Props {
 }
 
 export const entryTitle = (entry: Entry) => entry.title || pageLabel(entry.page);
+
+/** Delete on a focused slot or tab closes it, as the close button would. */
+const closeOnDelete = (close: () => void) => (event: React.KeyboardEvent) => {
+  if (event.key !== "Delete" || event.target !== event.currentTarget) return;
+  event.preventDefault();
+  close();
+};
 
 /** A group whose editor should open as soon as its slot is drawn ("Group this page"). */
 const editorRequest = createModuleStore<string | null>(null);
@@ -44,9 +52,11 @@ function PageSlot({ workspace, group, change }: Props & { group: Group }) {
       data-testid="page-slot"
       data-slot-id={group.id}
       role="tab"
+      tabIndex={-1}
       aria-selected={shown}
       aria-label={t("common:tabstrip.dragOntoAnotherPageToGroup", { name: title })}
       onClick={() => change((ws) => W.selectGroup(ws, group.id))}
+      onKeyDown={closeOnDelete(close)}
       onMouseDown={(event) => {
         middleDown(event);
         startDrag(event, { kind: "tab", tabId: tab.id, page: entry.page, label: title });
@@ -73,6 +83,7 @@ function PageSlot({ workspace, group, change }: Props & { group: Group }) {
       <button
         type="button"
         className="slot__close"
+        data-arrows-skip
         aria-label={t("common:tabstrip.closeTitle", { name: title })}
         onClick={(event) => {
           event.stopPropagation();
@@ -96,8 +107,11 @@ function TabChip({ tab, dim, active, change }: { tab: Tab; dim: boolean; active:
       data-testid="tab"
       data-tab-id={tab.id}
       role="tab"
+      tabIndex={-1}
       aria-selected={active}
+      aria-label={title}
       onClick={() => change((ws) => W.selectTab(ws, tab.id))}
+      onKeyDown={closeOnDelete(close)}
       onMouseDown={(event) => {
         if (event.button === 1) event.preventDefault();
         startDrag(event, { kind: "tab", tabId: tab.id, page: currentEntry(tab).page, label: title });
@@ -110,6 +124,7 @@ function TabChip({ tab, dim, active, change }: { tab: Tab; dim: boolean; active:
       <button
         type="button"
         className="tab__close"
+        data-arrows-skip
         aria-label={t("common:tabstrip.closeTitle", { name: title })}
         onClick={(event) => {
           event.stopPropagation();
@@ -136,11 +151,19 @@ function GroupEditor({
     onClose();
   };
   useDismiss([ref, anchor], true, settle);
+  useFocusReturn(ref);
   const style = usePopoverPosition(true, anchor, ref, { width: 248, align: "left", rule: "fixed" });
   const tabs = panesInOrder(group.layout).reduce((n, pane) => n + pane.tabs.length, 0);
   const canUngroup = workspace.groups.length + tabs - 1 <= MAX_GROUPS;
   return (
-    <div ref={ref} className="popover group-editor" style={style} role="dialog" aria-label={t("common:groupeditor.name")}>
+    <div
+      ref={ref}
+      className="popover group-editor"
+      style={style}
+      role="dialog"
+      aria-label={t("common:groupeditor.name")}
+      data-arrows="vertical"
+    >
       <label className="field">
         <span className="field__label">{t("common:groupeditor.name")}</span>
         <input
@@ -158,7 +181,7 @@ function GroupEditor({
         />
       </label>
       <div className="field__label">{t("common:groupeditor.colour")}</div>
-      <div className="group-editor__hues">
+      <div className="group-editor__hues" data-arrows="horizontal">
         {HUES.map((hue) => (
           <button
             key={hue}
@@ -170,20 +193,21 @@ function GroupEditor({
         ))}
       </div>
       <div className="field__label">{t("common:groupeditor.icon")}</div>
-      <div className="group-editor__icons">
+      <div className="group-editor__icons" data-arrows="horizontal">
         {GROUP_ICONS.map((icon) => (
           <button
             key={icon}
             type="button"
             className={classNames("icon-cell", group.icon === icon && "is-active")}
-            aria-label={icon}
+            aria-label={t(`common:groupicons.${icon}`)}
+            aria-pressed={group.icon === icon}
             onClick={() => change((ws) => W.updateGroup(ws, group.id, { icon }))}
           >
             <GroupGlyph icon={icon} />
           </button>
         ))}
       </div>
-      <div className="group-editor__actions">
+      <div className="group-editor__actions" data-arrows="horizontal">
         <button
           type="button"
           className="button button--ghost"
@@ -242,6 +266,7 @@ function GroupSlot({ workspace, group, change }: Props & { group: Group }) {
         ref={chipRef}
         className="group-chip"
         role="tab"
+        tabIndex={-1}
         aria-selected={shown}
         aria-label={
           shown ? t("common:tabstrip.dragToReorderRightClickTo", { name: label }) : t("common:tabstrip.switchTo", { name: label })
@@ -294,9 +319,37 @@ function GroupSlot({ workspace, group, change }: Props & { group: Group }) {
   );
 }
 
+/** Keeps the shown slot (its active tab, for a group) inside the strip's visible part. */
+function useShownSlotInView(strip: React.RefObject<HTMLDivElement | null>, workspace: Workspace): void {
+  const shown = W.shownGroup(workspace);
+  const activeTabId = activeTab(focusedPane(shown.layout)).id;
+  useLayoutEffect(() => {
+    const element = strip.current;
+    const slot = element?.querySelector<HTMLElement>(".slot.is-shown");
+    const target = slot?.querySelector<HTMLElement>(".tab.is-active") ?? slot;
+    if (!element || !target) return;
+    const box = target.getBoundingClientRect();
+    const view = element.getBoundingClientRect();
+    // The New page button stays at the strip's right end, over the slots that pass under it.
+    const reserved = element.querySelector(".tab-strip__new")?.getBoundingClientRect().width ?? 0;
+    const right = view.right - reserved;
+    if (box.left < view.left) element.scrollLeft -= view.left - box.left + 8;
+    else if (box.right > right) element.scrollLeft += box.right - right + 8;
+  }, [strip, workspace.activeId, activeTabId, workspace.groups.length]);
+}
+
+/** A mouse wheel scrolls the strip sideways, since it has no room to scroll up and down. */
+function scrollSideways(event: WheelEvent<HTMLDivElement>): void {
+  const delta = Math.abs(event.deltaX) > Math.abs(event.deltaY) ? event.deltaX : event.deltaY;
+  const factor = event.deltaMode === 1 ? 16 : 1;
+  event.currentTarget.scrollLeft += delta * factor;
+}
+
 export function TabStrip({ workspace, change }: Props) {
+  const ref = useRef<HTMLDivElement>(null);
+  useShownSlotInView(ref, workspace);
   return (
-    <div className="tab-strip" role="tablist" data-testid="tab-strip">
+    <div ref={ref} className="tab-strip" role="tablist" data-testid="tab-strip" onWheel={scrollSideways}>
       {workspace.groups.map((group) =>
         W.countsAsGroup(group) ? (
           <GroupSlot key={group.id} workspace={workspace} group={group} change={change} />
@@ -307,7 +360,7 @@ export function TabStrip({ workspace, change }: Props) {
       {workspace.groups.length < MAX_GROUPS && (
         <button
           type="button"
-          className="strip-button"
+          className="strip-button tab-strip__new"
           data-testid="new-page"
           aria-label={t("common:tabstrip.newPage")}
           title={t("common:tabstrip.newPage")}

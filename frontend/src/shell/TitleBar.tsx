@@ -28,7 +28,7 @@ export function TitleBar({ workspace, change, sidebarCollapsed, onToggleSidebar,
   const canForward = tab.index < tab.history.length - 1;
   const sidebarLabel = sidebarCollapsed ? t("common:titlebar.expandSidebar") : t("common:titlebar.collapseSidebar");
   return (
-    <header className="title-bar" data-drag-region data-testid="title-bar" {...windowDragHandlers}>
+    <header className="title-bar" data-drag-region data-testid="title-bar" data-region data-arrows="horizontal" {...windowDragHandlers}>
       <div className="title-bar__nav">
         <button type="button" className="bar-button" aria-label={sidebarLabel} title={sidebarLabel} onClick={onToggleSidebar}>
           <Icon name="sidebar" />

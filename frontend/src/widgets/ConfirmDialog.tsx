@@ -17,11 +17,11 @@ export function ConfirmDialog({ open, title, message, confirmLabel, onConfirm, o
       <div className="eyebrow">{t("common:confirmdialog.confirm")}</div>
       <h2 className="confirm-dialog__title">{title}</h2>
       {message && <p className="confirm-dialog__message">{message}</p>}
-      <div className="confirm-dialog__actions">
-        <button type="button" className="button button--ghost" onClick={onCancel}>
+      <div className="confirm-dialog__actions" data-arrows="horizontal">
+        <button type="button" className="button button--ghost" onClick={onCancel} autoFocus data-testid="confirm-cancel">
           {t("common:confirmdialog.cancel")}
         </button>
-        <button type="button" className="button button--danger" onClick={onConfirm} autoFocus>
+        <button type="button" className="button button--danger" onClick={onConfirm} data-testid="confirm-accept">
           {confirmLabel ?? t("common:confirmdialog.delete")}
         </button>
       </div>

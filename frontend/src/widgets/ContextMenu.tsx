@@ -15,6 +15,7 @@ import {
 import { t } from "../appearance/i18n";
 import { classNames } from "./classNames";
 import { useEscape } from "./escape";
+import { useFocusReturn } from "./focusReturn";
 
 export type ContextMenuItem =
   | {
@@ -64,6 +65,7 @@ function Menu({ menu, onClose }: { menu: OpenMenu; onClose: () => void }) {
   const ref = useRef<HTMLDivElement>(null);
   const [position, setPosition] = useState({ left: menu.x, top: menu.y });
   useEscape(true, onClose);
+  useFocusReturn(ref);
   useLayoutEffect(() => {
     const box = ref.current?.getBoundingClientRect();
     if (box) setPosition(clampMenu(menu.x, menu.y, box, { width: window.innerWidth, height: window.innerHeight }));
@@ -82,7 +84,14 @@ function Menu({ menu, onClose }: { menu: OpenMenu; onClose: () => void }) {
     };
   }, [onClose]);
   return (
-    <div ref={ref} className="context-menu" role="menu" aria-label={menu.title ?? t("common:primitives.contextMenu")} style={position}>
+    <div
+      ref={ref}
+      className="context-menu"
+      role="menu"
+      aria-label={menu.title ?? t("common:primitives.contextMenu")}
+      style={position}
+      data-arrows="vertical"
+    >
       {menu.title && (
         <div className="context-menu__head">
           <div className="context-menu__title">{menu.title}</div>

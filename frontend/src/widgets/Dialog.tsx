@@ -1,7 +1,8 @@
 import { createPortal } from "react-dom";
-import type { CSSProperties, ReactNode } from "react";
+import { useRef, type CSSProperties, type ReactNode } from "react";
 import { classNames } from "./classNames";
 import { useEscape } from "./escape";
+import { useFocusReturn } from "./focusReturn";
 
 interface Props {
   label: string;
@@ -14,7 +15,9 @@ interface Props {
 
 /** A scrim with a dialog on it; pressing the scrim or Escape closes it. */
 export function Dialog({ label, onClose, className, style, placement = "center", children }: Props) {
+  const ref = useRef<HTMLDivElement>(null);
   useEscape(true, onClose);
+  useFocusReturn(ref);
   return createPortal(
     <div
       className={classNames("scrim", `scrim--${placement}`)}
@@ -22,7 +25,15 @@ export function Dialog({ label, onClose, className, style, placement = "center",
         if (event.target === event.currentTarget) onClose();
       }}
     >
-      <div role="dialog" aria-modal="true" aria-label={label} className={classNames("dialog", className)} style={style}>
+      <div
+        ref={ref}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        className={classNames("dialog", className)}
+        style={style}
+        tabIndex={-1}
+      >
         {children}
       </div>
     </div>,

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import type { KeyboardEvent, ReactNode } from "react";
 import { t } from "../appearance/i18n";
 import { Icon } from "./icons";
 import { classNames } from "./classNames";
@@ -11,9 +11,12 @@ interface Props {
   autoFocus?: boolean;
   trailing?: ReactNode;
   ariaLabel?: string;
+  onKeyDown?: (event: KeyboardEvent<HTMLInputElement>) => void;
+  /** When the input drives a list of results: the list's id and the id of its active result. */
+  listbox?: { id: string; activeId?: string };
 }
 
-export function SearchInput({ value, onChange, placeholder, size = "sm", autoFocus, trailing, ariaLabel }: Props) {
+export function SearchInput({ value, onChange, placeholder, size = "sm", autoFocus, trailing, ariaLabel, onKeyDown, listbox }: Props) {
   return (
     <div className={classNames("search-input", `search-input--${size}`)}>
       <Icon name="search" size={size === "lg" ? 18 : 15} />
@@ -26,6 +29,11 @@ export function SearchInput({ value, onChange, placeholder, size = "sm", autoFoc
         autoComplete="off"
         spellCheck={false}
         onChange={(event) => onChange(event.target.value)}
+        onKeyDown={onKeyDown}
+        role={listbox ? "combobox" : undefined}
+        aria-expanded={listbox ? true : undefined}
+        aria-controls={listbox?.id}
+        aria-activedescendant={listbox?.activeId}
       />
       {value ? (
         <button type="button" className="search-input__clear" aria-label={t("common:searchinput.clearSearch")} onClick={() => onChange("")}>

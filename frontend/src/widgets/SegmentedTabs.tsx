@@ -15,7 +15,7 @@ interface Props<T extends string> {
 
 export function SegmentedTabs<T extends string>({ value, onChange, options, variant = "pill", ariaLabel }: Props<T>) {
   return (
-    <div className={classNames("segmented", `segmented--${variant}`)} role="radiogroup" aria-label={ariaLabel}>
+    <div className={classNames("segmented", `segmented--${variant}`)} role="radiogroup" aria-label={ariaLabel} data-arrows="horizontal">
       {options.map((option) => (
         <button
           key={option.value}

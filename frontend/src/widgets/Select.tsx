@@ -5,6 +5,7 @@ import { Icon } from "./icons";
 import { classNames } from "./classNames";
 import { useDismiss } from "./dismiss";
 import { useEscape } from "./escape";
+import { useFocusReturn } from "./focusReturn";
 import { usePopoverPosition } from "./popover";
 
 export interface SelectOption<T extends string> {
@@ -48,6 +49,7 @@ export function Select<T extends string>({
   useDismiss([triggerRef, listRef], open, close, { escape: creating === null });
   useEscape(open && creating !== null, () => setCreating(null));
   const style = usePopoverPosition(open, triggerRef, listRef, { width: 180, align: "right", rule: "trigger" });
+  useFocusReturn(listRef, open);
   const selected = options.find((option) => option.value === value);
   const create = () => {
     const label = creating?.trim();
@@ -64,6 +66,13 @@ export function Select<T extends string>({
         aria-haspopup="listbox"
         aria-expanded={open}
         onClick={() => setOpen((v) => !v)}
+        onKeyDown={(event) => {
+          // Arrows move between controls; Alt+Down or F4 open the list, as in desktop programs.
+          if ((event.altKey && event.key === "ArrowDown") || event.key === "F4") {
+            event.preventDefault();
+            setOpen(true);
+          }
+        }}
       >
         {inlineLabel && <span className="select__inline-label">{inlineLabel}</span>}
         {selected?.swatch ? <span className="select__swatch" style={{ background: selected.swatch }} /> : icon}
@@ -74,17 +83,18 @@ export function Select<T extends string>({
       </button>
       {open &&
         createPortal(
-          <div ref={listRef} className="popover select__list" style={style} role="listbox">
+          <div ref={listRef} className="popover select__list" style={style} role="listbox" data-arrows="vertical">
             {options.map((option) => (
               <div
                 key={option.value}
                 className={classNames("select__option", option.value === value && "is-selected")}
-                role="option"
-                aria-selected={option.value === value}
+                data-arrows="horizontal"
               >
                 <button
                   type="button"
                   className="select__choose"
+                  role="option"
+                  aria-selected={option.value === value}
                   onClick={() => {
                     onChange(option.value);
                     close();

@@ -2,6 +2,26 @@ import type { ResourceTree } from "../en";
 
 const de: ResourceTree = {
   common: {
+    groupicons: {
+      layers: "Ebenen",
+      bullseye: "Zielscheibe",
+      compass: "Kompass",
+      book: "Buch",
+      waves: "Wellen",
+      clock: "Uhr",
+      heart: "Herz",
+      gift: "Geschenk",
+      pencil: "Stift",
+      wallet: "Geldbörse",
+      cards: "Karten",
+      calendar: "Kalender",
+      mail: "Post",
+      github: "GitHub",
+      terminal: "Terminal",
+      dumbbell: "Hantel",
+      meal: "Mahlzeit",
+      weather: "Wetter",
+    },
     errors: {
       offline: "Zintra erreicht seinen Server nicht. Prüfe deine Verbindung und versuche es erneut.",
       somethingWentWrong: "Etwas ist schiefgelaufen.",

@@ -2,6 +2,26 @@ import type { ResourceTree } from "../en";
 
 const es: ResourceTree = {
   common: {
+    groupicons: {
+      layers: "Capas",
+      bullseye: "Diana",
+      compass: "Brújula",
+      book: "Libro",
+      waves: "Olas",
+      clock: "Reloj",
+      heart: "Corazón",
+      gift: "Regalo",
+      pencil: "Lápiz",
+      wallet: "Cartera",
+      cards: "Tarjetas",
+      calendar: "Calendario",
+      mail: "Correo",
+      github: "GitHub",
+      terminal: "Terminal",
+      dumbbell: "Mancuerna",
+      meal: "Comida",
+      weather: "Tiempo",
+    },
     errors: {
       offline: "Zintra no puede conectar con su servidor. Comprueba tu conexión e inténtalo de nuevo.",
       somethingWentWrong: "Algo salió mal.",

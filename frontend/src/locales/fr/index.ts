@@ -2,6 +2,26 @@ import type { ResourceTree } from "../en";
 
 const fr: ResourceTree = {
   common: {
+    groupicons: {
+      layers: "Calques",
+      bullseye: "Cible",
+      compass: "Boussole",
+      book: "Livre",
+      waves: "Vagues",
+      clock: "Horloge",
+      heart: "Cœur",
+      gift: "Cadeau",
+      pencil: "Crayon",
+      wallet: "Portefeuille",
+      cards: "Cartes",
+      calendar: "Calendrier",
+      mail: "Courrier",
+      github: "GitHub",
+      terminal: "Terminal",
+      dumbbell: "Haltère",
+      meal: "Repas",
+      weather: "Météo",
+    },
     errors: {
       offline: "Zintra ne parvient pas à joindre son serveur. Vérifiez votre connexion et réessayez.",
       somethingWentWrong: "Une erreur s'est produite.",

@@ -2,6 +2,26 @@ import type { ResourceTree } from "../en";
 
 const it: ResourceTree = {
   common: {
+    groupicons: {
+      layers: "Livelli",
+      bullseye: "Bersaglio",
+      compass: "Bussola",
+      book: "Libro",
+      waves: "Onde",
+      clock: "Orologio",
+      heart: "Cuore",
+      gift: "Regalo",
+      pencil: "Matita",
+      wallet: "Portafoglio",
+      cards: "Carte",
+      calendar: "Calendario",
+      mail: "Posta",
+      github: "GitHub",
+      terminal: "Terminale",
+      dumbbell: "Manubrio",
+      meal: "Pasto",
+      weather: "Meteo",
+    },
     errors: {
       offline: "Zintra non riesce a raggiungere il suo server. Controlla la connessione e riprova.",
       somethingWentWrong: "Qualcosa è andato storto.",

@@ -1,0 +1,40 @@
+// Overlays take the focus when they open and give it back when they close, so
+// that a keyboard user continues where they were.
+import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
+import { entryOf } from "./keyboardNavigation";
+
+/** Focus to restore later: the element focused now, unless that is the page body. */
+function focusedNow(): HTMLElement | null {
+  const active = document.activeElement;
+  return active instanceof HTMLElement && active !== document.body ? active : null;
+}
+
+/**
+ * While `open`, keeps the element that had the focus before; moves the focus
+ * into `container` unless something inside already took it (autoFocus); when
+ * closed or unmounted, focuses the earlier element again if it is still there.
+ */
+export function useFocusReturn(container: RefObject<HTMLElement | null>, open = true): void {
+  const previous = useRef<HTMLElement | null>(null);
+  const wasOpen = useRef(false);
+  // Read while rendering: by the time effects run, a child may have taken the focus with autoFocus.
+  if (open && !wasOpen.current) previous.current = focusedNow();
+  wasOpen.current = open;
+  useLayoutEffect(() => {
+    if (!open) return;
+    return () => {
+      const back = previous.current;
+      previous.current = null;
+      // Only when the focus is lost with the overlay, or still inside it.
+      const active = document.activeElement;
+      const lost = !active || active === document.body || !active.isConnected || container.current?.contains(active);
+      if (back?.isConnected && lost) back.focus();
+    };
+  }, [open, container]);
+  useEffect(() => {
+    if (!open) return;
+    const element = container.current;
+    if (!element || element.contains(document.activeElement)) return;
+    (entryOf(element) ?? element).focus();
+  }, [open, container]);
+}

@@ -1,0 +1,150 @@
+// Keyboard reach for everything that is not a text field. Tab only walks the
+// text fields of a dialog or page, so every other control is reached the way
+// desktop programs do it:
+// - F6 / Shift+F6 move between the regions of the window or dialog (elements
+//   marked `data-region`), landing on the region's current item;
+// - arrow keys, Home and End move within a group (`data-arrows` = "vertical",
+//   "horizontal" or "both"); a group nested in another is one stop of the outer
+//   group, entered at its current item;
+// - Enter and Space press focused items that are not buttons (tabs, options);
+// - the menu key or Shift+F10 opens the focused element's context menu.
+// Widgets that handle a key themselves cancel it, and then nothing here runs.
+import { focusScope } from "../boot/keyboard";
+
+type Axis = "vertical" | "horizontal" | "both";
+
+const STOPS =
+  'button, a[href], select, input:not([type="hidden"]), textarea, [role="tab"], [role="option"], [role="menuitem"], [role="radio"], [data-arrow-stop]';
+
+/** The element that stands for a group or region when focus enters it. */
+const CURRENT =
+  '[aria-selected="true"], [aria-checked="true"], [aria-current="page"], [aria-current="true"], .is-active, .is-shown, .is-selected';
+
+function usable(element: Element): element is HTMLElement {
+  if (!(element instanceof HTMLElement)) return false;
+  if (element.matches(":disabled, [data-arrows-skip]") || element.closest('[aria-hidden="true"]')) return false;
+  return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
+}
+
+const groupOf = (element: Element | null): HTMLElement | null => element?.parentElement?.closest<HTMLElement>("[data-arrows]") ?? null;
+
+/** The stops of a group in document order: its own items, and each nested group once. */
+function unitsOf(group: HTMLElement): HTMLElement[] {
+  const units: HTMLElement[] = [];
+  for (const element of group.querySelectorAll<HTMLElement>(`${STOPS}, [data-arrows]`)) {
+    const owner = groupOf(element);
+    if (owner !== group) continue;
+    if (element.hasAttribute("data-arrows")) {
+      if (entryOf(element)) units.push(element);
+    } else if (usable(element)) {
+      units.push(element);
+    }
+  }
+  return units;
+}
+
+/** Where focus lands in a group or region: its current item, else its first. */
+export function entryOf(container: HTMLElement): HTMLElement | null {
+  const stops = [...container.querySelectorAll(STOPS)].filter(usable);
+  return stops.find((stop) => stop.matches(CURRENT)) ?? stops[0] ?? null;
+}
+
+function focusUnit(unit: HTMLElement): void {
+  const target = unit.hasAttribute("data-arrows") ? entryOf(unit) : unit;
+  target?.focus();
+}
+
+const AXIS_OF_KEY: Record<string, "vertical" | "horizontal"> = {
+  ArrowUp: "vertical",
+  ArrowDown: "vertical",
+  ArrowLeft: "horizontal",
+  ArrowRight: "horizontal",
+};
+
+function fitsAxis(group: HTMLElement, axis: "vertical" | "horizontal" | null): boolean {
+  const own = group.dataset.arrows as Axis;
+  return axis === null || own === "both" || own === axis;
+}
+
+/** Keys that the focused element needs for itself. */
+function keepsKey(element: Element, key: string): boolean {
+  if (element instanceof HTMLTextAreaElement || element instanceof HTMLSelectElement) return true;
+  if (element instanceof HTMLElement && element.isContentEditable) return true;
+  if (element instanceof HTMLInputElement) return key !== "ArrowUp" && key !== "ArrowDown";
+  return false;
+}
+
+/** Moves focus within the nearest group that takes this key; true when it did. */
+export function moveWithinGroup(focused: Element, key: string): boolean {
+  const axis = AXIS_OF_KEY[key] ?? null;
+  if (axis === null && key !== "Home" && key !== "End") return false;
+  if (keepsKey(focused, key)) return false;
+  let group = groupOf(focused);
+  let unitElement: Element = focused;
+  while (group && !fitsAxis(group, axis)) {
+    unitElement = group;
+    group = groupOf(group);
+  }
+  if (!group) return false;
+  const units = unitsOf(group);
+  if (units.length === 0) return false;
+  const index = units.findIndex((unit) => unit === unitElement || unit.contains(unitElement));
+  let next: number;
+  if (key === "Home") next = 0;
+  else if (key === "End") next = units.length - 1;
+  else {
+    const step = key === "ArrowUp" || key === "ArrowLeft" ? -1 : 1;
+    next = index < 0 ? 0 : (index + step + units.length) % units.length;
+  }
+  focusUnit(units[next]);
+  return true;
+}
+
+/** Moves focus to the next (or previous) region of the focused element's window or dialog. */
+export function moveToRegion(focused: Element | null, backwards: boolean): boolean {
+  const scope = focusScope(focused);
+  const regions = [...scope.querySelectorAll<HTMLElement>("[data-region]")].filter((region) => entryOf(region) !== null);
+  if (regions.length === 0) return false;
+  const current = regions.findIndex((region) => focused && region.contains(focused));
+  const step = backwards ? -1 : 1;
+  const next = current < 0 ? (backwards ? regions.length - 1 : 0) : (current + step + regions.length) % regions.length;
+  entryOf(regions[next])?.focus();
+  return true;
+}
+
+/** Opens the focused element's context menu as a right click on it would. */
+function openContextMenu(element: HTMLElement): void {
+  const box = element.getBoundingClientRect();
+  element.dispatchEvent(
+    new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: box.left + 8, clientY: box.bottom - 4, button: 2 }),
+  );
+}
+
+const PRESSABLE = '[role="tab"], [role="option"], [role="menuitem"], [role="radio"], [data-arrow-stop]';
+
+export function handleNavigationKey(event: KeyboardEvent): void {
+  if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
+  const focused = document.activeElement;
+  if (event.key === "F6") {
+    if (moveToRegion(focused === document.body ? null : focused, event.shiftKey)) event.preventDefault();
+    return;
+  }
+  if (!(focused instanceof HTMLElement) || focused === document.body) return;
+  if (event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey)) {
+    event.preventDefault();
+    openContextMenu(focused);
+    return;
+  }
+  if (event.shiftKey) return;
+  if ((event.key === "Enter" || event.key === " ") && !(focused instanceof HTMLButtonElement) && focused.matches(PRESSABLE)) {
+    event.preventDefault();
+    focused.click();
+    return;
+  }
+  if (moveWithinGroup(focused, event.key)) event.preventDefault();
+}
+
+export function installKeyboardNavigation(): () => void {
+  document.addEventListener("keydown", handleNavigationKey);
+  return () => document.removeEventListener("keydown", handleNavigationKey);
+}

@@ -1,0 +1,122 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { handleNavigationKey } from "../src/widgets/keyboardNavigation";
+import { nextActiveIndex } from "../src/search/SearchPanel";
+
+const press = (key: string, options: KeyboardEventInit = {}) => {
+  const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...options });
+  (document.activeElement ?? document.body).dispatchEvent(event);
+  handleNavigationKey(event);
+  return event;
+};
+const focusedId = () => (document.activeElement as HTMLElement | null)?.id;
+const focus = (id: string) => document.getElementById(id)!.focus();
+
+beforeEach(() => {
+  // jsdom has no layout; every element counts as visible here.
+  vi.spyOn(HTMLElement.prototype, "getClientRects").mockReturnValue([{}] as unknown as DOMRectList);
+  document.body.innerHTML = `
+    <header data-region data-arrows="horizontal">
+      <button id="back">Back</button>
+      <div role="tab" tabindex="-1" id="slot1" aria-selected="false">One<button id="close1" data-arrows-skip>x</button></div>
+      <div role="tab" tabindex="-1" id="slot2" aria-selected="true">Two</div>
+      <button id="off" disabled>Off</button>
+    </header>
+    <nav data-region data-arrows="vertical">
+      <button id="today">Today</button>
+      <button id="tasks" aria-current="page">Tasks</button>
+      <div data-arrows="horizontal" role="radiogroup">
+        <button id="light" role="radio" aria-checked="false">Light</button>
+        <button id="dark" role="radio" aria-checked="true">Dark</button>
+      </div>
+      <input id="name" />
+      <select id="lang"><option>en</option></select>
+    </nav>
+    <main data-region><button id="page">Page</button></main>`;
+});
+
+describe("keyboard navigation", () => {
+  it("moves along a row with the arrows, skipping inner and disabled buttons, wrapping at the ends", () => {
+    focus("back");
+    press("ArrowRight");
+    expect(focusedId()).toBe("slot1");
+    press("ArrowRight");
+    expect(focusedId()).toBe("slot2");
+    press("ArrowRight");
+    expect(focusedId()).toBe("back");
+    press("ArrowLeft");
+    expect(focusedId()).toBe("slot2");
+    press("Home");
+    expect(focusedId()).toBe("back");
+    // Up and Down do not belong to a row.
+    expect(press("ArrowDown").defaultPrevented).toBe(false);
+  });
+
+  it("treats a nested group as one stop, entered at its current item", () => {
+    focus("tasks");
+    press("ArrowDown");
+    expect(focusedId()).toBe("dark");
+    press("ArrowLeft");
+    expect(focusedId()).toBe("light");
+    press("ArrowDown");
+    expect(focusedId()).toBe("name");
+    press("ArrowUp");
+    expect(focusedId()).toBe("dark");
+  });
+
+  it("leaves the keys that text fields and lists need to them", () => {
+    focus("name");
+    expect(press("ArrowLeft").defaultPrevented).toBe(false);
+    focus("lang");
+    expect(press("ArrowDown").defaultPrevented).toBe(false);
+    expect(focusedId()).toBe("lang");
+  });
+
+  it("cycles the regions with F6, landing on each region's current item", () => {
+    focus("page");
+    press("F6");
+    expect(focusedId()).toBe("slot2");
+    press("F6");
+    expect(focusedId()).toBe("tasks");
+    press("F6", { shiftKey: true });
+    expect(focusedId()).toBe("slot2");
+    (document.activeElement as HTMLElement).blur();
+    press("F6");
+    expect(focusedId()).toBe("slot2");
+  });
+
+  it("presses focused tabs with Enter and Space, and opens the context menu from the keyboard", () => {
+    const clicks: string[] = [];
+    const menus: string[] = [];
+    document.getElementById("slot1")!.addEventListener("click", () => clicks.push("slot1"));
+    document.getElementById("slot1")!.addEventListener("contextmenu", () => menus.push("slot1"));
+    focus("slot1");
+    press("Enter");
+    press(" ");
+    press("F10", { shiftKey: true });
+    press("ContextMenu");
+    expect(clicks).toEqual(["slot1", "slot1"]);
+    expect(menus).toEqual(["slot1", "slot1"]);
+  });
+
+  it("does nothing for a key a widget already handled", () => {
+    focus("back");
+    const event = new KeyboardEvent("keydown", { key: "ArrowRight", cancelable: true });
+    event.preventDefault();
+    handleNavigationKey(event);
+    expect(focusedId()).toBe("back");
+  });
+});
+
+describe("search results", () => {
+  it.each([
+    ["ArrowDown", 0, 3, 1],
+    ["ArrowDown", 2, 3, 0],
+    ["ArrowUp", 0, 3, 2],
+    ["Home", 2, 3, 0],
+    ["End", 0, 3, 2],
+    ["ArrowDown", 0, 0, null],
+    ["a", 1, 3, null],
+  ])("%s from %i of %i highlights %s", (key, index, count, expected) => {
+    expect(nextActiveIndex(key, index, count)).toBe(expected);
+  });
+});
