@@ -2,6 +2,7 @@
 
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
+#include "local_store/declared_record_policy.hpp"
 #include "local_store/json_value_policy.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_rows.hpp"
@@ -164,18 +165,10 @@ Status hand_over_delete_queue(const StoreContext& store, std::string_view collec
 std::expected<std::vector<records::PendingDelete>, std::string> load_pending_deletes(const StoreContext& store,
                                                                                      std::string_view collection)
 {
-    auto entries = local_store::load_collection<local_store::JsonValuePolicy>(store, delete_queue_name(collection));
-    if (!entries)
-        return std::unexpected(entries.error());
-    std::vector<records::PendingDelete> deletes;
-    deletes.reserve(entries->size());
-    for (const auto& entry : *entries) {
-        // An entry that is not {"id": text} is unreadable and left out, like any unreadable object.
-        auto id = entry.is_object() ? entry.find("id") : entry.end();
-        if (id != entry.end() && id->is_string())
-            deletes.push_back(records::PendingDelete{id->get<std::string>()});
-    }
-    return deletes;
+    // The record's own reader takes both stored forms, {"id": …} and ["…"];
+    // an entry it cannot read is reported with the other unreadable rows.
+    return local_store::load_collection<local_store::DeclaredRecordPolicy<records::PendingDelete>>(
+        store, delete_queue_name(collection));
 }
 
 Status queue_pending_delete(const StoreContext& store, std::string_view collection, std::string_view object_id)

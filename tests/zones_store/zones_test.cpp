@@ -1,6 +1,9 @@
 // Zones through the command table, offline and between two devices.
 #include "fake_sockets/sync_v2_acks.hpp"
+#include "local_store/json_value_policy.hpp"
+#include "local_store/object_writer.hpp"
 #include "sync_collection/device.hpp"
+#include "sync_engine/switch.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,35 @@ TEST(ZonesSynced, ZonesReachTheOtherDeviceAndEqualStampsListTheLocalCopy)
 
     EXPECT_EQ(laptop.ok("zone_delete", {{"id", "z"}}), nullptr);
     EXPECT_EQ(desktop.ids("zones_list"), std::vector<std::string>{});
+}
+
+TEST(ZonesSynced, QueuedDeletesInTheArrayFormAreReplayed)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("zones_list");
+    server.put_object(user, "zones", "z", zone("z", 10));
+    // Queue entries as an earlier version wrote them: the one-element array
+    // form beside the object form, and one that no reader takes.
+    ASSERT_TRUE(local_store::write_tombstone(device.store(), "zones", "z", local_store::delete_marker("z")));
+    ASSERT_TRUE(local_store::put_object<local_store::JsonValuePolicy>(device.store(), "zones_pending_delete", "z",
+                                                                      json::Value::array({"z"})));
+    ASSERT_TRUE(local_store::put_object<local_store::JsonValuePolicy>(device.store(), "zones_pending_delete", "bad",
+                                                                      json::Value{{"name", "bad"}}));
+
+    testing::internal::CaptureStderr();
+    auto pending = sync_engine::load_pending_deletes(device.store(), "zones");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[zintra] 1 unreadable local row(s) in zones_pending_delete were skipped; they will be replaced on the "
+              "next sync\n");
+    ASSERT_TRUE(pending) << pending.error();
+    EXPECT_EQ(*pending, std::vector<records::PendingDelete>{{"z"}});
+
+    server.clear_requests();
+    EXPECT_EQ(device.ids("zones_list"), std::vector<std::string>{});
+    EXPECT_EQ(server.count("DELETE", "/v1/workspace/zones/z"), 1u);
+    EXPECT_TRUE(server.object(user, "zones", "z")->deleted);
 }
 
 }  // namespace
