@@ -11,7 +11,7 @@
 //       static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
 //       static constexpr bool remote_wins_merge_ties = false;
 //       static constexpr SaveStyle save_style = SaveStyle::unless_server_newer;
-//       static constexpr PruneRule prune = PruneRule::never;
+//       static constexpr PruneRule prune = PruneRule::unless_queued;
 //   };
 //
 // Every collection keeps a legacy push queue: ids whose last write the server
@@ -45,8 +45,8 @@ enum class SaveStyle {
 
 // What the legacy list does with local records the server no longer lists.
 enum class PruneRule {
-    never,  // kept (zones)
-    unless_queued,  // removed unless their write is still unacknowledged (overlays, categories)
+    never,  // kept
+    unless_queued,  // removed unless their write is still unacknowledged (overlays, categories, zones)
     policy_decides,  // `keep_when_absent` of the policy (tasks)
 };
 

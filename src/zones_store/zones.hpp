@@ -15,8 +15,10 @@ struct ZonesPolicy : sync_collection::DeclaredCollection<records::Zone> {
     static constexpr bool remote_wins_merge_ties = false;
     static constexpr bool queues_local_newer = false;
     static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
-    // Zones that other devices deleted leave through the delete feed only.
-    static constexpr auto prune = sync_collection::PruneRule::never;
+    // The server's list decides which zones exist, as for categories: a zone
+    // deleted on another device leaves this one too, unless its own write is
+    // still waiting for the server.
+    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
 };
 
 using Zones = sync_collection::SyncedCollection<ZonesPolicy>;

@@ -57,6 +57,28 @@ TEST(ZonesSynced, ZonesReachTheOtherDeviceAndEqualStampsListTheLocalCopy)
     EXPECT_EQ(desktop.ids("zones_list"), std::vector<std::string>{});
 }
 
+TEST(ZonesSynced, ZonesDeletedOnAnotherDeviceLeaveThisOneButUnsentWritesStay)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device laptop(server, user);
+    Device desktop(server, user);
+    EXPECT_EQ(desktop.ok("zone_save", {{"zone", zone("gym", 10)}}), nullptr);
+    EXPECT_EQ(laptop.ids("zones_list"), std::vector<std::string>{"gym"});
+    EXPECT_EQ(laptop.ok("zone_delete", {{"id", "gym"}}), nullptr);
+
+    // A write the server has not taken yet is still this device's to send.
+    server.fail_next("/v1/workspace/zones/reading", 500, 2, "boom");
+    EXPECT_FALSE(desktop.invoke("zone_save", {{"zone", zone("reading", 20)}}));
+
+    EXPECT_EQ(desktop.ids("zones_list"), std::vector<std::string>{"reading"});
+    EXPECT_EQ(desktop.objects("zones"), 1) << "the deleted zone is gone from the store too";
+    EXPECT_FALSE(server.object(user, "zones", "reading"));
+    EXPECT_EQ(desktop.ids("zones_list"), std::vector<std::string>{"reading"});
+    EXPECT_TRUE(server.object(user, "zones", "reading"));
+    EXPECT_EQ(laptop.ids("zones_list"), std::vector<std::string>{"reading"});
+}
+
 TEST(ZonesSynced, QueuedDeletesInTheArrayFormAreReplayed)
 {
     fake_backend::FakeBackend server;
