@@ -1,6 +1,8 @@
 #include "categories_store/categories.hpp"
 
 #include "local_store/object_reader.hpp"
+#include "result/try.hpp"
+#include "sync_engine/switch.hpp"
 
 namespace categories_store {
 namespace {
@@ -25,6 +27,7 @@ std::string_view default_category_style() { return "nudge"; }
 
 std::vector<records::Category> default_categories(std::int64_t now)
 {
+    // Older than any edit: a seed never replaces a copy the user made anywhere.
     std::vector<records::Category> categories;
     for (const auto& seed : seeds) {
         records::Category category;
@@ -34,7 +37,7 @@ std::vector<records::Category> default_categories(std::int64_t now)
         category.icon = seed.icon;
         category.style = default_category_style();
         category.createdAt = now;
-        category.updatedAt = now;
+        category.updatedAt = seed_updated_at;
         categories.push_back(std::move(category));
     }
     return categories;
@@ -42,26 +45,22 @@ std::vector<records::Category> default_categories(std::int64_t now)
 
 std::expected<void, std::string> seed_default_categories(const local_store::StoreContext& store)
 {
-    auto seeded = local_store::has_sync_meta_key(store, seed_marker);
-    if (!seeded)
-        return std::unexpected(seeded.error());
-    if (*seeded)
+    if (TRY(local_store::has_sync_meta_key(store, seed_marker)))
         return {};
+    // The legacy list prunes what the server lacks unless it is queued, so a
+    // seed is queued like any write the server has not taken, and queued before
+    // it is stored so that no crash leaves it stored and unqueued. Sync v2
+    // pulls the server's copies over the seeds instead.
+    const bool queue = !sync_engine::is_sync_v2_enabled(store, CategoriesPolicy::collection);
     for (const auto& category : default_categories(local_store::now_epoch_ms())) {
-        auto existing = local_store::get_object_text(store, CategoriesPolicy::collection, category.id);
-        if (!existing)
-            return std::unexpected(existing.error());
-        if (*existing)
+        if (TRY(local_store::get_object_text(store, CategoriesPolicy::collection, category.id)))
             continue;
-        if (auto put =
-                local_store::put_object<CategoriesPolicy>(store, CategoriesPolicy::collection, category.id, category);
-            !put)
-            return put;
+        if (queue)
+            TRY(sync_collection::enqueue_push(store, CategoriesPolicy::push_queue, category.id));
+        TRY(local_store::put_object<CategoriesPolicy>(store, CategoriesPolicy::collection, category.id, category));
     }
-    auto connection = local_store::open_local_store(store);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return local_store::set_sync_meta(*connection, seed_marker, "1");
+    auto connection = TRY(local_store::open_local_store(store));
+    return local_store::set_sync_meta(connection, seed_marker, "1");
 }
 
 std::vector<records::Category> merge_and_sort_categories(std::vector<records::Category> local,

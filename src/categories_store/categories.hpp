@@ -36,11 +36,15 @@ using Categories = sync_collection::SyncedCollection<CategoriesPolicy>;
 // "nudge", the reminder style of a category that names none.
 std::string_view default_category_style();
 
-// The four defaults ("cat-seed-low" … "cat-seed-critical") stamped `now`.
+// The `updatedAt` of a seed: any copy of a category that anyone edited is newer.
+inline constexpr std::int64_t seed_updated_at = 0;
+
+// The four defaults ("cat-seed-low" … "cat-seed-critical"), created `now`.
 std::vector<records::Category> default_categories(std::int64_t now);
 
 // Writes the defaults once per store; a category already stored under a
-// seed's id (from another device, say) is kept as it is.
+// seed's id (from another device, say) is kept as it is. In the legacy mode
+// the seeds are queued for the push.
 std::expected<void, std::string> seed_default_categories(const local_store::StoreContext& store);
 
 // Merged by id (equal stamps keep the local copy) and ordered by `createdAt`.

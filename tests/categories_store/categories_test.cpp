@@ -83,6 +83,42 @@ TEST_F(CategoriesSynced, LegacyListFollowsTheServerButKeepsWritesItNeverTook)
     EXPECT_EQ(laptop.objects("categories_pending_push"), 0);
 }
 
+TEST_F(CategoriesSynced, SeedsWrittenAfterTheFirstListAreSentNotPruned)
+{
+    EXPECT_EQ(laptop.ok("categories_list"), json::Value::array());  // the one-time upload finds nothing
+    laptop.ok("tasks_list");  // seeds the defaults
+    const std::vector<std::string> seeds{"cat-seed-critical", "cat-seed-high", "cat-seed-low", "cat-seed-medium"};
+    EXPECT_EQ(laptop.ids("categories_list"), seeds);
+    for (const auto& id : seeds)
+        EXPECT_TRUE(server.object(user, "categories", id)) << id;
+    EXPECT_EQ(laptop.objects("categories_pending_push"), 0);
+}
+
+TEST_F(CategoriesSynced, SecondDeviceSeedsNeverReplaceACategoryRenamedElsewhere)
+{
+    auto low_of = [](const json::Value& listed) {
+        auto found = std::ranges::find_if(listed, [](const auto& entry) { return entry["id"] == "cat-seed-low"; });
+        return found == listed.end() ? json::Value() : *found;
+    };
+    laptop.ok("tasks_list");
+    auto low = low_of(laptop.ok("categories_list"));
+    // Renamed before the second device is set up, and so stamped earlier than its seeds.
+    low["name"] = "Someday";
+    low["updatedAt"] = low["createdAt"].get<std::int64_t>() + 1;
+    EXPECT_EQ(laptop.ok("category_save", {{"category", low}}), nullptr);
+    server.clear_requests();
+
+    desktop.ok("tasks_list");
+    for (auto* device : {&desktop, &laptop}) {
+        auto listed = device->ok("categories_list");
+        EXPECT_EQ(listed.size(), 4u);
+        EXPECT_EQ(low_of(listed)["name"], "Someday");
+    }
+    EXPECT_EQ(server.object(user, "categories", "cat-seed-low")->data["name"], "Someday");
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/categories/cat-seed-low"), 0u);
+    EXPECT_EQ(desktop.objects("categories_pending_push"), 0);
+}
+
 TEST_F(CategoriesSynced, LegacySaveOlderThanTheServerCopyIsDropped)
 {
     server.put_object(user, "categories", "work", category("work", 1, 50));

@@ -44,7 +44,8 @@ TEST_F(TaskCommandsOffline, FirstListOfAnEmptyStoreIsEmptyAndSeedsCategoriesOnce
               (std::vector<std::string>{"cat-seed-critical", "cat-seed-high", "cat-seed-low", "cat-seed-medium"}))
         << "equal createdAt falls back to the id";
     auto critical = device.ok("categories_list")[0];
-    EXPECT_EQ(critical["createdAt"], critical["updatedAt"]);
+    EXPECT_GT(critical["createdAt"], 0);
+    EXPECT_EQ(critical["updatedAt"], 0) << "a seed is older than any edit";
     critical.erase("createdAt");
     critical.erase("updatedAt");
     EXPECT_EQ(critical, json::Value::parse(R"({"id":"cat-seed-critical","name":"Critical","color":"rose",
