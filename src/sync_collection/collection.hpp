@@ -14,12 +14,15 @@
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
 #include "local_store/meta.hpp"
+#include "local_store/object_reader.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
 #include "records/conversions.hpp"
+#include "result/try.hpp"
 #include "sync_collection/policy.hpp"
 #include "sync_collection/services.hpp"
+#include "sync_engine/guarded_apply.hpp"
 #include "sync_engine/merge.hpp"
 #include "sync_engine/switch.hpp"
 #include "json/text.hpp"
@@ -107,18 +110,9 @@ public:
     static std::expected<Records, std::string> flush_pending_pushes(const Services& services, const Records& remote)
     {
         Records sent;
-        auto queued = queued_push_ids(services.store, P::push_queue);
-        if (!queued)
-            return std::unexpected(queued.error());
-        if (queued->empty())
-            return sent;
-        auto local = load_normalized(services.store);
-        if (!local)
-            return std::unexpected(local.error());
-        for (const auto& id : *queued) {
-            if (auto flushed = flush_one(services, id, *local, remote, sent); !flushed)
-                return std::unexpected(flushed.error());
-        }
+        auto queued = TRY(queued_push_ids(services.store, P::push_queue));
+        for (const auto& id : queued)
+            TRY(flush_one(services, id, remote, sent));
         return sent;
     }
 
@@ -385,37 +379,63 @@ private:
         }
     }
 
-    static Status flush_one(const Services& services, const std::string& id, const Records& local,
-                            const Records& remote, Records& sent)
+    // One queued write. The row is read at its turn, with its version: what
+    // goes out is the latest local copy, and the copy the server took is
+    // written back, and the entry removed, only while the row is still that
+    // version. A save or a delete made while the request was out keeps its
+    // content and its place in the queue.
+    static Status flush_one(const Services& services, const std::string& id, const Records& remote, Records& sent)
     {
-        const Record* record = find_by_id(local, id);
-        if (!record)  // deleted locally since it was queued
-            return dequeue_push(services.store, P::push_queue, id);
-        if (P::holds_push(*record))
+        const auto& store = services.store;
+        auto seen = TRY(sync_engine::read_row_version(store, P::collection, id));
+        auto stored = TRY(local_store::get_object<P>(store, P::collection, id));
+        if (!stored)  // deleted locally since it was queued
+            return dequeue_unless_changed(store, id, seen);
+        Record record = P::normalize(std::move(*stored));
+        if (P::holds_push(record))
             return {};
-        if (P::push_obsolete(*record, remote))
-            return dequeue_push(services.store, P::push_queue, id);
-        Record outgoing = *record;
-        if constexpr (P::save_style == SaveStyle::store_then_stamp) {
-            outgoing = P::stamp_for_push(std::move(outgoing), remote);
-        } else {
+        if (P::push_obsolete(record, remote))
+            return dequeue_unless_changed(store, id, seen);
+        if constexpr (P::save_style == SaveStyle::unless_server_newer) {
             const Record* server_copy = find_by_id(remote, id);
-            if (server_copy && server_copy->updatedAt > record->updatedAt)  // edited since elsewhere
-                return dequeue_push(services.store, P::push_queue, id);
+            if (server_copy && server_copy->updatedAt > record.updatedAt)  // edited since elsewhere
+                return dequeue_unless_changed(store, id, seen);
         }
-        auto tombstone = local_store::read_tombstone_updated_at(services.store, P::collection, id);
-        if (!tombstone)
-            return std::unexpected(tombstone.error());
-        if (*tombstone && **tombstone >= record->updatedAt)
-            return dequeue_push(services.store, P::push_queue, id);
+        Record outgoing = std::move(record);
+        if constexpr (P::save_style == SaveStyle::store_then_stamp)
+            outgoing = P::stamp_for_push(std::move(outgoing), remote);
         if (!backend_workspace::put_workspace_object(services.backend, P::collection, id, outgoing))
             return {};  // stays queued for the next flush
+        sent.push_back(outgoing);
         if constexpr (P::save_style == SaveStyle::store_then_stamp) {
-            if (auto put = local_store::put_object<P>(services.store, P::collection, id, outgoing); !put)
-                return put;
+            auto written = TRY(write_back_unless_changed(store, outgoing, seen));
+            if (!written.written)
+                return enqueue_push(store, P::push_queue, id);
+            seen = written.row_after;
         }
-        sent.push_back(std::move(outgoing));
-        return dequeue_push(services.store, P::push_queue, id);
+        return dequeue_unless_changed(store, id, seen);
+    }
+
+    // Stores the copy the server took as the record's content, clean, while
+    // the row is still the one `seen` describes.
+    static std::expected<sync_engine::Applied, std::string>
+    write_back_unless_changed(const local_store::StoreContext& store, const Record& copy,
+                              const sync_engine::ExpectedRow& seen)
+    {
+        return sync_engine::store_server_copy_if_unchanged(store, P::collection, copy.id, json::to_value(copy), 0,
+                                                           seen);
+    }
+
+    // Removes the id's queue entry while its row is still the one `seen`
+    // describes; a write that landed meanwhile keeps the id queued, so that
+    // it goes out too.
+    static Status dequeue_unless_changed(const local_store::StoreContext& store, const std::string& id,
+                                         const sync_engine::ExpectedRow& seen)
+    {
+        auto dequeued = TRY(sync_engine::purge_queue_entry_if_unchanged(store, P::collection, id, P::push_queue, seen));
+        if (dequeued.written)
+            return {};
+        return enqueue_push(store, P::push_queue, id);
     }
 
     static std::expected<bool, std::string> shadowed_by_tombstone(const local_store::StoreContext& store,
@@ -447,15 +467,13 @@ private:
     static Status save_legacy_stamped(const Services& services, Record record)
     {
         const auto& store = services.store;
-        auto shadowed = shadowed_by_tombstone(store, record);
-        if (!shadowed)
-            return std::unexpected(shadowed.error());
-        if (*shadowed)  // a delete at least as new as the edit wins
+        if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
             return {};
-        if (auto put = local_store::put_object<P>(store, P::collection, record.id, record); !put)
-            return put;
+        TRY(local_store::put_object<P>(store, P::collection, record.id, record));
         if (P::holds_push(record))
             return enqueue_push(store, P::push_queue, record.id);
+        // The row as this save left it: the stamped copy replaces it only while it still is.
+        auto seen = TRY(sync_engine::read_row_version(store, P::collection, record.id));
         if (auto imported = import_once(services); !imported)
             return queue_push_then_fail(store, record.id, imported.error());
         auto remote = fetch_remote(services);
@@ -463,18 +481,13 @@ private:
             return queue_push_then_fail(store, record.id, remote.error());
         (void)flush_pending_pushes(services, *remote);
         Record outgoing = P::stamp_for_push(std::move(record), *remote);
-        // A delete may have landed while the server was asked.
-        shadowed = shadowed_by_tombstone(store, outgoing);
-        if (!shadowed)
-            return std::unexpected(shadowed.error());
-        if (*shadowed)
+        auto written = TRY(write_back_unless_changed(store, outgoing, seen));
+        if (!written.written)  // a later save, a delete or the flush above has sent or queued the row
             return {};
-        if (auto put = local_store::put_object<P>(store, P::collection, outgoing.id, outgoing); !put)
-            return put;
         if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, outgoing.id, outgoing);
             !sent)
             return queue_push_then_fail(store, outgoing.id, sent.error());
-        return dequeue_push(store, P::push_queue, outgoing.id);
+        return dequeue_unless_changed(store, outgoing.id, written.row_after);
     }
 
     // Categories and zones: the front end's record is sent as it is, unless
@@ -502,12 +515,12 @@ private:
         if (const Record* server_copy = find_by_id(*remote, record.id);
             server_copy && server_copy->updatedAt > record.updatedAt)
             return {};
-        if (auto put = local_store::put_object<P>(store, P::collection, record.id, record); !put)
-            return put;
+        TRY(local_store::put_object<P>(store, P::collection, record.id, record));
+        auto seen = TRY(sync_engine::read_row_version(store, P::collection, record.id));
         if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, record.id, record);
             !sent)
             return queue_push_then_fail(store, record.id, sent.error());
-        return dequeue_push(store, P::push_queue, record.id);
+        return dequeue_unless_changed(store, record.id, seen);
     }
 };
 

@@ -224,6 +224,16 @@ std::expected<Applied, std::string> purge_if_unchanged(const StoreContext& conte
     });
 }
 
+std::expected<Applied, std::string> purge_queue_entry_if_unchanged(const StoreContext& context,
+                                                                   std::string_view collection,
+                                                                   std::string_view object_id, std::string_view queue,
+                                                                   const ExpectedRow& expected)
+{
+    return apply_if_unchanged(context, collection, object_id, expected, [&](sqlite::Connection& connection) {
+        return local_store::delete_object_rows(connection, queue, object_id);
+    });
+}
+
 std::expected<Applied, std::string> mark_clean_if_unchanged(const StoreContext& context, std::string_view collection,
                                                             std::string_view object_id, std::int64_t seq,
                                                             const ExpectedRow& expected)

@@ -63,6 +63,13 @@ std::expected<Applied, std::string> purge_if_unchanged(const local_store::StoreC
                                                        std::string_view collection, std::string_view object_id,
                                                        const ExpectedRow& expected);
 
+// Removes the entry that a queue collection (a legacy push queue, say) holds
+// under the object's id, if the object's own row is still as expected.
+std::expected<Applied, std::string> purge_queue_entry_if_unchanged(const local_store::StoreContext& context,
+                                                                   std::string_view collection,
+                                                                   std::string_view object_id, std::string_view queue,
+                                                                   const ExpectedRow& expected);
+
 // Records `seq` and clears the dirty mark, keeping the local content, if the
 // row is still as expected.
 std::expected<Applied, std::string> mark_clean_if_unchanged(const local_store::StoreContext& context,

@@ -1,10 +1,15 @@
 // Tasks between two devices of one user over the fake backend, in both sync
 // modes, and through a backend outage.
 #include "fake_sockets/sync_v2_acks.hpp"
+#include "local_store/object_reader.hpp"
 #include "sync_collection/device.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -135,6 +140,51 @@ TEST(TaskSyncLegacy, QueuedDeletesAreSentOnlyWhileNoNewerServerCopyExists)
     EXPECT_EQ(server.count("DELETE", "/v1/workspace/tasks/edited"), 0u);
     EXPECT_EQ(server.count("DELETE", "/v1/workspace/tasks/stale"), 1u);
     EXPECT_EQ(device.objects("tasks_pending_delete"), 0);
+}
+
+// Two writes wait in the queue; while the list's flush has one of them out
+// (its answer held back by the server), the user saves the task "edited"
+// again. The flush must neither write its older copy over that save here nor
+// send it over the save's copy on the server.
+TEST(TaskSyncLegacy, SaveDuringAFlushSurvivesHereAndOnTheServer)
+{
+    using namespace std::chrono_literals;
+    for (std::string held_back : {"edited", "other"}) {
+        SCOPED_TRACE("the flush's request held back: " + held_back);
+        tasks_store::clear_remote_tasks_cache();
+        fake_backend::FakeBackend server;
+        auto user = server.add_account("ada@example.com", "secret-password");
+        Device device(server, user);
+        device.ok("tasks_list");
+        server.fail_next("/v1/workspace/tasks/", 503, 100);
+        EXPECT_FALSE(device.invoke("task_save", {{"task", task("edited", "old title", 100)}}));
+        EXPECT_FALSE(device.invoke("task_save", {{"task", task("other", "other", 100)}}));
+        server.clear_faults();
+        server.clear_requests();
+        ASSERT_EQ(device.objects("tasks_pending_push"), 2);
+
+        const auto held_path = "/v1/workspace/tasks/" + held_back;
+        server.delay_next(held_path, 3s);
+        auto listing = std::async(std::launch::async, [&] { return device.invoke("tasks_list"); });
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             server.count("PUT", held_path) == 0 && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(server.count("PUT", held_path), 1u);
+        EXPECT_EQ(device.ok("task_save", {{"task", task("edited", "new title", 200)}}), nullptr);
+        ASSERT_EQ(listing.wait_for(0s), std::future_status::timeout) << "the save must land during the flush";
+        ASSERT_TRUE(listing.get());
+
+        auto stored = local_store::get_object<tasks_store::TasksPolicy>(device.store(), "tasks", "edited");
+        ASSERT_TRUE(stored && *stored);
+        EXPECT_EQ((*stored)->title, "new title");
+        device.ok("tasks_list");  // sends whatever is still queued
+        EXPECT_EQ(server.object(user, "tasks", "edited")->data["title"], "new title");
+        auto listed = device.ok("tasks_list");
+        auto edited = std::ranges::find_if(listed, [](const auto& entry) { return entry["id"] == "edited"; });
+        ASSERT_NE(edited, listed.end());
+        EXPECT_EQ((*edited)["title"], "new title");
+        EXPECT_EQ(device.objects("tasks_pending_push"), 0);
+    }
 }
 
 }  // namespace
