@@ -16,6 +16,8 @@ echo "== native tests"
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
 
 echo "== front-end tests"
+# The command and event names the native build declares, for the bridge's tests.
+export ZINTRA_BRIDGE_CONTRACT="$PWD/build/asan/bridge_contract.json"
 (cd frontend && npm test --silent)
 
 if [ -d tests/e2e ]; then

@@ -7,9 +7,9 @@
 // the reply alone, to tell the flow's share from the writing's;
 // BM_TasksListOverLoad times load and command in pairs and reports the median
 // overhead, which holds steadier than two separate runs on a busy machine.
-#include "app/command.hpp"
-#include "app/managed_state.hpp"
 #include "backend_auth/backend.hpp"
+#include "command/command.hpp"
+#include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
 #include "local_store/object_rows.hpp"
@@ -75,10 +75,10 @@ public:
 
     const local_store::StoreContext& store() const { return *store_; }
     sync_collection::Services services() const { return {*store_, *backend_}; }
-    app::CommandReply tasks_list()
+    command::CommandReply tasks_list()
     {
-        static const auto entries = tasks_store::task_commands();
-        return entries[0].run(app::CallContext{"tasks_list", args_, "main", app_});
+        static const auto entries = tasks_store::commands();
+        return entries[0].run(command::CallContext{"tasks_list", args_, "main", app_});
     }
 
 private:
@@ -117,8 +117,8 @@ private:
     std::filesystem::path folder_;
     std::shared_ptr<local_store::StoreContext> store_;
     std::shared_ptr<backend_auth::Backend> backend_;
-    app::ManagedState state_;
-    app::AppHandle app_;
+    command::ManagedState state_;
+    command::AppHandle app_;
     json::Value args_ = json::Value::object();
 };
 
@@ -140,7 +140,7 @@ void BM_StoreLoadTasks(benchmark::State& state)
 
 // The reply is written text; once, outside the timing, it must read back as
 // the list it stands for.
-bool answers_every_task(const app::CommandReply& reply)
+bool answers_every_task(const command::CommandReply& reply)
 {
     if (!reply || !reply->text())
         return false;

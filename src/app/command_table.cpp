@@ -1,16 +1,19 @@
-// The one list of command sources. A module adds its commands by exposing a function
-// that returns its entries and listing that function here.
+// The one list of command sources: each module's `commands()` (see
+// command/command.hpp for the shape), one line each.
 #include "app/command_table.hpp"
 
 #include <initializer_list>
 
-#include "app/shell_services.hpp"
-#include "app/window_commands.hpp"
 #include "backend_auth/commands.hpp"
 #include "categories_store/commands.hpp"
+#include "changelog/commands.hpp"
 #include "note_collab/commands.hpp"
+#include "notification_window/commands.hpp"
+#include "quick_window/commands.hpp"
+#include "save_file/commands.hpp"
+#include "shell_plugins/commands.hpp"
 #include "shell_plugins/permission_table.hpp"
-#include "shell_setup/desktop_citizen.hpp"
+#include "shell_windows/commands.hpp"
 #include "sync_engine/commands.hpp"
 #include "task_overlays_store/commands.hpp"
 #include "tasks_store/commands.hpp"
@@ -18,6 +21,8 @@
 
 namespace app {
 namespace {
+
+using command::CommandEntry;
 
 std::vector<CommandEntry> concatenate(std::initializer_list<std::vector<CommandEntry>> lists)
 {
@@ -32,15 +37,18 @@ std::vector<CommandEntry> concatenate(std::initializer_list<std::vector<CommandE
 std::vector<CommandEntry> application_commands()
 {
     return concatenate({
-        window_commands(),
-        backend_auth::account_commands(),
-        tasks_store::task_commands(),
-        task_overlays_store::task_overlay_commands(),
-        categories_store::category_commands(),
-        zones_store::zone_commands(),
-        sync_engine::sync_commands(),
-        note_collab::note_collab_commands(),
-        shell_setup::DesktopCitizen::application_commands(),
+        shell_windows::commands(),
+        backend_auth::commands(),
+        tasks_store::commands(),
+        task_overlays_store::commands(),
+        categories_store::commands(),
+        zones_store::commands(),
+        sync_engine::commands(),
+        note_collab::commands(),
+        quick_window::commands(),
+        notification_window::commands(),
+        save_file::commands(),
+        changelog::commands(),
     });
 }
 
@@ -49,8 +57,8 @@ std::vector<CommandEntry> application_commands()
 std::vector<CommandEntry> shell_service_commands()
 {
     return shell_plugins::guarded(concatenate({
-        window_service_commands(),
-        shell_setup::DesktopCitizen::shell_service_commands(),
+        shell_windows::shell_service_commands(),
+        shell_plugins::shell_service_commands(),
     }));
 }
 

@@ -2,12 +2,12 @@
 // Every command the pages can invoke, gathered from the modules that own them.
 #include <vector>
 
-#include "app/command.hpp"
+#include "command/command.hpp"
 
 namespace app {
 
-std::vector<CommandEntry> application_commands();
+std::vector<command::CommandEntry> application_commands();
 // Names beginning with "plugin:": the shell's own services.
-std::vector<CommandEntry> shell_service_commands();
+std::vector<command::CommandEntry> shell_service_commands();
 
 }  // namespace app

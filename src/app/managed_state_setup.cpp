@@ -41,7 +41,7 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
 // every store operation; it shares the Backend's credential store.
-void register_managed_state(ManagedState& state)
+void register_managed_state(command::ManagedState& state)
 {
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
@@ -50,7 +50,7 @@ void register_managed_state(ManagedState& state)
         platform::application_data_dir(platform::credentials::app_service), credentials));
 }
 
-BackendSockets::BackendSockets(ManagedState& state, platform::EventSink& events)
+BackendSockets::BackendSockets(command::ManagedState& state, platform::EventSink& events)
 {
     try {
         auto session = std::make_shared<realtime::BackendSessionAccess>(*state.find<backend_auth::Backend>());

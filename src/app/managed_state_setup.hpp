@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "app/managed_state.hpp"
+#include "command/managed_state.hpp"
 #include "platform/desktop/bridge.hpp"
 
 namespace note_collab {
@@ -14,7 +14,7 @@ class RealtimeChannel;
 namespace app {
 
 // Registers the process-wide state objects, in start-up order.
-void register_managed_state(ManagedState& state);
+void register_managed_state(command::ManagedState& state);
 
 // The backend socket tasks: the realtime change channel, started at once, and the note
 // collaboration registry, registered as managed state. Neither blocks: both wait for a
@@ -23,7 +23,7 @@ void register_managed_state(ManagedState& state);
 // start them leaves the program running without them.
 class BackendSockets {
 public:
-    BackendSockets(ManagedState& state, platform::EventSink& events);
+    BackendSockets(command::ManagedState& state, platform::EventSink& events);
     ~BackendSockets();
     BackendSockets(const BackendSockets&) = delete;
     BackendSockets& operator=(const BackendSockets&) = delete;

@@ -10,15 +10,15 @@
 
 #include "app/application_context.hpp"
 #include "app/command_table.hpp"
-#include "app/dispatcher.hpp"
 #include "app/large_stack_thread.hpp"
 #include "app/launch_options.hpp"
 #include "app/managed_state_setup.hpp"
-#include "app/window_events.hpp"
 #include "assets/embedded.hpp"
 #include "assets/serve.hpp"
+#include "command/dispatcher.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "shell_setup/desktop_citizen.hpp"
+#include "shell_windows/window_events.hpp"
 
 namespace app {
 namespace {
@@ -55,7 +55,7 @@ int run(int argc, char** argv)
 {
     LaunchOptions launch = scan_arguments({argv, static_cast<std::size_t>(argc)});
 
-    ManagedState state;
+    command::ManagedState state;
     register_managed_state(state);
 
     std::optional<ApplicationContext> context;
@@ -86,16 +86,18 @@ int run(int argc, char** argv)
     platform::DesktopShell& shell = **opened;
 
     boost::asio::thread_pool pool(worker_count());
-    AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
-    Dispatcher commands(application_commands(), app, pool);
-    Dispatcher shell_services(shell_service_commands(), app, pool);
-    WindowEventHooks hooks;  // the focus shields plug in here
+    command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
+    command::Dispatcher commands(application_commands(), app, pool);
+    command::Dispatcher shell_services(shell_service_commands(), app, pool);
+    shell_windows::WindowEventHooks hooks;  // the focus shields plug in here
     hooks.hide_quick_window = [&citizen] { citizen.hide_quick_window(); };
 
-    shell.set_window_event_handler(
-        [&](std::string_view label, platform::WindowEvent event) { return on_window_event(app, hooks, label, event); });
-    shell.set_invoke_handler(
-        [&](platform::Invocation invocation) { route_invocation(commands, shell_services, std::move(invocation)); });
+    shell.set_window_event_handler([&](std::string_view label, platform::WindowEvent event) {
+        return shell_windows::on_window_event(app, hooks, label, event);
+    });
+    shell.set_invoke_handler([&](platform::Invocation invocation) {
+        command::route_invocation(commands, shell_services, std::move(invocation));
+    });
     if (auto created = shell.create_windows(context->windows); !created)
         return fatal("running the application failed: " + created.error());
 

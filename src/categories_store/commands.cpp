@@ -6,30 +6,31 @@ namespace categories_store {
 
 using sync_collection::Services;
 
-app::TextResult categories_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
+command::TextResult categories_list(command::State<local_store::StoreContext> store,
+                                    command::State<backend_auth::Backend> backend)
 {
     return sync_collection::list_reply(Categories::list(Services{*store, *backend}));
 }
 
-app::CommandResult category_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                 records::Category category)
+command::CommandResult category_save(command::State<local_store::StoreContext> store,
+                                     command::State<backend_auth::Backend> backend, records::Category category)
 {
     return sync_collection::null_reply(Categories::save(Services{*store, *backend}, std::move(category)));
 }
 
-app::CommandResult category_delete(app::State<local_store::StoreContext> store,
-                                   app::State<backend_auth::Backend> backend, std::string id)
+command::CommandResult category_delete(command::State<local_store::StoreContext> store,
+                                       command::State<backend_auth::Backend> backend, std::string id)
 {
     return sync_collection::null_reply(Categories::remove(Services{*store, *backend}, id));
 }
 
-std::vector<app::CommandEntry> category_commands()
+std::vector<command::CommandEntry> commands()
 {
-    using app::Execution;
+    using command::Execution;
     return {
-        app::command("categories_list", Execution::async, &categories_list),
-        app::command("category_save", Execution::async, &category_save, "category"),
-        app::command("category_delete", Execution::async, &category_delete, "id"),
+        command::entry("categories_list", Execution::async, &categories_list),
+        command::entry("category_save", Execution::async, &category_save, "category"),
+        command::entry("category_delete", Execution::async, &category_delete, "id"),
     };
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The front end's category commands: `categories_list`, `category_save`
 // (`category`), `category_delete` (`id`).
-#include "app/command.hpp"
 #include "backend_auth/backend.hpp"
+#include "command/command.hpp"
 #include "local_store/context.hpp"
 #include "records/category.hpp"
 
@@ -11,12 +11,13 @@
 
 namespace categories_store {
 
-app::TextResult categories_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend);
-app::CommandResult category_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                                 records::Category category);
-app::CommandResult category_delete(app::State<local_store::StoreContext> store,
-                                   app::State<backend_auth::Backend> backend, std::string id);
+command::TextResult categories_list(command::State<local_store::StoreContext> store,
+                                    command::State<backend_auth::Backend> backend);
+command::CommandResult category_save(command::State<local_store::StoreContext> store,
+                                     command::State<backend_auth::Backend> backend, records::Category category);
+command::CommandResult category_delete(command::State<local_store::StoreContext> store,
+                                       command::State<backend_auth::Backend> backend, std::string id);
 
-std::vector<app::CommandEntry> category_commands();
+std::vector<command::CommandEntry> commands();
 
 }  // namespace categories_store

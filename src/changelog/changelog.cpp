@@ -52,17 +52,4 @@ std::expected<std::string, std::string> fetch_changelog_text(const FetchSettings
     return http::decode_utf8_lossy(body);
 }
 
-app::CommandResult fetch_changelog()
-{
-    auto text = fetch_changelog_text(default_fetch_settings());
-    if (!text)
-        return std::unexpected(text.error());
-    return json::Value(std::move(*text));
-}
-
-std::vector<app::CommandEntry> changelog_commands()
-{
-    return {app::command("fetch_changelog", app::Execution::async, &fetch_changelog)};
-}
-
 }  // namespace changelog

@@ -1,5 +1,5 @@
 #pragma once
-// `fetch_changelog`: the body of changelog.json at the release location, as text.
+// The release notes the front end shows: changelog.json at the release location.
 #include <chrono>
 #include <cstddef>
 #include <expected>
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command.hpp"
+#include "command/command.hpp"
 
 namespace changelog {
 
@@ -26,9 +26,5 @@ FetchSettings default_fetch_settings();
 // The body decoded as UTF-8 (invalid sequences replaced), or the error text the
 // command answers.
 std::expected<std::string, std::string> fetch_changelog_text(const FetchSettings& settings);
-
-app::CommandResult fetch_changelog();
-
-std::vector<app::CommandEntry> changelog_commands();
 
 }  // namespace changelog

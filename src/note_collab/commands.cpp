@@ -2,33 +2,33 @@
 
 namespace note_collab {
 
-app::CommandResult note_collab_open(app::State<CollabRegistry> registry, std::string note_id)
+command::CommandResult note_collab_open(command::State<CollabRegistry> registry, std::string note_id)
 {
     registry->open(note_id);
     return json::Value(nullptr);
 }
 
-app::CommandResult note_collab_send(app::State<CollabRegistry> registry, std::string note_id, std::string data)
+command::CommandResult note_collab_send(command::State<CollabRegistry> registry, std::string note_id, std::string data)
 {
     if (auto bytes = decode_frame(data))
         registry->send(note_id, std::move(*bytes));
     return json::Value(nullptr);
 }
 
-app::CommandResult note_collab_close(app::State<CollabRegistry> registry, std::string note_id)
+command::CommandResult note_collab_close(command::State<CollabRegistry> registry, std::string note_id)
 {
     registry->close(note_id);
     return json::Value(nullptr);
 }
 
-std::vector<app::CommandEntry> note_collab_commands()
+std::vector<command::CommandEntry> commands()
 {
-    using app::Execution;
+    using command::Execution;
     return {
-        app::command("note_collab_open", Execution::async, &note_collab_open, "noteId"),
+        command::entry("note_collab_open", Execution::async, &note_collab_open, "noteId"),
         // Served on the bridge itself: they only touch the tables and the queue.
-        app::command("note_collab_send", Execution::sync, &note_collab_send, "noteId", "data"),
-        app::command("note_collab_close", Execution::sync, &note_collab_close, "noteId"),
+        command::entry("note_collab_send", Execution::sync, &note_collab_send, "noteId", "data"),
+        command::entry("note_collab_close", Execution::sync, &note_collab_close, "noteId"),
     };
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 // The front end's note collaboration commands. None of them ever fails on
 // its own: a bad frame or an unknown note is dropped silently.
-#include "app/command.hpp"
+#include "command/command.hpp"
 #include "note_collab/registry.hpp"
 
 #include <vector>
 
 namespace note_collab {
 
-app::CommandResult note_collab_open(app::State<CollabRegistry> registry, std::string note_id);
-app::CommandResult note_collab_send(app::State<CollabRegistry> registry, std::string note_id, std::string data);
-app::CommandResult note_collab_close(app::State<CollabRegistry> registry, std::string note_id);
+command::CommandResult note_collab_open(command::State<CollabRegistry> registry, std::string note_id);
+command::CommandResult note_collab_send(command::State<CollabRegistry> registry, std::string note_id, std::string data);
+command::CommandResult note_collab_close(command::State<CollabRegistry> registry, std::string note_id);
 
-std::vector<app::CommandEntry> note_collab_commands();
+std::vector<command::CommandEntry> commands();
 
 }  // namespace note_collab

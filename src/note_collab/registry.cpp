@@ -2,6 +2,7 @@
 
 #include "note_collab/session.hpp"
 #include "realtime/notice.hpp"
+#include "records/events.hpp"
 #include "json/write.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -117,7 +118,7 @@ void CollabRegistry::emit(const std::string& note_id, records::NoteCollabKind ki
 {
     auto payload = json::to_value(records::NoteCollabEvent{note_id, kind, std::move(data)});
     try {
-        events_.emit(std::string(note_collab_event), std::move(payload));
+        events_.emit(std::string(records::event_names::note_collab), std::move(payload));
     } catch (...) {
         // A failed emission is of no consequence to the session.
     }

@@ -23,8 +23,6 @@
 
 namespace note_collab {
 
-inline constexpr std::string_view note_collab_event = "zintra://note-collab";
-
 struct CollabTiming {
     // Back-off between failed attempts: starts here, doubles up to `max_delay`.
     std::chrono::milliseconds first_delay{1'000};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command.hpp"
+#include "command/command.hpp"
 #include "platform/window_placement/window_placement.hpp"
 
 namespace notification_window {
@@ -14,7 +14,7 @@ inline constexpr const char* label = "notification";
 
 class NotificationWindow {
 public:
-    NotificationWindow(app::AppHandle app, platform::WindowPlacement& placement);
+    NotificationWindow(command::AppHandle app, platform::WindowPlacement& placement);
 
     // Main thread.
     void show();
@@ -27,15 +27,8 @@ public:
 private:
     std::optional<platform::Monitor> monitor();
 
-    app::AppHandle app_;
+    command::AppHandle app_;
     platform::WindowPlacement& placement_;
 };
-
-app::CommandResult notification_show(app::State<NotificationWindow> window);
-app::CommandResult notification_hide(app::State<NotificationWindow> window);
-app::CommandResult notification_set_height(app::State<NotificationWindow> window, double height);
-
-// Needs a NotificationWindow registered as managed state.
-std::vector<app::CommandEntry> notification_window_commands();
 
 }  // namespace notification_window

@@ -4,9 +4,10 @@
 #include <chrono>
 #include <cstdint>
 
-#include "app/window_events.hpp"
 #include "quick_window/geometry.hpp"
 #include "quick_window/geometry_file.hpp"
+#include "records/events.hpp"
+#include "shell_windows/window_events.hpp"
 
 namespace quick_window {
 namespace {
@@ -23,7 +24,7 @@ json::Value shown_payload() { return json::Value{{"passive", false}, {"mode", "p
 
 }  // namespace
 
-QuickWindow::QuickWindow(app::AppHandle app, platform::WindowPlacement& placement, std::string identifier)
+QuickWindow::QuickWindow(command::AppHandle app, platform::WindowPlacement& placement, std::string identifier)
     : app_(app)
     , placement_(placement)
     , identifier_(std::move(identifier))
@@ -54,11 +55,11 @@ void QuickWindow::show()
             place_by_default();
     }
     voice_mode_ = false;
-    app::disable_window_effects(app_, label);
+    shell_windows::disable_window_effects(app_, label);
     (void)app_.windows->show(label);
-    app::disable_window_effects(app_, label);
+    shell_windows::disable_window_effects(app_, label);
     (void)app_.windows->focus(label);
-    app_.events->emit("zintra://quick-shown", shown_payload());
+    app_.events->emit(std::string(records::event_names::quick_shown), shown_payload());
 }
 
 bool QuickWindow::restore_saved_place()
@@ -87,7 +88,7 @@ void QuickWindow::place_by_default()
     if (!monitor)
         return;
     platform::Rect place = default_placement(*monitor);
-    app::place_window(app_, label, place.x, place.y, place.width, place.height, monitor->scale);
+    shell_windows::place_window(app_, label, place.x, place.y, place.width, place.height, monitor->scale);
     (void)placement_.clear_region(label);
 }
 
@@ -98,7 +99,7 @@ std::expected<void, std::string> QuickWindow::hide()
         if (auto hidden = app_.windows->hide(label); !hidden)
             return hidden;
     }
-    app_.events->emit("zintra://quick-hidden", nullptr);
+    app_.events->emit(std::string(records::event_names::quick_hidden), nullptr);
     return {};
 }
 
@@ -203,35 +204,6 @@ void QuickWindow::run_click_through()
             app_.main_thread->post([this] { update_click_through(); });
         wake_.wait_for(lock, idle_wait, [&] { return stopping_ || voice_mode_.load(); });
     }
-}
-
-app::CommandResult quick_show(app::State<QuickWindow> quick)
-{
-    quick->show();
-    return json::Value(nullptr);
-}
-
-app::CommandResult quick_hide(app::State<QuickWindow> quick)
-{
-    if (auto hidden = quick->hide(); !hidden)
-        return std::unexpected(hidden.error());
-    return json::Value(nullptr);
-}
-
-app::CommandResult quick_set_hit_regions(app::State<QuickWindow> quick, std::vector<records::HitRect> regions)
-{
-    quick->set_hit_regions(std::move(regions));
-    return json::Value(nullptr);
-}
-
-std::vector<app::CommandEntry> quick_window_commands()
-{
-    using app::Execution;
-    return {
-        app::command("quick_show", Execution::sync, &quick_show),
-        app::command("quick_hide", Execution::sync, &quick_hide),
-        app::command("quick_set_hit_regions", Execution::sync, &quick_set_hit_regions, "regions"),
-    };
 }
 
 }  // namespace quick_window

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/command.hpp"
+#include "command/command.hpp"
 #include "platform/window_placement/window_placement.hpp"
 #include "records/window.hpp"
 
@@ -24,7 +24,7 @@ class QuickWindow {
 public:
     // `identifier` names the folder of the geometry file. Main thread for every call
     // except enter_voice_layout, which any thread may make.
-    QuickWindow(app::AppHandle app, platform::WindowPlacement& placement, std::string identifier);
+    QuickWindow(command::AppHandle app, platform::WindowPlacement& placement, std::string identifier);
     ~QuickWindow();
     QuickWindow(const QuickWindow&) = delete;
     QuickWindow& operator=(const QuickWindow&) = delete;
@@ -54,7 +54,7 @@ private:
     void run_click_through();
     void start_click_through();
 
-    app::AppHandle app_;
+    command::AppHandle app_;
     platform::WindowPlacement& placement_;
     std::string identifier_;
 
@@ -70,12 +70,5 @@ private:
     bool stopping_ = false;  // guarded by wake_mutex_
     std::thread click_through_;
 };
-
-app::CommandResult quick_show(app::State<QuickWindow> quick);
-app::CommandResult quick_hide(app::State<QuickWindow> quick);
-app::CommandResult quick_set_hit_regions(app::State<QuickWindow> quick, std::vector<records::HitRect> regions);
-
-// Needs a QuickWindow registered as managed state.
-std::vector<app::CommandEntry> quick_window_commands();
 
 }  // namespace quick_window

@@ -3,6 +3,7 @@
 #include "local_store/meta.hpp"
 #include "realtime/authorised_socket.hpp"
 #include "realtime/notice.hpp"
+#include "records/events.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -41,7 +42,7 @@ asio::awaitable<void> relay_notices(BackendSocket& socket, std::string own_clien
 void emit(platform::EventSink& events, json::Value payload)
 {
     try {
-        events.emit(std::string(workspace_changed_event), std::move(payload));
+        events.emit(std::string(records::event_names::workspace_changed), std::move(payload));
     } catch (...) {
         // A window that cannot take the event must not end the channel.
     }

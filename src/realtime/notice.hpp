@@ -11,8 +11,6 @@
 
 namespace realtime {
 
-inline constexpr std::string_view workspace_changed_event = "zintra://workspace-changed";
-
 // One notice: a record of `collection` ("*" for all) changed as `op` says;
 // `origin` is the client id of the installation whose write caused it.
 struct WorkspaceChange {

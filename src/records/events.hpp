@@ -1,13 +1,29 @@
 #pragma once
 // Event payloads sent to every window, and small command replies shared by
 // several subsystems.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "json/form.hpp"
 
 namespace records {
+
+// Every event the native side emits to the pages, each name declared here once;
+// the bridge contract lists `all` for the front end's tests.
+namespace event_names {
+inline constexpr std::string_view workspace_changed = "zintra://workspace-changed";
+inline constexpr std::string_view note_collab = "zintra://note-collab";
+inline constexpr std::string_view quick_shown = "zintra://quick-shown";
+inline constexpr std::string_view quick_hidden = "zintra://quick-hidden";
+inline constexpr std::string_view notification_shown = "zintra://notification-shown";
+inline constexpr std::string_view notification_hidden = "zintra://notification-hidden";
+
+inline constexpr std::array all{workspace_changed, note_collab,        quick_shown,
+                                quick_hidden,      notification_shown, notification_hidden};
+}  // namespace event_names
 
 // Payload of `zintra://workspace-changed`.
 struct WorkspaceChangedEvent {

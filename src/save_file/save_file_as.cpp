@@ -60,8 +60,8 @@ DialogOutcome ask_for_location(platform::FileDialogs& dialogs, const std::string
 
 }  // namespace
 
-app::CommandResult save_file_as(app::State<platform::FileDialogs> dialogs, std::string name,
-                                std::vector<std::uint8_t> bytes)
+command::CommandResult save_file_as(command::State<platform::FileDialogs> dialogs, std::string name,
+                                    std::vector<std::uint8_t> bytes)
 {
     DialogOutcome outcome = ask_for_location(*dialogs, name);
     if (!outcome.answered)
@@ -71,11 +71,6 @@ app::CommandResult save_file_as(app::State<platform::FileDialogs> dialogs, std::
     if (auto written = replace_file(*outcome.path, bytes); !written)
         return std::unexpected(fmt::format("could not write the file: {}", written.error()));
     return json::Value(json::lossy_utf8(*outcome.path));
-}
-
-std::vector<app::CommandEntry> save_file_commands()
-{
-    return {app::command("save_file_as", app::Execution::async, &save_file_as, "name", "bytes")};
 }
 
 }  // namespace save_file

@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/command.hpp"
+#include "command/command.hpp"
 #include "platform/file_dialog/file_dialogs.hpp"
 
 namespace save_file {
 
 // Answers the written path, null when the user cancelled, or an error text.
 // Blocks its (worker) thread until the dialog answers.
-app::CommandResult save_file_as(app::State<platform::FileDialogs> dialogs, std::string name,
-                                std::vector<std::uint8_t> bytes);
-
-// Needs a platform::FileDialogs registered as managed state.
-std::vector<app::CommandEntry> save_file_commands();
+command::CommandResult save_file_as(command::State<platform::FileDialogs> dialogs, std::string name,
+                                    std::vector<std::uint8_t> bytes);
 
 }  // namespace save_file

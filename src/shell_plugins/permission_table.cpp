@@ -162,9 +162,10 @@ std::string refusal(std::string_view command_key, std::string_view window_label)
     return fmt::format("{} not allowed on window \"{}\"", command_key, window_label);
 }
 
-app::CommandEntry guarded(app::CommandEntry entry)
+command::CommandEntry guarded(command::CommandEntry entry)
 {
-    entry.run = [key = entry.name, run = std::move(entry.run)](const app::CallContext& call) -> app::CommandReply {
+    entry.run = [key = entry.name,
+                 run = std::move(entry.run)](const command::CallContext& call) -> command::CommandReply {
         if (!is_granted(key, call.window))
             return std::unexpected(refusal(key, call.window));
         return run(call);
@@ -172,7 +173,7 @@ app::CommandEntry guarded(app::CommandEntry entry)
     return entry;
 }
 
-std::vector<app::CommandEntry> guarded(std::vector<app::CommandEntry> entries)
+std::vector<command::CommandEntry> guarded(std::vector<command::CommandEntry> entries)
 {
     for (auto& entry : entries)
         entry = guarded(std::move(entry));

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command.hpp"
+#include "command/command.hpp"
 
 namespace shell_plugins {
 
@@ -25,7 +25,7 @@ bool is_granted(std::string_view command_key, std::string_view window_label);
 std::string refusal(std::string_view command_key, std::string_view window_label);
 
 // The entry with its body run only for a window the table grants it to.
-app::CommandEntry guarded(app::CommandEntry entry);
-std::vector<app::CommandEntry> guarded(std::vector<app::CommandEntry> entries);
+command::CommandEntry guarded(command::CommandEntry entry);
+std::vector<command::CommandEntry> guarded(std::vector<command::CommandEntry> entries);
 
 }  // namespace shell_plugins

@@ -2,31 +2,24 @@
 
 #include <chrono>
 
-#include "app/window_events.hpp"
 #include "changelog/changelog.hpp"
 #include "notification_window/notification_window.hpp"
 #include "platform/autostart/autostart.hpp"
 #include "platform/file_dialog/file_dialogs.hpp"
 #include "platform/process/process_control.hpp"
-#include "platform/shortcuts/global_shortcuts.hpp"
-#include "platform/tray/tray.hpp"
+#include "platform/shortcuts/x11_global_shortcuts.hpp"
+#include "platform/tray/gtk_tray.hpp"
 #include "platform/updater/updater.hpp"
 #include "platform/webview_permissions/microphone.hpp"
 #include "platform/window_placement/gtk_window_placement.hpp"
-#include "save_file/save_file_as.hpp"
-#include "shell_plugins/plugin_commands.hpp"
+#include "quick_window/quick_window.hpp"
+#include "shell_plugins/commands.hpp"
+#include "shell_windows/window_events.hpp"
 
 namespace shell_setup {
 namespace {
 
 constexpr const char* program_windows[] = {"main", "quick", "notification", "dictation"};
-
-template <class T>
-void append(std::vector<T>& to, std::vector<T> more)
-{
-    for (T& item : more)
-        to.push_back(std::move(item));
-}
 
 }  // namespace
 
@@ -86,22 +79,10 @@ void DesktopCitizen::on_handover(platform::Handover handover)
     });
 }
 
-std::vector<app::CommandEntry> DesktopCitizen::application_commands()
-{
-    std::vector<app::CommandEntry> entries;
-    append(entries, quick_window::quick_window_commands());
-    append(entries, notification_window::notification_window_commands());
-    append(entries, save_file::save_file_commands());
-    append(entries, changelog::changelog_commands());
-    return entries;
-}
-
-std::vector<app::CommandEntry> DesktopCitizen::shell_service_commands() { return shell_plugins::plugin_commands(); }
-
-std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& shell, const app::AppHandle& app,
+std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& shell, const command::AppHandle& app,
                                                        const SetupInputs& inputs, SubsystemHooks hooks)
 {
-    app::ManagedState& state = *app.state;
+    command::ManagedState& state = *app.state;
 
     // The shell services, in the order start-up installs them.
     state.manage<platform::Updater>(std::make_shared<platform::Updater>(
@@ -128,7 +109,7 @@ std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& s
     auto configure_web_views = [app, &shell] {
         for (const char* label : program_windows)
             if (app.windows->exists(label))
-                app::disable_webview_browser_keys(app, label);
+                shell_windows::disable_webview_browser_keys(app, label);
         platform::allow_microphone_for_app_pages(shell);
     };
     shell_ = std::make_unique<Shell>(ShellServices{app, *tray_, *shortcuts_, *placement_, *quick_, configure_web_views,

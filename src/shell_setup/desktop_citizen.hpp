@@ -3,7 +3,6 @@
 //
 //   auto claimed = shell_setup::DesktopCitizen::claim(options);      // before the display opens
 //   if (!claimed) fatal; if (handed over) return 0;
-//   ... commands: DesktopCitizen::application_commands(), shell_service_commands()
 //   ... window events: hooks.hide_quick_window = [&] { citizen->hide_quick_window(); }
 //   citizen->start(shell, app, inputs, subsystem_hooks);              // after the windows exist
 //   shell.run(); citizen->stop();
@@ -19,8 +18,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_handle.hpp"
-#include "app/command.hpp"
+#include "command/app_handle.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "platform/single_instance/single_instance.hpp"
 #include "shell_setup/shell.hpp"
@@ -50,16 +48,10 @@ public:
     // instance (then start-up ends with status 0).
     static std::expected<Claim, std::string> claim(CitizenOptions options);
 
-    // quick_show, quick_hide, quick_set_hit_regions, notification_show, notification_hide,
-    // notification_set_height, save_file_as, fetch_changelog.
-    static std::vector<app::CommandEntry> application_commands();
-    // The "plugin:" commands of the updater, restart, autostart and the version.
-    static std::vector<app::CommandEntry> shell_service_commands();
-
     ~DesktopCitizen();
 
     // Once, on the main thread, after the windows exist and before the event loop.
-    std::expected<void, std::string> start(platform::DesktopShell& shell, const app::AppHandle& app,
+    std::expected<void, std::string> start(platform::DesktopShell& shell, const command::AppHandle& app,
                                            const SetupInputs& inputs, SubsystemHooks hooks);
 
     // For the window-event handler's close request of `quick`.

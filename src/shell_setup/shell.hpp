@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_handle.hpp"
+#include "command/app_handle.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
 #include "platform/tray/tray.hpp"
 #include "platform/window_placement/window_placement.hpp"
@@ -53,7 +53,7 @@ struct SubsystemHooks {
 };
 
 struct ShellServices {
-    app::AppHandle app;
+    command::AppHandle app;
     platform::Tray& tray;
     platform::GlobalShortcuts& shortcuts;
     platform::WindowPlacement& placement;

@@ -6,7 +6,7 @@
 namespace sync_engine {
 namespace {
 
-app::CommandResult null_or_error(const std::expected<void, std::string>& written)
+command::CommandResult null_or_error(const std::expected<void, std::string>& written)
 {
     if (!written)
         return std::unexpected(written.error());
@@ -15,7 +15,8 @@ app::CommandResult null_or_error(const std::expected<void, std::string>& written
 
 }  // namespace
 
-app::CommandResult sync_v2_enabled(app::State<local_store::StoreContext> store, std::optional<std::string> collection)
+command::CommandResult sync_v2_enabled(command::State<local_store::StoreContext> store,
+                                       std::optional<std::string> collection)
 {
     if (collection)
         return json::Value(is_sync_v2_enabled(*store, *collection));
@@ -23,24 +24,24 @@ app::CommandResult sync_v2_enabled(app::State<local_store::StoreContext> store, 
     return json::Value(global && *global);
 }
 
-app::CommandResult set_sync_v2_enabled(app::State<local_store::StoreContext> store, bool enabled)
+command::CommandResult set_sync_v2_enabled(command::State<local_store::StoreContext> store, bool enabled)
 {
     return null_or_error(write_flag(*store, sync_v2_flag, enabled));
 }
 
-app::CommandResult set_sync_v2_collection(app::State<local_store::StoreContext> store, std::string collection,
-                                          bool enabled)
+command::CommandResult set_sync_v2_collection(command::State<local_store::StoreContext> store, std::string collection,
+                                              bool enabled)
 {
     return null_or_error(write_flag(*store, collection_flag_key(collection), enabled));
 }
 
-std::vector<app::CommandEntry> sync_commands()
+std::vector<command::CommandEntry> commands()
 {
-    using app::Execution;
+    using command::Execution;
     return {
-        app::command("sync_v2_enabled", Execution::async, &sync_v2_enabled, "collection"),
-        app::command("set_sync_v2_enabled", Execution::async, &set_sync_v2_enabled, "enabled"),
-        app::command("set_sync_v2_collection", Execution::async, &set_sync_v2_collection, "collection", "enabled"),
+        command::entry("sync_v2_enabled", Execution::async, &sync_v2_enabled, "collection"),
+        command::entry("set_sync_v2_enabled", Execution::async, &set_sync_v2_enabled, "enabled"),
+        command::entry("set_sync_v2_collection", Execution::async, &set_sync_v2_collection, "collection", "enabled"),
     };
 }
 

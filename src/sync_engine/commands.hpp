@@ -1,7 +1,7 @@
 #pragma once
 // The front end's sync v2 switch commands. They only read or write the flags;
 // the collection commands act on them the next time they run.
-#include "app/command.hpp"
+#include "command/command.hpp"
 #include "local_store/context.hpp"
 
 #include <optional>
@@ -11,11 +11,12 @@
 namespace sync_engine {
 
 // The collection's answer when one is given, else the global flag; never fails.
-app::CommandResult sync_v2_enabled(app::State<local_store::StoreContext> store, std::optional<std::string> collection);
-app::CommandResult set_sync_v2_enabled(app::State<local_store::StoreContext> store, bool enabled);
-app::CommandResult set_sync_v2_collection(app::State<local_store::StoreContext> store, std::string collection,
-                                          bool enabled);
+command::CommandResult sync_v2_enabled(command::State<local_store::StoreContext> store,
+                                       std::optional<std::string> collection);
+command::CommandResult set_sync_v2_enabled(command::State<local_store::StoreContext> store, bool enabled);
+command::CommandResult set_sync_v2_collection(command::State<local_store::StoreContext> store, std::string collection,
+                                              bool enabled);
 
-std::vector<app::CommandEntry> sync_commands();
+std::vector<command::CommandEntry> commands();
 
 }  // namespace sync_engine

@@ -6,30 +6,31 @@ namespace zones_store {
 
 using sync_collection::Services;
 
-app::TextResult zones_list(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend)
+command::TextResult zones_list(command::State<local_store::StoreContext> store,
+                               command::State<backend_auth::Backend> backend)
 {
     return sync_collection::list_reply(Zones::list(Services{*store, *backend}));
 }
 
-app::CommandResult zone_save(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                             records::Zone zone)
+command::CommandResult zone_save(command::State<local_store::StoreContext> store,
+                                 command::State<backend_auth::Backend> backend, records::Zone zone)
 {
     return sync_collection::null_reply(Zones::save(Services{*store, *backend}, std::move(zone)));
 }
 
-app::CommandResult zone_delete(app::State<local_store::StoreContext> store, app::State<backend_auth::Backend> backend,
-                               std::string id)
+command::CommandResult zone_delete(command::State<local_store::StoreContext> store,
+                                   command::State<backend_auth::Backend> backend, std::string id)
 {
     return sync_collection::null_reply(Zones::remove(Services{*store, *backend}, id));
 }
 
-std::vector<app::CommandEntry> zone_commands()
+std::vector<command::CommandEntry> commands()
 {
-    using app::Execution;
+    using command::Execution;
     return {
-        app::command("zones_list", Execution::async, &zones_list),
-        app::command("zone_save", Execution::async, &zone_save, "zone"),
-        app::command("zone_delete", Execution::async, &zone_delete, "id"),
+        command::entry("zones_list", Execution::async, &zones_list),
+        command::entry("zone_save", Execution::async, &zone_save, "zone"),
+        command::entry("zone_delete", Execution::async, &zone_delete, "id"),
     };
 }
 

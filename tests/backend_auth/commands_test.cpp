@@ -16,24 +16,24 @@ protected:
         app.state = &state;
     }
 
-    app::CommandResult invoke(std::string_view name, const json::Value& args)
+    command::CommandResult invoke(std::string_view name, const json::Value& args)
     {
         auto found =
             std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.name == name; });
         EXPECT_NE(found, entries.end()) << name;
-        return found->run(app::CallContext{name, args, "main", app});
+        return found->run(command::CallContext{name, args, "main", app});
     }
 
-    std::vector<app::CommandEntry> entries = backend_auth::account_commands();
-    app::ManagedState state;
-    app::AppHandle app;
+    std::vector<command::CommandEntry> entries = backend_auth::commands();
+    command::ManagedState state;
+    command::AppHandle app;
 };
 
 TEST_F(AccountCommandTableTest, StatusCommandsAnswerOnTheCallingThread)
 {
     for (const auto& entry : entries) {
         bool sync = entry.name == "backend_status" || entry.name == "backend_set_base_url";
-        EXPECT_EQ(entry.execution == app::Execution::sync, sync) << entry.name;
+        EXPECT_EQ(entry.execution == command::Execution::sync, sync) << entry.name;
     }
     EXPECT_EQ(entries.size(), 11u);
     auto status = invoke("backend_status", json::Value::object());

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { registry_.reset(); }
 
-    app::State<CollabRegistry> state() { return {registry_}; }
+    command::State<CollabRegistry> state() { return {registry_}; }
     std::size_t count(const json::Value& payload) { return events_.count(collab_event, payload); }
     bool connected(const std::string& note, std::size_t times = 1)
     {
@@ -203,7 +203,7 @@ TEST_F(NoteCollabTest, StoppingEndsEverySessionAndLaterCallsDoNothing)
 TEST(NoteCollabCommands, AreListedForTheDispatcher)
 {
     std::vector<std::string> names;
-    for (const auto& entry : note_collab::note_collab_commands())
+    for (const auto& entry : note_collab::commands())
         names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"note_collab_open", "note_collab_send", "note_collab_close"}));
 }

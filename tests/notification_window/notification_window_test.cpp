@@ -67,7 +67,7 @@ protected:
     platform::FakeWindowPlacement placement;
     platform::RecordingEvents events;
     platform::QueuedMainThread main_thread;
-    app::AppHandle app;
+    command::AppHandle app;
 };
 
 TEST_F(NotificationWindowTest, ShowPlacesInTheCornerOnTopWithoutFocus)

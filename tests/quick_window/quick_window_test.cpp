@@ -7,6 +7,7 @@
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_windows.hpp"
 #include "platform/window_placement/fake_window_placement.hpp"
+#include "quick_window/commands.hpp"
 #include "quick_window/geometry_file.hpp"
 #include "quick_window/quick_window.hpp"
 
@@ -62,7 +63,7 @@ protected:
     platform::FakeWindowPlacement placement;
     platform::RecordingEvents events;
     platform::QueuedMainThread main_thread;
-    app::AppHandle app;
+    command::AppHandle app;
     std::unique_ptr<QuickWindow> quick;
 };
 
@@ -153,7 +154,7 @@ TEST_F(QuickWindowTest, HideFailureIsAnsweredAndEmitsNothing)
 TEST_F(QuickWindowTest, MissingWindowShowsNothingButHideStillAnnounces)
 {
     platform::FakeWindows none;
-    app::AppHandle bare = app;
+    command::AppHandle bare = app;
     bare.windows = &none;
     QuickWindow orphan(bare, placement, "com.zintra.test");
     orphan.show();
@@ -202,12 +203,12 @@ TEST_F(QuickWindowTest, ClickThroughWatcherPostsItsStepsToTheMainThread)
 
 TEST_F(QuickWindowTest, CommandsReadTheirArguments)
 {
-    app::ManagedState state;
+    command::ManagedState state;
     std::shared_ptr<QuickWindow> shared(quick.release());
     state.manage(shared);
     app.state = &state;
-    std::map<std::string, app::CommandEntry> table;
-    for (auto& entry : quick_window::quick_window_commands())
+    std::map<std::string, command::CommandEntry> table;
+    for (auto& entry : quick_window::commands())
         table.emplace(entry.name, std::move(entry));
 
     json::Value bad = {{"regions", {{{"x", 0}, {"y", 0}, {"width", 5}}}}};

@@ -7,6 +7,7 @@
 
 #include "platform/file_dialog/fake_file_dialogs.hpp"
 #include "save_file/atomic_write.hpp"
+#include "save_file/commands.hpp"
 #include "save_file/save_file_as.hpp"
 
 namespace {
@@ -33,7 +34,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    app::CommandResult save(std::string name, std::vector<std::uint8_t> bytes)
+    command::CommandResult save(std::string name, std::vector<std::uint8_t> bytes)
     {
         return save_file::save_file_as({dialogs}, std::move(name), std::move(bytes));
     }
@@ -147,14 +148,14 @@ TEST_F(SaveFileTest, WritesThroughALinkInsteadOfReplacingIt)
 
 TEST(SaveFileCommand, BytesOutsideZeroTo255AreAnArgumentError)
 {
-    auto entries = save_file::save_file_commands();
+    auto entries = save_file::commands();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "save_file_as");
-    EXPECT_EQ(entries[0].execution, app::Execution::async);
-    app::ManagedState state;
+    EXPECT_EQ(entries[0].execution, command::Execution::async);
+    command::ManagedState state;
     auto dialogs = std::make_shared<platform::FakeFileDialogs>();
     state.manage<platform::FileDialogs>(dialogs);
-    app::AppHandle handle;
+    command::AppHandle handle;
     handle.state = &state;
     json::Value args = {{"name", "a.txt"}, {"bytes", {1, 256}}};
     auto answer = entries[0].run({"save_file_as", args, "main", handle});

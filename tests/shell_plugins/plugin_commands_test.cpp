@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend/fake_backend.hpp"
+#include "shell_plugins/commands.hpp"
 #include "shell_plugins/permission_table.hpp"
-#include "shell_plugins/plugin_commands.hpp"
 
 namespace {
 
@@ -43,10 +43,10 @@ protected:
         state.manage<platform::ProcessControl>(process);
         state.manage(std::make_shared<shell_plugins::AppVersion>(shell_plugins::AppVersion{"0.31.0"}));
         handle.state = &state;
-        for (auto& entry : shell_plugins::plugin_commands())
+        for (auto& entry : shell_plugins::shell_service_commands())
             table.emplace(entry.name, std::move(entry));
     }
-    app::CommandResult call(const std::string& name, const std::string& window = "main")
+    command::CommandResult call(const std::string& name, const std::string& window = "main")
     {
         json::Value args = json::Value::object();
         return table.at(name).run({name, args, window, handle});
@@ -54,9 +54,9 @@ protected:
 
     std::shared_ptr<FakeAutostart> autostart = std::make_shared<FakeAutostart>();
     std::shared_ptr<FakeProcess> process = std::make_shared<FakeProcess>();
-    app::ManagedState state;
-    app::AppHandle handle;
-    std::map<std::string, app::CommandEntry> table;
+    command::ManagedState state;
+    command::AppHandle handle;
+    std::map<std::string, command::CommandEntry> table;
 };
 
 TEST_F(PluginCommandsTest, AutostartSwitchesAndReports)
@@ -107,7 +107,7 @@ TEST_F(PluginCommandsTest, UpdateCheckAnswersTheOfferOrNull)
                                                           {"notes", "Faster sync"},
                                                           {"date", "2026-02-01T00:00:00Z"}}));
 
-    app::ManagedState other;
+    command::ManagedState other;
     other.manage(std::make_shared<platform::Updater>(
         platform::UpdaterSettings{{backend.base_url() + "/same/latest.json"}, key, "0.31.0"}));
     handle.state = &other;

@@ -65,7 +65,7 @@ protected:
     platform::QueuedMainThread main_thread;
     platform::FakeTray tray;
     platform::FakeGlobalShortcuts shortcuts;
-    app::AppHandle app;
+    command::AppHandle app;
     std::unique_ptr<quick_window::QuickWindow> quick;
     shell_setup::SubsystemHooks hooks;
     std::vector<std::string> log;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "other_client.hpp"
-#include "platform/shortcuts/global_shortcuts.hpp"
+#include "platform/shortcuts/x11_global_shortcuts.hpp"
 
 extern char** environ;
 

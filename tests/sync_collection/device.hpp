@@ -4,10 +4,10 @@
 // table of the tasks, overlays, categories and zones modules. A device made
 // with a fake backend and a user is signed in there; one made without is
 // signed out.
-#include "app/command.hpp"
-#include "app/managed_state.hpp"
 #include "backend_auth/backend.hpp"
 #include "categories_store/commands.hpp"
+#include "command/command.hpp"
+#include "command/managed_state.hpp"
 #include "fake_backend/fake_backend.hpp"
 #include "local_store/context.hpp"
 #include "local_store/database.hpp"
@@ -31,11 +31,11 @@
 
 namespace collection_test {
 
-inline std::vector<app::CommandEntry> collection_commands()
+inline std::vector<command::CommandEntry> collection_commands()
 {
-    std::vector<app::CommandEntry> all;
-    for (auto list : {tasks_store::task_commands(), task_overlays_store::task_overlay_commands(),
-                      categories_store::category_commands(), zones_store::zone_commands()})
+    std::vector<command::CommandEntry> all;
+    for (auto list : {tasks_store::commands(), task_overlays_store::commands(), categories_store::commands(),
+                      zones_store::commands()})
         all.insert(all.end(), list.begin(), list.end());
     return all;
 }
@@ -54,12 +54,12 @@ public:
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
-    app::CommandResult invoke(std::string_view name, const json::Value& args = json::Value::object())
+    command::CommandResult invoke(std::string_view name, const json::Value& args = json::Value::object())
     {
         auto found = std::ranges::find_if(commands_, [&](const auto& entry) { return entry.name == name; });
         if (found == commands_.end())
             return std::unexpected("no command " + std::string(name));
-        return found->run(app::CallContext{name, args, "main", app_});
+        return found->run(command::CallContext{name, args, "main", app_});
     }
 
     // The reply of a command that must succeed.
@@ -140,9 +140,9 @@ private:
     std::filesystem::path folder_;
     std::shared_ptr<backend_auth::Backend> backend_;
     std::shared_ptr<local_store::StoreContext> store_;
-    app::ManagedState state_;
-    app::AppHandle app_;
-    std::vector<app::CommandEntry> commands_ = collection_commands();
+    command::ManagedState state_;
+    command::AppHandle app_;
+    std::vector<command::CommandEntry> commands_ = collection_commands();
 };
 
 }  // namespace collection_test

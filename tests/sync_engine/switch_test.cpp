@@ -1,6 +1,6 @@
 // The sync v2 switches and the hand-over of unsent work between the legacy
 // queues and the dirty marks.
-#include "app/command.hpp"
+#include "command/command.hpp"
 #include "device.hpp"
 #include "local_store/meta.hpp"
 #include "sync_engine/commands.hpp"
@@ -132,7 +132,7 @@ TEST_F(SwitchTest, PendingDeleteQueueOperations)
 
 TEST_F(SwitchTest, TheFlagCommandsReadAndWriteTheSwitches)
 {
-    app::State<local_store::StoreContext> state{std::make_shared<local_store::StoreContext>(store())};
+    command::State<local_store::StoreContext> state{std::make_shared<local_store::StoreContext>(store())};
     EXPECT_EQ(sync_v2_enabled(state, std::nullopt), json::Value(false));
     EXPECT_EQ(set_sync_v2_enabled(state, true), json::Value(nullptr));
     EXPECT_EQ(set_sync_v2_collection(state, "notes", false), json::Value(nullptr));
@@ -144,7 +144,7 @@ TEST_F(SwitchTest, TheFlagCommandsReadAndWriteTheSwitches)
     EXPECT_EQ(sync_v2_enabled(state, std::nullopt), json::Value(false));
 
     auto names = std::vector<std::string>{};
-    for (const auto& entry : sync_commands())
+    for (const auto& entry : commands())
         names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"sync_v2_enabled", "set_sync_v2_enabled", "set_sync_v2_collection"}));
 }

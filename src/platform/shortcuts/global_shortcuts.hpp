@@ -22,7 +22,4 @@ public:
     virtual std::expected<void, std::string> unregister_hotkey(const Hotkey& hotkey) = 0;
 };
 
-// Grabs on the X server's root window, through GDK's connection (main thread only).
-std::unique_ptr<GlobalShortcuts> x11_global_shortcuts();
-
 }  // namespace platform

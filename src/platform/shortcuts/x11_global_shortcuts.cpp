@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/shortcuts/global_shortcuts.hpp"
+#include "platform/shortcuts/x11_global_shortcuts.hpp"
 
 namespace platform {
 namespace {

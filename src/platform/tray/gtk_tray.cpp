@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/tray/tray.hpp"
+#include "platform/tray/gtk_tray.hpp"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 

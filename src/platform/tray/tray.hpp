@@ -42,6 +42,4 @@ public:
     virtual std::expected<void, std::string> create(TrayDefinition definition) = 0;
 };
 
-std::unique_ptr<Tray> gtk_tray();
-
 }  // namespace platform

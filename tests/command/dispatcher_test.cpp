@@ -5,15 +5,15 @@
 #include <optional>
 #include <thread>
 
-#include "app/dispatcher.hpp"
+#include "command/dispatcher.hpp"
 #include "platform/desktop/bridge.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_windows.hpp"
 
 namespace {
 
-using app::CommandResult;
-using app::Execution;
+using command::CommandResult;
+using command::Execution;
 
 struct Answer {
     bool ok = false;
@@ -47,8 +47,8 @@ CommandResult optional_limit(std::optional<std::int64_t> limit)
     return limit ? json::Value(*limit) : json::Value("none");
 }
 CommandResult throws(std::int64_t) { return json::Value("text").at(5); }
-CommandResult window_label(app::CallingWindow window) { return json::Value(window.label); }
-CommandResult count(app::State<Counter> counter) { return json::Value(++counter->value); }
+CommandResult window_label(command::CallingWindow window) { return json::Value(window.label); }
+CommandResult count(command::State<Counter> counter) { return json::Value(++counter->value); }
 // Finishes only when two calls are running at once.
 CommandResult meet()
 {
@@ -58,9 +58,9 @@ CommandResult meet()
 // Keys out of byte order and a non-ASCII string: written text must reach the page
 // exactly as the body wrote it.
 constexpr const char* written_list = R"([{"id":"b","title":"Ünïcode","done":false},{"id":"a"}])";
-app::TextResult written() { return json::Text{written_list}; }
-app::TextResult written_fails() { return std::unexpected(std::string("the list failed")); }
-app::TextResult written_throws(std::int64_t) { return json::Text{json::Value("text").at(5).dump()}; }
+command::TextResult written() { return json::Text{written_list}; }
+command::TextResult written_fails() { return std::unexpected(std::string("the list failed")); }
+command::TextResult written_throws(std::int64_t) { return json::Text{json::Value("text").at(5).dump()}; }
 
 class DispatcherTest : public testing::Test {
 protected:
@@ -68,21 +68,21 @@ protected:
         : app_{&windows_, &opener_, &events_, &main_thread_, &state_}
         , dispatcher_(
               {
-                  app::command("echo_text_sync", Execution::sync, &echo_text, "text"),
-                  app::command("add_numbers_async", Execution::async, &add, "first", "second"),
-                  app::command("nothing_sync", Execution::sync, &nothing),
-                  app::command("nothing_async", Execution::async, &nothing),
-                  app::command("failing_command", Execution::sync, &fails),
-                  app::command("optional_limit", Execution::sync, &optional_limit, "limit"),
-                  app::command("window_label", Execution::sync, &window_label),
-                  app::command("throwing_sync", Execution::sync, &throws, "n"),
-                  app::command("throwing_async", Execution::async, &throws, "n"),
-                  app::command("count_calls", Execution::sync, &count),
-                  app::command("meet_in_pool", Execution::async, &meet),
-                  app::command("written_sync", Execution::sync, &written),
-                  app::command("written_async", Execution::async, &written),
-                  app::command("written_fails", Execution::async, &written_fails),
-                  app::command("written_throws", Execution::async, &written_throws, "n"),
+                  command::entry("echo_text_sync", Execution::sync, &echo_text, "text"),
+                  command::entry("add_numbers_async", Execution::async, &add, "first", "second"),
+                  command::entry("nothing_sync", Execution::sync, &nothing),
+                  command::entry("nothing_async", Execution::async, &nothing),
+                  command::entry("failing_command", Execution::sync, &fails),
+                  command::entry("optional_limit", Execution::sync, &optional_limit, "limit"),
+                  command::entry("window_label", Execution::sync, &window_label),
+                  command::entry("throwing_sync", Execution::sync, &throws, "n"),
+                  command::entry("throwing_async", Execution::async, &throws, "n"),
+                  command::entry("count_calls", Execution::sync, &count),
+                  command::entry("meet_in_pool", Execution::async, &meet),
+                  command::entry("written_sync", Execution::sync, &written),
+                  command::entry("written_async", Execution::async, &written),
+                  command::entry("written_fails", Execution::async, &written_fails),
+                  command::entry("written_throws", Execution::async, &written_throws, "n"),
               },
               app_, pool_)
     {
@@ -96,7 +96,7 @@ protected:
         platform::Invocation invocation{std::move(name), std::move(args), "main", [&](bool ok, platform::Reply reply) {
                                             answer = answer_of(ok, std::move(reply));
                                         }};
-        app::route_invocation(dispatcher_, services_, std::move(invocation));
+        command::route_invocation(dispatcher_, services_, std::move(invocation));
         if (!answer) {
             EXPECT_TRUE(main_thread_.run(1));
         }
@@ -108,11 +108,11 @@ protected:
     platform::FakeOpener opener_;
     platform::RecordingEvents events_;
     platform::QueuedMainThread main_thread_;
-    app::ManagedState state_;
+    command::ManagedState state_;
     boost::asio::thread_pool pool_{4};
-    app::AppHandle app_;
-    app::Dispatcher dispatcher_;
-    app::Dispatcher services_{{}, app_, pool_};
+    command::AppHandle app_;
+    command::Dispatcher dispatcher_;
+    command::Dispatcher services_{{}, app_, pool_};
 };
 
 TEST_F(DispatcherTest, UnknownNamesAnswerNotFoundWithTheNameAsSent)
@@ -303,9 +303,9 @@ TEST(DispatcherTableDeathTest, ANameTwiceStopsTheProcess)
 {
     boost::asio::thread_pool pool(1);
     auto build = [&] {
-        app::Dispatcher twice({app::command("nothing_sync", Execution::sync, &nothing),
-                               app::command("nothing_sync", Execution::async, &nothing)},
-                              app::AppHandle{}, pool);
+        command::Dispatcher twice({command::entry("nothing_sync", Execution::sync, &nothing),
+                                   command::entry("nothing_sync", Execution::async, &nothing)},
+                                  command::AppHandle{}, pool);
     };
     EXPECT_DEATH(build(), "command nothing_sync is in the command table twice");
 }

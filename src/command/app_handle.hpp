@@ -1,12 +1,12 @@
 #pragma once
 // What a command body may reach of the running application.
-#include "app/managed_state.hpp"
+#include "command/managed_state.hpp"
 #include "platform/desktop/bridge.hpp"
 #include "platform/desktop/main_thread.hpp"
 #include "platform/desktop/opener.hpp"
 #include "platform/desktop/windows.hpp"
 
-namespace app {
+namespace command {
 
 struct AppHandle {
     platform::Windows* windows = nullptr;  // main thread only
@@ -16,4 +16,4 @@ struct AppHandle {
     ManagedState* state = nullptr;
 };
 
-}  // namespace app
+}  // namespace command

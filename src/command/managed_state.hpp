@@ -9,7 +9,7 @@
 #include <typeinfo>
 #include <unordered_map>
 
-namespace app {
+namespace command {
 
 std::string readable_type_name(const std::type_info& type);
 
@@ -37,4 +37,4 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
 };
 
-}  // namespace app
+}  // namespace command

@@ -1,4 +1,4 @@
-#include "app/external_url.hpp"
+#include "shell_windows/external_url.hpp"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 
 #include "text/white_space.hpp"
 
-namespace app {
+namespace shell_windows {
 namespace {
 
 bool has_control_character(std::string_view url)
@@ -47,4 +47,4 @@ std::expected<std::string, std::string> external_url_to_open(std::string_view ur
     return std::string(trimmed);
 }
 
-}  // namespace app
+}  // namespace shell_windows

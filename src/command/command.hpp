@@ -1,6 +1,13 @@
 #pragma once
 // A command table entry: a name, where the body runs, and the body bound to the
-// invocation. Each module exposes its entries as a list; see command_table.cpp.
+// invocation.
+//
+// Every module offers its commands in one shape: `<module>/commands.hpp` declares
+// `std::vector<command::CommandEntry> commands();` (and `shell_service_commands()` for
+// the shell's own "plugin:" names) in the module's namespace, `<module>/commands.cpp`
+// in the module's own library defines it, and the application's command table
+// (src/app/command_table.cpp) lists it in one line. A synced collection's entries come
+// from `sync_collection::collection_commands<Policy>()`.
 //
 // A body is a plain function returning std::expected<json::Value, std::string>
 // (CommandResult), or, when its reply is large, the reply already written as JSON
@@ -12,7 +19,7 @@
 //   std::optional<U>       an optional JSON argument (absent or null: empty)
 //   anything else          a required JSON argument
 // The JSON keys are given after the body, one per JSON parameter, in order:
-//   command("open_external", Execution::sync, &open_external, "url")
+//   command::entry("open_external", Execution::sync, &open_external, "url")
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -28,13 +35,13 @@
 
 #include <fmt/format.h>
 
-#include "app/app_handle.hpp"
-#include "app/read_argument.hpp"
+#include "command/app_handle.hpp"
+#include "command/read_argument.hpp"
 #include "platform/desktop/bridge.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
 
-namespace app {
+namespace command {
 
 using CommandResult = std::expected<json::Value, std::string>;
 using TextResult = std::expected<json::Text, std::string>;
@@ -183,15 +190,16 @@ R call_body(R (*body)(P...), const std::array<std::string_view, N>& keys, const 
 }  // namespace binding
 
 template <BodyResult R, class... P, class... Keys>
-CommandEntry command(std::string name, Execution execution, R (*body)(P...), Keys... keys)
+CommandEntry entry(std::string name, Execution execution, R (*body)(P...), Keys... keys)
 {
     static_assert(sizeof...(Keys) == binding::json_param_count<P...>,
                   "give exactly one JSON key per JSON parameter of the body, in order");
-    static_assert((std::is_same_v<Keys, const char*> && ...), "JSON keys are string literals");
+    // The keys are viewed, not copied: literals or constants of the program.
+    static_assert((std::is_convertible_v<Keys, std::string_view> && ...), "JSON keys are texts");
     std::array<std::string_view, sizeof...(Keys)> key_list{std::string_view(keys)...};
     return {std::move(name), execution, [body, key_list](const CallContext& call) -> CommandReply {
                 return binding::call_body(body, key_list, call, std::index_sequence_for<P...>{});
             }};
 }
 
-}  // namespace app
+}  // namespace command

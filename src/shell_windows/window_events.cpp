@@ -1,13 +1,13 @@
-#include "app/window_events.hpp"
+#include "shell_windows/window_events.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-namespace app {
+namespace shell_windows {
 
-platform::EventVerdict on_window_event(const AppHandle& app, const WindowEventHooks& hooks, std::string_view label,
-                                       platform::WindowEvent event)
+platform::EventVerdict on_window_event(const command::AppHandle& app, const WindowEventHooks& hooks,
+                                       std::string_view label, platform::WindowEvent event)
 {
     using platform::EventVerdict;
     if (event == platform::WindowEvent::focus_changed) {
@@ -46,8 +46,8 @@ int to_window_coordinate(double value)
     return static_cast<int>(rounded);
 }
 
-void place_window(const AppHandle& app, std::string_view label, double x, double y, double width, double height,
-                  double /*scale*/)
+void place_window(const command::AppHandle& app, std::string_view label, double x, double y, double width,
+                  double height, double /*scale*/)
 {
     app.main_thread->post([windows = app.windows, label = std::string(label), x, y, width, height] {
         (void)windows->set_geometry(label, to_window_coordinate(x), to_window_coordinate(y),
@@ -58,7 +58,7 @@ void place_window(const AppHandle& app, std::string_view label, double x, double
 // On Windows this also switches off rounded corners, the border colour, the system
 // backdrop and the accent policy through the window manager; X11 windows carry none
 // of those, so the transparent background is all there is to strip.
-void disable_window_effects(const AppHandle& app, std::string_view label)
+void disable_window_effects(const command::AppHandle& app, std::string_view label)
 {
     app.main_thread->post(
         [windows = app.windows, label = std::string(label)] { (void)windows->clear_background(label); });
@@ -67,7 +67,7 @@ void disable_window_effects(const AppHandle& app, std::string_view label)
 // WebKitGTK binds none of the browser shortcuts itself (the embedding program would add
 // them, and this one adds none; the developer tools are off in every web view), so
 // only a missing web view is left to report.
-void disable_webview_browser_keys(const AppHandle& app, std::string_view label)
+void disable_webview_browser_keys(const command::AppHandle& app, std::string_view label)
 {
     app.main_thread->post([windows = app.windows, label = std::string(label)] {
         if (!windows->exists(label))
@@ -77,6 +77,9 @@ void disable_webview_browser_keys(const AppHandle& app, std::string_view label)
 
 // Windows' window manager restores a frame shadow when a frameless window changes
 // focus; X11 window managers do not, and the windows are created without a shadow.
-void reapply_window_effects(const AppHandle& app, std::string_view label) { disable_window_effects(app, label); }
+void reapply_window_effects(const command::AppHandle& app, std::string_view label)
+{
+    disable_window_effects(app, label);
+}
 
-}  // namespace app
+}  // namespace shell_windows

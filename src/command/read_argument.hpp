@@ -7,7 +7,7 @@
 #include "json/read.hpp"
 #include "json/value.hpp"
 
-namespace app {
+namespace command {
 
 template <class T>
 std::expected<T, std::string> read_argument(const json::Value& value)
@@ -15,4 +15,4 @@ std::expected<T, std::string> read_argument(const json::Value& value)
     return json::read_value<T>(value);
 }
 
-}  // namespace app
+}  // namespace command

@@ -1,11 +1,11 @@
-#include "app/managed_state.hpp"
+#include "command/managed_state.hpp"
 
 #include <cxxabi.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace app {
+namespace command {
 
 std::string readable_type_name(const std::type_info& type)
 {
@@ -32,4 +32,4 @@ std::shared_ptr<void> ManagedState::lookup(const std::type_info& type) const
     return found == objects_.end() ? nullptr : found->second;
 }
 
-}  // namespace app
+}  // namespace command

@@ -1,4 +1,4 @@
-#include "app/dispatcher.hpp"
+#include "command/dispatcher.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
-namespace app {
+namespace command {
 namespace {
 
 // Bodies answer with values, but a body that throws must still answer its call and
@@ -90,4 +90,4 @@ void route_invocation(Dispatcher& commands, Dispatcher& shell_services, platform
     invocation.respond(false, json::Value(command_not_found(invocation.command)));
 }
 
-}  // namespace app
+}  // namespace command

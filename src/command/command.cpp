@@ -1,6 +1,6 @@
-#include "app/command.hpp"
+#include "command/command.hpp"
 
-namespace app {
+namespace command {
 
 std::string missing_key_error(std::string_view command, std::string_view key)
 {
@@ -17,4 +17,4 @@ std::string missing_state_error(std::string_view command, std::string_view type_
     return fmt::format("command {} needs the managed state {}, which is not registered", command, type_name);
 }
 
-}  // namespace app
+}  // namespace command

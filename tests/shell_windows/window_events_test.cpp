@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/window_events.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_windows.hpp"
+#include "shell_windows/window_events.hpp"
 
 namespace {
 
@@ -15,13 +15,13 @@ using platform::WindowEvent;
 
 TEST(WindowCoordinates, RoundHalfAwayFromZeroAndSaturate)
 {
-    EXPECT_EQ(app::to_window_coordinate(10.5), 11);
-    EXPECT_EQ(app::to_window_coordinate(-10.5), -11);
-    EXPECT_EQ(app::to_window_coordinate(10.49), 10);
-    EXPECT_EQ(app::to_window_coordinate(1e12), INT_MAX);
-    EXPECT_EQ(app::to_window_coordinate(-1e12), INT_MIN);
-    EXPECT_EQ(app::to_window_coordinate(std::numeric_limits<double>::infinity()), INT_MAX);
-    EXPECT_EQ(app::to_window_coordinate(std::nan("")), 0);
+    EXPECT_EQ(shell_windows::to_window_coordinate(10.5), 11);
+    EXPECT_EQ(shell_windows::to_window_coordinate(-10.5), -11);
+    EXPECT_EQ(shell_windows::to_window_coordinate(10.49), 10);
+    EXPECT_EQ(shell_windows::to_window_coordinate(1e12), INT_MAX);
+    EXPECT_EQ(shell_windows::to_window_coordinate(-1e12), INT_MIN);
+    EXPECT_EQ(shell_windows::to_window_coordinate(std::numeric_limits<double>::infinity()), INT_MAX);
+    EXPECT_EQ(shell_windows::to_window_coordinate(std::nan("")), 0);
 }
 
 class WindowEventsTest : public testing::Test {
@@ -37,18 +37,20 @@ protected:
     platform::FakeOpener opener_;
     platform::RecordingEvents events_;
     platform::QueuedMainThread main_thread_;
-    app::ManagedState state_;
-    app::AppHandle app_{&windows_, &opener_, &events_, &main_thread_, &state_};
-    app::WindowEventHooks hooks_;
+    command::ManagedState state_;
+    command::AppHandle app_{&windows_, &opener_, &events_, &main_thread_, &state_};
+    shell_windows::WindowEventHooks hooks_;
 };
 
 TEST_F(WindowEventsTest, CloseRequestsOfTheProgramsWindowsAreCancelled)
 {
     for (const char* label : {"main", "notification", "dictation", "quick"}) {
-        EXPECT_EQ(app::on_window_event(app_, hooks_, label, WindowEvent::close_requested), EventVerdict::prevent);
+        EXPECT_EQ(shell_windows::on_window_event(app_, hooks_, label, WindowEvent::close_requested),
+                  EventVerdict::prevent);
         EXPECT_FALSE(windows_.state(label).visible) << label;
     }
-    EXPECT_EQ(app::on_window_event(app_, hooks_, "anything-else", WindowEvent::close_requested), EventVerdict::proceed);
+    EXPECT_EQ(shell_windows::on_window_event(app_, hooks_, "anything-else", WindowEvent::close_requested),
+              EventVerdict::proceed);
 }
 
 TEST_F(WindowEventsTest, HooksTakeOverQuickAndShields)
@@ -57,19 +59,22 @@ TEST_F(WindowEventsTest, HooksTakeOverQuickAndShields)
     std::string dismissed;
     hooks_.hide_quick_window = [&] { ++quick_hidden; };
     hooks_.dismiss_shield = [&](std::string_view label) { dismissed = label; };
-    EXPECT_EQ(app::on_window_event(app_, hooks_, "quick", WindowEvent::close_requested), EventVerdict::prevent);
+    EXPECT_EQ(shell_windows::on_window_event(app_, hooks_, "quick", WindowEvent::close_requested),
+              EventVerdict::prevent);
     EXPECT_EQ(quick_hidden, 1);
-    EXPECT_EQ(app::on_window_event(app_, hooks_, "shield-2", WindowEvent::close_requested), EventVerdict::prevent);
+    EXPECT_EQ(shell_windows::on_window_event(app_, hooks_, "shield-2", WindowEvent::close_requested),
+              EventVerdict::prevent);
     EXPECT_EQ(dismissed, "shield-2");
     hooks_ = {};
-    EXPECT_EQ(app::on_window_event(app_, hooks_, "shield-2", WindowEvent::close_requested), EventVerdict::prevent);
+    EXPECT_EQ(shell_windows::on_window_event(app_, hooks_, "shield-2", WindowEvent::close_requested),
+              EventVerdict::prevent);
 }
 
 TEST_F(WindowEventsTest, FocusChangesReapplyEffectsOnOverlaysOnly)
 {
-    app::on_window_event(app_, hooks_, "main", WindowEvent::focus_changed);
+    shell_windows::on_window_event(app_, hooks_, "main", WindowEvent::focus_changed);
     EXPECT_EQ(main_thread_.pending(), 0u);
-    app::on_window_event(app_, hooks_, "quick", WindowEvent::focus_changed);
+    shell_windows::on_window_event(app_, hooks_, "quick", WindowEvent::focus_changed);
     ASSERT_TRUE(main_thread_.run(1));
     EXPECT_TRUE(windows_.state("quick").transparent);
     EXPECT_FALSE(windows_.state("main").transparent);
@@ -77,7 +82,7 @@ TEST_F(WindowEventsTest, FocusChangesReapplyEffectsOnOverlaysOnly)
 
 TEST_F(WindowEventsTest, PlaceWindowRoundsOnTheMainThread)
 {
-    app::place_window(app_, "notification", 10.5, -2.5, 420, 96.4, 2.0);
+    shell_windows::place_window(app_, "notification", 10.5, -2.5, 420, 96.4, 2.0);
     ASSERT_TRUE(main_thread_.run(1));
     const auto& placed = windows_.state("notification");
     EXPECT_EQ(placed.x, 11);

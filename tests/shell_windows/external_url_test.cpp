@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/external_url.hpp"
+#include "shell_windows/external_url.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(ExternalUrl, WebAndMailLinksAreLaunchedTrimmed)
         {"http://", "http://"},
     };
     for (const Case& c : allowed) {
-        auto result = app::external_url_to_open(c.url);
+        auto result = shell_windows::external_url_to_open(c.url);
         ASSERT_TRUE(result.has_value()) << c.url;
         EXPECT_EQ(*result, c.launched);
     }
@@ -48,7 +48,7 @@ TEST(ExternalUrl, EverythingElseIsRefusedWithTheTextAsReceived)
         "mailto",
     };
     for (const std::string& url : refused) {
-        auto result = app::external_url_to_open(url);
+        auto result = shell_windows::external_url_to_open(url);
         ASSERT_FALSE(result.has_value()) << url;
         EXPECT_EQ(result.error(), "refused to open non-web URL: " + url);
     }

@@ -4,10 +4,10 @@
 #include <functional>
 #include <string_view>
 
-#include "app/app_handle.hpp"
+#include "command/app_handle.hpp"
 #include "platform/desktop/windows.hpp"
 
-namespace app {
+namespace shell_windows {
 
 // Work that later parts of the shell plug in; unset hooks leave the default.
 struct WindowEventHooks {
@@ -15,22 +15,22 @@ struct WindowEventHooks {
     std::function<void(std::string_view label)> dismiss_shield;  // when a shield handle exists
 };
 
-platform::EventVerdict on_window_event(const AppHandle& app, const WindowEventHooks& hooks, std::string_view label,
-                                       platform::WindowEvent event);
+platform::EventVerdict on_window_event(const command::AppHandle& app, const WindowEventHooks& hooks,
+                                       std::string_view label, platform::WindowEvent event);
 
 // Rounds half away from zero and saturates to the 32-bit range; not-a-number gives 0.
 int to_window_coordinate(double value);
 
 // Logical pixels. The scale factor matters only where the platform positions windows
 // in physical pixels; GTK works in logical pixels, so it is not applied here.
-void place_window(const AppHandle& app, std::string_view label, double x, double y, double width, double height,
-                  double scale);
+void place_window(const command::AppHandle& app, std::string_view label, double x, double y, double width,
+                  double height, double scale);
 
-void disable_window_effects(const AppHandle& app, std::string_view label);
+void disable_window_effects(const command::AppHandle& app, std::string_view label);
 
 // Keeps the browser's own shortcuts (find, print, reload, zoom, developer tools) away
 // from a window's page. Callable from any thread.
-void disable_webview_browser_keys(const AppHandle& app, std::string_view label);
-void reapply_window_effects(const AppHandle& app, std::string_view label);
+void disable_webview_browser_keys(const command::AppHandle& app, std::string_view label);
+void reapply_window_effects(const command::AppHandle& app, std::string_view label);
 
-}  // namespace app
+}  // namespace shell_windows

@@ -9,11 +9,11 @@
 
 #include <boost/asio/thread_pool.hpp>
 
-#include "app/app_handle.hpp"
-#include "app/command.hpp"
+#include "command/app_handle.hpp"
+#include "command/command.hpp"
 #include "platform/desktop/bridge.hpp"
 
-namespace app {
+namespace command {
 
 std::string command_not_found(std::string_view name);
 
@@ -41,4 +41,4 @@ private:
 // "Command {} not found".
 void route_invocation(Dispatcher& commands, Dispatcher& shell_services, platform::Invocation invocation);
 
-}  // namespace app
+}  // namespace command

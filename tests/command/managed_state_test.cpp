@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/managed_state.hpp"
+#include "command/managed_state.hpp"
 
 namespace {
 
@@ -11,7 +11,7 @@ struct OtherState { };
 
 TEST(ManagedState, HoldsOneObjectPerType)
 {
-    app::ManagedState state;
+    command::ManagedState state;
     EXPECT_EQ(state.find<VoiceLike>(), nullptr);
     auto voice = std::make_shared<VoiceLike>();
     state.manage(voice);
@@ -22,7 +22,7 @@ TEST(ManagedState, HoldsOneObjectPerType)
 TEST(ManagedStateDeathTest, RegisteringATypeTwiceStopsTheProcess)
 {
     auto twice = [] {
-        app::ManagedState state;
+        command::ManagedState state;
         state.manage(std::make_shared<VoiceLike>());
         state.manage(std::make_shared<VoiceLike>());
     };
