@@ -67,10 +67,10 @@ const std::string& default_backend_base_url()
 {
     static const std::string url = [] {
         if (const char* configured = std::getenv("ZINTRA_BACKEND_URL"); configured && *configured) {
-            if (auto valid = validate_backend_url(configured))
+            auto valid = validate_endpoint_override(configured);
+            if (valid)
                 return *valid;
-            std::fprintf(stderr, "Warning: ignoring ZINTRA_BACKEND_URL: %s\n",
-                         validate_backend_url(configured).error().c_str());
+            std::fprintf(stderr, "Warning: ignoring ZINTRA_BACKEND_URL: %s\n", valid.error().c_str());
         }
         return std::string(built_in_base_url);
     }();

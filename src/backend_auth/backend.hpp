@@ -1,7 +1,7 @@
 #pragma once
 // What every conversation with the maker's backend shares for the life of the
 // process: the credential store that holds the session, the two HTTP clients,
-// the installation's client id, the lock that makes token refresh single-flight,
+// the installation's client id, the locks that make token refresh single-flight,
 // and the hooks into other subsystems that a sign-out or an export needs.
 //
 // The session itself is never cached here: every request reads the credential
@@ -38,8 +38,9 @@ struct BackendConfig {
     http::Settings streaming_client = http::streaming_client_settings();
 };
 
-// The built-in endpoint, or the address in ZINTRA_BACKEND_URL when that is set
-// to a valid address (read once; tests point the program at a local backend this way).
+// The built-in endpoint, or the address in ZINTRA_BACKEND_URL when that passes
+// `validate_endpoint_override` (read once; tests point the program at a local
+// backend this way).
 const std::string& default_backend_base_url();
 
 BackendConfig default_backend_config();
@@ -61,9 +62,14 @@ public:
     // The installation's client id, fixed for the life of this object on first use.
     const std::string& client_id();
 
-    // Held across a whole token renewal; sign-in and the sign-outs take it too,
-    // so that a renewal can never resurrect a session that was just ended.
-    std::recursive_mutex& refresh_lock() { return refresh_lock_; }
+    // Held across a whole token renewal, network wait included, so that one
+    // renewal runs at a time. Nothing on the main thread may take it.
+    std::mutex& refresh_lock() { return refresh_lock_; }
+    // Held only while the session's credential entries are checked and
+    // written or deleted, never across a network exchange: a renewal stores
+    // its result only while the session it renewed is still the stored one,
+    // so a sign-in or sign-out meanwhile is never undone.
+    std::mutex& session_lock() { return session_lock_; }
 
 private:
     std::shared_ptr<platform::credentials::CredentialStore> store_;
@@ -72,8 +78,8 @@ private:
     std::once_flag shared_once_, streaming_once_, client_id_once_;
     std::shared_ptr<http::Client> shared_, streaming_;
     std::string client_id_;
-    // Recursive because a renewal may itself reset a foreign base URL, which signs out.
-    std::recursive_mutex refresh_lock_;
+    std::mutex refresh_lock_;
+    std::mutex session_lock_;
 };
 
 }  // namespace backend_auth

@@ -11,4 +11,10 @@ namespace backend_auth {
 // "Backend URL must start with http:// or https://".
 std::expected<std::string, std::string> validate_backend_url(std::string_view text);
 
+// The check of an address that replaces the built-in endpoint (from the
+// environment): a valid backend URL that is "https://", or "http://" to a host
+// of this machine (localhost, 127.0.0.0/8, [::1]), since anything else would
+// carry passwords and tokens in the clear.
+std::expected<std::string, std::string> validate_endpoint_override(std::string_view text);
+
 }  // namespace backend_auth

@@ -6,7 +6,9 @@ namespace backend_auth {
 
 using namespace local_store;
 
-std::expected<std::string, std::string> store_new_session(Backend& backend, const records::BackendAuthResponse& session)
+namespace {
+
+std::expected<std::string, std::string> write_session(Backend& backend, const records::BackendAuthResponse& session)
 {
     for (const auto* value : {&session.user.id, &session.accessToken, &session.refreshToken})
         if (trim_unicode_white_space(*value).empty())
@@ -20,9 +22,18 @@ std::expected<std::string, std::string> store_new_session(Backend& backend, cons
     return std::string(trim_unicode_white_space(session.accessToken));
 }
 
+}  // namespace
+
+std::expected<std::string, std::string> store_new_session(Backend& backend, const records::BackendAuthResponse& session)
+{
+    std::lock_guard lock(backend.session_lock());
+    return write_session(backend, session);
+}
+
 std::expected<std::string, std::string> store_renewed_session(Backend& backend, std::string_view sent_refresh_token,
                                                               const records::BackendAuthResponse& session)
 {
+    std::lock_guard lock(backend.session_lock());
     auto current = read_secret(backend.store(), backend_refresh_token_entry);
     if (!current)
         return std::unexpected(current.error());
@@ -34,7 +45,7 @@ std::expected<std::string, std::string> store_renewed_session(Backend& backend, 
             return **access;
         return std::unexpected("Sign in to cloud sync first");
     }
-    return store_new_session(backend, session);
+    return write_session(backend, session);
 }
 
 }  // namespace backend_auth

@@ -12,7 +12,7 @@ namespace backend_auth {
 // Writes the user id, the access token and the refresh token, in that order.
 // A reply with a blank token or user id writes nothing ("Secret value is
 // empty"), so that a half-issued session never replaces a working one.
-// Returns the access token as stored. The caller holds the refresh lock.
+// Returns the access token as stored.
 std::expected<std::string, std::string> store_new_session(Backend& backend,
                                                           const records::BackendAuthResponse& session);
 

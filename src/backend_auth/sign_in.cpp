@@ -63,8 +63,6 @@ request_backend_auth(Backend& backend, const records::BackendCredentialsRequest&
         if (auto valid = validate_backend_url(*credentials.baseUrl); !valid)
             return std::unexpected(valid.error());
     }
-    // Held until the session is stored, so that no renewal in flight can overwrite it.
-    std::lock_guard lock(backend.refresh_lock());
     auto base_url = resolve_backend_base_url(backend);
     if (!base_url)
         return std::unexpected(base_url.error());

@@ -37,7 +37,7 @@ std::expected<std::string, std::string> refresh_backend_session(Backend& backend
     if (!response)
         return std::unexpected(response.error());
     if (response->status < 200 || response->status > 299) {
-        if (auto cleared = clear_backend_session_locked(backend); !cleared)
+        if (auto cleared = clear_backend_session(backend); !cleared)
             return std::unexpected(cleared.error());
         return std::unexpected(
             fmt::format("Session refresh failed with status {}", http::status_text(response->status)));

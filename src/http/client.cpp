@@ -75,13 +75,26 @@ struct ListDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
+using SteadyClock = std::chrono::steady_clock;
+
 // What one transfer collects while libcurl runs it.
 struct Transfer {
     Response response;
     bool head_done = false;
     bool stopped_by_caller = false;
+    bool read_timed_out = false;
+    CURL* handle = nullptr;
     const HeadHandler* on_head = nullptr;
     const DataHandler* on_data = nullptr;
+
+    // The read time-out: the longest time without a byte moving either way once
+    // the request has started to go out.
+    std::chrono::milliseconds read_timeout{};
+    SteadyClock::time_point last_progress{};
+    curl_off_t last_sent = 0;
+    curl_off_t last_received = 0;
+
+    void note_progress() { last_progress = SteadyClock::now(); }
 
     bool finish_head()
     {
@@ -97,6 +110,7 @@ struct Transfer {
 std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
+    transfer.note_progress();
     std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         // A new status line: an interim answer (100 Continue) may have come first.
@@ -121,6 +135,7 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
 std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
+    transfer.note_progress();
     std::string_view piece(data, size * count);
     if (transfer.on_data) {
         if (!(*transfer.on_data)(piece)) {
@@ -131,6 +146,33 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
     }
     transfer.response.body.append(piece);
     return piece.size();
+}
+
+// libcurl's own stall detection averages the speed over several seconds and
+// counts the upload, so a request with a body would wait longer than one
+// without; the time-out is kept here instead, from the bytes that move. Until
+// the connection stands, the connect time-out rules.
+int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+{
+    auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.last_progress == SteadyClock::time_point{}) {
+        curl_off_t request_started = 0;
+        curl_easy_getinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &request_started);
+        if (request_started > 0)
+            transfer.note_progress();
+        return 0;
+    }
+    if (received != transfer.last_received || sent != transfer.last_sent) {
+        transfer.last_received = received;
+        transfer.last_sent = sent;
+        transfer.note_progress();
+        return 0;
+    }
+    if (SteadyClock::now() - transfer.last_progress > transfer.read_timeout) {
+        transfer.read_timed_out = true;
+        return 1;
+    }
+    return 0;
 }
 
 bool is_builder_failure(CURLcode code)
@@ -172,6 +214,8 @@ std::expected<HeaderList, std::string> build_header_list(const Request& request)
 }
 
 }  // namespace
+
+bool may_be_resent(Method method) { return method == Method::Get; }
 
 std::string_view method_name(Method method)
 {
@@ -284,6 +328,9 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     transfer.on_head = on_head ? &on_head : nullptr;
     transfer.on_data = on_data ? &on_data : nullptr;
 
+    transfer.read_timeout = settings_.read_timeout;
+    transfer.handle = handle;
+
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_SHARE, pool_->share);
@@ -296,11 +343,14 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
     if (settings_.total_timeout)
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout->count()));
-    // libcurl measures stalls in whole seconds: a transfer slower than one byte a
-    // second for the read time-out is given up.
-    auto stall_seconds = std::max<long>(1, static_cast<long>((settings_.read_timeout.count() + 999) / 1000));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stall_seconds);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);
+    // libcurl sends a request again by itself when a reused connection closes
+    // before any answer; only a request that may safely arrive twice may ride
+    // on one. Every other gets a connection of its own.
+    if (!may_be_resent(request.method))
+        curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers->get());
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &on_header_line);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
@@ -323,7 +373,7 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
         return std::move(transfer.response);
     }
     if (transfer.head_done) {
-        transfer.response.body_error = curl_easy_strerror(code);
+        transfer.response.body_error = transfer.read_timed_out ? "operation timed out" : curl_easy_strerror(code);
         return std::move(transfer.response);
     }
     if (is_builder_failure(code))

@@ -23,6 +23,13 @@ enum class Method { Get, Post, Put, Patch, Delete };
 
 std::string_view method_name(Method method);
 
+// Whether a request may reach the server twice without harm. Only a GET: a
+// POST or PATCH must never repeat (a refresh token used twice counts as
+// stolen), and a PUT or DELETE that arrives again after it took effect is
+// answered as a conflict or as missing. The others are always sent on a
+// connection of their own, so that the library never resends them.
+bool may_be_resent(Method method);
+
 struct Header {
     std::string name;
     std::string value;
@@ -51,7 +58,8 @@ struct Response {
 
 struct Settings {
     std::chrono::milliseconds connect_timeout{10'000};
-    // Longest single wait for data: the response head, then each next piece of the body.
+    // Longest time without progress once the request goes out: sending it, then
+    // the wait for the response head, then for each next piece of the body.
     std::chrono::milliseconds read_timeout{30'000};
     // From the start of the request until the body has been read; none: no limit.
     std::optional<std::chrono::milliseconds> total_timeout = std::chrono::milliseconds{60'000};

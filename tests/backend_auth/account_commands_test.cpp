@@ -131,15 +131,26 @@ TEST_F(AccountCommandsTest, AccountErrorTexts)
     EXPECT_TRUE(session_entries_gone());
 }
 
+TEST_F(AccountCommandsTest, PasswordChangeWhoseAnswerIsLostIsNotSentAgain)
+{
+    signed_in();
+    ASSERT_TRUE(backend_auth::backend_me(*backend));  // leaves an open connection behind
+    server.lose_answer_next("/v1/auth/change-password");
+    EXPECT_EQ(
+        backend_auth::backend_auth_change_password(*backend, {"correct horse battery", "a much longer secret"}).error(),
+        "error sending request for url (" + server.base_url() + "/v1/auth/change-password)");
+    EXPECT_EQ(server.count("POST", "/v1/auth/change-password"), 1u);
+    EXPECT_EQ(server.account_by_email("ada@example.com")->password, "a much longer secret");
+}
+
 TEST_F(AccountCommandsTest, FailuresLeaveTheStoredSessionIntact)
 {
     auto session = signed_in();
     server.fail_next("/v1/auth/change-profile", 502, 1, "upstream down");
     EXPECT_EQ(backend_auth::backend_auth_change_profile(*backend, {"X"}).error(), "502 Bad Gateway: upstream down");
-    server.drop_next("/v1/auth/change-profile", 2);  // libcurl retries once on a reused connection
+    server.drop_next("/v1/auth/change-profile");
     EXPECT_EQ(backend_auth::backend_auth_change_profile(*backend, {"X"}).error(),
               "error sending request for url (" + server.base_url() + "/v1/auth/change-profile)");
-    server.clear_faults();
     server.delay_next("/v1/auth/change-profile", 3s);
     EXPECT_EQ(backend_auth::backend_auth_change_profile(*backend, {"X"}).error(),
               "error sending request for url (" + server.base_url() + "/v1/auth/change-profile)");

@@ -29,6 +29,33 @@ TEST(ValidateBackendUrl, NormalisesOrRefuses)
     }
 }
 
+TEST(ValidateEndpointOverride, PlainHttpOnlyReachesThisMachine)
+{
+    const std::string clear_text_error = "Backend URL must start with https:// unless its host is this machine";
+    for (auto [input, accepted] : std::initializer_list<std::pair<std::string_view, bool>>{
+             {"https://api.example.com", true},
+             {"http://127.0.0.1:8080", true},
+             {"http://127.3.4.5/", true},
+             {"http://localhost:9", true},
+             {"http://LOCALHOST", true},
+             {"http://[::1]:8080", true},
+             {"http://api.example.com", false},
+             {"http://localhost.example.com", false},
+             {"http://127.0.0.1.example.com", false},
+             {"http://127.0.0.1@api.example.com/", false},
+             {"http://10.0.0.1:8080", false},
+             {"http://[::ffff:127.0.0.1]", false},
+             {"http://0.0.0.0", false},
+         }) {
+        auto result = backend_auth::validate_endpoint_override(input);
+        EXPECT_EQ(result.has_value(), accepted) << input;
+        if (!accepted)
+            EXPECT_EQ(result.error(), clear_text_error) << input;
+    }
+    EXPECT_EQ(backend_auth::validate_endpoint_override("ftp://x").error(),
+              "Backend URL must start with http:// or https://");
+}
+
 // The variable is read once per process; CTest runs each test in a process of its own.
 TEST(DefaultBackendBaseUrl, TestsCanPointTheProgramAtALocalBackend)
 {

@@ -114,10 +114,10 @@ TEST_F(SignInTest, UnreadableReplyAndTransportFailures)
 {
     server.fail_next("/v1/auth/login", 200, 1, R"({"accessToken":"a"})");
     EXPECT_EQ(backend_auth::backend_auth_login(*backend, credentials()).error(), "error decoding response body");
-    server.drop_next("/v1/auth/login", 2);  // libcurl retries once on a reused connection
+    server.drop_next("/v1/auth/login");
     EXPECT_EQ(backend_auth::backend_auth_login(*backend, credentials()).error(),
               "error sending request for url (" + server.base_url() + "/v1/auth/login)");
-    server.clear_faults();
+    EXPECT_EQ(server.count("POST", "/v1/auth/login"), 2u);  // the undecodable one and the dropped one
     EXPECT_TRUE(session_entries_gone());
 }
 

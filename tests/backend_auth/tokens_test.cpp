@@ -82,15 +82,44 @@ TEST_F(TokensTest, RefusedRenewalEndsTheSession)
 TEST_F(TokensTest, UnreachableOrUnreadableRenewalKeepsTheSession)
 {
     auto session = signed_in();
-    server.drop_next("/v1/auth/refresh", 2);  // libcurl retries once on a reused connection
+    server.drop_next("/v1/auth/refresh");
     EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token).error(),
               "error sending request for url (" + server.base_url() + "/v1/auth/refresh)");
-    server.clear_faults();
     server.fail_next("/v1/auth/refresh", 200, 1, "not json");
     EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token).error(),
               "error decoding response body");
     EXPECT_EQ(secret(backend_refresh_token_entry), session.refresh_token);
     EXPECT_EQ(secret(backend_access_token_entry), session.access_token);
+}
+
+TEST_F(TokensTest, RenewalWhoseAnswerIsLostIsNotSentAgain)
+{
+    auto session = signed_in();
+    ASSERT_TRUE(backend_auth::backend_me(*backend));  // leaves an open connection behind
+    server.lose_answer_next("/v1/auth/refresh");
+    EXPECT_EQ(backend_auth::refresh_rejected_access_token(*backend, session.access_token).error(),
+              "error sending request for url (" + server.base_url() + "/v1/auth/refresh)");
+    // A second use of a rotated refresh token reads as theft to the backend.
+    EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
+}
+
+TEST_F(TokensTest, MainThreadSignOutNeverWaitsForARenewalOnTheNetwork)
+{
+    auto session = signed_in();
+    server.delay_next("/v1/auth/refresh", 3s);
+    std::thread renewal([&] { (void)backend_auth::refresh_rejected_access_token(*backend, session.access_token); });
+    for (int i = 0; i < 500 && server.count("POST", "/v1/auth/refresh") == 0; ++i)
+        std::this_thread::sleep_for(2ms);
+    // Another address stored: the synchronous status command signs out at once.
+    ASSERT_TRUE(local_store::write_secret(*store, backend_base_url_entry, "https://elsewhere.example.com"));
+    auto started = std::chrono::steady_clock::now();
+    auto status = backend_auth::backend_status(*backend);
+    auto waited = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ((*status)["signedIn"], false);
+    EXPECT_LT(waited, 1s);
+    renewal.join();
+    EXPECT_TRUE(session_entries_gone());
 }
 
 TEST_F(TokensTest, SignOutDuringARenewalIsNotUndone)

@@ -135,7 +135,7 @@ TEST_F(SenderTest, JsonAndNoContentForms)
 TEST_F(SenderTest, TransportFailuresKeepTheSession)
 {
     auto url = server.base_url() + "/v1/workspace/tasks";
-    server.drop_next("/v1/workspace/tasks", 2);  // libcurl retries once on a reused connection
+    server.drop_next("/v1/workspace/tasks", 2);  // a GET may be sent again on a fresh connection
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
               "error sending request for url (" + url + ")");
     server.clear_faults();
@@ -153,9 +153,10 @@ TEST_F(SenderTest, TransportFailuresKeepTheSession)
 TEST_F(SenderTest, FailedRenewalAfterA401IsReportedAndNothingIsDeleted)
 {
     server.fail_next("/v1/workspace/tasks", 401);
-    server.drop_next("/v1/auth/refresh", 2);
+    server.drop_next("/v1/auth/refresh");
     EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
               "error sending request for url (" + server.base_url() + "/v1/auth/refresh)");
+    EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
     EXPECT_EQ(secret(backend_refresh_token_entry), session.refresh_token);
 }
 

@@ -92,6 +92,39 @@ TEST_F(HttpClientTest, TransportFailuresNameTheUrl)
     EXPECT_EQ(refused.error(), "error sending request for url (http://127.0.0.1:1/x)");
 }
 
+TEST_F(HttpClientTest, RequestsThatMustNotRepeatReachTheServerOnceWhenTheConnectionDrops)
+{
+    auto shared = client();
+    for (auto method : {http::Method::Post, http::Method::Patch, http::Method::Put, http::Method::Delete}) {
+        std::string name(http::method_name(method));
+        // An earlier exchange leaves a connection in the pool that the next request could ride on.
+        ASSERT_TRUE(shared->send(http::Request{http::Method::Get, url("/v1/unknown")}));
+        backend.drop_next("/once");
+        auto sent = shared->send(http::Request{method, url("/once"), {{"Content-Type", "application/json"}}, "{}"});
+        EXPECT_FALSE(sent) << name;
+        EXPECT_EQ(backend.count(name, "/once"), 1u) << name;
+        backend.clear_faults();
+    }
+}
+
+TEST_F(HttpClientTest, ReadTimeoutIsTheSameWithAndWithoutABody)
+{
+    http::Settings settings = quick_settings();
+    settings.total_timeout = std::nullopt;
+    auto shared = *http::Client::build(settings);
+    std::string body(64 * 1024, 'x');
+    for (auto method : {http::Method::Get, http::Method::Put}) {
+        backend.delay_next("/slow", 20s);
+        auto started = std::chrono::steady_clock::now();
+        auto response = shared->send(
+            http::Request{method, url("/slow"), {}, method == http::Method::Get ? std::nullopt : std::optional(body)});
+        auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_FALSE(response) << http::method_name(method);
+        EXPECT_GE(waited, settings.read_timeout) << http::method_name(method);
+        EXPECT_LT(waited, settings.read_timeout + 2s) << http::method_name(method);
+    }
+}
+
 TEST_F(HttpClientTest, BodyCutShortIsReportedOnTheResponse)
 {
     backend.truncate_body_next("/partial");

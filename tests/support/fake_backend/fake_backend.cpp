@@ -219,6 +219,10 @@ void FakeBackend::drop_next(std::string path_prefix, int count)
 {
     state_->add_fault(std::move(path_prefix), Outcome{Reply{}, {}, true}, count);
 }
+void FakeBackend::lose_answer_next(std::string path_prefix, int count)
+{
+    state_->add_fault(std::move(path_prefix), Outcome{Reply{}, {}, true, false, true}, count);
+}
 void FakeBackend::clear_faults() { state_->clear_faults(); }
 void FakeBackend::truncate_body_next(std::string path_prefix, int count)
 {

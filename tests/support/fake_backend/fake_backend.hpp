@@ -112,9 +112,11 @@ public:
     // The next `count` matching requests wait this long before being answered.
     void delay_next(std::string path_prefix, std::chrono::milliseconds delay, int count = 1);
     // The next `count` matching requests are read, then the connection is closed
-    // unanswered. (libcurl resends once by itself when a reused connection dies,
-    // so tests drop twice and clear what is left.)
+    // unanswered. The program may send a GET again on its own; nothing else.
     void drop_next(std::string path_prefix, int count = 1);
+    // The next `count` matching requests take effect as their route says, then
+    // the connection closes before the answer: the answer is lost on the way.
+    void lose_answer_next(std::string path_prefix, int count = 1);
     // Forgets every fault not yet used up.
     void clear_faults();
     // The next matching request gets its status line and headers, then the

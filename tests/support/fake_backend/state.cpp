@@ -85,6 +85,7 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request)
     std::optional<Route> custom;
     std::optional<std::string> user;
     std::chrono::milliseconds delay{0};
+    bool drop = false;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
@@ -92,6 +93,7 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request)
             if (!fault->then_route)
                 return *fault;
             delay = fault->delay;
+            drop = fault->drop;
         }
         for (const auto& route : routes_) {
             if (route.method == request.method && starts_with(request.path, route.path_prefix)) {
@@ -103,12 +105,14 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request)
         if (!custom) {
             auto outcome = route_request(request);
             outcome.delay = delay;
+            outcome.drop = drop;
             return outcome;
         }
     }
     // Added routes run outside the lock so that they may call back into the backend.
     Outcome outcome{custom->handler(request, user)};
     outcome.delay = delay;
+    outcome.drop = drop;
     return outcome;
 }
 

@@ -14,7 +14,7 @@ struct Outcome {
     std::chrono::milliseconds delay{0};
     bool drop = false;  // close without answering
     bool truncate_body = false;  // answer the head, then close inside the body
-    bool then_route = false;  // after the delay, answer as the route would
+    bool then_route = false;  // after the delay, act as the route would (and answer unless dropped)
 };
 
 class FakeBackend::State {
