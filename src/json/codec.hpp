@@ -201,6 +201,8 @@ struct Codec<I> {
         case Number::Kind::floating:
             break;
         }
+        if (number.is_wide_integer())
+            return reader.placed(invalid_value(number.describe(), expecting()));
         return reader.placed(invalid_type(describe::floating(number.f), expecting()));
     }
     template <class Tree>

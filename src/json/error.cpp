@@ -20,6 +20,7 @@ namespace describe {
 
 std::string integer(std::int64_t value) { return fmt::format("integer `{}`", value); }
 std::string integer(std::uint64_t value) { return fmt::format("integer `{}`", value); }
+std::string integer_text(std::string_view digits) { return fmt::format("integer `{}`", digits); }
 std::string floating(double value) { return fmt::format("floating point `{}`", display_float(value)); }
 
 std::string string(std::string_view value)

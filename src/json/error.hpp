@@ -56,6 +56,8 @@ inline std::string null() { return "null"; }
 inline std::string boolean(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
 std::string integer(std::int64_t value);
 std::string integer(std::uint64_t value);
+// An integer too wide for 64 bits, named by its digits as written.
+std::string integer_text(std::string_view digits);
 std::string floating(double value);
 std::string string(std::string_view value);
 inline std::string sequence() { return "sequence"; }

@@ -100,6 +100,8 @@ std::string Number::describe() const
     case Kind::floating:
         break;
     }
+    if (is_wide_integer())
+        return describe::integer_text(wide_integer);
     return describe::floating(f);
 }
 
@@ -303,15 +305,12 @@ ReadStatus TextReader::read_hex4(std::uint16_t& out)
         return fail_here("EOF while parsing a string");
     }
     int value = 0;
-    bool valid = true;
     for (int i = 0; i < 4; ++i) {
-        int digit = hex_value(cursor_[i]);
-        valid = valid && digit >= 0;
-        value = (value << 4) | (digit & 0xf);
+        int digit = hex_value(*cursor_++);
+        if (digit < 0)
+            return fail_here("invalid escape");
+        value = (value << 4) | digit;
     }
-    cursor_ += 4;
-    if (!valid)
-        return fail_here("invalid escape");
     out = static_cast<std::uint16_t>(value);
     return {};
 }
@@ -408,10 +407,10 @@ ReadStatus TextReader::read_number(bool negative, Number& out)
     } else {
         return fail_here("invalid number");
     }
-    bool is_float = integer_overflow;
+    bool fraction_or_exponent = false;
     int c = peek();
     if (c == '.') {
-        is_float = true;
+        fraction_or_exponent = true;
         eat();
         if (!is_digit(peek())) {
             return peek() == end_of_text ? fail_ahead("EOF while parsing a value") : fail_ahead("invalid number");
@@ -421,7 +420,7 @@ ReadStatus TextReader::read_number(bool negative, Number& out)
         c = peek();
     }
     if (c == 'e' || c == 'E') {
-        is_float = true;
+        fraction_or_exponent = true;
         eat();
         if (peek() == '+' || peek() == '-')
             eat();
@@ -432,22 +431,31 @@ ReadStatus TextReader::read_number(bool negative, Number& out)
         while (is_digit(peek()))
             eat();
     }
-    if (!is_float) {
+    bool integer = !fraction_or_exponent;
+    if (integer && !integer_overflow) {
         if (!negative) {
             out.kind = Number::Kind::unsigned_integer;
             out.u = significand;
             return {};
         }
         constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
-        if (significand != 0 && significand <= most_negative) {
+        if (significand == 0) {
+            out.kind = Number::Kind::unsigned_integer;  // -0 is the integer 0
+            out.u = 0;
+            return {};
+        }
+        if (significand <= most_negative) {
             out.kind = Number::Kind::signed_integer;
             out.i = significand == most_negative ? std::numeric_limits<std::int64_t>::min()
                                                  : -static_cast<std::int64_t>(significand);
             return {};
         }
-        // -0 and integers below the signed range are read as floats.
     }
-    return read_float(start, out);
+    if (auto status = read_float(start, out); !status)
+        return status;
+    if (integer)
+        out.wide_integer = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
+    return {};
 }
 
 ReadStatus TextReader::read_float(const char* start, Number& out)

@@ -11,13 +11,18 @@
 
 namespace json {
 
-// A number as the text wrote it: a non-negative integer, a negative integer,
-// or anything with a fraction, an exponent or beyond 64 bits.
+// A number as the text wrote it: a non-negative integer (-0 included), a
+// negative integer, or anything with a fraction, an exponent or beyond 64
+// bits. An integer beyond 64 bits is held as the nearest float, and its digits
+// are kept so that errors name the integer that was written.
 struct Number {
     enum class Kind : std::uint8_t { unsigned_integer, signed_integer, floating } kind{};
     std::uint64_t u = 0;
     std::int64_t i = 0;
     double f = 0;
+    std::string_view wide_integer;  // the digits, sign included, of an integer beyond 64 bits
+
+    bool is_wide_integer() const { return !wide_integer.empty(); }
 
     std::string describe() const;
 };

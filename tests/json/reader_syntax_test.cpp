@@ -39,7 +39,9 @@ TEST(ReaderSyntax, EveryFaultHasItsTextAndPlace)
         {"[x]", "expected value at line 1 column 2"},
         {"+1", "expected value at line 1 column 1"},
         {"\"\\q\"", "invalid escape at line 1 column 3"},
-        {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+        {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
+        {"\"\\uG234\"", "invalid escape at line 1 column 4"},
+        {"\"\\uD800\\u0G00\"", "invalid escape at line 1 column 11"},
         {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
         {"01", "invalid number at line 1 column 2"},
         {"-x", "invalid number at line 1 column 2"},
@@ -128,8 +130,8 @@ TEST(ReaderSyntax, NumbersKeepTheirKinds)
     ASSERT_TRUE(value) << value.error();
     const auto& v = *value;
     EXPECT_TRUE(v[0].is_number_unsigned());
-    EXPECT_TRUE(v[1].is_number_float());
-    EXPECT_TRUE(std::signbit(v[1].get<double>()));
+    EXPECT_TRUE(v[1].is_number_unsigned());  // -0 is the integer 0
+    EXPECT_EQ(v[1].get<std::uint64_t>(), 0u);
     EXPECT_TRUE(v[2].is_number_unsigned());
     EXPECT_EQ(v[3].get<std::int64_t>(), -5);
     EXPECT_EQ(v[4].get<std::uint64_t>(), 18446744073709551615u);

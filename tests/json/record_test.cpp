@@ -196,11 +196,9 @@ TEST(Record, IntegerRules)
         {"-1", "invalid value: integer `-1`, expected u8", "ok"},
         {"1.5", "invalid type: floating point `1.5`, expected u8", "invalid type: floating point `1.5`, expected i64"},
         {"1.0", "invalid type: floating point `1.0`, expected u8", "invalid type: floating point `1.0`, expected i64"},
-        {"-0", "invalid type: floating point `-0.0`, expected u8", "invalid type: floating point `-0.0`, expected i64"},
+        {"-0", "ok", "ok"},
         {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected u8",
          "invalid value: integer `9223372036854775808`, expected i64"},
-        {"18446744073709551616", "invalid type: floating point `18446744073709552000.0`, expected u8",
-         "invalid type: floating point `18446744073709552000.0`, expected i64"},
         {"\"2\"", "invalid type: string \"2\", expected u8", "invalid type: string \"2\", expected i64"},
         {"true", "invalid type: boolean `true`, expected u8", "invalid type: boolean `true`, expected i64"},
         {"1e-7", "invalid type: floating point `0.0000001`, expected u8",
@@ -213,6 +211,22 @@ TEST(Record, IntegerRules)
         auto text = text_outcome<std::vector<std::int64_t>>("[" + c.text + "]");
         EXPECT_TRUE(text == "ok" ? c.as_i64 == "ok" : text.starts_with(c.as_i64 + " at line 1 column ")) << text;
     }
+    EXPECT_EQ(json::read_text<std::int64_t>("-0"), 0);
+    EXPECT_EQ(json::read_value<std::int64_t>(*json::read_text<json::Value>("-0")), 0);
+    // Wider than 64 bits: still an integer out of range, named by its digits.
+    for (auto [text, error] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"18446744073709551616",
+              "invalid value: integer `18446744073709551616`, expected u64 at line 1 column 20"},
+             {"-9223372036854775809",
+              "invalid value: integer `-9223372036854775809`, expected u64 at line 1 column 20"},
+             {"123456789012345678901234567890",
+              "invalid value: integer `123456789012345678901234567890`, expected u64 at line 1 column 30"},
+         }) {
+        EXPECT_EQ(text_outcome<std::uint64_t>(text), error);
+    }
+    EXPECT_EQ(text_outcome<std::vector<std::string>>("[18446744073709551616]"),
+              "invalid type: integer `18446744073709551616`, expected a string at line 1 column 21");
+    EXPECT_EQ(json::read_text<double>("18446744073709551616"), 18446744073709551616.0);
     auto floats = json::read_text<std::vector<double>>("[1, 2.5, -3]");
     ASSERT_TRUE(floats);
     EXPECT_EQ(*floats, (std::vector<double>{1.0, 2.5, -3.0}));
