@@ -7,6 +7,7 @@
 #include "http/status_text.hpp"
 #include "http/text.hpp"
 #include "local_store/secrets.hpp"
+#include "json/read.hpp"
 #include "json/value.hpp"
 
 namespace backend_auth {
@@ -26,9 +27,10 @@ http::Request build_request(http::Method method, const std::string& url, const s
 // The trimmed `error.message` of a JSON reply, when there is a non-blank one.
 std::optional<std::string> backend_message(std::string_view text)
 {
-    auto reply = json::Value::parse(text, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object())
+    auto parsed = json::read_text<json::Value>(text);
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const json::Value& reply = *parsed;
     auto error = reply.find("error");
     if (error == reply.end() || !error->is_object())
         return std::nullopt;

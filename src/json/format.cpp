@@ -1,9 +1,11 @@
 #include "json/format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "json/buffered.hpp"
 
@@ -114,13 +116,11 @@ void append_double(std::string& out, double value)
     }
 }
 
-void append_value(std::string& out, const Value& value)
+namespace {
+
+void append_scalar(std::string& out, const Value& value)
 {
     switch (value.type()) {
-    case Value::value_t::null:
-    case Value::value_t::discarded:
-        out += "null";
-        return;
     case Value::value_t::boolean:
         out += value.get<bool>() ? "true" : "false";
         return;
@@ -136,44 +136,15 @@ void append_value(std::string& out, const Value& value)
     case Value::value_t::string:
         append_string(out, value.get_ref<const std::string&>());
         return;
-    case Value::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first)
-                out += ',';
-            first = false;
-            append_value(out, item);
-        }
-        out += ']';
-        return;
-    }
-    case Value::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, member] : value.items()) {
-            if (!first)
-                out += ',';
-            first = false;
-            append_string(out, key);
-            out += ':';
-            append_value(out, member);
-        }
-        out += '}';
-        return;
-    }
-    case Value::value_t::binary:
+    default:
         out += "null";
         return;
     }
 }
 
-void append_buffered(std::string& out, const Buffered& value)
+void append_scalar(std::string& out, const Buffered& value)
 {
     switch (value.kind) {
-    case Buffered::Kind::null:
-        out += "null";
-        return;
     case Buffered::Kind::boolean:
         out += value.boolean ? "true" : "false";
         return;
@@ -189,29 +160,121 @@ void append_buffered(std::string& out, const Buffered& value)
     case Buffered::Kind::string:
         append_string(out, value.string);
         return;
-    case Buffered::Kind::array: {
-        out += '[';
-        for (std::size_t i = 0; i < value.items.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            append_buffered(out, value.items[i]);
-        }
-        out += ']';
+    default:
+        out += "null";
         return;
     }
-    case Buffered::Kind::object: {
-        out += '{';
-        for (std::size_t i = 0; i < value.members.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            append_string(out, value.members[i].first);
+}
+
+// The containers of the two in-memory forms, walked one member at a time.
+struct ValueWalk {
+    using Node = Value;
+    struct Frame {
+        const Value* container;
+        Value::const_iterator next;
+    };
+    static bool is_container(const Value& value) { return value.is_array() || value.is_object(); }
+    static bool is_object(const Value& value) { return value.is_object(); }
+    static Frame open(const Value& value) { return Frame{&value, value.cbegin()}; }
+    static bool done(const Frame& frame) { return frame.next == frame.container->cend(); }
+    static std::string_view key(const Frame& frame) { return frame.next.key(); }
+    static const Value& take(Frame& frame) { return *frame.next++; }
+};
+
+struct BufferedWalk {
+    using Node = Buffered;
+    struct Frame {
+        const Buffered* container;
+        std::size_t next;
+    };
+    static bool is_container(const Buffered& value)
+    {
+        return value.kind == Buffered::Kind::array || value.kind == Buffered::Kind::object;
+    }
+    static bool is_object(const Buffered& value) { return value.kind == Buffered::Kind::object; }
+    static Frame open(const Buffered& value) { return Frame{&value, 0}; }
+    static bool done(const Frame& frame)
+    {
+        const Buffered& c = *frame.container;
+        return frame.next == (is_object(c) ? c.members.size() : c.items.size());
+    }
+    static std::string_view key(const Frame& frame) { return frame.container->members[frame.next].first; }
+    static const Buffered& take(Frame& frame)
+    {
+        const Buffered& c = *frame.container;
+        return is_object(c) ? c.members[frame.next++].second : c.items[frame.next++];
+    }
+};
+
+// Iterative, with the open containers on a heap stack: a value nested
+// however deep is written without exhausting the call stack.
+template <class Walk>
+void append_tree(std::string& out, const typename Walk::Node& root)
+{
+    if (!Walk::is_container(root)) {
+        append_scalar(out, root);
+        return;
+    }
+    std::vector<typename Walk::Frame> open{Walk::open(root)};
+    out += Walk::is_object(root) ? '{' : '[';
+    bool first = true;
+    while (!open.empty()) {
+        auto& frame = open.back();
+        if (Walk::done(frame)) {
+            out += Walk::is_object(*frame.container) ? '}' : ']';
+            open.pop_back();
+            first = false;
+            continue;
+        }
+        if (!first)
+            out += ',';
+        first = false;
+        if (Walk::is_object(*frame.container)) {
+            append_string(out, Walk::key(frame));
             out += ':';
-            append_buffered(out, value.members[i].second);
         }
-        out += '}';
-        return;
+        const auto& member = Walk::take(frame);
+        if (Walk::is_container(member)) {
+            out += Walk::is_object(member) ? '{' : '[';
+            open.push_back(Walk::open(member));
+            first = true;
+        } else {
+            append_scalar(out, member);
+        }
     }
+}
+
+}  // namespace
+
+void append_value(std::string& out, const Value& value) { append_tree<ValueWalk>(out, value); }
+
+void append_buffered(std::string& out, const Buffered& value) { append_tree<BufferedWalk>(out, value); }
+
+std::size_t nesting_depth(std::string_view text)
+{
+    std::size_t depth = 0, deepest = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '"':
+            // Past the string: its end is the next quote without a backslash before it.
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+            }
+            break;
+        case '[':
+        case '{':
+            deepest = std::max(deepest, ++depth);
+            break;
+        case ']':
+        case '}':
+            depth -= depth > 0 ? 1 : 0;
+            break;
+        default:
+            break;
+        }
     }
+    return deepest;
 }
 
 }  // namespace json

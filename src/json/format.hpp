@@ -19,7 +19,12 @@ void append_integer(std::string& out, std::uint64_t value);
 // Shortest digits that read back to the same double; whole values keep
 // ".0"; exponents from 1e16 up and below 1e-5; NaN and infinities as null.
 void append_double(std::string& out, double value);
+// Whole values, however deeply nested (the writers keep no call stack per level).
 void append_value(std::string& out, const Value& value);
 void append_buffered(std::string& out, const Buffered& value);
+
+// How deeply the arrays and objects of a JSON text nest (0 for a scalar), so
+// that a writer can refuse text that the reader would refuse to read back.
+std::size_t nesting_depth(std::string_view text);
 
 }  // namespace json

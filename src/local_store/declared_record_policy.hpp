@@ -25,7 +25,7 @@ struct DeclaredRecordPolicy {
     {
         // The writer reports text it cannot encode by throwing; keep that inside.
         try {
-            return json::write_text(record);
+            return json::write_readable_text(record);
         } catch (const std::exception& error) {
             return std::unexpected(std::string(error.what()));
         }

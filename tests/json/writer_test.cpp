@@ -126,3 +126,63 @@ TEST(Writer, ObjectKeysSortByBytes)
     ASSERT_TRUE(value);
     EXPECT_EQ(json::write_text(*value), "{\"\":4,\"Z\":3,\"z\":2,\"\xc3\xa9\":1}");
 }
+
+namespace {
+
+// `levels` arrays, each the only element of the one around it, around `inner`.
+json::Value nested_arrays(std::size_t levels, json::Value inner = nullptr)
+{
+    json::Value root = json::Value::array();
+    json::Value* innermost = &root;
+    for (std::size_t i = 1; i < levels; ++i) {
+        innermost->push_back(json::Value::array());
+        innermost = &innermost->back();
+    }
+    innermost->push_back(std::move(inner));
+    return root;
+}
+
+}  // namespace
+
+TEST(Writer, ValuesNestedFarBeyondTheReadersLimitAreWrittenWithoutExhaustingTheStack)
+{
+    constexpr std::size_t levels = 100'000;
+    auto deep = nested_arrays(levels, json::Value{{"k", "v"}});
+    std::string text = json::write_text(deep);
+    EXPECT_EQ(text, std::string(levels, '[') + R"({"k":"v"})" + std::string(levels, ']'));
+    EXPECT_EQ(json::nesting_depth(text), levels + 1);
+
+    json::Buffered buffered;
+    json::Buffered* innermost = &buffered;
+    for (std::size_t i = 0; i < levels; ++i) {
+        innermost->kind = json::Buffered::Kind::array;
+        innermost = &innermost->items.emplace_back();
+    }
+    std::string buffered_text;
+    json::append_buffered(buffered_text, buffered);
+    EXPECT_EQ(buffered_text, std::string(levels, '[') + "null" + std::string(levels, ']'));
+    // Taken apart one level at a time: the default destructor would recurse.
+    while (!buffered.items.empty()) {
+        json::Buffered inner = std::move(buffered.items.front());
+        buffered = std::move(inner);
+    }
+}
+
+TEST(Writer, TextTheReaderWouldRefuseIsRefusedWhenItMustBeReadBack)
+{
+    // An opaque value inside a record: the record adds its own level.
+    sample::Item item;
+    item.id = "i";
+    item.share = nested_arrays(126);
+    auto readable = json::write_readable_text(item);
+    ASSERT_TRUE(readable) << readable.error();
+    EXPECT_TRUE(json::read_text<sample::Item>(*readable));
+
+    item.share = nested_arrays(127);
+    EXPECT_FALSE(json::read_text<sample::Item>(json::write_text(item)));
+    EXPECT_EQ(json::write_readable_text(item), std::unexpected(std::string("recursion limit exceeded")));
+    item.share = nested_arrays(1000);
+    EXPECT_EQ(json::write_readable_text(item), std::unexpected(std::string("recursion limit exceeded")));
+
+    EXPECT_EQ(json::nesting_depth(R"(["[[[", {"a": "\"{{"}, [[]]])"), 3u);
+}

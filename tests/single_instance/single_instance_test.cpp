@@ -191,4 +191,15 @@ TEST(HandoverMessage, RoundTripsAndRefusesWrongShapes)
         EXPECT_FALSE(platform::decode_handover(bad)) << bad;
 }
 
+TEST(HandoverMessage, IsReadByTheStrictReaderWithItsLimits)
+{
+    EXPECT_EQ(platform::decode_handover(R"({"args":["\uDC00"],"cwd":"/"})").error(),
+              "the hand-over is not JSON: lone leading surrogate in hex escape at line 1 column 16");
+    std::string deep = R"({"args":[],"cwd":"/","x":)" + std::string(127, '[') + std::string(127, ']') + "}";
+    EXPECT_EQ(platform::decode_handover(deep).error(),
+              "the hand-over is not JSON: recursion limit exceeded at line 1 column 152");
+    EXPECT_EQ(platform::decode_handover(R"({"args":[],"cwd":"/"} x)").error(),
+              "the hand-over is not JSON: trailing characters at line 1 column 23");
+}
+
 }  // namespace

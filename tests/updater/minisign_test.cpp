@@ -121,4 +121,13 @@ TEST(ReleaseManifest, ReadsThisPlatformsPackage)
         EXPECT_FALSE(platform::read_manifest(bad, "linux-x86_64")) << bad;
 }
 
+TEST(ReleaseManifest, IsReadByTheStrictReaderWithItsLimits)
+{
+    EXPECT_EQ(platform::read_manifest(R"({"version":"1.0.0","notes":"\uD800"})", "linux-x86_64").error(),
+              "the release manifest is not JSON: unexpected end of hex escape at line 1 column 35");
+    std::string deep = R"({"version":"1.0.0","notes":)" + std::string(200, '[') + std::string(200, ']') + "}";
+    EXPECT_EQ(platform::read_manifest(deep, "linux-x86_64").error(),
+              "the release manifest is not JSON: recursion limit exceeded at line 1 column 154");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/single_instance/handover.hpp"
 
+#include "json/read.hpp"
 #include "json/value.hpp"
 
 namespace platform {
@@ -12,8 +13,11 @@ std::string encode_handover(const Handover& handover)
 
 std::expected<Handover, std::string> decode_handover(std::string_view line)
 {
-    json::Value message = json::Value::parse(line, nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    auto parsed = json::read_text<json::Value>(line);
+    if (!parsed)
+        return std::unexpected("the hand-over is not JSON: " + parsed.error());
+    const json::Value& message = *parsed;
+    if (!message.is_object())
         return std::unexpected("the hand-over is not a JSON object");
     auto args = message.find("args");
     auto cwd = message.find("cwd");

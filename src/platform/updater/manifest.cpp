@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "json/read.hpp"
 #include "json/value.hpp"
 
 namespace platform {
@@ -105,8 +106,11 @@ std::optional<int> compare_versions(std::string_view a, std::string_view b)
 
 std::expected<ReleaseManifest, std::string> read_manifest(std::string_view text, std::string_view platform_key)
 {
-    json::Value root = json::Value::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object())
+    auto parsed = json::read_text<json::Value>(text);
+    if (!parsed)
+        return std::unexpected("the release manifest is not JSON: " + parsed.error());
+    const json::Value& root = *parsed;
+    if (!root.is_object())
         return std::unexpected("the release manifest is not a JSON object");
     auto version = root.find("version");
     if (version == root.end() || !version->is_string() || !parse_version(version->get<std::string>()))
