@@ -116,7 +116,7 @@ void CollabRegistry::remove_connection_if_own(const std::string& note_id, const 
 
 void CollabRegistry::emit(const std::string& note_id, records::NoteCollabKind kind, std::optional<std::string> data)
 {
-    auto payload = json::to_value(records::NoteCollabEvent{note_id, kind, std::move(data)});
+    json::Text payload{json::write_text(records::NoteCollabEvent{note_id, kind, std::move(data)})};
     try {
         events_.emit(std::string(records::event_names::note_collab), std::move(payload));
     } catch (...) {

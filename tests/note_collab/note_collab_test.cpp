@@ -90,6 +90,10 @@ TEST_F(NoteCollabTest, FramesTravelBothWays)
     ASSERT_TRUE(wait_for([&] { return count(event("n1", "frame", "")) == 1; }));
     std::vector<json::Value> expected = {event("n1", "reset"), event("n1", "frame", "AQI="), event("n1", "frame", "")};
     EXPECT_EQ(events_.payloads(collab_event), expected);
+    // The page gets the keys in their declared order.
+    EXPECT_EQ(events_.texts(collab_event), (std::vector<std::string>{R"({"noteId":"n1","kind":"reset"})",
+                                                                     R"({"noteId":"n1","kind":"frame","data":"AQI="})",
+                                                                     R"({"noteId":"n1","kind":"frame","data":""})"}));
 
     server_.send_ping("p");
     EXPECT_TRUE(wait_for([&] { return server_.pongs() == std::vector<std::string>{"p"}; }));

@@ -1,6 +1,7 @@
 #include "platform/desktop/bridge.hpp"
 
 #include "json/utf8.hpp"
+#include "json/write.hpp"
 
 namespace platform {
 
@@ -12,8 +13,10 @@ void Reply::prepare_for_page()
         if (!json::is_valid_utf8(written->text))
             written->text = json::lossy_utf8(written->text);
     } else {
-        content_ =
-            json::Text{std::get<json::Value>(content_).dump(-1, ' ', false, json::Value::error_handler_t::replace)};
+        std::string text = json::write_text(std::get<json::Value>(content_));
+        if (!json::is_valid_utf8(text))
+            text = json::lossy_utf8(text);
+        content_ = json::Text{std::move(text)};
     }
     prepared_ = true;
 }

@@ -11,11 +11,12 @@
 
 namespace platform {
 
-// What settles a call: a JSON value, or JSON text a command wrote itself,
-// which reaches the page as it is.
+// What settles a call, or what an event carries: a JSON value, or JSON text
+// written from a record (keys in its declared order), which reaches the page as it is.
 class Reply {
 public:
     Reply() = default;  // null
+    Reply(std::nullptr_t) { }
     Reply(json::Value value)
         : content_(std::move(value))
     {
@@ -78,7 +79,7 @@ using InvokeHandler = std::function<void(Invocation)>;
 class EventSink {
 public:
     virtual ~EventSink() = default;
-    virtual void emit(std::string event, json::Value payload, std::optional<std::string> target = std::nullopt) = 0;
+    virtual void emit(std::string event, Reply payload, std::optional<std::string> target = std::nullopt) = 0;
 };
 
 }  // namespace platform

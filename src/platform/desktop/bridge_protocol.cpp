@@ -41,10 +41,11 @@ std::string error_text(Reply reply)
     return reply.page_text();
 }
 
-std::string event_script(std::string_view event, const json::Value& payload)
+std::string event_script(std::string_view event, Reply payload)
 {
+    payload.prepare_for_page();
     return fmt::format("window.__zintraBridge && window.__zintraBridge.event({}, {});",
-                       as_script_value(json::Value(std::string(event))), as_script_value(payload));
+                       as_script_value(json::Value(std::string(event))), payload.page_text());
 }
 
 std::string label_script(std::string_view label)

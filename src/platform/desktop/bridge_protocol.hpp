@@ -60,7 +60,7 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
 // reply as its JSON text.
 std::string error_text(Reply reply);
 
-std::string event_script(std::string_view event, const json::Value& payload);
+std::string event_script(std::string_view event, Reply payload);
 std::string label_script(std::string_view label);
 
 }  // namespace platform

@@ -75,10 +75,10 @@ struct EmittedEvent {
 
 class RecordingEvents final : public EventSink {
 public:
-    void emit(std::string event, json::Value payload, std::optional<std::string> target) override
+    void emit(std::string event, Reply payload, std::optional<std::string> target) override
     {
         std::lock_guard lock(mutex_);
-        events_.push_back({std::move(event), std::move(payload), std::move(target)});
+        events_.push_back({std::move(event), json::Value(std::move(payload)), std::move(target)});
     }
     std::vector<EmittedEvent> events()
     {

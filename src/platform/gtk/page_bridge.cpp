@@ -145,7 +145,7 @@ void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text
     on_invoke(std::move(invocation));
 }
 
-void DesktopShell::Impl::deliver_event(const std::string& event, const json::Value& payload,
+void DesktopShell::Impl::deliver_event(const std::string& event, const Reply& payload,
                                        const std::optional<std::string>& target)
 {
     std::string script = event_script(event, payload);
@@ -155,7 +155,7 @@ void DesktopShell::Impl::deliver_event(const std::string& event, const json::Val
                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void DesktopShell::Impl::emit(std::string event, json::Value payload, std::optional<std::string> target)
+void DesktopShell::Impl::emit(std::string event, Reply payload, std::optional<std::string> target)
 {
     post([this, event = std::move(event), payload = std::move(payload), target = std::move(target)] {
         deliver_event(event, payload, target);

@@ -38,7 +38,7 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     std::string page_uri(const WindowDefinition& definition) const;
     std::expected<void, std::string> create_window(const WindowDefinition& definition);
     void handle_message(WebWindow& source, std::string_view text, Responder answer);
-    void deliver_event(const std::string& event, const json::Value& payload, const std::optional<std::string>& target);
+    void deliver_event(const std::string& event, const Reply& payload, const std::optional<std::string>& target);
     // Runs the close request through the window-event handler; closes when it allows.
     void close_requested(WebWindow& window);
 
@@ -64,7 +64,7 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     void post(std::function<void()> work) override;
 
     // EventSink
-    void emit(std::string event, json::Value payload, std::optional<std::string> target) override;
+    void emit(std::string event, Reply payload, std::optional<std::string> target) override;
 };
 
 void register_app_scheme(DesktopShell::Impl& shell);

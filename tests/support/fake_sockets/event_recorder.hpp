@@ -1,6 +1,7 @@
 #pragma once
 // An event sink that keeps every event for the test to look at.
 #include "platform/desktop/bridge.hpp"
+#include "json/write.hpp"
 
 #include <mutex>
 #include <string>
@@ -11,10 +12,22 @@ namespace fake_sockets {
 
 class EventRecorder final : public platform::EventSink {
 public:
-    void emit(std::string event, json::Value payload, std::optional<std::string> = std::nullopt) override
+    void emit(std::string event, platform::Reply payload, std::optional<std::string> = std::nullopt) override
     {
         std::lock_guard lock(mutex_);
-        events_.emplace_back(std::move(event), std::move(payload));
+        const json::Text* written = payload.text();
+        texts_.emplace_back(event, written ? written->text : json::write_text(*payload.value()));
+        events_.emplace_back(std::move(event), json::Value(std::move(payload)));
+    }
+    // The payloads as the page receives them.
+    std::vector<std::string> texts(const std::string& event) const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> found;
+        for (const auto& [name, text] : texts_)
+            if (name == event)
+                found.push_back(text);
+        return found;
     }
     std::vector<json::Value> payloads(const std::string& event) const
     {
@@ -36,6 +49,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, json::Value>> events_;
+    std::vector<std::pair<std::string, std::string>> texts_;
 };
 
 }  // namespace fake_sockets
