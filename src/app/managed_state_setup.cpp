@@ -23,11 +23,12 @@ using Credentials = std::shared_ptr<platform::credentials::CredentialStore>;
 std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 {
     backend_auth::BackendHooks hooks;
-    hooks.clear_remote_tasks_cache = tasks_store::clear_remote_tasks_cache;
     // stop_mcp_server stays empty until the MCP server arrives and sets it here.
     hooks.downloads_folder = [] { return platform::user_folder(platform::UserFolder::downloads); };
     hooks.documents_folder = [] { return platform::user_folder(platform::UserFolder::documents); };
-    return std::make_shared<backend_auth::Backend>(std::move(store), std::move(hooks));
+    auto backend = std::make_shared<backend_auth::Backend>(std::move(store), std::move(hooks));
+    backend->user_caches().add(tasks_store::clear_remote_tasks_cache);
+    return backend;
 }
 
 }  // namespace

@@ -48,8 +48,6 @@ std::string today_local()
 
 BackendHooks with_defaults(BackendHooks hooks)
 {
-    if (!hooks.clear_remote_tasks_cache)
-        hooks.clear_remote_tasks_cache = [] {};
     if (!hooks.stop_mcp_server)
         hooks.stop_mcp_server = [] {};
     if (!hooks.downloads_folder)

@@ -2,7 +2,8 @@
 // What every conversation with the maker's backend shares for the life of the
 // process: the credential store that holds the session, the two HTTP clients,
 // the installation's client id, the locks that make token refresh single-flight,
-// and the hooks into other subsystems that a sign-out or an export needs.
+// the per-user caches that a change of user empties, and the hooks into other
+// subsystems that a sign-out or an export needs.
 //
 // The session itself is never cached here: every request reads the credential
 // store afresh.
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "backend_auth/user_caches.hpp"
 #include "http/client.hpp"
 #include "platform/credentials/credential_store.hpp"
 
@@ -21,8 +23,6 @@ namespace backend_auth {
 using FolderLookup = std::function<std::expected<std::filesystem::path, std::string>()>;
 
 struct BackendHooks {
-    // Empties subsystem 9's cache of the last remote task list (first step of every sign-out).
-    std::function<void()> clear_remote_tasks_cache = [] {};
     // Stops the local MCP server and waits until it has stopped (the user's sign-out).
     std::function<void()> stop_mcp_server = [] {};
     // The user's Downloads and Documents folders for account exports.
@@ -52,6 +52,8 @@ public:
 
     platform::credentials::CredentialStore& store() const { return *store_; }
     const BackendHooks& hooks() const { return hooks_; }
+    // Every module that keeps something of the user's in memory registers here.
+    UserCaches& user_caches() { return user_caches_; }
     const std::string& default_base_url() const { return config_.default_base_url; }
 
     // Built on first use and shared by every task; a client that cannot be built
@@ -74,6 +76,7 @@ public:
 private:
     std::shared_ptr<platform::credentials::CredentialStore> store_;
     BackendHooks hooks_;
+    UserCaches user_caches_;
     BackendConfig config_;
     std::once_flag shared_once_, streaming_once_, client_id_once_;
     std::shared_ptr<http::Client> shared_, streaming_;

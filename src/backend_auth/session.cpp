@@ -34,7 +34,12 @@ std::expected<std::string, std::string> resolve_backend_base_url(Backend& backen
 std::expected<void, std::string> clear_backend_session(Backend& backend)
 {
     std::lock_guard lock(backend.session_lock());
-    backend.hooks().clear_remote_tasks_cache();
+    return clear_backend_session_locked(backend);
+}
+
+std::expected<void, std::string> clear_backend_session_locked(Backend& backend)
+{
+    backend.user_caches().clear_all();
     for (auto entry : {backend_access_token_entry, backend_refresh_token_entry, backend_user_id_entry}) {
         if (auto deleted = delete_secret(backend.store(), entry); !deleted)
             return deleted;

@@ -1,5 +1,6 @@
 #include "backend_auth/session_writer.hpp"
 
+#include "backend_auth/session.hpp"
 #include "local_store/secrets.hpp"
 
 namespace backend_auth {
@@ -8,17 +9,28 @@ using namespace local_store;
 
 namespace {
 
-std::expected<std::string, std::string> write_session(Backend& backend, const records::BackendAuthResponse& session)
+// Writes the user id, the access token and the refresh token, in that order,
+// after checking that none is blank, so that a half-issued session never
+// replaces a working one. Empties the per-user caches when the session now
+// belongs to another user than before. Returns the access token as stored.
+std::expected<std::string, std::string> write_session(Backend& backend, const records::BackendAuthResponse& session,
+                                                      bool sign_out_on_failed_write)
 {
     for (const auto* value : {&session.user.id, &session.accessToken, &session.refreshToken})
         if (trim_unicode_white_space(*value).empty())
             return std::unexpected("Secret value is empty");
-    if (auto written = write_secret(backend.store(), backend_user_id_entry, session.user.id); !written)
-        return std::unexpected(written.error());
-    if (auto written = write_secret(backend.store(), backend_access_token_entry, session.accessToken); !written)
-        return std::unexpected(written.error());
-    if (auto written = write_secret(backend.store(), backend_refresh_token_entry, session.refreshToken); !written)
-        return std::unexpected(written.error());
+    auto previous_user = read_secret(backend.store(), backend_user_id_entry);
+    for (auto [entry, value] : {std::pair{backend_user_id_entry, &session.user.id},
+                                {backend_access_token_entry, &session.accessToken},
+                                {backend_refresh_token_entry, &session.refreshToken}}) {
+        if (auto written = write_secret(backend.store(), entry, *value); !written) {
+            if (sign_out_on_failed_write)
+                (void)clear_backend_session_locked(backend);
+            return std::unexpected(written.error());
+        }
+    }
+    if (!previous_user || *previous_user != trim_unicode_white_space(session.user.id))
+        backend.user_caches().clear_all();
     return std::string(trim_unicode_white_space(session.accessToken));
 }
 
@@ -27,7 +39,10 @@ std::expected<std::string, std::string> write_session(Backend& backend, const re
 std::expected<std::string, std::string> store_new_session(Backend& backend, const records::BackendAuthResponse& session)
 {
     std::lock_guard lock(backend.session_lock());
-    return write_session(backend, session);
+    // Part of a new session beside the rest of the last one would put one
+    // account's id beside another's tokens: signed out, neither's data can
+    // reach the other. The error that caused it is what the user sees.
+    return write_session(backend, session, true);
 }
 
 std::expected<std::string, std::string> store_renewed_session(Backend& backend, std::string_view sent_refresh_token,
@@ -45,7 +60,7 @@ std::expected<std::string, std::string> store_renewed_session(Backend& backend, 
             return **access;
         return std::unexpected("Sign in to cloud sync first");
     }
-    return write_session(backend, session);
+    return write_session(backend, session, false);
 }
 
 }  // namespace backend_auth

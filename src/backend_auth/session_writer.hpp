@@ -9,16 +9,19 @@
 
 namespace backend_auth {
 
-// Writes the user id, the access token and the refresh token, in that order.
-// A reply with a blank token or user id writes nothing ("Secret value is
-// empty"), so that a half-issued session never replaces a working one.
+// Writes the session a sign-in issued: the user id, the access token and the
+// refresh token, in that order. A reply with a blank token or user id writes
+// nothing ("Secret value is empty"), so that a half-issued session never
+// replaces a working one; a write that fails signs out locally before its
+// text is returned. Every per-user cache is emptied when the user changes.
 // Returns the access token as stored.
 std::expected<std::string, std::string> store_new_session(Backend& backend,
                                                           const records::BackendAuthResponse& session);
 
 // The same for a renewal, which writes only while the stored refresh token is
 // still the one it sent; otherwise the session changed hands meanwhile and the
-// stored access token (or "Sign in to cloud sync first") is the answer.
+// stored access token (or "Sign in to cloud sync first") is the answer. A
+// failed write leaves the entries written before it.
 std::expected<std::string, std::string> store_renewed_session(Backend& backend, std::string_view sent_refresh_token,
                                                               const records::BackendAuthResponse& session);
 

@@ -19,7 +19,7 @@ namespace backend_test {
 
 using namespace std::chrono_literals;
 
-// A credential store whose deletions of chosen entries fail, as a locked store's would.
+// A credential store whose writes and deletions of chosen entries fail, as a locked store's would.
 class PickyCredentialStore final : public platform::credentials::CredentialStore {
 public:
     std::expected<std::optional<std::string>, std::string> get(std::string_view service,
@@ -30,6 +30,8 @@ public:
     std::expected<void, std::string> set(std::string_view service, std::string_view account,
                                          std::string_view secret) override
     {
+        if (refused_writes.contains(std::string(account)))
+            return std::unexpected("credential store is locked");
         return inner.set(service, account, secret);
     }
     std::expected<void, std::string> remove(std::string_view service, std::string_view account) override
@@ -40,6 +42,7 @@ public:
     }
 
     platform::credentials::MemoryCredentialStore inner;
+    std::set<std::string> refused_writes;
     std::set<std::string> refused_deletions;
 };
 
@@ -53,6 +56,7 @@ protected:
         std::filesystem::create_directories(folder / "Downloads");
         std::filesystem::create_directories(folder / "Documents");
         backend = std::make_unique<backend_auth::Backend>(store, hooks(), config());
+        backend->user_caches().add([this] { ++cache_clears; });
     }
 
     void TearDown() override
@@ -64,7 +68,6 @@ protected:
     backend_auth::BackendHooks hooks()
     {
         backend_auth::BackendHooks hooks;
-        hooks.clear_remote_tasks_cache = [this] { ++cache_clears; };
         hooks.stop_mcp_server = [this] { ++mcp_stops; };
         hooks.downloads_folder = [this]() -> std::expected<std::filesystem::path, std::string> {
             if (!downloads_available)

@@ -110,6 +110,31 @@ TEST_F(SignInTest, ReplyWithABlankTokenStoresNothing)
     EXPECT_EQ(secret(backend_user_id_entry), previous.user_id);
 }
 
+TEST_F(SignInTest, SigningInAsAnotherUserEmptiesEveryPerUserCache)
+{
+    int other_cache_clears = 0;
+    backend->user_caches().add([&] { ++other_cache_clears; });
+    server.add_account("ada@example.com", "correct horse battery");
+    server.add_account("grace@example.com", "correct horse battery");
+    for (auto [email, clears] : {std::pair{"ada@example.com", 1}, {"ada@example.com", 1}, {"grace@example.com", 2}}) {
+        auto signed_in = backend_auth::backend_auth_login(*backend, credentials(email));
+        ASSERT_TRUE(signed_in) << signed_in.error();
+        EXPECT_EQ(cache_clears, clears) << email;
+        EXPECT_EQ(other_cache_clears, clears) << email;
+    }
+}
+
+TEST_F(SignInTest, AFailedCredentialWriteSignsOutBeforeAnswering)
+{
+    signed_in("old@example.com");
+    server.add_account("new@example.com", "correct horse battery");
+    store->refused_writes = {std::string(backend_access_token_entry)};
+    EXPECT_EQ(backend_auth::backend_auth_login(*backend, credentials("new@example.com")).error(),
+              "credential store is locked");
+    EXPECT_TRUE(session_entries_gone()) << "the new user's id must not stay beside the old user's tokens";
+    EXPECT_EQ(cache_clears, 1);
+}
+
 TEST_F(SignInTest, UnreadableReplyAndTransportFailures)
 {
     server.fail_next("/v1/auth/login", 200, 1, R"({"accessToken":"a"})");

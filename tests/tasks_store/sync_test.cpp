@@ -1,5 +1,6 @@
 // Tasks between two devices of one user over the fake backend, in both sync
 // modes, and through a backend outage.
+#include "backend_auth/account_commands.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "local_store/object_reader.hpp"
 #include "sync_collection/device.hpp"
@@ -185,6 +186,26 @@ TEST(TaskSyncLegacy, SaveDuringAFlushSurvivesHereAndOnTheServer)
         EXPECT_EQ((*edited)["title"], "new title");
         EXPECT_EQ(device.objects("tasks_pending_push"), 0);
     }
+}
+
+// The server's task list is kept to be served while the server cannot be
+// reached; after a sign-in as somebody else it must not be the new user's.
+TEST(TaskSyncLegacy, SigningInAsAnotherUserNeverShowsTheLastUsersServerTasks)
+{
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto ada = server.add_account("ada@example.com", "secret-password-1");
+    server.add_account("grace@example.com", "secret-password-2");
+    Device device(server, ada);
+    device.backend().user_caches().add(tasks_store::clear_remote_tasks_cache);  // as start-up registers it
+    server.put_object(ada, "tasks", "ada-task", task("ada-task", "Ada's task", 100));
+    EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"ada-task"});
+
+    auto signed_in = backend_auth::backend_auth_login(
+        device.backend(), {std::nullopt, "grace@example.com", "secret-password-2", std::nullopt, std::nullopt});
+    ASSERT_TRUE(signed_in) << signed_in.error();
+    server.fail_next("/v1/workspace/tasks", 503, 10);
+    EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{});
 }
 
 }  // namespace
