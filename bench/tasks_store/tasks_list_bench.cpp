@@ -17,7 +17,7 @@
 #include "local_store/vault.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/transaction.hpp"
-#include "tasks_store/commands.hpp"
+#include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
 #include "json/write.hpp"
 
@@ -77,7 +77,7 @@ public:
     sync_collection::Services services() const { return {*store_, *backend_}; }
     command::CommandReply tasks_list()
     {
-        static const auto entries = tasks_store::commands();
+        static const auto entries = sync_collection::collection_commands<tasks_store::TasksPolicy>();
         return entries[0].run(command::CallContext{"tasks_list", args_, "main", app_});
     }
 
@@ -178,7 +178,7 @@ void BM_TasksReplyText(benchmark::State& state)
     if (!listed || listed->size() != task_count)
         state.SkipWithError("list failed");
     for (auto _ : state) {
-        auto reply = sync_collection::list_reply(listed);
+        auto reply = sync_collection::list_reply(*listed);
         benchmark::DoNotOptimize(reply);
     }
 }

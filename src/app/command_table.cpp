@@ -1,11 +1,12 @@
-// The one list of command sources: each module's `commands()` (see
-// command/command.hpp for the shape), one line each.
+// The one list of command sources: each module's `commands()` and each synced
+// collection's `collection_commands<Policy>()` (see command/command.hpp for the
+// shape), one line each.
 #include "app/command_table.hpp"
 
 #include <initializer_list>
 
 #include "backend_auth/commands.hpp"
-#include "categories_store/commands.hpp"
+#include "categories_store/categories.hpp"
 #include "changelog/commands.hpp"
 #include "note_collab/commands.hpp"
 #include "notification_window/commands.hpp"
@@ -14,10 +15,11 @@
 #include "shell_plugins/commands.hpp"
 #include "shell_plugins/permission_table.hpp"
 #include "shell_windows/commands.hpp"
+#include "sync_collection/commands.hpp"
 #include "sync_engine/commands.hpp"
-#include "task_overlays_store/commands.hpp"
-#include "tasks_store/commands.hpp"
-#include "zones_store/commands.hpp"
+#include "task_overlays_store/overlays.hpp"
+#include "tasks_store/tasks.hpp"
+#include "zones_store/zones.hpp"
 
 namespace app {
 namespace {
@@ -39,10 +41,10 @@ std::vector<CommandEntry> application_commands()
     return concatenate({
         shell_windows::commands(),
         backend_auth::commands(),
-        tasks_store::commands(),
-        task_overlays_store::commands(),
-        categories_store::commands(),
-        zones_store::commands(),
+        sync_collection::collection_commands<tasks_store::TasksPolicy>(),
+        sync_collection::collection_commands<task_overlays_store::TaskOverlaysPolicy>(),
+        sync_collection::collection_commands<categories_store::CategoriesPolicy>(),
+        sync_collection::collection_commands<zones_store::ZonesPolicy>(),
         sync_engine::commands(),
         note_collab::commands(),
         quick_window::commands(),

@@ -15,9 +15,6 @@ namespace categories_store {
 inline constexpr std::string_view seed_marker = "migration.seed_categories.v1";
 
 struct CategoriesPolicy : sync_collection::DeclaredCollection<records::Category> {
-    static constexpr std::string_view collection = "categories";
-    static constexpr std::string_view push_queue = "categories_pending_push";
-    static constexpr std::string_view import_marker = "backend_import.categories.workspace.v1";
     static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
     static constexpr bool remote_wins_merge_ties = false;
     static constexpr bool queues_local_newer = false;

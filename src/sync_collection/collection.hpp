@@ -524,38 +524,4 @@ private:
     }
 };
 
-// A list as the front end receives it: an array of records in their written
-// form, written straight to text (keys in declaration order). A tree of
-// thousands of records would cost several times the writing.
-template <class Record>
-std::expected<json::Text, std::string> list_reply(const std::expected<std::vector<Record>, std::string>& listed)
-{
-    if (!listed)
-        return std::unexpected(listed.error());
-    const auto& records = *listed;
-    // Sized from the first records, so that the text of a long list is not
-    // copied over and over as it grows.
-    constexpr std::size_t sample = 16;
-    json::Text reply;
-    std::string& text = reply.text;
-    text += '[';
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0)
-            text += ',';
-        json::append_text(text, records[i]);
-        if (i + 1 == sample && records.size() > sample)
-            text.reserve(text.size() / sample * records.size() * 9 / 8);
-    }
-    text += ']';
-    return reply;
-}
-
-// Saves and deletes answer null.
-inline std::expected<json::Value, std::string> null_reply(const Status& done)
-{
-    if (!done)
-        return std::unexpected(done.error());
-    return json::Value(nullptr);
-}
-
 }  // namespace sync_collection

@@ -2,24 +2,26 @@
 // What a synced collection tells the generic list, save and delete flows.
 //
 // A collection's policy derives from `DeclaredCollection<Record>` (which
-// supplies the defaults below) and sets what differs:
+// supplies the defaults below, and the collection's name and the names that
+// follow from it, see names.hpp) and sets what differs:
 //
 //   struct ZonesPolicy : sync_collection::DeclaredCollection<records::Zone> {
-//       static constexpr std::string_view collection = "zones";
-//       static constexpr std::string_view push_queue = "zones_pending_push";
-//       static constexpr std::string_view import_marker = "backend_import.zones.workspace.v1";
 //       static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
 //       static constexpr bool remote_wins_merge_ties = false;
+//       static constexpr bool queues_local_newer = false;
 //       static constexpr SaveStyle save_style = SaveStyle::unless_server_newer;
 //       static constexpr PruneRule prune = PruneRule::unless_queued;
 //   };
 //
-// Every collection keeps a legacy push queue: ids whose last write the server
-// has not acknowledged. The list resends them, the prune never removes them,
-// and a switch of sync mode turns them into dirty marks (and back).
+// The second argument of `DeclaredCollection` is the version in the name of the
+// import marker (1 unless given). Every collection keeps a legacy push queue: ids
+// whose last write the server has not acknowledged. The list resends them, the
+// prune never removes them, and a switch of sync mode turns them into dirty
+// marks (and back).
 #include "backend_workspace/import_selection.hpp"
 #include "local_store/context.hpp"
 #include "local_store/declared_record_policy.hpp"
+#include "sync_collection/names.hpp"
 #include "sync_engine/switch.hpp"
 
 #include <algorithm>
@@ -60,8 +62,9 @@ constexpr std::int64_t saturating_sub(std::int64_t value, std::int64_t amount)
 
 // Defaults for a record declared with the JSON module's forms that carries
 // `id` and `updatedAt`.
-template <class R>
-struct DeclaredCollection : local_store::DeclaredRecordPolicy<R> {
+template <class R, int ImportVersion = 1>
+struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
+                            CollectionNames<records::collection_name<R>, ImportVersion> {
     static std::string_view id(const R& record) { return record.id; }
     static std::int64_t updated_at(const R& record) { return record.updatedAt; }
 

@@ -14,9 +14,6 @@ inline constexpr std::string_view migration_marker = "migration.task_overlays.v1
 std::expected<void, std::string> run_task_overlay_migrations(const local_store::StoreContext& store);
 
 struct TaskOverlaysPolicy : sync_collection::DeclaredCollection<records::TaskOverlay> {
-    static constexpr std::string_view collection = "taskOverlays";
-    static constexpr std::string_view push_queue = "task_overlays_pending_push";
-    static constexpr std::string_view import_marker = "backend_import.task_overlays.workspace.v1";
     static constexpr auto tie = backend_workspace::TieRule::equal_drops;
     static constexpr bool remote_wins_merge_ties = true;
     static constexpr bool queues_local_newer = true;

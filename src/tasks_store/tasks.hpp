@@ -38,10 +38,7 @@ records::Task merge_task_recurrence_history(const records::Task& task, const std
 // elsewhere when the server no longer lists them.
 inline constexpr std::int64_t purge_slack_ms = 60'000;
 
-struct TasksPolicy : sync_collection::DeclaredCollection<records::Task> {
-    static constexpr std::string_view collection = "tasks";
-    static constexpr std::string_view push_queue = "tasks_pending_push";
-    static constexpr std::string_view import_marker = "backend_import.tasks.workspace.v2";
+struct TasksPolicy : sync_collection::DeclaredCollection<records::Task, 2> {
     static constexpr auto tie = backend_workspace::TieRule::equal_drops;
     static constexpr bool remote_wins_merge_ties = true;
     static constexpr bool queues_local_newer = true;

@@ -8,9 +8,6 @@
 namespace zones_store {
 
 struct ZonesPolicy : sync_collection::DeclaredCollection<records::Zone> {
-    static constexpr std::string_view collection = "zones";
-    static constexpr std::string_view push_queue = "zones_pending_push";
-    static constexpr std::string_view import_marker = "backend_import.zones.workspace.v1";
     static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
     static constexpr bool remote_wins_merge_ties = false;
     static constexpr bool queues_local_newer = false;

@@ -2,14 +2,15 @@
 // lets the server decide which categories exist, and a write the server never
 // took that must survive that decision.
 #include "categories_store/categories.hpp"
+#include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
-#include "sync_collection/device.hpp"
+#include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using collection_test::Device;
+using Device = devices::Device<categories_store::CategoriesPolicy, tasks_store::TasksPolicy>;
 
 json::Value category(const std::string& id, std::int64_t created_at, std::int64_t updated_at)
 {
@@ -52,14 +53,8 @@ TEST(CategoriesOffline, SavesAreKeptAndListedByCreation)
     EXPECT_EQ(device.objects("categories_pending_delete"), 1);
 }
 
-class CategoriesSynced : public ::testing::Test {
-protected:
-    void SetUp() override { fake_sockets::serve_sync_v2_writes_with_object(server); }
-
-    fake_backend::FakeBackend server;
-    std::string user = server.add_account("ada@example.com", "secret-password");
-    Device laptop{server, user};
-    Device desktop{server, user};
+class CategoriesSynced : public ::testing::Test,
+                         protected devices::TwoDevices<categories_store::CategoriesPolicy, tasks_store::TasksPolicy> {
 };
 
 TEST_F(CategoriesSynced, LegacyListFollowsTheServerButKeepsWritesItNeverTook)

@@ -1,13 +1,15 @@
 // Task overlays through the command table: normalised on save, stamped past
 // the server's copy when pushed, and kept while their push is pending.
+#include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
-#include "sync_collection/device.hpp"
+#include "task_overlays_store/overlays.hpp"
+#include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using collection_test::Device;
+using Device = devices::Device<task_overlays_store::TaskOverlaysPolicy, tasks_store::TasksPolicy>;
 
 json::Value overlay(const std::string& id, std::int64_t updated_at)
 {

@@ -1,13 +1,14 @@
 // The task commands offline, through the command table: every command answers
 // from the local store, in both sync modes.
-#include "sync_collection/device.hpp"
+#include "categories_store/categories.hpp"
+#include "devices/collection_device.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using collection_test::Device;
+using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
 
 json::Value full_task(const std::string& id, std::int64_t updated_at)
 {

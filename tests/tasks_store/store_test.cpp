@@ -1,13 +1,14 @@
 // The tasks store's own steps: migrations, the recurrence-history merge, the
 // purge of tasks the server no longer lists, and the remote-task cache.
-#include "sync_collection/device.hpp"
+#include "categories_store/categories.hpp"
+#include "devices/collection_device.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using collection_test::Device;
+using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
 using tasks_store::Tasks;
 
 records::Task task(std::string id, std::int64_t updated_at)

@@ -1,9 +1,10 @@
 // Tasks between two devices of one user over the fake backend, in both sync
 // modes, and through a backend outage.
 #include "backend_auth/account_commands.hpp"
+#include "categories_store/categories.hpp"
+#include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "local_store/object_reader.hpp"
-#include "sync_collection/device.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,22 @@
 
 namespace {
 
-using collection_test::Device;
+using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
 
 json::Value task(const std::string& id, const std::string& title, std::int64_t updated_at)
 {
     return {{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}};
 }
 
-class TaskSync : public ::testing::TestWithParam<bool> {
+class TaskSync : public ::testing::TestWithParam<bool>,
+                 protected devices::TwoDevices<tasks_store::TasksPolicy, categories_store::CategoriesPolicy> {
 protected:
     void SetUp() override
     {
         tasks_store::clear_remote_tasks_cache();
-        fake_sockets::serve_sync_v2_writes_with_object(server);
         laptop.sync_v2(GetParam());
         desktop.sync_v2(GetParam());
     }
-
-    fake_backend::FakeBackend server;
-    std::string user = server.add_account("ada@example.com", "secret-password");
-    Device laptop{server, user};
-    Device desktop{server, user};
 };
 
 TEST_P(TaskSync, SavesAndDeletesReachTheOtherDevice)

@@ -1,15 +1,16 @@
 // Zones through the command table, offline and between two devices.
+#include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "local_store/json_value_policy.hpp"
 #include "local_store/object_writer.hpp"
-#include "sync_collection/device.hpp"
 #include "sync_engine/switch.hpp"
+#include "zones_store/zones.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using collection_test::Device;
+using Device = devices::Device<zones_store::ZonesPolicy>;
 
 json::Value zone(const std::string& id, std::int64_t updated_at)
 {

@@ -1,0 +1,98 @@
+#pragma once
+// The front end's list, save and delete commands of a synced collection, written
+// once for every policy; the application's command table lists
+// `sync_collection::collection_commands<Policy>()` for each collection. Their
+// names come from the policy (see names.hpp):
+//   tasks_list            the records, as the front end reads them
+//   task_save (`task`)    answers null
+//   task_delete (`id`)    answers null
+// A collection whose save or list answers differently takes the entries it
+// shares from `list_command`, `save_command` and `delete_command` and adds its own.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "backend_auth/backend.hpp"
+#include "command/command.hpp"
+#include "local_store/context.hpp"
+#include "result/try.hpp"
+#include "sync_collection/collection.hpp"
+#include "sync_collection/services.hpp"
+#include "json/text.hpp"
+#include "json/value.hpp"
+#include "json/write.hpp"
+
+namespace sync_collection {
+
+// A list as the front end receives it: an array of records in their written
+// form, written straight to text (keys in declaration order). A tree of
+// thousands of records would cost several times the writing.
+template <class Record>
+std::expected<json::Text, std::string> list_reply(const std::vector<Record>& records)
+{
+    // Sized from the first records, so that the text of a long list is not
+    // copied over and over as it grows.
+    constexpr std::size_t sample = 16;
+    json::Text reply;
+    std::string& text = reply.text;
+    text += '[';
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (i > 0)
+            text += ',';
+        json::append_text(text, records[i]);
+        if (i + 1 == sample && records.size() > sample)
+            text.reserve(text.size() / sample * records.size() * 9 / 8);
+    }
+    text += ']';
+    return reply;
+}
+
+using StoreState = command::State<local_store::StoreContext>;
+using BackendState = command::State<backend_auth::Backend>;
+
+template <CollectionPolicy P>
+command::TextResult list_records(StoreState store, BackendState backend)
+{
+    return list_reply(TRY(SyncedCollection<P>::list(Services{*store, *backend})));
+}
+
+template <CollectionPolicy P>
+command::CommandResult save_record(StoreState store, BackendState backend, typename P::Record record)
+{
+    TRY(SyncedCollection<P>::save(Services{*store, *backend}, std::move(record)));
+    return json::Value(nullptr);
+}
+
+template <CollectionPolicy P>
+command::CommandResult delete_record(StoreState store, BackendState backend, std::string id)
+{
+    TRY(SyncedCollection<P>::remove(Services{*store, *backend}, id));
+    return json::Value(nullptr);
+}
+
+template <CollectionPolicy P>
+command::CommandEntry list_command()
+{
+    return command::entry(std::string(P::list_command), command::Execution::async, &list_records<P>);
+}
+
+template <CollectionPolicy P>
+command::CommandEntry save_command()
+{
+    return command::entry(std::string(P::save_command), command::Execution::async, &save_record<P>, P::record_key);
+}
+
+template <CollectionPolicy P>
+command::CommandEntry delete_command()
+{
+    return command::entry(std::string(P::delete_command), command::Execution::async, &delete_record<P>, "id");
+}
+
+template <CollectionPolicy P>
+std::vector<command::CommandEntry> collection_commands()
+{
+    return {list_command<P>(), save_command<P>(), delete_command<P>()};
+}
+
+}  // namespace sync_collection

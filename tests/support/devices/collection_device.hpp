@@ -1,0 +1,90 @@
+#pragma once
+// One installation as the front end's collection commands see it: a temporary
+// home with its store context and backend as managed state, and the list, save
+// and delete commands of the collections given as parameters:
+//
+//   using Device = devices::Device<zones_store::ZonesPolicy>;
+//   Device device;                        // signed out
+//   Device laptop(server, user);          // signed in on the fake backend
+//   laptop.ok("zone_save", {{"zone", zone}});
+//
+// TwoDevices is two such installations of one user on one fake backend that
+// acknowledges sync v2 writes with the stored object.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "command/command.hpp"
+#include "command/managed_state.hpp"
+#include "devices/temporary_home.hpp"
+#include "fake_backend/fake_backend.hpp"
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "sync_collection/commands.hpp"
+
+namespace devices {
+
+template <class... Collections>
+class Device : public TemporaryHome {
+public:
+    Device() { manage(); }
+    Device(fake_backend::FakeBackend& server, const std::string& user_id)
+        : TemporaryHome(server, user_id)
+    {
+        manage();
+    }
+
+    command::CommandResult invoke(std::string_view name, const json::Value& args = json::Value::object())
+    {
+        auto found = std::ranges::find_if(commands_, [&](const auto& entry) { return entry.name == name; });
+        if (found == commands_.end())
+            return std::unexpected("no command " + std::string(name));
+        return found->run(command::CallContext{name, args, "main", app_});
+    }
+
+    // The reply of a command that must succeed.
+    json::Value ok(std::string_view name, const json::Value& args = json::Value::object())
+    {
+        auto reply = invoke(name, args);
+        EXPECT_TRUE(reply) << name << ": " << reply.error();
+        return reply ? *reply : json::Value();
+    }
+
+    // The ids of a list reply, in order.
+    std::vector<std::string> ids(std::string_view list_command)
+    {
+        std::vector<std::string> listed;
+        for (const json::Value& record : ok(list_command))
+            listed.push_back(record.at("id").get<std::string>());
+        return listed;
+    }
+
+private:
+    void manage()
+    {
+        state_.manage(shared_store());
+        state_.manage(shared_backend());
+        app_.state = &state_;
+        for (auto entries : {sync_collection::collection_commands<Collections>()...})
+            commands_.insert(commands_.end(), entries.begin(), entries.end());
+    }
+
+    command::ManagedState state_;
+    command::AppHandle app_;
+    std::vector<command::CommandEntry> commands_;
+};
+
+template <class... Collections>
+struct TwoDevices {
+    TwoDevices() { fake_sockets::serve_sync_v2_writes_with_object(server); }
+
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device<Collections...> laptop{server, user};
+    Device<Collections...> desktop{server, user};
+};
+
+}  // namespace devices

@@ -1,0 +1,127 @@
+#pragma once
+// One installation's home for a test: a data folder of its own (removed at the
+// end), an in-memory credential store, the local store context and the backend
+// account over them. Made with a fake backend and a user, it is signed in there
+// as that user; made without, it is signed out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend_auth/backend.hpp"
+#include "fake_backend/fake_backend.hpp"
+#include "local_store/context.hpp"
+#include "local_store/database.hpp"
+#include "local_store/meta.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/secrets.hpp"
+#include "platform/credentials/memory_credential_store.hpp"
+#include "sqlite/statement.hpp"
+
+namespace devices {
+
+// A fresh folder under /tmp, removed with everything in it.
+class TemporaryFolder {
+public:
+    TemporaryFolder()
+    {
+        char pattern[] = "/tmp/zintra-home-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        EXPECT_NE(made, nullptr);
+        path_ = made ? made : "";
+    }
+    ~TemporaryFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class TemporaryHome {
+public:
+    TemporaryHome()
+        : TemporaryHome(nullptr, {})
+    {
+    }
+    TemporaryHome(fake_backend::FakeBackend& server, const std::string& user_id)
+        : TemporaryHome(&server, user_id)
+    {
+    }
+    TemporaryHome(const TemporaryHome&) = delete;
+    TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_.path(); }
+    const local_store::StoreContext& store() const { return *store_; }
+    backend_auth::Backend& backend() { return *backend_; }
+    const std::shared_ptr<local_store::StoreContext>& shared_store() const { return store_; }
+    const std::shared_ptr<backend_auth::Backend>& shared_backend() const { return backend_; }
+
+    void set_meta(std::string_view key, std::string_view value)
+    {
+        auto connection = local_store::open_local_store(*store_);
+        ASSERT_TRUE(connection) << connection.error();
+        ASSERT_TRUE(local_store::set_sync_meta(*connection, key, value));
+    }
+    void sync_v2(bool on) { set_meta("feature:sync_v2", on ? "1" : "0"); }
+
+    // The one number a query answers.
+    std::int64_t count(const std::string& sql)
+    {
+        auto connection = local_store::open_local_store(*store_);
+        EXPECT_TRUE(connection) << connection.error();
+        auto statement = connection->prepare(sql);
+        EXPECT_TRUE(statement) << statement.error();
+        EXPECT_TRUE(*statement->step());
+        return *statement->integer(0);
+    }
+    // Live (not deleted) objects of a collection, queues included.
+    std::int64_t objects(std::string_view collection)
+    {
+        return count("SELECT COUNT(*) FROM sync_objects WHERE deleted = 0 AND collection = '" +
+                     std::string(collection) + "'");
+    }
+    std::vector<std::string> dirty(std::string_view collection)
+    {
+        auto rows = local_store::list_dirty_objects(*store_, collection);
+        EXPECT_TRUE(rows) << rows.error();
+        std::vector<std::string> found;
+        for (const auto& row : rows.value_or(std::vector<local_store::DirtyObject>{}))
+            found.push_back(row.object_id);
+        return found;
+    }
+
+private:
+    TemporaryHome(fake_backend::FakeBackend* server, const std::string& user_id)
+    {
+        auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+        auto config = backend_auth::default_backend_config();
+        if (server) {
+            auto session = server->issue_session(user_id);
+            using namespace local_store;
+            EXPECT_TRUE(write_secret(*credentials, backend_access_token_entry, session.access_token));
+            EXPECT_TRUE(write_secret(*credentials, backend_refresh_token_entry, session.refresh_token));
+            EXPECT_TRUE(write_secret(*credentials, backend_user_id_entry, user_id));
+            config.default_base_url = server->base_url();
+        }
+        backend_ = std::make_shared<backend_auth::Backend>(credentials, backend_auth::BackendHooks{}, config);
+        store_ = std::make_shared<local_store::StoreContext>(folder_.path(), credentials);
+    }
+
+    TemporaryFolder folder_;  // first made, last removed
+    std::shared_ptr<backend_auth::Backend> backend_;
+    std::shared_ptr<local_store::StoreContext> store_;
+};
+
+}  // namespace devices
