@@ -9,6 +9,9 @@
 #include "categories_store/categories.hpp"
 #include "changelog/commands.hpp"
 #include "note_collab/commands.hpp"
+#include "note_files/commands.hpp"
+#include "notes_store/commands.hpp"
+#include "notes_store/note_folders.hpp"
 #include "notification_window/commands.hpp"
 #include "quick_window/commands.hpp"
 #include "save_file/commands.hpp"
@@ -45,6 +48,9 @@ std::vector<CommandEntry> application_commands()
         sync_collection::collection_commands<task_overlays_store::TaskOverlaysPolicy>(),
         sync_collection::collection_commands<categories_store::CategoriesPolicy>(),
         sync_collection::collection_commands<zones_store::ZonesPolicy>(),
+        notes_store::commands(),
+        sync_collection::collection_commands<notes_store::NoteFoldersPolicy>(),
+        note_files::commands(),
         sync_engine::commands(),
         note_collab::commands(),
         quick_window::commands(),

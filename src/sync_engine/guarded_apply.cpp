@@ -144,6 +144,35 @@ server_copy_rows(const local_store::VaultKey& key, sqlite::Connection& connectio
     return rows;
 }
 
+// A local write's rows: one row, or a manifest and its chunks, with the
+// outbox's remote version (the stored one unless given).
+std::expected<std::vector<local_store::SyncObjectRow>, std::string>
+local_copy_rows(const local_store::VaultKey& key, sqlite::Connection& connection, std::string_view collection,
+                std::string_view object_id, std::string_view text, std::optional<std::int64_t> remote_version)
+{
+    std::int64_t timestamp = local_store::now_epoch_ms();
+    std::vector<local_store::SyncObjectRow> rows;
+    if (local_store::sealed_text_length(text.size()) > local_store::max_single_row_ciphertext) {
+        auto chunked = local_store::encrypt_object_chunks(key, connection, collection, object_id, text, timestamp);
+        if (!chunked)
+            return std::unexpected(chunked.error());
+        rows = std::move(*chunked);
+    } else {
+        auto sealed = local_store::encrypt_object_payload(key, collection, object_id, text);
+        if (!sealed)
+            return std::unexpected(sealed.error());
+        auto stored_version = local_store::read_remote_version(connection, collection, object_id);
+        if (!stored_version)
+            return std::unexpected(stored_version.error());
+        rows.push_back(local_store::SyncObjectRow{std::string(collection), std::string(object_id),
+                                                  std::move(sealed->nonce), std::move(sealed->ciphertext), std::nullopt,
+                                                  *stored_version, local_store::new_operation_id(), timestamp, false});
+    }
+    if (remote_version)
+        rows.front().remote_version = *remote_version;
+    return rows;
+}
+
 }  // namespace
 
 std::expected<ExpectedRow, std::string> read_row_version(const StoreContext& context, std::string_view collection,
@@ -214,6 +243,38 @@ std::expected<Applied, std::string> store_server_copy_if_unchanged(const StoreCo
                                           return written;
                                   return local_store::set_sync_state(connection, collection, object_id, seq, false);
                               });
+}
+
+std::expected<Applied, std::string> put_object_text_if_unchanged(const StoreContext& context,
+                                                                 std::string_view collection,
+                                                                 std::string_view object_id, std::string_view text,
+                                                                 std::optional<std::int64_t> remote_version, bool dirty,
+                                                                 const ExpectedRow& expected)
+{
+    if (local_store::looks_like_chunk_id(object_id))
+        return std::unexpected(
+            fmt::format("The object id \"{}\" has the form of a chunk row id and cannot be stored", object_id));
+    auto key = local_store::load_local_vault_key(context);
+    if (!key)
+        return std::unexpected(key.error());
+    return apply_if_unchanged(
+        context, collection, object_id, expected,
+        [&](sqlite::Connection& connection) -> std::expected<void, std::string> {
+            auto rows = local_copy_rows(*key, connection, collection, object_id, text, remote_version);
+            if (!rows)
+                return std::unexpected(rows.error());
+            if (auto removed = local_store::delete_object_rows(connection, collection, object_id); !removed)
+                return removed;
+            for (const auto& row : *rows) {
+                if (auto written = local_store::upsert_sync_object_row(connection, row); !written)
+                    return written;
+                if (auto written = local_store::upsert_outbox_row(connection, row); !written)
+                    return written;
+            }
+            if (!dirty)
+                return {};
+            return local_store::set_sync_state(connection, collection, object_id, std::nullopt, true);
+        });
 }
 
 std::expected<Applied, std::string> purge_if_unchanged(const StoreContext& context, std::string_view collection,

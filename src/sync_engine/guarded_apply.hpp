@@ -58,6 +58,17 @@ std::expected<Applied, std::string> store_server_copy_if_unchanged(const local_s
                                                                    std::string_view object_id, const json::Value& value,
                                                                    std::int64_t seq, const ExpectedRow& expected);
 
+// Stores a local copy of the object (outbox rows included) if the row is
+// still as expected: the way to write back a record that was read, changed
+// and must not replace an edit made meanwhile. The row keeps its remote
+// version unless one is given; `dirty` queues it for the push in the same
+// transaction.
+std::expected<Applied, std::string> put_object_text_if_unchanged(const local_store::StoreContext& context,
+                                                                 std::string_view collection,
+                                                                 std::string_view object_id, std::string_view text,
+                                                                 std::optional<std::int64_t> remote_version, bool dirty,
+                                                                 const ExpectedRow& expected);
+
 // Removes the object, its chunk rows and outbox rows if the row is still as expected.
 std::expected<Applied, std::string> purge_if_unchanged(const local_store::StoreContext& context,
                                                        std::string_view collection, std::string_view object_id,

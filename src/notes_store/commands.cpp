@@ -1,0 +1,64 @@
+#include "notes_store/commands.hpp"
+
+#include "backend_auth/backend.hpp"
+#include "local_store/context.hpp"
+#include "note_collab/registry.hpp"
+#include "notes_store/notes.hpp"
+#include "notes_store/records.hpp"
+#include "realtime/notice.hpp"
+#include "records/events.hpp"
+#include "result/try.hpp"
+#include "sync_collection/commands.hpp"
+#include "json/write.hpp"
+
+namespace notes_store {
+namespace {
+
+using Store = command::State<local_store::StoreContext>;
+using Backend = command::State<backend_auth::Backend>;
+
+// Live editing is known only while the collaboration registry runs.
+CollabCheck collab_check(const command::AppHandle& app)
+{
+    auto registry = app.state ? app.state->find<note_collab::CollabRegistry>() : nullptr;
+    if (!registry)
+        return {};
+    return [registry](std::string_view note_id) { return registry->has_session(std::string(note_id)); };
+}
+
+command::TextResult notes_list_command(const command::AppHandle& app, Store store, Backend backend)
+{
+    return sync_collection::list_reply(TRY(notes_list(NotesServices{*store, *backend, collab_check(app)})));
+}
+
+command::CommandResult note_save_command(const command::AppHandle& app, Store store, Backend backend,
+                                         records::Note note)
+{
+    auto saved = TRY(note_save(NotesServices{*store, *backend, collab_check(app)}, note));
+    // Other views learn of the conflict copy; the event names no object.
+    if (saved.status == records::NoteSaveStatus::conflict && app.events)
+        app.events->emit(std::string(records::event_names::workspace_changed),
+                         realtime::workspace_changed_payload(notes_collection, std::nullopt, "upsert"));
+    return json::to_value(saved);
+}
+
+command::CommandResult note_delete_command(const command::AppHandle& app, Store store, Backend backend, std::string id)
+{
+    TRY(note_delete(NotesServices{*store, *backend, collab_check(app)}, id));
+    return json::Value(nullptr);
+}
+
+}  // namespace
+
+std::vector<command::CommandEntry> commands()
+{
+    using command::Execution;
+    return {
+        command::entry(std::string(NotesPolicy::list_command), Execution::async, &notes_list_command),
+        command::entry(std::string(NotesPolicy::save_command), Execution::async, &note_save_command,
+                       NotesPolicy::record_key),
+        command::entry(std::string(NotesPolicy::delete_command), Execution::async, &note_delete_command, "id"),
+    };
+}
+
+}  // namespace notes_store

@@ -1,0 +1,14 @@
+#pragma once
+// The front end's note commands: `notes_list`, `note_save` (`note`) and
+// `note_delete` (`id`). Their list, save and delete rules are the notes' own
+// (conflict copies, a save that answers how it went); notebooks are a generic
+// synced collection (note_folders.hpp).
+#include "command/command.hpp"
+
+#include <vector>
+
+namespace notes_store {
+
+std::vector<command::CommandEntry> commands();
+
+}  // namespace notes_store

@@ -1,0 +1,76 @@
+#include "notes_store/ledger.hpp"
+
+#include "local_store/object_reader.hpp"
+#include "local_store/random.hpp"
+#include "notes_store/conflict_copy.hpp"
+#include "notes_store/content.hpp"
+#include "notes_store/records.hpp"
+#include "result/try.hpp"
+#include "sync_collection/policy.hpp"
+#include "sync_engine/guarded_apply.hpp"
+#include "json/read.hpp"
+
+#include <algorithm>
+
+namespace notes_store {
+
+void ConflictCopyLedger::record_conflict_copy(std::string note_id, std::string copy_id)
+{
+    std::lock_guard lock(mutex_);
+    copies_.emplace_back(std::move(note_id), std::move(copy_id));
+}
+
+std::optional<std::string> ConflictCopyLedger::find_conflict_copy(std::string_view note_id) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = std::ranges::find_if(copies_, [&](const auto& pair) { return pair.first == note_id; });
+    if (found == copies_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool ConflictCopyLedger::conflict_copies_pending() const
+{
+    std::lock_guard lock(mutex_);
+    return !copies_.empty();
+}
+
+std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(const local_store::StoreContext& store,
+                                                                      std::string_view collection,
+                                                                      std::string_view object_id,
+                                                                      std::optional<json::Value>& object)
+{
+    auto seen = TRY(sync_engine::read_row_version(store, collection, object_id));
+    auto local = TRY(local_store::get_object<NotePolicy>(store, collection, object_id));
+    if (!local)
+        return false;
+    auto server = json::read_value<records::Note>(*object);
+    if (!server)
+        return std::unexpected("stale ack payload was not a note: " + server.error());
+    if (note_content_equal(*local, *server))
+        return false;
+    if (collab_ && collab_(object_id)) {
+        local->updatedAt = std::max(local_store::now_epoch_ms(), sync_collection::one_past(server->updatedAt));
+        auto text = TRY(NotePolicy::serialize(*local));
+        // An edit saved meanwhile is newer still and is already queued.
+        TRY(sync_engine::put_object_text_if_unchanged(store, collection, object_id, text, std::nullopt, true, seen));
+        return true;
+    }
+    auto copy = TRY(store_conflict_copy(store, *local));
+    ledger_.record_conflict_copy(std::string(object_id), copy.id);
+    return false;
+}
+
+std::expected<void, std::string> NotesStaleAckHandler::on_remote_delete(const local_store::StoreContext& store,
+                                                                        std::string_view collection,
+                                                                        std::string_view object_id)
+{
+    auto local = TRY(local_store::get_object<NotePolicy>(store, collection, object_id));
+    if (!local || is_blank_note(*local))
+        return {};
+    auto copy = TRY(store_conflict_copy(store, *local));
+    ledger_.record_conflict_copy(std::string(object_id), copy.id);
+    return {};
+}
+
+}  // namespace notes_store

@@ -1,0 +1,20 @@
+#pragma once
+// Notebooks (note folders): a synced collection with the generic rules. A
+// legacy save is dropped when the server holds a strictly newer copy, a tie
+// in the legacy list goes to this device, and folders are never pruned.
+#include "records/note.hpp"
+#include "sync_collection/collection.hpp"
+
+namespace notes_store {
+
+struct NoteFoldersPolicy : sync_collection::DeclaredCollection<records::NoteFolder> {
+    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
+    static constexpr bool remote_wins_merge_ties = false;
+    static constexpr bool queues_local_newer = false;
+    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+    static constexpr auto prune = sync_collection::PruneRule::never;
+};
+
+using NoteFolders = sync_collection::SyncedCollection<NoteFoldersPolicy>;
+
+}  // namespace notes_store

@@ -1,0 +1,304 @@
+#include "notes_store/notes.hpp"
+
+#include "backend_workspace/collections.hpp"
+#include "local_store/collection_loader.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
+#include "notes_store/content.hpp"
+#include "notes_store/legacy_file.hpp"
+#include "notes_store/records.hpp"
+#include "records/conversions.hpp"
+#include "result/try.hpp"
+#include "sync_engine/backend_transport.hpp"
+#include "sync_engine/merge.hpp"
+#include "sync_engine/pull.hpp"
+#include "sync_engine/switch.hpp"
+
+#include <map>
+#include <unordered_map>
+
+namespace notes_store {
+namespace {
+
+using records::Note;
+using Notes = std::vector<Note>;
+using Kind = NoteSyncOutcome::Kind;
+
+std::expected<bool, std::string> enter(const local_store::StoreContext& store)
+{
+    TRY(migrate_notes_json(store));
+    return settle_notes_legacy_queues(store);
+}
+
+// ---- sync v2 ---------------------------------------------------------------
+
+std::expected<Notes, std::string> list_v2(const NotesServices& services)
+{
+    // Until the one-time upload has gone through, nothing is pushed or pulled.
+    if (!import_notes_to_workspace(services))
+        return load_notes_newest_first(services.store);
+    ConflictCopyLedger ledger;
+    push_notes(services, ledger);
+    sync_engine::BackendSyncTransport transport(services.backend);
+    (void)sync_engine::pull_changes(services.store, transport, notes_collection);
+    return load_notes_newest_first(services.store);
+}
+
+std::expected<records::NoteSaveResult, std::string> save_v2(const NotesServices& services, const Note& note)
+{
+    // A blank note is kept on this device until it holds some text.
+    const bool blank = is_blank_note(note);
+    const auto queue = blank ? local_store::PushQueue::leave_clean : local_store::PushQueue::mark_dirty;
+    TRY(local_store::put_object<NotePolicy>(services.store, notes_collection, note.id, note, queue));
+    if (blank)
+        return records::NoteSaveResult{};
+    ConflictCopyLedger ledger;
+    push_notes(services, ledger);
+    if (auto copy = ledger.find_conflict_copy(note.id))
+        return records::NoteSaveResult{records::NoteSaveStatus::conflict, std::move(copy)};
+    auto dirty = TRY(local_store::list_dirty_objects(services.store, notes_collection));
+    const bool pending = std::ranges::any_of(dirty, [&](const auto& row) { return row.object_id == note.id; });
+    return records::NoteSaveResult{pending ? records::NoteSaveStatus::savedLocally : records::NoteSaveStatus::synced,
+                                   std::nullopt};
+}
+
+// ---- legacy ----------------------------------------------------------------
+
+// What the merge knows of each local row before it asks the server.
+struct LocalRows {
+    std::unordered_map<std::string, sync_engine::ExpectedRow> seen;
+    std::unordered_map<std::string, std::int64_t> base;
+
+    sync_engine::ExpectedRow seen_of(const std::string& id) const
+    {
+        auto found = seen.find(id);
+        return found == seen.end() ? sync_engine::ExpectedRow{} : found->second;
+    }
+    std::int64_t base_of(const std::string& id) const
+    {
+        auto found = base.find(id);
+        return found == base.end() ? 0 : found->second;
+    }
+};
+
+// Read before the notes themselves, so that a note saved in between looks
+// changed to every guarded write and is never replaced.
+std::expected<LocalRows, std::string> read_local_rows(const local_store::StoreContext& store)
+{
+    LocalRows rows;
+    for (auto& state : TRY(sync_engine::list_row_states(store, notes_collection)))
+        rows.seen.emplace(std::move(state.object_id), std::move(state.version));
+    for (const auto& version : TRY(local_store::list_live_object_versions(store, notes_collection)))
+        rows.base.emplace(version.object_id, version.remote_version);
+    return rows;
+}
+
+// Sends the queued deletes that still apply; failures leave them queued.
+void settle_pending_deletes(const NotesServices& services, const Notes& remote,
+                            const sync_engine::Tombstones& tombstones)
+{
+    (void)sync_engine::requeue_tombstoned_deletes(services.store, notes_collection, tombstones, remote);
+    auto pending = sync_engine::load_pending_deletes(services.store, notes_collection);
+    if (!pending)
+        return;
+    const auto queue = sync_engine::delete_queue_name(notes_collection);
+    for (const auto& entry : *pending) {
+        auto server_copy = std::ranges::find_if(remote, [&](const Note& note) { return note.id == entry.id; });
+        if (server_copy != remote.end() && sync_engine::is_tombstoned(*server_copy, tombstones)) {
+            if (!backend_workspace::delete_workspace_object(services.backend, notes_collection, entry.id))
+                continue;
+        }
+        if (!local_store::purge_object(services.store, queue, entry.id))
+            return;
+    }
+}
+
+class LegacyMerge {
+public:
+    LegacyMerge(const NotesServices& services, LocalRows rows)
+        : services_(services)
+        , rows_(std::move(rows))
+    {
+    }
+
+    std::expected<void, std::string> merge(Note local, std::map<std::string, Note>& remote)
+    {
+        auto found = remote.find(local.id);
+        if (found == remote.end())
+            return local_only(std::move(local));
+        Note server = std::move(found->second);
+        remote.erase(found);
+        return both(std::move(local), std::move(server));
+    }
+
+    // A server note this device lacks, or deleted before the server's last edit.
+    std::expected<void, std::string> remote_only(Note server)
+    {
+        auto seen = rows_.seen_of(server.id);
+        return adopt(std::move(server), seen);
+    }
+
+    Notes take_answer() { return std::move(answer_); }
+
+private:
+    std::expected<void, std::string> local_only(Note local)
+    {
+        if (NotesPolicy::is_shared(local)) {
+            // The share has ended: the owner's note is no longer ours to keep.
+            TRY(sync_engine::purge_if_unchanged(services_.store, notes_collection, local.id, rows_.seen_of(local.id)));
+            return {};
+        }
+        return resolving_push(std::move(local), std::nullopt);
+    }
+
+    std::expected<void, std::string> both(Note local, Note server)
+    {
+        const auto base = rows_.base_of(local.id);
+        if (base <= 0) {
+            // No base: the later stamp wins, a tie goes to this device.
+            if (local.updatedAt >= server.updatedAt)
+                return resolving_push(std::move(local), std::move(server));
+            return adopt(std::move(server), rows_.seen_of(local.id));
+        }
+        const bool local_changed = local.updatedAt > base;
+        if (server.updatedAt == base) {
+            if (!local_changed) {
+                answer_.push_back(std::move(local));
+                return {};
+            }
+            return resolving_push(std::move(local), std::move(server));
+        }
+        if (!local_changed || note_content_equal(local, server))
+            return adopt(std::move(server), rows_.seen_of(local.id));
+        if (services_.has_collab_session && services_.has_collab_session(local.id)) {
+            TRY(local_store::set_remote_version(services_.store, notes_collection, local.id, server.updatedAt));
+            return resolving_push(std::move(local), std::move(server));
+        }
+        auto copy = TRY(push_note_conflict_copy(services_, local));
+        TRY(adopt(std::move(server), rows_.seen_of(local.id)));
+        answer_.push_back(std::move(copy));
+        return {};
+    }
+
+    // Stores the server's copy unless the note was saved meanwhile; the answer
+    // holds what the store holds.
+    std::expected<void, std::string> adopt(Note server, const sync_engine::ExpectedRow& seen)
+    {
+        auto adopted = TRY(adopt_server_copy(services_.store, server, seen));
+        if (adopted.written) {
+            answer_.push_back(std::move(server));
+            return {};
+        }
+        if (auto current = TRY(local_store::get_object<NotePolicy>(services_.store, notes_collection, server.id)))
+            answer_.push_back(std::move(*current));
+        return {};
+    }
+
+    std::expected<void, std::string> resolving_push(Note local, std::optional<Note> server)
+    {
+        auto pushed = TRY(push_note_resolving_conflict(services_, local, rows_.seen_of(local.id)));
+        if (pushed.kind != Kind::conflict) {
+            answer_.push_back(std::move(local));
+            return {};
+        }
+        if (auto current = TRY(local_store::get_object<NotePolicy>(services_.store, notes_collection, local.id)))
+            answer_.push_back(std::move(*current));
+        else if (server)
+            answer_.push_back(std::move(*server));
+        answer_.push_back(std::move(*pushed.copy));
+        return {};
+    }
+
+    const NotesServices& services_;
+    LocalRows rows_;
+    Notes answer_;
+};
+
+std::expected<Notes, std::string> list_legacy(const NotesServices& services)
+{
+    const auto& store = services.store;
+    auto rows = TRY(read_local_rows(store));
+    auto local = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
+    if (!import_notes_to_workspace(services))
+        return local;
+    auto remote = backend_workspace::fetch_workspace_collection<Note>(services.backend, notes_collection);
+    if (!remote)
+        return local;
+    auto tombstones = TRY(local_store::list_tombstones(store, notes_collection));
+    settle_pending_deletes(services, *remote, tombstones);
+
+    std::map<std::string, Note> remote_by_id;
+    for (auto& note : *remote)
+        remote_by_id.try_emplace(note.id, std::move(note));
+    LegacyMerge merge(services, std::move(rows));
+    for (auto& note : local)
+        TRY(merge.merge(std::move(note), remote_by_id));
+    for (auto& [id, note] : remote_by_id) {
+        if (!sync_engine::is_tombstoned(note, tombstones))
+            TRY(merge.remote_only(std::move(note)));
+    }
+    auto answer = merge.take_answer();
+    sort_newest_first(answer);
+    return records::drop_tombstoned(std::move(answer), tombstones);
+}
+
+std::expected<records::NoteSaveResult, std::string> save_legacy(const NotesServices& services, const Note& note)
+{
+    TRY(local_store::put_object<NotePolicy>(services.store, notes_collection, note.id, note));
+    if (!import_notes_to_workspace(services))
+        return records::NoteSaveResult{};
+    auto pushed = TRY(push_note_resolving_conflict(services, note));
+    switch (pushed.kind) {
+    case Kind::synced:
+        return records::NoteSaveResult{records::NoteSaveStatus::synced, std::nullopt};
+    case Kind::saved_locally:
+        return records::NoteSaveResult{};
+    case Kind::conflict:
+        break;
+    }
+    return records::NoteSaveResult{records::NoteSaveStatus::conflict, pushed.copy->id};
+}
+
+std::expected<void, std::string> queue_delete_then_fail(const local_store::StoreContext& store, const std::string& id,
+                                                        std::string error)
+{
+    TRY(sync_engine::queue_pending_delete(store, notes_collection, id));
+    return std::unexpected(std::move(error));
+}
+
+}  // namespace
+
+std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services)
+{
+    return TRY(enter(services.store)) ? list_v2(services) : list_legacy(services);
+}
+
+std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note)
+{
+    const bool v2 = TRY(enter(services.store));
+    // A delete at least as new as the edit stands.
+    auto deleted_at = TRY(local_store::read_tombstone_updated_at(services.store, notes_collection, note.id));
+    if (deleted_at && note.updatedAt <= *deleted_at)
+        return records::NoteSaveResult{};
+    return v2 ? save_v2(services, note) : save_legacy(services, note);
+}
+
+std::expected<void, std::string> note_delete(const NotesServices& services, const std::string& id)
+{
+    const bool v2 = TRY(enter(services.store));
+    const auto queue = v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
+    TRY(local_store::write_tombstone(services.store, notes_collection, id, local_store::delete_marker(id), queue));
+    if (v2) {
+        ConflictCopyLedger ledger;
+        push_notes(services, ledger);  // the tombstone stays dirty until a push sends it
+        return {};
+    }
+    if (auto imported = import_notes_to_workspace(services); !imported)
+        return queue_delete_then_fail(services.store, id, imported.error());
+    if (auto deleted = backend_workspace::delete_workspace_object(services.backend, notes_collection, id); !deleted)
+        return queue_delete_then_fail(services.store, id, deleted.error());
+    return sync_engine::clear_pending_delete(services.store, notes_collection, id);
+}
+
+}  // namespace notes_store

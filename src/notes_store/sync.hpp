@@ -1,0 +1,81 @@
+#pragma once
+// Bringing notes and the workspace server together: the one-time upload, the
+// sync v2 push with its conflict rules, and the legacy conditional write of
+// one note that ends in a conflict copy instead of lost text.
+#include "backend_auth/backend.hpp"
+#include "local_store/context.hpp"
+#include "local_store/record_policy.hpp"
+#include "notes_store/ledger.hpp"
+#include "records/note.hpp"
+#include "sync_collection/policy.hpp"
+#include "sync_engine/guarded_apply.hpp"
+
+#include <expected>
+#include <string>
+#include <vector>
+
+namespace notes_store {
+
+// What a notes operation works with.
+struct NotesServices {
+    const local_store::StoreContext& store;
+    backend_auth::Backend& backend;
+    CollabCheck has_collab_session;
+};
+
+// Notes as a synced collection, for the steps they share with the others (the
+// one-time upload). Shared notes are their owner's to upload.
+struct NotesPolicy : sync_collection::DeclaredCollection<records::Note, 2> {
+    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
+    static constexpr bool remote_wins_merge_ties = false;
+    static constexpr bool queues_local_newer = false;
+    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+    static constexpr auto prune = sync_collection::PruneRule::never;
+
+    static std::expected<void, std::string> migrate(const local_store::StoreContext& store);
+    static bool may_import(const records::Note& note) { return !is_shared(note); }
+    static bool is_shared(const records::Note& note) { return note.share && !note.share->is_null(); }
+};
+
+// The local notes uploaded once (after the legacy file's migration); two
+// first calls at once upload once.
+std::expected<void, std::string> import_notes_to_workspace(const NotesServices& services);
+
+// Moves queued deletes and unsent notes to the mode of this call; answers
+// whether sync v2 is on for notes.
+std::expected<bool, std::string> settle_notes_legacy_queues(const local_store::StoreContext& store);
+
+// Pushes every dirty note, and once more when that made conflict copies, so
+// that they reach the server in the same call. Failures stay queued.
+void push_notes(const NotesServices& services, ConflictCopyLedger& ledger);
+
+// The notes of the store, newest `updatedAt` first, ties in the store's order.
+std::expected<std::vector<records::Note>, std::string> load_notes_newest_first(const local_store::StoreContext& store);
+void sort_newest_first(std::vector<records::Note>& notes);
+
+struct NoteSyncOutcome {
+    enum class Kind { synced, saved_locally, conflict } kind = Kind::saved_locally;
+    std::optional<records::Note> copy;  // with a conflict
+};
+
+// One conditional write of the note against the base the server last
+// confirmed. A different server copy takes the note's id locally and the
+// local edit becomes a conflict copy, unless the note is being edited live.
+// The server's copy is stored only over the row `seen` describes (by default
+// the row as it is when the write goes out), never over a later edit.
+std::expected<NoteSyncOutcome, std::string>
+push_note_resolving_conflict(const NotesServices& services, const records::Note& note,
+                             std::optional<sync_engine::ExpectedRow> seen = std::nullopt);
+
+// The legacy conflict copy: stored, then uploaded once; a failed upload
+// leaves it on this device until a later list sends it.
+std::expected<records::Note, std::string> push_note_conflict_copy(const NotesServices& services,
+                                                                  const records::Note& local);
+
+// Stores the server's copy over the note's row, with its `updatedAt` as the
+// base of later writes, if the row is still the one `seen` describes.
+std::expected<sync_engine::Applied, std::string> adopt_server_copy(const local_store::StoreContext& store,
+                                                                   const records::Note& server,
+                                                                   const sync_engine::ExpectedRow& seen);
+
+}  // namespace notes_store

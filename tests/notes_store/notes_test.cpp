@@ -1,0 +1,92 @@
+// Notes on one device: saved, listed, deleted offline; the legacy notes file.
+#include "notes_device.hpp"
+#include "notes_store/notes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using notes_test::note;
+using notes_test::NotesDevice;
+
+std::string read_bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(NotesOffline, SavedNotesAreListedNewestFirstAsTheyWereSent)
+{
+    for (bool v2 : {false, true}) {
+        NotesDevice device;
+        device.sync_v2(v2);
+        auto first = note("a", "first", 10);
+        first["blocks"] = json::Value::parse(R"([{"id":"b","type":"markdown","props":{"z":1,"a":2.5}}])");
+        first["schemaVersion"] = 1;
+        first["unknown"] = true;
+        EXPECT_EQ(device.save(first), json::Value::parse(R"({"status":"savedLocally"})"));
+        EXPECT_EQ(device.save(note("b", "second", 20)), json::Value::parse(R"({"status":"savedLocally"})"));
+        EXPECT_EQ(device.save(note("c", "same stamp as b", 20))["status"], "savedLocally");
+        EXPECT_EQ(device.ids(), (std::vector<std::string>{"c", "b", "a"})) << "ties keep the newest write first";
+        first.erase("unknown");
+        EXPECT_EQ(device.listed("a"), first);
+
+        EXPECT_EQ(device.invoke("note_delete", {{"id", "b"}}).has_value(), v2) << "legacy: the DELETE failed";
+        EXPECT_EQ(device.ids(), (std::vector<std::string>{"c", "a"}));
+        EXPECT_EQ(device.save(note("b", "as old as the delete", 20))["status"], "savedLocally");
+        EXPECT_EQ(device.ids(), (std::vector<std::string>{"c", "a"})) << "the delete stands";
+    }
+}
+
+TEST(NotesOffline, AnUnreadableNoteArgumentWritesNothing)
+{
+    NotesDevice device;
+    auto bad = note("a", "x", 1);
+    bad["updatedAt"] = 1.5;
+    EXPECT_FALSE(device.invoke("note_save", {{"note", bad}}));
+    EXPECT_FALSE(device.invoke("note_save"));
+    EXPECT_EQ(device.list(), json::Value::array());
+}
+
+TEST(LegacyNotesFile, ItsNotesAreCopiedOnce)
+{
+    NotesDevice device;
+    write_bytes(device.folder() / "notes.json",
+                R"({"version":3,"notes":[{"id":"old","title":"From before","createdAt":1,"updatedAt":5}]})");
+    EXPECT_EQ(device.ids(), std::vector<std::string>{"old"});
+    EXPECT_FALSE(device.invoke("note_delete", {{"id", "old"}}));
+    EXPECT_EQ(device.ids(), std::vector<std::string>{}) << "the file is not read again";
+    EXPECT_TRUE(std::filesystem::exists(device.folder() / "notes.json"));
+}
+
+TEST(LegacyNotesFile, ADamagedFileCostsOneWarningAndIsLeftAsItIs)
+{
+    for (const std::string damaged : {std::string(R"({"notes":[{"id":"x"}]})"), std::string(R"({"other":[]})"),
+                                      std::string("{\"notes\":[]}\xff")}) {
+        NotesDevice device;
+        const auto path = device.folder() / "notes.json";
+        write_bytes(path, damaged);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(device.save(note("n", "still works", 1))["status"], "savedLocally");
+        EXPECT_EQ(device.ids(), std::vector<std::string>{"n"});
+        EXPECT_FALSE(device.invoke("note_delete", {{"id", "n"}}));
+        auto warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+        EXPECT_NE(warnings.find("Warning: notes.json was left as it is"), std::string::npos) << warnings;
+        EXPECT_EQ(read_bytes(path), damaged) << "byte for byte";
+
+        // Mended by hand, it is taken.
+        write_bytes(path, R"({"notes":[{"id":"mended","title":"","createdAt":1,"updatedAt":1}]})");
+        EXPECT_EQ(device.ids(), std::vector<std::string>{"mended"});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// One note edited on two devices at once: the server's version keeps the id
+// and the loser's text lives on as a conflict copy on both devices.
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
+#include "local_store/random.hpp"
+#include "notes_device.hpp"
+#include "notes_store/notes.hpp"
+#include "notes_store/records.hpp"
+#include "json/read.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using notes_test::note;
+using notes_test::NotesDevice;
+
+const json::Value changed_event = json::Value::parse(R"({"collection":"notes","op":"upsert"})");
+constexpr const char* workspace_changed = "zintra://workspace-changed";
+
+// Sync v2 writes of notes answered as the production backend answers them:
+// stale, with its copy, when it holds a later edit; deleted when the note is
+// gone; else stored and echoed with its sequence.
+void serve_note_writes(fake_backend::FakeBackend& server)
+{
+    server.route("PUT", "/v1/workspace/notes/",
+                 [&server](const fake_backend::RecordedRequest& request, const std::optional<std::string>& user) {
+                     if (!user)
+                         return fake_backend::Reply{401, R"({"error":{"message":"Unauthorized"}})"};
+                     auto id =
+                         fake_sockets::percent_decode(request.path.substr(std::string("/v1/workspace/notes/").size()));
+                     auto sent = json::Value::parse(request.body);
+                     if (auto held = server.object(*user, "notes", id)) {
+                         if (held->deleted)
+                             return fake_backend::Reply{200, json::Value{{"seq", held->seq}, {"deleted", true}}.dump()};
+                         if (held->data["updatedAt"].get<std::int64_t>() > sent["updatedAt"].get<std::int64_t>())
+                             return fake_backend::Reply{
+                                 200, json::Value{{"seq", held->seq}, {"stale", true}, {"object", held->data}}.dump()};
+                     }
+                     auto seq = server.put_object(*user, "notes", id, sent);
+                     return fake_backend::Reply{200, json::Value{{"seq", seq}, {"object", sent}}.dump()};
+                 });
+}
+
+class TwoDevices : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam())
+            serve_note_writes(server_);
+        laptop_.sync_v2(GetParam());
+        desktop_.sync_v2(GetParam());
+    }
+
+    // Saves on the laptop, then a concurrent edit made earlier on the desktop.
+    json::Value conflict(std::int64_t laptop_stamp, const std::string& desktop_body)
+    {
+        EXPECT_EQ(laptop_.save(note("n", "laptop " + desktop_body, laptop_stamp))["status"], "synced");
+        return desktop_.save(note("n", desktop_body, laptop_stamp - 50));
+    }
+
+    fake_backend::FakeBackend server_;
+    std::string user_ = server_.add_account("ada@example.com", "secret-password");
+    NotesDevice laptop_{server_, user_};
+    NotesDevice desktop_{server_, user_};
+};
+
+TEST_P(TwoDevices, TheLosersTextSurvivesAsAConflictCopyOnBothDevices)
+{
+    EXPECT_EQ(laptop_.save(note("n", "shared start", 100)), json::Value::parse(R"({"status":"synced"})"));
+    EXPECT_EQ(desktop_.listed("n")["body"], "shared start");
+
+    auto answer = conflict(200, "desktop edit");
+    ASSERT_EQ(answer["status"], "conflict") << answer;
+    const auto copy_id = answer["conflictCopyId"].get<std::string>();
+    EXPECT_EQ(desktop_.events().payloads(workspace_changed), std::vector<json::Value>{changed_event});
+    EXPECT_EQ(desktop_.listed("n")["body"], "laptop desktop edit") << "the server's version keeps the id";
+    auto copy = desktop_.listed(copy_id);
+    EXPECT_EQ(copy["body"], "desktop edit");
+    EXPECT_EQ(copy["tags"], json::Value::parse(R"(["conflict","conflict-of:n"])"));
+    EXPECT_TRUE(desktop_.dirty().empty());
+
+    EXPECT_EQ(laptop_.listed(copy_id)["body"], "desktop edit") << "the copy reached the other device";
+    EXPECT_EQ(laptop_.listed("n")["body"], "laptop desktop edit");
+    EXPECT_TRUE(laptop_.events().payloads(workspace_changed).empty());
+}
+
+TEST_P(TwoDevices, ASecondConflictKeepsWhatTheUserTypedIntoTheFirstCopy)
+{
+    EXPECT_EQ(laptop_.save(note("n", "start", 100))["status"], "synced");
+    desktop_.list();
+    const auto first = conflict(200, "first")["conflictCopyId"].get<std::string>();
+
+    // Untouched, the copy is refreshed in place by the next conflict.
+    EXPECT_EQ(conflict(300, "second")["conflictCopyId"], first);
+    EXPECT_EQ(desktop_.listed(first)["body"], "second");
+
+    // Typed into, it is left alone and the next conflict gets a copy of its own.
+    auto edited = desktop_.listed(first);
+    edited["body"] = "my notes on the conflict";
+    edited["updatedAt"] = edited["updatedAt"].get<std::int64_t>() + 1;
+    EXPECT_EQ(desktop_.save(edited)["status"], "synced");
+    const auto second = conflict(edited["updatedAt"].get<std::int64_t>() + 1000, "third")["conflictCopyId"];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(desktop_.listed(first)["body"], "my notes on the conflict");
+    EXPECT_EQ(desktop_.listed(second.get<std::string>())["body"], "third");
+    EXPECT_EQ(laptop_.listed(first)["body"], "my notes on the conflict");
+}
+
+INSTANTIATE_TEST_SUITE_P(LegacyAndSyncV2, TwoDevices, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "SyncV2" : "Legacy"; });
+
+TEST(SyncV2Notes, ANoteDeletedOnTheServerKeepsTheLocalEditAsACopy)
+{
+    fake_backend::FakeBackend server;
+    serve_note_writes(server);
+    auto user = server.add_account("ada@example.com", "secret-password");
+    NotesDevice laptop(server, user);
+    NotesDevice desktop(server, user);
+    laptop.sync_v2(true);
+    desktop.sync_v2(true);
+    EXPECT_EQ(laptop.save(note("n", "start", 100))["status"], "synced");
+    desktop.list();
+    EXPECT_EQ(laptop.ok("note_delete", {{"id", "n"}}), nullptr);
+    EXPECT_EQ(server.object(user, "notes", "n")->deleted, true);
+
+    auto answer = desktop.save(note("n", "kept", 200));
+    ASSERT_EQ(answer["status"], "conflict") << answer;
+    EXPECT_EQ(desktop.listed("n"), nullptr);
+    EXPECT_EQ(desktop.listed(answer["conflictCopyId"])["body"], "kept");
+    EXPECT_EQ(laptop.listed(answer["conflictCopyId"])["body"], "kept");
+}
+
+TEST(SyncV2Notes, ALiveSessionKeepsTheLocalVersionStampedPastTheServers)
+{
+    fake_backend::FakeBackend server;
+    serve_note_writes(server);
+    auto user = server.add_account("ada@example.com", "secret-password");
+    NotesDevice laptop(server, user);
+    NotesDevice desktop(server, user);
+    laptop.sync_v2(true);
+    desktop.sync_v2(true);
+    EXPECT_EQ(laptop.save(note("n", "laptop", std::numeric_limits<std::int64_t>::max()))["status"], "synced");
+
+    auto saved = notes_store::note_save(desktop.services([](std::string_view id) { return id == "n"; }),
+                                        json::read_value<records::Note>(note("n", "live", 5)).value());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, records::NoteSaveStatus::savedLocally);
+    EXPECT_EQ(desktop.dirty(), std::vector<std::string>{"n"});
+    auto local = desktop.services().store;
+    auto kept = local_store::get_object<notes_store::NotePolicy>(local, "notes", "n");
+    ASSERT_TRUE(kept && *kept);
+    EXPECT_EQ((*kept)->body, "live");
+    EXPECT_EQ((*kept)->updatedAt, std::numeric_limits<std::int64_t>::max()) << "the +1 saturates";
+}
+
+TEST(LegacyNotes, TheMergeSettlesDeletesAndEndedShares)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    NotesDevice device(server, user);
+    EXPECT_EQ(device.save(note("gone", "x", 10))["status"], "synced");
+    EXPECT_EQ(device.save(note("back", "x", 10))["status"], "synced");
+    // A note shared with this user that the server no longer lists: the share has ended.
+    auto shared = json::read_value<records::Note>(note("shared", "y", 10)).value();
+    shared.share = json::Value{{"role", "viewer"}};
+    ASSERT_TRUE(local_store::put_object<notes_store::NotePolicy>(device.store(), "notes", "shared", shared));
+
+    server.fail_next("/v1/workspace/notes/", 503, 2);
+    EXPECT_FALSE(device.invoke("note_delete", {{"id", "gone"}}));
+    EXPECT_FALSE(device.invoke("note_delete", {{"id", "back"}}));
+    server.put_object(user, "notes", "back",
+                      note("back", "edited after the delete", local_store::now_epoch_ms() + 1000));
+    server.clear_requests();
+    EXPECT_EQ(device.ids(), std::vector<std::string>{"back"});
+    EXPECT_EQ(server.count("DELETE", "/v1/workspace/notes/gone"), 1u);
+    EXPECT_EQ(server.count("DELETE", "/v1/workspace/notes/back"), 0u);
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/notes/shared"), 0u);
+    EXPECT_EQ(device.listed("back")["body"], "edited after the delete");
+    EXPECT_FALSE(server.object(user, "notes", "shared"));
+}
+
+}  // namespace
