@@ -1,6 +1,6 @@
 #include "local_store/vault.hpp"
 
-#include "local_store/base64.hpp"
+#include "base64/base64.hpp"
 #include "local_store/database.hpp"
 #include "local_store/random.hpp"
 #include "local_store/secrets.hpp"
@@ -43,11 +43,13 @@ void VaultKeyCache::remember(const std::string& entry_name, const VaultKey& key)
 
 namespace {
 
+constexpr std::string_view invalid_base64 = "Invalid URL-safe Base64 text";
+
 std::expected<VaultKey, std::string> decode_stored_key(std::string_view text)
 {
     std::string bytes;
-    if (auto decoded = decode_base64url(text, bytes); !decoded)
-        return std::unexpected(decoded.error());
+    if (!base64::decode(text, base64::url_safe_unpadded, bytes))
+        return std::unexpected(std::string(invalid_base64));
     if (bytes.size() != VaultKey::size) {
         sodium_memzero(bytes.data(), bytes.size());
         return std::unexpected(std::string("Stored local vault key has an invalid length"));
@@ -164,7 +166,8 @@ std::expected<VaultKey, std::string> create_key(const StoreContext& context, con
     ensure_sodium();
     VaultKey fresh;
     randombytes_buf(fresh.data(), VaultKey::size);
-    std::string text = encode_base64url(std::span<const unsigned char>(fresh.data(), VaultKey::size));
+    std::string text =
+        base64::encode(std::span<const std::uint8_t>(fresh.data(), VaultKey::size), base64::url_safe_unpadded);
     auto written = write_secret(*context.credentials, entry_name, text);
     sodium_memzero(text.data(), text.size());
     if (!written)
@@ -246,7 +249,8 @@ std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey&
     if (rc != 0)
         return std::unexpected(std::string("encrypt local object"));
     sealed.resize(sealed_length);
-    return SealedPayload{encode_base64url(nonce), encode_base64url(sealed)};
+    return SealedPayload{base64::encode(nonce, base64::url_safe_unpadded),
+                         base64::encode(sealed, base64::url_safe_unpadded)};
 }
 
 std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key, std::string_view collection,
@@ -254,10 +258,9 @@ std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key
                                                              std::string_view ciphertext_text, std::string& out,
                                                              DecryptBuffers& buffers)
 {
-    if (auto decoded = decode_base64url(nonce_text, buffers.nonce); !decoded)
-        return decoded;
-    if (auto decoded = decode_base64url(ciphertext_text, buffers.sealed); !decoded)
-        return decoded;
+    if (!base64::decode(nonce_text, base64::url_safe_unpadded, buffers.nonce) ||
+        !base64::decode(ciphertext_text, base64::url_safe_unpadded, buffers.sealed))
+        return std::unexpected(std::string(invalid_base64));
     if (buffers.nonce.size() != nonce_size || buffers.sealed.size() < tag_size)
         return std::unexpected(std::string("decrypt local object"));
 

@@ -1,5 +1,7 @@
 #include "note_collab/registry.hpp"
 
+#include "base64/base64.hpp"
+
 #include "note_collab/session.hpp"
 #include "realtime/notice.hpp"
 #include "records/events.hpp"
@@ -8,7 +10,6 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <fmt/format.h>
-#include <sodium.h>
 
 namespace note_collab {
 
@@ -124,27 +125,9 @@ void CollabRegistry::emit(const std::string& note_id, records::NoteCollabKind ki
     }
 }
 
-std::optional<std::string> decode_frame(std::string_view base64)
-{
-    std::string bytes(base64.size() / 4 * 3 + 3, '\0');
-    std::size_t length = 0;
-    const char* end = nullptr;
-    int failed = sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), base64.data(),
-                                   base64.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL);
-    if (failed != 0 || end != base64.data() + base64.size())
-        return std::nullopt;
-    bytes.resize(length);
-    return bytes;
-}
+std::optional<std::string> decode_frame(std::string_view text) { return base64::decode(text, base64::standard_padded); }
 
-std::string encode_frame(std::string_view bytes)
-{
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.size() - 1);  // the terminating zero
-    return text;
-}
+std::string encode_frame(std::string_view bytes) { return base64::encode(bytes, base64::standard_padded); }
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "local_store/base64.hpp"
+#include "base64/base64.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/secrets.hpp"
@@ -19,7 +19,7 @@ using store_test::StoreTest;
 
 std::string key_text(const VaultKey& key)
 {
-    return encode_base64url(std::span<const unsigned char>(key.data(), VaultKey::size));
+    return base64::encode(std::span<const std::uint8_t>(key.data(), VaultKey::size), base64::url_safe_unpadded);
 }
 
 class VaultTest : public StoreTest { };
@@ -61,9 +61,11 @@ TEST_F(VaultTest, UnusableStoredKeysFailAndAreNeverReplaced)
         std::string error;
     };
     const Case cases[] = {
-        {encode_base64url(std::string(31, 'k')), "Stored local vault key has an invalid length"},
-        {encode_base64url(std::string(33, 'k')), "Stored local vault key has an invalid length"},
-        {encode_base64url(std::string(32, 'k')) + "=", "Invalid URL-safe Base64 text"},
+        {base64::encode(std::string(31, 'k'), base64::url_safe_unpadded),
+         "Stored local vault key has an invalid length"},
+        {base64::encode(std::string(33, 'k'), base64::url_safe_unpadded),
+         "Stored local vault key has an invalid length"},
+        {base64::encode(std::string(32, 'k'), base64::url_safe_unpadded) + "=", "Invalid URL-safe Base64 text"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", c.stored));
@@ -104,8 +106,8 @@ TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
     };
     for (const auto& wrong :
          {Wrong{"tasks", "abd", a.nonce}, Wrong{"notes", "abc", a.nonce}, Wrong{"tasks", "abc", b.nonce},
-          Wrong{"tasks", "abc", encode_base64url(std::string(23, 'n'))},
-          Wrong{"tasks", "abc", encode_base64url(std::string(25, 'n'))}}) {
+          Wrong{"tasks", "abc", base64::encode(std::string(23, 'n'), base64::url_safe_unpadded)},
+          Wrong{"tasks", "abc", base64::encode(std::string(25, 'n'), base64::url_safe_unpadded)}}) {
         auto opened = decrypt_object_payload(key, wrong.collection, wrong.id, wrong.nonce, a.ciphertext);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error(), "decrypt local object");
@@ -131,14 +133,6 @@ TEST_F(VaultTest, LostKeyEntryIsNotReplacedWhileRowsNeedIt)
     // Another user's empty store still gets a key of its own.
     ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "fresh"));
     EXPECT_TRUE(load_local_vault_key(fresh_context()));
-}
-
-TEST(Base64Url, DecodesStrictly)
-{
-    EXPECT_EQ(*decode_base64url("aGk"), "hi");
-    EXPECT_EQ(encode_base64url(std::string("\xfb\xff")), "-_8");
-    for (std::string_view bad : {"aGk=", "aG k", "aGk\n", "aGl", "a", "+/8", "aG=k"})
-        EXPECT_FALSE(decode_base64url(bad)) << bad;
 }
 
 TEST_F(VaultTest, ConcurrentFirstUseInThreadsCreatesOneKey)

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include "base64/base64.hpp"
+
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -17,20 +19,19 @@ bool sodium_ready()
     return ready;
 }
 
+// The files may be wrapped: line breaks are dropped, the rest decoded strictly.
 std::optional<std::vector<std::uint8_t>> from_base64(std::string_view text)
 {
-    if (text.empty())
+    std::string unwrapped;
+    for (char c : text)
+        if (c != '\r' && c != '\n')
+            unwrapped += c;
+    if (unwrapped.empty())
         return std::nullopt;
-    std::vector<std::uint8_t> bytes(text.size());
-    std::size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), "\r\n", &length, &end,
-                          sodium_base64_VARIANT_ORIGINAL) != 0)
+    auto bytes = base64::decode(unwrapped, base64::standard_padded);
+    if (!bytes)
         return std::nullopt;
-    if (end != text.data() + text.size())
-        return std::nullopt;
-    bytes.resize(length);
-    return bytes;
+    return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 std::vector<std::string_view> lines_of(std::string_view text)
