@@ -8,8 +8,8 @@
 #include "backend_auth/session.hpp"
 #include "backend_auth/sign_in.hpp"
 #include "http/status_text.hpp"
-#include "http/text.hpp"
 #include "local_store/secrets.hpp"
+#include "text/utf8.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 
@@ -155,7 +155,7 @@ CommandResult backend_auth_export_account(Backend& backend)
     auto body = response->complete_body();
     if (!body)
         return std::unexpected("error decoding response body");
-    auto saved = save_account_export(backend.hooks(), http::decode_utf8_lossy(*body));
+    auto saved = save_account_export(backend.hooks(), text::lossy_utf8(*body));
     if (!saved)
         return std::unexpected(saved.error());
     return json::Value(saved->string());

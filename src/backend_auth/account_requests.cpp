@@ -5,8 +5,8 @@
 #include "backend_auth/session.hpp"
 #include "backend_auth/tokens.hpp"
 #include "http/status_text.hpp"
-#include "http/text.hpp"
 #include "local_store/secrets.hpp"
+#include "text/utf8.hpp"
 #include "json/read.hpp"
 #include "json/value.hpp"
 
@@ -77,7 +77,7 @@ std::expected<http::Response, std::string> check_account_reply(Backend& backend,
             return std::unexpected(cleared.error());
         return std::unexpected(fmt::format("Request failed with status {}", status));
     }
-    auto text = response.body_error ? std::string() : http::decode_utf8_lossy(response.body);
+    auto text = response.body_error ? std::string() : text::lossy_utf8(response.body);
     if (auto message = backend_message(text))
         return std::unexpected(*message);
     if (trim_unicode_white_space(text).empty())

@@ -10,6 +10,7 @@
 #include "http/status_text.hpp"
 #include "http/text.hpp"
 #include "local_store/secrets.hpp"
+#include "text/utf8.hpp"
 
 namespace backend_auth {
 namespace {
@@ -47,7 +48,7 @@ build_body(const records::BackendCredentialsRequest& credentials)
 
 std::string auth_failure(const http::Response& response)
 {
-    auto text = response.body_error ? std::string() : http::decode_utf8_lossy(response.body);
+    auto text = response.body_error ? std::string() : text::lossy_utf8(response.body);
     if (trim_unicode_white_space(text).empty())
         return fmt::format("Backend auth failed with status {}", http::status_text(response.status));
     return fmt::format("Backend auth failed with status {}: {}", http::status_text(response.status), text);

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "http/text.hpp"
+#include "text/utf8.hpp"
 
 namespace backend_workspace {
 
@@ -36,7 +36,7 @@ std::expected<std::string, std::string> backend_get_text(Backend& backend, std::
     auto body = response->complete_body();
     if (!body)
         return std::unexpected("error decoding response body");
-    return http::decode_utf8_lossy(*body);
+    return text::lossy_utf8(*body);
 }
 
 std::expected<http::Response, std::string> send_chat_stream_request(http::Client& client, std::string_view base_url,

@@ -4,7 +4,7 @@
 
 #include "http/client.hpp"
 #include "http/status_text.hpp"
-#include "http/text.hpp"
+#include "text/utf8.hpp"
 
 namespace changelog {
 
@@ -49,7 +49,7 @@ std::expected<std::string, std::string> fetch_changelog_text(const FetchSettings
         return std::unexpected(fmt::format("changelog body: larger than {} bytes", settings.max_body_bytes));
     if (response->body_error)
         return std::unexpected(fmt::format("changelog body: {}", *response->body_error));
-    return http::decode_utf8_lossy(body);
+    return text::lossy_utf8(body);
 }
 
 }  // namespace changelog

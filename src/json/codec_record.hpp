@@ -36,8 +36,11 @@ struct Codec<T> {
     }
 
     // The key's position in the declaration, or `count` for an undeclared key.
-    static std::size_t match(std::string_view key)
+    // `expected` is tried first: keys mostly come in declared order.
+    static std::size_t match(std::string_view key, std::size_t expected = count)
     {
+        if (expected < count && same_key(form.keys[expected], key))
+            return expected;
         for (std::size_t i = 0; i < count; ++i) {
             if (form.keys[i] == key)
                 return i;
@@ -118,6 +121,17 @@ struct Codec<T> {
 
 private:
     using Seen = std::bitset<count == 0 ? 1 : count>;
+
+    // Keys are short: a byte loop beats a call to memcmp.
+    static bool same_key(std::string_view declared, std::string_view key)
+    {
+        if (declared.size() != key.size())
+            return false;
+        for (std::size_t i = 0; i < key.size(); ++i)
+            if (declared[i] != key[i])
+                return false;
+        return true;
+    }
 
     static constexpr bool keeps_rest = form.rest != nullptr;
 
@@ -235,6 +249,7 @@ private:
         Seen seen;
         bool first = true;
         std::string scratch;
+        std::size_t expected = 0;
         for (;;) {
             std::string_view key;
             bool more = false;
@@ -242,7 +257,8 @@ private:
                 return status;
             if (!more)
                 break;
-            std::size_t index = match(key);
+            std::size_t index = match(key, expected);
+            expected = index + 1;
             if (index == count) {
                 if (auto status = reader.expect_colon(); !status)
                     return status;

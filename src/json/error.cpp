@@ -1,6 +1,6 @@
 #include "json/error.hpp"
 
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 #include <array>
 #include <charconv>
@@ -131,7 +131,7 @@ Failure duplicate_field(std::string_view key) { return fail(fmt::format("duplica
 
 Failure unknown_variant(std::string_view met, const std::string_view* spellings, std::size_t count)
 {
-    std::string shown = lossy_utf8(met);
+    std::string shown = text::lossy_utf8(met);
     met = shown;
     if (count == 0)
         return fail(fmt::format("unknown variant `{}`, there are no variants", met));

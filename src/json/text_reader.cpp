@@ -6,7 +6,11 @@
 #include <cstring>
 #include <limits>
 
-#include "json/utf8.hpp"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "text/utf8.hpp"
 
 namespace json {
 
@@ -194,16 +198,40 @@ ReadStatus TextReader::read_string(std::string& out)
 
 namespace {
 
-constexpr std::uint64_t repeated(unsigned char byte) { return 0x0101010101010101ULL * byte; }
+bool is_special(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
-// Eight bytes at a time: whether any is a quote, a backslash or a control
-// character (the bytes a string scan must stop at), and whether any is
-// outside ASCII (so that the string needs a UTF-8 check).
-bool has_special_byte(std::uint64_t word)
+// The end of the run of plain string bytes at `p`: the first quote, backslash
+// or control character, or `end`. Sets `non_ascii` when the run holds a byte
+// outside ASCII, so that only such strings pay for the UTF-8 check.
+[[gnu::always_inline]] inline const char* plain_run_end(const char* p, const char* end, bool& non_ascii)
 {
-    auto has_zero = [](std::uint64_t x) { return (x - repeated(1)) & ~x & repeated(0x80); };
-    std::uint64_t below_space = (word - repeated(0x20)) & ~word & repeated(0x80);
-    return (has_zero(word ^ repeated('"')) | has_zero(word ^ repeated('\\')) | below_space) != 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+        __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        auto special_mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (special_mask != 0) {
+            // Only the bytes before the special one belong to the run.
+            non_ascii = non_ascii || (high_mask & ((special_mask & -special_mask) - 1)) != 0;
+            return p + __builtin_ctz(special_mask);
+        }
+        non_ascii = non_ascii || high_mask != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (is_special(c))
+            return p;
+        non_ascii = non_ascii || c >= 0x80;
+    }
+    return p;
 }
 
 }  // namespace
@@ -212,24 +240,10 @@ ReadStatus TextReader::read_string(std::string_view& out, std::string& scratch)
 {
     const char* start = cursor_;
     bool copied = false;
-    std::uint64_t high_bits = 0;
+    bool non_ascii = false;
     scratch.clear();
     for (;;) {
-        while (end_ - cursor_ >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, cursor_, 8);
-            if (has_special_byte(word))
-                break;
-            high_bits |= word;
-            cursor_ += 8;
-        }
-        while (cursor_ < end_) {
-            unsigned char c = static_cast<unsigned char>(*cursor_);
-            if (c == '"' || c == '\\' || c < 0x20)
-                break;
-            high_bits |= c;
-            ++cursor_;
-        }
+        cursor_ = plain_run_end(cursor_, end_, non_ascii);
         if (cursor_ == end_)
             return fail_here("EOF while parsing a string");
         char c = *cursor_;
@@ -241,7 +255,7 @@ ReadStatus TextReader::read_string(std::string_view& out, std::string& scratch)
                 out = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
             }
             eat();
-            if ((high_bits & repeated(0x80)) != 0 && !is_valid_utf8(out))
+            if (non_ascii && !text::is_valid_utf8(out))
                 return fail_here("invalid unicode code point");
             return {};
         }
@@ -252,7 +266,7 @@ ReadStatus TextReader::read_string(std::string_view& out, std::string& scratch)
             if (auto status = read_escape(scratch); !status)
                 return status;
             // Escapes produce well-formed UTF-8, but the check covers them too.
-            high_bits |= repeated(0x80);
+            non_ascii = true;
             start = cursor_;
             continue;
         }
@@ -344,12 +358,8 @@ ReadStatus TextReader::read_unicode_escape(std::string& scratch)
 ReadStatus TextReader::skip_string()
 {
     for (;;) {
-        while (cursor_ < end_) {
-            unsigned char c = static_cast<unsigned char>(*cursor_);
-            if (c == '"' || c == '\\' || c < 0x20)
-                break;
-            ++cursor_;
-        }
+        bool non_ascii = false;
+        cursor_ = plain_run_end(cursor_, end_, non_ascii);
         if (cursor_ == end_)
             return fail_here("EOF while parsing a string");
         char c = *cursor_++;

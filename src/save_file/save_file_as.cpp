@@ -8,7 +8,7 @@
 
 #include "save_file/atomic_write.hpp"
 #include "save_file/suggested_name.hpp"
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace save_file {
 namespace {
@@ -70,7 +70,7 @@ command::CommandResult save_file_as(command::State<platform::FileDialogs> dialog
         return json::Value(nullptr);
     if (auto written = replace_file(*outcome.path, bytes); !written)
         return std::unexpected(fmt::format("could not write the file: {}", written.error()));
-    return json::Value(json::lossy_utf8(*outcome.path));
+    return json::Value(text::lossy_utf8(*outcome.path));
 }
 
 }  // namespace save_file

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "json/utf8.hpp"
+#include "text/utf8.hpp"
 
 namespace save_file {
 namespace {
@@ -49,7 +49,7 @@ std::string suggested_file_name(std::string_view name)
     auto last = last_component(name);
     if (!last)
         return "download";
-    return json::lossy_utf8(*last);
+    return text::lossy_utf8(*last);
 }
 
 std::optional<platform::FileFilter> extension_filter(std::string_view name)
@@ -62,7 +62,7 @@ std::optional<platform::FileFilter> extension_filter(std::string_view name)
         return std::nullopt;
     std::string_view extension = last->substr(dot + 1);
     // An empty extension ("report.") or one that is not valid text gets no filter.
-    if (extension.empty() || !json::is_valid_utf8(extension))
+    if (extension.empty() || !text::is_valid_utf8(extension))
         return std::nullopt;
     std::string label(extension);
     for (char& c : label)

@@ -5,19 +5,6 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-std::size_t sequence_length(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xE0) == 0xC0)
-        return 2;
-    if ((lead & 0xF0) == 0xE0)
-        return 3;
-    if ((lead & 0xF8) == 0xF0)
-        return 4;
-    return 0;
-}
-
 // The white space that starts at `offset`, in bytes; 0 when there is none.
 std::size_t white_space_at(std::string_view text, std::size_t offset)
 {
@@ -36,23 +23,6 @@ std::size_t last_sequence_start(std::string_view text)
 }
 
 }  // namespace
-
-std::optional<CodePoint> decode_utf8_at(std::string_view text, std::size_t offset)
-{
-    if (offset >= text.size())
-        return std::nullopt;
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[offset + i]); };
-    const std::size_t length = sequence_length(byte(0));
-    if (length == 0 || text.size() - offset < length)
-        return std::nullopt;
-    char32_t value = length == 1 ? byte(0) : byte(0) & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (!is_continuation(byte(i)))
-            return std::nullopt;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    return CodePoint{value, length};
-}
 
 bool is_white_space(char32_t c)
 {

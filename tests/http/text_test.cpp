@@ -19,21 +19,6 @@ TEST(StatusText, WritesCodeAndPhraseOrTheUnknownMarker)
     }
 }
 
-TEST(DecodeUtf8Lossy, ReplacesEachInvalidSequenceOnce)
-{
-    EXPECT_EQ(http::decode_utf8_lossy("plain \xC3\xA9t\xC3\xA9"), "plain \xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(http::decode_utf8_lossy("a\xFF"
-                                      "b"),
-              "a\xEF\xBF\xBD"
-              "b");
-    // A truncated three-byte sequence is one replacement, not two.
-    EXPECT_EQ(http::decode_utf8_lossy("x\xE2\x82y"), "x\xEF\xBF\xBDy");
-    // Surrogates and overlong forms are not UTF-8.
-    EXPECT_EQ(http::decode_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(http::decode_utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-    EXPECT_EQ(http::decode_utf8_lossy("end\xF0\x9F\x98"), "end\xEF\xBF\xBD");
-}
-
 TEST(CodePointCount, CountsCharactersNotBytes)
 {
     EXPECT_EQ(http::code_point_count("abc"), 3u);

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "text/utf8.hpp"
 #include "json/read.hpp"
-#include "json/utf8.hpp"
 
 namespace platform {
 namespace {
@@ -36,7 +36,7 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
 std::string error_text(Reply reply)
 {
     if (const json::Value* value = reply.value(); value && value->is_string())
-        return json::lossy_utf8(value->get_ref<const std::string&>());
+        return text::lossy_utf8(value->get_ref<const std::string&>());
     reply.prepare_for_page();
     return reply.page_text();
 }

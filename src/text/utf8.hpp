@@ -1,0 +1,27 @@
+#pragma once
+// The program's one UTF-8 decoder. Strict: no overlong forms, no surrogates,
+// nothing above U+10FFFF, no cut-off sequence.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+struct CodePoint {
+    char32_t value;
+    std::size_t length;  // bytes of its UTF-8 sequence
+};
+
+// The code point whose well-formed sequence starts at `offset`; nullopt for a
+// byte that does not begin one.
+std::optional<CodePoint> decode_utf8_at(std::string_view text, std::size_t offset);
+
+bool is_valid_utf8(std::string_view text);
+
+// `bytes` with each ill-formed sequence (the longest start of one that could
+// still have become well formed, else one byte) replaced by one U+FFFD, so
+// that bytes from outside can be shown or quoted.
+std::string lossy_utf8(std::string_view bytes);
+
+}  // namespace text

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "text/utf8.hpp"
+
+namespace {
+
+TEST(LossyUtf8, ReplacesEachInvalidSequenceOnce)
+{
+    EXPECT_EQ(text::lossy_utf8("plain \xC3\xA9t\xC3\xA9"), "plain \xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(text::lossy_utf8("a\xFF"
+                               "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+    // A truncated three-byte sequence is one replacement, not two.
+    EXPECT_EQ(text::lossy_utf8("x\xE2\x82y"), "x\xEF\xBF\xBDy");
+    // Surrogates and overlong forms are not UTF-8.
+    EXPECT_EQ(text::lossy_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(text::lossy_utf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(text::lossy_utf8("end\xF0\x9F\x98"), "end\xEF\xBF\xBD");
+}
+
+TEST(Utf8, OneStrictDecoderForEveryCheck)
+{
+    // Well formed, at the edges of each length and range.
+    for (std::string_view good : {"", "abc", "\x7F", "\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xED\x9F\xBF",
+                                  "\xEE\x80\x80", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF"}) {
+        EXPECT_TRUE(text::is_valid_utf8(good)) << good;
+        EXPECT_EQ(text::lossy_utf8(good), good);
+    }
+    // Overlong forms, surrogates, beyond U+10FFFF, stray and missing continuations.
+    for (std::string_view bad :
+         {"\xC0\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xF0\x8F\xBF\xBF",
+          "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xC2", "\xE2\x82", "abcdefgh\xFF"}) {
+        EXPECT_FALSE(text::is_valid_utf8(bad)) << bad;
+        EXPECT_FALSE(text::decode_utf8_at(bad, 0) && text::decode_utf8_at(bad, 0)->length == bad.size()) << bad;
+    }
+    EXPECT_FALSE(text::decode_utf8_at("\xC0\xA0", 0));  // an overlong space is no code point at all
+    EXPECT_FALSE(text::decode_utf8_at("\xED\xA0\x80", 0));
+}
+
+}  // namespace
