@@ -15,6 +15,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 echo "== native tests"
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
 
+echo "== benchmarks, short run"
+scripts/bench.sh --short
+
 echo "== front-end tests"
 # The command and event names the native build declares, for the bridge's tests.
 export ZINTRA_BRIDGE_CONTRACT="$PWD/build/asan/bridge_contract.json"

@@ -1,10 +1,20 @@
 // Reading and writing a 10,000-record JSON array of a task-like record with
-// our typed reader and writer, beside general DOM parses of the same bytes
-// (nlohmann and Boost.JSON) as the yardstick.
+// our typed reader and writer, beside general parses of the same bytes as the
+// yardstick: Boost.JSON with its monotonic resource (the bar the typed read
+// must meet), simdjson (the anchor: the fastest DOM parse there is) and
+// nlohmann. At the end the ratios of this run are printed.
+//
+//   bench_json                 full run
+//   bench_json --short         a few seconds, to check that everything still runs
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <boost/json.hpp>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,6 +161,30 @@ void BM_BoostJsonParse(benchmark::State& state)
     set_bytes(state);
 }
 
+void BM_BoostJsonMonotonicParse(benchmark::State& state)
+{
+    const std::string& text = fixture();
+    for (auto _ : state) {
+        boost::json::monotonic_resource resource;
+        auto value = boost::json::parse(text, &resource);
+        benchmark::DoNotOptimize(value);
+    }
+    set_bytes(state);
+}
+
+void BM_SimdjsonParse(benchmark::State& state)
+{
+    simdjson::padded_string text(fixture());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        auto document = parser.parse(text);
+        if (document.error())
+            state.SkipWithError(simdjson::error_message(document.error()));
+        benchmark::DoNotOptimize(document);
+    }
+    set_bytes(state);
+}
+
 void BM_NlohmannParse(benchmark::State& state)
 {
     const std::string& text = fixture();
@@ -174,11 +208,67 @@ void BM_ValueThenTypedRead(benchmark::State& state)
     set_bytes(state);
 }
 
+// The console output, plus the time per iteration of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // The fastest repetition: the others lost time to whatever else the machine ran.
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
+                continue;
+            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [slot, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
+            if (!added && seconds < slot->second)
+                slot->second = seconds;
+        }
+    }
+    void print_ratio(const char* what, const char* measured, const char* baseline) const
+    {
+        auto a = seconds_.find(measured), b = seconds_.find(baseline);
+        if (a == seconds_.end() || b == seconds_.end())
+            return;
+        std::printf("%-50s %6.2f  (%.2f ms / %.2f ms)\n", what, a->second / b->second, a->second * 1e3,
+                    b->second * 1e3);
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoostJsonMonotonicParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueThenTypedRead)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    // Five repetitions unless told otherwise; --short runs each once, briefly.
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char short_time[] = "--benchmark_min_time=0.02";
+    std::vector<char*> args(argv, argv + argc);
+    auto short_flag =
+        std::find_if(args.begin(), args.end(), [](char* arg) { return std::strcmp(arg, "--short") == 0; });
+    if (short_flag != args.end())
+        *short_flag = short_time;
+    else
+        args.insert(args.begin() + 1, repetitions);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\nTime ratios of this run (below 1: faster than the baseline)\n");
+    reporter.print_ratio("typed read / Boost.JSON parse (monotonic)", "BM_TypedRead", "BM_BoostJsonMonotonicParse");
+    reporter.print_ratio("typed read / simdjson parse", "BM_TypedRead", "BM_SimdjsonParse");
+    reporter.print_ratio("Boost.JSON parse (monotonic) / simdjson parse", "BM_BoostJsonMonotonicParse",
+                         "BM_SimdjsonParse");
+    reporter.print_ratio("typed write / typed read", "BM_TypedWrite", "BM_TypedRead");
+    return 0;
+}
