@@ -1,7 +1,7 @@
 // Shared pieces of the end-to-end tests: a private X server, WebKitWebDriver spoken to
 // over the W3C WebDriver protocol, a temporary home per run, and condition waits.
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -109,7 +109,22 @@ export async function startDriver(env) {
   child.stderr.on("data", (chunk) => (log += chunk));
   const base = `http://127.0.0.1:${port}`;
   await waitFor("WebKitWebDriver to listen", async () => (await fetch(`${base}/status`)).ok, 20000);
-  return { base, log: () => log, stop: () => stopProcess(child) };
+  return { base, env, log: () => log, stop: () => stopProcess(child) };
+}
+
+/**
+ * Resolves once no program holds the instance lock of `env`'s runtime folder. A closed
+ * session's program may take a moment to end on a busy machine; a program started
+ * before then would hand over to it and end, and the new session would never start.
+ */
+async function programEnded(env) {
+  const lock = join(env.XDG_RUNTIME_DIR, "com.zintra.app", "instance.lock");
+  if (!existsSync(lock)) return;
+  await waitFor(
+    "the closed program to end",
+    async () => (await runCommand("flock", ["--nonblock", lock, "true"], { PATH: process.env.PATH })).code === 0,
+    120000,
+  );
 }
 
 async function request(method, url, body) {
@@ -138,7 +153,10 @@ export async function openSession(driver, args = []) {
     id: created.sessionId,
     get: (path) => request("GET", `${url}${path}`),
     post: (path, body = {}) => request("POST", `${url}${path}`, body),
-    close: () => request("DELETE", url).catch(() => {}),
+    close: async () => {
+      await request("DELETE", url).catch(() => {});
+      if (driver.env?.XDG_RUNTIME_DIR) await programEnded(driver.env);
+    },
     /** Runs a script in the page and returns its value. */
     execute: (script, args = []) => request("POST", `${url}/execute/sync`, { script, args }),
     /** Sends one call through the page's bridge and resolves with {ok, value}. */
