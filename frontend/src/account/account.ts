@@ -1,6 +1,7 @@
 // The account commands, each run through the lost-session check so that a
 // dead session makes the shell look again.
-import { invoke, isLostSession } from "../bridge/commands";
+import { invoke, isLostSession, type CommandName, type CommandResult } from "../bridge/commands";
+import type { InvokeArgs } from "../bridge/commandTable";
 import { createCell, parseFlag } from "../storage/cell";
 
 export const AUTH_CHANGED = "zintra:backend-auth-changed";
@@ -77,9 +78,9 @@ export function onAuthChanged(handler: () => void): () => void {
   return () => window.removeEventListener(AUTH_CHANGED, handler);
 }
 
-async function accountCall<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+async function accountCall<Name extends CommandName>(cmd: Name, ...args: InvokeArgs<Name>): Promise<CommandResult<Name>> {
   try {
-    return await invoke<T>(cmd, args);
+    return await invoke(cmd, ...args);
   } catch (error) {
     if (isLostSession(error)) announceAuthChanged();
     throw error;
@@ -117,7 +118,7 @@ export async function signIn(request: SignInRequest): Promise<unknown> {
 }
 
 export async function readAccount(): Promise<{ user: AccountUser | null; device: unknown }> {
-  const result = (await accountCall<{ user?: unknown; device?: unknown }>("backend_me")) ?? {};
+  const result = (await accountCall("backend_me")) ?? {};
   return { user: normalizeUser(result.user), device: result.device ?? null };
 }
 
@@ -138,7 +139,7 @@ export const changeEmail = async (password: string, newEmail: string) =>
 export const changeDisplayName = async (displayName: string) =>
   normalizeUser(await accountCall("backend_auth_change_profile", { request: { displayName } }));
 
-export const exportAccount = () => accountCall<string>("backend_auth_export_account");
+export const exportAccount = () => accountCall("backend_auth_export_account");
 
 export async function deleteAccount(password: string): Promise<unknown> {
   const result = await accountCall("backend_auth_delete_account", { request: { password } });

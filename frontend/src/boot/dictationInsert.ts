@@ -64,7 +64,7 @@ export function isForThisWindow(target: string | null | undefined, label: string
 }
 
 export function startDictationInsertListener(): void {
-  listen<InsertRequest>("zintra://dictation-insert", async (request) => {
+  listen("zintra://dictation-insert", async (request: InsertRequest | null) => {
     if (!request || !isForThisWindow(request.window, currentWindowLabel())) return;
     let inserted = false;
     try {

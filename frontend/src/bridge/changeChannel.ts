@@ -1,10 +1,11 @@
 import { emit, logFailure } from "./commands";
 import { subscribeCrossWindow } from "./subscription";
+import type { ChangeEvent, PageEventName } from "./eventTable";
 
 export interface ChangeChannelSpec {
   name: string;
   local: string;
-  crossWindow?: string;
+  crossWindow?: PageEventName;
 }
 
 export type ChangePayload<T extends object> = T & { sourceId: string };
@@ -27,14 +28,15 @@ export function createChangeChannel<T extends object>(spec: ChangeChannelSpec): 
     emit(detail) {
       const payload = { ...detail, sourceId };
       window.dispatchEvent(new CustomEvent(spec.local, { detail: payload }));
-      if (spec.crossWindow) logFailure(emit(spec.crossWindow, payload), `emit ${spec.name} changed`);
+      if (spec.crossWindow) logFailure(emit(spec.crossWindow, payload as unknown as ChangeEvent), `emit ${spec.name} changed`);
     },
     subscribe(handler) {
       const onLocal = (event: Event) => handler((event as CustomEvent<ChangePayload<T>>).detail);
       window.addEventListener(spec.local, onLocal);
       // This window's own sends already arrived in-page; only others' count here.
       const stopCross = spec.crossWindow
-        ? subscribeCrossWindow<ChangePayload<T> | null>(spec.crossWindow, (payload) => {
+        ? subscribeCrossWindow(spec.crossWindow, (received) => {
+            const payload = received as ChangePayload<T> | null;
             if (payload && payload.sourceId !== sourceId) handler(payload);
           })
         : () => {};

@@ -2,33 +2,41 @@
 // every view uses to call them the same way.
 import * as transport from "./transport";
 import { errorText } from "./errors";
+import type { CommandName, CommandResult, InvokeArgs } from "./commandTable";
+import type { EventName, EventPayload, PageEventName } from "./eventTable";
 
 export { errorText, friendlyErrorText, isLostSession, isOffline, offlineText, userErrorText } from "./errors";
 export { isNativeShell, currentWindowLabel } from "./transport";
+export type { CommandArgs, CommandName, CommandResult } from "./commandTable";
+export type { EventName, EventPayload, PageEventName } from "./eventTable";
 
 export interface ListenOptions {
   /** Only deliver events that were sent to windows with this label. */
   target?: string;
 }
 
-/** Runs a native command; resolves with its JSON result, rejects with its error. */
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return transport.invoke<T>(cmd, args);
+/** Runs a native command of the command table; resolves with its JSON result, rejects with its error. */
+export function invoke<Name extends CommandName>(cmd: Name, ...[args]: InvokeArgs<Name>): Promise<CommandResult<Name>> {
+  return transport.invoke<CommandResult<Name>>(cmd, (args ?? {}) as Record<string, unknown>);
 }
 
 /** Listens to a cross-window event; resolves with the function that stops listening. */
-export function listen<T = unknown>(event: string, handler: (payload: T) => void, options: ListenOptions = {}): Promise<() => void> {
+export function listen<Name extends EventName>(
+  event: Name,
+  handler: (payload: EventPayload<Name>) => void,
+  options: ListenOptions = {},
+): Promise<() => void> {
   if (options.target && options.target !== transport.currentWindowLabel()) {
     return Promise.resolve(() => {});
   }
-  return transport.listen<T>(event, handler);
+  return transport.listen<EventPayload<Name>>(event, handler);
 }
 
 /** Like `listen`, but stops after the first delivery. */
-export async function once<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
+export async function once<Name extends EventName>(event: Name, handler: (payload: EventPayload<Name>) => void): Promise<() => void> {
   let stop: (() => void) | null = null;
   let done = false;
-  const unlisten = await transport.listen<T>(event, (payload) => {
+  const unlisten = await transport.listen<EventPayload<Name>>(event, (payload) => {
     if (done) return;
     done = true;
     stop?.();
@@ -39,11 +47,12 @@ export async function once<T = unknown>(event: string, handler: (payload: T) => 
   return unlisten;
 }
 
-export function emit(event: string, payload?: unknown): Promise<void> {
+/** Sends a page event to every window; the native events are the program's own to send. */
+export function emit<Name extends PageEventName>(event: Name, payload: EventPayload<Name>): Promise<void> {
   return transport.emit(event, payload);
 }
 
-export function emitTo(label: string, event: string, payload?: unknown): Promise<void> {
+export function emitTo<Name extends PageEventName>(label: string, event: Name, payload: EventPayload<Name>): Promise<void> {
   return transport.emitTo(label, event, payload);
 }
 
@@ -80,7 +89,7 @@ function decodeBase64(text: string): Uint8Array {
 
 /** Downloads an attachment and offers it for saving under the given name. */
 export async function saveAttachmentAs(id: string, name: string): Promise<unknown> {
-  const reply = await invoke<{ dataBase64?: unknown }>("attachment_download", { id });
+  const reply = await invoke("attachment_download", { id });
   if (typeof reply?.dataBase64 !== "string") throw new Error(errorText("The attachment arrived without data."));
   return saveFileAs(name, decodeBase64(reply.dataBase64));
 }

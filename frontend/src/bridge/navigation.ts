@@ -21,7 +21,7 @@ export interface NavigationRequest {
 }
 
 const NAVIGATE_LOCAL = "zintra:navigate";
-const NAVIGATE_CROSS = "zintra://navigate";
+const NAVIGATE_CROSS = "zintra://navigate" as const;
 const NAVIGATE_BACK = "zintra:navigate-back";
 
 let requestCounter = 0;
@@ -59,7 +59,7 @@ export function onPageRequest(handler: (request: NavigationRequest) => void): ()
 }
 
 export function onPageRequestShell(handler: (request: NavigationRequest) => void): () => void {
-  return subscribeCrossWindow<NavigationRequest | null>(NAVIGATE_CROSS, (request) => {
+  return subscribeCrossWindow(NAVIGATE_CROSS, (request: NavigationRequest | null) => {
     if (request && typeof request.page === "string") handler(request);
   });
 }

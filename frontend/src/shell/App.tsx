@@ -3,7 +3,7 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../appearance/i18n";
 import { SignInGate } from "../account/SignInGate";
-import { listen } from "../bridge/commands";
+import { subscribeCrossWindow } from "../bridge/subscription";
 import {
   contextOfRequest,
   createRequestDeduper,
@@ -140,23 +140,14 @@ function Frame({ userKey }: { userKey: string }) {
       onPageRequestShell(handleRequest),
       onBackRequest(() => guarded(() => change((ws) => W.back(ws)))),
     ];
-    let stopSideChat: (() => void) | null = null;
-    let active = true;
-    listen("zintra://open-side-chat", () => {
-      const size = gridSize.current;
-      const ws = latest.current;
-      const layout = W.shownGroup(ws).layout;
-      const beside = canSplit(layout, layout.focusId, "horizontal", size);
-      change((current) => W.dockPage(current, { page: "companion" }, beside));
-    }).then(
-      (stop) => (active ? (stopSideChat = stop) : stop()),
-      () => {},
+    stops.push(
+      subscribeCrossWindow("zintra://open-side-chat", () => {
+        const layout = W.shownGroup(latest.current).layout;
+        const beside = canSplit(layout, layout.focusId, "horizontal", gridSize.current);
+        change((current) => W.dockPage(current, { page: "companion" }, beside));
+      }),
     );
-    return () => {
-      active = false;
-      stops.forEach((stop) => stop());
-      stopSideChat?.();
-    };
+    return () => stops.forEach((stop) => stop());
   }, [handleRequest, guarded, change]);
 
   useShellShortcuts({

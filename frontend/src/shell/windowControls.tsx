@@ -1,10 +1,12 @@
 import type { MouseEvent as ReactMouseEvent } from "react";
 import { t } from "../appearance/i18n";
-import { invoke, logFailure } from "../bridge/commands";
+import { invoke, logFailure, type CommandName } from "../bridge/commands";
 import { classNames } from "../widgets/classNames";
 import { Icon } from "../widgets/icons";
 
-const run = (cmd: string) => logFailure(invoke(cmd), cmd);
+type WindowCommand = Extract<CommandName, "window_minimize" | "window_maximize" | "window_close" | "plugin:window|start_dragging">;
+
+const run = (cmd: WindowCommand) => logFailure(invoke(cmd), cmd);
 
 const CONTROLS = "button, input, select, textarea, a, [role='tab'], [data-no-drag]";
 

@@ -1,0 +1,137 @@
+// Every native command the page may invoke, with its arguments and its result,
+// mirrored from the program's command table. `invoke` accepts only these names
+// and arguments of these shapes; a test compares the names with the list the
+// native build writes, so neither side can drift.
+
+/** A record as the native side stores it; the data layers normalise it on every read. */
+export type JsonRecord = Record<string, unknown>;
+
+export interface SessionStatusRecord {
+  baseUrl: string;
+  signedIn: boolean;
+  userId: string | null;
+}
+
+export interface AccountUserRecord {
+  id: string;
+  email: string;
+  displayName: string | null;
+  avatarUrl: string | null;
+}
+
+export interface CredentialsRequest {
+  email: string;
+  password: string;
+  displayName?: string;
+  deviceName: string;
+}
+
+export interface UpdateOffer {
+  version: string;
+  currentVersion: string;
+  notes: string;
+  date: string | null;
+}
+
+export interface HitRect {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+}
+
+type NoArgs = Record<string, never>;
+
+/** A command's arguments and result; only the types matter, the value is a name in the table. */
+export interface Signature<Args extends object, Result> {
+  readonly __args?: Args;
+  readonly __result?: Result;
+}
+
+const command = <Args extends object = NoArgs, Result = null>(): Signature<Args, Result> => ({});
+
+export const COMMANDS = {
+  // Account and session.
+  backend_status: command<NoArgs, SessionStatusRecord>(),
+  backend_set_base_url: command<{ request: { baseUrl: string } }, SessionStatusRecord>(),
+  backend_auth_login: command<{ request: CredentialsRequest }, JsonRecord>(),
+  backend_auth_register: command<{ request: CredentialsRequest }, JsonRecord>(),
+  backend_me: command<NoArgs, { user?: unknown; device?: unknown } | null>(),
+  backend_auth_clear: command<NoArgs, SessionStatusRecord>(),
+  backend_auth_change_password: command<{ request: { currentPassword: string; newPassword: string } }>(),
+  backend_auth_change_email: command<{ request: { password: string; newEmail: string } }, AccountUserRecord>(),
+  backend_auth_change_profile: command<{ request: { displayName: string } }, AccountUserRecord>(),
+  backend_auth_delete_account: command<{ request: { password: string } }>(),
+  backend_auth_export_account: command<NoArgs, string>(),
+
+  // Synced collections.
+  tasks_list: command<NoArgs, JsonRecord[]>(),
+  task_save: command<{ task: JsonRecord }>(),
+  task_delete: command<{ id: string }>(),
+  task_overlays_list: command<NoArgs, JsonRecord[]>(),
+  task_overlay_save: command<{ overlay: JsonRecord }>(),
+  task_overlay_delete: command<{ id: string }>(),
+  categories_list: command<NoArgs, JsonRecord[]>(),
+  category_save: command<{ category: JsonRecord }>(),
+  category_delete: command<{ id: string }>(),
+  zones_list: command<NoArgs, JsonRecord[]>(),
+  zone_save: command<{ zone: JsonRecord }>(),
+  zone_delete: command<{ id: string }>(),
+  sync_v2_enabled: command<{ collection?: string }, boolean>(),
+  set_sync_v2_enabled: command<{ enabled: boolean }>(),
+  set_sync_v2_collection: command<{ collection: string; enabled: boolean }>(),
+
+  // Note collaboration.
+  note_collab_open: command<{ noteId: string }>(),
+  note_collab_send: command<{ noteId: string; data: string }>(),
+  note_collab_close: command<{ noteId: string }>(),
+
+  // Windows and the desktop.
+  focus_main: command(),
+  open_devtools: command(),
+  window_minimize: command(),
+  window_maximize: command(),
+  window_close: command(),
+  open_external: command<{ url: string }>(),
+  quick_show: command(),
+  quick_hide: command(),
+  quick_set_hit_regions: command<{ regions: HitRect[] }>(),
+  notification_show: command(),
+  notification_hide: command(),
+  notification_set_height: command<{ height: number }>(),
+  save_file_as: command<{ name: string; bytes: number[] }, string | null>(),
+  fetch_changelog: command<NoArgs, unknown>(),
+
+  // The shell's own services.
+  "plugin:window|start_dragging": command(),
+  "plugin:updater|check": command<NoArgs, UpdateOffer | null>(),
+  "plugin:updater|download": command(),
+  "plugin:updater|download_and_install": command(),
+  "plugin:updater|install": command(),
+  "plugin:process|restart": command(),
+  "plugin:autostart|is_enabled": command<NoArgs, boolean>(),
+  "plugin:autostart|enable": command(),
+  "plugin:autostart|disable": command(),
+  "plugin:app|version": command<NoArgs, string>(),
+} as const;
+
+/**
+ * Commands this front end already speaks whose native side comes with a later
+ * part of the program. Calls to them fail with the not-found text until then;
+ * the contract test fails as soon as the native side has one, so that it moves
+ * into the table above.
+ */
+export const COMMANDS_AHEAD = {
+  dictation_insert_done: command<{ turn: unknown; inserted: boolean }>(),
+  attachment_download: command<{ id: string }, { dataBase64?: unknown } | null>(),
+} as const;
+
+type Table = typeof COMMANDS & typeof COMMANDS_AHEAD;
+
+export type CommandName = keyof Table;
+export type CommandArgs<Name extends CommandName> = Table[Name] extends Signature<infer Args, unknown> ? Args : never;
+export type CommandResult<Name extends CommandName> = Table[Name] extends Signature<object, infer Result> ? Result : never;
+
+/** The argument list of `invoke` for a command: optional when the command takes none. */
+export type InvokeArgs<Name extends CommandName> =
+  NoArgs extends CommandArgs<Name> ? [args?: CommandArgs<Name>] : [args: CommandArgs<Name>];

@@ -1,0 +1,85 @@
+// Every cross-window event with its payload. The native events mirror the
+// program's event declarations (a test compares them with the list the native
+// build writes); the page events are the ones windows send one another through
+// the shell. `listen`, `emit` and `emitTo` accept only these names.
+import type { NavigationRequest } from "./navigation";
+
+export interface WorkspaceChangedEvent {
+  collection: string;
+  objectId?: string | null;
+  op?: string;
+}
+
+export interface NoteCollabEvent {
+  noteId: string;
+  kind: "reset" | "frame" | "closed";
+  /** Padded standard Base64, only with frames. */
+  data?: string;
+}
+
+export interface QuickShownEvent {
+  passive: boolean;
+  mode: string;
+}
+
+export interface DictationInsertRequest {
+  turn: unknown;
+  text: string;
+  window: string | null;
+}
+
+/** What every change channel sends: the channel's own detail and the sender's id. */
+export type ChangeEvent = { sourceId: string } & Record<string, unknown>;
+
+/** An event's payload; only the type matters. */
+export interface Payload<T> {
+  readonly __payload?: T;
+}
+
+const payload = <T>(): Payload<T> => ({});
+
+export const NATIVE_EVENTS = {
+  "zintra://workspace-changed": payload<WorkspaceChangedEvent>(),
+  "zintra://note-collab": payload<NoteCollabEvent>(),
+  "zintra://quick-shown": payload<QuickShownEvent>(),
+  "zintra://quick-hidden": payload<null>(),
+  "zintra://notification-shown": payload<null>(),
+  "zintra://notification-hidden": payload<null>(),
+} as const;
+
+/**
+ * Native events this front end already listens to whose sender comes with a
+ * later part of the program; the contract test fails once the native side
+ * declares one, so that it moves into the table above.
+ */
+export const NATIVE_EVENTS_AHEAD = {
+  "zintra://dictation-insert": payload<DictationInsertRequest>(),
+} as const;
+
+export const PAGE_EVENTS = {
+  "zintra://navigate": payload<NavigationRequest>(),
+  "zintra://open-side-chat": payload<unknown>(),
+  "zintra://theme-changed": payload<"light" | "dark">(),
+  "zintra://palette-changed": payload<string>(),
+  "zintra://theme-palette-changed": payload<string>(),
+  "zintra://locale-changed": payload<ChangeEvent>(),
+  "zintra://notifications-changed": payload<ChangeEvent>(),
+  "zintra://conversations-updated": payload<ChangeEvent>(),
+  "zintra://active-conversation-changed": payload<ChangeEvent>(),
+  "zintra://tasks-changed": payload<ChangeEvent>(),
+  "zintra://task-overlays-changed": payload<ChangeEvent>(),
+  "zintra://habits-changed": payload<ChangeEvent>(),
+  "zintra://automations-changed": payload<ChangeEvent>(),
+  "zintra://flashcards-changed": payload<ChangeEvent>(),
+  "zintra://folders-changed": payload<ChangeEvent>(),
+  "zintra://folder-items-changed": payload<ChangeEvent>(),
+  "zintra://folder-links-changed": payload<ChangeEvent>(),
+  "zintra://folder-dates-changed": payload<ChangeEvent>(),
+  "zintra://folder-expenses-changed": payload<ChangeEvent>(),
+} as const;
+
+type Events = typeof NATIVE_EVENTS & typeof NATIVE_EVENTS_AHEAD & typeof PAGE_EVENTS;
+
+export type EventName = keyof Events;
+export type PageEventName = keyof typeof PAGE_EVENTS;
+export type EventPayload<Name extends EventName> = Events[Name] extends Payload<infer T> ? T : never;
