@@ -40,6 +40,11 @@ export interface HitRect {
   height: number;
 }
 
+export interface NoteSaveResult {
+  status: "savedLocally" | "synced" | "conflict";
+  conflictCopyId?: string;
+}
+
 type NoArgs = Record<string, never>;
 
 /** A command's arguments and result; only the types matter, the value is a name in the table. */
@@ -80,6 +85,14 @@ export const COMMANDS = {
   sync_v2_enabled: command<{ collection?: string }, boolean>(),
   set_sync_v2_enabled: command<{ enabled: boolean }>(),
   set_sync_v2_collection: command<{ collection: string; enabled: boolean }>(),
+
+  notes_list: command<NoArgs, JsonRecord[]>(),
+  note_save: command<{ note: JsonRecord }, NoteSaveResult>(),
+  note_delete: command<{ id: string }>(),
+  note_folders_list: command<NoArgs, JsonRecord[]>(),
+  note_folder_save: command<{ folder: JsonRecord }>(),
+  note_folder_delete: command<{ id: string }>(),
+  note_files_sync: command<{ noteId: string; attachmentIds: string[] }>(),
 
   // Note collaboration.
   note_collab_open: command<{ noteId: string }>(),
