@@ -8,6 +8,7 @@
 #include "backend_auth/commands.hpp"
 #include "categories_store/categories.hpp"
 #include "changelog/commands.hpp"
+#include "folders_store/folders.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
@@ -51,6 +52,11 @@ std::vector<CommandEntry> application_commands()
         notes_store::commands(),
         sync_collection::collection_commands<notes_store::NoteFoldersPolicy>(),
         note_files::commands(),
+        sync_collection::collection_commands<folders_store::FoldersPolicy>(),
+        sync_collection::collection_commands<folders_store::FolderItemsPolicy>(),
+        sync_collection::collection_commands<folders_store::FolderLinksPolicy>(),
+        sync_collection::collection_commands<folders_store::FolderDatesPolicy>(),
+        sync_collection::collection_commands<folders_store::FolderExpensesPolicy>(),
         sync_engine::commands(),
         note_collab::commands(),
         quick_window::commands(),

@@ -75,6 +75,14 @@ TaskOverlay normalize_task_overlay(TaskOverlay overlay)
     return overlay;
 }
 
+Folder normalize_folder(Folder folder)
+{
+    drop_if_blank(folder.description);
+    drop_if_blank(folder.icon);
+    drop_if_blank(folder.color);
+    return folder;
+}
+
 FolderDate normalize_folder_date(FolderDate date)
 {
     drop_if_blank(date.end);

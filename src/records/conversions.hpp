@@ -235,6 +235,7 @@ inline std::unordered_map<std::string, Note> index_notes_by_id(std::vector<Note>
 TaskOverlay normalize_task_overlay(TaskOverlay overlay);
 
 // Blank optional texts become absent; other texts stay exactly as they were.
+Folder normalize_folder(Folder folder);
 FolderDate normalize_folder_date(FolderDate date);
 FolderLink normalize_folder_link(FolderLink link);
 FolderExpense normalize_folder_expense(FolderExpense expense);

@@ -120,11 +120,17 @@ struct FolderExpense {
 
 // The canonical folder item id "fi:{folderId}:{section}:{itemId}", or nothing
 // when the parts cannot make one (empty or colon-holding ids, an unknown
-// section, more than 128 bytes).
+// section, more than 128 bytes). The sections are the kinds the front end
+// files in a folder: task, note, expense, file, date, link, financeEntry and deck.
 std::optional<std::string> build_folder_item_id(std::string_view folder_id, std::string_view section,
                                                 std::string_view item_id);
 
 // Success when the item's id is the canonical id of its folder, section and item.
 std::expected<void, std::string> check_folder_item_id(const FolderItem& item);
+
+// The item under its canonical id: built from its fields when they make one
+// (the fields win over whatever id it carried), else its fields taken from an
+// id of the form "fi:{}:{}:{}" that makes one; otherwise unchanged.
+FolderItem normalize_folder_item(FolderItem item);
 
 }  // namespace records

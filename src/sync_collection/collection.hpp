@@ -63,6 +63,7 @@ public:
         if (auto migrated = P::migrate(services.store); !migrated)
             return migrated;
         record = P::normalize(std::move(record));
+        TRY(P::check_save(record));
         auto v2 = enter(services.store);
         if (!v2)
             return std::unexpected(v2.error());
@@ -182,6 +183,7 @@ private:
     // The import after the command's prologue has run the migrations.
     static Status import_once(const Services& services)
     {
+        const auto serialised = lock_import(services.store, P::import_marker);
         auto done = local_store::has_sync_meta_key(services.store, P::import_marker);
         if (!done)
             return std::unexpected(done.error());

@@ -69,6 +69,9 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static std::int64_t updated_at(const R& record) { return record.updatedAt; }
 
     static R normalize(R record) { return record; }
+    // Refuses a normalised record that a save must not store, with the text
+    // the save answers.
+    static std::expected<void, std::string> check_save(const R&) { return {}; }
     // Records the one-time import may upload at all.
     static bool may_import(const R&) { return true; }
     // Newest first.

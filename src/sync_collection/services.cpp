@@ -12,6 +12,9 @@
 #include "sync_engine/push.hpp"
 #include "sync_engine/switch.hpp"
 
+#include <map>
+#include <memory>
+
 namespace sync_collection {
 
 using PendingPushPolicy = local_store::DeclaredRecordPolicy<records::PendingPush>;
@@ -37,6 +40,21 @@ std::expected<std::vector<std::string>, std::string> queued_push_ids(const local
     for (auto& entry : *entries)
         ids.push_back(std::move(entry.id));
     return ids;
+}
+
+std::unique_lock<std::mutex> lock_import(const local_store::StoreContext& store, std::string_view import_marker)
+{
+    // One lock per data folder and import, made on first use and kept for the process.
+    static std::mutex registry_lock;
+    static std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> registry;
+    const auto key = store.data_folder.string() + '\n' + std::string(import_marker);
+    std::unique_lock registry_held(registry_lock);
+    auto& lock = registry[key];
+    if (!lock)
+        lock = std::make_unique<std::mutex>();
+    std::mutex& held = *lock;
+    registry_held.unlock();
+    return std::unique_lock(held);
 }
 
 Status push_dirty(const Services& services, std::string_view collection)

@@ -7,6 +7,7 @@
 #include "local_store/context.hpp"
 
 #include <expected>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -28,6 +29,10 @@ Status dequeue_push(const local_store::StoreContext& store, std::string_view que
 // The ids queued, newest entry first.
 std::expected<std::vector<std::string>, std::string> queued_push_ids(const local_store::StoreContext& store,
                                                                      std::string_view queue);
+
+// Held by a collection's one-time import from its marker check to its marker
+// write, so that two commands at once never both upload the local records.
+std::unique_lock<std::mutex> lock_import(const local_store::StoreContext& store, std::string_view import_marker);
 
 // The sync v2 exchanges of one collection; every collection here passes the
 // handler that leaves stale acknowledgements to the pull.

@@ -112,7 +112,7 @@ TEST(FolderItemIdTest, TheCanonicalIdRule)
     ASSERT_FALSE(error);
     EXPECT_EQ(error.error(),
               "folder item id must be fi:{folderId}:{section}:{itemId} with colon-free segments, section "
-              "task|note|expense|file|date|link|financeEntry, \u2264128 bytes; got bad");
+              "task|note|expense|file|date|link|financeEntry|deck, \u2264128 bytes; got bad");
 }
 
 TEST(ToolEntriesTest, CarryOnlyTheNamedMembers)

@@ -94,6 +94,23 @@ export const COMMANDS = {
   note_folder_delete: command<{ id: string }>(),
   note_files_sync: command<{ noteId: string; attachmentIds: string[] }>(),
 
+  // Folders (projects) and what they gather.
+  folders_list: command<NoArgs, JsonRecord[]>(),
+  folder_save: command<{ folder: JsonRecord }>(),
+  folder_delete: command<{ id: string }>(),
+  folder_items_list: command<NoArgs, JsonRecord[]>(),
+  folder_item_save: command<{ item: JsonRecord }>(),
+  folder_item_delete: command<{ id: string }>(),
+  folder_links_list: command<NoArgs, JsonRecord[]>(),
+  folder_link_save: command<{ link: JsonRecord }>(),
+  folder_link_delete: command<{ id: string }>(),
+  folder_dates_list: command<NoArgs, JsonRecord[]>(),
+  folder_date_save: command<{ date: JsonRecord }>(),
+  folder_date_delete: command<{ id: string }>(),
+  folder_expenses_list: command<NoArgs, JsonRecord[]>(),
+  folder_expense_save: command<{ expense: JsonRecord }>(),
+  folder_expense_delete: command<{ id: string }>(),
+
   // Note collaboration.
   note_collab_open: command<{ noteId: string }>(),
   note_collab_send: command<{ noteId: string; data: string }>(),
