@@ -242,6 +242,22 @@ describe("the dark settings panel", () => {
     await rig?.stop();
   });
 
+  it("draws its text in the typefaces it carries, not in whatever the system has", async () => {
+    const loaded = await session.post("/execute/async", {
+      script: `
+        const done = arguments[0];
+        document.fonts.ready.then(() => done({
+          body: document.fonts.check('600 16px "Hanken Grotesk"'),
+          display: document.fonts.check('600 16px "Sora"'),
+          faces: [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family.replace(/"/g, "")),
+        }));`,
+      args: [],
+    });
+    assert.equal(loaded.body, true);
+    assert.equal(loaded.display, true);
+    assert.ok(loaded.faces.includes("Hanken Grotesk"), JSON.stringify(loaded.faces));
+  });
+
   it("paints every control of the appearance section readable", async () => {
     await openSettingsSection(session, "ui");
     await click(session, `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(2)`);
