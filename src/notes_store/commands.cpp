@@ -26,9 +26,20 @@ CollabCheck collab_check(const command::AppHandle& app)
     return [registry](std::string_view note_id) { return registry->has_session(std::string(note_id)); };
 }
 
+// Notes range from a line to megabytes: the reply is sized from their text.
+std::size_t expected_reply_size(const std::vector<records::Note>& notes)
+{
+    constexpr std::size_t per_note = 256;  // keys, stamps, tags and small blocks
+    std::size_t size = 2;
+    for (const auto& note : notes)
+        size += note.title.size() + note.body.size() + per_note;
+    return size;
+}
+
 command::TextResult notes_list_command(const command::AppHandle& app, Store store, Backend backend)
 {
-    return sync_collection::list_reply(TRY(notes_list(NotesServices{*store, *backend, collab_check(app)})));
+    auto notes = TRY(notes_list(NotesServices{*store, *backend, collab_check(app)}));
+    return sync_collection::list_reply(notes, expected_reply_size(notes));
 }
 
 command::CommandResult note_save_command(const command::AppHandle& app, Store store, Backend backend,

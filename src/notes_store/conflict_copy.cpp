@@ -10,6 +10,7 @@
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
 #include "sync_engine/guarded_apply.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "json/write.hpp"
 
@@ -25,7 +26,7 @@ namespace {
 std::optional<std::string> environment_text(const char* name)
 {
     const char* value = std::getenv(name);
-    if (!value || !is_valid_utf8(value))
+    if (!value || !text::is_valid_utf8(value))
         return std::nullopt;
     return std::string(value);
 }

@@ -6,6 +6,7 @@
 #include "notes_store/one_time.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "json/read.hpp"
 
@@ -64,7 +65,7 @@ std::expected<void, std::string> migrate_notes_json(const local_store::StoreCont
     const auto path = store.data_folder / legacy_notes_file_name;
     if (std::filesystem::exists(path, error)) {
         auto text = TRY(read_file(path));
-        if (!is_valid_utf8(text))
+        if (!text::is_valid_utf8(text))
             return report_damaged_once(store, text, "stream did not contain valid UTF-8");
         if (!text::is_blank(text)) {
             auto parsed = json::read_text<records::LegacyNotesFile>(text);

@@ -215,16 +215,21 @@ private:
     Notes answer_;
 };
 
+std::expected<Notes, std::string> fetch_after_import(const NotesServices& services)
+{
+    TRY(import_notes_to_workspace(services));
+    return backend_workspace::fetch_workspace_collection<Note>(services.backend, notes_collection);
+}
+
 std::expected<Notes, std::string> list_legacy(const NotesServices& services)
 {
     const auto& store = services.store;
+    // Without the server's list the local notes are the answer, as loaded.
+    auto remote = fetch_after_import(services);
+    if (!remote)
+        return local_store::load_collection<NotePolicy>(store, notes_collection);
     auto rows = TRY(read_local_rows(store));
     auto local = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
-    if (!import_notes_to_workspace(services))
-        return local;
-    auto remote = backend_workspace::fetch_workspace_collection<Note>(services.backend, notes_collection);
-    if (!remote)
-        return local;
     auto tombstones = TRY(local_store::list_tombstones(store, notes_collection));
     settle_pending_deletes(services, *remote, tombstones);
 

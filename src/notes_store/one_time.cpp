@@ -3,7 +3,6 @@
 #include "local_store/database.hpp"
 #include "local_store/random.hpp"
 #include "result/try.hpp"
-#include "text/white_space.hpp"
 
 #include <sodium.h>
 
@@ -41,17 +40,6 @@ std::string text_digest(std::string_view text)
     sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
     hex.pop_back();
     return hex;
-}
-
-bool is_valid_utf8(std::string_view text)
-{
-    for (std::size_t offset = 0; offset < text.size();) {
-        auto code_point = text::decode_utf8_at(text, offset);
-        if (!code_point)
-            return false;
-        offset += code_point->length;
-    }
-    return true;
 }
 
 }  // namespace notes_store

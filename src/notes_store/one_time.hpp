@@ -17,6 +17,4 @@ std::expected<std::unique_lock<std::mutex>, std::string> lock_one_time_step(cons
 // 32 hex digits of BLAKE2b over the text.
 std::string text_digest(std::string_view text);
 
-bool is_valid_utf8(std::string_view text);
-
 }  // namespace notes_store

@@ -69,9 +69,9 @@ std::expected<void, std::string> NotesPolicy::migrate(const local_store::StoreCo
 
 std::expected<void, std::string> import_notes_to_workspace(const NotesServices& services)
 {
-    TRY(migrate_notes_json(services.store));
     if (TRY(local_store::has_sync_meta_key(services.store, NotesPolicy::import_marker)))
         return {};
+    // Runs the migration and reads the marker again, under the lock.
     auto lock = TRY(lock_one_time_step(services.store, NotesPolicy::import_marker));
     return Notes::import_to_workspace(sync_collection::Services{services.store, services.backend});
 }

@@ -27,21 +27,23 @@ namespace sync_collection {
 
 // A list as the front end receives it: an array of records in their written
 // form, written straight to text (keys in declaration order). A tree of
-// thousands of records would cost several times the writing.
+// thousands of records would cost several times the writing. A caller that
+// knows roughly how long the text will be (records of very different sizes)
+// passes that; otherwise it is sized from the first records.
 template <class Record>
-std::expected<json::Text, std::string> list_reply(const std::vector<Record>& records)
+std::expected<json::Text, std::string> list_reply(const std::vector<Record>& records, std::size_t expected_size = 0)
 {
-    // Sized from the first records, so that the text of a long list is not
-    // copied over and over as it grows.
+    // Either way the text of a long list is not copied over and over as it grows.
     constexpr std::size_t sample = 16;
     json::Text reply;
     std::string& text = reply.text;
+    text.reserve(expected_size);
     text += '[';
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (i > 0)
             text += ',';
         json::append_text(text, records[i]);
-        if (i + 1 == sample && records.size() > sample)
+        if (expected_size == 0 && i + 1 == sample && records.size() > sample)
             text.reserve(text.size() / sample * records.size() * 9 / 8);
     }
     text += ']';

@@ -123,7 +123,7 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
   const [folded, setFolded] = useState<FoldableGroup[]>(() => foldedCell.read());
   const pinned = useModuleStore(sidebarPins);
   const settingsOpen = useModuleStore(settingsOverlay).open;
-  const tasksToday = useTasksDueToday();
+  const tasksToday = useTasksDueToday(true);
   const footer = useAccountFooter();
 
   const toggleFold = (group: FoldableGroup) => {

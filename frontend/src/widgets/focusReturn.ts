@@ -33,18 +33,8 @@ export function useFocusReturn(container: RefObject<HTMLElement | null>, open = 
   }, [open, container]);
   useEffect(() => {
     if (!open) return;
-    // A popover is placed (and shown) a frame after it mounts; until then it has nothing to focus.
-    let frame = 0;
-    let tries = 0;
-    const take = () => {
-      const element = container.current;
-      if (!element || element.contains(document.activeElement)) return;
-      const entry = entryOf(element);
-      if (entry) entry.focus();
-      else if (++tries < 4) frame = requestAnimationFrame(take);
-      else element.focus();
-    };
-    take();
-    return () => cancelAnimationFrame(frame);
+    const element = container.current;
+    if (!element || element.contains(document.activeElement)) return;
+    (entryOf(element) ?? element).focus();
   }, [open, container]);
 }
