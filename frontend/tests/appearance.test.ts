@@ -131,10 +131,14 @@ describe("translations", () => {
     expect(t("common:sidebar.tasksToday", { count: 1 })).toBe("1 Aufgabe heute");
     expect(t("common:sidebar.tasksToday", { count: 2 })).toBe("2 Aufgaben heute");
     expect(t("common:tabstrip.closeTitle", { name: "<b>x</b>" })).toBe("<b>x</b> schließen");
+    expect(document.documentElement.lang).toBe("de");
+    // The German sentence around the two links ends with its verb's particle.
+    expect(t("common:authgate.agreeEnd")).toBe(" zu.");
     await setLocale("fr");
     expect(t("common:sidebar.tasksToday", { count: 0 })).toBe("0 tâche aujourd'hui");
     await setLocale("en");
     expect(t("common:page.tasks")).toBe("Tasks");
+    expect(document.documentElement.lang).toBe("en");
     expect(native.posted.filter((m) => m.event === "zintra://locale-changed").map((m) => (m.payload as { locale: string }).locale)).toEqual(
       ["de", "fr", "en"],
     );

@@ -115,3 +115,103 @@ describe("context menu", () => {
     expect(() => act(() => root.render(<Target items={[]} />))).toThrow("useContextMenu must be used inside ContextMenuProvider");
   });
 });
+
+describe("keyboard in lists, menus and dialogs", () => {
+  let stopNavigation: () => void = () => {};
+  beforeEach(async () => {
+    vi.spyOn(HTMLElement.prototype, "getClientRects").mockReturnValue([{}] as unknown as DOMRectList);
+    const { installKeyboardNavigation } = await import("../src/widgets/keyboardNavigation");
+    stopNavigation = installKeyboardNavigation();
+  });
+  afterEach(() => stopNavigation());
+
+  const key = (key: string, init: KeyboardEventInit = {}) =>
+    act(() => {
+      (document.activeElement ?? document.body).dispatchEvent(
+        new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...init }),
+      );
+    });
+  const focusedText = () => document.activeElement?.textContent?.trim();
+
+  it("the select list opens from the keyboard on the chosen option, moves with the arrows, and gives the focus back", async () => {
+    const { Select } = await import("../src/widgets/Select");
+    const chosen: string[] = [];
+    const options = [
+      { value: "a", label: "Alpha" },
+      { value: "b", label: "Beta" },
+      { value: "c", label: "Gamma" },
+    ];
+    act(() => root.render(<Select value="b" onChange={(value) => chosen.push(value)} options={options} />));
+    const trigger = container.querySelector<HTMLButtonElement>("button.select")!;
+    trigger.focus();
+    key("ArrowDown", { altKey: true });
+    // The list is placed, and shown, a frame or two after it opens.
+    for (let frame = 0; frame < 5; frame += 1) await act(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(focusedText()).toMatch(/^Beta/);
+    expect(document.activeElement?.getAttribute("aria-selected")).toBe("true");
+    key("ArrowDown");
+    expect(focusedText()).toBe("Gamma");
+    key("ArrowDown");
+    expect(focusedText()).toBe("Alpha");
+    act(() => (document.activeElement as HTMLElement).click());
+    expect(chosen).toEqual(["a"]);
+    expect(document.activeElement).toBe(trigger);
+
+    key("F4");
+    key("Escape");
+    expect(document.querySelector(".select__list")).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+  });
+
+  it("the context menu takes the focus on its first entry, moves with the arrows, and gives it back on Escape", () => {
+    const selected: string[] = [];
+    const items: ContextMenuItem[] = [
+      { id: "one", label: "One", onSelect: () => selected.push("one") },
+      { id: "off", label: "Off", disabled: true, onSelect: () => selected.push("off") },
+      { id: "two", label: "Two", onSelect: () => selected.push("two") },
+    ];
+    function Target() {
+      const { onContextMenu } = useContextMenu({ getContextMenuItems: () => items });
+      return (
+        <button type="button" onContextMenu={onContextMenu}>
+          target
+        </button>
+      );
+    }
+    act(() =>
+      root.render(
+        <ContextMenuProvider>
+          <Target />
+        </ContextMenuProvider>,
+      ),
+    );
+    const target = container.querySelector("button")!;
+    target.focus();
+    key("F10", { shiftKey: true });
+    expect(focusedText()).toBe("One");
+    key("ArrowDown");
+    expect(focusedText()).toBe("Two");
+    key("Escape");
+    expect(document.querySelector(".context-menu")).toBeNull();
+    expect(document.activeElement).toBe(target);
+  });
+
+  it("the confirm dialog starts on Cancel and hands the focus back when it closes", async () => {
+    const { ConfirmDialog } = await import("../src/widgets/ConfirmDialog");
+    const opener = document.createElement("button");
+    document.body.appendChild(opener);
+    opener.focus();
+    const confirmed: boolean[] = [];
+    const render = (open: boolean) =>
+      act(() =>
+        root.render(
+          <ConfirmDialog open={open} title="Close?" onConfirm={() => confirmed.push(true)} onCancel={() => confirmed.push(false)} />,
+        ),
+      );
+    render(true);
+    expect(document.activeElement?.getAttribute("data-testid")).toBe("confirm-cancel");
+    render(false);
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+});

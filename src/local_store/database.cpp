@@ -3,6 +3,7 @@
 #include "local_store/meta.hpp"
 #include "local_store/random.hpp"
 #include "local_store/secrets.hpp"
+#include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
 namespace local_store {
@@ -157,6 +158,24 @@ std::expected<void, std::string> migrate_chunk_manifest_rows(sqlite::Connection&
 
 namespace {
 
+// Several commands may open a new file at once (right after a sign-in, say). Each
+// checks for a column before adding it, so the checks and additions of one opener
+// run in one immediate transaction: the others wait for it and then find the columns.
+std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
+{
+    TRY(connection.execute("BEGIN IMMEDIATE"));
+    auto upgraded = [&]() -> std::expected<void, std::string> {
+        for (const auto& addition : column_additions)
+            TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
+        return migrate_chunk_manifest_rows(connection);
+    }();
+    if (!upgraded) {
+        (void)connection.execute("ROLLBACK");
+        return upgraded;
+    }
+    return connection.execute("COMMIT");
+}
+
 std::expected<void, std::string> ensure_data_folder(const StoreContext& context)
 {
     std::error_code error;
@@ -198,11 +217,7 @@ std::expected<sqlite::Connection, std::string> open_local_store(const StoreConte
         return std::unexpected(connection.error());
     if (auto schema = connection->execute(schema_sql); !schema)
         return std::unexpected(schema.error());
-    for (const auto& addition : column_additions)
-        if (auto added = ensure_column(*connection, addition.table, addition.column, addition.declaration); !added)
-            return std::unexpected(added.error());
-    if (auto repaired = migrate_chunk_manifest_rows(*connection); !repaired)
-        return std::unexpected(repaired.error());
+    TRY(upgrade_schema(*connection));
     return connection;
 }
 

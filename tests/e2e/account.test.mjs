@@ -42,6 +42,12 @@ describe("account", () => {
     assert.deepEqual(await nativeSession(session), { baseUrl: rig.backendUrl, signedIn: false, userId: null });
   });
 
+  it("runs no animation while it waits on the sign-in screen, so an idle window costs nothing", async () => {
+    await waitFor("every animation to stop", () =>
+      session.execute("return document.getAnimations().filter((a) => a.playState === 'running').length === 0;"),
+    );
+  });
+
   it("registers from the sign-in screen and shows the workspace", async () => {
     await signInFromGate(session, {
       register: true,

@@ -23,12 +23,21 @@ import {
   waitForVisiblePages,
 } from "./page.mjs";
 import { decodePng, textContrast } from "./png.mjs";
-import { PASSWORD, startRig } from "./rig.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { openSettingsSection } from "./settings.mjs";
 
 const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
 
 const count = (session, selector) => session.execute("return document.querySelectorAll(arguments[0]).length;", [selector]);
+
+/** The program signed in to an account of its own. */
+async function signedIn(email) {
+  const rig = await startRig([{ email, password: PASSWORD }]);
+  const session = await rig.start();
+  await signInFromGate(session, { email, password: PASSWORD });
+  await waitForSessionState(session, "signed-in");
+  return { rig, session };
+}
 
 async function pressUntilFocused(session, key, wanted, limit = 20) {
   for (let i = 0; i < limit; i += 1) {
@@ -165,12 +174,7 @@ describe("the strip with every slot in use", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([{ email: "ines@example.com", password: PASSWORD, displayName: "Ines" }]);
-    session = await rig.start();
-    await typeInto(session, testId("sign-in-email"), "ines@example.com");
-    await typeInto(session, testId("sign-in-password"), PASSWORD);
-    await click(session, testId("sign-in-submit"));
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await signedIn("ines@example.com"));
   });
 
   after(async () => {
@@ -230,16 +234,27 @@ describe("the dark settings panel", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([{ email: "ola@example.com", password: PASSWORD, displayName: "Ola" }]);
-    session = await rig.start();
-    await typeInto(session, testId("sign-in-email"), "ola@example.com");
-    await typeInto(session, testId("sign-in-password"), PASSWORD);
-    await click(session, testId("sign-in-submit"));
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await signedIn("ola@example.com"));
   });
 
   after(async () => {
     await rig?.stop();
+  });
+
+  it("draws its text in the typefaces it carries, not in whatever the system has", async () => {
+    const loaded = await session.post("/execute/async", {
+      script: `
+        const done = arguments[0];
+        document.fonts.ready.then(() => done({
+          body: document.fonts.check('600 16px "Hanken Grotesk"'),
+          display: document.fonts.check('600 16px "Sora"'),
+          faces: [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family.replace(/"/g, "")),
+        }));`,
+      args: [],
+    });
+    assert.equal(loaded.body, true);
+    assert.equal(loaded.display, true);
+    assert.ok(loaded.faces.includes("Hanken Grotesk"), JSON.stringify(loaded.faces));
   });
 
   it("paints every control of the appearance section readable", async () => {

@@ -1,3 +1,7 @@
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "local_store/database.hpp"
 #include "local_store/secrets.hpp"
 #include "store_fixture.hpp"
@@ -53,6 +57,23 @@ TEST_F(DatabaseTest, CreatesTheSchemaInTheUsersFile)
     ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "user-1"));
     auto user_db = connection();
     EXPECT_TRUE(std::filesystem::exists(context().data_folder / "zintra-local-sync.user-1.sqlite3"));
+}
+
+TEST_F(DatabaseTest, CommandsOpeningANewFileAtOnceAllGetTheirStore)
+{
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "racer-" + std::to_string(round)));
+        std::vector<std::string> errors(6);
+        std::vector<std::thread> openers;
+        for (auto& error : errors)
+            openers.emplace_back([&] {
+                if (auto db = open_local_store(context()); !db)
+                    error = db.error();
+            });
+        for (auto& opener : openers)
+            opener.join();
+        EXPECT_EQ(errors, std::vector<std::string>(6)) << "round " << round;
+    }
 }
 
 TEST_F(DatabaseTest, FailingCredentialStoreOpensNoFile)

@@ -21,6 +21,7 @@ import type { AuthMode } from "../account/authErrors";
 import { PRIVACY_URL, TERMS_URL } from "../account/makerLinks";
 import { submitSignIn } from "../account/signInFlow";
 import { friendlyErrorText, userErrorText } from "../bridge/commands";
+import { DangerButton, FormField, GhostButton, PasswordInput, PrimaryButton, TextInput } from "../widgets/forms";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
 import { canDeleteAccount, canSaveDisplayName, canUpdateEmail, canUpdatePassword } from "./accountRules";
 
@@ -43,53 +44,19 @@ function AccountRow({ label, value, action, children }: { label: string; value?:
   );
 }
 
-function PasswordField(props: {
-  label: string;
-  value: string;
-  onChange: (v: string) => void;
-  placeholder?: string;
-  hint?: string | null;
-  testId?: string;
-}) {
+function PasswordField(props: { label: string; value: string; onChange: (v: string) => void; placeholder?: string; hint?: string | null }) {
   return (
-    <label className="field">
-      <span className="field__label">{props.label}</span>
-      <input
-        className="input"
-        type="password"
-        autoComplete="new-password"
-        data-testid={props.testId}
-        placeholder={props.placeholder}
-        value={props.value}
-        onChange={(e) => props.onChange(e.target.value)}
-      />
-      {props.hint && <span className="field__hint field__hint--warn">{props.hint}</span>}
-    </label>
+    <FormField label={props.label} hint={props.hint} warn>
+      <PasswordInput value={props.value} onChange={props.onChange} placeholder={props.placeholder} />
+    </FormField>
   );
 }
 
-function TextField(props: {
-  label: string;
-  value: string;
-  onChange: (v: string) => void;
-  placeholder?: string;
-  type?: string;
-  testId?: string;
-}) {
+function TextField(props: { label: string; value: string; onChange: (v: string) => void; placeholder?: string; type?: "text" | "email" }) {
   return (
-    <label className="field">
-      <span className="field__label">{props.label}</span>
-      <input
-        className="input"
-        type={props.type ?? "text"}
-        autoComplete="off"
-        spellCheck={false}
-        data-testid={props.testId}
-        placeholder={props.placeholder}
-        value={props.value}
-        onChange={(e) => props.onChange(e.target.value)}
-      />
-    </label>
+    <FormField label={props.label}>
+      <TextInput type={props.type} value={props.value} onChange={props.onChange} placeholder={props.placeholder} />
+    </FormField>
   );
 }
 
@@ -133,12 +100,16 @@ function InlineForm({
         </div>
       )}
       <div className="account-form__actions">
-        <button type="button" className="button button--ghost" onClick={onCancel}>
-          {tx("cancel")}
-        </button>
-        <button type="submit" className={danger ? "button button--danger" : "button button--primary"} disabled={!canSubmit || busy}>
-          {busy ? (danger ? tx("deleting") : tx("saving")) : submitLabel}
-        </button>
+        <GhostButton onClick={onCancel}>{tx("cancel")}</GhostButton>
+        {danger ? (
+          <DangerButton type="submit" disabled={!canSubmit || busy}>
+            {busy ? tx("deleting") : submitLabel}
+          </DangerButton>
+        ) : (
+          <PrimaryButton type="submit" disabled={!canSubmit || busy}>
+            {busy ? tx("saving") : submitLabel}
+          </PrimaryButton>
+        )}
       </div>
     </form>
   );
@@ -177,9 +148,9 @@ function InlineSignIn({ onDone }: { onDone: (message: string) => void }) {
       {mode === "register" && <TextField label={tx("displayName")} value={displayName} onChange={setDisplayName} />}
       <PasswordField label={tx("password")} value={password} onChange={setPassword} placeholder={tx("charactersOrMore")} />
       <div className="account-form__actions">
-        <button type="submit" className="button button--primary" disabled={!canSubmitCredentials(email, password, busy)}>
+        <PrimaryButton type="submit" disabled={!canSubmitCredentials(email, password, busy)}>
           {busy ? tx("checking") : mode === "login" ? tx("logIn") : tx("createAccount")}
-        </button>
+        </PrimaryButton>
       </div>
     </form>
   );

@@ -123,7 +123,7 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
   const [folded, setFolded] = useState<FoldableGroup[]>(() => foldedCell.read());
   const pinned = useModuleStore(sidebarPins);
   const settingsOpen = useModuleStore(settingsOverlay).open;
-  const tasksToday = useTasksDueToday(true);
+  const tasksToday = useTasksDueToday();
   const footer = useAccountFooter();
 
   const toggleFold = (group: FoldableGroup) => {

@@ -1,10 +1,6 @@
 // The Tasks entry's badge: open tasks scheduled for today.
-import { useEffect, useState } from "react";
-import { invoke } from "../bridge/commands";
-import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
 import { toDayKey } from "../appearance/format";
-
-const tasksChannel = createChangeChannel<{ items?: unknown }>(CHANNELS.tasks);
+import { useTasks } from "../tasks/taskStore";
 
 function scheduledDay(task: Record<string, unknown>): string | null {
   for (const key of ["scheduledStart", "scheduleDate", "dueDate"]) {
@@ -23,22 +19,8 @@ export function countTasksDueToday(tasks: unknown, today = toDayKey(new Date()))
   }).length;
 }
 
-export function useTasksDueToday(enabled: boolean): number {
-  const [count, setCount] = useState(0);
-  useEffect(() => {
-    if (!enabled) return;
-    let mounted = true;
-    invoke("tasks_list").then(
-      (tasks) => mounted && setCount(countTasksDueToday(tasks)),
-      (error) => console.warn("[zintra] tasks badge failed:", error),
-    );
-    const stop = tasksChannel.subscribe((payload) => {
-      if (mounted && Array.isArray(payload.items)) setCount(countTasksDueToday(payload.items));
-    });
-    return () => {
-      mounted = false;
-      stop();
-    };
-  }, [enabled]);
-  return count;
+/** Open tasks scheduled for today, from the shared tasks store; 0 until the tasks are loaded. */
+export function useTasksDueToday(): number {
+  const { items } = useTasks();
+  return countTasksDueToday(items);
 }

@@ -33,8 +33,18 @@ export function useFocusReturn(container: RefObject<HTMLElement | null>, open = 
   }, [open, container]);
   useEffect(() => {
     if (!open) return;
-    const element = container.current;
-    if (!element || element.contains(document.activeElement)) return;
-    (entryOf(element) ?? element).focus();
+    // A popover is placed (and shown) a frame after it mounts; until then it has nothing to focus.
+    let frame = 0;
+    let tries = 0;
+    const take = () => {
+      const element = container.current;
+      if (!element || element.contains(document.activeElement)) return;
+      const entry = entryOf(element);
+      if (entry) entry.focus();
+      else if (++tries < 4) frame = requestAnimationFrame(take);
+      else element.focus();
+    };
+    take();
+    return () => cancelAnimationFrame(frame);
   }, [open, container]);
 }

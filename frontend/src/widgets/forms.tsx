@@ -3,12 +3,23 @@ import type { ButtonHTMLAttributes, ReactNode } from "react";
 import { t } from "../appearance/i18n";
 import { classNames } from "./classNames";
 
-export function FormField({ label, hint, children }: { label: string; hint?: ReactNode; children: ReactNode }) {
+export function FormField({
+  label,
+  hint,
+  warn,
+  children,
+}: {
+  label: string;
+  hint?: ReactNode;
+  /** Shows the hint as a warning about the value. */
+  warn?: boolean;
+  children: ReactNode;
+}) {
   return (
     <label className="field">
       <span className="field__label">{label}</span>
       {children}
-      {hint && <span className="field__hint">{hint}</span>}
+      {hint && <span className={classNames("field__hint", warn && "field__hint--warn")}>{hint}</span>}
     </label>
   );
 }
@@ -18,18 +29,44 @@ interface InputProps<T> {
   onChange: (value: T) => void;
   placeholder?: string;
   autoFocus?: boolean;
+  testId?: string;
 }
 
-export function TextInput({ value, onChange, placeholder, autoFocus }: InputProps<string>) {
+/** A one-line text field; `type` "email" asks for an address. */
+export function TextInput({
+  value,
+  onChange,
+  placeholder,
+  autoFocus,
+  testId,
+  type = "text",
+}: InputProps<string> & { type?: "text" | "email" }) {
   return (
     <input
       className="input"
-      type="text"
+      type={type}
       value={value}
       placeholder={placeholder}
       autoFocus={autoFocus}
       autoComplete="off"
       spellCheck={false}
+      data-testid={testId}
+      onChange={(e) => onChange(e.target.value)}
+    />
+  );
+}
+
+/** A password field that never offers the browser's saved passwords. */
+export function PasswordInput({ value, onChange, placeholder, autoFocus, testId }: InputProps<string>) {
+  return (
+    <input
+      className="input"
+      type="password"
+      value={value}
+      placeholder={placeholder}
+      autoFocus={autoFocus}
+      autoComplete="new-password"
+      data-testid={testId}
       onChange={(e) => onChange(e.target.value)}
     />
   );

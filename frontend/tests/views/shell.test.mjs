@@ -75,6 +75,31 @@ describe("sign-in", () => {
   });
 });
 
+describe("session", () => {
+  it("says why it returned to the sign-in screen when the server ended the session, and not after a sign-out", async () => {
+    await withPage({ signedIn: true }, async (page) => {
+      await page.waitForSelector('[data-testid="shell-frame"]');
+      // The server ends the session; the next account call reports it.
+      await page.evaluate(() => {
+        localStorage.setItem("__fake.signedIn", "false");
+        window.dispatchEvent(new CustomEvent("zintra:backend-auth-changed"));
+      });
+      await page.waitForSelector('[data-testid="sign-in-expired"]');
+      assert.match(await page.textContent('[data-testid="sign-in-expired"]'), /^Your session has expired/);
+
+      await page.fill('[data-testid="sign-in-email"]', "ada@example.test");
+      await page.fill('[data-testid="sign-in-password"]', PASSWORD);
+      await page.click('[data-testid="sign-in-submit"]');
+      await page.waitForSelector('[data-testid="shell-frame"]');
+      await page.click('[data-testid="nav-settings"]');
+      await page.click('[data-testid="settings-nav-account"]');
+      await page.click('[data-testid="settings-account"] .account-row__head button >> text=Sign out');
+      await page.waitForSelector('[data-testid="sign-in-gate"]');
+      assert.equal(await page.isVisible('[data-testid="sign-in-expired"]'), false);
+    });
+  });
+});
+
 describe("shell", () => {
   it("navigates pages, keeps history per tab, opens tabs and splits panes", async () => {
     await withPage({ signedIn: true }, async (page) => {
