@@ -1,12 +1,57 @@
 #!/usr/bin/env bash
-# Builds and runs the JSON and Base64 benchmarks; each ends with the time
-# ratios against its baselines, measured in the same run.
-#   scripts/bench.sh           full runs (five repetitions, the fastest counts)
-#   scripts/bench.sh --short   a few seconds, to check that they still run
+# Builds and runs the benchmarks; each ends with its ratios against its baselines,
+# measured in the same run.
+#   scripts/bench.sh [--short] [native|window]   (default: both groups)
+# native: the JSON and Base64 benchmarks (full runs take five repetitions, the fastest
+#         counts).
+# window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
+#         of 10,000 tasks through the page bridge against the command's own time, and
+#         the program's memory and idle CPU. Full runs use the optimised build/bench;
+#         --short uses the release build that scripts/test.sh has just made. The
+#         signed-in part runs when the fake backend server of build/asan is there.
+# --short runs each for a few seconds, to check that they still run.
 # ZINTRA_JOBS limits the parallel compile jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
-cmake --build build/bench -j "${ZINTRA_JOBS:-$(nproc)}" --target bench_json bench_base64
-build/bench/bench/json/bench_json "$@"
-build/bench/bench/base64/bench_base64 "$@"
+
+short=()
+if [ "${1:-}" = "--short" ]; then
+  short=(--short)
+  shift
+fi
+group="${1:-all}"
+jobs="${ZINTRA_JOBS:-$(nproc)}"
+
+native() {
+  cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
+  cmake --build build/bench -j "$jobs" --target bench_json bench_base64
+  build/bench/bench/json/bench_json "${short[@]}"
+  build/bench/bench/base64/bench_base64 "${short[@]}"
+}
+
+window() {
+  local build=build/bench
+  if [ ${#short[@]} -gt 0 ]; then
+    build=build/release
+    cmake -S . -B "$build" -DZINTRA_BENCH=ON >/dev/null
+  else
+    (cd frontend && npm run build --silent)
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
+  fi
+  cmake --build "$build" -j "$jobs" --target zintra zintra-bare-window zintra-bench-tasks
+  if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ] && [ -x build/asan/zintra-fake-backend-server ]; then
+    export ZINTRA_FAKE_BACKEND_SERVER="$PWD/build/asan/zintra-fake-backend-server"
+  fi
+  local tools="$build/bench/window"
+  echo "== bridge round trip"
+  node bench/window/round_trip.bench.mjs "$build/zintra" "$tools/zintra-bench-tasks" "${short[@]}"
+  echo "== memory and idle CPU beside a bare window"
+  node bench/window/footprint.bench.mjs "$build/zintra" "$tools/zintra-bare-window" "$tools/zintra-bench-tasks" "${short[@]}"
+}
+
+case "$group" in
+  native) native ;;
+  window) window ;;
+  all) native; window ;;
+  *) echo "unknown benchmark group: $group" >&2; exit 2 ;;
+esac

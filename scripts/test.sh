@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
 # the native tests (under ASan and UBSan) through CTest, the front end's tests,
-# and the end-to-end tests that drive the real program under Xvfb.
+# the end-to-end tests that drive the real program under Xvfb, and short runs of the
+# benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,7 +17,7 @@ echo "== native tests"
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
 
 echo "== benchmarks, short run"
-scripts/bench.sh --short
+scripts/bench.sh --short native
 
 echo "== front-end tests"
 # The command and event names the native build declares, for the bridge's tests.
@@ -27,4 +28,7 @@ if [ -d tests/e2e ]; then
   echo "== end-to-end tests"
   scripts/build.sh release
   tests/e2e/run.sh build/release/zintra
+
+  echo "== window benchmarks, short run"
+  scripts/bench.sh --short window
 fi

@@ -24,6 +24,7 @@ std::vector<platform::WindowDefinition> window_table()
         window.always_on_top = true;
         window.in_taskbar = false;
         window.native_file_drop = true;
+        window.load_when_first_shown = true;
         return window;
     };
     platform::WindowDefinition quick = overlay("quick", "index.html#/quick", "Zintra - Quick", {600, 1200});

@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -47,12 +49,18 @@ platform::ShellOptions shell_options(const ApplicationContext& context, const La
             }};
 }
 
+constexpr int allocator_arenas = 4;
+
 std::size_t worker_count() { return std::max(4u, std::thread::hardware_concurrency()); }
 
 }  // namespace
 
 int run(int argc, char** argv)
 {
+    // The worker pool has a thread per core, and the allocator an arena per thread: a
+    // large reply would mostly be built in an arena gone cold since its last use,
+    // faulting its memory in afresh. A few shared arenas stay warm and hold less idle.
+    mallopt(M_ARENA_MAX, allocator_arenas);
     LaunchOptions launch = scan_arguments({argv, static_cast<std::size_t>(argc)});
 
     command::ManagedState state;

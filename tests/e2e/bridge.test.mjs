@@ -1,10 +1,11 @@
 // The page bridge of the real window: every message the page posts is answered once,
 // including those the native side cannot or will not read, and the program keeps
-// serving afterwards.
+// serving afterwards. And what the small hidden windows cost before they are shown.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+import { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+import { processNames, processOf } from "./processes.mjs";
 
 // Builds the named message inside the page (so that large ones need not cross the
 // driver), posts it to the bridge and resolves with how its promise settled.
@@ -93,5 +94,49 @@ describe("the page bridge in the real window", () => {
       assert.match(answer.value, /^bridge message could not be read: unexpected end of hex escape /);
     }
     assert.deepEqual(answers[12], { ok: true, value: '"0.31.0"' });
+  });
+});
+
+describe("the small windows", () => {
+  let x;
+  let home;
+  let driver;
+  let session;
+  let program;
+
+  // Process names are cut to 15 characters.
+  const webProcesses = () => processNames(program).filter((name) => name.startsWith("WebKitWebProc")).length;
+  async function visible(title) {
+    const found = await runCommand("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], home.env);
+    return found.stdout.trim() !== "";
+  }
+
+  before(async () => {
+    x = await startXServer();
+    home = temporaryEnvironment(x.display);
+    driver = await startDriver(home.env);
+    session = await openSession(driver, ["--background"]);
+    await waitFor("the front end to mount", () => frontEndMounted(session));
+    program = await waitFor("the program's process", () => processOf("zintra", home.home));
+  });
+
+  after(async () => {
+    await session?.close();
+    await driver?.stop();
+    await x?.stop();
+    home?.remove();
+  });
+
+  it("load no page until first shown, and then share the main page's web process", async () => {
+    assert.equal(webProcesses(), 1, processNames(program).join(" "));
+    for (const [command, title] of [
+      ["quick_show", "Zintra - Quick"],
+      ["notification_show", "Zintra - Notification"],
+    ]) {
+      assert.deepEqual(await session.invoke(command), { ok: true, value: null });
+      await waitFor(`${title} to show`, () => visible(title));
+    }
+    assert.equal(webProcesses(), 1, processNames(program).join(" "));
+    assert.deepEqual(await session.invoke("plugin:app|version"), { ok: true, value: "0.31.0" });
   });
 });

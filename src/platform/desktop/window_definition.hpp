@@ -24,6 +24,9 @@ struct WindowDefinition {
     bool in_taskbar = true;
     bool resizable = true;
     bool native_file_drop = false;
+    // The page loads the first time the window is shown rather than at creation, so a
+    // window that may never be shown costs no more than its native window until then.
+    bool load_when_first_shown = false;
 };
 
 }  // namespace platform

@@ -39,7 +39,8 @@ public:
     static std::expected<std::unique_ptr<DesktopShell>, std::string> open(ShellOptions options);
     ~DesktopShell();
 
-    // Creates every window hidden, its page loading from the app's origin.
+    // Creates every window hidden, its page loading from the app's origin now or, for a window
+    // that asks for it, when the window is first shown.
     std::expected<void, std::string> create_windows(const std::vector<WindowDefinition>& definitions);
     void set_invoke_handler(InvokeHandler handler);
     void set_window_event_handler(WindowEventHandler handler);

@@ -17,6 +17,7 @@ struct WebWindow {
     GtkWidget* window = nullptr;  // null once destroyed
     WebKitWebView* view = nullptr;
     bool minimized = false;
+    bool page_requested = false;
 };
 
 struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
@@ -37,6 +38,7 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     std::expected<WebWindow*, std::string> require(std::string_view label) const;
     std::string page_uri(const WindowDefinition& definition) const;
     std::expected<void, std::string> create_window(const WindowDefinition& definition);
+    void load_page(WebWindow& window);
     void handle_message(WebWindow& source, std::string_view text, Responder answer);
     void deliver_event(const std::string& event, const Reply& payload, const std::optional<std::string>& target);
     // Runs the close request through the window-event handler; closes when it allows.

@@ -62,6 +62,12 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data)
     return FALSE;
 }
 
+void on_map(GtkWidget*, gpointer data)
+{
+    auto& window = *static_cast<WebWindow*>(data);
+    window.shell->load_page(window);
+}
+
 void on_destroy(GtkWidget*, gpointer data)
 {
     auto& window = *static_cast<WebWindow*>(data);
@@ -124,10 +130,17 @@ std::expected<void, std::string> DesktopShell::Impl::create_window(const WindowD
     window.definition = definition;
 
     WebKitUserContentManager* manager = content_manager_for(window);
-    WebKitSettings* settings =
-        webkit_settings_new_with_settings("enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
-                                          FALSE, "enable-back-forward-navigation-gestures", FALSE, nullptr);
-    window.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+    // Every page runs in the first window's web process: one process holds the front
+    // end's code once instead of once per window.
+    WebKitWebView* related = web_windows.empty() ? nullptr : web_windows.front()->view;
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+    // A view made beside a related one takes that view's web context along with its process.
+    const char* owner_property = related ? "related-view" : "web-context";
+    gpointer owner = related ? static_cast<gpointer>(related) : static_cast<gpointer>(context);
+    window.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, owner_property, owner, "user-content-manager",
                                                manager, "settings", settings, "is-controlled-by-automation",
                                                options.automation ? TRUE : FALSE, nullptr));
     g_object_unref(manager);
@@ -152,9 +165,20 @@ std::expected<void, std::string> DesktopShell::Impl::create_window(const WindowD
     g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_window_state), &window);
     g_signal_connect(window.window, "destroy", G_CALLBACK(on_destroy), &window);
 
-    webkit_web_view_load_uri(window.view, page_uri(definition).c_str());
+    if (definition.load_when_first_shown)
+        g_signal_connect(window.window, "map", G_CALLBACK(on_map), &window);
+    else
+        load_page(window);
     web_windows.push_back(std::move(owned));
     return {};
+}
+
+void DesktopShell::Impl::load_page(WebWindow& window)
+{
+    if (window.page_requested || !window.view)
+        return;
+    window.page_requested = true;
+    webkit_web_view_load_uri(window.view, page_uri(window.definition).c_str());
 }
 
 void DesktopShell::Impl::close_requested(WebWindow& window)

@@ -1,0 +1,114 @@
+// The program's memory and idle CPU beside a bare GTK + WebKitGTK window showing a
+// trivial page. Both run in one X server at the same time, so that they share the
+// machine alike; memory is PSS (the goal's measure) and USS (private pages only,
+// which other programs mapping the same libraries cannot move).
+//   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short]
+// Signed out: the program started as a user starts it, its store holding the sample
+// tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
+// the program under WebDriver, signed in through its sign-in screen, then with its
+// quick and notification windows shown once. Goals: under 30 MiB of PSS over the bare
+// window, and under 1 % of one core while nothing happens.
+import { spawn, spawnSync } from "node:child_process";
+
+const [executable, bareWindow, fixture, ...flags] = process.argv.slice(2);
+if (!executable || !bareWindow || !fixture) {
+  console.error("usage: footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short]");
+  process.exit(2);
+}
+const short = flags.includes("--short");
+const taskCount = short ? 200 : 10000;
+const idleSeconds = short ? 2 : 10;
+
+process.env.ZINTRA_EXE = executable;
+const harness = await import("../../tests/e2e/harness.mjs");
+const { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } = harness;
+const { processOf, settle, treeCpu, treeMemory } = await import("../../tests/e2e/processes.mjs");
+const { startFakeBackend, fakeBackendServer } = await import("../../tests/e2e/backend.mjs");
+const { PASSWORD, signInFromGate } = await import("../../tests/e2e/rig.mjs");
+const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
+
+function stop(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    child.once("exit", resolve);
+    child.kill("SIGTERM");
+  });
+}
+
+async function visible(env, title) {
+  const found = await runCommand("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], env);
+  return found.stdout.trim() !== "";
+}
+
+/** Memory of both trees now and CPU over the idle time, measured side by side. */
+async function measure(bare, program) {
+  await Promise.all([settle(bare), settle(program)]);
+  const memory = { bare: treeMemory(bare), program: treeMemory(program) };
+  const [bareCpu, programCpu] = await Promise.all([treeCpu(bare, idleSeconds), treeCpu(program, idleSeconds)]);
+  return { memory, cpu: { bare: bareCpu, program: programCpu } };
+}
+
+const mib = (value) => `${value.toFixed(1)} MiB`.padStart(10);
+function report(title, { memory, cpu }) {
+  console.log(title);
+  console.log(`                      PSS        USS        idle CPU over ${idleSeconds} s`);
+  console.log(`  bare window    ${mib(memory.bare.pss)} ${mib(memory.bare.uss)}    ${cpu.bare.toFixed(2)} % of a core`);
+  console.log(`  program        ${mib(memory.program.pss)} ${mib(memory.program.uss)}    ${cpu.program.toFixed(2)} % of a core`);
+  const pss = memory.program.pss - memory.bare.pss;
+  const uss = memory.program.uss - memory.bare.uss;
+  console.log(
+    `  program - bare ${mib(pss)} ${mib(uss)}    (PSS ratio ${(memory.program.pss / memory.bare.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
+  );
+}
+
+const x = await startXServer();
+const bareHome = temporaryEnvironment(x.display);
+const programHome = temporaryEnvironment(x.display);
+const children = [];
+let driver;
+let session;
+let backend;
+try {
+  const filled = spawnSync(fixture, [String(taskCount), "1"], { env: programHome.env, encoding: "utf8" });
+  if (filled.status !== 0) throw new Error(`filling the store failed: ${filled.stderr}`);
+
+  const bare = spawn(bareWindow, [], { env: bareHome.env, stdio: "ignore" });
+  const program = spawn(executable, [], { env: programHome.env, stdio: "ignore" });
+  children.push(bare, program);
+  await waitFor("both windows to show", async () => (await visible(bareHome.env, "Bare window")) && visible(programHome.env, "Zintra"));
+  report(`Signed out, ${taskCount} tasks in the store:`, await measure(bare.pid, program.pid));
+  await stop(program);
+
+  if (!fakeBackendServer) {
+    console.log("Signed in: skipped (ZINTRA_FAKE_BACKEND_SERVER names no fake backend server)");
+  } else {
+    const account = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
+    backend = await startFakeBackend([account]);
+    const signedInHome = temporaryEnvironment(x.display);
+    signedInHome.env.ZINTRA_BACKEND_URL = backend.url;
+    driver = await startDriver(signedInHome.env);
+    session = await openSession(driver);
+    await waitFor("the front end to mount", () => frontEndMounted(session));
+    await signInFromGate(session, account);
+    await waitForSessionState(session, "signed-in", 30000);
+    const signedIn = await waitFor("the program's process", () => processOf("zintra", signedInHome.home));
+    report("Signed in (under WebDriver):", await measure(bare.pid, signedIn));
+    for (const command of ["quick_show", "notification_show"]) await session.invoke(command);
+    await waitFor(
+      "the small windows to show",
+      async () => (await visible(signedInHome.env, "Zintra - Quick")) && visible(signedInHome.env, "Zintra - Notification"),
+    );
+    report("Signed in, the quick and notification windows shown once:", await measure(bare.pid, signedIn));
+    await session.close();
+    session = null;
+    signedInHome.remove();
+  }
+} finally {
+  await session?.close();
+  await driver?.stop();
+  await backend?.stop();
+  await Promise.all(children.map(stop));
+  await x.stop();
+  bareHome.remove();
+  programHome.remove();
+}

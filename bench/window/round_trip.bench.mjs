@@ -1,0 +1,81 @@
+// `tasks_list` through the real window's bridge, as the page sees it (the message
+// posted, the answer back, its JSON parsed), against the command's own time, measured
+// on the same store in the same run by the native fixture. Goal: the page's time
+// within 1.5 times the command's.
+//   node bench/window/round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]
+import { spawnSync } from "node:child_process";
+
+const [executable, fixture, ...flags] = process.argv.slice(2);
+if (!executable || !fixture) {
+  console.error("usage: round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]");
+  process.exit(2);
+}
+const short = flags.includes("--short");
+const taskCount = short ? 500 : 10000;
+const runs = short ? 3 : 15;
+
+process.env.ZINTRA_EXE = executable;
+const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } =
+  await import("../../tests/e2e/harness.mjs");
+
+// Times the page's own steps: post, await the answer, parse it.
+const TIME_IN_PAGE = `
+  const [runs, done] = arguments;
+  const handler = window.webkit.messageHandlers.zintra;
+  const message = JSON.stringify({ kind: "invoke", cmd: "tasks_list", args: {} });
+  (async () => {
+    const total = [];
+    const parse = [];
+    let count = 0;
+    await handler.postMessage(message);  // warm-up
+    for (let run = 0; run < runs; run += 1) {
+      const start = performance.now();
+      const text = await handler.postMessage(message);
+      const answered = performance.now();
+      count = JSON.parse(text).length;
+      const end = performance.now();
+      total.push(end - start);
+      parse.push(end - answered);
+    }
+    return { total, parse, count };
+  })().then(done, (error) => done({ error: String(error) }));
+`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+function commandTimes(env, count) {
+  const result = spawnSync(fixture, [String(count), String(runs)], { env, encoding: "utf8" });
+  if (result.status !== 0) throw new Error(`the fixture failed: ${result.stderr}`);
+  return JSON.parse(result.stdout);
+}
+
+const x = await startXServer();
+const home = temporaryEnvironment(x.display);
+let driver;
+let session;
+try {
+  // Filled once; the second timing, after the page's, needs no filling.
+  const before = commandTimes(home.env, taskCount);
+  driver = await startDriver(home.env);
+  session = await openSession(driver);
+  await session.post("/timeouts", { script: 600000 });
+  await waitFor("the front end to mount", () => frontEndMounted(session));
+  const page = await session.post("/execute/async", { script: TIME_IN_PAGE, args: [runs] });
+  if (page.error) throw new Error(page.error);
+  if (page.count !== taskCount) throw new Error(`the page listed ${page.count} tasks, not ${taskCount}`);
+  const after = commandTimes(home.env, 0);
+  const command = (before.commandMs + after.commandMs) / 2;
+  const onMain = (before.mainThreadMs + after.mainThreadMs) / 2;
+  const total = median(page.total);
+  console.log(`tasks_list of ${taskCount} tasks, median of ${runs}:`);
+  console.log(
+    `  the command alone        ${command.toFixed(1)} ms on a worker thread (${before.commandMs.toFixed(1)} before the page's runs, ${after.commandMs.toFixed(1)} after); ${onMain.toFixed(1)} ms on the main thread`,
+  );
+  console.log(`  as the page sees it      ${total.toFixed(1)} ms, of which JSON.parse ${median(page.parse).toFixed(1)} ms`);
+  console.log(`  page / command           ${(total / command).toFixed(2)} (goal: at most 1.5)`);
+} finally {
+  await session?.close();
+  await driver?.stop();
+  await x.stop();
+  home.remove();
+}

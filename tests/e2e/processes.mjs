@@ -1,0 +1,102 @@
+// What a program and the processes it started cost the machine, read from /proc:
+// memory (PSS and USS) and CPU time.
+import { readdirSync, readFileSync } from "node:fs";
+
+const CLOCK_TICKS_PER_SECOND = 100;
+
+function stat(pid) {
+  try {
+    const text = readFileSync(`/proc/${pid}/stat`, "utf8");
+    // The command name may hold spaces and parentheses; fields follow the last ")".
+    const fields = text.slice(text.lastIndexOf(")") + 2).split(" ");
+    return { parent: Number(fields[1]), ticks: Number(fields[11]) + Number(fields[12]) };
+  } catch {
+    return null; // ended in the meantime
+  }
+}
+
+/** The process named `name` started with HOME set to `home`, or null. */
+export function processOf(name, home) {
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readFileSync(`/proc/${entry}/comm`, "utf8").trim() !== name) continue;
+      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) return Number(entry);
+    } catch {
+      // ended in the meantime
+    }
+  }
+  return null;
+}
+
+/** The names of `root` and every process below it. */
+export function processNames(root) {
+  return processTree(root).map((pid) => {
+    try {
+      return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+    } catch {
+      return "";
+    }
+  });
+}
+
+/** `root` and every process below it. */
+export function processTree(root) {
+  const children = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    const info = stat(entry);
+    if (!info) continue;
+    if (!children.has(info.parent)) children.set(info.parent, []);
+    children.get(info.parent).push(Number(entry));
+  }
+  const tree = [];
+  const queue = [root];
+  while (queue.length > 0) {
+    const pid = queue.shift();
+    tree.push(pid);
+    queue.push(...(children.get(pid) ?? []));
+  }
+  return tree;
+}
+
+/**
+ * The memory of the whole tree in MiB: PSS, and USS (the pages no other process
+ * shares), which does not move when other programs map the same libraries.
+ */
+export function treeMemory(root) {
+  const kib = { pss: 0, uss: 0 };
+  for (const pid of processTree(root)) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(rollup)?.[1] ?? 0);
+      kib.pss += field("Pss");
+      kib.uss += field("Private_Clean") + field("Private_Dirty");
+    } catch {
+      // ended in the meantime
+    }
+  }
+  return { pss: kib.pss / 1024, uss: kib.uss / 1024 };
+}
+
+function treeTicks(root) {
+  return processTree(root).reduce((sum, pid) => sum + (stat(pid)?.ticks ?? 0), 0);
+}
+
+/** CPU the tree used over `seconds`, in percent of one core. */
+export async function treeCpu(root, seconds) {
+  const before = treeTicks(root);
+  const start = process.hrtime.bigint();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  const elapsed = Number(process.hrtime.bigint() - start) / 1e9;
+  return (100 * (treeTicks(root) - before)) / CLOCK_TICKS_PER_SECOND / elapsed;
+}
+
+/** Waits until the tree stays under `percent` of a core for `seconds`, or `limit` seconds pass. */
+export async function settle(root, { percent = 2, seconds = 1, limit = 30 } = {}) {
+  const deadline = Date.now() + limit * 1000;
+  while (Date.now() < deadline) {
+    if ((await treeCpu(root, seconds)) < percent) return true;
+  }
+  return false;
+}
