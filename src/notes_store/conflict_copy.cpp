@@ -6,7 +6,7 @@
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
-#include "notes_store/one_time.hpp"
+#include "notes_store/digest.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
 #include "sync_engine/guarded_apply.hpp"

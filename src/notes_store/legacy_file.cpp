@@ -3,9 +3,10 @@
 #include "local_store/database.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_writer.hpp"
-#include "notes_store/one_time.hpp"
+#include "notes_store/digest.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
+#include "sync_collection/services.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "json/read.hpp"
@@ -55,7 +56,7 @@ std::expected<void, std::string> migrate_notes_json(const local_store::StoreCont
     if (TRY(local_store::has_sync_meta_key(store, notes_json_marker)))
         return {};
     // Two first calls at once would copy the file twice.
-    auto lock = TRY(lock_one_time_step(store, notes_json_marker));
+    const auto serialised = sync_collection::lock_import(store, notes_json_marker);
     if (TRY(local_store::has_sync_meta_key(store, notes_json_marker)))
         return {};
     std::error_code error;

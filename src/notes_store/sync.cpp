@@ -8,7 +8,6 @@
 #include "notes_store/conflict_copy.hpp"
 #include "notes_store/content.hpp"
 #include "notes_store/legacy_file.hpp"
-#include "notes_store/one_time.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
@@ -71,8 +70,7 @@ std::expected<void, std::string> import_notes_to_workspace(const NotesServices& 
 {
     if (TRY(local_store::has_sync_meta_key(services.store, NotesPolicy::import_marker)))
         return {};
-    // Runs the migration and reads the marker again, under the lock.
-    auto lock = TRY(lock_one_time_step(services.store, NotesPolicy::import_marker));
+    // Runs the migration, then reads the marker again under the import's lock.
     return Notes::import_to_workspace(sync_collection::Services{services.store, services.backend});
 }
 

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using notes_test::note;
@@ -179,6 +182,30 @@ TEST(LegacyNotes, TheMergeSettlesDeletesAndEndedShares)
     EXPECT_EQ(server.count("PUT", "/v1/workspace/notes/shared"), 0u);
     EXPECT_EQ(device.listed("back")["body"], "edited after the delete");
     EXPECT_FALSE(server.object(user, "notes", "shared"));
+}
+
+TEST(FirstUpload, TwoCallsAtOnceUploadOnce)
+{
+    using namespace std::chrono_literals;
+    for (const char* list : {"notes_list", "note_folders_list"}) {
+        fake_backend::FakeBackend server;
+        auto user = server.add_account("ada@example.com", "secret-password");
+        NotesDevice device(server, user);
+        const bool notes = std::string_view(list) == "notes_list";
+        const std::string collection = notes ? "notes" : "note_folders";
+        // Stored while signed out elsewhere: the upload has it to send.
+        if (notes)
+            ASSERT_TRUE(local_store::put_object<notes_store::NotePolicy>(
+                device.store(), "notes", "n", json::read_value<records::Note>(note("n", "x", 1)).value()));
+        else
+            ASSERT_TRUE(local_store::put_object_text(device.store(), "note_folders", "f",
+                                                     R"({"id":"f","name":"F","createdAt":1,"updatedAt":1})"));
+        server.delay_next("/v1/workspace/" + collection, 300ms, 1);
+        std::thread other([&] { device.ok(list); });
+        device.ok(list);
+        other.join();
+        EXPECT_EQ(server.count("POST", "/v1/workspace/" + collection + "/import"), 1u) << list;
+    }
 }
 
 }  // namespace

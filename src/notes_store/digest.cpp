@@ -1,0 +1,23 @@
+#include "notes_store/digest.hpp"
+
+#include "local_store/random.hpp"
+
+#include <sodium.h>
+
+#include <array>
+
+namespace notes_store {
+
+std::string text_digest(std::string_view text)
+{
+    local_store::ensure_sodium();
+    std::array<unsigned char, 16> digest{};
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       nullptr, 0);
+    std::string hex(digest.size() * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    hex.pop_back();
+    return hex;
+}
+
+}  // namespace notes_store
