@@ -161,3 +161,30 @@ TEST_F(TaskCommandsOffline, SwitchingModesHandsOverQueuedWritesAndDeletes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TaskCommandsOffline, ATaskTooDeepToReadBackIsRefusedAndNothingIsStored)
+{
+    // The record and its opaque share together may nest 127 levels; one more
+    // could be written but never listed again.
+    auto nested = [](int levels) {
+        json::Value share = nullptr;
+        for (int i = 0; i < levels; ++i)
+            share = json::Value::array({std::move(share)});
+        return share;
+    };
+    auto task = full_task("deep", 10);
+    task["share"] = nested(1000);
+    EXPECT_EQ(device.invoke("task_save", {{"task", task}}).error(), "recursion limit exceeded");
+    task["share"] = nested(127);
+    EXPECT_EQ(device.invoke("task_save", {{"task", task}}).error(), "recursion limit exceeded");
+    EXPECT_EQ(device.ok("tasks_list"), json::Value::array());
+    EXPECT_EQ(device.objects("tasks_pending_push"), 0);
+
+    task["share"] = nested(126);
+    EXPECT_EQ(device.invoke("task_save", {{"task", task}}).error(), "Sign in to cloud sync first");
+    ASSERT_EQ(device.ok("tasks_list").size(), 1u);
+}
+
+}  // namespace
