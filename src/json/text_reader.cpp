@@ -6,10 +6,6 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "text/utf8.hpp"
 
 namespace json {
@@ -170,7 +166,7 @@ ReadStatus TextReader::expect_end()
     return {};
 }
 
-ReadStatus TextReader::expect_colon()
+ReadStatus TextReader::expect_colon_in_full()
 {
     int c = skip_blanks();
     if (c == ':') {
@@ -181,6 +177,10 @@ ReadStatus TextReader::expect_colon()
         return fail_ahead("EOF while parsing an object");
     return fail_ahead("expected `:`");
 }
+
+namespace {
+
+}  // namespace
 
 ReadStatus TextReader::read_string(std::string& out)
 {
@@ -196,54 +196,14 @@ ReadStatus TextReader::read_string(std::string& out)
     return {};
 }
 
-namespace {
-
-bool is_special(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
-
-// The end of the run of plain string bytes at `p`: the first quote, backslash
-// or control character, or `end`. Sets `non_ascii` when the run holds a byte
-// outside ASCII, so that only such strings pay for the UTF-8 check.
-[[gnu::always_inline]] inline const char* plain_run_end(const char* p, const char* end, bool& non_ascii)
-{
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i last_control = _mm_set1_epi8(0x1f);
-    while (end - p >= 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
-        __m128i special =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
-        auto special_mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-        auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        if (special_mask != 0) {
-            // Only the bytes before the special one belong to the run.
-            non_ascii = non_ascii || (high_mask & ((special_mask & -special_mask) - 1)) != 0;
-            return p + __builtin_ctz(special_mask);
-        }
-        non_ascii = non_ascii || high_mask != 0;
-        p += 16;
-    }
-#endif
-    for (; p < end; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (is_special(c))
-            return p;
-        non_ascii = non_ascii || c >= 0x80;
-    }
-    return p;
-}
-
-}  // namespace
-
-ReadStatus TextReader::read_string(std::string_view& out, std::string& scratch)
+ReadStatus TextReader::read_string_in_full(std::string_view& out, std::string& scratch)
 {
     const char* start = cursor_;
     bool copied = false;
     bool non_ascii = false;
     scratch.clear();
     for (;;) {
-        cursor_ = plain_run_end(cursor_, end_, non_ascii);
+        cursor_ = detail::plain_run_end(cursor_, end_, non_ascii);
         if (cursor_ == end_)
             return fail_here("EOF while parsing a string");
         char c = *cursor_;
@@ -359,7 +319,7 @@ ReadStatus TextReader::skip_string()
 {
     for (;;) {
         bool non_ascii = false;
-        cursor_ = plain_run_end(cursor_, end_, non_ascii);
+        cursor_ = detail::plain_run_end(cursor_, end_, non_ascii);
         if (cursor_ == end_)
             return fail_here("EOF while parsing a string");
         char c = *cursor_++;
@@ -697,7 +657,7 @@ void TextReader::settle_after_failure_in_array()
     }
 }
 
-ReadStatus TextReader::next_element(bool& first, bool& more)
+ReadStatus TextReader::next_element_in_full(bool& first, bool& more)
 {
     more = false;
     int c = skip_blanks();
@@ -737,7 +697,7 @@ ReadStatus TextReader::end_array()
     return fail_ahead("trailing characters");
 }
 
-ReadStatus TextReader::next_key(bool& first, bool& more, std::string_view& key, std::string& scratch)
+ReadStatus TextReader::next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch)
 {
     more = false;
     int c = skip_blanks();

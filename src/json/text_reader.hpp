@@ -6,10 +6,53 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/error.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
+
+namespace detail {
+
+// The end of the run of plain string bytes at `p`: the first quote, backslash
+// or control character, or `end`. Sets `non_ascii` when the run holds a byte
+// outside ASCII, so that only such strings pay for the UTF-8 check.
+[[gnu::always_inline]] inline const char* plain_run_end(const char* p, const char* end, bool& non_ascii)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1f);
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, last_control), bytes);
+        __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        auto special_mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        auto high_mask = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (special_mask != 0) {
+            // Only the bytes before the special one belong to the run.
+            non_ascii = non_ascii || (high_mask & ((special_mask & -special_mask) - 1)) != 0;
+            return p + __builtin_ctz(special_mask);
+        }
+        non_ascii = non_ascii || high_mask != 0;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p) {
+        auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20)
+            return p;
+        non_ascii = non_ascii || c >= 0x80;
+    }
+    return p;
+}
+
+}  // namespace detail
 
 // A number as the text wrote it: a non-negative integer (-0 included), a
 // negative integer, or anything with a fraction, an exponent or beyond 64
@@ -74,8 +117,20 @@ public:
     // The rest of a literal whose first character was read ("ull" of null).
     ReadStatus expect_literal(std::string_view rest);
     // A string whose opening quote was read. The view points into the text when
-    // no escape was met, else into `scratch`.
-    ReadStatus read_string(std::string_view& out, std::string& scratch);
+    // no escape was met, else into `scratch`. The common case, plain ASCII up to
+    // the closing quote, is settled here; the rest in full.
+    ReadStatus read_string(std::string_view& out, std::string& scratch)
+    {
+        bool non_ascii = false;
+        const char* stop = detail::plain_run_end(cursor_, end_, non_ascii);
+        if (stop != end_ && *stop == '"' && !non_ascii) {
+            out = std::string_view(cursor_, static_cast<std::size_t>(stop - cursor_));
+            cursor_ = stop + 1;
+            return {};
+        }
+        return read_string_in_full(out, scratch);
+    }
+    // The same, constructed once into `out`.
     ReadStatus read_string(std::string& out);
     // A number whose sign, if any, was read.
     ReadStatus read_number(bool negative, Number& out);
@@ -84,7 +139,14 @@ public:
     // After the first value: blanks only, else "trailing characters".
     ReadStatus expect_end();
     // The colon between an object key and its value.
-    ReadStatus expect_colon();
+    ReadStatus expect_colon()
+    {
+        if (cursor_ < end_ && *cursor_ == ':') {
+            ++cursor_;
+            return {};
+        }
+        return expect_colon_in_full();
+    }
 
     // A type error naming the value ahead, which is read over when it is a
     // scalar; "expected value" when nothing can start there.
@@ -98,13 +160,53 @@ public:
     // Array and object punctuation shared by every container reader.
     // next_element: `more` is true when an element follows, false at the
     // closing bracket.
-    ReadStatus next_element(bool& first, bool& more);
+    // Compact text (no blanks, a plain next token) takes the short way.
+    ReadStatus next_element(bool& first, bool& more)
+    {
+        if (!first) {
+            if (end_ - cursor_ >= 2 && cursor_[0] == ',' && !is_blank_or_closing(cursor_[1])) {
+                ++cursor_;
+                more = true;
+                return {};
+            }
+        } else if (cursor_ < end_ && !is_blank_or_closing(cursor_[0])) {
+            first = false;
+            more = true;
+            return {};
+        }
+        return next_element_in_full(first, more);
+    }
     ReadStatus end_array();
     // next_key: `more` is true with the key read, false at the closing brace.
-    ReadStatus next_key(bool& first, bool& more, std::string_view& key, std::string& scratch);
+    ReadStatus next_key(bool& first, bool& more, std::string_view& key, std::string& scratch)
+    {
+        if (end_ - cursor_ >= 2) {
+            if (!first && cursor_[0] == ',' && cursor_[1] == '"') {
+                cursor_ += 2;
+                more = true;
+                return read_string(key, scratch);
+            }
+            if (first && cursor_[0] == '"') {
+                ++cursor_;
+                first = false;
+                more = true;
+                return read_string(key, scratch);
+            }
+        }
+        return next_key_in_full(first, more, key, scratch);
+    }
     ReadStatus end_object();
 
 private:
+    static bool is_blank_or_closing(char c)
+    {
+        return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == ']' || c == '}';
+    }
+    ReadStatus read_string_in_full(std::string_view& out, std::string& scratch);
+    ReadStatus expect_colon_in_full();
+    ReadStatus next_element_in_full(bool& first, bool& more);
+    ReadStatus next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch);
+
     struct Position {
         std::size_t line;
         std::size_t column;

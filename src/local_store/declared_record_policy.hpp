@@ -8,6 +8,7 @@
 //       static std::int64_t updated_at(const records::Task& task) { return task.updatedAt; }
 //   };
 #include "json/read.hpp"
+#include "json/readable_text.hpp"
 #include "json/write.hpp"
 
 #include <exception>

@@ -9,6 +9,7 @@
 
 #include "test_records.hpp"
 #include "json/read.hpp"
+#include "json/readable_text.hpp"
 #include "json/write.hpp"
 
 TEST(Writer, FloatForm)
