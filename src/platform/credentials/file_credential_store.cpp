@@ -5,7 +5,8 @@
 // never lose each other's entries.
 #include "platform/credentials/credential_store.hpp"
 
-#include <nlohmann/json.hpp>
+#include "json/read.hpp"
+#include "json/value.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -18,7 +19,7 @@
 namespace platform::credentials {
 namespace {
 
-using Entries = nlohmann::json;
+using Entries = json::Value;
 
 std::string system_error(std::string_view what, const std::filesystem::path& path, int error)
 {
@@ -198,11 +199,11 @@ private:
             return std::unexpected(content.error());
         if (content->empty())
             return Entries::object();
-        Entries entries = Entries::parse(*content, nullptr, /*allow_exceptions=*/false);
-        if (!valid(entries))
+        auto entries = json::read_text<Entries>(*content);
+        if (!entries || !valid(*entries))
             return std::unexpected("The credential file " + file_.string() +
                                    " is damaged; repair or remove it to continue");
-        return entries;
+        return std::move(*entries);
     }
 
     static bool valid(const Entries& entries)
