@@ -68,6 +68,7 @@ const children = [];
 let driver;
 let session;
 let backend;
+let signedInHome;
 try {
   const filled = spawnSync(fixture, [String(taskCount), "1"], { env: programHome.env, encoding: "utf8" });
   if (filled.status !== 0) throw new Error(`filling the store failed: ${filled.stderr}`);
@@ -84,7 +85,7 @@ try {
   } else {
     const account = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
     backend = await startFakeBackend([account]);
-    const signedInHome = temporaryEnvironment(x.display);
+    signedInHome = temporaryEnvironment(x.display);
     signedInHome.env.ZINTRA_BACKEND_URL = backend.url;
     driver = await startDriver(signedInHome.env);
     session = await openSession(driver);
@@ -99,9 +100,6 @@ try {
       async () => (await visible(signedInHome.env, "Zintra - Quick")) && visible(signedInHome.env, "Zintra - Notification"),
     );
     report("Signed in, the quick and notification windows shown once:", await measure(bare.pid, signedIn));
-    await session.close();
-    session = null;
-    signedInHome.remove();
   }
 } finally {
   await session?.close();
@@ -111,4 +109,5 @@ try {
   await x.stop();
   bareHome.remove();
   programHome.remove();
+  signedInHome?.remove();
 }
