@@ -6,6 +6,7 @@
 
 #include "app/deferred_credential_store.hpp"
 #include "backend_auth/backend.hpp"
+#include "io_runtime/io_runtime.hpp"
 #include "local_store/context.hpp"
 #include "note_collab/registry.hpp"
 #include "platform/credentials/credential_store.hpp"
@@ -42,8 +43,12 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
 // every store operation; it shares the Backend's credential store.
+// The runtime runs every socket and stream task (realtime channel, note
+// collaboration, and later the MCP server, the chat stream, the voice relay and the
+// agent shell); blocking work stays on the command pool.
 void register_managed_state(command::ManagedState& state)
 {
+    state.manage(std::make_shared<io_runtime::IoRuntime>());
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
     state.manage(make_backend(credentials));
@@ -52,13 +57,14 @@ void register_managed_state(command::ManagedState& state)
 }
 
 BackendSockets::BackendSockets(command::ManagedState& state, platform::EventSink& events)
+    : runtime_(state.find<io_runtime::IoRuntime>())
 {
     try {
         auto session = std::make_shared<realtime::BackendSessionAccess>(*state.find<backend_auth::Backend>());
-        collab_ = std::make_shared<note_collab::CollabRegistry>(session, events);
+        collab_ = std::make_shared<note_collab::CollabRegistry>(*runtime_, session, events);
         state.manage(collab_);
-        channel_ =
-            std::make_unique<realtime::RealtimeChannel>(session, *state.find<local_store::StoreContext>(), events);
+        channel_ = std::make_unique<realtime::RealtimeChannel>(*runtime_, session,
+                                                               *state.find<local_store::StoreContext>(), events);
         channel_->start();
     } catch (const std::exception& error) {
         // The program runs on without live updates rather than not at all.
@@ -66,11 +72,14 @@ BackendSockets::BackendSockets(command::ManagedState& state, platform::EventSink
     }
 }
 
-BackendSockets::~BackendSockets()
+BackendSockets::~BackendSockets() { stop(); }
+
+void BackendSockets::stop()
 {
-    channel_.reset();
     if (collab_)
         collab_->stop();
+    if (runtime_)
+        runtime_->stop();
 }
 
 }  // namespace app

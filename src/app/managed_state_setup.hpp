@@ -4,6 +4,9 @@
 #include "command/managed_state.hpp"
 #include "platform/desktop/bridge.hpp"
 
+namespace io_runtime {
+class IoRuntime;
+}
 namespace note_collab {
 class CollabRegistry;
 }
@@ -16,11 +19,11 @@ namespace app {
 // Registers the process-wide state objects, in start-up order.
 void register_managed_state(command::ManagedState& state);
 
-// The backend socket tasks: the realtime change channel, started at once, and the note
-// collaboration registry, registered as managed state. Neither blocks: both wait for a
-// session on threads of their own. They emit into `events`, so they stop when this
-// object goes, which must be before the shell that owns `events` does. A failure to
-// start them leaves the program running without them.
+// The backend socket tasks on the process's runtime: the realtime change channel,
+// started at once, and the note collaboration registry, registered as managed state.
+// Neither blocks: both wait for a session. They emit into `events`, so stop() must
+// come before the shell that owns `events` goes (start-up's shutdown order). A
+// failure to start them leaves the program running without them.
 class BackendSockets {
 public:
     BackendSockets(command::ManagedState& state, platform::EventSink& events);
@@ -28,7 +31,12 @@ public:
     BackendSockets(const BackendSockets&) = delete;
     BackendSockets& operator=(const BackendSockets&) = delete;
 
+    // Ends every socket task: the registry's, the channel's, and whatever else runs
+    // on the runtime. Idempotent.
+    void stop();
+
 private:
+    std::shared_ptr<io_runtime::IoRuntime> runtime_;
     std::shared_ptr<note_collab::CollabRegistry> collab_;
     std::unique_ptr<realtime::RealtimeChannel> channel_;
 };

@@ -15,6 +15,7 @@
 #include "app/large_stack_thread.hpp"
 #include "app/launch_options.hpp"
 #include "app/managed_state_setup.hpp"
+#include "app/shutdown.hpp"
 #include "assets/embedded.hpp"
 #include "assets/serve.hpp"
 #include "command/dispatcher.hpp"
@@ -115,9 +116,7 @@ int run(int argc, char** argv)
         return fatal("running the application failed: " + started.error());
     BackendSockets sockets(state, shell.events());
     int status = shell.run();
-    citizen.stop();
-    pool.stop();
-    pool.join();
+    shut_down({state, pool, [&] { sockets.stop(); }, [&] { citizen.stop(); }});
     return status;
 }
 

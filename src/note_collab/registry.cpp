@@ -7,18 +7,16 @@
 #include "records/events.hpp"
 #include "json/write.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <fmt/format.h>
 
 namespace note_collab {
 
-CollabRegistry::CollabRegistry(std::shared_ptr<realtime::SessionAccess> session, platform::EventSink& events,
-                               CollabTiming timing)
-    : session_(std::move(session))
+CollabRegistry::CollabRegistry(io_runtime::IoRuntime& runtime, std::shared_ptr<realtime::SessionAccess> session,
+                               platform::EventSink& events, CollabTiming timing)
+    : runtime_(runtime)
+    , session_(std::move(session))
     , events_(events)
     , timing_(timing)
-    , runtime_(std::make_unique<realtime::SocketRuntime>(2))
 {
 }
 
@@ -26,29 +24,31 @@ CollabRegistry::~CollabRegistry() { stop(); }
 
 void CollabRegistry::stop()
 {
-    // The entries' queues hold timers of the runtime: they go while it still runs.
     std::map<std::string, Connection, std::less<>> open;
-    std::unique_ptr<realtime::SocketRuntime> runtime;
     {
         std::lock_guard lock(connections_mutex_);
+        stopped_ = true;
         open.swap(connections_);
-        runtime.swap(runtime_);
     }
-    open.clear();
-    runtime.reset();
+    {
+        std::lock_guard lock(events_mutex_);
+        silenced_ = true;
+    }
+    for (auto& [note_id, connection] : open)
+        connection.mailbox->request_stop();
 }
 
 void CollabRegistry::open(const std::string& note_id)
 {
-    // The runtime is used under the lock so that a concurrent stop() cannot take it away meanwhile.
     std::lock_guard lock(connections_mutex_);
-    if (!runtime_ || connections_.contains(note_id))
+    if (stopped_ || runtime_.stopped() || connections_.contains(note_id))
         return;
-    auto mailbox = std::make_shared<FrameMailbox>(runtime_->new_strand());
+    auto mailbox = std::make_shared<FrameMailbox>(runtime_.new_strand());
     connections_.emplace(note_id, Connection(mailbox));
     // The task starts on its strand later; it never runs inside this call.
-    boost::asio::co_spawn(mailbox->strand(), run_note_collab_connection(*this, note_id, mailbox),
-                          boost::asio::detached);
+    runtime_.spawn("note collaboration", mailbox->strand(), [self = shared_from_this(), note_id, mailbox] {
+        return run_note_collab_connection(*self, note_id, mailbox);
+    });
 }
 
 void CollabRegistry::send(const std::string& note_id, std::string bytes)
@@ -118,6 +118,9 @@ void CollabRegistry::remove_connection_if_own(const std::string& note_id, const 
 void CollabRegistry::emit(const std::string& note_id, records::NoteCollabKind kind, std::optional<std::string> data)
 {
     json::Text payload{json::write_text(records::NoteCollabEvent{note_id, kind, std::move(data)})};
+    std::lock_guard lock(events_mutex_);
+    if (silenced_)
+        return;
     try {
         events_.emit(std::string(records::event_names::note_collab), std::move(payload));
     } catch (...) {

@@ -5,9 +5,9 @@
 //
 // Neither table is held across a wait; each lock guards a short lookup,
 // insert or removal.
+#include "io_runtime/io_runtime.hpp"
 #include "note_collab/mailbox.hpp"
 #include "platform/desktop/bridge.hpp"
-#include "realtime/runtime.hpp"
 #include "realtime/session_access.hpp"
 #include "records/events.hpp"
 
@@ -29,10 +29,12 @@ struct CollabTiming {
     std::chrono::milliseconds max_delay{20'000};
 };
 
-class CollabRegistry {
+// Owned by a shared_ptr: each session task keeps the registry it reports to. The
+// runtime outlives the registry; the event sink outlives stop().
+class CollabRegistry : public std::enable_shared_from_this<CollabRegistry> {
 public:
-    CollabRegistry(std::shared_ptr<realtime::SessionAccess> session, platform::EventSink& events,
-                   CollabTiming timing = {});
+    CollabRegistry(io_runtime::IoRuntime& runtime, std::shared_ptr<realtime::SessionAccess> session,
+                   platform::EventSink& events, CollabTiming timing = {});
     ~CollabRegistry();
     CollabRegistry(const CollabRegistry&) = delete;
     CollabRegistry& operator=(const CollabRegistry&) = delete;
@@ -45,8 +47,9 @@ public:
     void close(const std::string& note_id);
     // Whether the note's socket is connected at this moment.
     bool has_session(const std::string& note_id) const;
-    // Ends every session task and waits for them; later opens do nothing. The
-    // application calls it before the event sink goes.
+    // Tells every session task to end (each closes its socket) and silences
+    // them: nothing reaches the event sink once it has returned. Later opens
+    // do nothing. The application calls it before the event sink goes.
     void stop();
 
     // --- for the session task ------------------------------------------------
@@ -79,19 +82,19 @@ private:
         }
     };
 
+    io_runtime::IoRuntime& runtime_;
     std::shared_ptr<realtime::SessionAccess> session_;
     platform::EventSink& events_;
     CollabTiming timing_;
+    std::mutex events_mutex_;  // held while an event is handed on, so that stop() waits for it
+    bool silenced_ = false;  // guarded by events_mutex_
 
     mutable std::mutex connections_mutex_;
     std::map<std::string, Connection, std::less<>> connections_;
     mutable std::mutex sessions_mutex_;
     std::map<std::string, std::set<std::uint64_t>, std::less<>> sessions_;
     std::uint64_t next_token_ = 1;  // guarded by sessions_mutex_
-
-    // Declared last: destroyed first, so no task outlives the tables it uses.
-    // Guarded by connections_mutex_; null once stopped.
-    std::unique_ptr<realtime::SocketRuntime> runtime_;
+    bool stopped_ = false;  // guarded by connections_mutex_
 };
 
 // Standard Base64 with "=" padding, strict: no white space, canonical bits.

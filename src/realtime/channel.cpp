@@ -85,15 +85,16 @@ asio::awaitable<void> run_realtime_channel(SessionAccess& session, const local_s
     }
 }
 
-void start_realtime_channel(SocketRuntime& runtime, SessionAccess& session, const local_store::StoreContext& store,
-                            platform::EventSink& events, ChannelTiming timing)
+void start_realtime_channel(io_runtime::IoRuntime& runtime, SessionAccess& session,
+                            const local_store::StoreContext& store, platform::EventSink& events, ChannelTiming timing)
 {
-    asio::co_spawn(runtime.new_strand(), run_realtime_channel(session, store, events, timing), asio::detached);
+    runtime.spawn("realtime channel", run_realtime_channel(session, store, events, timing));
 }
 
-RealtimeChannel::RealtimeChannel(std::shared_ptr<SessionAccess> session, local_store::StoreContext store,
-                                 platform::EventSink& events, ChannelTiming timing)
-    : session_(std::move(session))
+RealtimeChannel::RealtimeChannel(io_runtime::IoRuntime& runtime, std::shared_ptr<SessionAccess> session,
+                                 local_store::StoreContext store, platform::EventSink& events, ChannelTiming timing)
+    : runtime_(runtime)
+    , session_(std::move(session))
     , store_(std::move(store))
     , events_(events)
     , timing_(timing)
@@ -102,10 +103,13 @@ RealtimeChannel::RealtimeChannel(std::shared_ptr<SessionAccess> session, local_s
 
 void RealtimeChannel::start()
 {
-    if (runtime_)
+    if (started_)
         return;
-    runtime_ = std::make_unique<SocketRuntime>(1);
-    start_realtime_channel(*runtime_, *session_, store_, events_, timing_);
+    started_ = true;
+    runtime_.spawn("realtime channel",
+                   [session = session_, store = store_, &events = events_, timing = timing_]() mutable {
+                       return run_realtime_channel(*session, store, events, timing);
+                   });
 }
 
 }  // namespace realtime

@@ -4,9 +4,9 @@
 // each change notice into the event zintra://workspace-changed. A "reset"
 // notice marks its collection for a full re-read on the next pull. Failures
 // are never reported; the task waits and tries again.
+#include "io_runtime/io_runtime.hpp"
 #include "local_store/context.hpp"
 #include "platform/desktop/bridge.hpp"
-#include "realtime/runtime.hpp"
 #include "realtime/session_access.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -37,25 +37,29 @@ boost::asio::awaitable<void> run_realtime_channel(SessionAccess& session, const 
 void handle_notice(std::string_view text, std::string_view own_client_id, const local_store::StoreContext& store,
                    platform::EventSink& events);
 
-// Starts the channel on the runtime; it runs until the runtime is destroyed.
-void start_realtime_channel(SocketRuntime& runtime, SessionAccess& session, const local_store::StoreContext& store,
-                            platform::EventSink& events, ChannelTiming timing = {});
+// Starts the channel on the runtime; it runs until the runtime stops, which must
+// be before `session`, `store` and `events` go.
+void start_realtime_channel(io_runtime::IoRuntime& runtime, SessionAccess& session,
+                            const local_store::StoreContext& store, platform::EventSink& events,
+                            ChannelTiming timing = {});
 
-// The process's one channel with everything it uses; the application's
-// set-up step creates it and calls start() once.
+// The process's one channel; the application's set-up step creates it and calls
+// start() once. The task keeps its own copies of the session and the store, so
+// it needs only the runtime and the event sink to outlive it until the runtime
+// stops.
 class RealtimeChannel {
 public:
-    RealtimeChannel(std::shared_ptr<SessionAccess> session, local_store::StoreContext store,
-                    platform::EventSink& events, ChannelTiming timing = {});
+    RealtimeChannel(io_runtime::IoRuntime& runtime, std::shared_ptr<SessionAccess> session,
+                    local_store::StoreContext store, platform::EventSink& events, ChannelTiming timing = {});
     void start();
 
 private:
+    io_runtime::IoRuntime& runtime_;
     std::shared_ptr<SessionAccess> session_;
     local_store::StoreContext store_;
     platform::EventSink& events_;
     ChannelTiming timing_;
-    // Declared last: its task stops before the members it uses go.
-    std::unique_ptr<SocketRuntime> runtime_;
+    bool started_ = false;
 };
 
 }  // namespace realtime

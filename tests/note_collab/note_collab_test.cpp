@@ -48,10 +48,14 @@ protected:
     void SetUp() override
     {
         using std::chrono::milliseconds;
-        registry_ = std::make_shared<CollabRegistry>(session_, events_,
+        registry_ = std::make_shared<CollabRegistry>(runtime_, session_, events_,
                                                      note_collab::CollabTiming{milliseconds(20), milliseconds(100)});
     }
-    void TearDown() override { registry_.reset(); }
+    void TearDown() override
+    {
+        registry_.reset();
+        runtime_.stop();
+    }
 
     command::State<CollabRegistry> state() { return {registry_}; }
     std::size_t count(const json::Value& payload) { return events_.count(collab_event, payload); }
@@ -60,6 +64,7 @@ protected:
         return wait_for([&] { return count(event(note, "reset")) >= times && registry_->has_session(note); });
     }
 
+    io_runtime::IoRuntime runtime_{2};
     fake_sockets::FakeSocketServer server_;
     std::shared_ptr<fake_sockets::FakeSession> session_ =
         std::make_shared<fake_sockets::FakeSession>(server_.base_url());

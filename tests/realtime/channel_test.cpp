@@ -40,7 +40,7 @@ protected:
 
     void start(realtime::ChannelTiming timing = fast())
     {
-        runtime_ = std::make_unique<realtime::SocketRuntime>(1);
+        runtime_ = std::make_unique<io_runtime::IoRuntime>(1);
         realtime::start_realtime_channel(*runtime_, session_, *store_, events_, timing);
     }
 
@@ -60,7 +60,7 @@ protected:
     fake_sockets::FakeSocketServer server_;
     FakeSession session_{server_.base_url()};
     EventRecorder events_;
-    std::unique_ptr<realtime::SocketRuntime> runtime_;  // last: stops the task first
+    std::unique_ptr<io_runtime::IoRuntime> runtime_;  // last: stops the task first
 };
 
 TEST_F(RealtimeChannelTest, NoticesBecomeWorkspaceChangedEvents)
@@ -186,8 +186,9 @@ TEST_F(RealtimeChannelTest, RunsOnTheSignedInBackendSession)
     config.default_base_url = server_.base_url() + "/";
     backend_auth::Backend backend(credentials, {}, config);
     local_store::StoreContext store(folder_, credentials);
-    realtime::RealtimeChannel channel(std::make_shared<realtime::BackendSessionAccess>(backend), store, events_,
-                                      fast());
+    io_runtime::IoRuntime runtime(1);  // stops the channel before the backend goes
+    realtime::RealtimeChannel channel(runtime, std::make_shared<realtime::BackendSessionAccess>(backend), store,
+                                      events_, fast());
     channel.start();
 
     ASSERT_TRUE(connected_times(1));

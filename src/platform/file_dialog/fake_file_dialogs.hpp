@@ -1,4 +1,5 @@
 #pragma once
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,19 +8,50 @@
 
 namespace platform {
 
-// Answers every dialog at once with a preset path (none: cancelled), recording requests.
+// Answers every dialog at once with a preset path (none: cancelled), recording
+// requests; or, with `leave_open`, keeps each dialog open until settle_pending().
 class FakeFileDialogs final : public FileDialogs {
 public:
     void save(SaveDialogRequest request, SaveDialogAnswer answer) override
     {
+        std::unique_lock lock(mutex_);
         requests.push_back(request);
         if (drop_answer)
             return;  // the callback is destroyed unanswered
-        answer(next_path);
+        if (leave_open && !settled_) {
+            open_.push_back(std::move(answer));
+            return;
+        }
+        std::optional<std::string> path = settled_ ? std::nullopt : next_path;
+        lock.unlock();
+        answer(std::move(path));
     }
+    void settle_pending() override
+    {
+        std::vector<SaveDialogAnswer> open;
+        {
+            std::lock_guard lock(mutex_);
+            settled_ = true;
+            open.swap(open_);
+        }
+        for (auto& answer : open)
+            answer(std::nullopt);
+    }
+    std::size_t open_dialogs()
+    {
+        std::lock_guard lock(mutex_);
+        return open_.size();
+    }
+
     std::vector<SaveDialogRequest> requests;
     std::optional<std::string> next_path;
     bool drop_answer = false;
+    bool leave_open = false;
+
+private:
+    std::mutex mutex_;
+    std::vector<SaveDialogAnswer> open_;
+    bool settled_ = false;
 };
 
 }  // namespace platform

@@ -28,6 +28,10 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     virtual void save(SaveDialogRequest request, SaveDialogAnswer answer) = 0;
+    // For the end of the process, once the main loop has stopped: every dialog still
+    // open or waiting to be shown is answered as cancelled, here and now, and every
+    // later request at once. A caller blocked on an answer is released.
+    virtual void settle_pending() = 0;
 };
 
 // GtkFileChooserNative, shown on the main thread through `main_thread`.

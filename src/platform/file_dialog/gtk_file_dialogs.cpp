@@ -2,10 +2,52 @@
 // GtkFileChooserNative finds; never through a shell.
 #include <gtk/gtk.h>
 
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "platform/file_dialog/file_dialogs.hpp"
 
 namespace platform {
 namespace {
+
+// The answers not given yet, each taken out once: by the dialog's response, or by
+// settle_pending() when the process ends with the dialog still open.
+class PendingAnswers {
+public:
+    // 0 once settling has begun: the caller answers at once.
+    std::uint64_t add(SaveDialogAnswer answer)
+    {
+        std::lock_guard lock(mutex_);
+        if (settled_)
+            return 0;
+        answers_.emplace(next_id_, std::move(answer));
+        return next_id_++;
+    }
+    std::optional<SaveDialogAnswer> take(std::uint64_t id)
+    {
+        std::lock_guard lock(mutex_);
+        auto found = answers_.find(id);
+        if (found == answers_.end())
+            return std::nullopt;
+        SaveDialogAnswer answer = std::move(found->second);
+        answers_.erase(found);
+        return answer;
+    }
+    std::map<std::uint64_t, SaveDialogAnswer> take_all()
+    {
+        std::lock_guard lock(mutex_);
+        settled_ = true;
+        return std::exchange(answers_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::uint64_t, SaveDialogAnswer> answers_;
+    std::uint64_t next_id_ = 1;
+    bool settled_ = false;
+};
 
 struct PendingSave {
     SaveDialogAnswer answer;
@@ -56,13 +98,28 @@ public:
     }
     void save(SaveDialogRequest request, SaveDialogAnswer answer) override
     {
-        main_thread_.post([request = std::move(request), answer = std::move(answer)]() mutable {
-            show_save_dialog(request, std::move(answer));
+        std::uint64_t id = pending_->add(answer);
+        if (id == 0) {
+            answer(std::nullopt);
+            return;
+        }
+        main_thread_.post([request = std::move(request), pending = pending_, id] {
+            show_save_dialog(request, [pending, id](std::optional<std::string> path) {
+                if (auto answer = pending->take(id))
+                    (*answer)(std::move(path));
+            });
         });
+    }
+
+    void settle_pending() override
+    {
+        for (auto& [id, answer] : pending_->take_all())
+            answer(std::nullopt);
     }
 
 private:
     MainThread& main_thread_;
+    std::shared_ptr<PendingAnswers> pending_ = std::make_shared<PendingAnswers>();
 };
 
 }  // namespace

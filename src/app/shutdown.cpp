@@ -1,0 +1,19 @@
+#include "app/shutdown.hpp"
+
+#include "platform/file_dialog/file_dialogs.hpp"
+
+namespace app {
+
+void shut_down(const RunningProcess& process)
+{
+    if (process.stop_sockets)
+        process.stop_sockets();
+    if (auto dialogs = process.state.find<platform::FileDialogs>())
+        dialogs->settle_pending();
+    process.pool.stop();
+    process.pool.join();
+    if (process.stop_desktop_services)
+        process.stop_desktop_services();
+}
+
+}  // namespace app

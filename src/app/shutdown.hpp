@@ -1,0 +1,27 @@
+#pragma once
+// The end of the process, once the event loop has returned. The one order:
+//   1. sockets: every socket task ends (they emit into the shell's event sink and
+//      use the store and the backend);
+//   2. the command pool: dialogs still open are answered "cancelled" first, since
+//      no event loop is left to answer them and a body waiting on one would keep
+//      the pool from ever joining; then the running bodies finish and it joins;
+//   3. desktop services: the hand-over listener and the click-through watcher
+//      stop, before the shell itself goes.
+#include <functional>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include "command/managed_state.hpp"
+
+namespace app {
+
+struct RunningProcess {
+    command::ManagedState& state;  // the file dialogs are found here
+    boost::asio::thread_pool& pool;
+    std::function<void()> stop_sockets;
+    std::function<void()> stop_desktop_services;
+};
+
+void shut_down(const RunningProcess& process);
+
+}  // namespace app
