@@ -6,6 +6,8 @@ namespace app {
 
 void shut_down(const RunningProcess& process)
 {
+    if (process.end_hand_overs)
+        process.end_hand_overs();
     if (process.stop_sockets)
         process.stop_sockets();
     if (auto dialogs = process.state.find<platform::FileDialogs>())

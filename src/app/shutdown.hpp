@@ -1,5 +1,7 @@
 #pragma once
 // The end of the process, once the event loop has returned. The one order:
+//   0. hand-overs end: the single-instance claim is given up at once, so that a new
+//      launch starts afresh rather than handing its arguments to this ending process;
 //   1. sockets: every socket task ends (they emit into the shell's event sink and
 //      use the store and the backend);
 //   2. the command pool: dialogs still open are answered "cancelled" first, since
@@ -18,6 +20,7 @@ namespace app {
 struct RunningProcess {
     command::ManagedState& state;  // the file dialogs are found here
     boost::asio::thread_pool& pool;
+    std::function<void()> end_hand_overs;
     std::function<void()> stop_sockets;
     std::function<void()> stop_desktop_services;
 };

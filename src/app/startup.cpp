@@ -116,7 +116,7 @@ int run(int argc, char** argv)
         return fatal("running the application failed: " + started.error());
     BackendSockets sockets(state, shell.events());
     int status = shell.run();
-    shut_down({state, pool, [&] { sockets.stop(); }, [&] { citizen.stop(); }});
+    shut_down({state, pool, [&] { citizen.end_hand_overs(); }, [&] { sockets.stop(); }, [&] { citizen.stop(); }});
     return status;
 }
 

@@ -32,7 +32,7 @@ DesktopCitizen::~DesktopCitizen() { stop(); }
 
 // The listener calls back into this object and the watcher posts to the main thread:
 // both end here.
-void DesktopCitizen::stop()
+void DesktopCitizen::end_hand_overs()
 {
     {
         std::lock_guard lock(handover_mutex_);
@@ -41,6 +41,11 @@ void DesktopCitizen::stop()
     ready_.notify_all();
     if (instance_)
         instance_->release();
+}
+
+void DesktopCitizen::stop()
+{
+    end_hand_overs();
     if (quick_)
         quick_->stop_click_through();
 }

@@ -57,6 +57,11 @@ public:
     // For the window-event handler's close request of `quick`.
     void hide_quick_window();
 
+    // As soon as the event loop has ended: the single-instance claim is given up, so
+    // that a launch from then on starts afresh instead of handing its arguments to a
+    // process that is ending.
+    void end_hand_overs();
+
     // After the event loop has ended and before the shell goes away: no more hand-overs
     // or window work from other threads.
     void stop();
