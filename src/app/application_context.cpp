@@ -60,7 +60,7 @@ std::string content_security_policy()
 ApplicationContext build_application_context(const assets::AssetTable& assets)
 {
     return {.product_name = "Zintra",
-            .version = "0.31.0",
+            .version = ZINTRA_VERSION,
             .identifier = "com.zintra.app",
             .windows = window_table(),
             .content_security_policy = content_security_policy(),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "local_store/secrets.hpp"
+#include "text/ascii.hpp"
 
 namespace backend_auth {
 namespace {
@@ -27,9 +28,7 @@ std::string host_of(std::string_view url)
     } else {
         host = authority.substr(0, authority.find(':'));
     }
-    std::string lower(host);
-    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lower;
+    return text::ascii_lower(host);
 }
 
 bool is_loopback_host(const std::string& host)

@@ -5,6 +5,7 @@
 #include "note_collab/session.hpp"
 #include "realtime/notice.hpp"
 #include "records/events.hpp"
+#include "text/percent_encoding.hpp"
 #include "json/write.hpp"
 
 #include <fmt/format.h>
@@ -132,33 +133,10 @@ std::optional<std::string> decode_frame(std::string_view text) { return base64::
 
 std::string encode_frame(std::string_view bytes) { return base64::encode(bytes, base64::standard_padded); }
 
-namespace {
-
-bool passes_unencoded(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-           c == '~' || c == '.';
-}
-
-// One path segment; "." and ".." are encoded whole so they stay a name.
-std::string path_segment(std::string_view text)
-{
-    bool dots_only = !text.empty() && text.size() <= 2 && text.find_first_not_of('.') == std::string_view::npos;
-    std::string segment;
-    for (unsigned char c : text) {
-        if (passes_unencoded(c) && !dots_only)
-            segment.push_back(static_cast<char>(c));
-        else
-            segment += fmt::format("%{:02X}", c);
-    }
-    return segment;
-}
-
-}  // namespace
-
 std::string note_collab_socket_url(std::string_view base_url, std::string_view note_id)
 {
-    return fmt::format("{}/v1/realtime/notes/{}/collab", realtime::socket_base_url(base_url), path_segment(note_id));
+    return fmt::format("{}/v1/realtime/notes/{}/collab", realtime::socket_base_url(base_url),
+                       text::percent_encode_segment(note_id, text::SegmentBytes::unreserved));
 }
 
 }  // namespace note_collab

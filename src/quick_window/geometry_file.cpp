@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "atomic_file/atomic_file.hpp"
 #include "quick_window/geometry.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
@@ -49,16 +50,8 @@ void write_quick_window_geometry(const std::string& path, const records::QuickGe
 {
     if (!is_valid(geometry))
         return;
-    // Written beside the file and renamed, so that a crash mid-write keeps the old place.
-    std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << json::write_text(geometry);
-        if (!out.flush())
-            return;
-    }
-    std::error_code ignored;
-    fs::rename(temporary, path, ignored);
+    // A crash mid-write keeps the old place; a failed write only forgets the new one.
+    (void)atomic_file::replace_file(path, json::write_text(geometry));
 }
 
 }  // namespace quick_window

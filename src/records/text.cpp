@@ -1,16 +1,6 @@
 #include "records/text.hpp"
 
-#include <algorithm>
-
 namespace records {
-
-std::string ascii_lower(std::string_view text)
-{
-    std::string lowered(text);
-    std::ranges::transform(lowered, lowered.begin(),
-                           [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lowered;
-}
 
 bool has_iso_date_shape(std::string_view text)
 {

@@ -4,16 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.hpp"
 #include "text/white_space.hpp"
 
 namespace records {
 
+using text::ascii_lower;
 using text::is_blank;
 using text::is_white_space;
 using text::trim_white_space;
-
-// A copy in which A to Z become a to z; every other byte, non-ASCII included, stays.
-std::string ascii_lower(std::string_view text);
 
 // Exactly "DDDD-DD-DD" with ASCII digits; month and day ranges are not checked.
 bool has_iso_date_shape(std::string_view text);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "save_file/atomic_write.hpp"
+#include "atomic_file/atomic_file.hpp"
 #include "save_file/suggested_name.hpp"
 #include "text/utf8.hpp"
 
@@ -68,7 +68,7 @@ command::CommandResult save_file_as(command::State<platform::FileDialogs> dialog
         return std::unexpected("the save dialog closed unexpectedly");
     if (!outcome.path)
         return json::Value(nullptr);
-    if (auto written = replace_file(*outcome.path, bytes); !written)
+    if (auto written = atomic_file::replace_file(*outcome.path, bytes); !written)
         return std::unexpected(fmt::format("could not write the file: {}", written.error()));
     return json::Value(text::lossy_utf8(*outcome.path));
 }

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii.hpp"
 #include "text/white_space.hpp"
 
 namespace shell_windows {
@@ -29,9 +30,8 @@ bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view pre
 {
     if (text.size() < prefix.size())
         return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(), [](char p, char t) {
-        return p == ((t >= 'A' && t <= 'Z') ? static_cast<char>(t - 'A' + 'a') : t);
-    });
+    return std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char p, char t) { return p == text::ascii_lower(t); });
 }
 
 }  // namespace

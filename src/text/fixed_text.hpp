@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "text/ascii.hpp"
+
 namespace text {
 
 template <std::size_t N>
@@ -48,8 +50,6 @@ constexpr FixedText<N + M> operator+(const FixedText<N>& left, const FixedText<M
     return out;
 }
 
-constexpr bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
-
 // Lower snake case of a lower camel case name: "taskOverlays" is "task_overlays";
 // a name already in snake case stays as it is.
 constexpr std::size_t snake_case_size(std::string_view camel)
@@ -70,7 +70,7 @@ constexpr FixedText<N> snake_case(std::string_view camel)
         if (is_ascii_upper(c)) {
             if (i > 0)
                 out.chars[at++] = '_';
-            c = static_cast<char>(c - 'A' + 'a');
+            c = ascii_lower(c);
         }
         out.chars[at++] = c;
     }

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "atomic_file/atomic_file.hpp"
 #include "platform/file_dialog/fake_file_dialogs.hpp"
-#include "save_file/atomic_write.hpp"
 #include "save_file/commands.hpp"
 #include "save_file/save_file_as.hpp"
 
@@ -129,7 +129,7 @@ TEST_F(SaveFileTest, ReadOnlyFolderKeepsTheOldFile)
     auto target = folder / "old.txt";
     std::ofstream(target) << "old";
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    auto written = save_file::replace_file(target.string(), std::vector<std::uint8_t>{'n'});
+    auto written = atomic_file::replace_file(target.string(), std::vector<std::uint8_t>{'n'});
     fs::permissions(folder, fs::perms::owner_all);
     ASSERT_FALSE(written);
     EXPECT_EQ(read_file(target), "old");
@@ -141,7 +141,7 @@ TEST_F(SaveFileTest, WritesThroughALinkInsteadOfReplacingIt)
     std::ofstream(real) << "old";
     auto link = folder / "link.txt";
     fs::create_symlink(real, link);
-    ASSERT_TRUE(save_file::replace_file(link.string(), std::vector<std::uint8_t>{'n', 'e', 'w'}));
+    ASSERT_TRUE(atomic_file::replace_file(link.string(), std::vector<std::uint8_t>{'n', 'e', 'w'}));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read_file(real), "new");
 }

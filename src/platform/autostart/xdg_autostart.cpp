@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "atomic_file/atomic_file.hpp"
 #include "platform/autostart/autostart.hpp"
 
 namespace platform {
@@ -97,19 +98,8 @@ public:
         fs::create_directories(fs::path(entry_path()).parent_path(), error);
         if (error)
             return std::unexpected(fmt::format("could not create the autostart folder: {}", error.message()));
-        std::string temporary = entry_path() + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::trunc);
-            out << contents();
-            out.flush();
-            if (!out)
-                return std::unexpected(fmt::format("could not write {}: {}", temporary, std::strerror(errno)));
-        }
-        fs::rename(temporary, entry_path(), error);
-        if (error) {
-            fs::remove(temporary, error);
-            return std::unexpected(fmt::format("could not write {}: {}", entry_path(), error.message()));
-        }
+        if (auto written = atomic_file::replace_file(entry_path(), contents()); !written)
+            return std::unexpected(fmt::format("could not write {}: {}", entry_path(), written.error()));
         return {};
     }
 

@@ -3,6 +3,7 @@
 // renamed over the old one under an exclusive lock on a sidecar lock file, so
 // readers never see half a file and concurrent writers (threads or processes)
 // never lose each other's entries.
+#include "atomic_file/atomic_file.hpp"
 #include "platform/credentials/credential_store.hpp"
 
 #include "json/read.hpp"
@@ -115,19 +116,6 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
     }
 }
 
-std::expected<void, std::string> write_all(int fd, std::string_view bytes, const std::filesystem::path& path)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return std::unexpected(system_error("Could not write", path, errno));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 class FileCredentialStore final : public CredentialStore {
 public:
     explicit FileCredentialStore(std::filesystem::path file)
@@ -228,21 +216,8 @@ private:
         } catch (const std::exception& error) {
             return std::unexpected(std::string("Could not encode credentials: ") + error.what());
         }
-        auto temporary = std::filesystem::path(file_.string() + ".tmp");
-        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (!fd)
-            return std::unexpected(system_error("Could not create", temporary, errno));
-        // A temporary left by an earlier crash may carry other bits; make sure.
-        ::fchmod(fd.get(), 0600);
-        if (auto written = write_all(fd.get(), text, temporary); !written)
-            return written;
-        if (::fsync(fd.get()) != 0)
-            return std::unexpected(system_error("Could not flush", temporary, errno));
-        if (::rename(temporary.c_str(), file_.c_str()) != 0)
-            return std::unexpected(system_error("Could not replace", file_, errno));
-        FileDescriptor folder(::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder)
-            ::fsync(folder.get());
+        if (auto replaced = atomic_file::replace_file(file_, text, atomic_file::Permissions::owner_only); !replaced)
+            return std::unexpected("Could not replace " + file_.string() + ": " + replaced.error());
         return {};
     }
 

@@ -5,20 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "text/ascii.hpp"
+
 namespace platform {
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::uint8_t modifier_named(std::string_view name)
 {
-    std::string word = lower(name);
+    std::string word = text::ascii_lower(name);
     if (word == "control" || word == "ctrl")
         return modifier_control;
     if (word == "alt" || word == "option")
@@ -43,7 +37,7 @@ std::expected<std::string, std::string> key_code(std::string_view text)
         return fmt::format("Key{}", static_cast<char>(std::toupper(static_cast<unsigned char>(text[0]))));
     if (text.size() == 1 && std::isdigit(static_cast<unsigned char>(text[0])))
         return fmt::format("Digit{}", text);
-    std::string word = lower(text);
+    std::string word = ::text::ascii_lower(text);
     if (word.size() == 4 && word.starts_with("key") && std::isalpha(static_cast<unsigned char>(word[3])))
         return fmt::format("Key{}", static_cast<char>(std::toupper(static_cast<unsigned char>(word[3]))));
     if (word.size() == 6 && word.starts_with("digit") && std::isdigit(static_cast<unsigned char>(word[5])))
@@ -56,7 +50,7 @@ std::expected<std::string, std::string> key_code(std::string_view text)
             return fmt::format("F{}", number);
     }
     for (std::string_view name : named_keys)
-        if (lower(name) == word)
+        if (text::ascii_lower(name) == word)
             return std::string(name);
     if (word == "esc")
         return std::string("Escape");

@@ -2,84 +2,38 @@
 
 #include "fake_backend/state.hpp"
 
-#include <boost/asio.hpp>
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cctype>
 #include <thread>
 
 namespace fake_backend {
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace bhttp = boost::beast::http;
-using asio::ip::tcp;
 
 namespace {
 
-bool equal_ignoring_case(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
+loopback_http::Response response_of(const Reply& reply) { return {reply.status, reply.body, reply.content_type, {}}; }
 
-RecordedRequest record(const bhttp::request<bhttp::string_body>& message)
+// A head that promises more body than is sent; the connection then closes.
+std::string truncated(const Reply& reply)
 {
-    RecordedRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
-    request.path = request.target.substr(0, request.target.find('?'));
-    for (const auto& field : message)
-        request.headers.push_back(Header{std::string(field.name_string()), std::string(field.value())});
-    request.body = message.body();
-    return request;
+    return fmt::format("HTTP/1.1 {} X\r\nContent-Type: {}\r\nContent-Length: {}\r\n\r\n{}", reply.status,
+                       reply.content_type, reply.body.size() + 100, reply.body);
 }
 
 }  // namespace
 
-std::optional<std::string> RecordedRequest::header(std::string_view name) const
-{
-    for (const auto& header : headers)
-        if (equal_ignoring_case(header.name, name))
-            return header.value;
-    return std::nullopt;
-}
-
-std::optional<std::string> RecordedRequest::query(std::string_view name) const
-{
-    auto mark = target.find('?');
-    if (mark == std::string::npos)
-        return std::nullopt;
-    std::string_view rest(target);
-    rest.remove_prefix(mark + 1);
-    while (!rest.empty()) {
-        auto amp = rest.find('&');
-        auto pair = rest.substr(0, amp);
-        auto eq = pair.find('=');
-        if (pair.substr(0, eq) == name)
-            return eq == std::string_view::npos ? std::string() : std::string(pair.substr(eq + 1));
-        if (amp == std::string_view::npos)
-            break;
-        rest.remove_prefix(amp + 1);
-    }
-    return std::nullopt;
-}
-
-// One thread runs an io_context; each connection is a coroutine that reads
-// requests, asks the state for the outcome and writes it.
+// One thread runs the loopback server; each request asks the state for its outcome.
 class FakeBackend::Server {
 public:
     explicit Server(State& state)
         : state_(state)
-        , acceptor_(io_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0))
+        , http_(
+              io_.get_executor(), [this](loopback_http::Request request) { return answer(std::move(request)); }, 0,
+              "zintra-fake-backend")
     {
-        port_ = acceptor_.local_endpoint().port();
-        asio::co_spawn(io_, listen(), asio::detached);
         thread_ = std::thread([this] { io_.run(); });
     }
 
@@ -89,80 +43,31 @@ public:
         thread_.join();
     }
 
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return http_.port(); }
 
 private:
-    asio::awaitable<void> listen()
+    boost::asio::awaitable<loopback_http::Answer> answer(loopback_http::Request request)
     {
-        for (;;) {
-            auto [ec, socket] = co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
-            if (ec)
-                co_return;
-            asio::co_spawn(io_, serve(std::move(socket)), asio::detached);
+        using loopback_http::Answer;
+        // WebSocket routes plug in here once a test needs them; until then an
+        // upgrade is refused like any unknown route.
+        if (request.websocket_upgrade)
+            co_return Answer::respond({501, R"({"error":{"message":"WebSocket not served"}})", "application/json", {}});
+        auto outcome = state_.handle(request);
+        if (outcome.delay.count() > 0) {
+            boost::asio::steady_timer timer(io_, outcome.delay);
+            co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
         }
-    }
-
-    asio::awaitable<void> serve(tcp::socket socket)
-    {
-        beast::flat_buffer buffer;
-        for (;;) {
-            bhttp::request<bhttp::string_body> message;
-            auto [read_error, read_bytes] =
-                co_await bhttp::async_read(socket, buffer, message, asio::as_tuple(asio::use_awaitable));
-            if (read_error)
-                co_return;
-            // WebSocket routes plug in here once a test needs them; until then an
-            // upgrade is refused like any unknown route.
-            if (beast::websocket::is_upgrade(message)) {
-                // Named, not a temporary: g++ 12 destroys a temporary inside a co_await
-                // expression twice.
-                const Reply refused{501, R"({"error":{"message":"WebSocket not served"}})"};
-                co_await write_reply(socket, refused, message.keep_alive());
-                co_return;
-            }
-            auto outcome = state_.handle(record(message));
-            if (outcome.delay.count() > 0) {
-                asio::steady_timer timer(io_, outcome.delay);
-                co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
-            }
-            if (outcome.drop)
-                co_return;  // the socket closes as the coroutine ends
-            if (outcome.truncate_body) {
-                co_await write_truncated(socket, outcome.reply);
-                co_return;
-            }
-            if (!co_await write_reply(socket, outcome.reply, message.keep_alive()))
-                co_return;
-            if (!message.keep_alive())
-                co_return;
-        }
-    }
-
-    static asio::awaitable<bool> write_reply(tcp::socket& socket, const Reply& reply, bool keep_alive)
-    {
-        bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
-        response.set(bhttp::field::server, "zintra-fake-backend");
-        if (!reply.body.empty() || reply.status != 204)
-            response.set(bhttp::field::content_type, reply.content_type);
-        response.body() = reply.body;
-        response.keep_alive(keep_alive);
-        response.prepare_payload();
-        auto [ec, written] = co_await bhttp::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
-        co_return !ec;
-    }
-
-    // A head that promises more body than is sent, then the connection closes.
-    static asio::awaitable<void> write_truncated(tcp::socket& socket, const Reply& reply)
-    {
-        auto text = fmt::format("HTTP/1.1 {} X\r\nContent-Type: {}\r\nContent-Length: {}\r\n\r\n{}", reply.status,
-                                reply.content_type, reply.body.size() + 100, reply.body);
-        co_await asio::async_write(socket, asio::buffer(text), asio::as_tuple(asio::use_awaitable));
+        if (outcome.drop)
+            co_return Answer::close_unanswered();
+        if (outcome.truncate_body)
+            co_return Answer::write_raw_then_close(truncated(outcome.reply));
+        co_return Answer::respond(response_of(outcome.reply));
     }
 
     State& state_;
-    asio::io_context io_;
-    tcp::acceptor acceptor_;
-    std::uint16_t port_ = 0;
+    boost::asio::io_context io_;
+    loopback_http::Server http_;
     std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 // with the server copy, and it can be told to fail: a status for the next N
 // requests on a path, a delay, or a dropped connection. Every request it
 // receives is recorded so that tests can assert on what the program sent.
+#include "loopback_http/server.hpp"
 #include "json/value.hpp"
 
 #include <chrono>
@@ -23,23 +24,9 @@
 
 namespace fake_backend {
 
-struct Header {
-    std::string name;
-    std::string value;
-};
-
-struct RecordedRequest {
-    std::string method;
-    std::string target;  // path and query as received, still percent-encoded
-    std::string path;  // target without the query
-    std::vector<Header> headers;  // in the order they arrived
-    std::string body;
-
-    // The first header of that name (compared without regard to case).
-    std::optional<std::string> header(std::string_view name) const;
-    // The query parameter of that name, undecoded.
-    std::optional<std::string> query(std::string_view name) const;
-};
+// A request as the tests look at it afterwards.
+using Header = loopback_http::Header;
+using RecordedRequest = loopback_http::Request;
 
 struct Reply {
     unsigned status = 200;

@@ -1,4 +1,4 @@
-#include "save_file/atomic_write.hpp"
+#include "atomic_file/atomic_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-namespace save_file {
+#include "result/try.hpp"
+
+namespace atomic_file {
 namespace {
 
 std::string system_error(int error) { return std::strerror(error); }
@@ -50,7 +52,7 @@ private:
     bool committed_ = false;
 };
 
-std::expected<void, std::string> write_all(int descriptor, std::span<const std::uint8_t> bytes)
+std::expected<void, std::string> write_all(int descriptor, std::string_view bytes)
 {
     while (!bytes.empty()) {
         ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
@@ -59,13 +61,15 @@ std::expected<void, std::string> write_all(int descriptor, std::span<const std::
                 continue;
             return std::unexpected(system_error(errno));
         }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
 }
 
-mode_t permissions_for(const std::string& path)
+mode_t permissions_for(const std::string& path, Permissions permissions)
 {
+    if (permissions == Permissions::owner_only)
+        return 0600;
     struct stat existing { };
     if (::stat(path.c_str(), &existing) == 0)
         return existing.st_mode & 07777;
@@ -74,13 +78,24 @@ mode_t permissions_for(const std::string& path)
     return 0666 & ~mask;
 }
 
+// The folder's entry is made durable too: without it a crash may bring back the old name.
+void flush_folder_of(const std::string& path)
+{
+    auto folder = std::filesystem::path(path).parent_path();
+    int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    (void)::fsync(descriptor);
+    ::close(descriptor);
+}
+
 }  // namespace
 
-std::expected<void, std::string> replace_file(const std::string& chosen, std::span<const std::uint8_t> bytes)
+std::expected<void, std::string> replace_file(const std::filesystem::path& chosen, std::string_view bytes,
+                                              Permissions permissions)
 {
-    // A link chosen in the dialog is written through, not replaced by a plain file.
     std::error_code ignored;
-    std::string path = chosen;
+    std::string path = chosen.string();
     if (std::filesystem::is_symlink(chosen, ignored)) {
         auto target = std::filesystem::weakly_canonical(chosen, ignored);
         if (!ignored)
@@ -94,18 +109,23 @@ std::expected<void, std::string> replace_file(const std::string& chosen, std::sp
         temporary.forget();
         return std::unexpected(system_error(error));
     }
-    if (auto written = write_all(temporary.descriptor(), bytes); !written)
-        return written;
-    if (::fchmod(temporary.descriptor(), permissions_for(path)) != 0)
+    TRY(write_all(temporary.descriptor(), bytes));
+    if (::fchmod(temporary.descriptor(), permissions_for(path, permissions)) != 0)
         return std::unexpected(system_error(errno));
     if (::fsync(temporary.descriptor()) != 0)
         return std::unexpected(system_error(errno));
-    if (auto closed = temporary.close(); !closed)
-        return closed;
+    TRY(temporary.close());
     if (::rename(temporary.path().c_str(), path.c_str()) != 0)
         return std::unexpected(system_error(errno));
     temporary.commit();
+    flush_folder_of(path);
     return {};
 }
 
-}  // namespace save_file
+std::expected<void, std::string> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                              Permissions permissions)
+{
+    return replace_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), permissions);
+}
+
+}  // namespace atomic_file

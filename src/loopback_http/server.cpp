@@ -1,0 +1,139 @@
+#include "loopback_http/server.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+
+#include "text/ascii.hpp"
+
+namespace loopback_http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using asio::ip::tcp;
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && text::ascii_lower(a) == text::ascii_lower(b);
+}
+
+Request read_request(const bhttp::request<bhttp::string_body>& message)
+{
+    Request request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    request.path = request.target.substr(0, request.target.find('?'));
+    for (const auto& field : message)
+        request.headers.push_back(Header{std::string(field.name_string()), std::string(field.value())});
+    request.body = message.body();
+    request.websocket_upgrade = beast::websocket::is_upgrade(message);
+    return request;
+}
+
+asio::awaitable<bool> write_response(tcp::socket& socket, const Response& reply, std::string_view server_name,
+                                     bool keep_alive)
+{
+    bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
+    response.set(bhttp::field::server, server_name);
+    if (!reply.body.empty() || reply.status != 204)
+        response.set(bhttp::field::content_type, reply.content_type);
+    for (const Header& header : reply.headers)
+        response.set(header.name, header.value);
+    response.body() = reply.body;
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    auto [error, written] = co_await bhttp::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
+    co_return !error;
+}
+
+}  // namespace
+
+std::optional<std::string> Request::header(std::string_view name) const
+{
+    for (const auto& header : headers)
+        if (equal_ignoring_ascii_case(header.name, name))
+            return header.value;
+    return std::nullopt;
+}
+
+std::optional<std::string> Request::query(std::string_view name) const
+{
+    auto mark = target.find('?');
+    if (mark == std::string::npos)
+        return std::nullopt;
+    std::string_view rest(target);
+    rest.remove_prefix(mark + 1);
+    while (!rest.empty()) {
+        auto amp = rest.find('&');
+        auto pair = rest.substr(0, amp);
+        auto eq = pair.find('=');
+        if (pair.substr(0, eq) == name)
+            return eq == std::string_view::npos ? std::string() : std::string(pair.substr(eq + 1));
+        if (amp == std::string_view::npos)
+            break;
+        rest.remove_prefix(amp + 1);
+    }
+    return std::nullopt;
+}
+
+Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t port, std::string server_name)
+    : executor_(std::move(executor))
+    , handler_(std::move(handler))
+    , server_name_(std::move(server_name))
+    , acceptor_(executor_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port))
+{
+    port_ = acceptor_.local_endpoint().port();
+    asio::co_spawn(executor_, listen(), asio::detached);
+}
+
+Server::~Server()
+{
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+}
+
+asio::awaitable<void> Server::listen()
+{
+    for (;;) {
+        auto [error, socket] = co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
+        if (error)
+            co_return;
+        asio::co_spawn(executor_, serve(std::move(socket)), asio::detached);
+    }
+}
+
+asio::awaitable<void> Server::serve(tcp::socket socket)
+{
+    beast::flat_buffer buffer;
+    for (;;) {
+        bhttp::request<bhttp::string_body> message;
+        auto [read_error, read_bytes] =
+            co_await bhttp::async_read(socket, buffer, message, asio::as_tuple(asio::use_awaitable));
+        if (read_error)
+            co_return;
+        // The call and its wait are apart: g++ 12 mishandles temporaries inside a co_await expression.
+        auto answering = handler_(read_request(message));
+        Answer answer = co_await std::move(answering);
+        switch (answer.kind) {
+        case Answer::Kind::close_unanswered:
+            co_return;  // the socket closes as the coroutine ends
+        case Answer::Kind::write_raw_then_close:
+            co_await asio::async_write(socket, asio::buffer(answer.raw), asio::as_tuple(asio::use_awaitable));
+            co_return;
+        case Answer::Kind::respond:
+            break;
+        }
+        bool keep_alive = message.keep_alive() && !beast::websocket::is_upgrade(message);
+        if (!co_await write_response(socket, answer.response, server_name_, keep_alive) || !keep_alive)
+            co_return;
+    }
+}
+
+}  // namespace loopback_http

@@ -1,0 +1,83 @@
+#pragma once
+// An HTTP/1.1 server on 127.0.0.1 for clients on this machine (the fake backend
+// of the tests, the MCP server): it accepts connections, reads each request and
+// writes what the handler answers, keeping connections alive as the client asks.
+// The handler is a coroutine, so it may wait without holding up other requests.
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace loopback_http {
+
+struct Header {
+    std::string name;
+    std::string value;
+};
+
+struct Request {
+    std::string method;
+    std::string target;  // path and query as received, still percent-encoded
+    std::string path;  // target without the query
+    std::vector<Header> headers;  // in the order they arrived
+    std::string body;
+    bool websocket_upgrade = false;
+
+    // The first header of that name (compared without regard to ASCII case).
+    std::optional<std::string> header(std::string_view name) const;
+    // The query parameter of that name, undecoded.
+    std::optional<std::string> query(std::string_view name) const;
+};
+
+struct Response {
+    unsigned status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<Header> headers;  // beyond Server, Content-Type and Content-Length
+};
+
+// What becomes of one request.
+struct Answer {
+    enum class Kind { respond, close_unanswered, write_raw_then_close };
+    Kind kind = Kind::respond;
+    Response response;
+    std::string raw;  // for write_raw_then_close: bytes written as they are
+
+    static Answer respond(Response response) { return {Kind::respond, std::move(response), {}}; }
+    static Answer close_unanswered() { return {Kind::close_unanswered, {}, {}}; }
+    static Answer write_raw_then_close(std::string bytes) { return {Kind::write_raw_then_close, {}, std::move(bytes)}; }
+};
+
+using Handler = std::function<boost::asio::awaitable<Answer>(Request)>;
+
+class Server {
+public:
+    // Listening when constructed, on `port` (0: any free port). Connections run on
+    // `executor`, whose context must stop before the server goes.
+    Server(boost::asio::any_io_executor executor, Handler handler, std::uint16_t port = 0,
+           std::string server_name = "zintra");
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    std::uint16_t port() const { return port_; }
+
+private:
+    boost::asio::awaitable<void> listen();
+    boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
+
+    boost::asio::any_io_executor executor_;
+    Handler handler_;
+    std::string server_name_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::uint16_t port_ = 0;
+};
+
+}  // namespace loopback_http

@@ -1,0 +1,37 @@
+#include "text/percent_encoding.hpp"
+
+namespace text {
+namespace {
+
+bool is_unreserved(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~';
+}
+
+bool passes(unsigned char c, SegmentBytes passing)
+{
+    return is_unreserved(c) || (passing == SegmentBytes::path_characters && (c == ':' || c == '@'));
+}
+
+}  // namespace
+
+std::string percent_encode_segment(std::string_view text, SegmentBytes passing)
+{
+    constexpr char hex[] = "0123456789ABCDEF";
+    bool dots_only = !text.empty() && text.size() <= 2 && text.find_first_not_of('.') == std::string_view::npos;
+    std::string segment;
+    segment.reserve(text.size());
+    for (unsigned char c : text) {
+        if (passes(c, passing) && !dots_only) {
+            segment.push_back(static_cast<char>(c));
+        } else {
+            segment.push_back('%');
+            segment.push_back(hex[c >> 4]);
+            segment.push_back(hex[c & 0xF]);
+        }
+    }
+    return segment;
+}
+
+}  // namespace text
