@@ -13,6 +13,7 @@
 #include "platform/webview_permissions/microphone.hpp"
 #include "platform/window_placement/gtk_window_placement.hpp"
 #include "quick_window/quick_window.hpp"
+#include "result/try.hpp"
 #include "shell_plugins/commands.hpp"
 #include "shell_windows/window_events.hpp"
 
@@ -124,8 +125,7 @@ std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& s
         shell_->on_global_shortcut(hotkey, pressed);
     });
 
-    if (auto set_up = shell_->setup(inputs); !set_up)
-        return set_up;
+    TRY(shell_->setup(inputs));
 
     {
         std::lock_guard lock(handover_mutex_);

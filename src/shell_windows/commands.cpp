@@ -13,8 +13,7 @@ namespace {
 
 CommandResult answer(const platform::Status& status)
 {
-    if (!status)
-        return std::unexpected(status.error());
+    TRY(status);
     return json::Value();
 }
 

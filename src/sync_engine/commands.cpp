@@ -1,6 +1,7 @@
 #include "sync_engine/commands.hpp"
 
 #include "local_store/meta.hpp"
+#include "result/try.hpp"
 #include "sync_engine/switch.hpp"
 
 namespace sync_engine {
@@ -8,8 +9,7 @@ namespace {
 
 command::CommandResult null_or_error(const std::expected<void, std::string>& written)
 {
-    if (!written)
-        return std::unexpected(written.error());
+    TRY(written);
     return json::Value(nullptr);
 }
 

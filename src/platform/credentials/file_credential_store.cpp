@@ -5,6 +5,7 @@
 // never lose each other's entries.
 #include "atomic_file/atomic_file.hpp"
 #include "platform/credentials/credential_store.hpp"
+#include "result/try.hpp"
 
 #include "json/read.hpp"
 #include "json/value.hpp"
@@ -128,16 +129,11 @@ public:
                                                                std::string_view account) override
     {
         std::lock_guard guard(mutex_);
-        if (auto folder = ensure_private_folder(file_.parent_path()); !folder)
-            return std::unexpected(folder.error());
-        auto lock = FileLock::take(lock_path_, LOCK_SH);
-        if (!lock)
-            return std::unexpected(lock.error());
-        auto entries = load();
-        if (!entries)
-            return std::unexpected(entries.error());
-        auto service_entries = entries->find(service);
-        if (service_entries == entries->end())
+        TRY(ensure_private_folder(file_.parent_path()));
+        auto lock = TRY(FileLock::take(lock_path_, LOCK_SH));
+        Entries entries = TRY(load());
+        auto service_entries = entries.find(service);
+        if (service_entries == entries.end())
             return std::optional<std::string>{};
         auto found = service_entries->find(account);
         if (found == service_entries->end())
@@ -168,26 +164,19 @@ private:
     std::expected<void, std::string> change(Edit edit)
     {
         std::lock_guard guard(mutex_);
-        if (auto folder = ensure_private_folder(file_.parent_path()); !folder)
-            return folder;
-        auto lock = FileLock::take(lock_path_, LOCK_EX);
-        if (!lock)
-            return std::unexpected(lock.error());
-        auto entries = load();
-        if (!entries)
-            return std::unexpected(entries.error());
-        edit(*entries);
-        return save(*entries);
+        TRY(ensure_private_folder(file_.parent_path()));
+        auto lock = TRY(FileLock::take(lock_path_, LOCK_EX));
+        Entries entries = TRY(load());
+        edit(entries);
+        return save(entries);
     }
 
     std::expected<Entries, std::string> load() const
     {
-        auto content = read_whole_file(file_);
-        if (!content)
-            return std::unexpected(content.error());
-        if (content->empty())
+        std::string content = TRY(read_whole_file(file_));
+        if (content.empty())
             return Entries::object();
-        auto entries = json::read_text<Entries>(*content);
+        auto entries = json::read_text<Entries>(content);
         if (!entries || !valid(*entries))
             return std::unexpected("The credential file " + file_.string() +
                                    " is damaged; repair or remove it to continue");

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "result/try.hpp"
 #include "text/ascii.hpp"
 
 namespace platform {
@@ -71,10 +72,7 @@ std::expected<Hotkey, std::string> parse_hotkey(std::string_view text)
         if (part.empty())
             return std::unexpected(fmt::format("\"{}\" is not a key combination", text));
         if (plus == std::string_view::npos) {
-            auto code = key_code(part);
-            if (!code)
-                return std::unexpected(code.error());
-            hotkey.code = *code;
+            hotkey.code = TRY(key_code(part));
             return hotkey;
         }
         std::uint8_t modifier = modifier_named(part);

@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "platform/shortcuts/x11_global_shortcuts.hpp"
+#include "result/try.hpp"
 
 namespace platform {
 namespace {
@@ -134,20 +135,18 @@ public:
     {
         if (!xdisplay_)
             return std::unexpected("global shortcuts need an X11 display");
-        auto grab = grab_for(hotkey);
-        if (!grab)
-            return std::unexpected(grab.error());
-        if (grabs_.contains(*grab))
+        auto grab = TRY(grab_for(hotkey));
+        if (grabs_.contains(grab))
             return std::unexpected(fmt::format("{} is already registered", to_string(hotkey)));
         gdk_x11_display_error_trap_push(display_);
         for (unsigned lock : lock_variants)
-            XGrabKey(xdisplay_, grab->keycode, grab->modifiers | lock, root_, False, GrabModeAsync, GrabModeAsync);
+            XGrabKey(xdisplay_, grab.keycode, grab.modifiers | lock, root_, False, GrabModeAsync, GrabModeAsync);
         XSync(xdisplay_, False);
         if (gdk_x11_display_error_trap_pop(display_) != 0) {
-            ungrab(*grab);
+            ungrab(grab);
             return std::unexpected(fmt::format("{} is already taken by another program", to_string(hotkey)));
         }
-        grabs_.emplace(*grab, hotkey);
+        grabs_.emplace(grab, hotkey);
         return {};
     }
 
