@@ -1,11 +1,9 @@
 #pragma once
-// One installation as the note commands see it: a temporary home (see
-// devices/temporary_home.hpp) with an event recorder, and the note, notebook
-// and attachment-row commands.
+// One installation as the note commands see it: a command device (see
+// devices/collection_device.hpp) with the note, notebook and attachment-row
+// commands.
 #include "command/command.hpp"
-#include "command/managed_state.hpp"
-#include "devices/temporary_home.hpp"
-#include "fake_sockets/event_recorder.hpp"
+#include "devices/collection_device.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
 #include "notes_store/note_folders.hpp"
@@ -26,28 +24,24 @@ inline json::Value note(const std::string& id, const std::string& body, std::int
             {"createdAt", 1}, {"updatedAt", updated_at}, {"tags", json::Value::array()}};
 }
 
-class NotesDevice : public devices::TemporaryHome {
+inline std::vector<command::CommandEntry> note_commands()
+{
+    std::vector<command::CommandEntry> all;
+    for (auto list : {notes_store::commands(), sync_collection::collection_commands<notes_store::NoteFoldersPolicy>(),
+                      note_files::commands()})
+        all.insert(all.end(), list.begin(), list.end());
+    return all;
+}
+
+class NotesDevice : public devices::CommandDevice {
 public:
-    NotesDevice() { manage(); }
+    NotesDevice()
+        : CommandDevice(note_commands())
+    {
+    }
     NotesDevice(fake_backend::FakeBackend& server, const std::string& user_id)
-        : TemporaryHome(server, user_id)
+        : CommandDevice(note_commands(), server, user_id)
     {
-        manage();
-    }
-
-    command::CommandResult invoke(std::string_view name, const json::Value& args = json::Value::object())
-    {
-        auto found = std::ranges::find_if(commands_, [&](const auto& entry) { return entry.name == name; });
-        if (found == commands_.end())
-            return std::unexpected("no command " + std::string(name));
-        return found->run(command::CallContext{name, args, "main", app_});
-    }
-
-    json::Value ok(std::string_view name, const json::Value& args = json::Value::object())
-    {
-        auto reply = invoke(name, args);
-        EXPECT_TRUE(reply) << name << ": " << reply.error();
-        return reply ? *reply : json::Value();
     }
 
     json::Value save(const json::Value& record) { return ok("note_save", {{"note", record}}); }
@@ -62,10 +56,7 @@ public:
     }
     std::vector<std::string> ids(std::string_view list_command = "notes_list")
     {
-        std::vector<std::string> found;
-        for (const auto& record : ok(list_command))
-            found.push_back(record.at("id").get<std::string>());
-        return found;
+        return CommandDevice::ids(list_command);
     }
     std::vector<std::string> dirty(std::string_view collection = "notes") { return TemporaryHome::dirty(collection); }
 
@@ -73,25 +64,6 @@ public:
     {
         return notes_store::NotesServices{store(), backend(), std::move(collab)};
     }
-    fake_sockets::EventRecorder& events() { return events_; }
-
-private:
-    void manage()
-    {
-        state_.manage(shared_store());
-        state_.manage(shared_backend());
-        app_.state = &state_;
-        app_.events = &events_;
-        for (auto list :
-             {notes_store::commands(), sync_collection::collection_commands<notes_store::NoteFoldersPolicy>(),
-              note_files::commands()})
-            commands_.insert(commands_.end(), list.begin(), list.end());
-    }
-
-    fake_sockets::EventRecorder events_;
-    command::ManagedState state_;
-    command::AppHandle app_;
-    std::vector<command::CommandEntry> commands_;
 };
 
 }  // namespace notes_test

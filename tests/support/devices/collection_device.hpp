@@ -1,7 +1,7 @@
 #pragma once
-// One installation as the front end's collection commands see it: a temporary
-// home with its store context and backend as managed state, and the list, save
-// and delete commands of the collections given as parameters:
+// One installation as the front end's commands see it: a temporary home with its
+// store context and backend as managed state, and the commands under test. Device
+// takes the collections whose list, save and delete commands it has:
 //
 //   using Device = devices::Device<zones_store::ZonesPolicy>;
 //   Device device;                        // signed out
@@ -22,17 +22,25 @@
 #include "command/managed_state.hpp"
 #include "devices/temporary_home.hpp"
 #include "fake_backend/fake_backend.hpp"
+#include "fake_sockets/event_recorder.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "sync_collection/commands.hpp"
 
 namespace devices {
 
-template <class... Collections>
-class Device : public TemporaryHome {
+// An installation with the given commands, answering as the dispatcher would for a
+// call from the main window; events the commands emit are recorded.
+class CommandDevice : public TemporaryHome {
 public:
-    Device() { manage(); }
-    Device(fake_backend::FakeBackend& server, const std::string& user_id)
+    explicit CommandDevice(std::vector<command::CommandEntry> commands)
+        : commands_(std::move(commands))
+    {
+        manage();
+    }
+    CommandDevice(std::vector<command::CommandEntry> commands, fake_backend::FakeBackend& server,
+                  const std::string& user_id)
         : TemporaryHome(server, user_id)
+        , commands_(std::move(commands))
     {
         manage();
     }
@@ -62,19 +70,44 @@ public:
         return listed;
     }
 
+    fake_sockets::EventRecorder& events() { return events_; }
+
 private:
     void manage()
     {
         state_.manage(shared_store());
         state_.manage(shared_backend());
         app_.state = &state_;
-        for (auto entries : {sync_collection::collection_commands<Collections>()...})
-            commands_.insert(commands_.end(), entries.begin(), entries.end());
+        app_.events = &events_;
     }
 
+    fake_sockets::EventRecorder events_;
     command::ManagedState state_;
     command::AppHandle app_;
     std::vector<command::CommandEntry> commands_;
+};
+
+// With the list, save and delete commands of the collections given.
+template <class... Collections>
+class Device : public CommandDevice {
+public:
+    Device()
+        : CommandDevice(collection_commands())
+    {
+    }
+    Device(fake_backend::FakeBackend& server, const std::string& user_id)
+        : CommandDevice(collection_commands(), server, user_id)
+    {
+    }
+
+private:
+    static std::vector<command::CommandEntry> collection_commands()
+    {
+        std::vector<command::CommandEntry> all;
+        for (auto entries : {sync_collection::collection_commands<Collections>()...})
+            all.insert(all.end(), entries.begin(), entries.end());
+        return all;
+    }
 };
 
 template <class... Collections>
