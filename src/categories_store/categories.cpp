@@ -43,7 +43,7 @@ std::vector<records::Category> default_categories(std::int64_t now)
     return categories;
 }
 
-std::expected<void, std::string> seed_default_categories(const local_store::StoreContext& store)
+std::expected<void, std::string> seed_default_categories(local_store::UserStore& store)
 {
     if (TRY(local_store::has_sync_meta_key(store, seed_marker)))
         return {};
@@ -59,8 +59,7 @@ std::expected<void, std::string> seed_default_categories(const local_store::Stor
             TRY(sync_collection::enqueue_push(store, CategoriesPolicy::push_queue, category.id));
         TRY(local_store::put_object<CategoriesPolicy>(store, CategoriesPolicy::collection, category.id, category));
     }
-    auto connection = TRY(local_store::open_local_store(store));
-    return local_store::set_sync_meta(connection, seed_marker, "1");
+    return local_store::set_sync_meta(store.connection(), seed_marker, "1");
 }
 
 std::vector<records::Category> merge_and_sort_categories(std::vector<records::Category> local,
@@ -74,7 +73,7 @@ std::vector<records::Category> merge_and_sort_categories(std::vector<records::Ca
 }
 
 std::expected<std::vector<records::Category>, std::string>
-prune_local_categories(const local_store::StoreContext& store, std::vector<records::Category> local,
+prune_local_categories(local_store::UserStore& store, std::vector<records::Category> local,
                        const std::vector<records::Category>& remote)
 {
     return Categories::purge_absent(store, std::move(local), remote, 0);

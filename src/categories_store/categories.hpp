@@ -42,7 +42,7 @@ std::vector<records::Category> default_categories(std::int64_t now);
 // Writes the defaults once per store; a category already stored under a
 // seed's id (from another device, say) is kept as it is. In the legacy mode
 // the seeds are queued for the push.
-std::expected<void, std::string> seed_default_categories(const local_store::StoreContext& store);
+std::expected<void, std::string> seed_default_categories(local_store::UserStore& store);
 
 // Merged by id (equal stamps keep the local copy) and ordered by `createdAt`.
 std::vector<records::Category> merge_and_sort_categories(std::vector<records::Category> local,
@@ -51,7 +51,7 @@ std::vector<records::Category> merge_and_sort_categories(std::vector<records::Ca
 // Removes the local categories the server does not list, except those whose
 // write the server has not acknowledged yet; returns the kept ones.
 std::expected<std::vector<records::Category>, std::string>
-prune_local_categories(const local_store::StoreContext& store, std::vector<records::Category> local,
+prune_local_categories(local_store::UserStore& store, std::vector<records::Category> local,
                        const std::vector<records::Category>& remote);
 
 }  // namespace categories_store

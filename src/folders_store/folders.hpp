@@ -17,7 +17,7 @@
 namespace folders_store {
 
 // Writes the collection's migration marker the first time; it migrates no data.
-std::expected<void, std::string> run_store_migration(const local_store::StoreContext& store, std::string_view marker);
+std::expected<void, std::string> run_store_migration(local_store::UserStore& store, std::string_view marker);
 
 // What the five collections share. Equal stamps go the server's way
 // everywhere: the merge keeps its copy, the import and the queueing of newer
@@ -38,7 +38,7 @@ struct FolderCollection : sync_collection::DeclaredCollection<R> {
     static constexpr auto prune = sync_collection::PruneRule::unless_queued;
 
     static bool may_import(const R& record) { return !record.share; }
-    static std::expected<void, std::string> migrate(const local_store::StoreContext& store)
+    static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return run_store_migration(store, migration_marker);
     }

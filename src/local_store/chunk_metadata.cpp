@@ -109,6 +109,12 @@ std::string chunk_object_id(std::string_view parent_id, std::int64_t index)
     return std::string(parent_id) + ":chunk:" + digits;
 }
 
+ChunkIdRange chunk_id_range(std::string_view parent_id)
+{
+    std::string prefix = std::string(parent_id) + ":chunk";
+    return {prefix + ":", prefix + ";"};
+}
+
 bool looks_like_chunk_id(std::string_view object_id)
 {
     constexpr std::string_view marker = ":chunk:";

@@ -42,6 +42,13 @@ inline std::int32_t chunk_total(const SyncChunkMetadata& metadata)
 // The row id of chunk `index` of the object: "<id>:chunk:<index, at least 6 digits>".
 std::string chunk_object_id(std::string_view parent_id, std::int64_t index);
 
+// Every chunk row id of the object sorts at or after `first` and before `last`.
+struct ChunkIdRange {
+    std::string first;
+    std::string last;
+};
+ChunkIdRange chunk_id_range(std::string_view parent_id);
+
 // True when the id has the shape of a chunk row's id and so could collide with
 // a chunk row of another object.
 bool looks_like_chunk_id(std::string_view object_id);

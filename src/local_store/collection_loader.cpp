@@ -1,7 +1,7 @@
 #include "local_store/collection_loader.hpp"
 
-#include "local_store/database.hpp"
 #include "local_store/object_reader.hpp"
+#include "local_store/user_store.hpp"
 #include "sqlite/statement.hpp"
 
 #include <cstdio>
@@ -28,10 +28,9 @@ void warn_unreadable(std::size_t count, std::string_view collection)
 // The work of one load: what has been seen so far and what was skipped.
 class CollectionScan {
 public:
-    CollectionScan(const StoreContext& context, const UserId& user_id, std::string_view collection,
-                   const std::function<bool(std::string_view)>& accept)
-        : collection_(collection)
-        , key_(context, user_id)
+    CollectionScan(UserStore& store, std::string_view collection, const std::function<bool(std::string_view)>& accept)
+        : store_(store)
+        , collection_(collection)
         , accept_(accept)
     {
     }
@@ -72,10 +71,12 @@ public:
         for (auto& [parent_id, children] : groups_) {
             if (plain_.contains(parent_id) || tombstoned_.contains(parent_id))
                 continue;
-            auto joined = reassemble_chunked_text(key_, collection_, parent_id, std::move(children));
+            // A key that cannot be had is a failure of the whole load, not of every row.
+            auto key = store_.vault_key();
+            if (!key)
+                return std::unexpected(key.error());
+            auto joined = reassemble_chunked_text(**key, collection_, parent_id, std::move(children));
             if (!joined) {
-                if (key_.failure())
-                    return std::unexpected(*key_.failure());
                 ++unreadable_;
                 continue;
             }
@@ -93,7 +94,7 @@ private:
     {
         plain_.emplace(id);
         // A key that cannot be had is a failure of the whole load, not of every row.
-        auto vault_key = key_.get();
+        auto vault_key = store_.vault_key();
         if (!vault_key)
             return std::unexpected(vault_key.error());
         plaintext_.clear();
@@ -103,8 +104,8 @@ private:
         return {};
     }
 
+    UserStore& store_;
     std::string_view collection_;
-    LazyVaultKey key_;
     const std::function<bool(std::string_view)>& accept_;
     std::unordered_set<std::string> plain_;
     std::unordered_set<std::string> tombstoned_;
@@ -116,13 +117,10 @@ private:
 
 }  // namespace
 
-std::expected<std::size_t, std::string> scan_collection(const StoreContext& context, std::string_view collection,
+std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept)
 {
-    auto store = open_user_store(context);
-    if (!store)
-        return std::unexpected(store.error());
-    auto& connection = store->connection;
+    auto& connection = store.connection();
     // The statement sorts whole rows; kept in memory the sort costs a copy
     // instead of a round trip through temporary files.
     if (auto in_memory = connection.execute("PRAGMA temp_store = MEMORY"); !in_memory)
@@ -133,7 +131,7 @@ std::expected<std::size_t, std::string> scan_collection(const StoreContext& cont
     if (auto bound = select->bind_all(collection); !bound)
         return std::unexpected(bound.error());
 
-    CollectionScan scan(context, store->user_id, collection, accept);
+    CollectionScan scan(store, collection, accept);
     for (;;) {
         auto more = select->step();
         if (!more)

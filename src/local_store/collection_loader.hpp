@@ -5,7 +5,6 @@
 // error reports the count; the next sync replaces it. Only a failure to open
 // or read the database, a malformed chunk description or a vault key that
 // cannot be had fails the load.
-#include "local_store/context.hpp"
 #include "local_store/record_policy.hpp"
 
 #include <cstddef>
@@ -17,18 +16,20 @@
 
 namespace local_store {
 
+class UserStore;
+
 // Hands the plaintext of every decrypted object to `accept`, plain rows first
 // (newest first), then reassembled chunked objects; `accept` answers false
 // when its reader refuses the text. Returns the number of skipped objects.
-std::expected<std::size_t, std::string> scan_collection(const StoreContext& context, std::string_view collection,
+std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept);
 
 template <PayloadPolicy P>
-std::expected<std::vector<typename P::Record>, std::string> load_collection(const StoreContext& context,
+std::expected<std::vector<typename P::Record>, std::string> load_collection(UserStore& store,
                                                                             std::string_view collection)
 {
     std::vector<typename P::Record> records;
-    auto scanned = scan_collection(context, collection, [&records](std::string_view text) {
+    auto scanned = scan_collection(store, collection, [&records](std::string_view text) {
         auto record = P::parse(text);
         if (!record)
             return false;

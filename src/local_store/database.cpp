@@ -2,16 +2,17 @@
 
 #include "local_store/meta.hpp"
 #include "local_store/random.hpp"
+#include "local_store/row_reader.hpp"
 #include "local_store/secrets.hpp"
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
+#include "sqlite/transaction.hpp"
 
 namespace local_store {
 namespace {
 
+// The connection itself switches on WAL and foreign keys (sqlite/connection.cpp).
 constexpr std::string_view schema_sql = R"sql(
-PRAGMA journal_mode = WAL;
-PRAGMA foreign_keys = ON;
 CREATE TABLE IF NOT EXISTS sync_meta (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -156,26 +157,6 @@ std::expected<void, std::string> migrate_chunk_manifest_rows(sqlite::Connection&
     return set_sync_meta(connection, chunk_manifest_marker, "1");
 }
 
-namespace {
-
-// Several commands may open a new file at once (right after a sign-in, say). Each
-// checks for a column before adding it, so the checks and additions of one opener
-// run in one immediate transaction: the others wait for it and then find the columns.
-std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
-{
-    TRY(connection.execute("BEGIN IMMEDIATE"));
-    auto upgraded = [&]() -> std::expected<void, std::string> {
-        for (const auto& addition : column_additions)
-            TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
-        return migrate_chunk_manifest_rows(connection);
-    }();
-    if (!upgraded) {
-        (void)connection.execute("ROLLBACK");
-        return upgraded;
-    }
-    return connection.execute("COMMIT");
-}
-
 std::expected<void, std::string> ensure_data_folder(const StoreContext& context)
 {
     std::error_code error;
@@ -185,39 +166,44 @@ std::expected<void, std::string> ensure_data_folder(const StoreContext& context)
     return {};
 }
 
+namespace {
+
+// One read that tells a file already brought up to date, the usual case,
+// from one that needs the upgrade. Any failure (a table missing) counts as not.
+constexpr std::string_view schema_is_current_sql = R"sql(
+SELECT (SELECT COUNT(*) FROM pragma_table_info('sync_objects')
+        WHERE name IN ('chunk_metadata', 'server_seq', 'dirty')) = 3
+   AND (SELECT COUNT(*) FROM pragma_table_info('sync_outbox') WHERE name = 'chunk_metadata') = 1
+   AND EXISTS (SELECT 1 FROM sync_meta WHERE key = 'migration:chunk_manifest_rows')
+)sql";
+
+bool schema_is_current(sqlite::Connection& connection)
+{
+    auto current = rows::select_first<bool, bool>(connection, schema_is_current_sql);
+    return current && *current && **current;
+}
+
+// The tables, the column additions and the manifest repair, in one write
+// transaction: connections that open a new or old file together must not
+// both add a column.
+std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
+{
+    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    TRY(connection.execute(schema_sql));
+    for (const auto& addition : column_additions)
+        TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
+    TRY(migrate_chunk_manifest_rows(connection));
+    return transaction.commit();
+}
+
 }  // namespace
-
-std::expected<UserStore, std::string> open_user_store(const StoreContext& context)
-{
-    if (auto folder = ensure_data_folder(context); !folder)
-        return std::unexpected(folder.error());
-    auto user_id = read_user_id(context);
-    if (!user_id)
-        return std::unexpected(user_id.error());
-    auto connection = open_local_store(context, *user_id);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return UserStore{std::move(*user_id), std::move(*connection)};
-}
-
-std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context)
-{
-    auto store = open_user_store(context);
-    if (!store)
-        return std::unexpected(store.error());
-    return std::move(store->connection);
-}
 
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id)
 {
-    if (auto folder = ensure_data_folder(context); !folder)
-        return std::unexpected(folder.error());
-    auto connection = sqlite::Connection::open(local_store_path(context, user_id));
-    if (!connection)
-        return std::unexpected(connection.error());
-    if (auto schema = connection->execute(schema_sql); !schema)
-        return std::unexpected(schema.error());
-    TRY(upgrade_schema(*connection));
+    TRY(ensure_data_folder(context));
+    auto connection = TRY(sqlite::Connection::open(local_store_path(context, user_id)));
+    if (!schema_is_current(connection))
+        TRY(upgrade_schema(connection));
     return connection;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The per-user database file and its schema. Every store operation opens its
-// own connection with open_local_store and closes it when it ends.
+// The per-user database file and its schema. Runs open it through UserStore
+// (user_store.hpp), once each.
 #include "local_store/context.hpp"
 #include "sqlite/connection.hpp"
 
@@ -25,20 +25,12 @@ std::expected<UserId, std::string> read_user_id(const StoreContext& context);
 std::expected<std::filesystem::path, std::string> local_store_path(const StoreContext& context);
 std::filesystem::path local_store_path(const StoreContext& context, const UserId& user_id);
 
-// Opens the file, creating it and its folder when missing, and brings its
-// schema up to date (tables, column additions, the chunk manifest repair).
-std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context);
-// The same for a user id the caller has read already, so that an operation
-// that also needs the vault key uses the file and the key of one user.
-std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
+// Creates the application data folder with its parents when missing.
+std::expected<void, std::string> ensure_data_folder(const StoreContext& context);
 
-// The signed-in user's file opened together with the id it belongs to, for
-// operations that go on to load that user's vault key.
-struct UserStore {
-    UserId user_id;
-    sqlite::Connection connection;
-};
-std::expected<UserStore, std::string> open_user_store(const StoreContext& context);
+// Opens the user's file, creating it and its folder when missing, and brings
+// its schema up to date (tables, column additions, the chunk manifest repair).
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
 
 // Adds the column when the table lacks it. The names are fixed texts of this
 // module, never outside input.

@@ -1,7 +1,7 @@
 #include "local_store/meta.hpp"
 
-#include "local_store/database.hpp"
 #include "local_store/row_reader.hpp"
+#include "local_store/user_store.hpp"
 #include "sqlite/statement.hpp"
 #include "sqlite/transaction.hpp"
 
@@ -13,20 +13,14 @@ namespace {
 std::string cursor_key(std::string_view collection) { return "sync_cursor:" + std::string(collection); }
 std::string bootstrap_key(std::string_view collection) { return "sync_needs_bootstrap:" + std::string(collection); }
 
-std::expected<std::optional<std::string>, std::string> read_value(const StoreContext& context, std::string_view key)
+std::expected<std::optional<std::string>, std::string> read_value(UserStore& store, std::string_view key)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return get_sync_meta(*connection, key);
+    return get_sync_meta(store.connection(), key);
 }
 
-std::expected<void, std::string> write_value(const StoreContext& context, std::string_view key, std::string_view value)
+std::expected<void, std::string> write_value(UserStore& store, std::string_view key, std::string_view value)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return set_sync_meta(*connection, key, value);
+    return set_sync_meta(store.connection(), key, value);
 }
 
 bool is_on(const std::optional<std::string>& value) { return value && *value == "1"; }
@@ -52,34 +46,33 @@ std::expected<void, std::string> set_sync_meta(sqlite::Connection& connection, s
     return upsert->run();
 }
 
-std::expected<bool, std::string> has_sync_meta_key(const StoreContext& context, std::string_view key)
+std::expected<bool, std::string> has_sync_meta_key(UserStore& store, std::string_view key)
 {
-    auto value = read_value(context, key);
+    auto value = read_value(store, key);
     if (!value)
         return std::unexpected(value.error());
     return value->has_value();
 }
 
-std::expected<bool, std::string> read_sync_meta_flag(const StoreContext& context, std::string_view key)
+std::expected<bool, std::string> read_sync_meta_flag(UserStore& store, std::string_view key)
 {
-    auto value = read_value(context, key);
+    auto value = read_value(store, key);
     if (!value)
         return std::unexpected(value.error());
     return is_on(*value);
 }
 
-std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(const StoreContext& context,
-                                                                             std::string_view key)
+std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(UserStore& store, std::string_view key)
 {
-    auto value = read_value(context, key);
+    auto value = read_value(store, key);
     if (!value)
         return std::unexpected(value.error());
     return *value ? std::optional<bool>(**value == "1") : std::nullopt;
 }
 
-std::expected<void, std::string> set_sync_meta_flag(const StoreContext& context, std::string_view key)
+std::expected<void, std::string> set_sync_meta_flag(UserStore& store, std::string_view key)
 {
-    return write_value(context, key, "1");
+    return write_value(store, key, "1");
 }
 
 std::int64_t parse_cursor(std::string_view text)
@@ -97,52 +90,48 @@ std::int64_t parse_cursor(std::string_view text)
     return value;
 }
 
-std::expected<std::int64_t, std::string> read_sync_cursor(const StoreContext& context, std::string_view collection)
+std::expected<std::int64_t, std::string> read_sync_cursor(UserStore& store, std::string_view collection)
 {
-    auto value = read_value(context, cursor_key(collection));
+    auto value = read_value(store, cursor_key(collection));
     if (!value)
         return std::unexpected(value.error());
     return *value ? parse_cursor(**value) : std::int64_t{0};
 }
 
-std::expected<void, std::string> write_sync_cursor(const StoreContext& context, std::string_view collection,
-                                                   std::int64_t cursor)
+std::expected<void, std::string> write_sync_cursor(UserStore& store, std::string_view collection, std::int64_t cursor)
 {
-    return write_value(context, cursor_key(collection), std::to_string(cursor));
+    return write_value(store, cursor_key(collection), std::to_string(cursor));
 }
 
-std::expected<bool, std::string> read_needs_bootstrap(const StoreContext& context, std::string_view collection)
+std::expected<bool, std::string> read_needs_bootstrap(UserStore& store, std::string_view collection)
 {
-    auto value = read_value(context, bootstrap_key(collection));
+    auto value = read_value(store, bootstrap_key(collection));
     if (!value)
         return std::unexpected(value.error());
     return is_on(*value);
 }
 
-std::expected<void, std::string> write_needs_bootstrap(const StoreContext& context, std::string_view collection,
-                                                       bool on)
+std::expected<void, std::string> write_needs_bootstrap(UserStore& store, std::string_view collection, bool on)
 {
-    return write_value(context, bootstrap_key(collection), on ? "1" : "0");
+    return write_value(store, bootstrap_key(collection), on ? "1" : "0");
 }
 
-std::expected<void, std::string> clear_collections_once(const StoreContext& context, std::string_view marker,
+std::expected<void, std::string> clear_collections_once(UserStore& store, std::string_view marker,
                                                         const std::vector<std::string>& collections)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto existing = get_sync_meta(*connection, marker);
+    auto& connection = store.connection();
+    auto existing = get_sync_meta(connection, marker);
     if (!existing)
         return std::unexpected(existing.error());
     if (*existing)
         return {};
-    auto transaction = sqlite::Transaction::begin(*connection);
+    auto transaction = sqlite::Transaction::begin(connection);
     if (!transaction)
         return std::unexpected(transaction.error());
     for (const auto& collection : collections) {
         for (std::string_view sql :
              {"DELETE FROM sync_objects WHERE collection = ?1", "DELETE FROM sync_outbox WHERE collection = ?1"}) {
-            auto statement = connection->prepare(sql);
+            auto statement = connection.prepare(sql);
             if (!statement)
                 return std::unexpected(statement.error());
             if (auto bound = statement->bind_all(collection); !bound)
@@ -151,7 +140,7 @@ std::expected<void, std::string> clear_collections_once(const StoreContext& cont
                 return done;
         }
     }
-    if (auto marked = set_sync_meta(*connection, marker, "1"); !marked)
+    if (auto marked = set_sync_meta(connection, marker, "1"); !marked)
         return marked;
     return transaction->commit();
 }

@@ -4,7 +4,6 @@
 //
 // Flags are on only when the value is exactly "1"; markers count by their
 // presence; cursors are signed 64-bit decimal texts.
-#include "local_store/context.hpp"
 #include "sqlite/connection.hpp"
 
 #include <cstdint>
@@ -16,29 +15,28 @@
 
 namespace local_store {
 
+class UserStore;
+
 // On a connection the caller holds (and possibly inside its transaction).
 std::expected<std::optional<std::string>, std::string> get_sync_meta(sqlite::Connection& connection,
                                                                      std::string_view key);
 std::expected<void, std::string> set_sync_meta(sqlite::Connection& connection, std::string_view key,
                                                std::string_view value);
 
-// Each of these opens and closes its own connection.
-std::expected<bool, std::string> has_sync_meta_key(const StoreContext& context, std::string_view key);
-std::expected<bool, std::string> read_sync_meta_flag(const StoreContext& context, std::string_view key);
-std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(const StoreContext& context,
-                                                                             std::string_view key);
-std::expected<void, std::string> set_sync_meta_flag(const StoreContext& context, std::string_view key);
+// On the run's store.
+std::expected<bool, std::string> has_sync_meta_key(UserStore& store, std::string_view key);
+std::expected<bool, std::string> read_sync_meta_flag(UserStore& store, std::string_view key);
+std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(UserStore& store, std::string_view key);
+std::expected<void, std::string> set_sync_meta_flag(UserStore& store, std::string_view key);
 
-std::expected<std::int64_t, std::string> read_sync_cursor(const StoreContext& context, std::string_view collection);
-std::expected<void, std::string> write_sync_cursor(const StoreContext& context, std::string_view collection,
-                                                   std::int64_t cursor);
-std::expected<bool, std::string> read_needs_bootstrap(const StoreContext& context, std::string_view collection);
-std::expected<void, std::string> write_needs_bootstrap(const StoreContext& context, std::string_view collection,
-                                                       bool on);
+std::expected<std::int64_t, std::string> read_sync_cursor(UserStore& store, std::string_view collection);
+std::expected<void, std::string> write_sync_cursor(UserStore& store, std::string_view collection, std::int64_t cursor);
+std::expected<bool, std::string> read_needs_bootstrap(UserStore& store, std::string_view collection);
+std::expected<void, std::string> write_needs_bootstrap(UserStore& store, std::string_view collection, bool on);
 
 // Deletes every object and outbox row of the collections, once per store
 // file: the marker key records that it ran. All or nothing.
-std::expected<void, std::string> clear_collections_once(const StoreContext& context, std::string_view marker,
+std::expected<void, std::string> clear_collections_once(UserStore& store, std::string_view marker,
                                                         const std::vector<std::string>& collections);
 
 // A cursor text read strictly: optional sign, digits, nothing else; 0 otherwise.

@@ -1,7 +1,7 @@
 #include "local_store/object_reader.hpp"
 
-#include "local_store/database.hpp"
 #include "local_store/object_rows.hpp"
+#include "local_store/user_store.hpp"
 #include "sqlite/statement.hpp"
 
 #include <algorithm>
@@ -32,16 +32,17 @@ std::expected<std::optional<SyncChunkMetadata>, std::string> read_metadata(const
 std::expected<std::vector<StoredObjectRow>, std::string>
 read_children(sqlite::Connection& connection, std::string_view collection, std::string_view parent_id)
 {
-    // The parent id is a bound parameter compared for equality: ids holding
-    // "%" or "_" cannot reach other objects' chunks.
+    // The chunk rows' ids lie in the parent's key range, so the primary key
+    // finds them; the parent id is then compared for equality.
     auto select = connection.prepare("SELECT object_id, nonce, ciphertext, chunk_metadata, deleted\n"
                                      "FROM sync_objects\n"
-                                     "WHERE collection = ?1\n"
+                                     "WHERE collection = ?1 AND object_id >= ?3 AND object_id < ?4\n"
                                      "AND json_extract(chunk_metadata, '$.parentObjectId') = ?2\n"
                                      "AND deleted = 0");
     if (!select)
         return std::unexpected(select.error());
-    if (auto bound = select->bind_all(collection, parent_id); !bound)
+    const auto range = chunk_id_range(parent_id);
+    if (auto bound = select->bind_all(collection, parent_id, range.first, range.last); !bound)
         return std::unexpected(bound.error());
     std::vector<StoredObjectRow> children;
     for (;;) {
@@ -69,7 +70,7 @@ read_children(sqlite::Connection& connection, std::string_view collection, std::
 
 }  // namespace
 
-std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(LazyVaultKey& key,
+std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(const VaultKey& key,
                                                                                std::string_view collection,
                                                                                std::string_view parent_id,
                                                                                std::vector<StoredObjectRow> children)
@@ -93,27 +94,21 @@ std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(L
         const auto& child = children[static_cast<std::size_t>(position)];
         if (!fits_position(child, parent_id, position, total))
             return Result{};
-        auto vault_key = key.get();
-        if (!vault_key)
-            return std::unexpected(vault_key.error());
-        if (auto opened = decrypt_object_payload_into(**vault_key, collection, child.object_id, child.nonce,
-                                                      child.ciphertext, joined, buffers);
+        if (auto opened = decrypt_object_payload_into(key, collection, child.object_id, child.nonce, child.ciphertext,
+                                                      joined, buffers);
             !opened)
             return std::unexpected(opened.error());
     }
     return Result(std::move(joined));
 }
 
-std::expected<std::optional<std::string>, std::string>
-get_object_text(const StoreContext& context, std::string_view collection, std::string_view object_id)
+std::expected<std::optional<std::string>, std::string> get_object_text(UserStore& store, std::string_view collection,
+                                                                       std::string_view object_id)
 {
     using Result = std::optional<std::string>;
-    auto store = open_user_store(context);
-    if (!store)
-        return std::unexpected(store.error());
-    auto select = store->connection.prepare("SELECT nonce, ciphertext, chunk_metadata FROM sync_objects "
-                                            "WHERE collection = ?1 AND object_id = ?2 AND deleted = 0 AND " +
-                                            std::string(top_level_condition));
+    auto select = store.connection().prepare("SELECT nonce, ciphertext, chunk_metadata FROM sync_objects "
+                                             "WHERE collection = ?1 AND object_id = ?2 AND deleted = 0 AND " +
+                                             std::string(top_level_condition));
     if (!select)
         return std::unexpected(select.error());
     if (auto bound = select->bind_all(collection, object_id); !bound)
@@ -131,20 +126,19 @@ get_object_text(const StoreContext& context, std::string_view collection, std::s
     if (!metadata)
         return std::unexpected(metadata.error());
 
-    LazyVaultKey key(context, store->user_id);
+    auto key = store.vault_key();
+    if (!key)
+        return std::unexpected(key.error());
     if (!*metadata) {
-        auto vault_key = key.get();
-        if (!vault_key)
-            return std::unexpected(vault_key.error());
-        auto plaintext = decrypt_object_payload(**vault_key, collection, object_id, *nonce, *ciphertext);
+        auto plaintext = decrypt_object_payload(**key, collection, object_id, *nonce, *ciphertext);
         if (!plaintext)
             return std::unexpected(plaintext.error());
         return Result(std::move(*plaintext));
     }
-    auto children = read_children(store->connection, collection, object_id);
+    auto children = read_children(store.connection(), collection, object_id);
     if (!children)
         return std::unexpected(children.error());
-    return reassemble_chunked_text(key, collection, object_id, std::move(*children));
+    return reassemble_chunked_text(**key, collection, object_id, std::move(*children));
 }
 
 }  // namespace local_store

@@ -3,7 +3,6 @@
 // child rows checked, decrypted in index order and joined. A set of chunks
 // that does not fit together is no object (absent), not an error.
 #include "local_store/chunk_metadata.hpp"
-#include "local_store/context.hpp"
 #include "local_store/record_policy.hpp"
 #include "local_store/vault.hpp"
 
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace local_store {
+
+class UserStore;
 
 // One row of sync_objects as read back.
 struct StoredObjectRow {
@@ -26,22 +27,22 @@ struct StoredObjectRow {
 
 // The joined plaintext of a chunked object; nullopt when the set is empty,
 // incomplete or inconsistent. Each child is opened under its own row id.
-std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(LazyVaultKey& key,
+std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(const VaultKey& key,
                                                                                std::string_view collection,
                                                                                std::string_view parent_id,
                                                                                std::vector<StoredObjectRow> children);
 
 // The plaintext of one live object; nullopt when there is none (also for a
 // tombstone, a chunk row's own id and chunks that do not fit together).
-std::expected<std::optional<std::string>, std::string>
-get_object_text(const StoreContext& context, std::string_view collection, std::string_view object_id);
+std::expected<std::optional<std::string>, std::string> get_object_text(UserStore& store, std::string_view collection,
+                                                                       std::string_view object_id);
 
 template <PayloadPolicy P>
-std::expected<std::optional<typename P::Record>, std::string>
-get_object(const StoreContext& context, std::string_view collection, std::string_view object_id)
+std::expected<std::optional<typename P::Record>, std::string> get_object(UserStore& store, std::string_view collection,
+                                                                         std::string_view object_id)
 {
     using Result = std::optional<typename P::Record>;
-    auto text = get_object_text(context, collection, object_id);
+    auto text = get_object_text(store, collection, object_id);
     if (!text)
         return std::unexpected(text.error());
     if (!*text)

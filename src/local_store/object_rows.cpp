@@ -1,9 +1,12 @@
 #include "local_store/object_rows.hpp"
 
-#include "local_store/database.hpp"
 #include "local_store/row_reader.hpp"
+#include "local_store/user_store.hpp"
+#include "result/try.hpp"
 #include "sqlite/statement.hpp"
 #include "sqlite/transaction.hpp"
+
+#include <fmt/format.h>
 
 namespace local_store {
 namespace {
@@ -43,26 +46,12 @@ std::expected<void, std::string> run(sqlite::Connection& connection, std::string
     return statement->run();
 }
 
-// Runs a statement with its own connection.
-template <class... Values>
-std::expected<void, std::string> run_in_store(const StoreContext& context, std::string_view sql,
-                                              const Values&... values)
-{
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return run(*connection, sql, values...);
-}
-
-// Every row of a query over one collection, with its own connection.
+// Every row of a query over one collection.
 template <class Row, class... Columns>
-std::expected<std::vector<Row>, std::string> list_rows(const StoreContext& context, const std::string& sql,
+std::expected<std::vector<Row>, std::string> list_rows(UserStore& store, const std::string& sql,
                                                        std::string_view collection)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return rows::select_all<Row, Columns...>(*connection, sql, collection);
+    return rows::select_all<Row, Columns...>(store.connection(), sql, collection);
 }
 
 std::string with_top_level_condition(std::string_view sql_before, std::string_view sql_after = "")
@@ -94,12 +83,22 @@ std::expected<void, std::string> upsert_outbox_row(sqlite::Connection& connectio
 std::expected<void, std::string> delete_object_rows(sqlite::Connection& connection, std::string_view collection,
                                                     std::string_view object_id)
 {
-    constexpr std::string_view condition =
-        " WHERE collection = ?1 AND (object_id = ?2 OR json_extract(chunk_metadata, '$.parentObjectId') = ?2)";
-    for (std::string_view table : {"DELETE FROM sync_objects", "DELETE FROM sync_outbox"})
-        if (auto deleted = run(connection, std::string(table) + std::string(condition), collection, object_id);
-            !deleted)
-            return deleted;
+    // Both deletes go by the primary key: the object's own row, which must be
+    // a top-level row (a chunk row's id names no object), then its chunk rows,
+    // whose ids all lie between "<id>:chunk:" and "<id>:chunk;" (";" follows
+    // ":") and which name the object as their parent.
+    const auto range = chunk_id_range(object_id);
+    for (std::string_view table : {"sync_objects", "sync_outbox"}) {
+        TRY(run(
+            connection,
+            fmt::format("DELETE FROM {} WHERE collection = ?1 AND object_id = ?2 AND {}", table, top_level_condition),
+            collection, object_id));
+        TRY(run(connection,
+                fmt::format("DELETE FROM {} WHERE collection = ?1 AND object_id >= ?2 AND object_id < ?3 "
+                            "AND json_extract(chunk_metadata, '$.parentObjectId') = ?4",
+                            table),
+                collection, range.first, range.last, object_id));
+    }
     return {};
 }
 
@@ -126,107 +125,88 @@ std::expected<void, std::string> set_sync_state(sqlite::Connection& connection, 
                object_id, dirty);
 }
 
-std::expected<void, std::string> mark_object_dirty(const StoreContext& context, std::string_view collection,
-                                                   std::string_view object_id)
+std::expected<void, std::string> purge_object(UserStore& store, std::string_view collection, std::string_view object_id)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return set_sync_state(*connection, collection, object_id, std::nullopt, true);
-}
-
-std::expected<void, std::string> purge_object(const StoreContext& context, std::string_view collection,
-                                              std::string_view object_id)
-{
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto transaction = sqlite::Transaction::begin(*connection);
+    auto& connection = store.connection();
+    auto transaction = sqlite::Transaction::begin(connection);
     if (!transaction)
         return std::unexpected(transaction.error());
-    if (auto deleted = delete_object_rows(*connection, collection, object_id); !deleted)
+    if (auto deleted = delete_object_rows(connection, collection, object_id); !deleted)
         return deleted;
     return transaction->commit();
 }
 
-std::expected<void, std::string> clear_collection(const StoreContext& context, std::string_view collection)
+std::expected<void, std::string> clear_collection(UserStore& store, std::string_view collection)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto transaction = sqlite::Transaction::begin(*connection);
+    auto& connection = store.connection();
+    auto transaction = sqlite::Transaction::begin(connection);
     if (!transaction)
         return std::unexpected(transaction.error());
     for (std::string_view sql :
          {"DELETE FROM sync_objects WHERE collection = ?1", "DELETE FROM sync_outbox WHERE collection = ?1"})
-        if (auto deleted = run(*connection, sql, collection); !deleted)
+        if (auto deleted = run(connection, sql, collection); !deleted)
             return deleted;
     return transaction->commit();
 }
 
-std::expected<void, std::string> set_remote_version(const StoreContext& context, std::string_view collection,
+std::expected<void, std::string> set_remote_version(UserStore& store, std::string_view collection,
                                                     std::string_view object_id, std::int64_t version)
 {
-    return run_in_store(context, "UPDATE sync_objects SET remote_version = ?3 WHERE collection = ?1 AND object_id = ?2",
-                        collection, object_id, version);
+    return run(store.connection(),
+               "UPDATE sync_objects SET remote_version = ?3 WHERE collection = ?1 AND object_id = ?2", collection,
+               object_id, version);
 }
 
-std::expected<void, std::string> reset_remote_versions(const StoreContext& context, std::string_view collection)
+std::expected<void, std::string> reset_remote_versions(UserStore& store, std::string_view collection)
 {
-    return run_in_store(context, "UPDATE sync_objects SET remote_version = 0 WHERE collection = ?1", collection);
+    return run(store.connection(), "UPDATE sync_objects SET remote_version = 0 WHERE collection = ?1", collection);
 }
 
 std::expected<std::optional<std::int64_t>, std::string>
-read_tombstone_updated_at(const StoreContext& context, std::string_view collection, std::string_view object_id)
+read_tombstone_updated_at(UserStore& store, std::string_view collection, std::string_view object_id)
 {
-    auto connection = open_local_store(context);
-    if (!connection)
-        return std::unexpected(connection.error());
     return rows::select_first<std::int64_t, std::int64_t>(
-        *connection, "SELECT updated_at FROM sync_objects WHERE collection = ?1 AND object_id = ?2 AND deleted = 1",
-        collection, object_id);
+        store.connection(),
+        "SELECT updated_at FROM sync_objects WHERE collection = ?1 AND object_id = ?2 AND deleted = 1", collection,
+        object_id);
 }
 
-std::expected<std::vector<Tombstone>, std::string> list_tombstones(const StoreContext& context,
-                                                                   std::string_view collection)
+std::expected<std::vector<Tombstone>, std::string> list_tombstones(UserStore& store, std::string_view collection)
 {
     return list_rows<Tombstone, std::string, std::int64_t>(
-        context, "SELECT object_id, updated_at FROM sync_objects WHERE collection = ?1 AND deleted = 1", collection);
+        store, "SELECT object_id, updated_at FROM sync_objects WHERE collection = ?1 AND deleted = 1", collection);
 }
 
-std::expected<std::vector<std::string>, std::string> list_live_object_ids(const StoreContext& context,
-                                                                          std::string_view collection)
+std::expected<std::vector<std::string>, std::string> list_live_object_ids(UserStore& store, std::string_view collection)
 {
     return list_rows<std::string, std::string>(
-        context,
+        store,
         with_top_level_condition("SELECT object_id FROM sync_objects WHERE collection = ?1 AND deleted = 0 AND "),
         collection);
 }
 
-std::expected<std::vector<LiveObjectVersion>, std::string> list_live_object_versions(const StoreContext& context,
+std::expected<std::vector<LiveObjectVersion>, std::string> list_live_object_versions(UserStore& store,
                                                                                      std::string_view collection)
 {
     return list_rows<LiveObjectVersion, std::string, std::int64_t, std::int64_t>(
-        context,
+        store,
         with_top_level_condition("SELECT object_id, remote_version, client_updated_at FROM sync_objects "
                                  "WHERE collection = ?1 AND deleted = 0 AND "),
         collection);
 }
 
-std::expected<std::vector<SyncState>, std::string> list_sync_states(const StoreContext& context,
-                                                                    std::string_view collection)
+std::expected<std::vector<SyncState>, std::string> list_sync_states(UserStore& store, std::string_view collection)
 {
     return list_rows<SyncState, std::string, std::int64_t, bool>(
-        context,
+        store,
         with_top_level_condition("SELECT object_id, server_seq, dirty FROM sync_objects WHERE collection = ?1 AND "),
         collection);
 }
 
-std::expected<std::vector<DirtyObject>, std::string> list_dirty_objects(const StoreContext& context,
-                                                                        std::string_view collection)
+std::expected<std::vector<DirtyObject>, std::string> list_dirty_objects(UserStore& store, std::string_view collection)
 {
     return list_rows<DirtyObject, std::string, bool>(
-        context,
+        store,
         with_top_level_condition("SELECT object_id, deleted FROM sync_objects WHERE collection = ?1 AND dirty = 1 AND ",
                                  " ORDER BY client_updated_at"),
         collection);

@@ -3,7 +3,6 @@
 // plain rows, manifest rows, chunk rows (named "<parent>:chunk:<index>") and
 // tombstones; sync_outbox keeps the last local write of each row beside it.
 #include "local_store/chunk_metadata.hpp"
-#include "local_store/context.hpp"
 #include "sqlite/connection.hpp"
 
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace local_store {
+
+class UserStore;
 
 // One row as written into sync_objects and sync_outbox.
 struct SyncObjectRow {
@@ -36,7 +37,8 @@ inline constexpr std::string_view top_level_condition = "json_extract(chunk_meta
 // An existing row keeps its remote_version, server_seq and dirty.
 std::expected<void, std::string> upsert_sync_object_row(sqlite::Connection& connection, const SyncObjectRow& row);
 std::expected<void, std::string> upsert_outbox_row(sqlite::Connection& connection, const SyncObjectRow& row);
-// Removes the object's own row and every chunk row naming it as parent, in both tables.
+// Removes the object's own row and every chunk row naming it as parent, in
+// both tables, by the primary key.
 std::expected<void, std::string> delete_object_rows(sqlite::Connection& connection, std::string_view collection,
                                                     std::string_view object_id);
 // 0 when the row does not exist.
@@ -46,17 +48,15 @@ std::expected<void, std::string> set_sync_state(sqlite::Connection& connection, 
                                                 std::string_view object_id, std::optional<std::int64_t> server_seq,
                                                 bool dirty);
 
-// Each of these opens and closes its own connection.
-std::expected<void, std::string> mark_object_dirty(const StoreContext& context, std::string_view collection,
-                                                   std::string_view object_id);
-std::expected<void, std::string> purge_object(const StoreContext& context, std::string_view collection,
+// On the run's store, each in a transaction of its own where it writes.
+std::expected<void, std::string> purge_object(UserStore& store, std::string_view collection,
                                               std::string_view object_id);
-std::expected<void, std::string> clear_collection(const StoreContext& context, std::string_view collection);
-std::expected<void, std::string> set_remote_version(const StoreContext& context, std::string_view collection,
+std::expected<void, std::string> clear_collection(UserStore& store, std::string_view collection);
+std::expected<void, std::string> set_remote_version(UserStore& store, std::string_view collection,
                                                     std::string_view object_id, std::int64_t version);
-std::expected<void, std::string> reset_remote_versions(const StoreContext& context, std::string_view collection);
+std::expected<void, std::string> reset_remote_versions(UserStore& store, std::string_view collection);
 std::expected<std::optional<std::int64_t>, std::string>
-read_tombstone_updated_at(const StoreContext& context, std::string_view collection, std::string_view object_id);
+read_tombstone_updated_at(UserStore& store, std::string_view collection, std::string_view object_id);
 
 struct Tombstone {
     std::string object_id;
@@ -77,16 +77,13 @@ struct DirtyObject {
     bool deleted = false;
 };
 
-std::expected<std::vector<Tombstone>, std::string> list_tombstones(const StoreContext& context,
-                                                                   std::string_view collection);
-std::expected<std::vector<std::string>, std::string> list_live_object_ids(const StoreContext& context,
+std::expected<std::vector<Tombstone>, std::string> list_tombstones(UserStore& store, std::string_view collection);
+std::expected<std::vector<std::string>, std::string> list_live_object_ids(UserStore& store,
                                                                           std::string_view collection);
-std::expected<std::vector<LiveObjectVersion>, std::string> list_live_object_versions(const StoreContext& context,
+std::expected<std::vector<LiveObjectVersion>, std::string> list_live_object_versions(UserStore& store,
                                                                                      std::string_view collection);
-std::expected<std::vector<SyncState>, std::string> list_sync_states(const StoreContext& context,
-                                                                    std::string_view collection);
+std::expected<std::vector<SyncState>, std::string> list_sync_states(UserStore& store, std::string_view collection);
 // Oldest local write first; tombstones included, chunk rows not.
-std::expected<std::vector<DirtyObject>, std::string> list_dirty_objects(const StoreContext& context,
-                                                                        std::string_view collection);
+std::expected<std::vector<DirtyObject>, std::string> list_dirty_objects(UserStore& store, std::string_view collection);
 
 }  // namespace local_store

@@ -2,8 +2,12 @@
 
 #include "base64/base64.hpp"
 #include "local_store/database.hpp"
+#include "local_store/meta.hpp"
 #include "local_store/random.hpp"
+#include "local_store/row_reader.hpp"
 #include "local_store/secrets.hpp"
+#include "local_store/user_store.hpp"
+#include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
 #include <sodium.h>
@@ -20,26 +24,11 @@ namespace local_store {
 StoreContext::StoreContext(std::filesystem::path folder, std::shared_ptr<platform::credentials::CredentialStore> store)
     : data_folder(std::move(folder))
     , credentials(std::move(store))
-    , vault_keys(std::make_shared<VaultKeyCache>())
+    , locks(std::make_shared<StoreLocks>())
 {
 }
 
 VaultKey::~VaultKey() { sodium_memzero(bytes_.data(), bytes_.size()); }
-
-std::optional<VaultKey> VaultKeyCache::find(const std::string& entry_name) const
-{
-    std::lock_guard lock(mutex_);
-    auto found = keys_.find(entry_name);
-    if (found == keys_.end())
-        return std::nullopt;
-    return found->second;
-}
-
-void VaultKeyCache::remember(const std::string& entry_name, const VaultKey& key)
-{
-    std::lock_guard lock(mutex_);
-    keys_.insert_or_assign(entry_name, key);
-}
 
 namespace {
 
@@ -119,49 +108,51 @@ ReadKey read_stored_key(CredentialStore& store, const std::string& entry_name)
     return std::optional<VaultKey>(*key);
 }
 
+// The check value of a key: a keyed hash of a fixed text, so that it tells
+// keys apart without saying anything about them.
+std::string key_check_value(const VaultKey& key)
+{
+    static constexpr std::string_view text = "zintra local vault key check";
+    std::array<unsigned char, 16> check{};
+    crypto_generichash(check.data(), check.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                       key.data(), VaultKey::size);
+    return base64::encode(check, base64::url_safe_unpadded);
+}
+
+std::string missing_key_text(const UserStore& store)
+{
+    return "The local vault key is missing from the credential store, but " + store.path().string() +
+           " holds data sealed with it. Restore the key entry to use this data.";
+}
+
 // Rows sealed under a key whose entry has gone (a reset keyring, a store that
 // lost it) can be read again once the entry is restored; a new key under the
-// same entry would shut them out for good.
-std::expected<void, std::string> refuse_if_rows_need_an_earlier_key(const StoreContext& context, const UserId& user_id)
+// same entry would shut them out for good. Files that predate the check
+// value are asked whether they hold any sealed row.
+std::expected<void, std::string> refuse_if_rows_need_an_earlier_key(UserStore& store)
 {
-    auto path = local_store_path(context, user_id);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error))
-        return {};
-    auto connection = open_local_store(context, user_id);
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto select = connection->prepare("SELECT EXISTS (SELECT 1 FROM sync_objects WHERE ciphertext != '')");
-    if (!select)
-        return std::unexpected(select.error());
-    auto row = select->step();
-    if (!row)
-        return std::unexpected(row.error());
-    auto sealed_rows = select->boolean(0);
-    if (!sealed_rows)
-        return std::unexpected(sealed_rows.error());
-    if (*sealed_rows)
-        return std::unexpected("The local vault key is missing from the credential store, but " + path.string() +
-                               " holds data sealed with it. Restore the key entry to use this data.");
+    auto& connection = store.connection();
+    if (TRY(get_sync_meta(connection, vault_key_check_meta_key)))
+        return std::unexpected(missing_key_text(store));
+    constexpr std::string_view any_sealed_row = "SELECT EXISTS (SELECT 1 FROM sync_objects WHERE ciphertext != '')";
+    using Answer = bool;
+    auto sealed_rows = TRY((rows::select_first<Answer, Answer>(connection, any_sealed_row)));
+    if (sealed_rows && *sealed_rows)
+        return std::unexpected(missing_key_text(store));
     return {};
 }
 
-std::expected<VaultKey, std::string> create_key(const StoreContext& context, const UserId& user_id,
-                                                const std::string& entry_name)
+std::expected<VaultKey, std::string> create_key(UserStore& store, const std::string& entry_name)
 {
-    std::lock_guard threads(context.vault_keys->creation_mutex());
-    auto processes = CreationLock::take(context.data_folder);
-    if (!processes)
-        return std::unexpected(processes.error());
+    const auto& context = store.context();
+    std::lock_guard threads(context.locks->key_creation());
+    auto processes = TRY(CreationLock::take(context.data_folder));
 
     // Another thread or process may have created it while we waited.
-    auto stored = read_stored_key(*context.credentials, entry_name);
-    if (!stored)
-        return std::unexpected(stored.error());
-    if (*stored)
-        return **stored;
-    if (auto allowed = refuse_if_rows_need_an_earlier_key(context, user_id); !allowed)
-        return std::unexpected(allowed.error());
+    auto stored = TRY(read_stored_key(*context.credentials, entry_name));
+    if (stored)
+        return *stored;
+    TRY(refuse_if_rows_need_an_earlier_key(store));
 
     ensure_sodium();
     VaultKey fresh;
@@ -170,16 +161,28 @@ std::expected<VaultKey, std::string> create_key(const StoreContext& context, con
         base64::encode(std::span<const std::uint8_t>(fresh.data(), VaultKey::size), base64::url_safe_unpadded);
     auto written = write_secret(*context.credentials, entry_name, text);
     sodium_memzero(text.data(), text.size());
-    if (!written)
-        return std::unexpected(written.error());
+    TRY(written);
 
     // Use what the store holds, so that this process and every later one agree.
-    auto confirmed = read_stored_key(*context.credentials, entry_name);
+    auto confirmed = TRY(read_stored_key(*context.credentials, entry_name));
     if (!confirmed)
-        return std::unexpected(confirmed.error());
-    if (!*confirmed)
         return std::unexpected(std::string("The credential store did not keep the new local vault key"));
-    return **confirmed;
+    return *confirmed;
+}
+
+// Records the key's check value in a file that has none yet, and refuses a
+// key that is not the one the file records.
+std::expected<void, std::string> check_key_against_store(UserStore& store, const VaultKey& key)
+{
+    auto& connection = store.connection();
+    std::string check = key_check_value(key);
+    auto recorded = TRY(get_sync_meta(connection, vault_key_check_meta_key));
+    if (!recorded)
+        return set_sync_meta(connection, vault_key_check_meta_key, check);
+    if (*recorded != check)
+        return std::unexpected("The local vault key in the credential store is not the key that sealed " +
+                               store.path().string() + ". Restore the original key entry to use this data.");
+    return {};
 }
 
 std::string associated_data(std::string_view collection, std::string_view object_id)
@@ -192,45 +195,16 @@ std::string associated_data(std::string_view collection, std::string_view object
 
 }  // namespace
 
-std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context)
-{
-    auto user_id = read_user_id(context);
-    if (!user_id)
-        return std::unexpected(user_id.error());
-    return load_local_vault_key(context, *user_id);
-}
-
-std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context, const UserId& user_id)
+std::expected<VaultKey, std::string> load_local_vault_key(UserStore& store)
 {
     // The entry name keeps the id exactly as stored, unlike the file name.
+    const auto& user_id = store.user_id();
     std::string entry_name =
         user_id ? std::string(local_vault_key_entry) + "." + *user_id : std::string(local_vault_key_entry);
-    if (auto cached = context.vault_keys->find(entry_name))
-        return *cached;
-
-    auto stored = read_stored_key(*context.credentials, entry_name);
-    if (!stored)
-        return std::unexpected(stored.error());
-    std::expected<VaultKey, std::string> key =
-        *stored ? std::expected<VaultKey, std::string>(**stored) : create_key(context, user_id, entry_name);
-    if (key)
-        context.vault_keys->remember(entry_name, *key);
+    auto stored = TRY(read_stored_key(*store.context().credentials, entry_name));
+    VaultKey key = stored ? *stored : TRY(create_key(store, entry_name));
+    TRY(check_key_against_store(store, key));
     return key;
-}
-
-std::expected<const VaultKey*, std::string> LazyVaultKey::get()
-{
-    if (failure_)
-        return std::unexpected(*failure_);
-    if (!key_) {
-        auto loaded = load_local_vault_key(context_, user_id_);
-        if (!loaded) {
-            failure_ = loaded.error();
-            return std::unexpected(loaded.error());
-        }
-        key_ = *loaded;
-    }
-    return &*key_;
 }
 
 std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey& key, std::string_view collection,

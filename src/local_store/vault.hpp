@@ -8,8 +8,6 @@
 
 #include <array>
 #include <expected>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,51 +29,23 @@ private:
     std::array<unsigned char, size> bytes_{};
 };
 
-// Keys loaded in this process, by entry name. A stored key never changes, so
-// after the first load a key costs one credential read (the user id that
-// names its entry) instead of two, and never a second creation.
-class VaultKeyCache {
-public:
-    std::optional<VaultKey> find(const std::string& entry_name) const;
-    void remember(const std::string& entry_name, const VaultKey& key);
-    // Serialises key creation among the threads of this process.
-    std::mutex& creation_mutex() { return creation_; }
+class UserStore;
 
-private:
-    mutable std::mutex mutex_;
-    std::mutex creation_;
-    std::map<std::string, VaultKey> keys_;
-};
+// Reads the user's key from the credential store, creating it when its entry
+// does not exist. At most one key is ever created per entry name, also when
+// threads and processes use the store for the first time together. A
+// credential store that fails is an error and never leads to a new key; a
+// stored key that cannot be used is an error and is never replaced.
+//
+// The store file records which key seals it: a keyed check value in its meta,
+// written on the key's first use with the file. A key that does not match it
+// is refused, and no key is created for a file that holds data sealed under
+// an earlier one (an entry lost or deleted meanwhile), so rows are never
+// written under two keys.
+std::expected<VaultKey, std::string> load_local_vault_key(UserStore& store);
 
-// Reads the current user's key, creating it when its entry does not exist.
-// At most one key is ever created per entry name, also when threads and
-// processes use the store for the first time together. A credential store
-// that fails is an error and never leads to a new key; a stored key that
-// cannot be used is an error and is never replaced, and no key is created
-// while the user's store file holds rows sealed under an earlier one.
-std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context);
-// The key of the given user (nullopt: signed out), for callers that read the user id once.
-std::expected<VaultKey, std::string> load_local_vault_key(const StoreContext& context,
-                                                          const std::optional<std::string>& user_id);
-
-// Loads the key on first use only, so that reading nothing never creates a key.
-class LazyVaultKey {
-public:
-    LazyVaultKey(const StoreContext& context, std::optional<std::string> user_id)
-        : context_(context)
-        , user_id_(std::move(user_id))
-    {
-    }
-    std::expected<const VaultKey*, std::string> get();
-    // The load's failure once it has failed; later calls fail the same way.
-    const std::optional<std::string>& failure() const { return failure_; }
-
-private:
-    const StoreContext& context_;
-    std::optional<std::string> user_id_;
-    std::optional<VaultKey> key_;
-    std::optional<std::string> failure_;
-};
+// The name of the meta key that holds the check value.
+inline constexpr std::string_view vault_key_check_meta_key = "local_vault_key_check";
 
 struct SealedPayload {
     std::string nonce;  // 24 bytes, URL-safe Base64 without padding

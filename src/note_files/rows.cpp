@@ -98,7 +98,7 @@ void sync_note_file_rows(backend_auth::Backend& backend, const std::string& note
     }
 }
 
-void sync_stored_note_file_rows(const local_store::StoreContext& store, backend_auth::Backend& backend,
+void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Backend& backend,
                                 const std::string& note_id)
 {
     using NotePolicy = local_store::DeclaredRecordPolicy<records::Note>;

@@ -3,7 +3,7 @@
 // note and attachment its blocks reference, kept only on the server.
 // Reconciling never fails: problems go to standard error, one line each.
 #include "backend_auth/backend.hpp"
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "json/value.hpp"
 
 #include <string>
@@ -31,7 +31,7 @@ void sync_note_file_rows(backend_auth::Backend& backend, const std::string& note
                          const std::vector<std::string>& attachment_ids);
 
 // The same with the attachment ids of the stored note's blocks.
-void sync_stored_note_file_rows(const local_store::StoreContext& store, backend_auth::Backend& backend,
+void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Backend& backend,
                                 const std::string& note_id);
 
 }  // namespace note_files

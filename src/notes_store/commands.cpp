@@ -2,6 +2,7 @@
 
 #include "backend_auth/backend.hpp"
 #include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "note_collab/registry.hpp"
 #include "notes_store/notes.hpp"
 #include "notes_store/records.hpp"
@@ -36,16 +37,18 @@ std::size_t expected_reply_size(const std::vector<records::Note>& notes)
     return size;
 }
 
-command::TextResult notes_list_command(const command::AppHandle& app, Store store, Backend backend)
+command::TextResult notes_list_command(const command::AppHandle& app, Store context, Backend backend)
 {
-    auto notes = TRY(notes_list(NotesServices{*store, *backend, collab_check(app)}));
+    auto store = TRY(local_store::UserStore::open(*context));
+    auto notes = TRY(notes_list(NotesServices{store, *backend, collab_check(app)}));
     return sync_collection::list_reply(notes, expected_reply_size(notes));
 }
 
-command::CommandResult note_save_command(const command::AppHandle& app, Store store, Backend backend,
+command::CommandResult note_save_command(const command::AppHandle& app, Store context, Backend backend,
                                          records::Note note)
 {
-    auto saved = TRY(note_save(NotesServices{*store, *backend, collab_check(app)}, note));
+    auto store = TRY(local_store::UserStore::open(*context));
+    auto saved = TRY(note_save(NotesServices{store, *backend, collab_check(app)}, note));
     // Other views learn of the conflict copy; the event names no object.
     if (saved.status == records::NoteSaveStatus::conflict && app.events)
         app.events->emit(std::string(records::event_names::workspace_changed),
@@ -53,9 +56,11 @@ command::CommandResult note_save_command(const command::AppHandle& app, Store st
     return json::to_value(saved);
 }
 
-command::CommandResult note_delete_command(const command::AppHandle& app, Store store, Backend backend, std::string id)
+command::CommandResult note_delete_command(const command::AppHandle& app, Store context, Backend backend,
+                                           std::string id)
 {
-    TRY(note_delete(NotesServices{*store, *backend, collab_check(app)}, id));
+    auto store = TRY(local_store::UserStore::open(*context));
+    TRY(note_delete(NotesServices{store, *backend, collab_check(app)}, id));
     return json::Value(nullptr);
 }
 

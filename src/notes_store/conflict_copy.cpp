@@ -2,6 +2,7 @@
 
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
+#include "local_store/guarded_write.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
@@ -9,7 +10,6 @@
 #include "notes_store/digest.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
-#include "sync_engine/guarded_apply.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "json/write.hpp"
@@ -115,10 +115,10 @@ namespace {
 // there, read with the row version its refresh must find unchanged.
 struct UntouchedCopy {
     records::Note note;
-    sync_engine::ExpectedRow seen;
+    local_store::ExpectedRow seen;
 };
 
-std::expected<std::optional<UntouchedCopy>, std::string> find_untouched_copy(const local_store::StoreContext& store,
+std::expected<std::optional<UntouchedCopy>, std::string> find_untouched_copy(local_store::UserStore& store,
                                                                              std::string_view source_id)
 {
     const auto marker = conflict_marker(source_id);
@@ -128,34 +128,35 @@ std::expected<std::optional<UntouchedCopy>, std::string> find_untouched_copy(con
             continue;
         // Read again after the version, so that the fingerprint is checked on
         // the content the guarded write will replace.
-        auto seen = TRY(sync_engine::read_row_version(store, notes_collection, listed.id));
+        auto seen = TRY(local_store::read_row_version(store, notes_collection, listed.id));
         auto current = TRY(local_store::get_object<NotePolicy>(store, notes_collection, listed.id));
         if (!current)
             continue;
-        auto connection = TRY(local_store::open_local_store(store));
+        auto& connection = store.connection();
         if (TRY(still_as_left(connection, *current)))
             return UntouchedCopy{std::move(*current), std::move(seen)};
     }
     return std::nullopt;
 }
 
-std::expected<void, std::string> remember(const local_store::StoreContext& store, const records::Note& copy)
+std::expected<void, std::string> remember(local_store::UserStore& store, const records::Note& copy)
 {
-    auto connection = TRY(local_store::open_local_store(store));
+    auto& connection = store.connection();
     return local_store::set_sync_meta(connection, fingerprint_key(copy.id), fingerprint(copy));
 }
 
 }  // namespace
 
-std::expected<records::Note, std::string> write_conflict_copy(const local_store::StoreContext& store,
+std::expected<records::Note, std::string> write_conflict_copy(local_store::UserStore& store,
                                                               const records::Note& source, bool queue)
 {
     const auto now = local_store::now_epoch_ms();
+    const auto push = queue ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
     if (auto existing = TRY(find_untouched_copy(store, source.id))) {
         refresh_conflict_copy(existing->note, source, now);
         auto text = TRY(NotePolicy::serialize(existing->note));
-        auto written = TRY(sync_engine::put_object_text_if_unchanged(store, notes_collection, existing->note.id, text,
-                                                                     std::nullopt, queue, existing->seen));
+        auto written = TRY(local_store::put_object_text_if_unchanged(store, notes_collection, existing->note.id, text,
+                                                                     std::nullopt, push, existing->seen));
         if (written.written) {
             TRY(remember(store, existing->note));
             return std::move(existing->note);
@@ -164,13 +165,12 @@ std::expected<records::Note, std::string> write_conflict_copy(const local_store:
         // conflict gets a copy of its own.
     }
     auto copy = make_conflict_copy(source, local_store::new_operation_id(), now);
-    const auto push = queue ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
     TRY(local_store::put_object<NotePolicy>(store, notes_collection, copy.id, copy, push));
     TRY(remember(store, copy));
     return copy;
 }
 
-std::expected<records::Note, std::string> store_conflict_copy(const local_store::StoreContext& store,
+std::expected<records::Note, std::string> store_conflict_copy(local_store::UserStore& store,
                                                               const records::Note& source)
 {
     return write_conflict_copy(store, source, true);

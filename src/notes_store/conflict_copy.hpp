@@ -8,7 +8,7 @@
 // keeps a fingerprint of it); a copy the user has edited since, or one that
 // came from another device, is left alone and a new copy is made, so that no
 // text typed into a copy is lost.
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "records/note.hpp"
 
 #include <cstdint>
@@ -35,11 +35,11 @@ void refresh_conflict_copy(records::Note& copy, const records::Note& source, std
 
 // Stores the copy of `source`: its untouched live copy refreshed, or a new
 // one; `queue` marks it for the sync v2 push. Returns the stored copy.
-std::expected<records::Note, std::string> write_conflict_copy(const local_store::StoreContext& store,
+std::expected<records::Note, std::string> write_conflict_copy(local_store::UserStore& store,
                                                               const records::Note& source, bool queue);
 
 // The sync v2 form: stored and queued for the push.
-std::expected<records::Note, std::string> store_conflict_copy(const local_store::StoreContext& store,
+std::expected<records::Note, std::string> store_conflict_copy(local_store::UserStore& store,
                                                               const records::Note& source);
 
 }  // namespace notes_store

@@ -1,13 +1,14 @@
 #include "notes_store/ledger.hpp"
 
+#include "local_store/guarded_write.hpp"
 #include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
 #include "notes_store/conflict_copy.hpp"
 #include "notes_store/content.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
 #include "sync_collection/policy.hpp"
-#include "sync_engine/guarded_apply.hpp"
 #include "json/read.hpp"
 
 #include <algorithm>
@@ -35,12 +36,12 @@ bool ConflictCopyLedger::conflict_copies_pending() const
     return !copies_.empty();
 }
 
-std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(const local_store::StoreContext& store,
+std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(local_store::UserStore& store,
                                                                       std::string_view collection,
                                                                       std::string_view object_id,
                                                                       std::optional<json::Value>& object)
 {
-    auto seen = TRY(sync_engine::read_row_version(store, collection, object_id));
+    auto seen = TRY(local_store::read_row_version(store, collection, object_id));
     auto local = TRY(local_store::get_object<NotePolicy>(store, collection, object_id));
     if (!local)
         return false;
@@ -53,7 +54,8 @@ std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(const loca
         local->updatedAt = std::max(local_store::now_epoch_ms(), sync_collection::one_past(server->updatedAt));
         auto text = TRY(NotePolicy::serialize(*local));
         // An edit saved meanwhile is newer still and is already queued.
-        TRY(sync_engine::put_object_text_if_unchanged(store, collection, object_id, text, std::nullopt, true, seen));
+        TRY(local_store::put_object_text_if_unchanged(store, collection, object_id, text, std::nullopt,
+                                                      local_store::PushQueue::mark_dirty, seen));
         return true;
     }
     auto copy = TRY(store_conflict_copy(store, *local));
@@ -61,7 +63,7 @@ std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(const loca
     return false;
 }
 
-std::expected<void, std::string> NotesStaleAckHandler::on_remote_delete(const local_store::StoreContext& store,
+std::expected<void, std::string> NotesStaleAckHandler::on_remote_delete(local_store::UserStore& store,
                                                                         std::string_view collection,
                                                                         std::string_view object_id)
 {

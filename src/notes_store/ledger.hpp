@@ -2,7 +2,7 @@
 // The conflict copies one notes push made, and the handler through which the
 // sync v2 push hands stale and deleted acknowledgements of notes to the
 // conflict rules.
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "sync_engine/push.hpp"
 
 #include <functional>
@@ -43,11 +43,11 @@ public:
     {
     }
 
-    std::expected<bool, std::string> on_stale_write(const local_store::StoreContext& store, std::string_view collection,
+    std::expected<bool, std::string> on_stale_write(local_store::UserStore& store, std::string_view collection,
                                                     std::string_view object_id,
                                                     std::optional<json::Value>& object) override;
-    std::expected<void, std::string> on_remote_delete(const local_store::StoreContext& store,
-                                                      std::string_view collection, std::string_view object_id) override;
+    std::expected<void, std::string> on_remote_delete(local_store::UserStore& store, std::string_view collection,
+                                                      std::string_view object_id) override;
 
 private:
     ConflictCopyLedger& ledger_;

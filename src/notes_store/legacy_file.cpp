@@ -36,10 +36,10 @@ std::expected<std::string, std::string> read_file(const std::filesystem::path& p
 }
 
 // One warning per damaged content; the file itself is never touched.
-std::expected<void, std::string> report_damaged_once(const local_store::StoreContext& store, std::string_view text,
+std::expected<void, std::string> report_damaged_once(local_store::UserStore& store, std::string_view text,
                                                      std::string_view reason)
 {
-    auto connection = TRY(local_store::open_local_store(store));
+    auto& connection = store.connection();
     const auto print = text_digest(text);
     auto reported = TRY(local_store::get_sync_meta(connection, damaged_file_key));
     if (reported && *reported == print)
@@ -51,7 +51,7 @@ std::expected<void, std::string> report_damaged_once(const local_store::StoreCon
 
 }  // namespace
 
-std::expected<void, std::string> migrate_notes_json(const local_store::StoreContext& store)
+std::expected<void, std::string> migrate_notes_json(local_store::UserStore& store)
 {
     if (TRY(local_store::has_sync_meta_key(store, notes_json_marker)))
         return {};
@@ -60,10 +60,10 @@ std::expected<void, std::string> migrate_notes_json(const local_store::StoreCont
     if (TRY(local_store::has_sync_meta_key(store, notes_json_marker)))
         return {};
     std::error_code error;
-    std::filesystem::create_directories(store.data_folder, error);
+    std::filesystem::create_directories(store.context().data_folder, error);
     if (error)
         return std::unexpected(error.message());
-    const auto path = store.data_folder / legacy_notes_file_name;
+    const auto path = store.context().data_folder / legacy_notes_file_name;
     if (std::filesystem::exists(path, error)) {
         auto text = TRY(read_file(path));
         if (!text::is_valid_utf8(text))

@@ -5,7 +5,7 @@
 // A file that cannot be read as notes costs one warning line and is left as
 // it is; the notes commands go on without it, and it is tried again once its
 // content changes (mended by hand, say).
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 
 #include <expected>
 #include <string>
@@ -15,6 +15,6 @@ namespace notes_store {
 
 inline constexpr std::string_view legacy_notes_file_name = "notes.json";
 
-std::expected<void, std::string> migrate_notes_json(const local_store::StoreContext& store);
+std::expected<void, std::string> migrate_notes_json(local_store::UserStore& store);
 
 }  // namespace notes_store

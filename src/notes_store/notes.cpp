@@ -25,7 +25,7 @@ using records::Note;
 using Notes = std::vector<Note>;
 using Kind = NoteSyncOutcome::Kind;
 
-std::expected<bool, std::string> enter(const local_store::StoreContext& store)
+std::expected<bool, std::string> enter(local_store::UserStore& store)
 {
     TRY(migrate_notes_json(store));
     return settle_notes_legacy_queues(store);
@@ -67,13 +67,13 @@ std::expected<records::NoteSaveResult, std::string> save_v2(const NotesServices&
 
 // What the merge knows of each local row before it asks the server.
 struct LocalRows {
-    std::unordered_map<std::string, sync_engine::ExpectedRow> seen;
+    std::unordered_map<std::string, local_store::ExpectedRow> seen;
     std::unordered_map<std::string, std::int64_t> base;
 
-    sync_engine::ExpectedRow seen_of(const std::string& id) const
+    local_store::ExpectedRow seen_of(const std::string& id) const
     {
         auto found = seen.find(id);
-        return found == seen.end() ? sync_engine::ExpectedRow{} : found->second;
+        return found == seen.end() ? local_store::ExpectedRow{} : found->second;
     }
     std::int64_t base_of(const std::string& id) const
     {
@@ -84,10 +84,10 @@ struct LocalRows {
 
 // Read before the notes themselves, so that a note saved in between looks
 // changed to every guarded write and is never replaced.
-std::expected<LocalRows, std::string> read_local_rows(const local_store::StoreContext& store)
+std::expected<LocalRows, std::string> read_local_rows(local_store::UserStore& store)
 {
     LocalRows rows;
-    for (auto& state : TRY(sync_engine::list_row_states(store, notes_collection)))
+    for (auto& state : TRY(local_store::list_row_states(store, notes_collection)))
         rows.seen.emplace(std::move(state.object_id), std::move(state.version));
     for (const auto& version : TRY(local_store::list_live_object_versions(store, notes_collection)))
         rows.base.emplace(version.object_id, version.remote_version);
@@ -146,7 +146,7 @@ private:
     {
         if (NotesPolicy::is_shared(local)) {
             // The share has ended: the owner's note is no longer ours to keep.
-            TRY(sync_engine::purge_if_unchanged(services_.store, notes_collection, local.id, rows_.seen_of(local.id)));
+            TRY(local_store::purge_if_unchanged(services_.store, notes_collection, local.id, rows_.seen_of(local.id)));
             return {};
         }
         return resolving_push(std::move(local), std::nullopt);
@@ -183,7 +183,7 @@ private:
 
     // Stores the server's copy unless the note was saved meanwhile; the answer
     // holds what the store holds.
-    std::expected<void, std::string> adopt(Note server, const sync_engine::ExpectedRow& seen)
+    std::expected<void, std::string> adopt(Note server, const local_store::ExpectedRow& seen)
     {
         auto adopted = TRY(adopt_server_copy(services_.store, server, seen));
         if (adopted.written) {
@@ -223,7 +223,7 @@ std::expected<Notes, std::string> fetch_after_import(const NotesServices& servic
 
 std::expected<Notes, std::string> list_legacy(const NotesServices& services)
 {
-    const auto& store = services.store;
+    auto& store = services.store;
     // Without the server's list the local notes are the answer, as loaded.
     auto remote = fetch_after_import(services);
     if (!remote)
@@ -265,7 +265,7 @@ std::expected<records::NoteSaveResult, std::string> save_legacy(const NotesServi
     return records::NoteSaveResult{records::NoteSaveStatus::conflict, pushed.copy->id};
 }
 
-std::expected<void, std::string> queue_delete_then_fail(const local_store::StoreContext& store, const std::string& id,
+std::expected<void, std::string> queue_delete_then_fail(local_store::UserStore& store, const std::string& id,
                                                         std::string error)
 {
     TRY(sync_engine::queue_pending_delete(store, notes_collection, id));

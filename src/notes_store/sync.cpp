@@ -30,9 +30,9 @@ std::optional<std::int64_t> positive(std::int64_t base)
     return std::nullopt;
 }
 
-std::expected<std::int64_t, std::string> read_base(const local_store::StoreContext& store, std::string_view id)
+std::expected<std::int64_t, std::string> read_base(local_store::UserStore& store, std::string_view id)
 {
-    auto connection = TRY(local_store::open_local_store(store));
+    auto& connection = store.connection();
     return local_store::read_remote_version(connection, notes_collection, id);
 }
 
@@ -61,7 +61,7 @@ push_over_server_copy(const NotesServices& services, const records::Note& note, 
 
 }  // namespace
 
-std::expected<void, std::string> NotesPolicy::migrate(const local_store::StoreContext& store)
+std::expected<void, std::string> NotesPolicy::migrate(local_store::UserStore& store)
 {
     return migrate_notes_json(store);
 }
@@ -74,7 +74,7 @@ std::expected<void, std::string> import_notes_to_workspace(const NotesServices& 
     return Notes::import_to_workspace(sync_collection::Services{services.store, services.backend});
 }
 
-std::expected<bool, std::string> settle_notes_legacy_queues(const local_store::StoreContext& store)
+std::expected<bool, std::string> settle_notes_legacy_queues(local_store::UserStore& store)
 {
     const bool v2 = sync_engine::is_sync_v2_enabled(store, notes_collection);
     TRY(sync_engine::hand_over_delete_queue(store, notes_collection, v2));
@@ -99,30 +99,29 @@ void sort_newest_first(std::vector<records::Note>& notes)
         std::ranges::stable_sort(notes, newer);
 }
 
-std::expected<std::vector<records::Note>, std::string> load_notes_newest_first(const local_store::StoreContext& store)
+std::expected<std::vector<records::Note>, std::string> load_notes_newest_first(local_store::UserStore& store)
 {
     auto notes = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
     sort_newest_first(notes);
     return notes;
 }
 
-std::expected<sync_engine::Applied, std::string> adopt_server_copy(const local_store::StoreContext& store,
-                                                                   const records::Note& server,
-                                                                   const sync_engine::ExpectedRow& seen)
+std::expected<local_store::Applied, std::string>
+adopt_server_copy(local_store::UserStore& store, const records::Note& server, const local_store::ExpectedRow& seen)
 {
     auto text = TRY(NotePolicy::serialize(server));
-    return sync_engine::put_object_text_if_unchanged(store, notes_collection, server.id, text, server.updatedAt, false,
-                                                     seen);
+    return local_store::put_object_text_if_unchanged(store, notes_collection, server.id, text, server.updatedAt,
+                                                     local_store::PushQueue::leave_clean, seen);
 }
 
 std::expected<NoteSyncOutcome, std::string> push_note_resolving_conflict(const NotesServices& services,
                                                                          const records::Note& note,
-                                                                         std::optional<sync_engine::ExpectedRow> seen)
+                                                                         std::optional<local_store::ExpectedRow> seen)
 {
     if (is_blank_note(note))
         return outcome(NoteSyncOutcome::Kind::saved_locally);
     if (!seen)
-        seen = TRY(sync_engine::read_row_version(services.store, notes_collection, note.id));
+        seen = TRY(local_store::read_row_version(services.store, notes_collection, note.id));
     const auto base = positive(TRY(read_base(services.store, note.id)));
     auto sent = put_if_unchanged(services, note, base);
     if (!sent)

@@ -3,12 +3,13 @@
 // sync v2 push with its conflict rules, and the legacy conditional write of
 // one note that ends in a conflict copy instead of lost text.
 #include "backend_auth/backend.hpp"
-#include "local_store/context.hpp"
+#include "local_store/guarded_write.hpp"
+#include "local_store/object_writer.hpp"
 #include "local_store/record_policy.hpp"
+#include "local_store/user_store.hpp"
 #include "notes_store/ledger.hpp"
 #include "records/note.hpp"
 #include "sync_collection/policy.hpp"
-#include "sync_engine/guarded_apply.hpp"
 
 #include <expected>
 #include <string>
@@ -18,7 +19,7 @@ namespace notes_store {
 
 // What a notes operation works with.
 struct NotesServices {
-    const local_store::StoreContext& store;
+    local_store::UserStore& store;
     backend_auth::Backend& backend;
     CollabCheck has_collab_session;
 };
@@ -32,7 +33,7 @@ struct NotesPolicy : sync_collection::DeclaredCollection<records::Note, 2> {
     static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
     static constexpr auto prune = sync_collection::PruneRule::never;
 
-    static std::expected<void, std::string> migrate(const local_store::StoreContext& store);
+    static std::expected<void, std::string> migrate(local_store::UserStore& store);
     static bool may_import(const records::Note& note) { return !is_shared(note); }
     static bool is_shared(const records::Note& note) { return note.share && !note.share->is_null(); }
 };
@@ -43,14 +44,14 @@ std::expected<void, std::string> import_notes_to_workspace(const NotesServices& 
 
 // Moves queued deletes and unsent notes to the mode of this call; answers
 // whether sync v2 is on for notes.
-std::expected<bool, std::string> settle_notes_legacy_queues(const local_store::StoreContext& store);
+std::expected<bool, std::string> settle_notes_legacy_queues(local_store::UserStore& store);
 
 // Pushes every dirty note, and once more when that made conflict copies, so
 // that they reach the server in the same call. Failures stay queued.
 void push_notes(const NotesServices& services, ConflictCopyLedger& ledger);
 
 // The notes of the store, newest `updatedAt` first, ties in the store's order.
-std::expected<std::vector<records::Note>, std::string> load_notes_newest_first(const local_store::StoreContext& store);
+std::expected<std::vector<records::Note>, std::string> load_notes_newest_first(local_store::UserStore& store);
 void sort_newest_first(std::vector<records::Note>& notes);
 
 struct NoteSyncOutcome {
@@ -65,7 +66,7 @@ struct NoteSyncOutcome {
 // the row as it is when the write goes out), never over a later edit.
 std::expected<NoteSyncOutcome, std::string>
 push_note_resolving_conflict(const NotesServices& services, const records::Note& note,
-                             std::optional<sync_engine::ExpectedRow> seen = std::nullopt);
+                             std::optional<local_store::ExpectedRow> seen = std::nullopt);
 
 // The legacy conflict copy: stored, then uploaded once; a failed upload
 // leaves it on this device until a later list sends it.
@@ -74,8 +75,7 @@ std::expected<records::Note, std::string> push_note_conflict_copy(const NotesSer
 
 // Stores the server's copy over the note's row, with its `updatedAt` as the
 // base of later writes, if the row is still the one `seen` describes.
-std::expected<sync_engine::Applied, std::string> adopt_server_copy(const local_store::StoreContext& store,
-                                                                   const records::Note& server,
-                                                                   const sync_engine::ExpectedRow& seen);
+std::expected<local_store::Applied, std::string>
+adopt_server_copy(local_store::UserStore& store, const records::Note& server, const local_store::ExpectedRow& seen);
 
 }  // namespace notes_store

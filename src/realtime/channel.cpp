@@ -1,6 +1,7 @@
 #include "realtime/channel.hpp"
 
 #include "local_store/meta.hpp"
+#include "local_store/user_store.hpp"
 #include "realtime/authorised_socket.hpp"
 #include "realtime/notice.hpp"
 #include "records/events.hpp"
@@ -57,7 +58,8 @@ void handle_notice(std::string_view text, std::string_view own_client_id, const 
     if (!notice)
         return;
     if (notice->op == "reset" && notice->collection != "*")
-        (void)local_store::write_needs_bootstrap(store, notice->collection, true);
+        if (auto user_store = local_store::UserStore::open(store))
+            (void)local_store::write_needs_bootstrap(*user_store, notice->collection, true);
     if (notice->origin && *notice->origin == own_client_id)
         return;
     emit(events, workspace_changed_payload(notice->collection, notice->objectId, notice->op));

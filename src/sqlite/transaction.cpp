@@ -6,7 +6,7 @@ namespace sqlite {
 
 std::expected<Transaction, std::string> Transaction::begin(Connection& connection)
 {
-    if (auto begun = connection.execute("BEGIN DEFERRED"); !begun)
+    if (auto begun = connection.execute("BEGIN IMMEDIATE"); !begun)
         return std::unexpected(begun.error());
     return Transaction(connection);
 }

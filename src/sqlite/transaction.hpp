@@ -1,6 +1,12 @@
 #pragma once
-// "BEGIN DEFERRED" on construction; "ROLLBACK" on scope exit unless commit()
-// succeeded, so an abandoned or failed multi-row change leaves nothing behind.
+// A write transaction: "BEGIN IMMEDIATE" on construction, "ROLLBACK" on scope
+// exit unless commit() succeeded, so an abandoned or failed multi-row change
+// leaves nothing behind.
+//
+// IMMEDIATE takes the write lock at once, waiting out the busy timeout for
+// it. A deferred transaction that reads first would instead fail outright
+// when another connection writes before it upgrades, and a check made by its
+// reads (is the row still the one we loaded?) would not hold until COMMIT.
 #include "sqlite/connection.hpp"
 
 #include <expected>

@@ -13,6 +13,7 @@
 #include "backend_workspace/import_selection.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
+#include "local_store/guarded_write.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_rows.hpp"
@@ -22,7 +23,6 @@
 #include "result/try.hpp"
 #include "sync_collection/policy.hpp"
 #include "sync_collection/services.hpp"
-#include "sync_engine/guarded_apply.hpp"
 #include "sync_engine/merge.hpp"
 #include "sync_engine/switch.hpp"
 #include "json/text.hpp"
@@ -118,7 +118,7 @@ public:
     }
 
     // Queues every local record that is newer than the server's copy of it.
-    static Status queue_local_newer(const local_store::StoreContext& store, const Records& remote)
+    static Status queue_local_newer(local_store::UserStore& store, const Records& remote)
     {
         auto local = load_normalized(store);
         if (!local)
@@ -137,7 +137,7 @@ public:
 
     // Removes the local records the server no longer lists, as the policy's
     // prune rule says; returns the kept ones in their order.
-    static std::expected<Records, std::string> purge_absent(const local_store::StoreContext& store, Records local,
+    static std::expected<Records, std::string> purge_absent(local_store::UserStore& store, Records local,
                                                             const Records& remote, std::int64_t horizon)
     {
         if constexpr (P::prune == PruneRule::never) {
@@ -169,7 +169,7 @@ public:
         }
     }
 
-    static std::expected<Records, std::string> load_normalized(const local_store::StoreContext& store)
+    static std::expected<Records, std::string> load_normalized(local_store::UserStore& store)
     {
         auto loaded = local_store::load_collection<P>(store, P::collection);
         if (!loaded)
@@ -205,18 +205,15 @@ private:
             if (!sent)
                 return std::unexpected(sent.error());
         }
-        auto connection = local_store::open_local_store(services.store);
-        if (!connection)
-            return std::unexpected(connection.error());
-        return local_store::set_sync_meta(*connection, P::import_marker, "1");
+        return local_store::set_sync_meta(services.store.connection(), P::import_marker, "1");
     }
 
-    static std::expected<bool, std::string> enter(const local_store::StoreContext& store)
+    static std::expected<bool, std::string> enter(local_store::UserStore& store)
     {
         return enter_mode(store, P::collection, P::push_queue, P::reads_global_flag_only);
     }
 
-    static std::expected<bool, std::string> prologue(const local_store::StoreContext& store)
+    static std::expected<bool, std::string> prologue(local_store::UserStore& store)
     {
         if (auto migrated = P::migrate(store); !migrated)
             return std::unexpected(migrated.error());
@@ -236,6 +233,9 @@ private:
         auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.backend, P::collection);
         if (!fetched)
             return std::unexpected(fetched.error());
+        // The server's list is that of whoever is signed in now.
+        if (auto same = services.store.ensure_same_user(); !same)
+            return std::unexpected(same.error());
         for (auto& record : *fetched)
             record = P::normalize(std::move(record));
         return fetched;
@@ -322,7 +322,7 @@ private:
     // list holds live rows only: tombstones shadow nothing but the server's
     // side. Without a server list to settle or merge, the store's scan for
     // them is spared.
-    static std::expected<sync_engine::Tombstones, std::string> tombstones_for(const local_store::StoreContext& store,
+    static std::expected<sync_engine::Tombstones, std::string> tombstones_for(local_store::UserStore& store,
                                                                               const RemoteSide& remote)
     {
         if (!remote.authoritative && remote.records.empty())
@@ -388,8 +388,8 @@ private:
     // content and its place in the queue.
     static Status flush_one(const Services& services, const std::string& id, const Records& remote, Records& sent)
     {
-        const auto& store = services.store;
-        auto seen = TRY(sync_engine::read_row_version(store, P::collection, id));
+        auto& store = services.store;
+        auto seen = TRY(local_store::read_row_version(store, P::collection, id));
         auto stored = TRY(local_store::get_object<P>(store, P::collection, id));
         if (!stored)  // deleted locally since it was queued
             return dequeue_unless_changed(store, id, seen);
@@ -420,28 +420,25 @@ private:
 
     // Stores the copy the server took as the record's content, clean, while
     // the row is still the one `seen` describes.
-    static std::expected<sync_engine::Applied, std::string>
-    write_back_unless_changed(const local_store::StoreContext& store, const Record& copy,
-                              const sync_engine::ExpectedRow& seen)
+    static std::expected<local_store::Applied, std::string>
+    write_back_unless_changed(local_store::UserStore& store, const Record& copy, const local_store::ExpectedRow& seen)
     {
-        return sync_engine::store_server_copy_if_unchanged(store, P::collection, copy.id, json::to_value(copy), 0,
-                                                           seen);
+        return local_store::store_pulled_object(store, P::collection, copy.id, json::to_value(copy), 0, seen);
     }
 
     // Removes the id's queue entry while its row is still the one `seen`
     // describes; a write that landed meanwhile keeps the id queued, so that
     // it goes out too.
-    static Status dequeue_unless_changed(const local_store::StoreContext& store, const std::string& id,
-                                         const sync_engine::ExpectedRow& seen)
+    static Status dequeue_unless_changed(local_store::UserStore& store, const std::string& id,
+                                         const local_store::ExpectedRow& seen)
     {
-        auto dequeued = TRY(sync_engine::purge_queue_entry_if_unchanged(store, P::collection, id, P::push_queue, seen));
+        auto dequeued = TRY(local_store::purge_queue_entry_if_unchanged(store, P::collection, id, P::push_queue, seen));
         if (dequeued.written)
             return {};
         return enqueue_push(store, P::push_queue, id);
     }
 
-    static std::expected<bool, std::string> shadowed_by_tombstone(const local_store::StoreContext& store,
-                                                                  const Record& record)
+    static std::expected<bool, std::string> shadowed_by_tombstone(local_store::UserStore& store, const Record& record)
     {
         auto tombstone = local_store::read_tombstone_updated_at(store, P::collection, record.id);
         if (!tombstone)
@@ -449,15 +446,14 @@ private:
         return *tombstone && **tombstone >= record.updatedAt;
     }
 
-    static Status queue_push_then_fail(const local_store::StoreContext& store, const std::string& id, std::string error)
+    static Status queue_push_then_fail(local_store::UserStore& store, const std::string& id, std::string error)
     {
         if (auto queued = enqueue_push(store, P::push_queue, id); !queued)
             return queued;
         return std::unexpected(std::move(error));
     }
 
-    static Status queue_delete_then_fail(const local_store::StoreContext& store, const std::string& id,
-                                         std::string error)
+    static Status queue_delete_then_fail(local_store::UserStore& store, const std::string& id, std::string error)
     {
         if (auto queued = sync_engine::queue_pending_delete(store, P::collection, id); !queued)
             return queued;
@@ -468,14 +464,14 @@ private:
     // server takes a copy stamped past its own.
     static Status save_legacy_stamped(const Services& services, Record record)
     {
-        const auto& store = services.store;
+        auto& store = services.store;
         if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
             return {};
-        TRY(local_store::put_object<P>(store, P::collection, record.id, record));
+        TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
         if (P::holds_push(record))
             return enqueue_push(store, P::push_queue, record.id);
         // The row as this save left it: the stamped copy replaces it only while it still is.
-        auto seen = TRY(sync_engine::read_row_version(store, P::collection, record.id));
+        auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
         if (auto imported = import_once(services); !imported)
             return queue_push_then_fail(store, record.id, imported.error());
         auto remote = fetch_remote(services);
@@ -498,14 +494,16 @@ private:
     // prunes it as gone from the server.
     static Status save_legacy_unless_newer(const Services& services, const Record& record)
     {
-        const auto& store = services.store;
+        auto& store = services.store;
         auto shadowed = shadowed_by_tombstone(store, record);
         if (!shadowed)
             return std::unexpected(shadowed.error());
         if (*shadowed)
             return {};
         auto store_then_fail = [&](std::string error) -> Status {
-            if (auto put = local_store::put_object<P>(store, P::collection, record.id, record); !put)
+            if (auto put = local_store::put_object<P>(store, P::collection, record.id, record,
+                                                      local_store::PushQueue::leave_clean);
+                !put)
                 return put;
             return queue_push_then_fail(store, record.id, std::move(error));
         };
@@ -517,8 +515,8 @@ private:
         if (const Record* server_copy = find_by_id(*remote, record.id);
             server_copy && server_copy->updatedAt > record.updatedAt)
             return {};
-        TRY(local_store::put_object<P>(store, P::collection, record.id, record));
-        auto seen = TRY(sync_engine::read_row_version(store, P::collection, record.id));
+        TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
+        auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
         if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, record.id, record);
             !sent)
             return queue_push_then_fail(store, record.id, sent.error());

@@ -16,6 +16,7 @@
 #include "backend_auth/backend.hpp"
 #include "command/command.hpp"
 #include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
 #include "sync_collection/services.hpp"
@@ -54,22 +55,25 @@ using StoreState = command::State<local_store::StoreContext>;
 using BackendState = command::State<backend_auth::Backend>;
 
 template <CollectionPolicy P>
-command::TextResult list_records(StoreState store, BackendState backend)
+command::TextResult list_records(StoreState context, BackendState backend)
 {
-    return list_reply(TRY(SyncedCollection<P>::list(Services{*store, *backend})));
+    auto store = TRY(local_store::UserStore::open(*context));
+    return list_reply(TRY(SyncedCollection<P>::list(Services{store, *backend})));
 }
 
 template <CollectionPolicy P>
-command::CommandResult save_record(StoreState store, BackendState backend, typename P::Record record)
+command::CommandResult save_record(StoreState context, BackendState backend, typename P::Record record)
 {
-    TRY(SyncedCollection<P>::save(Services{*store, *backend}, std::move(record)));
+    auto store = TRY(local_store::UserStore::open(*context));
+    TRY(SyncedCollection<P>::save(Services{store, *backend}, std::move(record)));
     return json::Value(nullptr);
 }
 
 template <CollectionPolicy P>
-command::CommandResult delete_record(StoreState store, BackendState backend, std::string id)
+command::CommandResult delete_record(StoreState context, BackendState backend, std::string id)
 {
-    TRY(SyncedCollection<P>::remove(Services{*store, *backend}, id));
+    auto store = TRY(local_store::UserStore::open(*context));
+    TRY(SyncedCollection<P>::remove(Services{store, *backend}, id));
     return json::Value(nullptr);
 }
 

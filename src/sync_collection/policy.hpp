@@ -19,8 +19,8 @@
 // prune never removes them, and a switch of sync mode turns them into dirty
 // marks (and back).
 #include "backend_workspace/import_selection.hpp"
-#include "local_store/context.hpp"
 #include "local_store/declared_record_policy.hpp"
+#include "local_store/user_store.hpp"
 #include "sync_collection/names.hpp"
 #include "sync_engine/switch.hpp"
 
@@ -78,7 +78,7 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static bool list_before(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
 
     // One-time store migrations run before every command.
-    static std::expected<void, std::string> migrate(const local_store::StoreContext&) { return {}; }
+    static std::expected<void, std::string> migrate(local_store::UserStore&) { return {}; }
 
     // The mode of one call: the collection's own flag, else the global one;
     // true makes the global flag alone decide.

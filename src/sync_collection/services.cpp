@@ -19,17 +19,18 @@ namespace sync_collection {
 
 using PendingPushPolicy = local_store::DeclaredRecordPolicy<records::PendingPush>;
 
-Status enqueue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id)
+Status enqueue_push(local_store::UserStore& store, std::string_view queue, std::string_view id)
 {
-    return local_store::put_object<PendingPushPolicy>(store, queue, id, records::PendingPush{std::string(id)});
+    return local_store::put_object<PendingPushPolicy>(store, queue, id, records::PendingPush{std::string(id)},
+                                                      local_store::PushQueue::leave_clean);
 }
 
-Status dequeue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id)
+Status dequeue_push(local_store::UserStore& store, std::string_view queue, std::string_view id)
 {
     return local_store::purge_object(store, queue, id);
 }
 
-std::expected<std::vector<std::string>, std::string> queued_push_ids(const local_store::StoreContext& store,
+std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store::UserStore& store,
                                                                      std::string_view queue)
 {
     auto entries = local_store::load_collection<PendingPushPolicy>(store, queue);
@@ -42,12 +43,12 @@ std::expected<std::vector<std::string>, std::string> queued_push_ids(const local
     return ids;
 }
 
-std::unique_lock<std::mutex> lock_import(const local_store::StoreContext& store, std::string_view import_marker)
+std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker)
 {
-    // One lock per data folder and import, made on first use and kept for the process.
+    // One lock per store file and import, made on first use and kept for the process.
     static std::mutex registry_lock;
     static std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> registry;
-    const auto key = store.data_folder.string() + '\n' + std::string(import_marker);
+    const auto key = store.path().string() + '\n' + std::string(import_marker);
     std::unique_lock registry_held(registry_lock);
     auto& lock = registry[key];
     if (!lock)
@@ -70,7 +71,7 @@ Status pull(const Services& services, std::string_view collection)
     return sync_engine::pull_changes(services.store, transport, collection);
 }
 
-std::expected<bool, std::string> enter_mode(const local_store::StoreContext& store, std::string_view collection,
+std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,
                                             std::string_view push_queue, bool global_flag_only)
 {
     bool v2 = false;

@@ -4,7 +4,7 @@
 // pull over the workspace API, and the hand-over of unsent work
 // when the sync mode changes.
 #include "backend_auth/backend.hpp"
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 
 #include <expected>
 #include <mutex>
@@ -16,23 +16,24 @@ namespace sync_collection {
 
 using Status = std::expected<void, std::string>;
 
-// What a command body hands to the collection flows.
+// What one run of a collection flow works with: the store of the user the
+// run started for, opened once, and the backend.
 struct Services {
-    const local_store::StoreContext& store;
+    local_store::UserStore& store;
     backend_auth::Backend& backend;
 };
 
 // Queues the id in the legacy push queue (at most once).
-Status enqueue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id);
+Status enqueue_push(local_store::UserStore& store, std::string_view queue, std::string_view id);
 // Removes the id's entry, if any.
-Status dequeue_push(const local_store::StoreContext& store, std::string_view queue, std::string_view id);
+Status dequeue_push(local_store::UserStore& store, std::string_view queue, std::string_view id);
 // The ids queued, newest entry first.
-std::expected<std::vector<std::string>, std::string> queued_push_ids(const local_store::StoreContext& store,
+std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store::UserStore& store,
                                                                      std::string_view queue);
 
 // Held by a collection's one-time import from its marker check to its marker
 // write, so that two commands at once never both upload the local records.
-std::unique_lock<std::mutex> lock_import(const local_store::StoreContext& store, std::string_view import_marker);
+std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker);
 
 // The sync v2 exchanges of one collection; every collection here passes the
 // handler that leaves stale acknowledgements to the pull.
@@ -40,7 +41,7 @@ Status push_dirty(const Services& services, std::string_view collection);
 Status pull(const Services& services, std::string_view collection);
 
 // Reads the mode of one call and moves the queued writes and deletes to it.
-std::expected<bool, std::string> enter_mode(const local_store::StoreContext& store, std::string_view collection,
+std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,
                                             std::string_view push_queue, bool global_flag_only);
 
 }  // namespace sync_collection

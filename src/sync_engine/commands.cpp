@@ -13,26 +13,37 @@ command::CommandResult null_or_error(const std::expected<void, std::string>& wri
     return json::Value(nullptr);
 }
 
+command::CommandResult write_flag_command(const local_store::StoreContext& context, std::string_view key, bool enabled)
+{
+    auto store = local_store::UserStore::open(context);
+    if (!store)
+        return std::unexpected(store.error());
+    return null_or_error(write_flag(*store, key, enabled));
+}
+
 }  // namespace
 
-command::CommandResult sync_v2_enabled(command::State<local_store::StoreContext> store,
+command::CommandResult sync_v2_enabled(command::State<local_store::StoreContext> context,
                                        std::optional<std::string> collection)
 {
+    auto store = local_store::UserStore::open(*context);
+    if (!store)
+        return json::Value(false);
     if (collection)
         return json::Value(is_sync_v2_enabled(*store, *collection));
     auto global = local_store::read_sync_meta_flag(*store, sync_v2_flag);
     return json::Value(global && *global);
 }
 
-command::CommandResult set_sync_v2_enabled(command::State<local_store::StoreContext> store, bool enabled)
+command::CommandResult set_sync_v2_enabled(command::State<local_store::StoreContext> context, bool enabled)
 {
-    return null_or_error(write_flag(*store, sync_v2_flag, enabled));
+    return write_flag_command(*context, sync_v2_flag, enabled);
 }
 
-command::CommandResult set_sync_v2_collection(command::State<local_store::StoreContext> store, std::string collection,
+command::CommandResult set_sync_v2_collection(command::State<local_store::StoreContext> context, std::string collection,
                                               bool enabled)
 {
-    return null_or_error(write_flag(*store, collection_flag_key(collection), enabled));
+    return write_flag_command(*context, collection_flag_key(collection), enabled);
 }
 
 std::vector<command::CommandEntry> commands()

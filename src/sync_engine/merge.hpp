@@ -4,8 +4,8 @@
 // and `updatedAt` (epoch milliseconds). Filtering a list by the tombstones is
 // records::drop_tombstoned (records/conversions.hpp), which shares the rule of
 // is_tombstoned below.
-#include "local_store/context.hpp"
 #include "local_store/object_rows.hpp"
+#include "local_store/user_store.hpp"
 #include "sync_engine/switch.hpp"
 
 #include <algorithm>
@@ -66,8 +66,8 @@ bool is_tombstoned(const Record& record, const Tombstones& tombstones)
 // shadows, so that the legacy delete queue removes it from the server once more.
 // The first failure stops it; the entries queued before it stay queued.
 template <class Record>
-std::expected<void, std::string> requeue_tombstoned_deletes(const local_store::StoreContext& store,
-                                                            std::string_view collection, const Tombstones& tombstones,
+std::expected<void, std::string> requeue_tombstoned_deletes(local_store::UserStore& store, std::string_view collection,
+                                                            const Tombstones& tombstones,
                                                             const std::vector<Record>& records)
 {
     if (tombstones.empty() || records.empty())

@@ -1,6 +1,9 @@
 #include "sync_engine/pull.hpp"
 
+#include "local_store/chunk_metadata.hpp"
 #include "local_store/meta.hpp"
+#include "local_store/object_writer.hpp"
+#include "result/try.hpp"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -8,7 +11,9 @@
 namespace sync_engine {
 namespace {
 
-using local_store::StoreContext;
+using local_store::ExpectedRow;
+using local_store::RowState;
+using local_store::UserStore;
 
 PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
 {
@@ -24,8 +29,7 @@ PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
 
 // Applies the planned actions in page order. A change whose row was written
 // locally after the plan is skipped: the row is dirty, or about to be.
-std::expected<void, std::string> apply_page(const StoreContext& store, std::string_view collection,
-                                            const ChangesPage& page)
+std::expected<void, std::string> apply_page(UserStore& store, std::string_view collection, const ChangesPage& page)
 {
     auto plan = plan_pulled_changes(store, collection, page.changes);
     if (!plan)
@@ -39,12 +43,14 @@ std::expected<void, std::string> apply_page(const StoreContext& store, std::stri
             continue;
         if (planned.action == PulledChangeAction::ApplyWrite && !change.data)
             continue;
+        if (local_store::looks_like_chunk_id(change.objectId))
+            continue;
         auto earlier = written_by_this_page.find(change.objectId);
         const ExpectedRow& expected = earlier != written_by_this_page.end() ? earlier->second : planned.seen;
-        auto applied =
-            planned.action == PulledChangeAction::ApplyWrite
-                ? store_server_copy_if_unchanged(store, collection, change.objectId, *change.data, change.seq, expected)
-                : purge_if_unchanged(store, collection, change.objectId, expected);
+        auto applied = planned.action == PulledChangeAction::ApplyWrite
+                           ? local_store::store_pulled_object(store, collection, change.objectId, *change.data,
+                                                              change.seq, expected)
+                           : local_store::purge_if_unchanged(store, collection, change.objectId, expected);
         if (!applied)
             return std::unexpected(applied.error());
         if (applied->written)
@@ -53,24 +59,27 @@ std::expected<void, std::string> apply_page(const StoreContext& store, std::stri
     return {};
 }
 
-std::expected<PageOutcome, std::string> fetch_page(SyncTransport& transport, std::string_view collection,
-                                                   std::int64_t since)
+// One page, and only while the user the store belongs to is still signed in.
+std::expected<PageOutcome, std::string> fetch_page(UserStore& store, SyncTransport& transport,
+                                                   std::string_view collection, std::int64_t since)
 {
-    return transport.fetch_changes(collection, since, change_page_size(collection));
+    auto page = TRY(transport.fetch_changes(collection, since, change_page_size(collection)));
+    TRY(store.ensure_same_user());
+    return page;
 }
 
 // Removes every clean object that the re-read did not list, unless it was
 // written locally meanwhile.
-std::expected<void, std::string> sweep_unlisted(const StoreContext& store, std::string_view collection,
+std::expected<void, std::string> sweep_unlisted(UserStore& store, std::string_view collection,
                                                 const std::unordered_set<std::string>& listed)
 {
-    auto rows = list_row_states(store, collection);
+    auto rows = local_store::list_row_states(store, collection);
     if (!rows)
         return std::unexpected(rows.error());
     for (const auto& row : *rows) {
         if (row.version.dirty || listed.contains(row.object_id))
             continue;
-        auto purged = purge_if_unchanged(store, collection, row.object_id, row.version);
+        auto purged = local_store::purge_if_unchanged(store, collection, row.object_id, row.version);
         if (!purged)
             return std::unexpected(purged.error());
     }
@@ -80,9 +89,9 @@ std::expected<void, std::string> sweep_unlisted(const StoreContext& store, std::
 }  // namespace
 
 std::expected<std::vector<PlannedChange>, std::string>
-plan_pulled_changes(const StoreContext& store, std::string_view collection, const std::vector<ChangeEntry>& changes)
+plan_pulled_changes(UserStore& store, std::string_view collection, const std::vector<ChangeEntry>& changes)
 {
-    auto rows = list_row_states(store, collection);
+    auto rows = local_store::list_row_states(store, collection);
     if (!rows)
         return std::unexpected(rows.error());
     std::unordered_map<std::string_view, const RowState*> by_id;
@@ -99,13 +108,15 @@ plan_pulled_changes(const StoreContext& store, std::string_view collection, cons
     return plan;
 }
 
-std::expected<void, std::string> pull_change_pages(const StoreContext& store, SyncTransport& transport,
-                                                   std::string_view collection)
+namespace {
+
+std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTransport& transport,
+                                                  std::string_view collection)
 {
     std::unordered_set<std::string> listed;
     std::int64_t since = 0;
     for (;;) {
-        auto outcome = fetch_page(transport, collection, since);
+        auto outcome = fetch_page(store, transport, collection, since);
         if (!outcome)
             return std::unexpected(outcome.error());
         auto* page = std::get_if<ChangesPage>(&*outcome);
@@ -125,14 +136,14 @@ std::expected<void, std::string> pull_change_pages(const StoreContext& store, Sy
     return local_store::write_sync_cursor(store, collection, since);
 }
 
-std::expected<void, std::string> pull_changes(const StoreContext& store, SyncTransport& transport,
-                                              std::string_view collection)
+std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransport& transport,
+                                                    std::string_view collection)
 {
     auto reset_pending = local_store::read_needs_bootstrap(store, collection);
     if (!reset_pending)
         return std::unexpected(reset_pending.error());
     if (*reset_pending) {
-        if (auto reread = pull_change_pages(store, transport, collection); !reread)
+        if (auto reread = reread_all_pages(store, transport, collection); !reread)
             return reread;
         return local_store::write_needs_bootstrap(store, collection, false);
     }
@@ -141,12 +152,12 @@ std::expected<void, std::string> pull_changes(const StoreContext& store, SyncTra
         return std::unexpected(since.error());
     std::int64_t cursor = *since;
     for (;;) {
-        auto outcome = fetch_page(transport, collection, cursor);
+        auto outcome = fetch_page(store, transport, collection, cursor);
         if (!outcome)
             return std::unexpected(outcome.error());
         auto* page = std::get_if<ChangesPage>(&*outcome);
         if (!page)
-            return pull_change_pages(store, transport, collection);
+            return reread_all_pages(store, transport, collection);
         if (auto applied = apply_page(store, collection, *page); !applied)
             return applied;
         if (auto stored = local_store::write_sync_cursor(store, collection, page->nextCursor); !stored)
@@ -155,6 +166,21 @@ std::expected<void, std::string> pull_changes(const StoreContext& store, SyncTra
             return {};
         cursor = page->nextCursor;
     }
+}
+
+}  // namespace
+
+std::expected<void, std::string> pull_change_pages(UserStore& store, SyncTransport& transport,
+                                                   std::string_view collection)
+{
+    auto serialised = store.lock_sync(collection);
+    return reread_all_pages(store, transport, collection);
+}
+
+std::expected<void, std::string> pull_changes(UserStore& store, SyncTransport& transport, std::string_view collection)
+{
+    auto serialised = store.lock_sync(collection);
+    return pull_incrementally(store, transport, collection);
 }
 
 }  // namespace sync_engine

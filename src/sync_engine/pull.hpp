@@ -4,8 +4,11 @@
 // applied in full. A pending share reset or an expired cursor makes it read
 // the whole feed again from 0 and then remove every clean local object that
 // the server no longer lists. Dirty objects are never overwritten or removed.
-#include "local_store/context.hpp"
-#include "sync_engine/guarded_apply.hpp"
+// A change whose id has the shape of a chunk row's id names no object this
+// store can hold: it is passed over as applied. A change of the signed-in
+// user stops the pull before the page in hand is applied.
+#include "local_store/guarded_write.hpp"
+#include "local_store/user_store.hpp"
 #include "sync_engine/transport.hpp"
 #include "sync_engine/wire.hpp"
 
@@ -26,20 +29,20 @@ enum class PulledChangeAction {
 struct PlannedChange {
     PulledChangeAction action = PulledChangeAction::KeepLocal;
     // The row as the plan saw it; the apply only writes over that very version.
-    ExpectedRow seen;
+    local_store::ExpectedRow seen;
 };
 
 // One action per change, in page order, judged against the rows as they
 // were before the page.
-std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(const local_store::StoreContext& store,
+std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(local_store::UserStore& store,
                                                                            std::string_view collection,
                                                                            const std::vector<ChangeEntry>& changes);
 
-std::expected<void, std::string> pull_changes(const local_store::StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> pull_changes(local_store::UserStore& store, SyncTransport& transport,
                                               std::string_view collection);
 
 // The full re-read from cursor 0.
-std::expected<void, std::string> pull_change_pages(const local_store::StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> pull_change_pages(local_store::UserStore& store, SyncTransport& transport,
                                                    std::string_view collection);
 
 }  // namespace sync_engine

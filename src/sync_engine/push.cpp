@@ -1,14 +1,18 @@
 #include "sync_engine/push.hpp"
 
+#include "local_store/guarded_write.hpp"
 #include "local_store/json_value_policy.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_rows.hpp"
-#include "sync_engine/guarded_apply.hpp"
+#include "local_store/object_writer.hpp"
+#include "result/try.hpp"
 
 namespace sync_engine {
 namespace {
 
-using local_store::StoreContext;
+using local_store::Applied;
+using local_store::ExpectedRow;
+using local_store::UserStore;
 
 std::expected<void, std::string> done(const std::expected<Applied, std::string>& applied)
 {
@@ -17,10 +21,10 @@ std::expected<void, std::string> done(const std::expected<Applied, std::string>&
     return {};
 }
 
-std::expected<void, std::string> push_tombstone(const StoreContext& store, SyncTransport& transport,
-                                                std::string_view collection, std::string_view object_id)
+std::expected<void, std::string> push_tombstone(UserStore& store, SyncTransport& transport, std::string_view collection,
+                                                std::string_view object_id)
 {
-    auto version = read_row_version(store, collection, object_id);
+    auto version = local_store::read_row_version(store, collection, object_id);
     if (!version)
         return std::unexpected(version.error());
     // Brought back to life (or purged) since the work list was read: the next push sends what is there now.
@@ -29,10 +33,11 @@ std::expected<void, std::string> push_tombstone(const StoreContext& store, SyncT
     auto ack = transport.delete_object(collection, object_id);
     if (!ack)
         return std::unexpected(ack.error());
-    return done(purge_if_unchanged(store, collection, object_id, *version));
+    TRY(store.ensure_same_user());
+    return done(local_store::purge_if_unchanged(store, collection, object_id, *version));
 }
 
-std::expected<void, std::string> apply_write_ack(const StoreContext& store, std::string_view collection,
+std::expected<void, std::string> apply_write_ack(UserStore& store, std::string_view collection,
                                                  std::string_view object_id, WriteAck ack,
                                                  const ExpectedRow& sent_version, StaleAckHandler& handler)
 {
@@ -46,25 +51,26 @@ std::expected<void, std::string> apply_write_ack(const StoreContext& store, std:
     } else if (ack.deleted) {
         if (auto answered = handler.on_remote_delete(store, collection, object_id); !answered)
             return answered;
-        return done(purge_if_unchanged(store, collection, object_id, sent_version));
+        return done(local_store::purge_if_unchanged(store, collection, object_id, sent_version));
     }
     // Without a sequence or the server's copy the acknowledgement settles
     // nothing: the row stays dirty and goes out again with the next push.
     if (handled || !ack.seq || !arrived_with_object)
         return {};
     if (ack.object)
-        return done(store_server_copy_if_unchanged(store, collection, object_id, *ack.object, *ack.seq, sent_version));
-    return done(mark_clean_if_unchanged(store, collection, object_id, *ack.seq, sent_version));
+        return done(
+            local_store::store_pulled_object(store, collection, object_id, *ack.object, *ack.seq, sent_version));
+    return done(local_store::mark_clean_if_unchanged(store, collection, object_id, *ack.seq, sent_version));
 }
 
-std::expected<void, std::string> push_live_object(const StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> push_live_object(UserStore& store, SyncTransport& transport,
                                                   std::string_view collection, std::string_view object_id,
                                                   StaleAckHandler& handler)
 {
     // The version is read before the content, so that an edit landing in
     // between makes the acknowledgement look stale to the guard, never the
     // other way round.
-    auto version = read_row_version(store, collection, object_id);
+    auto version = local_store::read_row_version(store, collection, object_id);
     if (!version)
         return std::unexpected(version.error());
     if (!*version || (*version)->deleted)
@@ -77,12 +83,13 @@ std::expected<void, std::string> push_live_object(const StoreContext& store, Syn
     auto ack = transport.put_object(collection, object_id, **object);
     if (!ack)
         return std::unexpected(ack.error());
+    TRY(store.ensure_same_user());
     return apply_write_ack(store, collection, object_id, std::move(*ack), *version, handler);
 }
 
 }  // namespace
 
-std::expected<void, std::string> push_one_object(const StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> push_one_object(UserStore& store, SyncTransport& transport,
                                                  std::string_view collection, std::string_view object_id, bool deleted,
                                                  StaleAckHandler& handler)
 {
@@ -91,16 +98,18 @@ std::expected<void, std::string> push_one_object(const StoreContext& store, Sync
     return push_live_object(store, transport, collection, object_id, handler);
 }
 
-std::expected<void, std::string> push_dirty_objects(const StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> push_dirty_objects(UserStore& store, SyncTransport& transport,
                                                     std::string_view collection, StaleAckHandler& handler)
 {
-    auto work = local_store::list_dirty_objects(store, collection);
-    if (!work)
-        return std::unexpected(work.error());
+    auto serialised = store.lock_sync(collection);
+    auto work = TRY(local_store::list_dirty_objects(store, collection));
     std::optional<std::string> first_failure;
-    for (const auto& item : *work) {
+    for (const auto& item : work) {
         auto pushed = push_one_object(store, transport, collection, item.object_id, item.deleted, handler);
-        if (!pushed && !first_failure)
+        if (pushed)
+            continue;
+        TRY(store.ensure_same_user());
+        if (!first_failure)
             first_failure = std::move(pushed.error());
     }
     if (first_failure)

@@ -2,8 +2,9 @@
 // The sync v2 push: every dirty object of one collection goes to the server,
 // one request per object, oldest local change first, and each
 // acknowledgement is applied to the store. One object's failure never stops
-// the others; the push reports the first failure.
-#include "local_store/context.hpp"
+// the others; the push reports the first failure. A change of the signed-in
+// user stops the push at once, before the reply in hand is applied.
+#include "local_store/user_store.hpp"
 #include "sync_engine/transport.hpp"
 #include "json/value.hpp"
 
@@ -23,35 +24,34 @@ public:
     // true: the handler has dealt with the object and the push leaves the row
     // alone. It may take the server's copy out of `object`; answering false
     // then keeps the local content and only records the server's sequence.
-    virtual std::expected<bool, std::string> on_stale_write(const local_store::StoreContext& store,
-                                                            std::string_view collection, std::string_view object_id,
+    virtual std::expected<bool, std::string> on_stale_write(local_store::UserStore& store, std::string_view collection,
+                                                            std::string_view object_id,
                                                             std::optional<json::Value>& object) = 0;
     // Called before the push removes an object the server reports deleted;
     // a failure keeps the object.
-    virtual std::expected<void, std::string> on_remote_delete(const local_store::StoreContext& store,
-                                                              std::string_view collection,
-                                                              std::string_view object_id) = 0;
+    virtual std::expected<void, std::string>
+    on_remote_delete(local_store::UserStore& store, std::string_view collection, std::string_view object_id) = 0;
 };
 
 class NoopStaleAckHandler final : public StaleAckHandler {
 public:
-    std::expected<bool, std::string> on_stale_write(const local_store::StoreContext&, std::string_view,
-                                                    std::string_view, std::optional<json::Value>&) override
+    std::expected<bool, std::string> on_stale_write(local_store::UserStore&, std::string_view, std::string_view,
+                                                    std::optional<json::Value>&) override
     {
         return false;
     }
-    std::expected<void, std::string> on_remote_delete(const local_store::StoreContext&, std::string_view,
+    std::expected<void, std::string> on_remote_delete(local_store::UserStore&, std::string_view,
                                                       std::string_view) override
     {
         return {};
     }
 };
 
-std::expected<void, std::string> push_dirty_objects(const local_store::StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> push_dirty_objects(local_store::UserStore& store, SyncTransport& transport,
                                                     std::string_view collection, StaleAckHandler& handler);
 
 // The step for one dirty object (a tombstone when `deleted`).
-std::expected<void, std::string> push_one_object(const local_store::StoreContext& store, SyncTransport& transport,
+std::expected<void, std::string> push_one_object(local_store::UserStore& store, SyncTransport& transport,
                                                  std::string_view collection, std::string_view object_id, bool deleted,
                                                  StaleAckHandler& handler);
 

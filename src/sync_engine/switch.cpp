@@ -1,38 +1,33 @@
 #include "sync_engine/switch.hpp"
 
 #include "local_store/collection_loader.hpp"
-#include "local_store/database.hpp"
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/json_value_policy.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
-#include "sqlite/connection.hpp"
-#include "sync_engine/guarded_apply.hpp"
+#include "local_store/user_store.hpp"
 
 #include <fmt/format.h>
 
 namespace sync_engine {
 namespace {
 
-using local_store::StoreContext;
+using local_store::UserStore;
 using Status = std::expected<void, std::string>;
 
 json::Value queue_entry(std::string_view object_id) { return json::Value{{"id", std::string(object_id)}}; }
 
-std::expected<void, std::string> set_dirty(const StoreContext& store, std::string_view collection,
-                                           std::string_view object_id, bool dirty)
+std::expected<void, std::string> set_dirty(UserStore& store, std::string_view collection, std::string_view object_id,
+                                           bool dirty)
 {
-    auto connection = local_store::open_local_store(store);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return local_store::set_sync_state(*connection, collection, object_id, std::nullopt, dirty);
+    return local_store::set_sync_state(store.connection(), collection, object_id, std::nullopt, dirty);
 }
 
 // Runs the move that fits the mode unless the marker says it is done, then writes the marker.
 template <class ToV2, class ToLegacy>
-Status hand_over(const StoreContext& store, std::string_view marker_template, std::string_view collection, bool v2,
-                 ToV2&& to_v2, ToLegacy&& to_legacy)
+Status hand_over(UserStore& store, std::string_view marker_template, std::string_view collection, bool v2, ToV2&& to_v2,
+                 ToLegacy&& to_legacy)
 {
     std::string marker = fmt::format(fmt::runtime(marker_template), collection);
     auto on_v2 = local_store::read_sync_meta_flag(store, marker);
@@ -46,7 +41,7 @@ Status hand_over(const StoreContext& store, std::string_view marker_template, st
 }
 
 // Marks every queued object dirty, then empties the queue.
-Status mark_queued_dirty(const StoreContext& store, std::string_view collection, std::string_view queue)
+Status mark_queued_dirty(UserStore& store, std::string_view collection, std::string_view queue)
 {
     auto queued = local_store::list_live_object_ids(store, queue);
     if (!queued)
@@ -59,20 +54,19 @@ Status mark_queued_dirty(const StoreContext& store, std::string_view collection,
 
 // A queued delete whose object has no row any more still has to reach the
 // server: it becomes a dirty tombstone, which the push sends as a delete.
-Status mark_queued_deletes_dirty(const StoreContext& store, std::string_view collection, std::string_view queue)
+Status mark_queued_deletes_dirty(UserStore& store, std::string_view collection, std::string_view queue)
 {
     auto queued = local_store::list_live_object_ids(store, queue);
     if (!queued)
         return std::unexpected(queued.error());
     for (const auto& id : *queued) {
-        auto row = read_row_version(store, collection, id);
+        auto row = local_store::read_row_version(store, collection, id);
         if (!row)
             return std::unexpected(row.error());
-        if (!*row)
-            if (auto written = local_store::write_tombstone(store, collection, id, local_store::delete_marker(id));
-                !written)
-                return written;
-        if (auto marked = set_dirty(store, collection, id, true); !marked)
+        auto marked = *row ? set_dirty(store, collection, id, true)
+                           : local_store::write_tombstone(store, collection, id, local_store::delete_marker(id),
+                                                          local_store::PushQueue::mark_dirty);
+        if (!marked)
             return marked;
     }
     return local_store::clear_collection(store, queue);
@@ -84,7 +78,7 @@ std::string collection_flag_key(std::string_view collection) { return fmt::forma
 
 std::string delete_queue_name(std::string_view collection) { return fmt::format("{}_pending_delete", collection); }
 
-bool is_sync_v2_enabled(const StoreContext& store, std::string_view collection)
+bool is_sync_v2_enabled(UserStore& store, std::string_view collection)
 {
     auto own = local_store::read_optional_sync_meta_flag(store, collection_flag_key(collection));
     if (own && *own)
@@ -93,16 +87,12 @@ bool is_sync_v2_enabled(const StoreContext& store, std::string_view collection)
     return global && *global;
 }
 
-std::expected<void, std::string> write_flag(const StoreContext& store, std::string_view key, bool on)
+std::expected<void, std::string> write_flag(UserStore& store, std::string_view key, bool on)
 {
-    auto connection = local_store::open_local_store(store);
-    if (!connection)
-        return std::unexpected(connection.error());
-    return local_store::set_sync_meta(*connection, key, on ? "1" : "0");
+    return local_store::set_sync_meta(store.connection(), key, on ? "1" : "0");
 }
 
-Status hand_over_push_queue(const StoreContext& store, std::string_view collection, std::string_view push_queue,
-                            bool v2)
+Status hand_over_push_queue(UserStore& store, std::string_view collection, std::string_view push_queue, bool v2)
 {
     return hand_over(
         store, "sync_queue_on_v2:{}", collection, v2, [&] { return mark_queued_dirty(store, collection, push_queue); },
@@ -112,7 +102,8 @@ Status hand_over_push_queue(const StoreContext& store, std::string_view collecti
                 return std::unexpected(dirty.error());
             for (const auto& object : *dirty) {
                 if (auto queued = local_store::put_object<local_store::JsonValuePolicy>(
-                        store, push_queue, object.object_id, queue_entry(object.object_id));
+                        store, push_queue, object.object_id, queue_entry(object.object_id),
+                        local_store::PushQueue::leave_clean);
                     !queued)
                     return queued;
                 if (auto cleared = set_dirty(store, collection, object.object_id, false); !cleared)
@@ -122,7 +113,7 @@ Status hand_over_push_queue(const StoreContext& store, std::string_view collecti
         });
 }
 
-Status hand_over_implicit_queue(const StoreContext& store, std::string_view collection, bool v2)
+Status hand_over_implicit_queue(UserStore& store, std::string_view collection, bool v2)
 {
     return hand_over(
         store, "sync_implicit_queue_on_v2:{}", collection, v2,
@@ -141,7 +132,7 @@ Status hand_over_implicit_queue(const StoreContext& store, std::string_view coll
         [&] { return local_store::reset_remote_versions(store, collection); });
 }
 
-Status hand_over_delete_queue(const StoreContext& store, std::string_view collection, bool v2)
+Status hand_over_delete_queue(UserStore& store, std::string_view collection, bool v2)
 {
     return hand_over(
         store, "sync_delete_queue_on_v2:{}", collection, v2,
@@ -162,7 +153,7 @@ Status hand_over_delete_queue(const StoreContext& store, std::string_view collec
         });
 }
 
-std::expected<std::vector<records::PendingDelete>, std::string> load_pending_deletes(const StoreContext& store,
+std::expected<std::vector<records::PendingDelete>, std::string> load_pending_deletes(UserStore& store,
                                                                                      std::string_view collection)
 {
     // The record's own reader takes both stored forms, {"id": …} and ["…"];
@@ -171,13 +162,13 @@ std::expected<std::vector<records::PendingDelete>, std::string> load_pending_del
         store, delete_queue_name(collection));
 }
 
-Status queue_pending_delete(const StoreContext& store, std::string_view collection, std::string_view object_id)
+Status queue_pending_delete(UserStore& store, std::string_view collection, std::string_view object_id)
 {
-    return local_store::put_object<local_store::JsonValuePolicy>(store, delete_queue_name(collection), object_id,
-                                                                 queue_entry(object_id));
+    return local_store::put_object<local_store::JsonValuePolicy>(
+        store, delete_queue_name(collection), object_id, queue_entry(object_id), local_store::PushQueue::leave_clean);
 }
 
-Status clear_pending_delete(const StoreContext& store, std::string_view collection, std::string_view object_id)
+Status clear_pending_delete(UserStore& store, std::string_view collection, std::string_view object_id)
 {
     return local_store::purge_object(store, delete_queue_name(collection), object_id);
 }

@@ -6,7 +6,7 @@
 // work, does nothing when the work is already where the caller's mode wants
 // it, and writes the marker only after all its work is done, so that a
 // hand-over that fails part-way is simply repeated by the next call.
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "records/queue.hpp"
 
 #include <expected>
@@ -25,27 +25,26 @@ std::string delete_queue_name(std::string_view collection);
 
 // The collection's own flag when it has one, else the global flag; only "1"
 // is on, and anything that cannot be read is off.
-bool is_sync_v2_enabled(const local_store::StoreContext& store, std::string_view collection);
+bool is_sync_v2_enabled(local_store::UserStore& store, std::string_view collection);
 
 // Writes "1" or "0" under the key.
-std::expected<void, std::string> write_flag(const local_store::StoreContext& store, std::string_view key, bool on);
+std::expected<void, std::string> write_flag(local_store::UserStore& store, std::string_view key, bool on);
 
 // The collection's push queue (tasks_pending_push, task_overlays_pending_push, ...).
-std::expected<void, std::string> hand_over_push_queue(const local_store::StoreContext& store,
-                                                      std::string_view collection, std::string_view push_queue,
-                                                      bool v2);
+std::expected<void, std::string> hand_over_push_queue(local_store::UserStore& store, std::string_view collection,
+                                                      std::string_view push_queue, bool v2);
 // Objects the legacy way finds unsent by their remote version (notes).
-std::expected<void, std::string> hand_over_implicit_queue(const local_store::StoreContext& store,
-                                                          std::string_view collection, bool v2);
+std::expected<void, std::string> hand_over_implicit_queue(local_store::UserStore& store, std::string_view collection,
+                                                          bool v2);
 // The collection's delete queue (notes, note_folders).
-std::expected<void, std::string> hand_over_delete_queue(const local_store::StoreContext& store,
-                                                        std::string_view collection, bool v2);
+std::expected<void, std::string> hand_over_delete_queue(local_store::UserStore& store, std::string_view collection,
+                                                        bool v2);
 
-std::expected<std::vector<records::PendingDelete>, std::string>
-load_pending_deletes(const local_store::StoreContext& store, std::string_view collection);
-std::expected<void, std::string> queue_pending_delete(const local_store::StoreContext& store,
-                                                      std::string_view collection, std::string_view object_id);
-std::expected<void, std::string> clear_pending_delete(const local_store::StoreContext& store,
-                                                      std::string_view collection, std::string_view object_id);
+std::expected<std::vector<records::PendingDelete>, std::string> load_pending_deletes(local_store::UserStore& store,
+                                                                                     std::string_view collection);
+std::expected<void, std::string> queue_pending_delete(local_store::UserStore& store, std::string_view collection,
+                                                      std::string_view object_id);
+std::expected<void, std::string> clear_pending_delete(local_store::UserStore& store, std::string_view collection,
+                                                      std::string_view object_id);
 
 }  // namespace sync_engine

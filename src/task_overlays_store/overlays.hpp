@@ -11,7 +11,7 @@ namespace task_overlays_store {
 
 inline constexpr std::string_view migration_marker = "migration.task_overlays.v1";
 
-std::expected<void, std::string> run_task_overlay_migrations(const local_store::StoreContext& store);
+std::expected<void, std::string> run_task_overlay_migrations(local_store::UserStore& store);
 
 struct TaskOverlaysPolicy : sync_collection::DeclaredCollection<records::TaskOverlay> {
     static constexpr auto tie = backend_workspace::TieRule::equal_drops;
@@ -24,7 +24,7 @@ struct TaskOverlaysPolicy : sync_collection::DeclaredCollection<records::TaskOve
     {
         return records::normalize_task_overlay(std::move(overlay));
     }
-    static std::expected<void, std::string> migrate(const local_store::StoreContext& store)
+    static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return run_task_overlay_migrations(store);
     }

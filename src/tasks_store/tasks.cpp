@@ -24,7 +24,7 @@ RemoteTaskCache& remote_cache()
     return cache;
 }
 
-std::expected<void, std::string> reset_tasks_once(const local_store::StoreContext& store, std::string_view marker)
+std::expected<void, std::string> reset_tasks_once(local_store::UserStore& store, std::string_view marker)
 {
     auto done = local_store::has_sync_meta_key(store, marker);
     if (!done)
@@ -37,13 +37,11 @@ std::expected<void, std::string> reset_tasks_once(const local_store::StoreContex
     return local_store::clear_collections_once(store, marker, {std::string(TasksPolicy::collection)});
 }
 
-std::expected<bool, std::string> all_markers_set(const local_store::StoreContext& store)
+std::expected<bool, std::string> all_markers_set(local_store::UserStore& store)
 {
-    auto connection = local_store::open_local_store(store);
-    if (!connection)
-        return std::unexpected(connection.error());
+    auto& connection = store.connection();
     for (auto marker : {event_reset_marker, canonical_reset_marker, categories_store::seed_marker, tasks_json_marker}) {
-        auto value = local_store::get_sync_meta(*connection, marker);
+        auto value = local_store::get_sync_meta(connection, marker);
         if (!value)
             return std::unexpected(value.error());
         if (!*value)
@@ -76,7 +74,7 @@ void merge_history(records::TaskRecurrence& mine, const records::TaskRecurrence&
 
 }  // namespace
 
-std::expected<void, std::string> run_tasks_migrations(const local_store::StoreContext& store)
+std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& store)
 {
     // Every task command starts here: once all four markers are set, one
     // connection reads them and nothing else happens.
@@ -139,7 +137,7 @@ bool TasksPolicy::push_obsolete(const records::Task& task, const std::vector<rec
            std::ranges::none_of(remote, [&](const records::Task& other) { return other.id == task.id; });
 }
 
-std::expected<bool, std::string> tasks_sync_v2_enabled(const local_store::StoreContext& store)
+std::expected<bool, std::string> tasks_sync_v2_enabled(local_store::UserStore& store)
 {
     return sync_collection::enter_mode(store, TasksPolicy::collection, TasksPolicy::push_queue, true);
 }

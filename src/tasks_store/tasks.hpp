@@ -21,7 +21,7 @@ inline constexpr std::string_view tasks_json_marker = "migration.tasks_json.v1";
 // The two one-time resets of the tasks collection (each also rewinds the
 // tasks cursor so that the wiped tasks come back with the next pull), the
 // category seeds, and the tasks JSON marker.
-std::expected<void, std::string> run_tasks_migrations(const local_store::StoreContext& store);
+std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& store);
 
 // The last task list fetched from the server; empty until the first fetch and
 // after every local sign-out.
@@ -47,7 +47,7 @@ struct TasksPolicy : sync_collection::DeclaredCollection<records::Task, 2> {
     static constexpr auto prune = sync_collection::PruneRule::policy_decides;
 
     static records::Task normalize(records::Task task) { return normalize_task(std::move(task)); }
-    static std::expected<void, std::string> migrate(const local_store::StoreContext& store)
+    static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return run_tasks_migrations(store);
     }
@@ -77,6 +77,6 @@ using Tasks = sync_collection::SyncedCollection<TasksPolicy>;
 
 // Whether task sync v2 is on, after the queued task writes have been handed
 // over to that mode (the MCP task tools ask this).
-std::expected<bool, std::string> tasks_sync_v2_enabled(const local_store::StoreContext& store);
+std::expected<bool, std::string> tasks_sync_v2_enabled(local_store::UserStore& store);
 
 }  // namespace tasks_store

@@ -37,14 +37,14 @@ TEST_F(AtRestTest, NoByteOfARecordsTextReachesTheFiles)
 {
     const std::string secret = "Meet Quentin at the harbour, code word AZURE-PELICAN-7731";
     for (int i = 0; i < 20; ++i)
-        ASSERT_TRUE(put_object<MemoPolicy>(context(), "memos", "m" + std::to_string(i),
+        ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", "m" + std::to_string(i),
                                            Memo{"m" + std::to_string(i), secret, i}));
     // A chunked record too, its text repeated across the cuts.
     std::string long_text;
     while (long_text.size() < 1'700'000)
         long_text += secret;
-    ASSERT_TRUE(put_object<MemoPolicy>(context(), "memos", "long", Memo{"long", long_text, 99}));
-    ASSERT_TRUE(write_tombstone(context(), "memos", "m0", delete_marker("m0")));
+    ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", "long", Memo{"long", long_text, 99}));
+    ASSERT_TRUE(write_tombstone(store(), "memos", "m0", delete_marker("m0")));
 
     // Read the files while a connection is open, so the write-ahead log is still there.
     auto open_connection = connection();
@@ -54,7 +54,7 @@ TEST_F(AtRestTest, NoByteOfARecordsTextReachesTheFiles)
         ASSERT_EQ(bytes.find(secret.substr(start, 12)), std::string::npos) << secret.substr(start, 12);
     EXPECT_EQ(bytes.find("\"deleted\":true"), std::string::npos);
 
-    auto memos = load_collection<MemoPolicy>(context(), "memos");
+    auto memos = load_collection<MemoPolicy>(store(), "memos");
     ASSERT_TRUE(memos);
     EXPECT_EQ(memos->size(), 20u);
 

@@ -25,7 +25,7 @@ protected:
     Loaded load(std::string_view collection = "memos")
     {
         testing::internal::CaptureStderr();
-        auto records = load_collection<MemoPolicy>(context(), collection);
+        auto records = load_collection<MemoPolicy>(store(), collection);
         Loaded loaded{{}, testing::internal::GetCapturedStderr()};
         EXPECT_TRUE(records) << records.error();
         if (records)
@@ -47,7 +47,7 @@ TEST_F(CollectionLoaderTest, SavedRecordsComeBackNewestFirst)
 {
     for (int i = 0; i < 3; ++i) {
         Memo memo{"m" + std::to_string(i), "text", i};
-        ASSERT_TRUE(put_object<MemoPolicy>(context(), "memos", memo.id, memo));
+        ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", memo.id, memo));
     }
     execute("UPDATE sync_objects SET client_updated_at = 10, updated_at = 1 WHERE object_id = 'm0'");
     execute("UPDATE sync_objects SET client_updated_at = 20, updated_at = 1 WHERE object_id = 'm1'");
@@ -59,8 +59,8 @@ TEST_F(CollectionLoaderTest, SavedRecordsComeBackNewestFirst)
 
 TEST_F(CollectionLoaderTest, EmptyUnknownAndTombstoneOnlyCollectionsAreEmptyAndQuiet)
 {
-    ASSERT_TRUE(put_object_text(context(), "memos", "a", memo_json("a")));
-    ASSERT_TRUE(write_tombstone(context(), "memos", "a", delete_marker("a")));
+    ASSERT_TRUE(put_object_text(store(), "memos", "a", memo_json("a")));
+    ASSERT_TRUE(write_tombstone(store(), "memos", "a", delete_marker("a")));
     EXPECT_EQ(load("memos").ids, Ids{});
     EXPECT_EQ(load("Memos").ids, Ids{});
     EXPECT_EQ(load("other").warning, "");
@@ -68,7 +68,7 @@ TEST_F(CollectionLoaderTest, EmptyUnknownAndTombstoneOnlyCollectionsAreEmptyAndQ
 
 TEST_F(CollectionLoaderTest, UnreadableObjectsAreSkippedCountedAndReportedOnce)
 {
-    RowBuilder rows(context(), "memos");
+    RowBuilder rows(store(), "memos");
     rows.payload("good", memo_json("good"), std::nullopt, 300);
     rows.payload("copied", memo_json("copied"), std::nullopt, 200, false, "elsewhere");
     rows.payload("not-a-memo", "{\"text\":\"no id\"}", std::nullopt, 250);
@@ -85,7 +85,7 @@ TEST_F(CollectionLoaderTest, UnreadableObjectsAreSkippedCountedAndReportedOnce)
 
 TEST_F(CollectionLoaderTest, ChunkedObjectsFollowPlainRowsAndOrphansJoinToo)
 {
-    RowBuilder rows(context(), "memos");
+    RowBuilder rows(store(), "memos");
     rows.payload("A", memo_json("A"), std::nullopt, 50);
     rows.child("X", 1, 2, "\"X\"}", 40);
     rows.payload("C", memo_json("C"), std::nullopt, 30);
@@ -104,7 +104,7 @@ TEST_F(CollectionLoaderTest, ChunkedObjectsFollowPlainRowsAndOrphansJoinToo)
 
 TEST_F(CollectionLoaderTest, BrokenOrShadowedChunkSetsAreLeftOutSilently)
 {
-    RowBuilder rows(context(), "memos");
+    RowBuilder rows(store(), "memos");
     rows.child("missing", 0, 3, "{");
     rows.child("missing", 1, 3, "}");
     rows.child("twice", 0, 2, "{");
@@ -130,21 +130,21 @@ TEST_F(CollectionLoaderTest, BrokenOrShadowedChunkSetsAreLeftOutSilently)
 
 TEST_F(CollectionLoaderTest, DamagedChunkMetadataFailsTheWholeLoad)
 {
-    RowBuilder rows(context(), "memos");
+    RowBuilder rows(store(), "memos");
     rows.payload("a", memo_json("a"));
     rows.payload("b", "{}", std::nullopt, 100, true);
     execute("UPDATE sync_objects SET chunk_metadata = 'null' WHERE object_id = 'b'");
-    auto records = load_collection<MemoPolicy>(context(), "memos");
+    auto records = load_collection<MemoPolicy>(store(), "memos");
     ASSERT_FALSE(records);
     EXPECT_EQ(records.error(), "data did not match any variant of untagged enum SyncChunkMetadata");
 }
 
 TEST_F(CollectionLoaderTest, AKeyThatCannotBeReadFailsTheLoadInsteadOfEmptyingIt)
 {
-    ASSERT_TRUE(put_object_text(context(), "memos", "a", memo_json("a")));
+    ASSERT_TRUE(put_object_text(store(), "memos", "a", memo_json("a")));
     ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", "c2hvcnQ"));
     testing::internal::CaptureStderr();
-    auto records = load_collection<MemoPolicy>(fresh_context(), "memos");
+    auto records = load_collection<MemoPolicy>(store(), "memos");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(records);
     EXPECT_EQ(records.error(), "Stored local vault key has an invalid length");
@@ -152,8 +152,8 @@ TEST_F(CollectionLoaderTest, AKeyThatCannotBeReadFailsTheLoadInsteadOfEmptyingIt
 
 TEST_F(CollectionLoaderTest, LoadsJsonValuesAndQueueEntries)
 {
-    ASSERT_TRUE(put_object<JsonValuePolicy>(context(), "tasks_pending_push", "t1", json::Value{{"id", "t1"}}));
-    auto queue = load_collection<JsonValuePolicy>(context(), "tasks_pending_push");
+    ASSERT_TRUE(put_object<JsonValuePolicy>(store(), "tasks_pending_push", "t1", json::Value{{"id", "t1"}}));
+    auto queue = load_collection<JsonValuePolicy>(store(), "tasks_pending_push");
     ASSERT_TRUE(queue);
     ASSERT_EQ(queue->size(), 1u);
     EXPECT_EQ((*queue)[0].dump(), "{\"id\":\"t1\"}");

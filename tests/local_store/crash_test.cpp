@@ -35,7 +35,7 @@ protected:
             std::string id = "m" + std::to_string(i / 2);
             bool large = (i / 2) % 4 == 3;
             Memo memo{id, text_for(id, large), i};
-            if (!put_object<MemoPolicy>(context(), "memos", id, memo))
+            if (!put_object<MemoPolicy>(store(), "memos", id, memo))
                 _exit(1);
         }
     }
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(CrashTest, KilledWriterLeavesOnlyWholeObjectsWithTheirOutboxRows)
 {
-    ASSERT_TRUE(load_local_vault_key(context()));  // the child inherits the key entry
+    ASSERT_TRUE(load_local_vault_key(store()));  // the child inherits the key entry
     (void)connection();
     for (std::int64_t wanted : {12, 30}) {
         pid_t child = fork();
@@ -80,7 +80,7 @@ TEST_F(CrashTest, KilledWriterLeavesOnlyWholeObjectsWithTheirOutboxRows)
                   0);
 
         std::vector<Memo> memos;
-        auto unreadable = scan_collection(context(), "memos", [&memos](std::string_view text) {
+        auto unreadable = scan_collection(store(), "memos", [&memos](std::string_view text) {
             auto memo = MemoPolicy::parse(text);
             if (memo)
                 memos.push_back(*memo);

@@ -67,7 +67,7 @@ TEST_F(DatabaseTest, CommandsOpeningANewFileAtOnceAllGetTheirStore)
         std::vector<std::thread> openers;
         for (auto& error : errors)
             openers.emplace_back([&] {
-                if (auto db = open_local_store(context()); !db)
+                if (auto db = UserStore::open(context()); !db)
                     error = db.error();
             });
         for (auto& opener : openers)
@@ -79,7 +79,7 @@ TEST_F(DatabaseTest, CommandsOpeningANewFileAtOnceAllGetTheirStore)
 TEST_F(DatabaseTest, FailingCredentialStoreOpensNoFile)
 {
     credentials_->fail_with("Cannot reach the keyring");
-    auto db = open_local_store(context());
+    auto db = UserStore::open(context());
     ASSERT_FALSE(db);
     EXPECT_EQ(db.error(), "Cannot reach the keyring");
     EXPECT_TRUE(std::filesystem::is_empty(context().data_folder));

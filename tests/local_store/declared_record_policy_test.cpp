@@ -33,17 +33,17 @@ class DeclaredRecordPolicyTest : public StoreTest { };
 TEST_F(DeclaredRecordPolicyTest, DeclaredRecordsRoundTripThroughTheStore)
 {
     Habit habit{"h1", "Stretch \"daily\"", 12};
-    ASSERT_TRUE(put_object<HabitPolicy>(context(), HabitPolicy::collection, HabitPolicy::id(habit), habit));
-    EXPECT_EQ(**get_object_text(context(), "habits", "h1"), R"({"id":"h1","name":"Stretch \"daily\"","updatedAt":12})");
-    EXPECT_EQ(**get_object<HabitPolicy>(context(), "habits", "h1"), habit);
+    ASSERT_TRUE(put_object<HabitPolicy>(store(), HabitPolicy::collection, HabitPolicy::id(habit), habit));
+    EXPECT_EQ(**get_object_text(store(), "habits", "h1"), R"({"id":"h1","name":"Stretch \"daily\"","updatedAt":12})");
+    EXPECT_EQ(**get_object<HabitPolicy>(store(), "habits", "h1"), habit);
 
-    ASSERT_TRUE(put_object_text(context(), "habits", "h2", R"({"id":"h2"})"));
+    ASSERT_TRUE(put_object_text(store(), "habits", "h2", R"({"id":"h2"})"));
     testing::internal::CaptureStderr();
-    auto habits = load_collection<HabitPolicy>(context(), "habits");
+    auto habits = load_collection<HabitPolicy>(store(), "habits");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("1 unreadable local row(s) in habits"), std::string::npos);
     ASSERT_TRUE(habits);
     EXPECT_EQ(*habits, std::vector<Habit>{habit});
-    auto missing = get_object<HabitPolicy>(context(), "habits", "h2");
+    auto missing = get_object<HabitPolicy>(store(), "habits", "h2");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("missing field `name`"), std::string::npos) << missing.error();
 }

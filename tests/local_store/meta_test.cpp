@@ -8,7 +8,7 @@ using store_test::StoreTest;
 
 class MetaTest : public StoreTest {
 protected:
-    void store(const std::string& key, const std::string& value)
+    void put_meta(const std::string& key, const std::string& value)
     {
         auto db = connection();
         ASSERT_TRUE(set_sync_meta(db, key, value));
@@ -29,32 +29,32 @@ TEST(Cursor, ReadsOnlyPlainSignedDecimals)
 
 TEST_F(MetaTest, CursorsRoundTripAndMissingMeansZero)
 {
-    EXPECT_EQ(*read_sync_cursor(context(), "tasks"), 0);
-    ASSERT_TRUE(write_sync_cursor(context(), "tasks", -7));
-    EXPECT_EQ(*read_sync_cursor(context(), "tasks"), -7);
+    EXPECT_EQ(*read_sync_cursor(store(), "tasks"), 0);
+    ASSERT_TRUE(write_sync_cursor(store(), "tasks", -7));
+    EXPECT_EQ(*read_sync_cursor(store(), "tasks"), -7);
     auto db = connection();
     EXPECT_EQ(**get_sync_meta(db, "sync_cursor:tasks"), "-7");
-    store("sync_cursor:notes", "+42");
-    EXPECT_EQ(*read_sync_cursor(context(), "notes"), 42);
+    put_meta("sync_cursor:notes", "+42");
+    EXPECT_EQ(*read_sync_cursor(store(), "notes"), 42);
 }
 
 TEST_F(MetaTest, FlagsAreOnOnlyForExactlyOne)
 {
     for (std::string value : {"0", "", "yes", "11", " 1", "true"}) {
-        store("feature:sync_v2", value);
-        EXPECT_FALSE(*read_sync_meta_flag(context(), "feature:sync_v2")) << value;
-        EXPECT_TRUE(*has_sync_meta_key(context(), "feature:sync_v2"));
+        put_meta("feature:sync_v2", value);
+        EXPECT_FALSE(*read_sync_meta_flag(store(), "feature:sync_v2")) << value;
+        EXPECT_TRUE(*has_sync_meta_key(store(), "feature:sync_v2"));
     }
-    EXPECT_EQ(*read_optional_sync_meta_flag(context(), "feature:sync_v2:tasks"), std::nullopt);
-    store("feature:sync_v2:tasks", "0");
-    EXPECT_EQ(*read_optional_sync_meta_flag(context(), "feature:sync_v2:tasks"), false);
-    ASSERT_TRUE(set_sync_meta_flag(context(), "feature:sync_v2"));
-    EXPECT_TRUE(*read_sync_meta_flag(context(), "feature:sync_v2"));
+    EXPECT_EQ(*read_optional_sync_meta_flag(store(), "feature:sync_v2:tasks"), std::nullopt);
+    put_meta("feature:sync_v2:tasks", "0");
+    EXPECT_EQ(*read_optional_sync_meta_flag(store(), "feature:sync_v2:tasks"), false);
+    ASSERT_TRUE(set_sync_meta_flag(store(), "feature:sync_v2"));
+    EXPECT_TRUE(*read_sync_meta_flag(store(), "feature:sync_v2"));
 
-    ASSERT_TRUE(write_needs_bootstrap(context(), "notes", true));
-    EXPECT_TRUE(*read_needs_bootstrap(context(), "notes"));
-    ASSERT_TRUE(write_needs_bootstrap(context(), "notes", false));
-    EXPECT_FALSE(*read_needs_bootstrap(context(), "notes"));
+    ASSERT_TRUE(write_needs_bootstrap(store(), "notes", true));
+    EXPECT_TRUE(*read_needs_bootstrap(store(), "notes"));
+    ASSERT_TRUE(write_needs_bootstrap(store(), "notes", false));
+    EXPECT_FALSE(*read_needs_bootstrap(store(), "notes"));
 }
 
 TEST_F(MetaTest, ClearCollectionsOnceRunsOnlyWithoutItsMarker)
@@ -70,15 +70,15 @@ TEST_F(MetaTest, ClearCollectionsOnceRunsOnlyWithoutItsMarker)
     execute("INSERT INTO sync_outbox (collection, object_id, operation_id, schema_version, key_version, nonce, "
             "ciphertext, client_updated_at, created_at) VALUES ('tasks', 'a', 'op', 1, 1, '', '', 1, 1)");
 
-    store("migration.tasks_canonical_reset.v1", "0");
-    ASSERT_TRUE(clear_collections_once(context(), "migration.tasks_canonical_reset.v1", {"tasks"}));
+    put_meta("migration.tasks_canonical_reset.v1", "0");
+    ASSERT_TRUE(clear_collections_once(store(), "migration.tasks_canonical_reset.v1", {"tasks"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'tasks'"), 3);
 
-    ASSERT_TRUE(clear_collections_once(context(), "migration.task_event_reset.v1", {"tasks"}));
+    ASSERT_TRUE(clear_collections_once(store(), "migration.task_event_reset.v1", {"tasks"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'tasks'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'notes'"), 1);
-    EXPECT_TRUE(*has_sync_meta_key(context(), "migration.task_event_reset.v1"));
+    EXPECT_TRUE(*has_sync_meta_key(store(), "migration.task_event_reset.v1"));
 }
 
 }  // namespace

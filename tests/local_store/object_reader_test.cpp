@@ -15,13 +15,13 @@ class ObjectReaderTest : public StoreTest {
 protected:
     std::expected<std::optional<std::string>, std::string> read(std::string_view id)
     {
-        return get_object_text(context(), "notes", id);
+        return get_object_text(store(), "notes", id);
     }
 };
 
 TEST_F(ObjectReaderTest, AbsentObjectsTombstonesAndChunkIdsGiveNothing)
 {
-    RowBuilder rows(context(), "notes");
+    RowBuilder rows(store(), "notes");
     rows.payload("dead", "{}", std::nullopt, 100, true);
     rows.manifest("big", 2);
     rows.child("big", 0, 2, "[1,");
@@ -40,7 +40,7 @@ TEST_F(ObjectReaderTest, NothingStoredCreatesNoKey)
 
 TEST_F(ObjectReaderTest, PayloadSealedForAnotherRowIsAFailure)
 {
-    RowBuilder rows(context(), "notes");
+    RowBuilder rows(store(), "notes");
     rows.payload("a", "{}", std::nullopt, 100, false, "b");
     auto text = read("a");
     ASSERT_FALSE(text);
@@ -49,20 +49,20 @@ TEST_F(ObjectReaderTest, PayloadSealedForAnotherRowIsAFailure)
 
 TEST_F(ObjectReaderTest, ParsesIntoTheRecordTypeStrictly)
 {
-    RowBuilder rows(context(), "notes");
+    RowBuilder rows(store(), "notes");
     rows.payload("ok", "{\"id\":\"ok\",\"text\":\"t\"} \r\n\t");
     rows.payload("trailing", "{\"id\":\"x\"} x");
     rows.payload("wrong", "{\"text\":\"no id\"}");
-    EXPECT_EQ(**get_object<MemoPolicy>(context(), "notes", "ok"), (Memo{"ok", "t", 0}));
-    EXPECT_FALSE(get_object<JsonValuePolicy>(context(), "notes", "trailing"));
-    auto wrong = get_object<MemoPolicy>(context(), "notes", "wrong");
+    EXPECT_EQ(**get_object<MemoPolicy>(store(), "notes", "ok"), (Memo{"ok", "t", 0}));
+    EXPECT_FALSE(get_object<JsonValuePolicy>(store(), "notes", "trailing"));
+    auto wrong = get_object<MemoPolicy>(store(), "notes", "wrong");
     ASSERT_FALSE(wrong);
     EXPECT_EQ(wrong.error(), "missing field `id`");
 }
 
 TEST_F(ObjectReaderTest, ChunkSetsAreSortedAndChecked)
 {
-    RowBuilder rows(context(), "notes");
+    RowBuilder rows(store(), "notes");
     // Stored in reverse order of index; the manifest's own total is not trusted.
     rows.manifest("reversed", 5);
     rows.child("reversed", 2, 3, "c\"");
@@ -98,7 +98,7 @@ TEST_F(ObjectReaderTest, ChunkSetsAreSortedAndChecked)
 
 TEST_F(ObjectReaderTest, DamagedChunkMetadataFailsTheRead)
 {
-    RowBuilder rows(context(), "notes");
+    RowBuilder rows(store(), "notes");
     rows.manifest("m", 2);
     rows.child("m", 0, 2, "[");
     execute("UPDATE sync_objects SET chunk_metadata = '{\"total\":2.5}' WHERE object_id = 'm'");

@@ -111,7 +111,7 @@ TEST_F(ObjectRowsTest, DeleteObjectRowsTakesChunksButNotLookalikes)
         ASSERT_TRUE(delete_object_rows(db, "tasks", "abc"));
         ASSERT_TRUE(delete_object_rows(db, "tasks", "a_"));  // no pattern matching of ids
     }
-    EXPECT_EQ(ids(*list_live_object_ids(context(), "tasks"), [](auto& id) { return id; }),
+    EXPECT_EQ(ids(*list_live_object_ids(store(), "tasks"), [](auto& id) { return id; }),
               (std::vector<std::string>{"a%", "abcd"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 3);
@@ -123,43 +123,43 @@ TEST_F(ObjectRowsTest, ListsSeeTopLevelRowsOnly)
            row("big:chunk:000000", ChunkChild{"big", 0, 2}), row("gone", std::nullopt, true, 200)});
     execute("UPDATE sync_objects SET dirty = 1");
 
-    EXPECT_EQ(ids(*list_live_object_ids(context(), "tasks"), [](auto& id) { return id; }),
+    EXPECT_EQ(ids(*list_live_object_ids(store(), "tasks"), [](auto& id) { return id; }),
               (std::vector<std::string>{"big", "plain"}));
-    auto tombstones = *list_tombstones(context(), "tasks");
+    auto tombstones = *list_tombstones(store(), "tasks");
     ASSERT_EQ(tombstones.size(), 1u);
     EXPECT_EQ(tombstones[0].object_id, "gone");
     EXPECT_EQ(tombstones[0].updated_at, 200);
 
-    auto dirty = *list_dirty_objects(context(), "tasks");
+    auto dirty = *list_dirty_objects(store(), "tasks");
     ASSERT_EQ(dirty.size(), 3u);
     EXPECT_EQ(dirty[0].object_id, "big");
     EXPECT_EQ(dirty[1].object_id, "gone");
     EXPECT_TRUE(dirty[1].deleted);
     EXPECT_EQ(dirty[2].object_id, "plain");
 
-    EXPECT_EQ(list_sync_states(context(), "tasks")->size(), 3u);
-    EXPECT_EQ(list_live_object_versions(context(), "tasks")->size(), 2u);
-    EXPECT_TRUE(list_live_object_ids(context(), "Tasks")->empty());
+    EXPECT_EQ(list_sync_states(store(), "tasks")->size(), 3u);
+    EXPECT_EQ(list_live_object_versions(store(), "tasks")->size(), 2u);
+    EXPECT_TRUE(list_live_object_ids(store(), "Tasks")->empty());
 }
 
 TEST_F(ObjectRowsTest, ListedFieldsComeFromTheirColumnsAndADamagedRowFailsTheList)
 {
     write({row("a", std::nullopt, false, 300, 7)});
     execute("UPDATE sync_objects SET server_seq = 9, dirty = 1");
-    auto versions = *list_live_object_versions(context(), "tasks");
+    auto versions = *list_live_object_versions(store(), "tasks");
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].remote_version, 7);
     EXPECT_EQ(versions[0].client_updated_at, 300);
-    auto states = *list_sync_states(context(), "tasks");
+    auto states = *list_sync_states(store(), "tasks");
     ASSERT_EQ(states.size(), 1u);
     EXPECT_EQ(states[0].server_seq, 9);
     EXPECT_TRUE(states[0].dirty);
 
     write({row("b")});
     execute("UPDATE sync_objects SET server_seq = 'nine', remote_version = 'seven' WHERE object_id = 'b'");
-    EXPECT_FALSE(list_sync_states(context(), "tasks"));
-    EXPECT_FALSE(list_live_object_versions(context(), "tasks"));
-    EXPECT_EQ(list_live_object_ids(context(), "tasks")->size(), 2u);  // reads no damaged column
+    EXPECT_FALSE(list_sync_states(store(), "tasks"));
+    EXPECT_FALSE(list_live_object_versions(store(), "tasks"));
+    EXPECT_EQ(list_live_object_ids(store(), "tasks")->size(), 2u);  // reads no damaged column
     auto db = connection();
     EXPECT_FALSE(read_remote_version(db, "tasks", "b"));
 }
@@ -174,29 +174,29 @@ TEST_F(ObjectRowsTest, SingleRowReadsAndUpdates)
         ASSERT_TRUE(set_sync_state(db, "tasks", "missing", 5, true));
         ASSERT_TRUE(set_sync_state(db, "tasks", "live", 5, true));
     }
-    EXPECT_EQ(*read_tombstone_updated_at(context(), "tasks", "live"), std::nullopt);
-    EXPECT_EQ(*read_tombstone_updated_at(context(), "tasks", "dead"), 150);
+    EXPECT_EQ(*read_tombstone_updated_at(store(), "tasks", "live"), std::nullopt);
+    EXPECT_EQ(*read_tombstone_updated_at(store(), "tasks", "dead"), 150);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects"), 2);
 
-    auto states = *list_sync_states(context(), "tasks");
+    auto states = *list_sync_states(store(), "tasks");
     auto live = std::find_if(states.begin(), states.end(), [](auto& s) { return s.object_id == "live"; });
     EXPECT_EQ(live->server_seq, 5);
     EXPECT_TRUE(live->dirty);
 
-    ASSERT_TRUE(set_remote_version(context(), "tasks", "live", 8));
+    ASSERT_TRUE(set_remote_version(store(), "tasks", "live", 8));
     EXPECT_EQ(count("SELECT remote_version FROM sync_objects WHERE object_id = 'live'"), 8);
-    ASSERT_TRUE(reset_remote_versions(context(), "tasks"));
+    ASSERT_TRUE(reset_remote_versions(store(), "tasks"));
     EXPECT_EQ(count("SELECT SUM(remote_version) FROM sync_objects"), 0);
-    ASSERT_TRUE(mark_object_dirty(context(), "tasks", "dead"));
+    ASSERT_TRUE(set_sync_state(store().connection(), "tasks", "dead", std::nullopt, true));
     EXPECT_EQ(count("SELECT dirty FROM sync_objects WHERE object_id = 'dead'"), 1);
 }
 
 TEST_F(ObjectRowsTest, PurgeAndClearRemoveWholeObjects)
 {
     write({row("big", ChunkManifest{2}), row("big:chunk:000000", ChunkChild{"big", 0, 2}), row("small")});
-    ASSERT_TRUE(purge_object(context(), "tasks", "big"));
+    ASSERT_TRUE(purge_object(store(), "tasks", "big"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects"), 1);
-    ASSERT_TRUE(clear_collection(context(), "tasks"));
+    ASSERT_TRUE(clear_collection(store(), "tasks"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects") + count("SELECT COUNT(*) FROM sync_outbox"), 0);
 }
 

@@ -9,10 +9,10 @@ namespace store_test {
 
 class RowBuilder {
 public:
-    RowBuilder(const local_store::StoreContext& context, std::string collection)
-        : context_(context)
+    RowBuilder(local_store::UserStore& store, std::string collection)
+        : store_(store)
         , collection_(std::move(collection))
-        , key_(*local_store::load_local_vault_key(context))
+        , key_(*local_store::load_local_vault_key(store))
     {
     }
 
@@ -46,13 +46,11 @@ public:
 private:
     void write(const local_store::SyncObjectRow& row)
     {
-        auto db = local_store::open_local_store(context_);
-        ASSERT_TRUE(db);
-        auto written = local_store::upsert_sync_object_row(*db, row);
+        auto written = local_store::upsert_sync_object_row(store_.connection(), row);
         ASSERT_TRUE(written) << written.error();
     }
 
-    const local_store::StoreContext& context_;
+    local_store::UserStore& store_;
     std::string collection_;
     local_store::VaultKey key_;
 };

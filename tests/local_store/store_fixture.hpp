@@ -6,13 +6,16 @@
 #include "local_store/object_rows.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/statement.hpp"
+#include "store_runs/opened_stores.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace store_test {
@@ -58,17 +61,23 @@ protected:
         credentials_ = std::make_shared<platform::credentials::MemoryCredentialStore>();
         context_ = std::make_unique<local_store::StoreContext>(folder_ / "data", credentials_);
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override
+    {
+        runs_.close_all();
+        std::filesystem::remove_all(folder_);
+    }
 
     const local_store::StoreContext& context() const { return *context_; }
 
-    // A context as a freshly started process would have it: same folder and
-    // credentials, no cached key.
-    local_store::StoreContext fresh_context() const { return {folder_ / "data", credentials_}; }
+    // The signed-in user's store, opened anew as a run would open it. Earlier
+    // ones stay open until the test ends, so references to them stay valid.
+    local_store::UserStore& store() { return runs_.open(context()); }
 
     sqlite::Connection connection()
     {
-        auto opened = local_store::open_local_store(context());
+        auto user_id = local_store::read_user_id(context());
+        EXPECT_TRUE(user_id) << user_id.error();
+        auto opened = local_store::open_local_store(context(), *user_id);
         EXPECT_TRUE(opened) << opened.error();
         return std::move(*opened);
     }
@@ -103,6 +112,7 @@ protected:
     std::filesystem::path folder_;
     std::shared_ptr<platform::credentials::MemoryCredentialStore> credentials_;
     std::unique_ptr<local_store::StoreContext> context_;
+    store_runs::OpenedStores runs_;
 };
 
 }  // namespace store_test

@@ -26,7 +26,7 @@ class VaultTest : public StoreTest { };
 
 TEST_F(VaultTest, FirstUseCreatesOneKeyThatLaterUsesReuse)
 {
-    auto first = load_local_vault_key(context());
+    auto first = load_local_vault_key(store());
     ASSERT_TRUE(first) << first.error();
     auto stored = *credentials_->get("com.zintra.app", "local_vault_key");
     ASSERT_TRUE(stored);
@@ -35,18 +35,18 @@ TEST_F(VaultTest, FirstUseCreatesOneKeyThatLaterUsesReuse)
               std::string::npos);
     EXPECT_EQ(key_text(*first), *stored);
 
-    auto again = load_local_vault_key(fresh_context());
+    auto again = load_local_vault_key(store());
     ASSERT_TRUE(again);
     EXPECT_EQ(key_text(*again), *stored);
 }
 
 TEST_F(VaultTest, EachUserHasItsOwnKey)
 {
-    auto signed_out = *load_local_vault_key(context());
+    auto signed_out = *load_local_vault_key(store());
     auto sealed = *encrypt_object_payload(signed_out, "tasks", "t1", "secret plan");
 
     ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "abc"));
-    auto user_key = load_local_vault_key(context());
+    auto user_key = load_local_vault_key(store());
     ASSERT_TRUE(user_key);
     EXPECT_TRUE(*credentials_->get("com.zintra.app", "local_vault_key.abc"));
     auto opened = decrypt_object_payload(*user_key, "tasks", "t1", sealed.nonce, sealed.ciphertext);
@@ -69,7 +69,7 @@ TEST_F(VaultTest, UnusableStoredKeysFailAndAreNeverReplaced)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", c.stored));
-        auto key = load_local_vault_key(fresh_context());
+        auto key = load_local_vault_key(store());
         ASSERT_FALSE(key) << c.stored;
         EXPECT_EQ(key.error(), c.error);
         EXPECT_EQ(**credentials_->get("com.zintra.app", "local_vault_key"), c.stored);
@@ -78,8 +78,9 @@ TEST_F(VaultTest, UnusableStoredKeysFailAndAreNeverReplaced)
 
 TEST_F(VaultTest, FailingCredentialStoreNeverLeadsToANewKey)
 {
+    auto& run = store();
     credentials_->fail_with("The keyring is locked");
-    auto key = load_local_vault_key(context());
+    auto key = load_local_vault_key(run);
     ASSERT_FALSE(key);
     EXPECT_EQ(key.error(), "The keyring is locked");
     credentials_->fail_with(std::nullopt);
@@ -88,7 +89,7 @@ TEST_F(VaultTest, FailingCredentialStoreNeverLeadsToANewKey)
 
 TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
 {
-    auto key = *load_local_vault_key(context());
+    auto key = *load_local_vault_key(store());
     auto a = *encrypt_object_payload(key, "tasks", "abc", "same text");
     auto b = *encrypt_object_payload(key, "tasks", "abc", "same text");
     EXPECT_EQ(a.nonce.size(), 32u);
@@ -116,23 +117,23 @@ TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
 
 TEST_F(VaultTest, LostKeyEntryIsNotReplacedWhileRowsNeedIt)
 {
-    ASSERT_TRUE(put_object_text(context(), "tasks", "t", "{}"));
+    ASSERT_TRUE(put_object_text(store(), "tasks", "t", "{}"));
     auto original = **credentials_->get("com.zintra.app", "local_vault_key");
     ASSERT_TRUE(credentials_->remove("com.zintra.app", "local_vault_key"));
 
-    auto key = load_local_vault_key(fresh_context());
+    auto key = load_local_vault_key(store());
     ASSERT_FALSE(key);
     EXPECT_NE(key.error().find("Restore the key entry"), std::string::npos) << key.error();
     EXPECT_EQ(*credentials_->get("com.zintra.app", "local_vault_key"), std::nullopt);
-    EXPECT_FALSE(get_object_text(fresh_context(), "tasks", "t"));
+    EXPECT_FALSE(get_object_text(store(), "tasks", "t"));
 
     // Restored, the entry opens the rows again.
     ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key", original));
-    EXPECT_EQ(**get_object_text(fresh_context(), "tasks", "t"), "{}");
+    EXPECT_EQ(**get_object_text(store(), "tasks", "t"), "{}");
 
     // Another user's empty store still gets a key of its own.
     ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "fresh"));
-    EXPECT_TRUE(load_local_vault_key(fresh_context()));
+    EXPECT_TRUE(load_local_vault_key(store()));
 }
 
 TEST_F(VaultTest, ConcurrentFirstUseInThreadsCreatesOneKey)
@@ -141,8 +142,9 @@ TEST_F(VaultTest, ConcurrentFirstUseInThreadsCreatesOneKey)
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < keys.size(); ++i)
         threads.emplace_back([this, &keys, i] {
-            auto own = fresh_context();  // no shared cache: as separate processes would be
-            auto key = load_local_vault_key(own);
+            auto own = UserStore::open(context());
+            ASSERT_TRUE(own) << own.error();
+            auto key = load_local_vault_key(*own);
             ASSERT_TRUE(key) << key.error();
             keys[i] = key_text(*key);
         });
@@ -161,8 +163,9 @@ TEST_F(VaultTest, ConcurrentFirstUseInProcessesCreatesOneKey)
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            StoreContext own(folder_ / "data", platform::credentials::open_file_credential_store(credential_file));
-            auto key = load_local_vault_key(own);
+            StoreContext context(folder_ / "data", platform::credentials::open_file_credential_store(credential_file));
+            auto own = UserStore::open(context);
+            auto key = own ? load_local_vault_key(*own) : std::unexpected(own.error());
             std::ofstream(folder_ / ("key." + std::to_string(i))) << (key ? key_text(*key) : "error: " + key.error());
             _exit(key ? 0 : 1);
         }
@@ -184,6 +187,49 @@ TEST_F(VaultTest, ConcurrentFirstUseInProcessesCreatesOneKey)
     auto stored =
         platform::credentials::open_file_credential_store(credential_file)->get("com.zintra.app", "local_vault_key");
     EXPECT_EQ(*keys.begin(), **stored);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace local_store;
+using store_test::StoreTest;
+
+class VaultCheckTest : public StoreTest { };
+
+TEST_F(VaultCheckTest, AStoreFileRefusesAKeyOtherThanTheOneThatSealsIt)
+{
+    ASSERT_TRUE(put_object_text(store(), "tasks", "t", "{}"));
+    ASSERT_TRUE(credentials_->set("com.zintra.app", "local_vault_key",
+                                  base64::encode(std::string(32, 'k'), base64::url_safe_unpadded)));
+    auto put = put_object_text(store(), "tasks", "u", "{}");
+    ASSERT_FALSE(put);
+    EXPECT_NE(put.error().find("is not the key that sealed"), std::string::npos) << put.error();
+    EXPECT_FALSE(get_object_text(store(), "tasks", "t"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects"), 1) << "nothing written under the other key";
+}
+
+TEST_F(VaultCheckTest, AKeyEntryDeletedWhileRunningIsNoticed)
+{
+    ASSERT_TRUE(put_object_text(store(), "tasks", "t", "{}"));
+    ASSERT_TRUE(credentials_->remove("com.zintra.app", "local_vault_key"));
+    auto put = put_object_text(store(), "tasks", "u", "{}");
+    ASSERT_FALSE(put);
+    EXPECT_NE(put.error().find("missing from the credential store"), std::string::npos) << put.error();
+    EXPECT_EQ(*credentials_->get("com.zintra.app", "local_vault_key"), std::nullopt);
+}
+
+TEST_F(VaultCheckTest, AFileWithoutTheCheckValueGetsItOnFirstUse)
+{
+    ASSERT_TRUE(put_object_text(store(), "tasks", "t", "{}"));
+    execute("DELETE FROM sync_meta WHERE key = 'local_vault_key_check'");
+    EXPECT_EQ(**get_object_text(store(), "tasks", "t"), "{}");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta WHERE key = 'local_vault_key_check' AND length(value) = 22"), 1);
+    // Without the check value the file's sealed rows still keep a lost entry from being replaced.
+    execute("DELETE FROM sync_meta WHERE key = 'local_vault_key_check'");
+    ASSERT_TRUE(credentials_->remove("com.zintra.app", "local_vault_key"));
+    EXPECT_FALSE(load_local_vault_key(store()));
 }
 
 }  // namespace

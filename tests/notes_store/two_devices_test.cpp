@@ -151,7 +151,7 @@ TEST(SyncV2Notes, ALiveSessionKeepsTheLocalVersionStampedPastTheServers)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, records::NoteSaveStatus::savedLocally);
     EXPECT_EQ(desktop.dirty(), std::vector<std::string>{"n"});
-    auto local = desktop.services().store;
+    auto& local = desktop.services().store;
     auto kept = local_store::get_object<notes_store::NotePolicy>(local, "notes", "n");
     ASSERT_TRUE(kept && *kept);
     EXPECT_EQ((*kept)->body, "live");

@@ -6,6 +6,7 @@
 #include "fake_sockets/fake_sockets.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/secrets.hpp"
+#include "local_store/user_store.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "realtime/notice.hpp"
 
@@ -57,6 +58,12 @@ protected:
 
     std::filesystem::path folder_;
     std::unique_ptr<local_store::StoreContext> store_;
+
+    bool needs_bootstrap(std::string_view collection)
+    {
+        auto store = local_store::UserStore::open(*store_);
+        return store && local_store::read_needs_bootstrap(*store, collection).value_or(false);
+    }
     fake_sockets::FakeSocketServer server_;
     FakeSession session_{server_.base_url()};
     EventRecorder events_;
@@ -90,8 +97,8 @@ TEST_F(RealtimeChannelTest, NoticesBecomeWorkspaceChangedEvents)
         last,
     };
     EXPECT_EQ(events_.payloads(changed), expected);
-    EXPECT_EQ(local_store::read_needs_bootstrap(*store_, "notes"), true);
-    EXPECT_EQ(local_store::read_needs_bootstrap(*store_, "*"), false);
+    EXPECT_TRUE(needs_bootstrap("notes"));
+    EXPECT_FALSE(needs_bootstrap("*"));
 }
 
 TEST_F(RealtimeChannelTest, AnEchoOfAnOwnResetStoresTheMarkWithoutAnEvent)
@@ -102,7 +109,7 @@ TEST_F(RealtimeChannelTest, AnEchoOfAnOwnResetStoresTheMarkWithoutAnEvent)
     server_.send_text(R"({"collection":"done","op":"x"})");
     ASSERT_TRUE(wait_for([&] { return events_.payloads(changed).size() == 2; }));
     EXPECT_EQ(events_.payloads(changed)[1], (json::Value{{"collection", "done"}, {"op", "x"}}));
-    EXPECT_EQ(local_store::read_needs_bootstrap(*store_, "habits"), true);
+    EXPECT_TRUE(needs_bootstrap("habits"));
 }
 
 TEST_F(RealtimeChannelTest, PingsAreAnsweredWithTheSamePayload)

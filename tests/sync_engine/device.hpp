@@ -4,12 +4,12 @@
 // workspace, as two computers of one user do.
 #include "devices/temporary_home.hpp"
 #include "fake_backend/fake_backend.hpp"
+#include "local_store/guarded_write.hpp"
 #include "local_store/json_value_policy.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "sync_engine/backend_transport.hpp"
-#include "sync_engine/guarded_apply.hpp"
 #include "sync_engine/pull.hpp"
 #include "sync_engine/push.hpp"
 
@@ -32,20 +32,18 @@ public:
 
     sync_engine::SyncTransport& transport() { return *transport_; }
 
-    // A local save as the collection stores make it: object and outbox rows, then the dirty mark.
+    // A local save as the collection stores make it: object and outbox rows with the dirty mark.
     void save(const std::string& collection, const std::string& id, const json::Value& value)
     {
-        auto put = local_store::put_object<local_store::JsonValuePolicy>(store(), collection, id, value);
+        auto put = local_store::put_object<local_store::JsonValuePolicy>(store(), collection, id, value,
+                                                                         local_store::PushQueue::mark_dirty);
         ASSERT_TRUE(put) << put.error();
-        auto marked = local_store::mark_object_dirty(store(), collection, id);
-        ASSERT_TRUE(marked) << marked.error();
     }
     void remove(const std::string& collection, const std::string& id)
     {
-        auto written = local_store::write_tombstone(store(), collection, id, local_store::delete_marker(id));
+        auto written = local_store::write_tombstone(store(), collection, id, local_store::delete_marker(id),
+                                                    local_store::PushQueue::mark_dirty);
         ASSERT_TRUE(written) << written.error();
-        auto marked = local_store::mark_object_dirty(store(), collection, id);
-        ASSERT_TRUE(marked) << marked.error();
     }
 
     std::optional<json::Value> read(const std::string& collection, const std::string& id)

@@ -43,15 +43,15 @@ public:
     std::expected<void, std::string> delete_answer;
     std::vector<std::string> calls;
 
-    std::expected<bool, std::string> on_stale_write(const local_store::StoreContext&, std::string_view,
-                                                    std::string_view id, std::optional<json::Value>& object) override
+    std::expected<bool, std::string> on_stale_write(local_store::UserStore&, std::string_view, std::string_view id,
+                                                    std::optional<json::Value>& object) override
     {
         calls.push_back("stale " + std::string(id));
         if (take_object)
             object.reset();
         return answer;
     }
-    std::expected<void, std::string> on_remote_delete(const local_store::StoreContext&, std::string_view,
+    std::expected<void, std::string> on_remote_delete(local_store::UserStore&, std::string_view,
                                                       std::string_view id) override
     {
         calls.push_back("deleted " + std::string(id));
@@ -188,9 +188,7 @@ TEST_F(PushAckTest, ADirtyRowWithoutAReadableObjectIsSkipped)
     ASSERT_TRUE(push());  // nothing dirty: nothing sent
     device_.save("tasks", "t1", local);
     // Chunk rows that do not fit: the object reads as absent and is not sent.
-    auto connection = local_store::open_local_store(device_.store());
-    ASSERT_TRUE(connection);
-    ASSERT_TRUE(connection->execute(
+    ASSERT_TRUE(device_.store().connection().execute(
         "UPDATE sync_objects SET chunk_metadata = '{\"total\":3}' WHERE collection = 'tasks' AND object_id = 't1'"));
     ASSERT_TRUE(push());
     EXPECT_TRUE(transport_.requests.empty());

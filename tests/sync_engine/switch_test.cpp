@@ -14,12 +14,10 @@ using namespace sync_engine;
 
 class SwitchTest : public ::testing::Test {
 protected:
-    const local_store::StoreContext& store() { return device_.store(); }
+    local_store::UserStore& store() { return device_.store(); }
     void set(const std::string& key, const std::string& value)
     {
-        auto connection = local_store::open_local_store(store());
-        ASSERT_TRUE(connection);
-        ASSERT_TRUE(local_store::set_sync_meta(*connection, key, value));
+        ASSERT_TRUE(local_store::set_sync_meta(store().connection(), key, value));
     }
     std::vector<std::string> queued(const std::string& queue)
     {
@@ -106,7 +104,8 @@ TEST_F(SwitchTest, TheImplicitQueueFollowsRemoteVersions)
 {
     ASSERT_TRUE(
         local_store::put_object<local_store::JsonValuePolicy>(store(), "notes", "new", json::Value{{"id", "new"}}));
-    ASSERT_TRUE(local_store::store_pulled_object(store(), "notes", "synced", json::Value{{"id", "synced"}}, 4));
+    ASSERT_TRUE(
+        local_store::store_pulled_object(store(), "notes", "synced", json::Value{{"id", "synced"}}, 4, std::nullopt));
     // The legacy way's conditional-write base, later than the last local change: sent.
     ASSERT_TRUE(local_store::set_remote_version(store(), "notes", "synced", std::int64_t{1} << 50));
 
@@ -132,7 +131,7 @@ TEST_F(SwitchTest, PendingDeleteQueueOperations)
 
 TEST_F(SwitchTest, TheFlagCommandsReadAndWriteTheSwitches)
 {
-    command::State<local_store::StoreContext> state{std::make_shared<local_store::StoreContext>(store())};
+    command::State<local_store::StoreContext> state{std::make_shared<local_store::StoreContext>(device_.context())};
     EXPECT_EQ(sync_v2_enabled(state, std::nullopt), json::Value(false));
     EXPECT_EQ(set_sync_v2_enabled(state, true), json::Value(nullptr));
     EXPECT_EQ(set_sync_v2_collection(state, "notes", false), json::Value(nullptr));

@@ -202,22 +202,20 @@ TEST_F(SyncTest, APullNeverOverwritesOrRemovesADirtyObject)
 TEST_F(SyncTest, TheGuardSkipsARowWrittenAfterItWasSeen)
 {
     laptop_.save("tasks", "t1", task("t1", "seen"));
-    auto seen = sync_engine::read_row_version(laptop_.store(), "tasks", "t1");
+    auto seen = local_store::read_row_version(laptop_.store(), "tasks", "t1");
     ASSERT_TRUE(seen && *seen);
     laptop_.save("tasks", "t1", task("t1", "edited"));
 
-    auto stored =
-        sync_engine::store_server_copy_if_unchanged(laptop_.store(), "tasks", "t1", task("t1", "server"), 9, *seen);
+    auto stored = local_store::store_pulled_object(laptop_.store(), "tasks", "t1", task("t1", "server"), 9, *seen);
     ASSERT_TRUE(stored) << stored.error();
     EXPECT_FALSE(stored->written);
-    auto purged = sync_engine::purge_if_unchanged(laptop_.store(), "tasks", "t1", *seen);
+    auto purged = local_store::purge_if_unchanged(laptop_.store(), "tasks", "t1", *seen);
     ASSERT_TRUE(purged);
     EXPECT_FALSE(purged->written);
     EXPECT_EQ(laptop_.read("tasks", "t1"), task("t1", "edited"));
 
-    auto current = sync_engine::read_row_version(laptop_.store(), "tasks", "t1");
-    auto applied =
-        sync_engine::store_server_copy_if_unchanged(laptop_.store(), "tasks", "t1", task("t1", "server"), 9, *current);
+    auto current = local_store::read_row_version(laptop_.store(), "tasks", "t1");
+    auto applied = local_store::store_pulled_object(laptop_.store(), "tasks", "t1", task("t1", "server"), 9, *current);
     ASSERT_TRUE(applied && applied->written);
     EXPECT_EQ(laptop_.read("tasks", "t1"), task("t1", "server"));
     EXPECT_TRUE(laptop_.dirty("tasks").empty());
@@ -228,7 +226,8 @@ TEST_F(SyncTest, AResetReReadsEverythingAndDropsWhatTheServerNoLongerHas)
     server_.put_object(user_, "tasks", "kept", task("kept", "k"));
     ASSERT_TRUE(laptop_.pull("tasks"));
     // Rows the server never listed: one clean (gone for good), one with a local change.
-    ASSERT_TRUE(local_store::store_pulled_object(laptop_.store(), "tasks", "stale", task("stale", "s"), 1));
+    ASSERT_TRUE(
+        local_store::store_pulled_object(laptop_.store(), "tasks", "stale", task("stale", "s"), 1, std::nullopt));
     laptop_.save("tasks", "mine", task("mine", "m"));
     ASSERT_TRUE(local_store::write_needs_bootstrap(laptop_.store(), "tasks", true));
 

@@ -24,7 +24,7 @@ records::Task task(std::string id, std::int64_t updated_at)
 TEST(TasksStore, MigrationsWipeTasksOnceRewindTheCursorAndSeedCategories)
 {
     Device device;
-    const auto& store = device.store();
+    auto& store = device.store();
     ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(store, "tasks", "old", task("old", 5)));
     ASSERT_TRUE(local_store::write_sync_cursor(store, "tasks", 42));
     ASSERT_TRUE(tasks_store::run_tasks_migrations(store));
@@ -82,7 +82,7 @@ TEST(TasksStore, RecurrenceHistoryMergesFromANewerCopyAndStampsPastBoth)
 TEST(TasksStore, PurgeKeepsQueuedRecentAndListedTasksOnly)
 {
     Device device;
-    const auto& store = device.store();
+    auto& store = device.store();
     const std::int64_t horizon = 1'000'000;
     auto shared = task("shared", horizon);
     shared.share = json::Value::object();

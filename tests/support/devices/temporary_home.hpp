@@ -22,6 +22,7 @@
 #include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/statement.hpp"
+#include "store_runs/opened_stores.hpp"
 
 namespace devices {
 
@@ -63,25 +64,24 @@ public:
     TemporaryHome& operator=(const TemporaryHome&) = delete;
 
     const std::filesystem::path& folder() const { return folder_.path(); }
-    const local_store::StoreContext& store() const { return *store_; }
+    const local_store::StoreContext& context() const { return *store_; }
+    // The signed-in user's store, opened anew as a run would open it; earlier
+    // ones stay open while the home lives.
+    local_store::UserStore& store() { return runs_.open(*store_); }
     backend_auth::Backend& backend() { return *backend_; }
     const std::shared_ptr<local_store::StoreContext>& shared_store() const { return store_; }
     const std::shared_ptr<backend_auth::Backend>& shared_backend() const { return backend_; }
 
     void set_meta(std::string_view key, std::string_view value)
     {
-        auto connection = local_store::open_local_store(*store_);
-        ASSERT_TRUE(connection) << connection.error();
-        ASSERT_TRUE(local_store::set_sync_meta(*connection, key, value));
+        ASSERT_TRUE(local_store::set_sync_meta(store().connection(), key, value));
     }
     void sync_v2(bool on) { set_meta("feature:sync_v2", on ? "1" : "0"); }
 
     // The one number a query answers.
     std::int64_t count(const std::string& sql)
     {
-        auto connection = local_store::open_local_store(*store_);
-        EXPECT_TRUE(connection) << connection.error();
-        auto statement = connection->prepare(sql);
+        auto statement = store().connection().prepare(sql);
         EXPECT_TRUE(statement) << statement.error();
         EXPECT_TRUE(*statement->step());
         return *statement->integer(0);
@@ -94,7 +94,7 @@ public:
     }
     std::vector<std::string> dirty(std::string_view collection)
     {
-        auto rows = local_store::list_dirty_objects(*store_, collection);
+        auto rows = local_store::list_dirty_objects(store(), collection);
         EXPECT_TRUE(rows) << rows.error();
         std::vector<std::string> found;
         for (const auto& row : rows.value_or(std::vector<local_store::DirtyObject>{}))
@@ -122,6 +122,7 @@ private:
     TemporaryFolder folder_;  // first made, last removed
     std::shared_ptr<backend_auth::Backend> backend_;
     std::shared_ptr<local_store::StoreContext> store_;
+    store_runs::OpenedStores runs_;  // closed before the folder goes
 };
 
 }  // namespace devices
