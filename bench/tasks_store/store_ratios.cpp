@@ -217,15 +217,21 @@ std::pair<double, double> list_and_load_ms(Installation& installation, int repet
     return {median(list_times), median(load_times)};
 }
 
-double decrypt_ms(Installation& installation, int repetitions)
+// Decrypting the rows held in memory, and, when `parse` is set, reading each
+// plaintext as a task too: the load's work without the store's.
+double decrypt_ms(Installation& installation, int repetitions, bool parse)
 {
     auto rows = installation.sealed_rows();
     auto key = installation.key();
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i)
         times.push_back(time_ms([&] {
-            for (const auto& row : rows)
-                need(local_store::decrypt_object_payload(key, "tasks", row.id, row.nonce, row.ciphertext), "open");
+            for (const auto& row : rows) {
+                auto text =
+                    need(local_store::decrypt_object_payload(key, "tasks", row.id, row.nonce, row.ciphertext), "open");
+                if (parse)
+                    need(tasks_store::TasksPolicy::parse(text), "parse");
+            }
         }));
     return median(times);
 }
@@ -252,9 +258,13 @@ int main(int argc, char** argv)
         save_times.push_back(save_ms(installation, saves));
         auto [list, load] = list_and_load_ms(installation, lists);
         report(("tasks_list vs load, " + std::to_string(size) + " tasks").c_str(), list, load, 1.25);
-        if (size == sizes.back())
+        if (size == sizes.back()) {
             report(("load vs decrypt, " + std::to_string(size) + " tasks").c_str(), load,
-                   decrypt_ms(installation, lists), 3.0);
+                   decrypt_ms(installation, lists, false), 3.0);
+            // The store's own share: the same against decrypting and reading the tasks.
+            report(("load vs decrypt and parse, " + std::to_string(size) + " tasks").c_str(), load,
+                   decrypt_ms(installation, lists, true), 1.25);
+        }
     }
     report(("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks").c_str(),
            save_times.back(), save_times.front(), 1.5);
