@@ -5,15 +5,19 @@
 
 #include <initializer_list>
 
+#include "automation_runs_store/runs.hpp"
+#include "automations_store/automations.hpp"
 #include "backend_auth/commands.hpp"
 #include "categories_store/categories.hpp"
 #include "changelog/commands.hpp"
+#include "flashcards_store/flashcards.hpp"
 #include "folders_store/folders.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
 #include "notes_store/note_folders.hpp"
 #include "notification_window/commands.hpp"
+#include "notifications_store/notifications.hpp"
 #include "quick_window/commands.hpp"
 #include "save_file/commands.hpp"
 #include "shell_plugins/commands.hpp"
@@ -57,6 +61,12 @@ std::vector<CommandEntry> application_commands()
         sync_collection::collection_commands<folders_store::FolderLinksPolicy>(),
         sync_collection::collection_commands<folders_store::FolderDatesPolicy>(),
         sync_collection::collection_commands<folders_store::FolderExpensesPolicy>(),
+        sync_collection::collection_commands<flashcards_store::DecksPolicy>(),
+        sync_collection::collection_commands<flashcards_store::CardsPolicy>(),
+        sync_collection::collection_commands<flashcards_store::FlashcardFoldersPolicy>(),
+        sync_collection::collection_commands<notifications_store::NotificationsPolicy>(),
+        sync_collection::collection_commands<automations_store::AutomationsPolicy>(),
+        automation_runs_store::commands(),
         sync_engine::commands(),
         note_collab::commands(),
         quick_window::commands(),

@@ -1,5 +1,7 @@
 #include "backend_workspace/collections.hpp"
 
+#include "result/try.hpp"
+
 namespace backend_workspace {
 
 std::expected<http::Response, std::string> fetch_collection_response(Backend& backend, std::string_view collection)
@@ -26,6 +28,14 @@ std::expected<void, std::string> delete_workspace_object(Backend& backend, std::
     if (!path)
         return std::unexpected(path.error());
     return backend_send_no_content(backend, http::Method::Delete, *path);
+}
+
+std::expected<void, std::string> remove_workspace_object(Backend& backend, std::string_view collection,
+                                                         std::string_view id)
+{
+    auto path = TRY(object_path(collection, id));
+    TRY(backend_send_accepting(backend, http::Method::Delete, path, 404));
+    return {};
 }
 
 std::expected<json::Value, std::string> import_workspace_objects(Backend& backend, std::string_view collection,

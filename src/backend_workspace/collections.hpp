@@ -52,6 +52,11 @@ std::expected<void, std::string> put_workspace_object(Backend& backend, std::str
 std::expected<void, std::string> delete_workspace_object(Backend& backend, std::string_view collection,
                                                          std::string_view id);
 
+// The same, where an answer of 404 counts as done: the server holds no such
+// record, which is what the delete asked for.
+std::expected<void, std::string> remove_workspace_object(Backend& backend, std::string_view collection,
+                                                         std::string_view id);
+
 // The body of a collection's one-time import.
 struct WorkspaceImportObject {
     std::string objectId;

@@ -52,6 +52,13 @@ std::string sign_out_after_rejection(Backend& backend)
 std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,
                                                         const JsonBody& body)
 {
+    return backend_send_accepting(backend, method, path, 0, body);
+}
+
+std::expected<http::Response, std::string> backend_send_accepting(Backend& backend, http::Method method,
+                                                                  std::string_view path, int also_accepted,
+                                                                  const JsonBody& body)
+{
     auto base_url = backend_auth::resolve_backend_base_url(backend);
     if (!base_url)
         return std::unexpected(base_url.error());
@@ -63,7 +70,7 @@ std::expected<http::Response, std::string> backend_send(Backend& backend, http::
         return response;
     if (response->status == 401)
         return std::unexpected(sign_out_after_rejection(backend));
-    if (!is_success(response->status))
+    if (!is_success(response->status) && response->status != also_accepted)
         return std::unexpected(backend_status_error(*response));
     return response;
 }

@@ -50,6 +50,11 @@ std::string sign_out_after_rejection(Backend& backend);
 std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,
                                                         const JsonBody& body = std::nullopt);
 
+// As `backend_send`, with one more status that counts as success.
+std::expected<http::Response, std::string> backend_send_accepting(Backend& backend, http::Method method,
+                                                                  std::string_view path, int also_accepted,
+                                                                  const JsonBody& body = std::nullopt);
+
 // The whole 2xx body parsed as one JSON value ("error decoding response body" otherwise).
 std::expected<json::Value, std::string> backend_send_json(Backend& backend, http::Method method, std::string_view path,
                                                           const JsonBody& body = std::nullopt);

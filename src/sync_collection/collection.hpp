@@ -25,11 +25,13 @@
 #include "sync_collection/services.hpp"
 #include "sync_engine/merge.hpp"
 #include "sync_engine/switch.hpp"
+#include "text/white_space.hpp"
 #include "json/text.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
 #include <expected>
+#include <fmt/format.h>
 #include <iterator>
 #include <string>
 #include <unordered_set>
@@ -55,7 +57,9 @@ public:
         auto v2 = prologue(services.store);
         if (!v2)
             return std::unexpected(v2.error());
-        return *v2 ? list_v2(services) : list_legacy(services);
+        if (*v2)
+            return P::finish_list(services, TRY(list_v2(services)), true, false);
+        return list_legacy(services);
     }
 
     static Status save(const Services& services, Record record)
@@ -64,6 +68,7 @@ public:
             return migrated;
         record = P::normalize(std::move(record));
         TRY(P::check_save(record));
+        TRY(check_id(record.id));
         auto v2 = enter(services.store);
         if (!v2)
             return std::unexpected(v2.error());
@@ -77,6 +82,7 @@ public:
 
     static Status remove(const Services& services, const std::string& id)
     {
+        TRY(check_id(id));
         auto v2 = prologue(services.store);
         if (!v2)
             return std::unexpected(v2.error());
@@ -92,7 +98,7 @@ public:
         }
         if (auto imported = import_once(services); !imported)
             return queue_delete_then_fail(services.store, id, imported.error());
-        if (auto deleted = backend_workspace::delete_workspace_object(services.backend, P::collection, id); !deleted)
+        if (auto deleted = backend_workspace::remove_workspace_object(services.backend, P::collection, id); !deleted)
             return queue_delete_then_fail(services.store, id, deleted.error());
         return sync_engine::clear_pending_delete(services.store, P::collection, id);
     }
@@ -177,6 +183,15 @@ public:
         for (auto& record : *loaded)
             record = P::normalize(std::move(record));
         return loaded;
+    }
+
+    // A blank id names no record the server could hold: it is refused before
+    // anything is stored, so that it never reaches a queue or the network.
+    static Status check_id(std::string_view id)
+    {
+        if (text::trim_white_space(id).empty())
+            return std::unexpected(fmt::format("{} is missing a string id", P::record_key));
+        return {};
     }
 
 private:
@@ -315,7 +330,8 @@ private:
                           ? std::move(*local)
                           : sync_engine::merge_local_and_remote(std::move(*local), std::move(remote.records),
                                                                 P::remote_wins_merge_ties);
-        return records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones);
+        return P::finish_list(services, records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones),
+                              false, remote.authoritative);
     }
 
     // A row of the store is either a live record or a tombstone, and the local
@@ -373,7 +389,7 @@ private:
             const Record* server_copy = find_by_id(remote, entry.id);
             const auto* tombstone = sync_engine::find_tombstone(tombstones, entry.id);
             if (server_copy && tombstone && server_copy->updatedAt <= tombstone->updated_at) {
-                if (!backend_workspace::delete_workspace_object(services.backend, P::collection, entry.id))
+                if (!backend_workspace::remove_workspace_object(services.backend, P::collection, entry.id))
                     continue;
             }
             if (!local_store::purge_object(services.store, queue, entry.id))
@@ -448,8 +464,9 @@ private:
 
     static Status queue_push_then_fail(local_store::UserStore& store, const std::string& id, std::string error)
     {
-        if (auto queued = enqueue_push(store, P::push_queue, id); !queued)
-            return queued;
+        TRY(enqueue_push(store, P::push_queue, id));
+        if constexpr (!P::reports_unsent_save)
+            return {};
         return std::unexpected(std::move(error));
     }
 

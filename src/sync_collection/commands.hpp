@@ -20,9 +20,12 @@
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
 #include "sync_collection/services.hpp"
+#include "json/read.hpp"
 #include "json/text.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
+
+#include <fmt/format.h>
 
 namespace sync_collection {
 
@@ -69,6 +72,25 @@ command::CommandResult save_record(StoreState context, BackendState backend, typ
     return json::Value(nullptr);
 }
 
+// A collection whose save takes the record as a plain JSON value declares
+// `id_label`: the id is checked first ("deck is missing a string id"), then the
+// record is read ("invalid deck: ..."), before anything is stored.
+template <class P>
+concept SavesPlainJson = requires
+{
+    std::string_view(P::id_label);
+};
+
+template <CollectionPolicy P>
+command::CommandResult save_json_record(StoreState store, BackendState backend, json::Value value)
+{
+    TRY(extract_record_id(value, P::id_label));
+    auto record = json::read_value<typename P::Record>(value);
+    if (!record)
+        return std::unexpected(fmt::format("invalid {}: {}", P::id_label, record.error()));
+    return save_record<P>(std::move(store), std::move(backend), std::move(*record));
+}
+
 template <CollectionPolicy P>
 command::CommandResult delete_record(StoreState context, BackendState backend, std::string id)
 {
@@ -86,7 +108,11 @@ command::CommandEntry list_command()
 template <CollectionPolicy P>
 command::CommandEntry save_command()
 {
-    return command::entry(std::string(P::save_command), command::Execution::async, &save_record<P>, P::record_key);
+    if constexpr (SavesPlainJson<P>)
+        return command::entry(std::string(P::save_command), command::Execution::async, &save_json_record<P>,
+                              P::record_key);
+    else
+        return command::entry(std::string(P::save_command), command::Execution::async, &save_record<P>, P::record_key);
 }
 
 template <CollectionPolicy P>

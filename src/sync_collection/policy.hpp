@@ -22,6 +22,7 @@
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/user_store.hpp"
 #include "sync_collection/names.hpp"
+#include "sync_collection/services.hpp"
 #include "sync_engine/switch.hpp"
 
 #include <algorithm>
@@ -76,6 +77,18 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static bool may_import(const R&) { return true; }
     // Newest first.
     static bool list_before(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
+
+    // Whether a legacy save whose exchange failed (the record stored and
+    // queued for the next list) answers with the failure, or with success.
+    static constexpr bool reports_unsent_save = true;
+
+    // The last step of a list, given its records in list order; `fetched`
+    // when the legacy list read the server's list during this call.
+    static std::expected<std::vector<R>, std::string> finish_list(const Services&, std::vector<R> listed, bool /*v2*/,
+                                                                  bool /*fetched*/)
+    {
+        return listed;
+    }
 
     // One-time store migrations run before every command.
     static std::expected<void, std::string> migrate(local_store::UserStore&) { return {}; }

@@ -11,6 +11,9 @@
 #include "sync_engine/pull.hpp"
 #include "sync_engine/push.hpp"
 #include "sync_engine/switch.hpp"
+#include "text/white_space.hpp"
+
+#include <fmt/format.h>
 
 #include <map>
 #include <memory>
@@ -18,6 +21,16 @@
 namespace sync_collection {
 
 using PendingPushPolicy = local_store::DeclaredRecordPolicy<records::PendingPush>;
+
+std::expected<std::string, std::string> extract_record_id(const json::Value& value, std::string_view label)
+{
+    if (value.is_object()) {
+        auto id = value.find("id");
+        if (id != value.end() && id->is_string() && !text::trim_white_space(id->get_ref<const std::string&>()).empty())
+            return id->get<std::string>();
+    }
+    return std::unexpected(fmt::format("{} is missing a string id", label));
+}
 
 Status enqueue_push(local_store::UserStore& store, std::string_view queue, std::string_view id)
 {

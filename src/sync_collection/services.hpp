@@ -5,6 +5,7 @@
 // when the sync mode changes.
 #include "backend_auth/backend.hpp"
 #include "local_store/user_store.hpp"
+#include "json/value.hpp"
 
 #include <expected>
 #include <mutex>
@@ -22,6 +23,10 @@ struct Services {
     local_store::UserStore& store;
     backend_auth::Backend& backend;
 };
+
+// The id of a record given as a JSON value: an "id" string that is not blank,
+// returned as it stands; otherwise "{label} is missing a string id".
+std::expected<std::string, std::string> extract_record_id(const json::Value& value, std::string_view label);
 
 // Queues the id in the legacy push queue (at most once).
 Status enqueue_push(local_store::UserStore& store, std::string_view queue, std::string_view id);

@@ -111,6 +111,26 @@ export const COMMANDS = {
   folder_expense_save: command<{ expense: JsonRecord }>(),
   folder_expense_delete: command<{ id: string }>(),
 
+  // Flashcards: decks, cards and deck folders.
+  flashcard_decks_list: command<NoArgs, JsonRecord[]>(),
+  flashcard_deck_save: command<{ deck: JsonRecord }>(),
+  flashcard_deck_delete: command<{ id: string }>(),
+  flashcard_cards_list: command<NoArgs, JsonRecord[]>(),
+  flashcard_card_save: command<{ card: JsonRecord }>(),
+  flashcard_card_delete: command<{ id: string }>(),
+  flashcard_folders_list: command<NoArgs, JsonRecord[]>(),
+  flashcard_folder_save: command<{ folder: JsonRecord }>(),
+  flashcard_folder_delete: command<{ id: string }>(),
+
+  // Notifications, automations and their runs.
+  notifications_list: command<NoArgs, JsonRecord[]>(),
+  notification_save: command<{ notification: JsonRecord }>(),
+  notification_delete: command<{ id: string }>(),
+  automations_list: command<NoArgs, JsonRecord[]>(),
+  automation_save: command<{ automation: JsonRecord }>(),
+  automation_delete: command<{ id: string }>(),
+  automation_runs_list: command<{ automationId: string }, JsonRecord[]>(),
+
   // Note collaboration.
   note_collab_open: command<{ noteId: string }>(),
   note_collab_send: command<{ noteId: string; data: string }>(),
