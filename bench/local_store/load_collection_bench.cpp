@@ -6,6 +6,7 @@
 #include "local_store/database.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
+#include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/statement.hpp"
@@ -85,8 +86,9 @@ struct Fixture {
     {
         // The rows are those put_object writes, built in one transaction so
         // that seeding does not pay 10,000 commits.
-        auto db = *local_store::open_local_store(context);
-        auto key = *local_store::load_local_vault_key(context);
+        auto run = *local_store::UserStore::open(context);
+        auto& db = run.connection();
+        auto key = **run.vault_key();
         if (!db.execute("BEGIN"))
             throw std::runtime_error("cannot begin");
         std::mt19937 random(42);
@@ -113,7 +115,7 @@ struct Fixture {
         std::string text = *BenchTaskPolicy::serialize(task);
         std::vector<local_store::SyncObjectRow> rows;
         if (local_store::sealed_text_length(text.size()) > local_store::max_single_row_ciphertext) {
-            rows = *local_store::encrypt_object_chunks(key, db, "tasks", task.id, text, at);
+            rows = *local_store::encrypt_object_chunks(key, "tasks", task.id, text, at);
         } else {
             auto sealed = *local_store::encrypt_object_payload(key, "tasks", task.id, text);
             rows.push_back({"tasks", task.id, sealed.nonce, sealed.ciphertext, std::nullopt, 0,
@@ -133,9 +135,10 @@ struct Fixture {
     // The rows as stored, held in memory for the raw measurement.
     void read_payloads()
     {
-        auto db = *local_store::open_local_store(context);
-        auto select = *db.prepare("SELECT object_id, nonce, ciphertext, chunk_metadata IS NOT NULL FROM sync_objects "
-                                  "WHERE collection = 'tasks' AND nonce != '' ORDER BY object_id");
+        auto store = *local_store::UserStore::open(context);
+        auto select = *store.connection().prepare(
+            "SELECT object_id, nonce, ciphertext, chunk_metadata IS NOT NULL FROM sync_objects "
+            "WHERE collection = 'tasks' AND nonce != '' ORDER BY object_id");
         while (*select.step()) {
             Payload payload{*select.text(0), *select.text(1), *select.text(2)};
             if (*select.integer(3)) {
@@ -169,7 +172,8 @@ void BM_LoadCollection(benchmark::State& state)
 {
     auto& f = fixture();
     for (auto _ : state) {
-        auto tasks = local_store::load_collection<BenchTaskPolicy>(f.context, "tasks");
+        auto store = *local_store::UserStore::open(f.context);
+        auto tasks = local_store::load_collection<BenchTaskPolicy>(store, "tasks");
         if (!tasks || tasks->size() != record_count)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(tasks);
@@ -180,7 +184,8 @@ void BM_LoadCollection(benchmark::State& state)
 void BM_RawDecryptAndParse(benchmark::State& state)
 {
     auto& f = fixture();
-    auto key = *local_store::load_local_vault_key(f.context);
+    auto store = *local_store::UserStore::open(f.context);
+    auto key = **store.vault_key();
     for (auto _ : state) {
         std::vector<BenchTask> tasks;
         for (const auto& payload : f.plain) {
@@ -207,7 +212,8 @@ void BM_ReadRowsOnly(benchmark::State& state)
 {
     auto& f = fixture();
     for (auto _ : state) {
-        auto db = *local_store::open_local_store(f.context);
+        auto store = *local_store::UserStore::open(f.context);
+        auto& db = store.connection();
         (void)db.execute("PRAGMA temp_store = MEMORY");
         auto select = *db.prepare("SELECT object_id, nonce, ciphertext, chunk_metadata, deleted FROM sync_objects "
                                   "WHERE collection = ?1 ORDER BY client_updated_at DESC, updated_at DESC");

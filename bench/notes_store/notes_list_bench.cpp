@@ -9,10 +9,10 @@
 #include "command/command.hpp"
 #include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/database.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
+#include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
 #include "notes_store/commands.hpp"
 #include "notes_store/notes.hpp"
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -71,8 +72,17 @@ public:
     }
     ~Fixture() { std::filesystem::remove_all(folder_); }
 
-    const local_store::StoreContext& store() const { return *store_; }
-    notes_store::NotesServices services() const { return {*store_, *backend_, {}}; }
+    // The store opened anew, as each command opens it.
+    local_store::UserStore& store()
+    {
+        auto opened = local_store::UserStore::open(*store_);
+        if (!opened)
+            std::abort();
+        run_.reset();
+        run_.emplace(std::move(*opened));
+        return *run_;
+    }
+    notes_store::NotesServices services() { return {store(), *backend_, {}}; }
     command::CommandReply notes_list()
     {
         static const auto entries = notes_store::commands();
@@ -84,10 +94,11 @@ private:
     // open the store 5,000 times.
     void fill()
     {
-        auto key = local_store::load_local_vault_key(*store_);
-        auto connection = local_store::open_local_store(*store_);
-        if (!key || !connection)
+        auto& run = store();
+        auto key = run.vault_key();
+        if (!key)
             std::abort();
+        auto* connection = &run.connection();
         auto transaction = sqlite::Transaction::begin(*connection);
         if (!transaction)
             std::abort();
@@ -96,13 +107,12 @@ private:
             auto text = json::write_text(note);
             std::vector<local_store::SyncObjectRow> rows;
             if (index % large_every == 0) {
-                auto chunked =
-                    local_store::encrypt_object_chunks(*key, *connection, "notes", note.id, text, note.updatedAt);
+                auto chunked = local_store::encrypt_object_chunks(**key, "notes", note.id, text, note.updatedAt);
                 if (!chunked)
                     std::abort();
                 rows = std::move(*chunked);
             } else {
-                auto sealed = local_store::encrypt_object_payload(*key, "notes", note.id, text);
+                auto sealed = local_store::encrypt_object_payload(**key, "notes", note.id, text);
                 if (!sealed)
                     std::abort();
                 rows.push_back({"notes", note.id, sealed->nonce, sealed->ciphertext, std::nullopt, 0,
@@ -118,6 +128,7 @@ private:
 
     std::filesystem::path folder_;
     std::shared_ptr<local_store::StoreContext> store_;
+    std::optional<local_store::UserStore> run_;
     std::shared_ptr<backend_auth::Backend> backend_;
     command::ManagedState state_;
     command::AppHandle app_;

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "local_store/database.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/random.hpp"
+#include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
 #include "sqlite/transaction.hpp"
 #include "json/write.hpp"
@@ -34,18 +34,18 @@ records::Task sample_task(int index)
     return task;
 }
 
-void store_sample_tasks(const local_store::StoreContext& store, int count)
+void store_sample_tasks(local_store::UserStore& store, int count)
 {
-    auto key = local_store::load_local_vault_key(store);
-    auto connection = local_store::open_local_store(store);
-    if (!key || !connection)
+    auto key = store.vault_key();
+    if (!key)
         std::abort();
+    auto* connection = &store.connection();
     auto transaction = sqlite::Transaction::begin(*connection);
     if (!transaction)
         std::abort();
     for (int index = 0; index < count; ++index) {
         auto task = sample_task(index);
-        auto sealed = local_store::encrypt_object_payload(*key, "tasks", task.id, json::write_text(task));
+        auto sealed = local_store::encrypt_object_payload(**key, "tasks", task.id, json::write_text(task));
         if (!sealed)
             std::abort();
         local_store::SyncObjectRow row{"tasks",

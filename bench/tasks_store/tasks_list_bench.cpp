@@ -11,6 +11,7 @@
 #include "command/command.hpp"
 #include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
+#include "local_store/user_store.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "support/sample_tasks.hpp"
 #include "sync_collection/commands.hpp"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -41,14 +43,23 @@ public:
         state_.manage(store_);
         state_.manage(backend_);
         app_.state = &state_;
-        if (auto migrated = tasks_store::run_tasks_migrations(*store_); !migrated)
+        if (auto migrated = tasks_store::run_tasks_migrations(store()); !migrated)
             std::abort();
-        bench::store_sample_tasks(*store_, task_count);
+        bench::store_sample_tasks(store(), task_count);
     }
     ~Fixture() { std::filesystem::remove_all(folder_); }
 
-    const local_store::StoreContext& store() const { return *store_; }
-    sync_collection::Services services() const { return {*store_, *backend_}; }
+    // The store opened anew, as each command opens it.
+    local_store::UserStore& store()
+    {
+        auto opened = local_store::UserStore::open(*store_);
+        if (!opened)
+            std::abort();
+        run_.reset();
+        run_.emplace(std::move(*opened));
+        return *run_;
+    }
+    sync_collection::Services services() { return {store(), *backend_}; }
     command::CommandReply tasks_list()
     {
         static const auto entries = sync_collection::collection_commands<tasks_store::TasksPolicy>();
@@ -59,6 +70,7 @@ private:
     std::filesystem::path folder_;
     std::shared_ptr<local_store::StoreContext> store_;
     std::shared_ptr<backend_auth::Backend> backend_;
+    std::optional<local_store::UserStore> run_;
     command::ManagedState state_;
     command::AppHandle app_;
     json::Value args_ = json::Value::object();

@@ -20,7 +20,7 @@
 #include "app/managed_state_setup.hpp"
 #include "command/app_handle.hpp"
 #include "command/command.hpp"
-#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
 #include "support/sample_tasks.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
@@ -62,10 +62,10 @@ int main(int argc, char** argv)
 
     command::ManagedState state;
     app::register_managed_state(state);
-    const local_store::StoreContext& store = *state.find<local_store::StoreContext>();
-    if (!tasks_store::run_tasks_migrations(store))
+    auto store = local_store::UserStore::open(*state.find<local_store::StoreContext>());
+    if (!store || !tasks_store::run_tasks_migrations(*store))
         return 1;
-    bench::store_sample_tasks(store, count);
+    bench::store_sample_tasks(*store, count);
 
     command::AppHandle app;
     app.state = &state;

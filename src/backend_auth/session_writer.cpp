@@ -63,4 +63,15 @@ std::expected<std::string, std::string> store_renewed_session(Backend& backend, 
     return write_session(backend, session, false);
 }
 
+std::expected<void, std::string> end_refused_session(Backend& backend, std::string_view sent_refresh_token)
+{
+    std::lock_guard lock(backend.session_lock());
+    auto current = read_secret(backend.store(), backend_refresh_token_entry);
+    if (!current)
+        return std::unexpected(current.error());
+    if (!*current || **current != sent_refresh_token)
+        return {};
+    return clear_backend_session_locked(backend);
+}
+
 }  // namespace backend_auth

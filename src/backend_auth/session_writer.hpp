@@ -25,4 +25,9 @@ std::expected<std::string, std::string> store_new_session(Backend& backend,
 std::expected<std::string, std::string> store_renewed_session(Backend& backend, std::string_view sent_refresh_token,
                                                               const records::BackendAuthResponse& session);
 
+// The local sign-out after the backend refused a renewal, made only while the
+// stored refresh token is still the one the renewal sent: a session signed in
+// meanwhile is another's, and stays.
+std::expected<void, std::string> end_refused_session(Backend& backend, std::string_view sent_refresh_token);
+
 }  // namespace backend_auth

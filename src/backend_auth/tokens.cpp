@@ -37,8 +37,8 @@ std::expected<std::string, std::string> refresh_backend_session(Backend& backend
     if (!response)
         return std::unexpected(response.error());
     if (response->status < 200 || response->status > 299) {
-        if (auto cleared = clear_backend_session(backend); !cleared)
-            return std::unexpected(cleared.error());
+        if (auto ended = end_refused_session(backend, **refresh_token); !ended)
+            return std::unexpected(ended.error());
         return std::unexpected(
             fmt::format("Session refresh failed with status {}", http::status_text(response->status)));
     }

@@ -122,6 +122,26 @@ TEST_F(TokensTest, MainThreadSignOutNeverWaitsForARenewalOnTheNetwork)
     EXPECT_TRUE(session_entries_gone());
 }
 
+TEST_F(TokensTest, RefusedRenewalOfAnEarlierSessionLeavesANewerOneSignedIn)
+{
+    auto earlier = signed_in();
+    server.revoke_refresh_tokens();
+    server.delay_next("/v1/auth/refresh", 300ms);
+    std::expected<std::string, std::string> renewed;
+    std::thread renewal([&] { renewed = backend_auth::refresh_rejected_access_token(*backend, earlier.access_token); });
+    for (int i = 0; i < 500 && server.count("POST", "/v1/auth/refresh") == 0; ++i)
+        std::this_thread::sleep_for(2ms);
+    // Signed in again while the refused renewal is on its way back.
+    auto newer = server.issue_session(earlier.user_id);
+    set_secret(backend_access_token_entry, newer.access_token);
+    set_secret(backend_refresh_token_entry, newer.refresh_token);
+    renewal.join();
+    EXPECT_EQ(renewed.error(), "Session refresh failed with status 401 Unauthorized");
+    EXPECT_EQ(secret(backend_refresh_token_entry), newer.refresh_token);
+    EXPECT_EQ(secret(backend_access_token_entry), newer.access_token);
+    EXPECT_EQ(secret(backend_user_id_entry), earlier.user_id);
+}
+
 TEST_F(TokensTest, SignOutDuringARenewalIsNotUndone)
 {
     auto session = signed_in();

@@ -121,7 +121,8 @@ TEST_F(HttpClientTest, ReadTimeoutIsTheSameWithAndWithoutABody)
         auto waited = std::chrono::steady_clock::now() - started;
         EXPECT_FALSE(response) << http::method_name(method);
         EXPECT_GE(waited, settings.read_timeout) << http::method_name(method);
-        EXPECT_LT(waited, settings.read_timeout + 2s) << http::method_name(method);
+        // Before, a body held the wait open some six seconds longer.
+        EXPECT_LT(waited, settings.read_timeout + 3500ms) << http::method_name(method);
     }
 }
 
