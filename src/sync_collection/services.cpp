@@ -15,9 +15,6 @@
 
 #include <fmt/format.h>
 
-#include <map>
-#include <memory>
-
 namespace sync_collection {
 
 using PendingPushPolicy = local_store::DeclaredRecordPolicy<records::PendingPush>;
@@ -58,17 +55,8 @@ std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store
 
 std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker)
 {
-    // One lock per store file and import, made on first use and kept for the process.
-    static std::mutex registry_lock;
-    static std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> registry;
-    const auto key = store.path().string() + '\n' + std::string(import_marker);
-    std::unique_lock registry_held(registry_lock);
-    auto& lock = registry[key];
-    if (!lock)
-        lock = std::make_unique<std::mutex>();
-    std::mutex& held = *lock;
-    registry_held.unlock();
-    return std::unique_lock(held);
+    // The store's per-file locks, under the marker's name: no collection is named like one.
+    return store.lock_sync(import_marker);
 }
 
 Status push_dirty(const Services& services, std::string_view collection)
