@@ -1,12 +1,13 @@
 #include "local_store/collection_loader.hpp"
 
 #include "local_store/object_reader.hpp"
+#include "local_store/row_reader.hpp"
 #include "local_store/user_store.hpp"
+#include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
 #include <cstdio>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace local_store {
 namespace {
@@ -54,10 +55,8 @@ public:
         if (!deleted)
             return std::unexpected(deleted.error());
 
-        if (*deleted) {
-            tombstoned_.emplace(*id);
+        if (*deleted)
             return {};
-        }
         if (!*metadata)
             return take_plain(*id, *nonce, *ciphertext);
         if (const auto* child = std::get_if<ChunkChild>(&**metadata))
@@ -69,7 +68,7 @@ public:
     std::expected<void, std::string> settle_chunk_groups()
     {
         for (auto& [parent_id, children] : groups_) {
-            if (plain_.contains(parent_id) || tombstoned_.contains(parent_id))
+            if (TRY(parent_is_whole_or_deleted(parent_id)))
                 continue;
             // A key that cannot be had is a failure of the whole load, not of every row.
             auto key = store_.vault_key();
@@ -89,10 +88,21 @@ public:
     std::size_t unreadable() const { return unreadable_; }
 
 private:
+    // Chunks whose parent row is a plain row or a tombstone are left over
+    // from an earlier version of the object. Asked per group, not per row:
+    // chunked objects are few.
+    std::expected<bool, std::string> parent_is_whole_or_deleted(const std::string& parent_id)
+    {
+        auto found = TRY((rows::select_first<bool, bool>(
+            store_.connection(),
+            "SELECT deleted = 1 OR chunk_metadata IS NULL FROM sync_objects WHERE collection = ?1 AND object_id = ?2",
+            collection_, parent_id)));
+        return found && *found;
+    }
+
     std::expected<void, std::string> take_plain(std::string_view id, std::string_view nonce,
                                                 std::string_view ciphertext)
     {
-        plain_.emplace(id);
         // A key that cannot be had is a failure of the whole load, not of every row.
         auto vault_key = store_.vault_key();
         if (!vault_key)
@@ -107,8 +117,6 @@ private:
     UserStore& store_;
     std::string_view collection_;
     const std::function<bool(std::string_view)>& accept_;
-    std::unordered_set<std::string> plain_;
-    std::unordered_set<std::string> tombstoned_;
     std::unordered_map<std::string, std::vector<StoredObjectRow>> groups_;
     std::size_t unreadable_ = 0;
     std::string plaintext_;
@@ -116,6 +124,13 @@ private:
 };
 
 }  // namespace
+
+std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection)
+{
+    auto count = TRY((rows::select_first<std::int64_t, std::int64_t>(
+        store.connection(), "SELECT COUNT(*) FROM sync_objects WHERE collection = ?1", collection)));
+    return count ? static_cast<std::size_t>(*count) : 0;
+}
 
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept)

@@ -24,11 +24,19 @@ class UserStore;
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept);
 
+// The number of the collection's rows, chunk rows and tombstones included:
+// enough room for every record it holds.
+std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection);
+
 template <PayloadPolicy P>
 std::expected<std::vector<typename P::Record>, std::string> load_collection(UserStore& store,
                                                                             std::string_view collection)
 {
     std::vector<typename P::Record> records;
+    auto room = count_rows(store, collection);
+    if (!room)
+        return std::unexpected(room.error());
+    records.reserve(*room);
     auto scanned = scan_collection(store, collection, [&records](std::string_view text) {
         auto record = P::parse(text);
         if (!record)
