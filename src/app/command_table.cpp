@@ -10,8 +10,10 @@
 #include "backend_auth/commands.hpp"
 #include "categories_store/categories.hpp"
 #include "changelog/commands.hpp"
+#include "finance_store/commands.hpp"
 #include "flashcards_store/flashcards.hpp"
 #include "folders_store/folders.hpp"
+#include "habits_store/habits.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
@@ -53,6 +55,8 @@ std::vector<CommandEntry> application_commands()
         sync_collection::collection_commands<task_overlays_store::TaskOverlaysPolicy>(),
         sync_collection::collection_commands<categories_store::CategoriesPolicy>(),
         sync_collection::collection_commands<zones_store::ZonesPolicy>(),
+        sync_collection::collection_commands<habits_store::HabitsPolicy>(),
+        finance_store::commands(),
         notes_store::commands(),
         sync_collection::collection_commands<notes_store::NoteFoldersPolicy>(),
         note_files::commands(),

@@ -260,6 +260,10 @@ struct Codec<F> {
             out = static_cast<F>(tree::signed_integer(value));
             return {};
         case tree::Kind::floating:
+            // Text never reads as a number out of range; a value built in
+            // memory may hold one, which the writer could only write as null.
+            if (!std::isfinite(tree::floating(value)))
+                return invalid_value(describe::floating(tree::floating(value)), "a finite number");
             out = static_cast<F>(tree::floating(value));
             return {};
         default:

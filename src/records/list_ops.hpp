@@ -35,6 +35,20 @@ void remove_by_key(std::vector<Entry>& list, std::string_view key, KeyOf key_of 
     std::erase_if(list, [&](const Entry& entry) { return std::string_view(std::invoke(key_of, entry)) == key; });
 }
 
+// Replaces the first entry whose key equals the new entry's, in its place, or
+// appends the entry when none has that key.
+template <class Entry, class KeyOf = IdOf>
+void replace_first_or_append(std::vector<Entry>& list, Entry entry, KeyOf key_of = {})
+{
+    const std::string_view key = std::invoke(key_of, entry);
+    auto found = std::ranges::find_if(
+        list, [&](const Entry& existing) { return std::string_view(std::invoke(key_of, existing)) == key; });
+    if (found == list.end())
+        list.push_back(std::move(entry));
+    else
+        *found = std::move(entry);
+}
+
 inline void remove_by_key(std::vector<std::string>& list, std::string_view key)
 {
     remove_by_key(list, key, std::identity{});

@@ -320,6 +320,9 @@ private:
         if (!local)
             return std::unexpected(local.error());
         if (remote.authoritative) {
+            // A sign-out while the queues went out leaves the list to nobody:
+            // nothing is pruned for a user who has gone.
+            TRY(services.store.ensure_same_user());
             auto kept = purge_absent(services.store, std::move(*local), remote.records, horizon);
             if (!kept)
                 return std::unexpected(kept.error());

@@ -94,6 +94,25 @@ export const COMMANDS = {
   note_folder_delete: command<{ id: string }>(),
   note_files_sync: command<{ noteId: string; attachmentIds: string[] }>(),
 
+  // Habits.
+  habits_list: command<NoArgs, JsonRecord[]>(),
+  habit_save: command<{ habit: JsonRecord }>(),
+  habit_delete: command<{ id: string }>(),
+
+  // The finance document, loaded whole and edited by part.
+  finance_load: command<NoArgs, JsonRecord>(),
+  finance_replace: command<{ data: JsonRecord }>(),
+  finance_account_save: command<{ account: JsonRecord }>(),
+  finance_account_delete: command<{ id: string }>(),
+  finance_transaction_save: command<{ transaction: JsonRecord }>(),
+  finance_transaction_delete: command<{ id: string }>(),
+  finance_goal_save: command<{ goal: JsonRecord }>(),
+  finance_goal_delete: command<{ id: string }>(),
+  finance_budget_save: command<{ budget: JsonRecord }>(),
+  finance_budget_delete: command<{ name: string }>(),
+  finance_snapshot_save: command<{ snapshot: JsonRecord }>(),
+  finance_snapshot_delete: command<{ id: string }>(),
+
   // Folders (projects) and what they gather.
   folders_list: command<NoArgs, JsonRecord[]>(),
   folder_save: command<{ folder: JsonRecord }>(),

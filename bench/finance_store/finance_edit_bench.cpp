@@ -1,0 +1,183 @@
+// One finance edit on a document of 5,000 transactions, as a command makes it
+// while signed out (load, edit, seal, store, and the import and push that
+// fail at once), against the raw work of reading the same document: decrypting
+// its stored payload and parsing it. The ratio of this run is printed at the end.
+//
+//   bench_finance_store            full run
+//   bench_finance_store --short    a few seconds, to check that everything still runs
+#include "finance_store/finance.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/user_store.hpp"
+#include "local_store/vault.hpp"
+#include "platform/credentials/memory_credential_store.hpp"
+#include "sqlite/statement.hpp"
+#include "json/read.hpp"
+#include "json/write.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+using records::FinanceData;
+
+constexpr int transaction_count = 5'000;
+
+FinanceData make_document()
+{
+    std::mt19937 random(7);
+    static const char* merchants[] = {"Bakery", "Rent", "Grocer", "Cinema", "Fuel", "Pharmacy", "Books", "Salary"};
+    FinanceData document;
+    for (int i = 0; i < transaction_count; ++i) {
+        records::Transaction transaction{.id = "tx-" + std::to_string(i),
+                                         .merchant = merchants[random() % 8],
+                                         .category = i % 3 ? "Food" : "Home",
+                                         .account = "",
+                                         .tags = {"monthly"},
+                                         .date =
+                                             "2024-" + std::to_string(1 + i % 12) + "-" + std::to_string(1 + i % 28),
+                                         .amount = static_cast<double>(random() % 100'000) / 100,
+                                         .kind = i % 10 ? "expense" : "income"};
+        if (i % 7 == 0)
+            transaction.note = "split with a friend";
+        document.transactions.push_back(std::move(transaction));
+    }
+    for (int i = 0; i < 40; ++i)
+        document.entries.push_back({.id = "entry-" + std::to_string(i),
+                                    .merchant = merchants[i % 8],
+                                    .amount = 9.99 + i,
+                                    .cadence = "monthly",
+                                    .nextCharge = "2024-06-01",
+                                    .category = "Bills"});
+    return document;
+}
+
+struct Fixture {
+    Fixture()
+        : folder(make_folder())
+        , context(folder / "data", std::make_shared<platform::credentials::MemoryCredentialStore>())
+        , backend(context.credentials)
+    {
+        auto store = open();
+        if (!finance_store::save_finance({store, backend}, make_document()))
+            throw std::runtime_error("cannot store the document");
+        auto select = *store.connection().prepare(
+            "SELECT nonce, ciphertext FROM sync_objects WHERE collection = 'finance' AND object_id = 'root'");
+        if (!*select.step())
+            throw std::runtime_error("no stored document");
+        nonce = *select.text(0);
+        ciphertext = *select.text(1);
+        key = *local_store::load_local_vault_key(store);
+    }
+    ~Fixture() { std::filesystem::remove_all(folder); }
+
+    local_store::UserStore open() { return *local_store::UserStore::open(context); }
+
+    static std::filesystem::path make_folder()
+    {
+        char pattern[] = "/tmp/zintra-bench-XXXXXX";
+        return mkdtemp(pattern);
+    }
+
+    std::filesystem::path folder;
+    local_store::StoreContext context;
+    backend_auth::Backend backend;
+    std::string nonce, ciphertext;
+    std::optional<local_store::VaultKey> key;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+void BM_FinanceEdit(benchmark::State& state)
+{
+    auto& f = fixture();
+    int round = 0;
+    for (auto _ : state) {
+        auto store = f.open();
+        finance_store::Services run{store, f.backend};
+        auto lock = store.lock_sync(finance_store::collection);
+        auto document = finance_store::load_finance(run);
+        if (!document || document->transactions.size() != transaction_count) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        document->transactions[static_cast<std::size_t>(round++ % transaction_count)].amount += 1;
+        if (!finance_store::save_finance(run, *document))
+            state.SkipWithError("save failed");
+    }
+}
+
+void BM_RawDecryptAndParse(benchmark::State& state)
+{
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto text = local_store::decrypt_object_payload(*f.key, "finance", "root", f.nonce, f.ciphertext);
+        auto document = json::read_text<FinanceData>(*text);
+        if (!document || document->transactions.size() != transaction_count)
+            state.SkipWithError("raw read failed");
+        benchmark::DoNotOptimize(document);
+    }
+}
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // The fastest repetition: the others lost time to whatever else the machine ran.
+        for (const auto& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
+                continue;
+            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            auto [slot, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
+            if (!added && seconds < slot->second)
+                slot->second = seconds;
+        }
+    }
+    const std::map<std::string, double>& seconds() const { return seconds_; }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+}  // namespace
+
+BENCHMARK(BM_RawDecryptAndParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FinanceEdit)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // Five repetitions unless told otherwise; --short runs each once, briefly.
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char short_time[] = "--benchmark_min_time=0.02";
+    std::vector<char*> args(argv, argv + argc);
+    auto short_flag =
+        std::find_if(args.begin(), args.end(), [](char* arg) { return std::strcmp(arg, "--short") == 0; });
+    if (short_flag != args.end())
+        *short_flag = short_time;
+    else
+        args.insert(args.begin() + 1, repetitions);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.seconds().size() == 2) {
+        double edit = reporter.seconds().at("BM_FinanceEdit"), raw = reporter.seconds().at("BM_RawDecryptAndParse");
+        std::printf("\nfinance edit of %d transactions: %.2f ms, raw decrypt and parse %.2f ms; time ratio %.2f\n",
+                    transaction_count, edit * 1e3, raw * 1e3, edit / raw);
+    }
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "finance_store/commands.hpp"
+
+#include "backend_auth/backend.hpp"
+#include "finance_store/finance.hpp"
+#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
+#include "records/list_ops.hpp"
+#include "result/try.hpp"
+#include "json/write.hpp"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace finance_store {
+namespace {
+
+using records::FinanceData;
+using StoreState = command::State<local_store::StoreContext>;
+using BackendState = command::State<backend_auth::Backend>;
+
+// A budget has no id: its name is its key.
+struct BudgetName {
+    const std::string& operator()(const records::Budget& budget) const { return budget.name; }
+};
+
+template <auto List>
+using Element = typename std::remove_cvref_t<decltype(std::declval<FinanceData&>().*List)>::value_type;
+
+// Opens the signed-in user's store for one command and runs the flow on it,
+// holding the document's lock throughout, so that a concurrent command's load
+// waits for this one's save.
+template <class Flow>
+auto locked_run(const StoreState& context, const BackendState& backend, Flow&& flow)
+    -> decltype(flow(std::declval<const Services&>()))
+{
+    auto store = TRY(local_store::UserStore::open(*context));
+    auto lock = store.lock_sync(collection);
+    return flow(Services{store, *backend});
+}
+
+template <class Edit>
+command::CommandResult edit_document(const StoreState& store, const BackendState& backend, Edit&& edit)
+{
+    TRY(locked_run(store, backend, [&](const Services& run) -> Status {
+        auto document = TRY(load_finance(run));
+        edit(document);
+        return save_finance(run, document);
+    }));
+    return json::Value(nullptr);
+}
+
+template <auto List, class KeyOf = records::IdOf>
+command::CommandResult save_record(StoreState store, BackendState backend, Element<List> record)
+{
+    return edit_document(store, backend, [&](FinanceData& document) {
+        records::replace_first_or_append(document.*List, std::move(record), KeyOf{});
+    });
+}
+
+template <auto List, class KeyOf = records::IdOf>
+command::CommandResult delete_records(StoreState store, BackendState backend, std::string key)
+{
+    return edit_document(store, backend,
+                         [&](FinanceData& document) { records::remove_by_key(document.*List, key, KeyOf{}); });
+}
+
+command::CommandResult finance_replace(StoreState store, BackendState backend, FinanceData data)
+{
+    TRY(locked_run(store, backend, [&](const Services& run) { return save_finance(run, data); }));
+    return json::Value(nullptr);
+}
+
+command::TextResult finance_load(StoreState store, BackendState backend)
+{
+    auto loaded = TRY(locked_run(store, backend, [](const Services& run) { return load_finance(run); }));
+    return json::Text{json::write_text(loaded)};
+}
+
+}  // namespace
+
+std::vector<command::CommandEntry> commands()
+{
+    using command::entry;
+    using command::Execution;
+    return {
+        entry("finance_load", Execution::async, &finance_load),
+        entry("finance_replace", Execution::async, &finance_replace, "data"),
+        entry("finance_account_save", Execution::async, &save_record<&FinanceData::accounts>, "account"),
+        entry("finance_account_delete", Execution::async, &delete_records<&FinanceData::accounts>, "id"),
+        entry("finance_transaction_save", Execution::async, &save_record<&FinanceData::transactions>, "transaction"),
+        entry("finance_transaction_delete", Execution::async, &delete_records<&FinanceData::transactions>, "id"),
+        entry("finance_goal_save", Execution::async, &save_record<&FinanceData::goals>, "goal"),
+        entry("finance_goal_delete", Execution::async, &delete_records<&FinanceData::goals>, "id"),
+        entry("finance_budget_save", Execution::async, &save_record<&FinanceData::budgets, BudgetName>, "budget"),
+        entry("finance_budget_delete", Execution::async, &delete_records<&FinanceData::budgets, BudgetName>, "name"),
+        entry("finance_snapshot_save", Execution::async, &save_record<&FinanceData::snapshots>, "snapshot"),
+        entry("finance_snapshot_delete", Execution::async, &delete_records<&FinanceData::snapshots>, "id"),
+    };
+}
+
+}  // namespace finance_store

@@ -1,0 +1,49 @@
+#include "habits_store/habits.hpp"
+
+#include "local_store/meta.hpp"
+#include "records/text.hpp"
+#include "result/try.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace habits_store {
+
+records::Habit normalize_habit(records::Habit habit)
+{
+    if (records::is_blank(habit.timeOfDay))
+        habit.timeOfDay = "anytime";
+    if (!(std::isfinite(habit.target) && habit.target > 0))
+        habit.target = 1.0;
+    for (auto& [date, entry] : habit.entries) {
+        if (entry.date != date)
+            entry.date = date;
+    }
+    return habit;
+}
+
+records::Habit merge_habit_with_stored(const records::Habit& habit, const std::vector<records::Habit>& stored)
+{
+    auto counterpart = std::ranges::find_if(stored, [&](const records::Habit& other) { return other.id == habit.id; });
+    records::Habit merged = habit;
+    if (counterpart == stored.end())
+        return merged;
+    if (habit.updatedAt < counterpart->updatedAt) {
+        for (const auto& [date, theirs] : counterpart->entries) {
+            auto [mine, inserted] = merged.entries.try_emplace(date, theirs);
+            if (!inserted && theirs.completedAt.value_or(0) > mine->second.completedAt.value_or(0))
+                mine->second = theirs;
+        }
+    }
+    merged.updatedAt = sync_collection::one_past(std::max(habit.updatedAt, counterpart->updatedAt));
+    return merged;
+}
+
+std::expected<void, std::string> run_habits_migration(local_store::UserStore& store)
+{
+    if (TRY(local_store::has_sync_meta_key(store, migration_marker)))
+        return {};
+    return local_store::set_sync_meta_flag(store, migration_marker);
+}
+
+}  // namespace habits_store

@@ -1,0 +1,61 @@
+#pragma once
+// Habits: the collection's policy (its commands are the generic ones), the normaliser that every stored, fetched
+// and saved habit passes, and the merge of a habit's day entries with a newer
+// copy of it.
+#include "records/habit.hpp"
+#include "sync_collection/collection.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace habits_store {
+
+inline constexpr std::string_view migration_marker = "migration.habits.v1";
+
+// A target that is not a finite positive number becomes 1, a blank time of
+// day "anytime", and every entry's date its key.
+records::Habit normalize_habit(records::Habit habit);
+
+// The habit with the day entries of its first same-id counterpart merged in
+// when that counterpart is strictly newer (a day the habit lacks, or one
+// completed later there), stamped one past both copies whenever a
+// counterpart exists.
+records::Habit merge_habit_with_stored(const records::Habit& habit, const std::vector<records::Habit>& stored);
+
+// Records the one-time marker of the habits store.
+std::expected<void, std::string> run_habits_migration(local_store::UserStore& store);
+
+// Local habits written this long before a fetch began are taken for deleted
+// elsewhere when the server no longer lists them.
+inline constexpr std::int64_t purge_slack_ms = 60'000;
+
+struct HabitsPolicy : sync_collection::DeclaredCollection<records::Habit> {
+    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
+    static constexpr bool remote_wins_merge_ties = true;
+    static constexpr bool queues_local_newer = true;
+    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
+    static constexpr auto prune = sync_collection::PruneRule::policy_decides;
+
+    static records::Habit normalize(records::Habit habit) { return normalize_habit(std::move(habit)); }
+    static std::expected<void, std::string> migrate(local_store::UserStore& store)
+    {
+        return run_habits_migration(store);
+    }
+    // A habit whose write the server has not acknowledged, or that was written
+    // while the server's list was on its way, is not one deleted elsewhere.
+    static bool keep_when_absent(const records::Habit& habit, bool queued, std::int64_t horizon)
+    {
+        return queued || habit.updatedAt >= sync_collection::saturating_sub(horizon, purge_slack_ms);
+    }
+    static records::Habit stamp_for_push(records::Habit habit, const std::vector<records::Habit>& remote)
+    {
+        return merge_habit_with_stored(habit, remote);
+    }
+};
+
+using Habits = sync_collection::SyncedCollection<HabitsPolicy>;
+
+}  // namespace habits_store

@@ -1,0 +1,157 @@
+// Habits through the command table: offline, between two devices, and with
+// the server failing or signing the user out in the middle of a list.
+#include "devices/collection_device.hpp"
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "habits_store/habits.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Device = devices::Device<habits_store::HabitsPolicy>;
+
+json::Value habit(const std::string& id, std::int64_t updated_at)
+{
+    return {{"id", id},
+            {"title", "Read"},
+            {"description", "ten pages"},
+            {"kind", "quantity"},
+            {"target", 10.0},
+            {"unit", "pages"},
+            {"timeOfDay", "evening"},
+            {"schedule", {{"kind", "weekdays"}, {"weekdays", {7, -1, 3, 3}}}},
+            {"reminder", {{"enabled", true}, {"time", "21:30"}}},
+            {"entries",
+             {{"2024-05-01", {{"date", "2024-05-01"}, {"value", 12.5}, {"status", "done"}, {"completedAt", 5}}},
+              {"2024-05-02", {{"date", "2024-05-02"}, {"value", 0.0}, {"status", "skipped"}, {"note", "ill"}}}}},
+            {"createdAt", 1},
+            {"updatedAt", updated_at}};
+}
+
+TEST(HabitsOffline, EntriesSchedulesAndRemindersRoundTripAndSavesAreNormalised)
+{
+    Device device;
+    EXPECT_EQ(device.invoke("habit_save", {{"habit", habit("a", 10)}}).error(), "Sign in to cloud sync first");
+    auto blank = habit("b", 20);
+    blank["timeOfDay"] = "  ";
+    blank["target"] = 0;
+    EXPECT_FALSE(device.invoke("habit_save", {{"habit", blank}}));
+
+    auto listed = device.ok("habits_list");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[1], habit("a", 10));
+    EXPECT_EQ(listed[0]["timeOfDay"], "anytime");
+    EXPECT_EQ(listed[0]["target"], 1.0);
+
+    EXPECT_FALSE(device.invoke("habit_delete", {{"id", "b"}}));
+    EXPECT_EQ(device.ids("habits_list"), std::vector<std::string>{"a"});
+}
+
+TEST(HabitsOffline, BlankIdsAreRefusedBeforeAnythingIsStoredOrSent)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    server.clear_requests();
+    for (std::string id : {"", "  "}) {
+        EXPECT_EQ(device.invoke("habit_save", {{"habit", habit(id, 1)}}).error(), "habit is missing a string id");
+        EXPECT_EQ(device.invoke("habit_delete", {{"id", id}}).error(), "habit is missing a string id");
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(device.objects("habits"), 0);
+}
+
+TEST(HabitsSynced, HabitsReachTheOtherDeviceWithTheirEntriesAndDeletesFollow)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device laptop(server, user);
+    Device desktop(server, user);
+    EXPECT_EQ(laptop.ok("habits_list"), json::Value::array()) << "the one-time import runs here";
+    EXPECT_EQ(laptop.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
+    auto on_server = server.object(user, "habits", "h");
+    ASSERT_TRUE(on_server);
+    EXPECT_EQ(on_server->data["updatedAt"], 10) << "the server had no copy to stamp past";
+
+    auto listed = desktop.ok("habits_list");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], habit("h", 10));
+
+    // The desktop ticks another day; the laptop, behind, saves an edit of its own.
+    auto ticked = habit("h", 30);
+    ticked["entries"]["2024-05-03"] = {{"date", "2024-05-03"}, {"value", 10.0}, {"completedAt", 29}};
+    EXPECT_EQ(desktop.ok("habit_save", {{"habit", ticked}}), nullptr);
+    auto renamed = habit("h", 20);
+    renamed["title"] = "Read more";
+    EXPECT_EQ(laptop.ok("habit_save", {{"habit", renamed}}), nullptr);
+    auto merged = server.object(user, "habits", "h")->data;
+    EXPECT_EQ(merged["title"], "Read more");
+    EXPECT_EQ(merged["updatedAt"], 32) << "stamped past the server's copy";
+    EXPECT_TRUE(merged["entries"].contains("2024-05-03")) << "the day ticked elsewhere is kept";
+
+    EXPECT_EQ(desktop.ok("habit_delete", {{"id", "h"}}), nullptr);
+    EXPECT_EQ(laptop.ids("habits_list"), std::vector<std::string>{});
+    EXPECT_EQ(laptop.objects("habits"), 0) << "deleted on the server, so gone from this store too";
+}
+
+TEST(HabitsSynced, AnUnsyncedHabitSurvivesAListAgainstAServerThatLacksIt)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    EXPECT_EQ(device.ok("habits_list"), json::Value::array());
+
+    server.fail_next("/v1/workspace/habits/h", 500, 1, "boom");
+    EXPECT_FALSE(device.invoke("habit_save", {{"habit", habit("h", 10)}}));
+    EXPECT_FALSE(server.object(user, "habits", "h"));
+
+    // The list fetches a server list without it, then sends the queued write.
+    auto listed = device.ok("habits_list");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["id"], "h");
+    EXPECT_EQ(device.objects("habits"), 1);
+    EXPECT_EQ(device.objects("habits_pending_push"), 0);
+    ASSERT_TRUE(server.object(user, "habits", "h"));
+    EXPECT_EQ(device.ids("habits_list"), std::vector<std::string>{"h"});
+}
+
+TEST(HabitsSynced, ASignOutDuringTheListPrunesNothing)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device laptop(server, user);
+    Device desktop(server, user);
+    EXPECT_EQ(laptop.ok("habit_save", {{"habit", habit("old", 10)}}), nullptr);
+    EXPECT_EQ(desktop.ok("habit_delete", {{"id", "old"}}), nullptr);
+    server.fail_next("/v1/workspace/habits/queued", 500, 1, "boom");
+    EXPECT_FALSE(laptop.invoke("habit_save", {{"habit", habit("queued", 20)}}));
+
+    // The queued write is refused twice: the user is signed out while the list runs.
+    auto& signed_in_store = laptop.store();
+    server.fail_next("/v1/workspace/habits/queued", 401, 2);
+    auto listed = laptop.invoke("habits_list");
+    ASSERT_FALSE(listed);
+    EXPECT_EQ(listed.error(), local_store::user_changed_text);
+    auto statement = signed_in_store.connection().prepare(
+        "SELECT COUNT(*) FROM sync_objects WHERE collection = 'habits' AND deleted = 0");
+    ASSERT_TRUE(statement);
+    ASSERT_TRUE(*statement->step());
+    EXPECT_EQ(*statement->integer(0), 2) << "the habit deleted elsewhere waits for a list by its own user";
+}
+
+TEST(HabitsSynced, SyncV2SavesOfflineArePushedByTheNextList)
+{
+    fake_backend::FakeBackend server;
+    fake_sockets::serve_sync_v2_writes_with_object(server);
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.sync_v2(true);
+    server.fail_next("/v1/workspace/habits", 503, 1);
+    EXPECT_EQ(device.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
+    EXPECT_EQ(device.dirty("habits"), std::vector<std::string>{"h"});
+    EXPECT_EQ(device.ids("habits_list"), std::vector<std::string>{"h"});
+    EXPECT_EQ(device.dirty("habits"), std::vector<std::string>{});
+    EXPECT_TRUE(server.object(user, "habits", "h"));
+}
+
+}  // namespace
