@@ -28,6 +28,23 @@ export interface DictationInsertRequest {
   window: string | null;
 }
 
+/** A notice for the notification window; `createdAt` is set when it is raised. */
+export interface QuickNotice {
+  id?: string;
+  title?: string;
+  message?: string;
+  conversationId?: string;
+  centerKind?: string;
+  centerSource?: unknown;
+  createdAt: number;
+}
+
+/** The timed tasks whose reminder is due, from the main window's scheduler. */
+export interface DeadlineReminderEvent {
+  tasks: { id: string; title: string; scheduleDate: string; scheduleTime: string; offsetMinutes: number }[];
+  createdAt: number;
+}
+
 /** What every change channel sends: the channel's own detail and the sender's id. */
 export type ChangeEvent = { sourceId: string } & Record<string, unknown>;
 
@@ -58,6 +75,8 @@ export const NATIVE_EVENTS_AHEAD = {
 
 export const PAGE_EVENTS = {
   "zintra://navigate": payload<NavigationRequest>(),
+  "zintra://quick-notification": payload<QuickNotice>(),
+  "zintra://deadline-reminder": payload<DeadlineReminderEvent>(),
   "zintra://open-side-chat": payload<unknown>(),
   "zintra://theme-changed": payload<"light" | "dark">(),
   "zintra://palette-changed": payload<string>(),

@@ -1,42 +1,50 @@
 // The tasks collection of this window: every view that shows tasks reads and
-// changes them through this one store. Records are kept as the native side
-// returns them, with the identity and times every collection record has.
-import { invoke } from "../bridge/commands";
+// changes them through this one store.
 import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
-import { createCollectionStore, type CollectionRecord } from "../storage/collectionStore";
+import { invoke } from "../bridge/commands";
+import { createCollectionStore } from "../storage/collectionStore";
+import { makeTask, normalizeTask, normalizeTasks, serializeTaskForSave, type Task } from "./taskRecord";
 
-export type TaskRecord = CollectionRecord & Record<string, unknown>;
+const tasksChannel = createChangeChannel<{ items: Task[]; source: string }>(CHANNELS.tasks);
 
-const tasksChannel = createChangeChannel<{ items: TaskRecord[]; source: string }>(CHANNELS.tasks);
-
-const newId = () =>
-  typeof crypto !== "undefined" && "randomUUID" in crypto
-    ? crypto.randomUUID()
-    : `t-${Date.now()}-${Math.random().toString(36).slice(2, 10)}`;
-
-/** Fills the identity and times; a record without an id cannot be kept and is dropped by the caller. */
-export function normalizeTask(raw: unknown): TaskRecord | null {
-  if (typeof raw !== "object" || raw === null) return null;
-  const record = raw as Record<string, unknown>;
-  if (typeof record.id !== "string" || record.id === "") return null;
-  const time = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
-  return { ...record, id: record.id, createdAt: time(record.createdAt), updatedAt: time(record.updatedAt) };
+export async function listTasks(): Promise<Task[]> {
+  return normalizeTasks(await invoke("tasks_list"));
 }
 
-export const useTasks = createCollectionStore<TaskRecord>({
+export const saveTask = (task: Task) => invoke("task_save", { task: serializeTaskForSave(task) });
+
+const useTaskCollection = createCollectionStore<Task>({
   collection: "tasks",
   label: "task",
-  list: async () => ((await invoke("tasks_list")) ?? []).map(normalizeTask).filter((task): task is TaskRecord => task !== null),
-  save: (task) => invoke("task_save", { task }),
+  list: listTasks,
+  save: saveTask,
   remove: (id) => invoke("task_delete", { id }),
-  make: (partial) => {
-    const now = Date.now();
-    return { ...partial, id: partial.id ?? newId(), createdAt: now, updatedAt: now } as TaskRecord;
-  },
-  normalize: (task) => normalizeTask(task) ?? task,
+  make: makeTask,
+  normalize: normalizeTask,
   emitChanged: (items, source) => tasksChannel.emit({ items, source }),
   onChanged: (handler) =>
     tasksChannel.subscribe((payload) => {
-      if (Array.isArray(payload.items)) handler(payload.items, payload.source);
+      if (Array.isArray(payload.items)) handler(normalizeTasks(payload.items), payload.source);
     }),
 });
+
+export const tasksStore = useTaskCollection.store;
+
+export function useTasks() {
+  const view = useTaskCollection();
+  return { ...view, tasks: view.items };
+}
+
+/** Lists the tasks and announces the list to every view and window. */
+export async function refreshTasks(source = "tasks-refresh"): Promise<Task[]> {
+  const tasks = await listTasks();
+  tasksChannel.emit({ items: tasks, source });
+  return tasks;
+}
+
+/** Every announcement of a new task list, from this window or another. */
+export function onTasksChanged(handler: (tasks: Task[]) => void): () => void {
+  return tasksChannel.subscribe((payload) => {
+    if (Array.isArray(payload.items)) handler(normalizeTasks(payload.items));
+  });
+}

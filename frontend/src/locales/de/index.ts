@@ -28,6 +28,7 @@ const de: ResourceTree = {
     },
     app: { name: "Zintra", tagline: "Ein ruhiger Begleiter für den Desktop" },
     relative: { today: "Heute", tomorrow: "Morgen", yesterday: "Gestern" },
+    taskfilters: { noDate: "Ohne Datum" },
     page: {
       today: "Heute",
       hub: "Hub",

@@ -28,6 +28,7 @@ const es: ResourceTree = {
     },
     app: { name: "Zintra", tagline: "Un compañero tranquilo para el escritorio" },
     relative: { today: "Hoy", tomorrow: "Mañana", yesterday: "Ayer" },
+    taskfilters: { noDate: "Sin fecha" },
     page: {
       today: "Hoy",
       hub: "Hub",

@@ -28,6 +28,7 @@ const fr: ResourceTree = {
     },
     app: { name: "Zintra", tagline: "Un compagnon de bureau tranquille" },
     relative: { today: "Aujourd'hui", tomorrow: "Demain", yesterday: "Hier" },
+    taskfilters: { noDate: "Sans date" },
     page: {
       today: "Aujourd'hui",
       hub: "Hub",

@@ -28,6 +28,7 @@ const it: ResourceTree = {
     },
     app: { name: "Zintra", tagline: "Un compagno discreto per il desktop" },
     relative: { today: "Oggi", tomorrow: "Domani", yesterday: "Ieri" },
+    taskfilters: { noDate: "Senza data" },
     page: {
       today: "Oggi",
       hub: "Hub",

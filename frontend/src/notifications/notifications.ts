@@ -1,0 +1,352 @@
+// In-app notifications: one store per window over the native collection, the
+// page each one leads to, and the watcher that pops new ones up in the
+// notification window.
+import { useCallback, useEffect, useSyncExternalStore } from "react";
+import { formatDate } from "../appearance/format";
+import { t } from "../appearance/i18n";
+import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
+import { emit, invoke, logFailure } from "../bridge/commands";
+import { requestPage, type NavigationRequest } from "../bridge/navigation";
+import type { DeadlineReminderEvent, QuickNotice } from "../bridge/eventTable";
+import { onWorkspaceChanged } from "../bridge/workspaceChanged";
+import { createCell } from "../storage/cell";
+import { createModuleStore } from "../storage/moduleStore";
+
+export interface NotificationSource {
+  kind: string;
+  id: string;
+}
+
+export interface NotificationRecord {
+  id: string;
+  kind: string;
+  title: string;
+  body: string;
+  source?: NotificationSource;
+  read: boolean;
+  createdAt: number;
+  updatedAt: number;
+}
+
+const finite = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : 0);
+const text = (value: unknown) => (typeof value === "string" ? value : "");
+
+export function normalizeNotification(input: unknown): NotificationRecord {
+  const raw = (typeof input === "object" && input !== null ? input : {}) as Record<string, unknown>;
+  const record: NotificationRecord = {
+    id: text(raw.id),
+    kind: text(raw.kind),
+    title: text(raw.title),
+    body: text(raw.body),
+    read: raw.read === true,
+    createdAt: finite(raw.createdAt),
+    updatedAt: finite(raw.updatedAt),
+  };
+  const source = raw.source as Record<string, unknown> | undefined;
+  if (typeof source === "object" && source !== null && typeof source.kind === "string") {
+    record.source = { kind: source.kind, id: text(source.id) };
+  }
+  return record;
+}
+
+const KIND_LABELS: Record<string, string> = {
+  task_overdue: "taskOverdue",
+  reminder: "reminder",
+  calendar: "calendar",
+  finance: "finance",
+  chat: "chat",
+  terminal: "terminal",
+  focus: "focus",
+  task_share_invite: "sharedTask",
+  task_share_response: "sharedTask",
+  note_share_invite: "sharedNote",
+  note_share_response: "sharedNote",
+  folder_share_invite: "sharedProject",
+  folder_share_response: "sharedProject",
+  company_invite: "companyInvite",
+  automation: "automation",
+};
+
+export const kindLabel = (kind: string) => t(`notifications:kind.${KIND_LABELS[kind] ?? "update"}`);
+
+const PAGE_TARGETS = ["today", "hub", "calendar", "companion", "tasks", "notes", "finance", "focus", "terminals", "settings"];
+const PAGE_ACTIONS: Record<string, string> = {
+  tasks: "openTask",
+  notes: "openNote",
+  companion: "openChat",
+  automations: "openAutomation",
+  checkins: "openInvite",
+  calendar: "openCalendar",
+  finance: "openFinance",
+  focus: "openFocus",
+  terminals: "openTerminal",
+};
+const KIND_PAGES: Record<string, string> = { finance: "finance", calendar: "calendar", focus: "focus", chat: "companion" };
+
+export interface NotificationTarget {
+  request: NavigationRequest;
+  actionLabel: string;
+}
+
+const pageTarget = (page: string, extra: Partial<NavigationRequest> = {}): NotificationTarget => ({
+  request: { page, ...extra },
+  actionLabel: t(`notifications:action.${PAGE_ACTIONS[page] ?? "open"}`),
+});
+
+export function notificationTarget(record: Pick<NotificationRecord, "kind" | "source">): NotificationTarget | null {
+  const source = record.source;
+  if (source?.kind === "task") return pageTarget("tasks", { taskId: source.id });
+  if (source?.kind === "note") return pageTarget("notes", { noteId: source.id });
+  if (source?.kind === "conversation") return pageTarget("companion");
+  if (source?.kind === "page" && PAGE_TARGETS.includes(source.id)) return pageTarget(source.id);
+  if (source?.kind === "share") return pageTarget("tasks");
+  if (source?.kind === "companyInvite") return pageTarget("checkins");
+  if (source?.kind === "automation") return pageTarget("automations");
+  if (KIND_PAGES[record.kind]) return pageTarget(KIND_PAGES[record.kind]);
+  return null;
+}
+
+export function openNotificationTarget(record: Pick<NotificationRecord, "kind" | "source">): void {
+  const target = notificationTarget(record);
+  if (target) requestPage(target.request);
+}
+
+const MINUTE = 60_000;
+const HOUR = 60 * MINUTE;
+const DAY = 24 * HOUR;
+
+export function ageLabel(createdAt: number, now = Date.now()): string {
+  const age = Math.max(0, now - createdAt);
+  if (age < MINUTE) return t("notifications:age.now");
+  if (age < HOUR) return t("notifications:age.minutes", { count: Math.floor(age / MINUTE) });
+  if (age < DAY) return t("notifications:age.hours", { count: Math.floor(age / HOUR) });
+  const days = Math.floor(age / DAY);
+  if (days === 1) return t("notifications:age.yesterday");
+  if (days < 7) return t("notifications:age.days", { count: days });
+  return formatDate(createdAt, { day: "numeric", month: "short" });
+}
+
+export const badgeText = (unread: number) => (unread > 9 ? "9+" : String(unread));
+
+const channel = createChangeChannel<{ reason: string }>(CHANNELS.notifications);
+const announce = (reason: string) => channel.emit({ reason });
+
+function randomBase36(length: number): string {
+  return Array.from({ length }, () => Math.floor(Math.random() * 36).toString(36)).join("");
+}
+
+export async function listNotifications(): Promise<NotificationRecord[]> {
+  return ((await invoke("notifications_list")) ?? []).map(normalizeNotification);
+}
+
+const saveNotification = (record: NotificationRecord) => invoke("notification_save", { notification: { ...record } });
+
+export async function addNotification(input: {
+  id?: string;
+  kind: string;
+  title: string;
+  body?: string;
+  source?: NotificationSource;
+}): Promise<void> {
+  const now = Date.now();
+  const record: NotificationRecord = {
+    id: input.id ?? `ntf-${now}-${randomBase36(6)}`,
+    kind: input.kind,
+    title: input.title,
+    body: input.body ?? "",
+    read: false,
+    createdAt: now,
+    updatedAt: now,
+  };
+  if (input.source) record.source = input.source;
+  await saveNotification(record);
+  announce("added");
+}
+
+/** The copy saved as read; its time always beats the stored one. */
+const markedRead = (record: NotificationRecord, now = Date.now()): NotificationRecord => ({
+  ...record,
+  read: true,
+  updatedAt: Math.max(now, record.updatedAt + 1),
+});
+
+export async function markNotificationRead(id: string): Promise<void> {
+  const record = (await listNotifications()).find((item) => item.id === id);
+  if (!record || record.read) return;
+  await saveNotification(markedRead(record));
+  announce("read");
+}
+
+interface StoreState {
+  notifications: NotificationRecord[];
+  loaded: boolean;
+}
+
+const state = createModuleStore<StoreState>({ notifications: [], loaded: false });
+let attached = 0;
+let stopLive: (() => void) | null = null;
+
+async function reload(): Promise<void> {
+  try {
+    const notifications = await listNotifications();
+    state.set({ notifications, loaded: true });
+  } catch (error) {
+    console.warn("[zintra] list notifications failed:", error);
+    state.set((current) => ({ ...current, loaded: true }));
+  }
+}
+
+function attach(): () => void {
+  attached += 1;
+  if (attached === 1) {
+    const onVisible = () => {
+      if (document.visibilityState === "visible") void reload();
+    };
+    const stops = [onWorkspaceChanged("notifications", () => void reload()), channel.subscribe(() => void reload())];
+    document.addEventListener("visibilitychange", onVisible);
+    stopLive = () => {
+      stops.forEach((stop) => stop());
+      document.removeEventListener("visibilitychange", onVisible);
+    };
+    void reload();
+  }
+  return () => {
+    attached -= 1;
+    if (attached === 0) {
+      stopLive?.();
+      stopLive = null;
+    }
+  };
+}
+
+function markRead(id: string): void {
+  const record = state.get().notifications.find((item) => item.id === id);
+  if (!record || record.read) return;
+  const saved = markedRead(record);
+  state.set((current) => ({ ...current, notifications: current.notifications.map((item) => (item.id === id ? saved : item)) }));
+  logFailure(
+    saveNotification(saved).then(() => announce("read")),
+    "mark notification read",
+  );
+}
+
+function markAllRead(): void {
+  const unread = state.get().notifications.filter((item) => !item.read);
+  if (unread.length === 0) return;
+  const now = Date.now();
+  const saved = new Map(unread.map((item) => [item.id, markedRead(item, now)]));
+  state.set((current) => ({ ...current, notifications: current.notifications.map((item) => saved.get(item.id) ?? item) }));
+  logFailure(
+    Promise.all([...saved.values()].map(saveNotification)).then(() => announce("read")),
+    "mark all notifications read",
+  );
+}
+
+function remove(id: string): void {
+  state.set((current) => ({ ...current, notifications: current.notifications.filter((item) => item.id !== id) }));
+  logFailure(
+    invoke("notification_delete", { id }).then(() => announce("removed")),
+    "delete notification",
+  );
+}
+
+function removeAll(): void {
+  const ids = state.get().notifications.map((item) => item.id);
+  state.set((current) => ({ ...current, notifications: [] }));
+  logFailure(
+    Promise.all(ids.map((id) => invoke("notification_delete", { id }))).then(() => announce("cleared")),
+    "clear notifications",
+  );
+}
+
+export function useNotifications() {
+  const current = useSyncExternalStore(state.subscribe, state.get, state.get);
+  useEffect(() => attach(), []);
+  const reloadNow = useCallback(() => reload(), []);
+  return {
+    ...current,
+    unreadCount: current.notifications.filter((item) => !item.read).length,
+    reload: reloadNow,
+    markRead,
+    markAllRead,
+    remove,
+    removeAll,
+  };
+}
+
+export const desktopNotificationsCell = createCell<boolean>({
+  key: "zintra.desktopNotifications",
+  defaultValue: true,
+  parse: (value) => value !== "false",
+});
+
+const SETTLE_MS = 100;
+const settle = () => new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+
+/** Shows the notification window, then hands it the notice. */
+export async function popUpNotification(payload: Omit<QuickNotice, "createdAt">): Promise<void> {
+  await invoke("notification_show");
+  await settle();
+  await emit("zintra://quick-notification", { ...payload, createdAt: Date.now() });
+}
+
+/** Shows the notification window, then tells it which reminders are due once it can listen. */
+export async function showDeadlineReminder(payload: DeadlineReminderEvent): Promise<void> {
+  await invoke("notification_show");
+  await settle();
+  await emit("zintra://deadline-reminder", payload);
+}
+
+const PRODUCER_KINDS = ["reminder", "task_overdue", "chat"];
+
+/** Pops up notifications that arrive while the user works; kinds with their own producer are left to it. */
+export function startPopUpWatcher(): () => void {
+  let seen: Set<string> | null = null;
+  let running = false;
+  let again = false;
+  let stopped = false;
+  const check = async (): Promise<void> => {
+    if (running) {
+      again = true;
+      return;
+    }
+    running = true;
+    try {
+      const list = await listNotifications();
+      if (stopped) return;
+      if (seen === null) {
+        seen = new Set(list.map((item) => item.id));
+      } else {
+        for (const item of list) {
+          if (seen.has(item.id)) continue;
+          seen.add(item.id);
+          if (item.read || PRODUCER_KINDS.includes(item.kind) || !desktopNotificationsCell.read()) continue;
+          logFailure(
+            popUpNotification({
+              id: item.id,
+              title: item.title,
+              message: item.body,
+              centerKind: item.kind,
+              centerSource: item.source ?? null,
+            }),
+            "pop notification toast",
+          );
+        }
+      }
+    } catch (error) {
+      console.warn("[zintra] list notifications failed:", error);
+    } finally {
+      running = false;
+      if (again && !stopped) {
+        again = false;
+        void check();
+      }
+    }
+  };
+  void check();
+  const stops = [onWorkspaceChanged("notifications", () => void check()), channel.subscribe(() => void check())];
+  return () => {
+    stopped = true;
+    stops.forEach((stop) => stop());
+  };
+}

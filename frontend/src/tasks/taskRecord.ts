@@ -1,0 +1,322 @@
+// The one form of a task that every view works on, the rules that make it
+// from whatever the native side or a view hands over, and the smaller form
+// that goes back to `task_save`.
+import { formatDate, formatTime, relativeDayLabel } from "../appearance/format";
+import { t } from "../appearance/i18n";
+import { daysBetween, localDayKey, localInstant } from "./calendarDays";
+import { normalizeRecurrence, type Recurrence } from "./recurrenceRecord";
+import { deriveScheduledStart, minutesOf, parseSchedule, type Schedule } from "./schedule";
+
+export type TaskStatus = "todo" | "in_progress" | "done";
+export type EnergyLevel = "high" | "medium" | "low";
+export type ReminderStyle = "nudge" | "alarm";
+
+export const TASK_STATUSES: readonly TaskStatus[] = ["todo", "in_progress", "done"];
+export const ENERGY_LEVELS: readonly EnergyLevel[] = ["high", "medium", "low"];
+
+export interface TaskReminders {
+  leadMinutes: number[] | null;
+  escalateEveryMinutes: number | null;
+  style: ReminderStyle | null;
+}
+
+export interface ShareOwner {
+  id: string;
+  email: string;
+  displayName: string;
+}
+
+export interface TaskShare {
+  id: string;
+  role: string;
+  owner: ShareOwner;
+}
+
+export interface SharedWithEntry {
+  shareId: string;
+  userId: string;
+  email: string;
+  displayName: string;
+  role: string;
+  status: string;
+}
+
+export interface Task {
+  id: string;
+  title: string;
+  description: string;
+  status: TaskStatus;
+  categoryId?: string;
+  parentId?: string;
+  energyLevel: EnergyLevel;
+  estimatedMinutes: number | null;
+  scheduledStart?: string;
+  scheduleFlexibility: "fixed" | "flexible";
+  recurrence?: Recurrence;
+  reminders?: TaskReminders;
+  occurrenceDate?: string;
+  seriesScheduledStart?: string;
+  allowedInBlockingZones?: true;
+  autoCompleteOnEnd?: true;
+  createdAt: number;
+  updatedAt: number;
+  tags: string[];
+  ownerId?: string;
+  share?: TaskShare;
+  sharedWith?: SharedWithEntry[];
+}
+
+const MAX_ESTIMATE = 43_200;
+const MAX_REMINDER_MINUTES = 1_440;
+
+const text = (value: unknown) => (typeof value === "string" ? value : "");
+const finiteOrZero = (value: unknown) => {
+  const number = typeof value === "number" ? value : Number(value);
+  return typeof value !== "boolean" && value !== null && value !== "" && Number.isFinite(number) ? number : 0;
+};
+const clamp = (value: number, min: number, max: number) => Math.min(max, Math.max(min, value));
+
+export function normalizeEstimate(value: unknown): number | null {
+  if (value === null || value === undefined || value === "") return null;
+  const number = typeof value === "number" ? value : typeof value === "string" ? Number(value) : NaN;
+  return Number.isFinite(number) ? clamp(Math.round(number), 5, MAX_ESTIMATE) : null;
+}
+
+export function normalizeLeadMinutes(value: unknown): number[] | null {
+  if (!Array.isArray(value)) return null;
+  const minutes = value
+    .filter((member) => member !== null && member !== "")
+    .map(Number)
+    .filter(Number.isFinite)
+    .map((number) => clamp(Math.round(number), 0, MAX_REMINDER_MINUTES));
+  return [...new Set(minutes)].sort((a, b) => b - a);
+}
+
+export function normalizeReminders(value: unknown): TaskReminders | undefined {
+  if (typeof value !== "object" || value === null || Array.isArray(value)) return undefined;
+  const raw = value as Record<string, unknown>;
+  const escalate = raw.escalateEveryMinutes;
+  let escalateEveryMinutes: number | null = null;
+  if (escalate !== null && escalate !== undefined) {
+    const number = typeof escalate === "number" ? escalate : Number.NaN;
+    escalateEveryMinutes = Number.isFinite(number) ? clamp(Math.round(number), 0, MAX_REMINDER_MINUTES) : 0;
+  }
+  return {
+    leadMinutes: normalizeLeadMinutes(raw.leadMinutes),
+    escalateEveryMinutes,
+    style: raw.style === "nudge" || raw.style === "alarm" ? raw.style : null,
+  };
+}
+
+function normalizeShare(value: unknown): TaskShare | undefined {
+  if (typeof value !== "object" || value === null) return undefined;
+  const raw = value as Record<string, unknown>;
+  const owner = (typeof raw.owner === "object" && raw.owner !== null ? raw.owner : {}) as Record<string, unknown>;
+  if (typeof raw.id !== "string") return undefined;
+  return {
+    id: raw.id,
+    role: text(raw.role) || "viewer",
+    owner: { id: text(owner.id), email: text(owner.email), displayName: text(owner.displayName) },
+  };
+}
+
+function normalizeSharedWith(value: unknown): SharedWithEntry[] | undefined {
+  if (!Array.isArray(value)) return undefined;
+  return value
+    .filter((entry): entry is Record<string, unknown> => typeof entry === "object" && entry !== null)
+    .map((entry) => ({
+      shareId: text(entry.shareId),
+      userId: text(entry.userId),
+      email: text(entry.email),
+      displayName: text(entry.displayName),
+      role: text(entry.role),
+      status: text(entry.status) || "pending",
+    }));
+}
+
+/** Every field of any object, each taking its default when malformed; never throws. */
+export function normalizeTask(input: unknown): Task {
+  const raw = (typeof input === "object" && input !== null ? input : {}) as Record<string, unknown>;
+  const task: Task = {
+    id: text(raw.id),
+    title: text(raw.title),
+    description: text(raw.description),
+    status: TASK_STATUSES.includes(raw.status as TaskStatus) ? (raw.status as TaskStatus) : "todo",
+    energyLevel: ENERGY_LEVELS.includes(raw.energyLevel as EnergyLevel) ? (raw.energyLevel as EnergyLevel) : "medium",
+    estimatedMinutes: normalizeEstimate(raw.estimatedMinutes),
+    scheduleFlexibility: raw.scheduleFlexibility === "fixed" ? "fixed" : "flexible",
+    createdAt: finiteOrZero(raw.createdAt),
+    updatedAt: finiteOrZero(raw.updatedAt),
+    tags: Array.isArray(raw.tags) ? raw.tags.filter((tag): tag is string => typeof tag === "string") : [],
+  };
+  if (typeof raw.categoryId === "string" && raw.categoryId.trim() !== "") task.categoryId = raw.categoryId;
+  if (typeof raw.parentId === "string" && raw.parentId.trim() !== "") task.parentId = raw.parentId.trim();
+  const scheduledStart = deriveScheduledStart(raw);
+  if (scheduledStart) task.scheduledStart = scheduledStart;
+  if (raw.recurrence !== undefined && raw.recurrence !== null) task.recurrence = normalizeRecurrence(raw.recurrence);
+  const reminders = normalizeReminders(raw.reminders);
+  if (reminders) task.reminders = reminders;
+  if (typeof raw.occurrenceDate === "string") task.occurrenceDate = raw.occurrenceDate;
+  if (typeof raw.seriesScheduledStart === "string") task.seriesScheduledStart = raw.seriesScheduledStart;
+  if (raw.allowedInBlockingZones === true) task.allowedInBlockingZones = true;
+  if (raw.autoCompleteOnEnd === true) task.autoCompleteOnEnd = true;
+  if (typeof raw.ownerId === "string" && raw.ownerId !== "") task.ownerId = raw.ownerId;
+  const share = normalizeShare(raw.share);
+  if (share) task.share = share;
+  const sharedWith = normalizeSharedWith(raw.sharedWith);
+  if (sharedWith) task.sharedWith = sharedWith;
+  return task;
+}
+
+export const normalizeTasks = (list: unknown): Task[] => (Array.isArray(list) ? list.map(normalizeTask) : []);
+
+const SAVE_FIELDS = [
+  "id",
+  "title",
+  "description",
+  "status",
+  "categoryId",
+  "parentId",
+  "energyLevel",
+  "estimatedMinutes",
+  "scheduledStart",
+  "scheduleFlexibility",
+  "recurrence",
+  "reminders",
+  "autoCompleteOnEnd",
+  "createdAt",
+  "updatedAt",
+  "tags",
+  "ownerId",
+  "share",
+  "sharedWith",
+] as const;
+
+/** The record `task_save` takes: the normalised task without the fields only views use. */
+export function serializeTaskForSave(task: Task): Record<string, unknown> {
+  const normalized = normalizeTask(task);
+  const form: Record<string, unknown> = {};
+  for (const field of SAVE_FIELDS) {
+    const value = normalized[field];
+    if (value !== undefined && value !== null) form[field] = value;
+  }
+  return form;
+}
+
+function newTaskId(): string {
+  if (typeof crypto !== "undefined" && typeof crypto.randomUUID === "function") return crypto.randomUUID();
+  const random = Array.from({ length: 8 }, () => Math.floor(Math.random() * 36).toString(36)).join("");
+  return `t-${Date.now()}-${random}`;
+}
+
+export function makeTask(partial: Partial<Task> = {}): Task {
+  const now = Date.now();
+  return normalizeTask({
+    id: newTaskId(),
+    title: "",
+    description: "",
+    status: "todo",
+    energyLevel: "medium",
+    estimatedMinutes: null,
+    createdAt: now,
+    updatedAt: now,
+    tags: [],
+    ...partial,
+  });
+}
+
+/** A new task with the source's content; status, parent, recurrence, reminders and sharing stay behind. */
+export function duplicateTask(source: Task, overrides: Partial<Task> = {}): Task {
+  return makeTask({
+    title: source.title,
+    description: source.description,
+    categoryId: source.categoryId,
+    energyLevel: source.energyLevel,
+    estimatedMinutes: source.estimatedMinutes,
+    tags: [...source.tags],
+    scheduleFlexibility: source.scheduleFlexibility,
+    allowedInBlockingZones: source.allowedInBlockingZones,
+    autoCompleteOnEnd: source.autoCompleteOnEnd,
+    ...overrides,
+  });
+}
+
+export const scheduleOf = (task: Task): Schedule | null => parseSchedule(task.scheduledStart);
+export const dateOf = (task: Task): string | undefined => scheduleOf(task)?.date;
+export const timeOf = (task: Task): string | undefined => scheduleOf(task)?.time;
+export const displayDateOf = (task: Task): string | undefined => task.occurrenceDate ?? dateOf(task);
+
+/** The moment the task is due: a dated task at 23:59, a timed one at its end (30 minutes without an estimate). */
+export function taskDeadline(task: Task): number | null {
+  const schedule = scheduleOf(task);
+  if (!schedule) return null;
+  const [year, month, day] = schedule.date.split("-").map(Number);
+  if (!year || !month || !day) return null;
+  if (!schedule.time) return localInstant(schedule.date, 23 * 60 + 59);
+  const duration = normalizeEstimate(task.estimatedMinutes) ?? 30;
+  return localInstant(schedule.date, minutesOf(schedule.time) + duration);
+}
+
+export const todayKey = (now = Date.now()) => localDayKey(now);
+
+/** Calendar days from today to the date; null for a date that does not read. */
+export function dayOffset(date: string, now = Date.now()): number | null {
+  return daysBetween(todayKey(now), date);
+}
+
+/** Whether the task's deadline has passed while it is still open. */
+export function isOverdue(task: Task, now = Date.now()): boolean {
+  if (task.status === "done") return false;
+  const shownOn = displayDateOf(task);
+  if (task.recurrence && shownOn && task.recurrence.completions.some((entry) => entry.date === shownOn)) return false;
+  const date = dateOf(task);
+  if (!date) return false;
+  const deadline = taskDeadline(task);
+  if (deadline !== null) return deadline < now;
+  return date < todayKey(now);
+}
+
+export function compareBySchedule(a: Task, b: Task): number {
+  const deadlineA = taskDeadline(a);
+  const deadlineB = taskDeadline(b);
+  if (deadlineA !== null && deadlineB !== null) return deadlineA - deadlineB;
+  const dateA = dateOf(a);
+  const dateB = dateOf(b);
+  if (dateA && dateB) return dateA < dateB ? -1 : dateA > dateB ? 1 : 0;
+  if (dateA) return -1;
+  if (dateB) return 1;
+  return 0;
+}
+
+export function deadlineLabel(date: string | undefined, now = Date.now()): string {
+  if (!date) return t("tasks:deadline.none");
+  const offset = dayOffset(date, now);
+  if (offset === null) return date;
+  return relativeDayLabel(offset) ?? formatDate(date);
+}
+
+/** A "HH:MM" time in the reader's clock style. */
+export function timeLabel(time: string): string {
+  const [hours, minutes] = time.split(":").map(Number);
+  if (!Number.isFinite(hours) || !Number.isFinite(minutes)) return time;
+  return formatTime(new Date(2000, 0, 1, hours, minutes));
+}
+
+export const isSharedWithMe = (task: Task) => task.share !== undefined;
+export const isSharedByMe = (task: Task) => task.share === undefined && (task.sharedWith?.length ?? 0) > 0;
+
+export function shareLabel(task: Task): string | null {
+  if (task.share) {
+    const owner = task.share.owner;
+    return t("tasks:misc.sharedBy", { name: owner.displayName.trim() || owner.email });
+  }
+  const entries = task.sharedWith ?? [];
+  if (entries.length === 0) return null;
+  const accepted = entries.filter((entry) => entry.status === "accepted");
+  if (accepted.length === 0) return t("tasks:misc.sharePending");
+  if (accepted.length === 1) return t("tasks:misc.sharedWith", { name: accepted[0].displayName.trim() || accepted[0].email });
+  return t("tasks:misc.sharedWithCount", { count: accepted.length });
+}
+
+export const statusLabel = (status: TaskStatus) => t(`tasks:status.${status}`);
+export const energyLabel = (energy: EnergyLevel) => t(`tasks:energy.${energy}`);

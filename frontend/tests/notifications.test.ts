@@ -1,0 +1,94 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  ageLabel,
+  badgeText,
+  desktopNotificationsCell,
+  markNotificationRead,
+  notificationTarget,
+  startPopUpWatcher,
+} from "../src/notifications/notifications";
+import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
+
+const MINUTE = 60_000;
+
+describe("notification texts and targets", () => {
+  it("caps the badge", () => {
+    expect(badgeText(11)).toBe("9+");
+    expect(badgeText(9)).toBe("9");
+  });
+
+  it.each([
+    [30_000, "now"],
+    [5 * MINUTE, "5 min ago"],
+    [60 * MINUTE, "1 h ago"],
+    [5 * 60 * MINUTE, "5 h ago"],
+    [25 * 60 * MINUTE, "yesterday"],
+    [3 * 24 * 60 * MINUTE, "3 d ago"],
+  ])("an age of %i ms reads %s", (age, label) => {
+    expect(ageLabel(1_000_000_000_000 - age, 1_000_000_000_000)).toBe(label);
+  });
+
+  it.each([
+    [{ kind: "reminder", source: { kind: "task", id: "t1" } }, { page: "tasks", taskId: "t1" }, "Open task"],
+    [{ kind: "x", source: { kind: "page", id: "settings" } }, { page: "settings" }, "Open"],
+    [{ kind: "x", source: { kind: "page", id: "nowhere" } }, null, null],
+    [{ kind: "reminder", source: { kind: "page", id: "nowhere" } }, null, null],
+    [{ kind: "finance" }, { page: "finance" }, "Open finance"],
+    [{ kind: "x", source: { kind: "companyInvite", id: "i" } }, { page: "checkins" }, "Open invite"],
+  ])("%j leads to %j", (record, request, label) => {
+    const target = notificationTarget(record);
+    expect(target?.request ?? null).toEqual(request);
+    expect(target?.actionLabel ?? null).toBe(label);
+  });
+});
+
+describe("notifications in the window", () => {
+  let native: FakeNative;
+  let stored: Record<string, unknown>[];
+
+  beforeEach(() => {
+    localStorage.clear();
+    native = installFakeNative();
+    stored = [];
+    native.handlers.notifications_list = () => stored;
+    native.handlers.notification_save = (args) => {
+      const record = args.notification as Record<string, unknown>;
+      stored = [...stored.filter((r) => r.id !== record.id), record];
+      return null;
+    };
+    native.handlers.notification_show = () => null;
+  });
+  afterEach(() => vi.useRealTimers());
+
+  it("saves a read copy one millisecond above a stored time in the future", async () => {
+    const future = Date.now() + 60 * MINUTE;
+    stored = [{ id: "n", kind: "reminder", title: "T", body: "", read: false, createdAt: 1, updatedAt: future }];
+    await markNotificationRead("n");
+    expect(stored[0]).toMatchObject({ read: true, updatedAt: future + 1 });
+  });
+
+  it("pops up only what arrives later, unread, of a kind without its own producer, while the setting is on", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    stored = [{ id: "old", kind: "automation", title: "Old", read: false, createdAt: 1, updatedAt: 1 }];
+    const stop = startPopUpWatcher();
+    await settle(20);
+    const record = (id: string, kind: string, read = false) => ({ id, kind, title: id, body: "b", read, createdAt: 2, updatedAt: 2 });
+    stored = [...stored, record("share", "task_share_invite"), record("read", "automation", true), record("reminder", "reminder")];
+    native.event("zintra://workspace-changed", { collection: "notifications" });
+    await settle(20);
+    await vi.advanceTimersByTimeAsync(200);
+    desktopNotificationsCell.write(false);
+    stored = [...stored, record("while-off", "automation")];
+    native.event("zintra://workspace-changed", { collection: "notifications" });
+    await settle(20);
+    desktopNotificationsCell.write(true);
+    native.event("zintra://workspace-changed", { collection: "notifications" });
+    await settle(20);
+    await vi.advanceTimersByTimeAsync(200);
+    stop();
+    const popped = native.posted
+      .filter((m) => m.kind === "emit" && m.event === "zintra://quick-notification")
+      .map((m) => (m.payload as { id: string }).id);
+    expect(popped).toEqual(["share"]);
+  });
+});
