@@ -10,7 +10,7 @@ import {
   setThemeMode,
   themeModeCell,
 } from "../src/appearance/theme";
-import en from "../src/locales/en";
+import en, { PENDING_TRANSLATION } from "../src/locales/en";
 import de from "../src/locales/de/index";
 import es from "../src/locales/es/index";
 import fr from "../src/locales/fr/index";
@@ -104,14 +104,15 @@ describe("look classes", () => {
 });
 
 describe("translations", () => {
-  const english = leaves(en as unknown as Tree);
+  const pending = (key: string) => (PENDING_TRANSLATION as readonly string[]).includes(key.split(".")[0]);
+  const english = new Map([...leaves(en as unknown as Tree)].filter(([key]) => !pending(key)));
   it.each([
     ["de", de],
     ["es", es],
     ["fr", fr],
     ["it", it_],
   ])("%s has exactly the English keys, the same placeholders and no empty text", (_code, tree) => {
-    const translated = leaves(tree as unknown as Tree);
+    const translated = new Map([...leaves(tree as unknown as Tree)].filter(([key]) => !pending(key)));
     expect([...translated.keys()].sort()).toEqual([...english.keys()].sort());
     for (const [key, text] of translated) {
       expect(text.trim(), key).not.toBe("");

@@ -641,6 +641,7 @@ const en = {
 
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
 /** Namespaces whose translations are still to come; English stands in for what a language leaves out. */
-type Pending = "tasks" | "notifications";
+export const PENDING_TRANSLATION = ["tasks", "notifications"] as const;
+type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };
 export default en;
