@@ -6,6 +6,7 @@
 
 #include "app/deferred_credential_store.hpp"
 #include "backend_auth/backend.hpp"
+#include "backend_workspace/services.hpp"
 #include "io_runtime/io_runtime.hpp"
 #include "local_store/context.hpp"
 #include "note_collab/registry.hpp"
@@ -43,6 +44,7 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
 // every store operation; it shares the Backend's credential store.
+// BackendStreamIds pairs each running chat stream with the AI service's id for it.
 // The runtime runs every socket and stream task (realtime channel, note
 // collaboration, and later the MCP server, the chat stream, the voice relay and the
 // agent shell); blocking work stays on the command pool.
@@ -52,6 +54,7 @@ void register_managed_state(command::ManagedState& state)
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
     state.manage(make_backend(credentials));
+    state.manage(std::make_shared<backend_workspace::BackendStreamIds>());
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
 }
