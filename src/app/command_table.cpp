@@ -5,6 +5,8 @@
 
 #include <initializer_list>
 
+#include "ai_calls/commands.hpp"
+#include "ai_chat/commands.hpp"
 #include "automation_runs_store/runs.hpp"
 #include "automations_store/automations.hpp"
 #include "backend_auth/commands.hpp"
@@ -77,6 +79,8 @@ std::vector<CommandEntry> application_commands()
         notification_window::commands(),
         save_file::commands(),
         changelog::commands(),
+        ai_chat::commands(),
+        ai_calls::commands(),
     });
 }
 

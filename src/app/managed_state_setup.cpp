@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "ai_chat/chat_streams.hpp"
 #include "app/deferred_credential_store.hpp"
 #include "backend_auth/backend.hpp"
 #include "backend_workspace/services.hpp"
@@ -44,7 +45,8 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
 // every store operation; it shares the Backend's credential store.
-// BackendStreamIds pairs each running chat stream with the AI service's id for it.
+// BackendStreamIds pairs each running chat stream with the AI service's id for it;
+// ChatStreams runs the stream readers, which emit until the sockets stop.
 // The runtime runs every socket and stream task (realtime channel, note
 // collaboration, and later the MCP server, the chat stream, the voice relay and the
 // agent shell); blocking work stays on the command pool.
@@ -55,12 +57,14 @@ void register_managed_state(command::ManagedState& state)
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
     state.manage(make_backend(credentials));
     state.manage(std::make_shared<backend_workspace::BackendStreamIds>());
+    state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
 }
 
 BackendSockets::BackendSockets(command::ManagedState& state, platform::EventSink& events)
     : runtime_(state.find<io_runtime::IoRuntime>())
+    , chat_streams_(state.find<ai_chat::ChatStreams>())
 {
     try {
         auto session = std::make_shared<realtime::BackendSessionAccess>(*state.find<backend_auth::Backend>());
@@ -79,6 +83,8 @@ BackendSockets::~BackendSockets() { stop(); }
 
 void BackendSockets::stop()
 {
+    if (chat_streams_)
+        chat_streams_->stop();
     if (collab_)
         collab_->stop();
     if (runtime_)

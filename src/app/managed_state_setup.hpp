@@ -4,6 +4,9 @@
 #include "command/managed_state.hpp"
 #include "platform/desktop/bridge.hpp"
 
+namespace ai_chat {
+class ChatStreams;
+}
 namespace io_runtime {
 class IoRuntime;
 }
@@ -32,11 +35,12 @@ public:
     BackendSockets& operator=(const BackendSockets&) = delete;
 
     // Ends every socket task: the registry's, the channel's, and whatever else runs
-    // on the runtime. Idempotent.
+    // on the runtime; the chat streams emit nothing more. Idempotent.
     void stop();
 
 private:
     std::shared_ptr<io_runtime::IoRuntime> runtime_;
+    std::shared_ptr<ai_chat::ChatStreams> chat_streams_;
     std::shared_ptr<note_collab::CollabRegistry> collab_;
     std::unique_ptr<realtime::RealtimeChannel> channel_;
 };

@@ -66,6 +66,17 @@ void BackendStreamIds::remove(std::string_view front_end_id)
         ids_.erase(found);
 }
 
+std::optional<std::string> BackendStreamIds::take(std::string_view front_end_id)
+{
+    std::lock_guard lock(mutex_);
+    auto found = ids_.find(front_end_id);
+    if (found == ids_.end())
+        return std::nullopt;
+    auto backend_id = std::move(found->second);
+    ids_.erase(found);
+    return backend_id;
+}
+
 std::optional<std::string> BackendStreamIds::find(std::string_view front_end_id) const
 {
     std::lock_guard lock(mutex_);

@@ -47,6 +47,8 @@ public:
     void insert(std::string front_end_id, std::string backend_id);
     void remove(std::string_view front_end_id);
     std::optional<std::string> find(std::string_view front_end_id) const;
+    // Removes the entry and gives its backend id, in one step.
+    std::optional<std::string> take(std::string_view front_end_id);
 
 private:
     mutable std::mutex mutex_;

@@ -1,5 +1,7 @@
 #include "loopback_http/server.hpp"
 
+#include <cstdio>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -51,6 +53,41 @@ asio::awaitable<bool> write_response(tcp::socket& socket, const Response& reply,
     response.prepare_payload();
     auto [error, written] = co_await bhttp::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
     co_return !error;
+}
+
+asio::awaitable<bool> write_all(tcp::socket& socket, std::string_view bytes)
+{
+    auto [error, written] =
+        co_await asio::async_write(socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
+    co_return !error;
+}
+
+asio::awaitable<void> write_stream(tcp::socket& socket, const Answer& answer, std::string_view server_name)
+{
+    const auto status = static_cast<bhttp::status>(answer.response.status);
+    std::string head = "HTTP/1.1 " + std::to_string(answer.response.status) + " " +
+                       std::string(bhttp::obsolete_reason(status)) + "\r\nServer: " + std::string(server_name) +
+                       "\r\nContent-Type: " + answer.response.content_type +
+                       "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n";
+    for (const Header& header : answer.response.headers)
+        head += header.name + ": " + header.value + "\r\n";
+    head += "\r\n";
+    if (!co_await write_all(socket, head))
+        co_return;
+    for (;;) {
+        auto next = answer.pieces();
+        std::optional<std::string> piece = co_await std::move(next);
+        if (!piece)
+            break;
+        if (piece->empty())
+            continue;
+        char size[20];
+        std::snprintf(size, sizeof size, "%zx\r\n", piece->size());
+        if (!co_await write_all(socket, size + *piece + "\r\n"))
+            co_return;
+    }
+    if (!answer.cut)
+        co_await write_all(socket, "0\r\n\r\n");
 }
 
 }  // namespace
@@ -126,6 +163,9 @@ asio::awaitable<void> Server::serve(tcp::socket socket)
             co_return;  // the socket closes as the coroutine ends
         case Answer::Kind::write_raw_then_close:
             co_await asio::async_write(socket, asio::buffer(answer.raw), asio::as_tuple(asio::use_awaitable));
+            co_return;
+        case Answer::Kind::stream:
+            co_await write_stream(socket, answer, server_name_);
             co_return;
         case Answer::Kind::respond:
             break;

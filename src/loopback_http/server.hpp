@@ -43,16 +43,29 @@ struct Response {
     std::vector<Header> headers;  // beyond Server, Content-Type and Content-Length
 };
 
+// The next piece of a streamed body; none ends the body.
+using PieceSource = std::function<boost::asio::awaitable<std::optional<std::string>>()>;
+
 // What becomes of one request.
 struct Answer {
-    enum class Kind { respond, close_unanswered, write_raw_then_close };
+    enum class Kind { respond, close_unanswered, write_raw_then_close, stream };
     Kind kind = Kind::respond;
     Response response;
     std::string raw;  // for write_raw_then_close: bytes written as they are
+    // For stream: the head of `response`, then each piece as one chunk of a
+    // chunked body as the source yields it; at the end the last chunk, or,
+    // when `cut`, the connection closes inside the body. The connection is
+    // not kept.
+    PieceSource pieces = {};
+    bool cut = false;
 
     static Answer respond(Response response) { return {Kind::respond, std::move(response), {}}; }
     static Answer close_unanswered() { return {Kind::close_unanswered, {}, {}}; }
     static Answer write_raw_then_close(std::string bytes) { return {Kind::write_raw_then_close, {}, std::move(bytes)}; }
+    static Answer stream(Response head, PieceSource pieces, bool cut)
+    {
+        return {Kind::stream, std::move(head), {}, std::move(pieces), cut};
+    }
 };
 
 using Handler = std::function<boost::asio::awaitable<Answer>(Request)>;

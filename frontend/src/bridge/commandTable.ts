@@ -33,6 +33,27 @@ export interface UpdateOffer {
   date: string | null;
 }
 
+/** A turn of the chat history; the keys are snake case as the AI service reads them. */
+export interface ChatTurn {
+  role: string;
+  content: string;
+  tool_calls?: { id: string; type: string; function: { name: string; arguments: string } }[];
+  tool_call_id?: string | null;
+  attachments?: { id: string; kind: string; name: string; mime: string }[];
+}
+
+export interface ChatStreamArgs {
+  dynamicContext: string;
+  focusContext?: string | null;
+  history: ChatTurn[];
+  recentTaskIds?: { id: string; title: string }[] | null;
+  recentNoteIds?: { id: string; title: string; age: number }[] | null;
+  agentTerminalArmed?: boolean | null;
+  model?: string | null;
+  locale?: string | null;
+  mode?: string;
+}
+
 export interface HitRect {
   x: number;
   y: number;
@@ -170,6 +191,17 @@ export const COMMANDS = {
   notification_set_height: command<{ height: number }>(),
   save_file_as: command<{ name: string; bytes: number[] }, string | null>(),
   fetch_changelog: command<NoArgs, unknown>(),
+  chat_stream: command<ChatStreamArgs, string>(),
+  chat_stop: command<{ streamId: string }>(),
+  ai_day_briefing: command<{ request: JsonRecord }, JsonRecord>(),
+  ai_infer_task_energy: command<{ request: { title: string } }, { energyLevel: string }>(),
+  ai_generate_flashcards: command<{ request: JsonRecord }, JsonRecord>(),
+  ai_models_list: command<NoArgs, unknown>(),
+  ai_memory_get: command<NoArgs, string>(),
+  ai_memory_forget: command(),
+  user_profile_get: command<NoArgs, string>(),
+  user_profile_forget: command(),
+  user_profile_revise: command<{ recentTurns: ChatTurn[] }>(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

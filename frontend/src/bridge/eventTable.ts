@@ -17,6 +17,9 @@ export interface NoteCollabEvent {
   data?: string;
 }
 
+/** One event of a streamed chat reply; `id` is the chat stream id `chat_stream` returned. */
+export type ChatStreamEvent = { kind: string; id: string } & Record<string, unknown>;
+
 export interface QuickShownEvent {
   passive: boolean;
   mode: string;
@@ -62,6 +65,7 @@ export const NATIVE_EVENTS = {
   "zintra://quick-hidden": payload<null>(),
   "zintra://notification-shown": payload<null>(),
   "zintra://notification-hidden": payload<null>(),
+  "zintra://chat-stream": payload<ChatStreamEvent>(),
 } as const;
 
 /**

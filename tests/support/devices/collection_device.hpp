@@ -53,6 +53,20 @@ public:
         return found->run(command::CallContext{name, args, "main", app_});
     }
 
+    // The reply as the page receives it, keys in the order the command wrote them.
+    std::expected<std::string, std::string> invoke_text(std::string_view name,
+                                                        const json::Value& args = json::Value::object())
+    {
+        auto found = std::ranges::find_if(commands_, [&](const auto& entry) { return entry.name == name; });
+        if (found == commands_.end())
+            return std::unexpected("no command " + std::string(name));
+        auto reply = found->run(command::CallContext{name, args, "main", app_});
+        if (!reply)
+            return std::unexpected(reply.error());
+        reply->prepare_for_page();
+        return reply->page_text();
+    }
+
     // The reply of a command that must succeed.
     json::Value ok(std::string_view name, const json::Value& args = json::Value::object())
     {
@@ -71,6 +85,7 @@ public:
     }
 
     fake_sockets::EventRecorder& events() { return events_; }
+    command::ManagedState& state() { return state_; }
 
 private:
     void manage()

@@ -60,9 +60,41 @@ private:
         }
         if (outcome.drop)
             co_return Answer::close_unanswered();
+        if (outcome.chat_stream)
+            co_return scripted_stream(outcome.chat_stream);
         if (outcome.truncate_body)
             co_return Answer::write_raw_then_close(truncated(outcome.reply));
         co_return Answer::respond(response_of(outcome.reply));
+    }
+
+    // The script's steps, each after its wait; a stop request cuts a wait short
+    // and ends the reply with a canceled event.
+    loopback_http::Answer scripted_stream(std::shared_ptr<ChatStreamRun> run)
+    {
+        auto next = std::make_shared<std::size_t>(0);
+        auto canceled = std::make_shared<bool>(false);
+        auto source = [this, run, next, canceled]() -> boost::asio::awaitable<std::optional<std::string>> {
+            const auto& steps = run->script.steps;
+            if (*canceled || *next >= steps.size())
+                co_return std::nullopt;
+            const auto& step = steps[*next];
+            const auto until = std::chrono::steady_clock::now() + step.wait;
+            for (;;) {
+                if (run->stop_requested) {
+                    *canceled = true;
+                    co_return chat_frame({{"kind", "canceled"}, {"id", run->script.service_id}});
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= until)
+                    break;
+                boost::asio::steady_timer timer(
+                    io_, std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(5)));
+                co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+            }
+            ++*next;
+            co_return step.bytes;
+        };
+        return loopback_http::Answer::stream({200, "", "text/event-stream", {}}, std::move(source), run->script.cut);
     }
 
     State& state_;
@@ -134,6 +166,9 @@ void FakeBackend::truncate_body_next(std::string path_prefix, int count)
     state_->add_fault(std::move(path_prefix),
                       Outcome{Reply{200, R"({"partial":)", "application/json"}, {}, false, true}, count);
 }
+
+void FakeBackend::script_chat_stream(ChatStreamScript script) { state_->script_chat_stream(std::move(script)); }
+std::size_t FakeBackend::running_chat_streams() const { return state_->running_chat_streams(); }
 
 void FakeBackend::route(std::string method, std::string path_prefix, RouteHandler handler)
 {

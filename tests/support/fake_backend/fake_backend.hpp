@@ -58,6 +58,26 @@ struct StoredObject {
     bool deleted = false;
 };
 
+// One step of a scripted chat reply: after the wait, the bytes go out as they
+// are, so that a test can split a frame or a separator anywhere.
+struct ChatStreamStep {
+    std::chrono::milliseconds wait{0};
+    std::string bytes;
+};
+
+// The reply of POST /v1/ai/chat/stream: a 200 event stream made of the steps.
+struct ChatStreamScript {
+    std::vector<ChatStreamStep> steps;
+    bool cut = false;  // the connection closes inside the body after the last step
+    std::string service_id = "svc-stream";  // the stream's id, which POST /v1/ai/chat/stop names
+};
+
+// "data: {event}\n\n": one event in one frame.
+std::string chat_frame(const json::Value& event);
+// The steps of a reply of `text` in `pieces` delta events of the service's
+// stream `service_id`, then a done event.
+std::vector<ChatStreamStep> chat_deltas(const std::string& service_id, const std::string& text, std::size_t pieces);
+
 class FakeBackend {
 public:
     FakeBackend();  // listening when constructed
@@ -109,6 +129,15 @@ public:
     // The next matching request gets its status line and headers, then the
     // connection closes halfway through the body.
     void truncate_body_next(std::string path_prefix, int count = 1);
+
+    // --- AI chat -------------------------------------------------------------
+    // Every chat stream request of a signed-in user gets this reply from now on
+    // (without a script the route is unknown). A stop request naming a running
+    // stream's id ends it early: a canceled event, then the end of the reply.
+    // Tool results and stop requests of a signed-in user are answered 204 / 200.
+    void script_chat_stream(ChatStreamScript script);
+    // Scripted replies still being written.
+    std::size_t running_chat_streams() const;
 
     // --- extension -----------------------------------------------------------
     // Adds a route for `method` on paths starting with `path_prefix`; added

@@ -160,6 +160,8 @@ Outcome FakeBackend::State::route_request(const RecordedRequest& request)
         return {me(*user, request)};
     if (method == "GET" && path == "/v1/auth/account/export")
         return {export_account(*user)};
+    if (auto chat = ai_chat(request))
+        return *chat;
     if (starts_with(path, "/v1/workspace/")) {
         auto segments = path_segments(path);
         segments.erase(segments.begin(), segments.begin() + 2);

@@ -3,10 +3,18 @@
 // the server thread calls `handle` for each request, tests call the rest.
 #include "fake_backend/fake_backend.hpp"
 
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 namespace fake_backend {
+
+// One scripted chat reply being written; a stop request marks it.
+struct ChatStreamRun {
+    ChatStreamScript script;
+    std::atomic<bool> stop_requested = false;
+};
 
 // What the server does with one request.
 struct Outcome {
@@ -15,6 +23,7 @@ struct Outcome {
     bool drop = false;  // close without answering
     bool truncate_body = false;  // answer the head, then close inside the body
     bool then_route = false;  // after the delay, act as the route would (and answer unless dropped)
+    std::shared_ptr<ChatStreamRun> chat_stream = nullptr;  // answer with this scripted event stream
 };
 
 class FakeBackend::State {
@@ -37,6 +46,8 @@ public:
     void add_fault(std::string path_prefix, Outcome outcome, int count);
     void clear_faults();
     void route(std::string method, std::string path_prefix, RouteHandler handler);
+    void script_chat_stream(ChatStreamScript script);
+    std::size_t running_chat_streams() const;
     std::vector<RecordedRequest> requests() const;
     std::size_t count(std::string_view method, std::string_view path) const;
     void clear_requests();
@@ -96,6 +107,7 @@ private:
     Reply put(const std::string& user_id, const std::string& collection, const std::string& id,
               const RecordedRequest& request);
     Reply remove(const std::string& user_id, const std::string& collection, const std::string& id, bool sync_v2);
+    std::optional<Outcome> ai_chat(const RecordedRequest& request);
 
     json::Value session_reply(const std::string& user_id, const Device& device);
     json::Value user_json(const Account& account) const;
@@ -112,6 +124,8 @@ private:
     std::map<FeedKey, std::vector<Change>> feeds_;
     std::deque<Fault> faults_;
     std::vector<Route> routes_;
+    std::optional<ChatStreamScript> chat_script_;
+    std::vector<std::weak_ptr<ChatStreamRun>> chat_runs_;
     std::int64_t now_ms_ = 1'700'000'000'000;
     std::int64_t access_lifetime_ms_ = 3'600'000;
     std::int64_t next_seq_ = 1;

@@ -1,0 +1,50 @@
+#pragma once
+// The chat reply is an event stream: frames separated by an empty line (two
+// line feeds, or two CR LF pairs), each frame made of "field: value" lines of
+// which only the "data:" lines matter. The cutter takes the body piece by piece
+// as it arrives and hands back each frame once its separator has arrived.
+//
+// The bytes after the last complete frame wait in a buffer. A reply that never
+// sends a separator would grow that buffer without end, so it is capped: past
+// the cap the cutter refuses further pieces and the stream ends.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ai_chat {
+
+inline constexpr std::size_t pending_frame_limit = 8 * 1024 * 1024;
+
+class FrameCutter {
+public:
+    explicit FrameCutter(std::size_t limit = pending_frame_limit)
+        : limit_(limit)
+    {
+    }
+
+    // False, with nothing kept, once the bytes waiting for a separator would pass the limit.
+    bool append(std::string_view piece);
+
+    // The next complete frame, without its separator; nothing until more arrives.
+    std::optional<std::string_view> next_frame();
+
+    // Bytes received after the last complete frame (an unterminated frame at the end is dropped).
+    std::size_t pending() const { return buffer_.size() - start_; }
+
+private:
+    std::size_t limit_;
+    std::string buffer_;
+    std::size_t start_ = 0;  // first byte not yet handed out
+    std::size_t scanned_ = 0;  // bytes before this offset hold no separator start beyond `start_`
+};
+
+// The event texts of one frame: the value of each line that starts with
+// exactly "data:", white space at its start removed; empty values are
+// skipped. Lines end at a line feed, which takes a carriage return before it
+// along; a carriage return ending the frame's last line stays. Two data lines
+// are two texts, never joined.
+std::vector<std::string_view> frame_event_texts(std::string_view frame);
+
+}  // namespace ai_chat
