@@ -12,6 +12,7 @@
 #include "backend_auth/commands.hpp"
 #include "categories_store/categories.hpp"
 #include "changelog/commands.hpp"
+#include "conversations_store/conversations.hpp"
 #include "finance_store/commands.hpp"
 #include "flashcards_store/flashcards.hpp"
 #include "folders_store/folders.hpp"
@@ -81,6 +82,7 @@ std::vector<CommandEntry> application_commands()
         changelog::commands(),
         ai_chat::commands(),
         ai_calls::commands(),
+        sync_collection::collection_commands<conversations_store::ConversationsPolicy>(),
     });
 }
 

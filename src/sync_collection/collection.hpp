@@ -329,12 +329,19 @@ private:
             local = std::move(kept);
         }
         // The store holds each id once, so without a server list there is nothing to merge.
-        auto merged = remote.records.empty()
-                          ? std::move(*local)
-                          : sync_engine::merge_local_and_remote(std::move(*local), std::move(remote.records),
-                                                                P::remote_wins_merge_ties);
+        auto merged = remote.records.empty() ? std::move(*local) : merge(std::move(*local), std::move(remote.records));
         return P::finish_list(services, records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones),
                               false, remote.authoritative);
+    }
+
+    static Records merge(Records local, Records remote)
+    {
+        if constexpr (P::merges_by_newer)
+            return sync_engine::merge_local_and_remote_by(
+                std::move(local), std::move(remote),
+                [](const Record& mine, const Record& theirs) { return !P::newer(theirs, mine); });
+        else
+            return sync_engine::merge_local_and_remote(std::move(local), std::move(remote), P::remote_wins_merge_ties);
     }
 
     // A row of the store is either a live record or a tombstone, and the local
@@ -419,7 +426,7 @@ private:
             return dequeue_unless_changed(store, id, seen);
         if constexpr (P::save_style == SaveStyle::unless_server_newer) {
             const Record* server_copy = find_by_id(remote, id);
-            if (server_copy && server_copy->updatedAt > record.updatedAt)  // edited since elsewhere
+            if (server_copy && P::newer(*server_copy, record))  // edited since elsewhere
                 return dequeue_unless_changed(store, id, seen);
         }
         Record outgoing = std::move(record);
@@ -520,6 +527,11 @@ private:
             return std::unexpected(shadowed.error());
         if (*shadowed)
             return {};
+        if constexpr (P::drops_saves_older_than_stored) {
+            auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
+            if (stored && P::newer(*stored, record))
+                return {};
+        }
         auto store_then_fail = [&](std::string error) -> Status {
             if (auto put = local_store::put_object<P>(store, P::collection, record.id, record,
                                                       local_store::PushQueue::leave_clean);
@@ -532,8 +544,7 @@ private:
         auto remote = fetch_remote(services);
         if (!remote)
             return store_then_fail(remote.error());
-        if (const Record* server_copy = find_by_id(*remote, record.id);
-            server_copy && server_copy->updatedAt > record.updatedAt)
+        if (const Record* server_copy = find_by_id(*remote, record.id); server_copy && P::newer(*server_copy, record))
             return {};
         TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
         auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));

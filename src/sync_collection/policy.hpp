@@ -77,6 +77,14 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static bool may_import(const R&) { return true; }
     // Newest first.
     static bool list_before(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
+    // Whether `a` is a newer copy of the same record than `b`: the legacy save
+    // and the resend of a queued write drop a copy the server holds a newer one of.
+    static bool newer(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
+    // Whether the legacy merge lets the local copy replace the server's; by
+    // default the later stamp wins and a tie goes as `remote_wins_merge_ties` says.
+    static constexpr bool merges_by_newer = false;
+    // Whether a legacy save of a copy older than the stored one is dropped.
+    static constexpr bool drops_saves_older_than_stored = false;
 
     // Whether a legacy save whose exchange failed (the record stored and
     // queued for the next list) answers with the failure, or with success.

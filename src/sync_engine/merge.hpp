@@ -19,11 +19,12 @@ namespace sync_engine {
 
 using Tombstones = std::vector<local_store::Tombstone>;
 
-// Each id once; where both sides hold an id the later `updatedAt` wins, and
-// equal stamps keep the local copy unless `strict`, which keeps the remote
-// one. The order of the result is unspecified: callers that show it sort it.
-template <class Record>
-std::vector<Record> merge_local_and_remote(std::vector<Record> local, std::vector<Record> remote, bool strict)
+// Each id once; where both sides hold an id, the local copy takes its place
+// when `local_wins(local, remote)`. The order of the result is unspecified:
+// callers that show it sort it.
+template <class Record, class LocalWins>
+std::vector<Record> merge_local_and_remote_by(std::vector<Record> local, std::vector<Record> remote,
+                                              LocalWins local_wins)
 {
     std::unordered_map<std::string, Record> by_id;
     by_id.reserve(local.size() + remote.size());
@@ -35,9 +36,7 @@ std::vector<Record> merge_local_and_remote(std::vector<Record> local, std::vecto
             by_id.emplace(record.id, std::move(record));
             continue;
         }
-        bool local_wins =
-            strict ? record.updatedAt > held->second.updatedAt : record.updatedAt >= held->second.updatedAt;
-        if (local_wins)
+        if (local_wins(record, held->second))
             held->second = std::move(record);
     }
     std::vector<Record> merged;
@@ -45,6 +44,17 @@ std::vector<Record> merge_local_and_remote(std::vector<Record> local, std::vecto
     for (auto& [id, record] : by_id)
         merged.push_back(std::move(record));
     return merged;
+}
+
+// The later `updatedAt` wins, and equal stamps keep the local copy unless
+// `strict`, which keeps the remote one.
+template <class Record>
+std::vector<Record> merge_local_and_remote(std::vector<Record> local, std::vector<Record> remote, bool strict)
+{
+    return merge_local_and_remote_by(
+        std::move(local), std::move(remote), [strict](const Record& mine, const Record& theirs) {
+            return strict ? mine.updatedAt > theirs.updatedAt : mine.updatedAt >= theirs.updatedAt;
+        });
 }
 
 // The updated-at of the first tombstone of the id, if any.

@@ -202,6 +202,9 @@ export const COMMANDS = {
   user_profile_get: command<NoArgs, string>(),
   user_profile_forget: command(),
   user_profile_revise: command<{ recentTurns: ChatTurn[] }>(),
+  conversations_list: command<NoArgs, JsonRecord[]>(),
+  conversation_save: command<{ conversation: JsonRecord }>(),
+  conversation_delete: command<{ id: string }>(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

@@ -1,0 +1,47 @@
+#pragma once
+// The assistant's saved chats: the synced collection `conversations`, and the
+// conversations file of earlier versions, copied into the store once.
+//
+// Of two copies of one conversation the newer is the one with the later
+// `updatedAt`, or, with equal stamps, the one with more messages; that rule
+// settles the legacy merge, the save's checks and the one-time import.
+#include "records/conversation.hpp"
+#include "sync_collection/collection.hpp"
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace conversations_store {
+
+inline constexpr std::string_view legacy_file_name = "conversations.json";
+inline constexpr std::string_view migration_marker = "migration.conversations_json.v1";
+
+// Copies the conversations of the old file into the store, once. A file that
+// cannot be read as conversations costs one warning line and is left as it
+// is; the commands go on without it.
+std::expected<void, std::string> migrate_conversations_json(local_store::UserStore& store);
+
+struct ConversationsPolicy : sync_collection::DeclaredCollection<records::Conversation, 2> {
+    static constexpr auto tie = backend_workspace::TieRule::messages_break_tie;
+    static constexpr bool remote_wins_merge_ties = false;
+    static constexpr bool merges_by_newer = true;
+    static constexpr bool drops_saves_older_than_stored = true;
+    static constexpr bool queues_local_newer = false;
+    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+    static constexpr auto prune = sync_collection::PruneRule::never;
+
+    static std::size_t message_count(const records::Conversation& conversation) { return conversation.messages.size(); }
+    static bool newer(const records::Conversation& a, const records::Conversation& b)
+    {
+        if (a.updatedAt != b.updatedAt)
+            return a.updatedAt > b.updatedAt;
+        return a.messages.size() > b.messages.size();
+    }
+    static std::expected<void, std::string> migrate(local_store::UserStore& store)
+    {
+        return migrate_conversations_json(store);
+    }
+};
+
+}  // namespace conversations_store

@@ -1,0 +1,112 @@
+// Conversations through the command table: the legacy merge and save rules,
+// sync v2 offline, and the old conversations file.
+#include "conversations_store/conversations.hpp"
+#include "devices/collection_device.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using Device = devices::Device<conversations_store::ConversationsPolicy>;
+
+json::Value conversation(const std::string& id, std::int64_t updated_at, int messages, std::string title = "Chat")
+{
+    json::Value list = json::Value::array();
+    for (int i = 0; i < messages; ++i)
+        list.push_back({{"id", "m" + std::to_string(i)}, {"role", i % 2 ? "zintra" : "user"}, {"text", "t"}});
+    return {{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}, {"messages", list}};
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class ConversationsLegacy : public ::testing::Test {
+protected:
+    ConversationsLegacy() { device.ok("conversations_list"); }  // migration and import done
+
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device device{server, user};
+};
+
+TEST_F(ConversationsLegacy, EqualStampsGoToTheCopyWithMoreMessages)
+{
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("same", 10, 2, "local")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("more", 10, 2, "local")}}), nullptr);
+    server.put_object(user, "conversations", "same", conversation("same", 10, 2, "server"));
+    server.put_object(user, "conversations", "more", conversation("more", 10, 3, "server"));
+    server.put_object(user, "conversations", "remote-only", conversation("remote-only", 5, 1, "server"));
+
+    auto listed = device.ok("conversations_list");
+    ASSERT_EQ(listed.size(), 3u);
+    std::map<std::string, std::string> titles;
+    for (const auto& item : listed)
+        titles[item["id"]] = item["title"];
+    EXPECT_EQ(titles["same"], "local");
+    EXPECT_EQ(titles["more"], "server");
+    EXPECT_EQ(titles["remote-only"], "server");
+    EXPECT_EQ(listed.back()["id"], "remote-only");
+}
+
+TEST_F(ConversationsLegacy, ASaveOlderThanAStoredOrServerCopyChangesNothing)
+{
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 2, "kept")}}), nullptr);
+    server.clear_requests();
+    for (const auto& stale : {conversation("c", 9, 5, "older"), conversation("c", 10, 1, "fewer")})
+        EXPECT_EQ(device.ok("conversation_save", {{"conversation", stale}}), nullptr);
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/conversations/c"), 0u);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 2, "as many")}}), nullptr);
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/conversations/c"), 1u);
+
+    server.put_object(user, "conversations", "c", conversation("c", 20, 2, "server"));
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 15, 9, "mine")}}), nullptr);
+    EXPECT_EQ(server.object(user, "conversations", "c")->data["title"], "server");
+
+    // An id is one path segment, whatever it holds.
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("../a b", 30, 1)}}), nullptr);
+    EXPECT_EQ(server.requests().back().target, "/v1/workspace/conversations/..%2Fa%20b");
+    EXPECT_TRUE(server.object(user, "conversations", "../a b"));
+}
+
+TEST(ConversationsOffline, SyncV2ListsLocalCopiesNewestFirstAndKeepsWritesDirty)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.sync_v2(true);
+    server.drop_next("/v1/workspace", 100);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("a", 10, 1)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("b", 20, 1)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_delete", {{"id", "never-stored"}}), nullptr);
+    EXPECT_EQ(device.ids("conversations_list"), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(device.dirty("conversations").size(), 3u);
+}
+
+TEST(ConversationsFile, IsCopiedOnceAndADamagedOneIsLeftAloneWithOneWarning)
+{
+    Device device;
+    const auto path = device.folder() / "conversations.json";
+    write_file(path, R"({"conversations": [{"id": "x)");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device.ok("conversations_list"), json::Value::array());
+    EXPECT_EQ(device.ok("conversations_list"), json::Value::array());
+    auto warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings.find("Warning: conversations.json was left as it is"), 0u) << warnings;
+    EXPECT_EQ(warnings.find("Warning", 1), std::string::npos) << "reported once: " << warnings;
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), R"({"conversations": [{"id": "x)");
+
+    auto file = json::Value{{"conversations", {conversation("old", 3, 2)}}, {"version", 1}};
+    write_file(path, file.dump());
+    EXPECT_EQ(device.ids("conversations_list"), std::vector<std::string>{"old"});
+    (void)device.invoke("conversation_delete", {{"id", "old"}});  // signed out: stored, the send fails
+    EXPECT_EQ(device.ids("conversations_list"), std::vector<std::string>{}) << "the file is copied once only";
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+}  // namespace
