@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libx11-dev libxtst-dev libxss-dev libsecret-1-dev
+  libx11-dev libxtst-dev libxss-dev libxcb1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libsecret-1-dev
   libsqlite3-dev sqlite3 libsodium-dev
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev

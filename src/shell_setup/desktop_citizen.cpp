@@ -4,7 +4,10 @@
 
 #include "changelog/changelog.hpp"
 #include "notification_window/notification_window.hpp"
+#include <cstdio>
+
 #include "platform/autostart/autostart.hpp"
+#include "platform/desktop_input/x11_desktop_input.hpp"
 #include "platform/file_dialog/file_dialogs.hpp"
 #include "platform/process/process_control.hpp"
 #include "platform/shortcuts/x11_global_shortcuts.hpp"
@@ -108,6 +111,18 @@ std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& s
     tray_ = platform::gtk_tray();
     shortcuts_ = platform::x11_global_shortcuts();
     placement_ = platform::gtk_window_placement(shell);
+    state.manage(shortcuts_);
+    state.manage(placement_);
+    // The foreground window, keys and clipboard of other programs, for dictation and
+    // focus mode; without them those features say so when used.
+    if (auto desktop = platform::open_x11_desktop_input()) {
+        state.manage(desktop->foreground);
+        state.manage(desktop->keyboard);
+        state.manage(desktop->clipboard);
+    } else {
+        std::fprintf(stderr, "Warning: other programs' windows, keys and clipboard are out of reach: %s\n",
+                     desktop.error().c_str());
+    }
     quick_ = std::make_shared<quick_window::QuickWindow>(app, *placement_, options_.identifier);
     state.manage(quick_);
     state.manage(std::make_shared<notification_window::NotificationWindow>(app, *placement_));

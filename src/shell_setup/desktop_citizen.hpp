@@ -7,9 +7,10 @@
 //   citizen->start(shell, app, inputs, subsystem_hooks);              // after the windows exist
 //   shell.run(); citizen->stop();
 //
-// start() builds the Linux services (tray, X11 hotkeys, window placement, save dialogs,
-// autostart, updater, restart), registers what the commands need as managed state and
-// runs the setup step, which shows `main` unless started with "--background".
+// start() builds the Linux services (tray, X11 hotkeys, window placement, the desktop
+// input of other programs, save dialogs, autostart, updater, restart), registers what
+// the commands need as managed state and runs the setup step, which shows `main` unless
+// started with "--background".
 #include <condition_variable>
 #include <expected>
 #include <memory>
@@ -81,8 +82,8 @@ private:
     std::vector<platform::Handover> early_handovers_;
 
     std::unique_ptr<platform::Tray> tray_;
-    std::unique_ptr<platform::GlobalShortcuts> shortcuts_;
-    std::unique_ptr<platform::WindowPlacement> placement_;
+    std::shared_ptr<platform::GlobalShortcuts> shortcuts_;
+    std::shared_ptr<platform::WindowPlacement> placement_;
     std::shared_ptr<quick_window::QuickWindow> quick_;
     std::unique_ptr<Shell> shell_;
 };

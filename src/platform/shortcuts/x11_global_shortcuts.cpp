@@ -10,68 +10,16 @@
 #include <gtk/gtk.h>
 
 #include <array>
-#include <charconv>
 #include <map>
 
 #include <fmt/format.h>
 
 #include "platform/shortcuts/x11_global_shortcuts.hpp"
+#include "platform/shortcuts/x11_keysyms.hpp"
 #include "result/try.hpp"
 
 namespace platform {
 namespace {
-
-struct NamedKey {
-    std::string_view code;
-    KeySym symbol;
-};
-
-constexpr std::array<NamedKey, 25> named_symbols = {{
-    {"Space", XK_space},
-    {"Enter", XK_Return},
-    {"Tab", XK_Tab},
-    {"Escape", XK_Escape},
-    {"Backspace", XK_BackSpace},
-    {"Delete", XK_Delete},
-    {"Insert", XK_Insert},
-    {"Home", XK_Home},
-    {"End", XK_End},
-    {"PageUp", XK_Page_Up},
-    {"PageDown", XK_Page_Down},
-    {"ArrowUp", XK_Up},
-    {"ArrowDown", XK_Down},
-    {"ArrowLeft", XK_Left},
-    {"ArrowRight", XK_Right},
-    {"Minus", XK_minus},
-    {"Equal", XK_equal},
-    {"BracketLeft", XK_bracketleft},
-    {"BracketRight", XK_bracketright},
-    {"Backslash", XK_backslash},
-    {"Semicolon", XK_semicolon},
-    {"Quote", XK_apostrophe},
-    {"Backquote", XK_grave},
-    {"Comma", XK_comma},
-    {"Period", XK_period},
-}};
-
-KeySym symbol_for(const std::string& code)
-{
-    if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z')
-        return XK_a + (code[3] - 'A');
-    if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9')
-        return XK_0 + (code[5] - '0');
-    if (code.size() >= 2 && code[0] == 'F') {
-        int number = 0;
-        auto [end, error] = std::from_chars(code.data() + 1, code.data() + code.size(), number);
-        if (error == std::errc() && end == code.data() + code.size() && number >= 1 && number <= 24)
-            return XK_F1 + (number - 1);
-        return NoSymbol;
-    }
-    for (const NamedKey& key : named_symbols)
-        if (key.code == code)
-            return key.symbol;
-    return NoSymbol;
-}
 
 unsigned x11_modifiers(std::uint8_t modifiers)
 {
@@ -166,7 +114,7 @@ public:
 private:
     std::expected<Grab, std::string> grab_for(const Hotkey& hotkey) const
     {
-        KeySym symbol = symbol_for(hotkey.code);
+        KeySym symbol = x11_keysym(hotkey.code);
         KeyCode keycode = symbol == NoSymbol ? 0 : XKeysymToKeycode(xdisplay_, symbol);
         if (keycode == 0)
             return std::unexpected(fmt::format("{} cannot be typed on this keyboard", to_string(hotkey)));

@@ -120,4 +120,10 @@ Status FakeWindowPlacement::set_icon(std::string_view label, const IconImage&)
     return {};
 }
 
+std::optional<std::uint64_t> FakeWindowPlacement::native_handle(std::string_view label)
+{
+    auto window = find(label);
+    return window ? (*window)->native : std::nullopt;
+}
+
 }  // namespace platform

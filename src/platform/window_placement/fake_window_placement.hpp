@@ -21,6 +21,7 @@ public:
         std::optional<std::size_t> monitor;  // index into `monitor_list`
         Rect rect;
         bool rect_readable = true;
+        std::optional<std::uint64_t> native;
     };
 
     std::vector<Monitor> monitor_list;
@@ -45,6 +46,7 @@ public:
     Status clear_region(std::string_view label) override;
     std::expected<Point, std::string> cursor_position() override;
     Status set_icon(std::string_view label, const IconImage& icon) override;
+    std::optional<std::uint64_t> native_handle(std::string_view label) override;
 
 private:
     std::expected<Window*, std::string> find(std::string_view label);

@@ -2,7 +2,10 @@
 // interface speaks physical pixels, so every rectangle is scaled on the way in and out.
 #include "platform/window_placement/gtk_window_placement.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// Xlib defines Status as a macro; here it is the platform layer's result type.
+#undef Status
 
 #include <cmath>
 
@@ -119,6 +122,17 @@ public:
         gtk_window_resize(*window, std::max(1, width / scale), std::max(1, height / scale));
         gtk_window_move(*window, x / scale, y / scale);
         return {};
+    }
+
+    std::optional<std::uint64_t> native_handle(std::string_view label) override
+    {
+        auto window = find(label);
+        if (!window)
+            return std::nullopt;
+        GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(*window));
+        if (!gdk_window || !GDK_IS_X11_WINDOW(gdk_window))
+            return std::nullopt;
+        return gdk_x11_window_get_xid(gdk_window);
     }
 
     Status show_inactive(std::string_view label) override

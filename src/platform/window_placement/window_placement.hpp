@@ -61,6 +61,8 @@ public:
     virtual Status clear_region(std::string_view label) = 0;
 
     virtual std::expected<Point, std::string> cursor_position() = 0;
+    // The window system's id of the window (an X11 window id), once it has one.
+    virtual std::optional<std::uint64_t> native_handle(std::string_view label) = 0;
     virtual Status set_icon(std::string_view label, const IconImage& icon) = 0;
 };
 

@@ -1,0 +1,192 @@
+#include "platform/desktop_input/fake_desktop_input.hpp"
+
+namespace platform {
+
+void FakeDesktop::open_window(NativeWindow window, std::string title, std::optional<std::uint32_t> pid)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window] = {std::move(title), pid, {}};
+}
+
+void FakeDesktop::close_window(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    windows_.erase(window);
+    if (foreground_ == window)
+        foreground_.reset();
+}
+
+void FakeDesktop::set_foreground(std::optional<NativeWindow> window)
+{
+    std::lock_guard lock(mutex_);
+    foreground_ = window;
+}
+
+void FakeDesktop::set_keys_held(KeysHeld held)
+{
+    std::lock_guard lock(mutex_);
+    held_ = held;
+}
+
+void FakeDesktop::set_clipboard(std::optional<std::string> text, bool other_content)
+{
+    std::lock_guard lock(mutex_);
+    clipboard_ = {std::move(text), other_content};
+}
+
+void FakeDesktop::fail_clipboard_reads(bool fail)
+{
+    std::lock_guard lock(mutex_);
+    clipboard_fails_ = fail;
+}
+
+void FakeDesktop::fail_keys(std::optional<std::string> error)
+{
+    std::lock_guard lock(mutex_);
+    key_error_ = std::move(error);
+}
+
+void FakeDesktop::accept_pastes(bool accept)
+{
+    std::lock_guard lock(mutex_);
+    accept_pastes_ = accept;
+}
+
+std::string FakeDesktop::received(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window);
+    return found == windows_.end() ? std::string() : found->second.received;
+}
+
+std::vector<std::string> FakeDesktop::actions()
+{
+    std::lock_guard lock(mutex_);
+    return actions_;
+}
+
+std::optional<std::string> FakeDesktop::clipboard_text()
+{
+    std::lock_guard lock(mutex_);
+    return clipboard_.text;
+}
+
+std::optional<NativeWindow> FakeDesktop::foreground()
+{
+    std::lock_guard lock(mutex_);
+    return foreground_;
+}
+
+bool FakeDesktop::exists(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    return windows_.contains(window);
+}
+
+std::optional<std::string> FakeDesktop::title(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window);
+    if (found == windows_.end() || found->second.title.empty())
+        return std::nullopt;
+    return found->second.title;
+}
+
+std::optional<std::uint32_t> FakeDesktop::process_id(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window);
+    return found == windows_.end() ? std::nullopt : found->second.pid;
+}
+
+std::expected<void, std::string> FakeDesktop::activate(NativeWindow window, std::chrono::milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    actions_.push_back("activate " + std::to_string(window));
+    if (!windows_.contains(window))
+        return std::unexpected(std::string("the window is gone"));
+    foreground_ = window;
+    return {};
+}
+
+std::optional<std::chrono::milliseconds> FakeDesktop::idle_time() { return std::chrono::milliseconds(0); }
+
+KeysHeld FakeDesktop::hotkey_held(const Hotkey&)
+{
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+void FakeDesktop::release_modifiers()
+{
+    std::lock_guard lock(mutex_);
+    actions_.push_back("release modifiers");
+}
+
+std::expected<void, std::string> FakeDesktop::type_text(std::string_view text)
+{
+    std::lock_guard lock(mutex_);
+    if (key_error_)
+        return std::unexpected(*key_error_);
+    std::u32string keys = keyboard_text(text);
+    std::string typed;
+    for (char32_t c : keys) {
+        if (c < 0x80) {
+            typed.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            typed.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            typed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            typed.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            typed.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            typed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            typed.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            typed.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            typed.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            typed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    actions_.push_back("type " + typed);
+    if (foreground_ && windows_.contains(*foreground_))
+        windows_[*foreground_].received += typed;
+    return {};
+}
+
+std::expected<void, std::string> FakeDesktop::send_paste()
+{
+    std::lock_guard lock(mutex_);
+    if (key_error_)
+        return std::unexpected(*key_error_);
+    actions_.push_back("paste");
+    if (accept_pastes_ && foreground_ && windows_.contains(*foreground_) && clipboard_.text) {
+        windows_[*foreground_].received += *clipboard_.text;
+        served_ = true;
+    }
+    return {};
+}
+
+std::expected<ClipboardContents, std::string> FakeDesktop::read()
+{
+    std::lock_guard lock(mutex_);
+    if (clipboard_fails_)
+        return std::unexpected(std::string("the clipboard's owner did not answer"));
+    return clipboard_;
+}
+
+std::expected<void, std::string> FakeDesktop::set_text(std::string text)
+{
+    std::lock_guard lock(mutex_);
+    actions_.push_back("clipboard " + text);
+    clipboard_ = {std::move(text), false};
+    served_ = false;
+    return {};
+}
+
+bool FakeDesktop::wait_until_served(std::chrono::milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    return served_;
+}
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include "x11_session/x11_session.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace x11_session {
+namespace {
+
+using namespace std::chrono_literals;
+
+pid_t spawn(std::vector<std::string> arguments, const posix_spawn_file_actions_t* actions)
+{
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return pid;
+}
+
+// The window manager has announced itself on the root window.
+bool window_manager_running()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    bool running = false;
+    if (!xcb_connection_has_error(connection)) {
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        auto* atom = xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        if (atom && atom->atom != XCB_ATOM_NONE) {
+            auto* property = xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+            running = property && xcb_get_property_value_length(property) == 4;
+            std::free(property);
+        }
+        std::free(atom);
+    }
+    xcb_disconnect(connection);
+    return running;
+}
+
+}  // namespace
+
+int run(std::vector<std::string> arguments)
+{
+    pid_t pid = spawn(std::move(arguments), nullptr);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::string entry_probe_path() { return ZINTRA_ENTRY_PROBE; }
+
+ChildProcess::ChildProcess(std::vector<std::string> arguments)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    if (!getenv("ZINTRA_TEST_CHILD_STDERR"))
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_ = spawn(std::move(arguments), &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    output_ = fds[0];
+    reader_ = std::thread([this] {
+        std::string line;
+        char c;
+        while (read(output_, &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+            line.clear();
+        }
+    });
+}
+
+ChildProcess::~ChildProcess()
+{
+    stop();
+    if (reader_.joinable())
+        reader_.join();
+    if (output_ >= 0)
+        close(output_);
+}
+
+void ChildProcess::stop()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::optional<std::string> ChildProcess::wait_for_line(const std::function<bool(const std::string&)>& matches,
+                                                       std::chrono::milliseconds timeout)
+{
+    std::optional<std::string> found;
+    eventually(
+        [&] {
+            std::lock_guard lock(mutex_);
+            for (const auto& line : lines_)
+                if (matches(line)) {
+                    found = line;
+                    return true;
+                }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+std::vector<std::string> ChildProcess::lines()
+{
+    std::lock_guard lock(mutex_);
+    return lines_;
+}
+
+XSession::XSession()
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0)
+        return;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (server_ < 0 || number.empty())
+        return;
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    window_manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
+    ready_ = window_manager_->started() && eventually(window_manager_running);
+}
+
+XSession::~XSession()
+{
+    window_manager_.reset();
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+}  // namespace x11_session

@@ -1,0 +1,66 @@
+#pragma once
+// A private X session for tests that work with other programs' windows: Xvfb with a
+// window manager (openbox), and child programs whose output lines the test reads.
+#include <sys/types.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace x11_session {
+
+// Runs a program to its end; its exit status, or -1.
+int run(std::vector<std::string> arguments);
+
+class ChildProcess {
+public:
+    // Started with its standard output read line by line; standard error is dropped.
+    explicit ChildProcess(std::vector<std::string> arguments);
+    ~ChildProcess();  // ends it (SIGTERM) and waits
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    void stop();
+    // The first line (from now on, lines read earlier included) that `matches`.
+    std::optional<std::string> wait_for_line(const std::function<bool(const std::string&)>& matches,
+                                             std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::vector<std::string> lines();
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// Xvfb on a free display with openbox managing it; DISPLAY is set for the process.
+class XSession {
+public:
+    XSession();
+    ~XSession();
+    // Both are installed and came up.
+    bool ready() const { return ready_; }
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t server_ = -1;
+    std::unique_ptr<ChildProcess> window_manager_;
+    std::string display_;
+    bool ready_ = false;
+};
+
+// The entry probe's path (built with the tests).
+std::string entry_probe_path();
+
+// Polls `condition` every 10 ms until it holds or `timeout` passes; its last answer.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+}  // namespace x11_session
