@@ -25,10 +25,13 @@ bool ChatStreams::start(std::function<void()> reader)
 
 bool ChatStreams::deliver(platform::EventSink& events, std::string event_json)
 {
+    // The page's text is made here, on the reader's thread, not on the main thread.
+    platform::Reply payload(json::Text{std::move(event_json)});
+    payload.prepare_for_page();
     std::lock_guard lock(mutex_);
     if (stopped_)
         return false;
-    events.emit(std::string(records::event_names::chat_stream), platform::Reply(json::Text{std::move(event_json)}));
+    events.emit(std::string(records::event_names::chat_stream), std::move(payload));
     return true;
 }
 
