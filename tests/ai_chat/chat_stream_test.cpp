@@ -5,9 +5,12 @@
 
 #include "ai_chat/chat_streams.hpp"
 #include "ai_chat/commands.hpp"
+#include "ai_chat/stream_reader.hpp"
 #include "ai_chat/tool_results.hpp"
 #include "backend_workspace/services.hpp"
 #include "devices/collection_device.hpp"
+#include "local_store/secrets.hpp"
+#include "platform/credentials/memory_credential_store.hpp"
 
 namespace {
 
@@ -234,6 +237,39 @@ TEST_F(ChatStreamTest, NoEventPassesOnceTheProgramEnds)
     EXPECT_EQ(streams->running(), 0u);
     EXPECT_EQ(events().size(), 1u);
     EXPECT_FALSE(device.invoke("chat_stream", turn_args()));
+}
+
+TEST(ChatStreamReader, AStreamSilentPastTheReadTimeOutEndsWithOneError)
+{
+    fake_backend::FakeBackend server;
+    auto session = server.issue_session(server.add_account("ada@example.com", "secret-password"));
+    auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+    ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_access_token_entry, session.access_token));
+    auto config = backend_auth::default_backend_config();
+    config.default_base_url = server.base_url();
+    config.streaming_client.read_timeout = 600ms;
+    backend_auth::Backend backend(credentials, {}, config);
+    backend_workspace::BackendStreamIds stream_ids;
+    std::vector<std::string> delivered;
+    ai_chat::StreamEnvironment environment{backend, stream_ids, [&](std::string event) {
+                                               delivered.push_back(std::move(event));
+                                               return true;
+                                           }};
+
+    // Slow but within the limit between two reads: read to its end.
+    server.script_chat_stream({{{0ms, chat_frame(delta("a"))}, {100ms, chat_frame(delta("b"))}}, false, "svc"});
+    ai_chat::run_chat_stream(environment, "chat-1", {});
+    EXPECT_EQ(delivered.size(), 2u);
+
+    delivered.clear();
+    server.script_chat_stream({{{0ms, chat_frame(delta("a"))}, {3s, chat_frame(delta("late"))}}, false, "svc"});
+    ai_chat::run_chat_stream(environment, "chat-2", {});
+    ASSERT_EQ(delivered.size(), 2u);
+    auto error = json::Value::parse(delivered.back());
+    EXPECT_EQ(error["kind"], "error");
+    EXPECT_EQ(error["id"], "chat-2");
+    EXPECT_EQ(error["message"], "operation timed out");
+    EXPECT_FALSE(stream_ids.find("chat-2"));
 }
 
 }  // namespace
