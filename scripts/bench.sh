@@ -14,7 +14,7 @@
 #         --short uses the release build that scripts/test.sh has just made. The
 #         signed-in part runs when the fake backend server of build/asan is there.
 # --short runs each for a few seconds, to check that they still run.
-# ZINTRA_JOBS limits the parallel compile jobs (default: every core).
+# ZINTRA_JOBS sets the parallel compile jobs (default: scripts/compile_jobs.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,7 +24,7 @@ if [ "${1:-}" = "--short" ]; then
   shift
 fi
 group="${1:-all}"
-jobs="${ZINTRA_JOBS:-$(nproc)}"
+jobs="$(scripts/compile_jobs.sh)"
 
 native() {
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null

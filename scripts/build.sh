@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the front end and the native program.
 #   scripts/build.sh [release|asan|bench]   (default release)
-# ZINTRA_JOBS limits the parallel compile jobs (default: every core).
+# ZINTRA_JOBS sets the parallel compile jobs (default: scripts/compile_jobs.sh).
 # The executable lands in build/<kind>/zintra.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +17,4 @@ case "$kind" in
 esac
 
 cmake -S . -B "build/$kind" -G Ninja "${flags[@]}" >/dev/null
-cmake --build "build/$kind" -j "${ZINTRA_JOBS:-$(nproc)}"
+cmake --build "build/$kind" -j "$(scripts/compile_jobs.sh)"

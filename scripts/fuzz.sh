@@ -7,7 +7,7 @@ seconds="${1:-60}"
 build=build/json-fuzz
 
 CXX=clang++-14 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${ZINTRA_JOBS:-$(nproc)}"
+cmake --build "$build" -j "$(scripts/compile_jobs.sh)"
 
 # Findings are written to the build folder; the seed corpus stays untouched.
 work="$build/corpus-json_reader"

@@ -1,9 +1,13 @@
 #include "notes_store/commands.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "backend_auth/backend.hpp"
 #include "local_store/context.hpp"
 #include "local_store/user_store.hpp"
 #include "note_collab/registry.hpp"
+#include "notes_store/note_folders.hpp"
 #include "notes_store/notes.hpp"
 #include "notes_store/records.hpp"
 #include "realtime/notice.hpp"
@@ -69,12 +73,14 @@ command::CommandResult note_delete_command(const command::AppHandle& app, Store 
 std::vector<command::CommandEntry> commands()
 {
     using command::Execution;
-    return {
+    std::vector<command::CommandEntry> entries{
         command::entry(std::string(NotesPolicy::list_command), Execution::async, &notes_list_command),
         command::entry(std::string(NotesPolicy::save_command), Execution::async, &note_save_command,
                        NotesPolicy::record_key),
         command::entry(std::string(NotesPolicy::delete_command), Execution::async, &note_delete_command, "id"),
     };
+    std::ranges::move(sync_collection::collection_commands<NoteFoldersPolicy>(), std::back_inserter(entries));
+    return entries;
 }
 
 }  // namespace notes_store

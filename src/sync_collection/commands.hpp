@@ -1,7 +1,8 @@
 #pragma once
 // The front end's list, save and delete commands of a synced collection, written
-// once for every policy; the application's command table lists
-// `sync_collection::collection_commands<Policy>()` for each collection. Their
+// once for every policy; each store module's `commands()` returns
+// `sync_collection::collection_commands<Policy...>()` for its collections, so that
+// every collection is compiled in its own module. Their
 // names come from the policy (see names.hpp):
 //   tasks_list            the records, as the front end reads them
 //   task_save (`task`)    answers null
@@ -121,10 +122,13 @@ command::CommandEntry delete_command()
     return command::entry(std::string(P::delete_command), command::Execution::async, &delete_record<P>, "id");
 }
 
-template <CollectionPolicy P>
+// The list, save and delete entries of each collection named, in that order.
+template <CollectionPolicy... Ps>
 std::vector<command::CommandEntry> collection_commands()
 {
-    return {list_command<P>(), save_command<P>(), delete_command<P>()};
+    std::vector<command::CommandEntry> entries;
+    (entries.insert(entries.end(), {list_command<Ps>(), save_command<Ps>(), delete_command<Ps>()}), ...);
+    return entries;
 }
 
 }  // namespace sync_collection
