@@ -72,11 +72,4 @@ std::vector<records::Category> merge_and_sort_categories(std::vector<records::Ca
     return merged;
 }
 
-std::expected<std::vector<records::Category>, std::string>
-prune_local_categories(local_store::UserStore& store, std::vector<records::Category> local,
-                       const std::vector<records::Category>& remote)
-{
-    return Categories::purge_absent(store, std::move(local), remote, 0);
-}
-
 }  // namespace categories_store

@@ -48,10 +48,4 @@ std::expected<void, std::string> seed_default_categories(local_store::UserStore&
 std::vector<records::Category> merge_and_sort_categories(std::vector<records::Category> local,
                                                          std::vector<records::Category> remote);
 
-// Removes the local categories the server does not list, except those whose
-// write the server has not acknowledged yet; returns the kept ones.
-std::expected<std::vector<records::Category>, std::string>
-prune_local_categories(local_store::UserStore& store, std::vector<records::Category> local,
-                       const std::vector<records::Category>& remote);
-
 }  // namespace categories_store

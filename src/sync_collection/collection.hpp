@@ -34,6 +34,7 @@
 #include <fmt/format.h>
 #include <iterator>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -44,13 +45,27 @@ class SyncedCollection {
 public:
     using Record = typename P::Record;
     using Records = std::vector<Record>;
+    using RowVersions = std::unordered_map<std::string, local_store::RowVersion>;
 
     // The server's list as one call sees it.
     struct RemoteSide {
         Records records;
         // Fetched during this call: only then may the list settle queues and prune.
         bool authoritative = false;
+        // The local rows as they were before the fetch: only a row still as it
+        // was may be pruned for missing from the server's list, since a row
+        // saved meanwhile may have reached the server after the list was taken.
+        RowVersions rows_before_fetch;
     };
+
+    // The version of every local row, by object id.
+    static std::expected<RowVersions, std::string> row_versions(local_store::UserStore& store)
+    {
+        RowVersions versions;
+        for (auto& row : TRY(local_store::list_row_states(store, P::collection)))
+            versions.emplace(std::move(row.object_id), std::move(row.version));
+        return versions;
+    }
 
     static std::expected<Records, std::string> list(const Services& services)
     {
@@ -144,13 +159,13 @@ public:
     // Removes the local records the server no longer lists, as the policy's
     // prune rule says; returns the kept ones in their order.
     static std::expected<Records, std::string> purge_absent(local_store::UserStore& store, Records local,
-                                                            const Records& remote, std::int64_t horizon)
+                                                            const RemoteSide& remote, std::int64_t horizon)
     {
         if constexpr (P::prune == PruneRule::never) {
             return local;
         } else {
             std::unordered_set<std::string> remote_ids;
-            for (const auto& record : remote)
+            for (const auto& record : remote.records)
                 remote_ids.insert(record.id);
             auto queued_ids = queued_push_ids(store, P::push_queue);
             if (!queued_ids)
@@ -164,8 +179,11 @@ public:
                     kept.push_back(std::move(record));
                     continue;
                 }
-                if (auto purged = local_store::purge_object(store, P::collection, record.id); !purged)
-                    return std::unexpected(purged.error());
+                auto purged = TRY(purge_if_unchanged_since_fetch(store, remote, record.id));
+                if (!purged) {
+                    kept.push_back(std::move(record));
+                    continue;
+                }
                 if (is_queued) {
                     if (auto dequeued = dequeue_push(store, P::push_queue, record.id); !dequeued)
                         return std::unexpected(dequeued.error());
@@ -173,6 +191,15 @@ public:
             }
             return kept;
         }
+    }
+
+    static std::expected<bool, std::string>
+    purge_if_unchanged_since_fetch(local_store::UserStore& store, const RemoteSide& remote, const std::string& id)
+    {
+        const auto before = remote.rows_before_fetch.find(id);
+        if (before == remote.rows_before_fetch.end())
+            return false;  // written since the fetch began
+        return TRY(local_store::purge_if_unchanged(store, P::collection, id, before->second)).written;
     }
 
     static std::expected<Records, std::string> load_normalized(local_store::UserStore& store)
@@ -289,12 +316,14 @@ private:
     static RemoteSide obtain_remote(const Services& services)
     {
         if (import_once(services)) {
-            if (auto fetched = fetch_remote(services)) {
-                P::remember_remote(*fetched);
-                return {std::move(*fetched), true};
+            if (auto rows = row_versions(services.store)) {
+                if (auto fetched = fetch_remote(services)) {
+                    P::remember_remote(*fetched);
+                    return {std::move(*fetched), true, std::move(*rows)};
+                }
             }
         }
-        return {P::fallback_remote().value_or(Records{}), false};
+        return {P::fallback_remote().value_or(Records{}), false, {}};
     }
 
     static std::expected<Records, std::string> list_legacy(const Services& services)
@@ -323,7 +352,7 @@ private:
             // A sign-out while the queues went out leaves the list to nobody:
             // nothing is pruned for a user who has gone.
             TRY(services.store.ensure_same_user());
-            auto kept = purge_absent(services.store, std::move(*local), remote.records, horizon);
+            auto kept = purge_absent(services.store, std::move(*local), remote, horizon);
             if (!kept)
                 return std::unexpected(kept.error());
             local = std::move(kept);

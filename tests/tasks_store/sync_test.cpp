@@ -184,6 +184,35 @@ TEST(TaskSyncLegacy, SaveDuringAFlushSurvivesHereAndOnTheServer)
     }
 }
 
+// A task saved and sent while a list waits for the server's copy of the
+// collection is missing from that copy, yet the server holds it: the list must
+// not prune it here for deleted elsewhere.
+TEST(TaskSyncLegacy, ATaskSavedWhileTheListIsFetchedIsNotPrunedForMissingFromIt)
+{
+    using namespace std::chrono_literals;
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");
+    server.clear_requests();
+
+    server.delay_next("/v1/workspace/tasks", 2s);
+    auto listing = std::async(std::launch::async, [&] { return device.invoke("tasks_list"); });
+    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+         server.count("GET", "/v1/workspace/tasks") == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_EQ(server.count("GET", "/v1/workspace/tasks"), 1u);
+    EXPECT_EQ(device.ok("task_save", {{"task", task("fresh", "saved during the list", 100)}}), nullptr);
+    ASSERT_EQ(listing.wait_for(0s), std::future_status::timeout) << "the save must land during the fetch";
+    ASSERT_TRUE(listing.get());
+
+    auto stored = local_store::get_object<tasks_store::TasksPolicy>(device.store(), "tasks", "fresh");
+    ASSERT_TRUE(stored && *stored) << "the saved task was pruned";
+    EXPECT_TRUE(server.object(user, "tasks", "fresh"));
+    EXPECT_EQ(device.ok("tasks_list").size(), 1u);
+}
+
 // The server's task list is kept to be served while the server cannot be
 // reached; after a sign-in as somebody else it must not be the new user's.
 TEST(TaskSyncLegacy, SigningInAsAnotherUserNeverShowsTheLastUsersServerTasks)
