@@ -21,6 +21,9 @@ import * as W from "../layout/workspace";
 import { canSplit } from "../layout/geometry";
 import { createCell, guardedJson, parseFlag } from "../storage/cell";
 import { useModuleStore } from "../storage/moduleStore";
+import { startPopUpWatcher } from "../notifications/notifications";
+import { startDeadlineScheduler } from "../tasks/deadlineScheduler";
+import { startOverlayHealing } from "../tasks/overlays";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Dialog } from "../widgets/Dialog";
 import { DragProvider } from "./DragController";
@@ -87,7 +90,16 @@ interface PendingGuard {
   action: () => void;
 }
 
+/** The jobs that run while a user is signed in: the frame exists only then. */
+function useSignedInJobs(): void {
+  useEffect(() => {
+    const stops = [startDeadlineScheduler(), startPopUpWatcher(), startOverlayHealing()];
+    return () => stops.forEach((stop) => stop());
+  }, []);
+}
+
 function Frame({ userKey }: { userKey: string }) {
+  useSignedInJobs();
   const { workspace, change } = useWorkspace();
   const latest = useRef<Workspace>(workspace);
   latest.current = workspace;

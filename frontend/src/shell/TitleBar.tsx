@@ -4,6 +4,7 @@ import type { GridSize } from "../layout/geometry";
 import { activeTab, focusedPane } from "../layout/layout";
 import type { Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
+import { NotificationBell } from "../notifications/NotificationCentre";
 import { Icon } from "../widgets/icons";
 import { LayoutGlyph } from "./LayoutPicker";
 import { TabStrip } from "./TabStrip";
@@ -68,6 +69,7 @@ export function TitleBar({ workspace, change, sidebarCollapsed, onToggleSidebar,
       <TabStrip workspace={workspace} change={change} />
       <span className="title-bar__spacer" data-drag-region />
       <LayoutGlyph layout={group.layout} sizeRef={gridSize} onApply={(c, r) => change((ws) => W.applyGrid(ws, c, r))} />
+      <NotificationBell />
       <WindowControls />
     </header>
   );

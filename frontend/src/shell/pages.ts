@@ -14,7 +14,7 @@ const MODULES: Record<PageKind, PageModule> = {
   hub: placeholder,
   calendar: placeholder,
   companion: placeholder,
-  tasks: placeholder,
+  tasks: () => import("../tasks/views/TasksPage"),
   notes: placeholder,
   folders: placeholder,
   flashcards: placeholder,

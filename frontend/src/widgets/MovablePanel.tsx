@@ -47,17 +47,30 @@ interface Props {
 }
 
 export function MovablePanel({ ariaLabel, storageKey, onClose, controls, footer, onKeyDown, testId, children }: Props) {
-  const cell = useMemo(() => createCell<PanelOffset>({ key: storageKey, defaultValue: ORIGIN, parse: parseOffset, serialize: JSON.stringify }), [storageKey]);
+  const cell = useMemo(
+    () => createCell<PanelOffset>({ key: storageKey, defaultValue: ORIGIN, parse: parseOffset, serialize: JSON.stringify }),
+    [storageKey],
+  );
   const [offset, setOffset] = useState<PanelOffset>(() => cell.read());
   const panelRef = useRef<HTMLDivElement>(null);
-  const drag = useRef<{ pointerX: number; pointerY: number; start: PanelOffset; base: { left: number; top: number; width: number } } | null>(null);
+  const drag = useRef<{
+    pointerX: number;
+    pointerY: number;
+    start: PanelOffset;
+    base: { left: number; top: number; width: number };
+  } | null>(null);
   useEscape(true, onClose);
   useFocusReturn(panelRef);
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0 || (event.target as Element).closest(INTERACTIVE)) return;
     const box = panelRef.current!.getBoundingClientRect();
-    drag.current = { pointerX: event.clientX, pointerY: event.clientY, start: offset, base: { left: box.left - offset.x, top: box.top - offset.y, width: box.width } };
+    drag.current = {
+      pointerX: event.clientX,
+      pointerY: event.clientY,
+      start: offset,
+      base: { left: box.left - offset.x, top: box.top - offset.y, width: box.width },
+    };
     event.currentTarget.setPointerCapture(event.pointerId);
   };
   const onPointerMove = (event: PointerEvent<HTMLDivElement>) => {
@@ -98,7 +111,13 @@ export function MovablePanel({ ariaLabel, storageKey, onClose, controls, footer,
         style={{ transform: `translate(${offset.x}px, ${offset.y}px)` }}
         onKeyDown={onKeyDown}
       >
-        <div className="movable-panel__header" data-arrows="horizontal" onPointerDown={onPointerDown} onPointerMove={onPointerMove} onPointerUp={onPointerUp}>
+        <div
+          className="movable-panel__header"
+          data-arrows="horizontal"
+          onPointerDown={onPointerDown}
+          onPointerMove={onPointerMove}
+          onPointerUp={onPointerUp}
+        >
           <span className="movable-panel__grip" aria-hidden="true">
             <Icon name="grip" size={14} />
           </span>
@@ -109,7 +128,13 @@ export function MovablePanel({ ariaLabel, storageKey, onClose, controls, footer,
               {t("tasks:panel.resetPosition")}
             </button>
           )}
-          <button type="button" className="icon-button" aria-label={t("tasks:panel.close")} title={t("tasks:panel.close")} onClick={onClose}>
+          <button
+            type="button"
+            className="icon-button"
+            aria-label={t("tasks:panel.close")}
+            title={t("tasks:panel.close")}
+            onClick={onClose}
+          >
             <Icon name="close" size={16} />
           </button>
         </div>

@@ -1,0 +1,254 @@
+// The Tasks page in the real window, used as a person would: a list with a
+// repeating step that has a category and reminders, an occurrence completed,
+// the order switched, a task deleted, the same state after a restart, and the
+// reminder in the notification centre at a time the test sets. Screenshots of
+// the page and the task form in light and dark go to ZINTRA_SHOTS.
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import { click, isPresent, KEYS, pressKeys, rightClick, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { openSettingsSection, closeSettings } from "./settings.mjs";
+
+const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
+const ACCOUNT = { email: "tasks-page@example.com", password: PASSWORD, displayName: "Tasks page" };
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+/** Clicks, as the mouse does, the first element matching the selector whose text contains `text`. */
+async function clickText(session, selector, text) {
+  const element = await waitFor(`${selector} "${text}"`, () =>
+    session.execute(
+      `return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]) && e.getClientRects().length > 0) ?? null;`,
+      [selector, text],
+    ),
+  );
+  await session.post(`/element/${element[ELEMENT]}/click`);
+}
+
+const rowTitles = (session) =>
+  session.execute(`return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`);
+
+async function listed(session) {
+  const answer = await session.invoke("tasks_list");
+  assert.equal(answer.ok, true, JSON.stringify(answer.value));
+  return answer.value;
+}
+
+const byTitle = async (session, title) => (await listed(session)).find((task) => task.title === title);
+
+/** The page's local date, as "YYYY-MM-DD". */
+const localToday = (session) =>
+  session.execute("const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
+
+async function openTasksPage(session) {
+  await click(session, testId("nav-tasks"));
+  await waitForVisiblePages(session, ["tasks"]);
+  await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+}
+
+async function chooseView(session, label) {
+  await clickText(session, `${testId("page-tasks")} [role="tab"]`, label);
+}
+
+async function settle(session, selector) {
+  // Let colour transitions finish before a picture is taken.
+  await waitFor("the colours to settle", async () => {
+    const first = await session.execute(`return getComputedStyle(document.querySelector(arguments[0])).backgroundColor;`, [selector]);
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    return first === (await session.execute(`return getComputedStyle(document.querySelector(arguments[0])).backgroundColor;`, [selector]));
+  });
+}
+
+async function picture(session, name) {
+  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(await session.get("/screenshot"), "base64"));
+}
+
+async function setTheme(session, dark) {
+  await openSettingsSection(session, "ui");
+  await click(session, `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(${dark ? 2 : 1})`);
+  await waitFor("the theme", async () => (await session.execute("return document.documentElement.classList.contains('dark');")) === dark);
+  await closeSettings(session);
+}
+
+describe("the tasks page in the real window", () => {
+  let rig;
+  let session;
+  let today;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+    today = await localToday(session);
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("files a list with a step from the composer", async () => {
+    await openTasksPage(session);
+    await waitFor("the empty ledger", () => isPresent(session, testId("tasks-empty")));
+    await picture(session, "tasks-empty-light");
+    await click(session, testId("tasks-new"));
+    await waitFor("the composer", () => isPresent(session, testId("task-composer")));
+    await typeInto(session, testId("task-title"), "Garden");
+    await click(session, testId("task-add-step"));
+    await typeInto(session, testId("task-step-field"), "Water the plants");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the draft step", async () => (await session.execute("return document.querySelectorAll('.task-step').length;")) === 1);
+    await click(session, testId("composer-add"));
+    await waitFor("the composer to close", async () => !(await isPresent(session, testId("task-composer"))));
+    await waitFor("the list in the inbox", async () => (await rowTitles(session)).includes("Garden"));
+    const garden = await waitFor("the list to be saved", () => byTitle(session, "Garden"));
+    const step = await waitFor("the step to be saved", () => byTitle(session, "Water the plants"));
+    assert.equal(step.parentId, garden.id);
+  });
+
+  it("makes the step repeat daily, with a category and its own reminders", async () => {
+    await clickText(session, '[data-testid="list-row"] .task-row__main', "Garden");
+    await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
+    await clickText(session, '.task-step__title', "Water the plants");
+    await waitFor("the step's panel", async () => (await session.execute(`return document.querySelector('${testId("task-title")}')?.value;`)) === "Water the plants");
+    await click(session, testId("chip-repeat"));
+    await clickText(session, `${testId("chip-repeat-popover")} [role="radio"]`, "Daily");
+    await waitFor("the repeat label", async () => (await session.execute(`return document.querySelector('${testId("chip-repeat")}').textContent;`)) === "every day");
+    await pressKeys(session, KEYS.escape);
+    await click(session, testId("chip-category"));
+    const categoryName = await waitFor("a category to choose", () =>
+      session.execute(`return document.querySelector('${testId("chip-category-popover")} .choice-list__row span:not(.cat-chip)')?.textContent ?? null;`),
+    );
+    await clickText(session, `${testId("chip-category-popover")} .choice-list__row [role="option"]`, categoryName);
+    await clickText(session, ".prop-chip--more", "More properties");
+    await clickText(session, '.prop-menu [role="menuitem"]', "Reminders");
+    await click(session, testId("chip-reminders"));
+    await clickText(session, `${testId("chip-reminders-popover")} [role="radio"]`, "Custom");
+    await waitFor("the custom offsets", async () => (await session.execute(`return document.querySelector('${testId("chip-reminders")}').textContent;`)) === "15 min, When due");
+    await pressKeys(session, KEYS.escape);
+    await picture(session, "task-form-light");
+    await pressKeys(session, KEYS.escape);
+    await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
+    const step = await waitFor("the repeating step to be saved", async () => {
+      const saved = await byTitle(session, "Water the plants");
+      return saved?.recurrence && saved.categoryId && saved.reminders ? saved : null;
+    });
+    assert.equal(step.recurrence.frequency, "daily");
+    assert.equal(step.scheduledStart, `${today}T09:00`);
+    assert.deepEqual(step.reminders.leadMinutes, [15, 0]);
+  });
+
+  it("shows the step in today's window under its list, and completes today's occurrence", async () => {
+    await chooseView(session, "Today");
+    await waitFor("the borrowed list with its step", async () => {
+      const titles = await rowTitles(session);
+      return titles.includes("Garden") && titles.includes("Water the plants");
+    });
+    assert.equal(await session.execute("return document.querySelector('.list-row').classList.contains('is-borrowed');"), true);
+    await clickText(session, '[data-testid="list-row"] .task-row__main', "Garden");
+    await pressKeys(session, KEYS.escape);
+    await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
+    const stepCheck = `.list-section__steps ${testId("task-row")} ${testId("task-check")}`;
+    if (!(await isPresent(session, stepCheck))) await click(session, ".list-row__toggle");
+    await click(session, stepCheck);
+    const completed = await waitFor("today's completion to be saved", async () => {
+      const saved = await byTitle(session, "Water the plants");
+      return saved?.recurrence?.completions?.length ? saved : null;
+    });
+    assert.deepEqual(
+      completed.recurrence.completions.map((c) => c.date),
+      [today],
+    );
+    assert.equal(completed.status, "todo");
+  });
+
+  it("switches the order of today's rows between schedule and newest", async () => {
+    await click(session, testId("tasks-new"));
+    await typeInto(session, testId("task-title"), "Call the plumber");
+    await click(session, testId("chip-when"));
+    await clickText(session, `${testId("chip-when-popover")} .when-picker__shortcuts button`, "Today");
+    await clickText(session, `${testId("chip-when-popover")} [role="radio"]`, "Time");
+    await clickText(session, `${testId("chip-when-popover")} .when-picker__presets button`, "Evening");
+    await pressKeys(session, KEYS.escape);
+    await click(session, testId("composer-add"));
+    await waitFor("the new row", async () => (await rowTitles(session)).includes("Call the plumber"));
+    const order = async () => (await rowTitles(session)).filter((title) => title === "Call the plumber" || title === "Water the plants");
+    await waitFor("schedule order", async () => JSON.stringify(await order()) === JSON.stringify(["Water the plants", "Call the plumber"]));
+    await click(session, testId("tasks-filters"));
+    await clickText(session, `${testId("tasks-filters-popover")} [role="radio"]`, "Newest");
+    await pressKeys(session, KEYS.escape);
+    assert.deepEqual(await order(), ["Call the plumber", "Water the plants"]);
+    await click(session, testId("tasks-filters"));
+    await clickText(session, `${testId("tasks-filters-popover")} [role="radio"]`, "Schedule");
+    await pressKeys(session, KEYS.escape);
+    assert.deepEqual(await order(), ["Water the plants", "Call the plumber"]);
+    await settle(session, testId("page-tasks"));
+    await picture(session, "tasks-page-light");
+  });
+
+  it("deletes a task from its row's menu", async () => {
+    await rightClick(session, `${testId("task-row")}:not(.is-closed) .task-row__main`);
+    await clickText(session, '.context-menu [role="menuitem"]', "Delete task");
+    await click(session, testId("confirm-accept"));
+    await waitFor("the row to go", async () => !(await rowTitles(session)).includes("Call the plumber"));
+    await waitFor("the delete to reach the store", async () => (await byTitle(session, "Call the plumber")) === undefined);
+  });
+
+  it("paints the page and the form in the dark theme", async () => {
+    await setTheme(session, true);
+    await settle(session, testId("page-tasks"));
+    await picture(session, "tasks-page-dark");
+    await clickText(session, `${testId("task-row")} .task-row__main`, "Water the plants");
+    await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
+    await settle(session, testId("task-panel"));
+    await picture(session, "task-form-dark");
+    await pressKeys(session, KEYS.escape);
+    await setTheme(session, false);
+  });
+
+  it("shows the same tasks after a restart", async () => {
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    await waitFor("the tasks page", async () => (await session.execute(`return !!document.querySelector('${testId("page-tasks")}');`)) || (await openTasksPage(session), true));
+    await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+    await chooseView(session, "Today");
+    await waitFor("the list and its step", async () => {
+      const titles = await rowTitles(session);
+      return titles.includes("Garden") && titles.includes("Water the plants") && !titles.includes("Call the plumber");
+    });
+    const step = await byTitle(session, "Water the plants");
+    assert.deepEqual(step.recurrence.completions.map((c) => c.date), [today]);
+  });
+
+  it("puts the reminder of tomorrow's occurrence in the notification centre at its time", async () => {
+    // The page's clock, moved to 08:46 tomorrow: the step is due at 09:00 with a reminder 15 minutes before.
+    await session.execute(`
+      const RealDate = Date;
+      const [y, m, d] = arguments[0].split("-").map(Number);
+      const target = new RealDate(y, m - 1, d + 1, 8, 46).getTime();
+      const offset = target - RealDate.now();
+      class ShiftedDate extends RealDate {
+        constructor(...args) { args.length === 0 ? super(RealDate.now() + offset) : super(...args); }
+        static now() { return RealDate.now() + offset; }
+      }
+      window.Date = ShiftedDate;
+      window.dispatchEvent(new Event("focus"));`, [today]);
+    await waitFor("the unread badge", async () => (await session.execute(`return document.querySelector('${testId("notification-badge")}')?.textContent ?? null;`)) === "1");
+    await click(session, testId("notification-bell"));
+    await waitFor("the notification centre", () => isPresent(session, testId("notification-centre")));
+    const row = await session.execute(`
+      const row = document.querySelector('${testId("notification-row")}');
+      return { eyebrow: row.querySelector('.notification-row__eyebrow').textContent, title: row.querySelector('.notification-row__title').textContent, body: row.querySelector('.notification-row__body').textContent };`);
+    assert.deepEqual(row, { eyebrow: "Reminder", title: "Water the plants", body: "Water the plants is scheduled in 15m: tomorrow 9:00 AM." });
+    await picture(session, "notification-centre-light");
+    const notifications = (await session.invoke("notifications_list")).value;
+    assert.equal(notifications.length, 1);
+    assert.match(notifications[0].id, /^ntf-reminder-.+-lead-15$/);
+    await clickText(session, testId("notification-row"), "Water the plants");
+    await waitFor("the reminder to be read", async () => (await session.invoke("notifications_list")).value[0].read === true);
+  });
+});
