@@ -10,7 +10,8 @@
 #         small deltas relayed as page events against a raw read of the same reply.
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
-#         the program's memory and idle CPU. Full runs use the optimised build/bench;
+#         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
+#         rows and a filter against tasks_list through the bridge). Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
 #         signed-in part runs when the fake backend server of build/asan is there.
 # --short runs each for a few seconds, to check that they still run.
@@ -55,6 +56,8 @@ window() {
   node bench/window/round_trip.bench.mjs "$build/zintra" "$tools/zintra-bench-tasks" "${short[@]}"
   echo "== memory and idle CPU beside a bare window"
   node bench/window/footprint.bench.mjs "$build/zintra" "$tools/zintra-bare-window" "$tools/zintra-bench-tasks" "${short[@]}"
+  echo "== the Tasks page with many tasks"
+  node bench/window/tasks_page.bench.mjs "$build/zintra" "${short[@]}"
 }
 
 case "$group" in

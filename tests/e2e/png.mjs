@@ -1,6 +1,6 @@
 // Reads the pixels of the PNG screenshots that WebDriver returns (8-bit RGB or
 // RGBA, not interlaced), and measures text contrast as WCAG defines it.
-import { inflateSync } from "node:zlib";
+import { crc32, deflateSync, inflateSync } from "node:zlib";
 
 /** Decodes a PNG into {width, height, pixel(x, y) -> [r, g, b]}. */
 export function decodePng(buffer) {
@@ -90,4 +90,53 @@ export function textContrast(image, box, skipRight = 0, inset = 8) {
   let ink = background;
   for (const colour of colours) if (contrastRatio(colour, background) > contrastRatio(ink, background)) ink = colour;
   return { background, ink, ratio: contrastRatio(ink, background) };
+}
+
+/** Encodes 8-bit RGB pixels (width × height × 3 bytes) as a PNG. */
+export function encodePng(width, height, rgb) {
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, "ascii");
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])) >>> 0, 0);
+    return Buffer.concat([head, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const rows = Buffer.alloc(height * (width * 3 + 1));
+  for (let y = 0; y < height; y += 1) rgb.copy(rows, y * (width * 3 + 1) + 1, y * width * 3, (y + 1) * width * 3);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", header),
+    chunk("IDAT", deflateSync(rows)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+const shiftOf = (mask) => (mask === 0 ? 0 : 31 - Math.clz32(mask & -mask));
+
+/** Decodes a TrueColor XWD dump (what `xwd` writes) into 8-bit RGB pixels. */
+export function decodeXwd(buffer) {
+  const field = (index) => buffer.readUInt32BE(index * 4);
+  const [headerSize, width, height, byteOrder, bitsPerPixel, bytesPerLine] = [field(0), field(4), field(5), field(7), field(11), field(12)];
+  const [redMask, greenMask, blueMask, colours] = [field(14), field(15), field(16), field(19)];
+  if (bitsPerPixel !== 32 && bitsPerPixel !== 24) throw new Error(`unsupported XWD of ${bitsPerPixel} bits per pixel`);
+  const start = headerSize + colours * 12;
+  const bytes = bitsPerPixel / 8;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y += 1) {
+    for (let x = 0; x < width; x += 1) {
+      const at = start + y * bytesPerLine + x * bytes;
+      let pixel = 0;
+      for (let i = 0; i < bytes; i += 1) pixel |= buffer[at + (byteOrder === 0 ? i : bytes - 1 - i)] << (8 * i);
+      const out = (y * width + x) * 3;
+      rgb[out] = ((pixel & redMask) >>> shiftOf(redMask)) & 0xff;
+      rgb[out + 1] = ((pixel & greenMask) >>> shiftOf(greenMask)) & 0xff;
+      rgb[out + 2] = ((pixel & blueMask) >>> shiftOf(blueMask)) & 0xff;
+    }
+  }
+  return { width, height, rgb };
 }

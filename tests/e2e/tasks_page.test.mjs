@@ -4,12 +4,14 @@
 // reminder in the notification centre at a time the test sets. Screenshots of
 // the page and the task form in light and dark go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { waitFor } from "./harness.mjs";
+import { visibleMainWindows, waitFor } from "./harness.mjs";
+import { decodeXwd, encodePng } from "./png.mjs";
 import { click, isPresent, KEYS, pressKeys, rightClick, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { openSettingsSection, closeSettings } from "./settings.mjs";
@@ -27,6 +29,15 @@ async function clickText(session, selector, text) {
     ),
   );
   await session.post(`/element/${element[ELEMENT]}/click`);
+}
+
+const chipText = (session, id) => session.execute(`return document.querySelector('${testId(id)} .prop-chip__label')?.textContent ?? null;`);
+
+/** Closes the task panel when one is open (a tab keeps the task it showed). */
+async function closePanel(session) {
+  if (!(await isPresent(session, testId("task-panel")))) return;
+  await pressKeys(session, KEYS.escape);
+  await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
 }
 
 const rowTitles = (session) =>
@@ -63,8 +74,16 @@ async function settle(session, selector) {
   });
 }
 
-async function picture(session, name) {
-  writeFileSync(join(SHOTS, `${name}.png`), Buffer.from(await session.get("/screenshot"), "base64"));
+/**
+ * A picture of the main window as the X server shows it. (WebKit's own snapshot
+ * waits for a new frame, which a page at rest does not make.)
+ */
+async function picture(rig, name) {
+  const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
+  const [windowId] = await visibleMainWindows(env.DISPLAY);
+  const dump = execFileSync("xwd", ["-silent", "-id", windowId], { env, maxBuffer: 64 * 1024 * 1024 });
+  const { width, height, rgb } = decodeXwd(dump);
+  writeFileSync(join(SHOTS, `${name}.png`), encodePng(width, height, rgb));
 }
 
 async function setTheme(session, dark) {
@@ -94,7 +113,7 @@ describe("the tasks page in the real window", () => {
   it("files a list with a step from the composer", async () => {
     await openTasksPage(session);
     await waitFor("the empty ledger", () => isPresent(session, testId("tasks-empty")));
-    await picture(session, "tasks-empty-light");
+    await picture(rig, "tasks-empty-light");
     await click(session, testId("tasks-new"));
     await waitFor("the composer", () => isPresent(session, testId("task-composer")));
     await typeInto(session, testId("task-title"), "Garden");
@@ -117,7 +136,7 @@ describe("the tasks page in the real window", () => {
     await waitFor("the step's panel", async () => (await session.execute(`return document.querySelector('${testId("task-title")}')?.value;`)) === "Water the plants");
     await click(session, testId("chip-repeat"));
     await clickText(session, `${testId("chip-repeat-popover")} [role="radio"]`, "Daily");
-    await waitFor("the repeat label", async () => (await session.execute(`return document.querySelector('${testId("chip-repeat")}').textContent;`)) === "every day");
+    await waitFor("the repeat label", async () => (await chipText(session, "chip-repeat")) === "every day");
     await pressKeys(session, KEYS.escape);
     await click(session, testId("chip-category"));
     const categoryName = await waitFor("a category to choose", () =>
@@ -128,9 +147,9 @@ describe("the tasks page in the real window", () => {
     await clickText(session, '.prop-menu [role="menuitem"]', "Reminders");
     await click(session, testId("chip-reminders"));
     await clickText(session, `${testId("chip-reminders-popover")} [role="radio"]`, "Custom");
-    await waitFor("the custom offsets", async () => (await session.execute(`return document.querySelector('${testId("chip-reminders")}').textContent;`)) === "15 min, When due");
+    await waitFor("the custom offsets", async () => (await chipText(session, "chip-reminders")) === "15 min, When due");
     await pressKeys(session, KEYS.escape);
-    await picture(session, "task-form-light");
+    await picture(rig, "task-form-light");
     await pressKeys(session, KEYS.escape);
     await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
     const step = await waitFor("the repeating step to be saved", async () => {
@@ -144,17 +163,12 @@ describe("the tasks page in the real window", () => {
 
   it("shows the step in today's window under its list, and completes today's occurrence", async () => {
     await chooseView(session, "Today");
-    await waitFor("the borrowed list with its step", async () => {
-      const titles = await rowTitles(session);
-      return titles.includes("Garden") && titles.includes("Water the plants");
-    });
+    await waitFor("the borrowed list", async () => (await rowTitles(session)).includes("Garden"));
     assert.equal(await session.execute("return document.querySelector('.list-row').classList.contains('is-borrowed');"), true);
-    await clickText(session, '[data-testid="list-row"] .task-row__main', "Garden");
-    await pressKeys(session, KEYS.escape);
-    await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
-    const stepCheck = `.list-section__steps ${testId("task-row")} ${testId("task-check")}`;
-    if (!(await isPresent(session, stepCheck))) await click(session, ".list-row__toggle");
-    await click(session, stepCheck);
+    // Outside the inbox a list starts folded.
+    await click(session, ".list-row__toggle");
+    await waitFor("the step under its list", async () => (await rowTitles(session)).includes("Water the plants"));
+    await click(session, `.list-section__steps ${testId("task-row")} ${testId("task-check")}`);
     const completed = await waitFor("today's completion to be saved", async () => {
       const saved = await byTitle(session, "Water the plants");
       return saved?.recurrence?.completions?.length ? saved : null;
@@ -167,31 +181,37 @@ describe("the tasks page in the real window", () => {
   });
 
   it("switches the order of today's rows between schedule and newest", async () => {
-    await click(session, testId("tasks-new"));
-    await typeInto(session, testId("task-title"), "Call the plumber");
-    await click(session, testId("chip-when"));
-    await clickText(session, `${testId("chip-when-popover")} .when-picker__shortcuts button`, "Today");
-    await clickText(session, `${testId("chip-when-popover")} [role="radio"]`, "Time");
-    await clickText(session, `${testId("chip-when-popover")} .when-picker__presets button`, "Evening");
-    await pressKeys(session, KEYS.escape);
-    await click(session, testId("composer-add"));
-    await waitFor("the new row", async () => (await rowTitles(session)).includes("Call the plumber"));
-    const order = async () => (await rowTitles(session)).filter((title) => title === "Call the plumber" || title === "Water the plants");
-    await waitFor("schedule order", async () => JSON.stringify(await order()) === JSON.stringify(["Water the plants", "Call the plumber"]));
+    for (const [title, preset] of [
+      ["Pick up the parcel", "Morning"],
+      ["Call the plumber", "Evening"],
+    ]) {
+      await click(session, testId("tasks-new"));
+      await typeInto(session, testId("task-title"), title);
+      await click(session, testId("chip-when"));
+      await clickText(session, `${testId("chip-when-popover")} .when-picker__shortcuts button`, "Today");
+      await clickText(session, `${testId("chip-when-popover")} [role="radio"]`, "Time");
+      await clickText(session, `${testId("chip-when-popover")} .when-picker__presets button`, preset);
+      await pressKeys(session, KEYS.escape);
+      await click(session, testId("composer-add"));
+      await waitFor(`the row of ${title}`, async () => (await rowTitles(session)).includes(title));
+    }
+    const order = async () => (await rowTitles(session)).filter((title) => title === "Call the plumber" || title === "Pick up the parcel");
+    await waitFor("schedule order", async () => JSON.stringify(await order()) === JSON.stringify(["Pick up the parcel", "Call the plumber"]));
     await click(session, testId("tasks-filters"));
     await clickText(session, `${testId("tasks-filters-popover")} [role="radio"]`, "Newest");
     await pressKeys(session, KEYS.escape);
-    assert.deepEqual(await order(), ["Call the plumber", "Water the plants"]);
+    assert.deepEqual(await order(), ["Call the plumber", "Pick up the parcel"]);
     await click(session, testId("tasks-filters"));
     await clickText(session, `${testId("tasks-filters-popover")} [role="radio"]`, "Schedule");
     await pressKeys(session, KEYS.escape);
-    assert.deepEqual(await order(), ["Water the plants", "Call the plumber"]);
+    assert.deepEqual(await order(), ["Pick up the parcel", "Call the plumber"]);
     await settle(session, testId("page-tasks"));
-    await picture(session, "tasks-page-light");
+    await picture(rig, "tasks-page-light");
   });
 
   it("deletes a task from its row's menu", async () => {
-    await rightClick(session, `${testId("task-row")}:not(.is-closed) .task-row__main`);
+    const plumber = await byTitle(session, "Call the plumber");
+    await rightClick(session, `[data-task-id="${plumber.id}"] .task-row__main`);
     await clickText(session, '.context-menu [role="menuitem"]', "Delete task");
     await click(session, testId("confirm-accept"));
     await waitFor("the row to go", async () => !(await rowTitles(session)).includes("Call the plumber"));
@@ -201,11 +221,11 @@ describe("the tasks page in the real window", () => {
   it("paints the page and the form in the dark theme", async () => {
     await setTheme(session, true);
     await settle(session, testId("page-tasks"));
-    await picture(session, "tasks-page-dark");
+    await picture(rig, "tasks-page-dark");
     await clickText(session, `${testId("task-row")} .task-row__main`, "Water the plants");
     await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
     await settle(session, testId("task-panel"));
-    await picture(session, "task-form-dark");
+    await picture(rig, "task-form-dark");
     await pressKeys(session, KEYS.escape);
     await setTheme(session, false);
   });
@@ -215,10 +235,11 @@ describe("the tasks page in the real window", () => {
     await waitForSessionState(session, "signed-in");
     await waitFor("the tasks page", async () => (await session.execute(`return !!document.querySelector('${testId("page-tasks")}');`)) || (await openTasksPage(session), true));
     await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+    await closePanel(session);
     await chooseView(session, "Today");
     await waitFor("the list and its step", async () => {
       const titles = await rowTitles(session);
-      return titles.includes("Garden") && titles.includes("Water the plants") && !titles.includes("Call the plumber");
+      return titles.includes("Garden") && titles.includes("Pick up the parcel") && !titles.includes("Call the plumber");
     });
     const step = await byTitle(session, "Water the plants");
     assert.deepEqual(step.recurrence.completions.map((c) => c.date), [today]);
@@ -243,8 +264,8 @@ describe("the tasks page in the real window", () => {
     const row = await session.execute(`
       const row = document.querySelector('${testId("notification-row")}');
       return { eyebrow: row.querySelector('.notification-row__eyebrow').textContent, title: row.querySelector('.notification-row__title').textContent, body: row.querySelector('.notification-row__body').textContent };`);
-    assert.deepEqual(row, { eyebrow: "Reminder", title: "Water the plants", body: "Water the plants is scheduled in 15m: tomorrow 9:00 AM." });
-    await picture(session, "notification-centre-light");
+    assert.deepEqual(row, { eyebrow: "Reminder", title: "Water the plants", body: "Water the plants is scheduled in 15m: today 9:00 AM." });
+    await picture(rig, "notification-centre-light");
     const notifications = (await session.invoke("notifications_list")).value;
     assert.equal(notifications.length, 1);
     assert.match(notifications[0].id, /^ntf-reminder-.+-lead-15$/);

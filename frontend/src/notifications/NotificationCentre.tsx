@@ -5,6 +5,7 @@ import { t } from "../appearance/i18n";
 import { classNames } from "../widgets/classNames";
 import { useDismiss } from "../widgets/dismiss";
 import { useFocusReturn } from "../widgets/focusReturn";
+import { BellIcon } from "../widgets/icons";
 import { usePopoverPosition } from "../widgets/popover";
 import "./notifications.css";
 import { ageLabel, badgeText, kindLabel, openNotificationTarget, useNotifications, type NotificationRecord } from "./notifications";
@@ -20,24 +21,6 @@ const KIND_TONES: Record<string, string> = {
   automation: "plum",
   company_invite: "clay",
 };
-
-function BellGlyph({ size = 16 }: { size?: number }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      strokeWidth={1.7}
-      strokeLinecap="round"
-      strokeLinejoin="round"
-      aria-hidden="true"
-    >
-      <path d="M6.5 16.5V11a5.5 5.5 0 0 1 11 0v5.5l1.5 2h-14ZM10 20.5a2 2 0 0 0 4 0" />
-    </svg>
-  );
-}
 
 function Row({ record, now, onOpen, onDismiss }: { record: NotificationRecord; now: number; onOpen: () => void; onDismiss: () => void }) {
   const tone = KIND_TONES[record.kind] ?? (record.kind.includes("share") ? "teal" : "ink3");
@@ -59,7 +42,7 @@ function Row({ record, now, onOpen, onDismiss }: { record: NotificationRecord; n
       onKeyDown={activate}
     >
       <span className={`notification-row__icon cat--${tone}`} aria-hidden="true">
-        <BellGlyph size={14} />
+        <BellIcon size={14} />
       </span>
       <span className="notification-row__text">
         <span className="notification-row__eyebrow">{kindLabel(record.kind)}</span>
@@ -111,7 +94,7 @@ export function NotificationBell() {
         data-testid="notification-bell"
         onClick={() => setOpen(!open)}
       >
-        <BellGlyph />
+        <BellIcon size={16} />
         {unreadCount > 0 && (
           <span className="notification-bell__badge" data-testid="notification-badge">
             {badgeText(unreadCount)}

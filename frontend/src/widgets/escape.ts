@@ -10,6 +10,8 @@ const stack: EscapeEntry[] = [];
 
 function onKeyDown(event: KeyboardEvent): void {
   if (event.key !== "Escape" || stack.length === 0) return;
+  // A field that gives Escape a meaning of its own (undo the typing, close itself) gets it first.
+  if (event.target instanceof Element && event.target.closest("[data-own-escape]")) return;
   event.preventDefault();
   event.stopImmediatePropagation();
   stack[stack.length - 1].close();

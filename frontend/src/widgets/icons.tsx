@@ -290,3 +290,4 @@ export const SlidersIcon = smallIcon(<path d="M4 7h9M17 7h3M4 17h3M11 17h9M15 5v
 export const StatusIcon = smallIcon(<circle cx="12" cy="12" r="7" />);
 export const TrashIcon = smallIcon(<path d="M4.5 7h15M9.5 7V4.5h5V7M6.5 7l1 12.5h9l1-12.5M10 11v5M14 11v5" />);
 export const FolderIcon = smallIcon(SHELL_GLYPHS.folders);
+export const BellIcon = smallIcon(<path d="M6.5 16.5V11a5.5 5.5 0 0 1 11 0v5.5l1.5 2h-14ZM10 20.5a2 2 0 0 0 4 0" />);

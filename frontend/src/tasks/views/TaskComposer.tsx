@@ -40,7 +40,15 @@ export function TaskComposer({ tasks, onSubmit, onClose, initial }: Props) {
         }
       }}
       footer={
-        <button type="button" className="button button--primary composer-add" disabled={!ready} onClick={submit} data-testid="composer-add">
+        <button
+          type="button"
+          className="button button--primary composer-add"
+          disabled={!ready}
+          // Keeps the focus where it is, so that a field closing on blur does not move the button away from the pointer.
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={submit}
+          data-testid="composer-add"
+        >
           {t("tasks:panel.add")}
         </button>
       }

@@ -67,6 +67,7 @@ function StepField({ onAdd, onClose }: { onAdd: (title: string) => void; onClose
     <input
       className="task-form__step-field"
       data-step-field
+      data-own-escape={text === "" ? true : undefined}
       data-testid="task-step-field"
       autoFocus
       value={text}
@@ -196,6 +197,7 @@ export function TaskForm({
         <input
           className={classNames("task-form__title", closed && "is-closed")}
           data-testid="task-title"
+          data-own-escape={titleWrite === "deferred" && title !== task.title ? true : undefined}
           aria-label={t("tasks:form.title")}
           value={title}
           autoFocus={autoFocusTitle}

@@ -114,6 +114,7 @@ export const TaskRow = memo(function TaskRow({ task, actions, subtasks, expanded
       className={classNames("task-row", closed && "is-closed", overdue && "is-overdue", dragClasses(task.id, actions))}
       role="listitem"
       data-testid="task-row"
+      data-arrows="horizontal"
       data-occurrence={task.occurrenceDate}
       {...actions.dragProps?.(task.id)}
       onContextMenu={menu.onContextMenu}
@@ -198,6 +199,7 @@ export function ListRow({ entry, actions, expanded, onToggleExpanded, onComplete
       className={classNames("list-row", entry.complete && "is-complete", entry.borrowed && "is-borrowed", dragClasses(list.id, actions))}
       role="listitem"
       data-testid="list-row"
+      data-arrows="horizontal"
       {...actions.dragProps?.(list.id)}
       onContextMenu={menu.onContextMenu}
     >

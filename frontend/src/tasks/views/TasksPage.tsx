@@ -450,7 +450,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
             tags={tags}
           />
         </div>
-        <div className="tasks-body" data-region data-testid="tasks-body">
+        <div className="tasks-body" data-region data-arrows="vertical" data-testid="tasks-body">
           {body}
         </div>
         {effectiveView === "today" && tasks.length > 0 && size.sizeClass === "lg" && (

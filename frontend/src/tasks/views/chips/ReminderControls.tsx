@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from "react";
 import { t } from "../../../appearance/i18n";
 import { classNames } from "../../../widgets/classNames";
+import { BellIcon } from "../../../widgets/icons";
 import type { Category } from "../../categories";
 import { defaultReminders } from "../../recurrence";
 import { normalizeReminders, type Task, type TaskReminders } from "../../taskRecord";
@@ -165,7 +166,7 @@ export function ReminderControls({
 }) {
   const label = remindersChipText(task.reminders ?? defaultReminders());
   return (
-    <ChipPopover label={label} ariaLabel={label} width={340} testId="chip-reminders" icon={<span aria-hidden="true">⏰</span>}>
+    <ChipPopover label={label} ariaLabel={label} width={340} testId="chip-reminders" icon={<BellIcon size={14} />}>
       {() => <ReminderBody task={task} category={category} onChange={onChange} />}
     </ChipPopover>
   );
