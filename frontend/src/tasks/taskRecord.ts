@@ -276,16 +276,22 @@ export function isOverdue(task: Task, now = Date.now()): boolean {
   return date < todayKey(now);
 }
 
-export function compareBySchedule(a: Task, b: Task): number {
-  const deadlineA = taskDeadline(a);
-  const deadlineB = taskDeadline(b);
-  if (deadlineA !== null && deadlineB !== null) return deadlineA - deadlineB;
-  const dateA = dateOf(a);
-  const dateB = dateOf(b);
-  if (dateA && dateB) return dateA < dateB ? -1 : dateA > dateB ? 1 : 0;
-  if (dateA) return -1;
-  if (dateB) return 1;
+export interface ScheduleKeys {
+  deadline: number | null;
+  date: string | undefined;
+}
+
+/** The schedule order over keys read beforehand: deadlines, else dates, dated first. */
+export function compareScheduleKeys(a: ScheduleKeys, b: ScheduleKeys): number {
+  if (a.deadline !== null && b.deadline !== null) return a.deadline - b.deadline;
+  if (a.date && b.date) return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+  if (a.date) return -1;
+  if (b.date) return 1;
   return 0;
+}
+
+export function compareBySchedule(a: Task, b: Task): number {
+  return compareScheduleKeys({ deadline: taskDeadline(a), date: dateOf(a) }, { deadline: taskDeadline(b), date: dateOf(b) });
 }
 
 export function deadlineLabel(date: string | undefined, now = Date.now()): string {

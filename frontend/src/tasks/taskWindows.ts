@@ -5,7 +5,7 @@ import { relativeDayLabel, weekdayName } from "../appearance/format";
 import { t } from "../appearance/i18n";
 import { addDays, daysBetween, weekdayOf } from "./calendarDays";
 import { expandOccurrences, isOccurrenceCompleted } from "./recurrence";
-import { compareBySchedule, dateOf, displayDateOf, isOverdue, todayKey, type Task, type TaskStatus } from "./taskRecord";
+import { compareScheduleKeys, dateOf, displayDateOf, isOverdue, taskDeadline, todayKey, type Task, type TaskStatus } from "./taskRecord";
 
 export type DateView = "inbox" | "today" | "week" | "overdue";
 export type TaskView = DateView | "lists";
@@ -60,13 +60,16 @@ export const hasSecondaryFilters = (status: StatusFilter, category: string, tag:
   status !== "all" || category !== "all" || tag !== "all";
 
 export function sortTasks(tasks: readonly Task[], sort: TaskSort): Task[] {
-  const newerFirst = (a: Task, b: Task) => b.createdAt - a.createdAt;
-  return [...tasks].sort((a, b) => {
-    const closed = Number(isClosed(a)) - Number(isClosed(b));
+  // Each task's keys are read once: a schedule comparison parses texts and builds dates.
+  const keyed = tasks.map((task) => ({ task, closed: isClosed(task), deadline: taskDeadline(task), date: dateOf(task) }));
+  keyed.sort((a, b) => {
+    const closed = Number(a.closed) - Number(b.closed);
     if (closed !== 0) return closed;
-    if (sort === "due") return compareBySchedule(a, b) || newerFirst(a, b);
-    return newerFirst(a, b);
+    const newerFirst = b.task.createdAt - a.task.createdAt;
+    if (sort !== "due") return newerFirst;
+    return compareScheduleKeys(a, b) || newerFirst;
   });
+  return keyed.map((entry) => entry.task);
 }
 
 export interface DayGroup {
@@ -100,6 +103,9 @@ export interface TaskWithSubtasks {
   subtasks: Task[];
 }
 
+/** One shared empty list, so that rows without steps keep their properties from render to render. */
+const NO_STEPS: Task[] = [];
+
 export function topLevelWithSteps(tasks: readonly Task[]): TaskWithSubtasks[] {
   const ids = new Set(tasks.map((task) => task.id));
   const steps = new Map<string, Task[]>();
@@ -110,7 +116,7 @@ export function topLevelWithSteps(tasks: readonly Task[]): TaskWithSubtasks[] {
   }
   return tasks
     .filter((task) => !(task.parentId && ids.has(task.parentId) && task.parentId !== task.id))
-    .map((task) => ({ task, subtasks: steps.get(task.id) ?? [] }));
+    .map((task) => ({ task, subtasks: steps.get(task.id) ?? NO_STEPS }));
 }
 
 const byCreatedThenId = (a: Task, b: Task) => a.createdAt - b.createdAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);

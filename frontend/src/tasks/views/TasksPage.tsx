@@ -138,6 +138,10 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   }, [shown, byId, steps]);
 
   const openOnly = (list: Task[]) => list.filter((task) => !isClosed(task));
+  const grouped = useMemo(
+    () => (effectiveView === "week" || effectiveView === "lists" ? null : groupForDisplay(open, effective, filters.sort)),
+    [effectiveView, open, effective, filters.sort],
+  );
 
   // ---- actions
   const openTask = useCallback(
@@ -326,7 +330,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
           })
         ) : (
           renderGrouped(
-            groupForDisplay(open, effective, filters.sort),
+            grouped!,
             "",
             `${effectiveView}:${filters.sort}:${filters.status}:${filters.category}:${filters.tag}`,
           )
