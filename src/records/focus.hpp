@@ -302,6 +302,35 @@ struct FocusNudge {
         json::required("createdAt", &FocusNudge::createdAt));
 };
 
+// One line of nudge history, stored in `focusSessions` under
+// "{sessionStartedAt}:{occurredAt}:{nudgeCount}".
+struct FocusHistoryEntry {
+    std::int64_t sessionStartedAt = 0;
+    std::string sessionLabel{};
+    std::int64_t occurredAt = 0;
+    double score = 0.0;
+    std::vector<std::string> matchedSignals{};
+    std::optional<std::string> matchedProcess{};
+    std::optional<std::string> matchedHost{};
+    std::optional<std::string> matchedWindowTitle{};
+    std::uint32_t nudgeCount = 0;
+
+    bool operator==(const FocusHistoryEntry&) const = default;
+
+    static constexpr auto json_form = json::record<FocusHistoryEntry>(
+        "FocusHistoryEntry", json::required("sessionStartedAt", &FocusHistoryEntry::sessionStartedAt),
+        json::required("sessionLabel", &FocusHistoryEntry::sessionLabel),
+        json::required("occurredAt", &FocusHistoryEntry::occurredAt),
+        json::required("score", &FocusHistoryEntry::score),
+        json::required("matchedSignals", &FocusHistoryEntry::matchedSignals),
+        json::optional("matchedProcess", &FocusHistoryEntry::matchedProcess).null_when_absent().element_required(),
+        json::optional("matchedHost", &FocusHistoryEntry::matchedHost).null_when_absent().element_required(),
+        json::optional("matchedWindowTitle", &FocusHistoryEntry::matchedWindowTitle)
+            .null_when_absent()
+            .element_required(),
+        json::required("nudgeCount", &FocusHistoryEntry::nudgeCount));
+};
+
 // The focus session snapshot: the reply of the session commands and the
 // payload of `zintra://focus-state-changed`. Every key is always written.
 struct FocusState {
