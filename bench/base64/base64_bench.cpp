@@ -4,13 +4,12 @@
 //
 //   bench_base64            full run
 //   bench_base64 --short    a few seconds, to check that everything still runs
-#include <algorithm>
 #include <benchmark/benchmark.h>
+
+#include "support/benchmark_run.hpp"
 #include <sodium.h>
 
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -62,27 +61,6 @@ void BM_SodiumDecode(benchmark::State& state)
     set_bytes(state);
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The fastest repetition: the others lost time to whatever else the machine ran.
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
-                continue;
-            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [slot, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
-            if (!added && seconds < slot->second)
-                slot->second = seconds;
-        }
-    }
-    const std::map<std::string, double>& seconds() const { return seconds_; }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_Decode)->Unit(benchmark::kMicrosecond);
@@ -90,26 +68,11 @@ BENCHMARK(BM_SodiumDecode)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    // Five repetitions unless told otherwise; --short runs each once, briefly.
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char short_time[] = "--benchmark_min_time=0.02";
-    std::vector<char*> args(argv, argv + argc);
-    auto short_flag =
-        std::find_if(args.begin(), args.end(), [](char* arg) { return std::strcmp(arg, "--short") == 0; });
-    if (short_flag != args.end())
-        *short_flag = short_time;
-    else
-        args.insert(args.begin() + 1, repetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.seconds().size() == 2) {
-        double ours = reporter.seconds().at("BM_Decode"), sodium = reporter.seconds().at("BM_SodiumDecode");
+    auto runs = bench::run_benchmarks(argc, argv);
+    auto ours = runs.seconds("BM_Decode"), sodium = runs.seconds("BM_SodiumDecode");
+    if (ours && sodium)
         std::printf("\ndecode: %.0f MB/s, libsodium %.0f MB/s; time ratio ours / libsodium %.2f\n",
-                    static_cast<double>(encoded().size()) / ours / 1e6,
-                    static_cast<double>(encoded().size()) / sodium / 1e6, ours / sodium);
-    }
+                    static_cast<double>(encoded().size()) / *ours / 1e6,
+                    static_cast<double>(encoded().size()) / *sodium / 1e6, *ours / *sodium);
     return 0;
 }

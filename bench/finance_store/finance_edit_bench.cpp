@@ -16,12 +16,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include "support/benchmark_run.hpp"
+
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -131,27 +130,6 @@ void BM_RawDecryptAndParse(benchmark::State& state)
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The fastest repetition: the others lost time to whatever else the machine ran.
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
-                continue;
-            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [slot, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
-            if (!added && seconds < slot->second)
-                slot->second = seconds;
-        }
-    }
-    const std::map<std::string, double>& seconds() const { return seconds_; }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_RawDecryptAndParse)->Unit(benchmark::kMillisecond);
@@ -159,25 +137,10 @@ BENCHMARK(BM_FinanceEdit)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Five repetitions unless told otherwise; --short runs each once, briefly.
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char short_time[] = "--benchmark_min_time=0.02";
-    std::vector<char*> args(argv, argv + argc);
-    auto short_flag =
-        std::find_if(args.begin(), args.end(), [](char* arg) { return std::strcmp(arg, "--short") == 0; });
-    if (short_flag != args.end())
-        *short_flag = short_time;
-    else
-        args.insert(args.begin() + 1, repetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    if (reporter.seconds().size() == 2) {
-        double edit = reporter.seconds().at("BM_FinanceEdit"), raw = reporter.seconds().at("BM_RawDecryptAndParse");
+    auto runs = bench::run_benchmarks(argc, argv);
+    auto edit = runs.seconds("BM_FinanceEdit"), raw = runs.seconds("BM_RawDecryptAndParse");
+    if (edit && raw)
         std::printf("\nfinance edit of %d transactions: %.2f ms, raw decrypt and parse %.2f ms; time ratio %.2f\n",
-                    transaction_count, edit * 1e3, raw * 1e3, edit / raw);
-    }
+                    transaction_count, *edit * 1e3, *raw * 1e3, *edit / *raw);
     return 0;
 }

@@ -1,8 +1,7 @@
 // `flashcard_cards_list` over 20,000 stored cards in 50 decks, offline
 // (signed out, legacy mode), beside the store's raw load of the same
-// collection in the same run. Each iteration times the load and the command
-// back to back, in alternating order, so that a busy machine slows both
-// alike; the end prints the median ratio of command to load.
+// collection in the same run, timed in pairs (bench::paired_ratio); the end
+// prints the median ratio of command to load.
 //   bench_flashcards_store           40 pairs
 //   bench_flashcards_store --short   5 pairs, to check that it still runs
 #include "backend_auth/backend.hpp"
@@ -10,23 +9,15 @@
 #include "command/managed_state.hpp"
 #include "flashcards_store/flashcards.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/database.hpp"
-#include "local_store/object_rows.hpp"
-#include "local_store/random.hpp"
 #include "local_store/user_store.hpp"
-#include "local_store/vault.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
-#include "sqlite/transaction.hpp"
+#include "support/paired_ratio.hpp"
+#include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "json/write.hpp"
 
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -87,36 +78,12 @@ public:
     }
 
 private:
-    // One transaction for the whole collection; the per-object writer would
-    // open the store 20,000 times.
     void fill()
     {
-        auto key = store_->vault_key();
-        if (!key)
-            std::abort();
-        auto& connection = store_->connection();
-        auto transaction = sqlite::Transaction::begin(connection);
-        if (!transaction)
-            std::abort();
-        for (int index = 0; index < card_count; ++index) {
+        bench::store_records(*store_, "flashcardCards", card_count, [](int index) {
             auto card = sample_card(index);
-            auto sealed = local_store::encrypt_object_payload(**key, "flashcardCards", card.id, json::write_text(card));
-            if (!sealed)
-                std::abort();
-            local_store::SyncObjectRow row{"flashcardCards",
-                                           card.id,
-                                           sealed->nonce,
-                                           sealed->ciphertext,
-                                           std::nullopt,
-                                           0,
-                                           local_store::new_operation_id(),
-                                           card.updatedAt,
-                                           false};
-            if (!local_store::upsert_sync_object_row(connection, row))
-                std::abort();
-        }
-        if (!transaction->commit())
-            std::abort();
+            return bench::SampleRecord{card.id, json::write_text(card), card.updatedAt};
+        });
     }
 
     std::filesystem::path folder_;
@@ -134,81 +101,33 @@ Fixture& fixture()
     return shared;
 }
 
-int pairs = 40;
-double median_ratio = 0;
+}  // namespace
 
-void BM_CardsListOverLoad(benchmark::State& state)
+int main(int argc, char** argv)
 {
-    using Clock = std::chrono::steady_clock;
-    auto time = [](auto&& work) {
-        auto start = Clock::now();
-        work();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
+    const int pairs = bench::take_short_flag(argc, argv) ? 5 : 40;
     auto load = [] {
         auto loaded = fixture().load();
         if (!loaded || loaded->size() != card_count)
             std::abort();
-        benchmark::DoNotOptimize(loaded);
     };
     auto command = [] {
-        auto reply = fixture().cards_list();
-        if (!reply)
+        if (!fixture().cards_list())
             std::abort();
-        benchmark::DoNotOptimize(reply);
     };
     {
         // Once, outside the timing: the reply holds every card.
         auto reply = fixture().cards_list();
         json::Value listed = reply ? json::Value(*reply) : json::Value();
-        if (!listed.is_array() || listed.size() != card_count)
-            state.SkipWithError("flashcard_cards_list does not list every card");
+        if (!listed.is_array() || listed.size() != card_count) {
+            std::fprintf(stderr, "flashcard_cards_list does not list every card\n");
+            return 1;
+        }
     }
     load();  // the page cache warm
-    std::vector<double> ratios;
-    double load_total = 0;
-    double command_total = 0;
-    bool load_first = true;
-    for (auto _ : state) {
-        double load_ms = 0;
-        double command_ms = 0;
-        if (load_first) {
-            load_ms = time(load);
-            command_ms = time(command);
-        } else {
-            command_ms = time(command);
-            load_ms = time(load);
-        }
-        load_first = !load_first;
-        load_total += load_ms;
-        command_total += command_ms;
-        ratios.push_back(command_ms / load_ms);
-    }
-    std::ranges::sort(ratios);
-    median_ratio = ratios[ratios.size() / 2];
-    state.counters["load_ms"] = load_total / static_cast<double>(ratios.size());
-    state.counters["command_ms"] = command_total / static_cast<double>(ratios.size());
-    state.counters["ratio"] = median_ratio;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    std::vector<char*> args(argv, argv + argc);
-    if (auto short_flag = std::ranges::find_if(args, [](char* arg) { return std::strcmp(arg, "--short") == 0; });
-        short_flag != args.end()) {
-        args.erase(short_flag);
-        pairs = 5;
-    }
-    benchmark::RegisterBenchmark("BM_CardsListOverLoad", BM_CardsListOverLoad)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(pairs);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("flashcard_cards_list over 20,000 cards in 50 decks: %.2fx the store's load (median of %d pairs)\n",
-                median_ratio, pairs);
-    benchmark::Shutdown();
+    auto times = bench::paired_ratio(pairs, command, load);
+    std::printf("flashcard_cards_list over 20,000 cards in 50 decks: %.2fx the store's load (median of %d pairs; "
+                "%.1f ms / %.1f ms)\n",
+                times.ratio, pairs, times.measured_ms, times.baseline_ms);
     return 0;
 }

@@ -6,15 +6,14 @@
 //
 //   bench_json                 full run
 //   bench_json --short         a few seconds, to check that everything still runs
-#include <algorithm>
 #include <benchmark/benchmark.h>
+
+#include "support/benchmark_run.hpp"
 #include <simdjson.h>
 
 #include <boost/json.hpp>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -208,35 +207,6 @@ void BM_ValueThenTypedRead(benchmark::State& state)
     set_bytes(state);
 }
 
-// The console output, plus the time per iteration of each benchmark for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // The fastest repetition: the others lost time to whatever else the machine ran.
-        for (const auto& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred)
-                continue;
-            double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-            auto [slot, added] = seconds_.try_emplace(run.run_name.function_name, seconds);
-            if (!added && seconds < slot->second)
-                slot->second = seconds;
-        }
-    }
-    void print_ratio(const char* what, const char* measured, const char* baseline) const
-    {
-        auto a = seconds_.find(measured), b = seconds_.find(baseline);
-        if (a == seconds_.end() || b == seconds_.end())
-            return;
-        std::printf("%-50s %6.2f  (%.2f ms / %.2f ms)\n", what, a->second / b->second, a->second * 1e3,
-                    b->second * 1e3);
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
@@ -249,26 +219,11 @@ BENCHMARK(BM_ValueThenTypedRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Five repetitions unless told otherwise; --short runs each once, briefly.
-    static char repetitions[] = "--benchmark_repetitions=5";
-    static char short_time[] = "--benchmark_min_time=0.02";
-    std::vector<char*> args(argv, argv + argc);
-    auto short_flag =
-        std::find_if(args.begin(), args.end(), [](char* arg) { return std::strcmp(arg, "--short") == 0; });
-    if (short_flag != args.end())
-        *short_flag = short_time;
-    else
-        args.insert(args.begin() + 1, repetitions);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    auto runs = bench::run_benchmarks(argc, argv);
     std::printf("\nTime ratios of this run (below 1: faster than the baseline)\n");
-    reporter.print_ratio("typed read / Boost.JSON parse (monotonic)", "BM_TypedRead", "BM_BoostJsonMonotonicParse");
-    reporter.print_ratio("typed read / simdjson parse", "BM_TypedRead", "BM_SimdjsonParse");
-    reporter.print_ratio("Boost.JSON parse (monotonic) / simdjson parse", "BM_BoostJsonMonotonicParse",
-                         "BM_SimdjsonParse");
-    reporter.print_ratio("typed write / typed read", "BM_TypedWrite", "BM_TypedRead");
+    runs.print_ratio("typed read / Boost.JSON parse (monotonic)", "BM_TypedRead", "BM_BoostJsonMonotonicParse");
+    runs.print_ratio("typed read / simdjson parse", "BM_TypedRead", "BM_SimdjsonParse");
+    runs.print_ratio("Boost.JSON parse (monotonic) / simdjson parse", "BM_BoostJsonMonotonicParse", "BM_SimdjsonParse");
+    runs.print_ratio("typed write / typed read", "BM_TypedWrite", "BM_TypedRead");
     return 0;
 }

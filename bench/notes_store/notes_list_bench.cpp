@@ -4,7 +4,7 @@
 // to the load: the legacy file and mode checks, the failed upload, the sort
 // and writing the reply. Goal: at most 25 % above the load.
 // BM_NotesListOverLoad times load and command in pairs and reports the median
-// overhead, which holds steadier than two separate runs on a busy machine.
+// overhead.
 #include "backend_auth/backend.hpp"
 #include "command/command.hpp"
 #include "command/managed_state.hpp"
@@ -19,13 +19,13 @@
 #include "notes_store/records.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/transaction.hpp"
+#include "support/paired_ratio.hpp"
 #include "sync_collection/commands.hpp"
 #include "json/write.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -200,51 +200,27 @@ void BM_NotesReplyText(benchmark::State& state)
     }
 }
 
-// The goal itself, measured in pairs: every iteration times the raw load and
-// the command back to back (in alternating order), so that a busy machine
-// slows both alike. Reports the median of the per-pair overheads.
+// The goal itself, measured in pairs (bench::paired_ratio): the median of the
+// per-pair overheads holds steadier than two separate runs on a busy machine.
 void BM_NotesListOverLoad(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    auto time = [](auto&& work) {
-        auto start = Clock::now();
-        work();
-        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    };
     auto load = [] { benchmark::DoNotOptimize(load_notes()); };
     auto command = [] { benchmark::DoNotOptimize(fixture().notes_list()); };
     fixture();  // built outside the timing
     load();  // and the page cache warm
-    std::vector<double> overheads;
-    double load_total = 0;
-    double command_total = 0;
-    bool load_first = true;
     for (auto _ : state) {
-        double load_ms = 0;
-        double command_ms = 0;
-        if (load_first) {
-            load_ms = time(load);
-            command_ms = time(command);
-        } else {
-            command_ms = time(command);
-            load_ms = time(load);
-        }
-        load_first = !load_first;
-        load_total += load_ms;
-        command_total += command_ms;
-        overheads.push_back(100.0 * (command_ms / load_ms - 1.0));
+        auto times = bench::paired_ratio(30, command, load);
+        state.counters["load_ms"] = times.baseline_ms;
+        state.counters["command_ms"] = times.measured_ms;
+        state.counters["overhead_pct"] = 100.0 * (times.ratio - 1.0);
     }
-    std::ranges::sort(overheads);
-    state.counters["load_ms"] = load_total / static_cast<double>(overheads.size());
-    state.counters["command_ms"] = command_total / static_cast<double>(overheads.size());
-    state.counters["overhead_pct"] = overheads[overheads.size() / 2];
 }
 
 BENCHMARK(BM_StoreLoadNotes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NotesListRecords)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NotesListCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NotesReplyText)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_NotesListOverLoad)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_NotesListOverLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

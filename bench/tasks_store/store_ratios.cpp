@@ -11,20 +11,16 @@
 #include "command/command.hpp"
 #include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/meta.hpp"
-#include "local_store/object_rows.hpp"
-#include "local_store/random.hpp"
 #include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/statement.hpp"
-#include "sqlite/transaction.hpp"
+#include "support/paired_ratio.hpp"
+#include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
-#include "json/write.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,42 +45,6 @@ T need(std::expected<T, std::string> value, const char* what)
         fail(std::string(what) + ": " + value.error());
     if constexpr (!std::is_void_v<T>)
         return std::move(*value);
-}
-
-records::Task sample_task(int index)
-{
-    records::Task task;
-    task.id = "task-" + std::to_string(index);
-    task.title = "Follow up on item " + std::to_string(index);
-    task.description = "Some **markdown** notes about the task, long enough to look like real ones.";
-    task.status = index % 3 == 0 ? records::TaskStatus::done : records::TaskStatus::todo;
-    task.categoryId = "cat-seed-medium";
-    task.estimatedMinutes = 30;
-    task.scheduledStart = "2024-05-01T09:30";
-    if (index % 4 == 0) {
-        task.recurrence = records::TaskRecurrence{};
-        task.recurrence->completions = {{"2024-05-01", 1714550400000}, {"2024-05-08", 1715155200000}};
-        task.reminders = records::TaskReminders{std::vector<std::int64_t>{60, 10}, 15, "nudge"};
-    }
-    task.createdAt = 1714550400000 + index;
-    task.updatedAt = 1714550400000 + index * 7;
-    task.tags = {"work", "follow-up"};
-    return task;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double time_ms(const std::function<void()>& work)
-{
-    auto start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
 }
 
 // One installation, signed out and offline, holding `size` tasks.
@@ -143,31 +103,11 @@ public:
     }
 
 private:
-    // The rows put_object writes, in one transaction: the per-object writer
-    // would commit `size` times.
     void fill()
     {
         auto store = need(local_store::UserStore::open(*context_), "open");
         need(tasks_store::run_tasks_migrations(store), "migrations");
-        const local_store::VaultKey key = *need(store.vault_key(), "key");
-        auto transaction = need(sqlite::Transaction::begin(store.connection()), "begin");
-        for (int index = 0; index < size_; ++index) {
-            auto task = sample_task(index);
-            auto sealed =
-                need(local_store::encrypt_object_payload(key, "tasks", task.id, json::write_text(task)), "seal");
-            local_store::SyncObjectRow row{"tasks",
-                                           task.id,
-                                           sealed.nonce,
-                                           sealed.ciphertext,
-                                           std::nullopt,
-                                           0,
-                                           local_store::new_operation_id(),
-                                           task.updatedAt,
-                                           false};
-            need(local_store::upsert_sync_object_row(store.connection(), row), "row");
-            need(local_store::upsert_outbox_row(store.connection(), row), "outbox row");
-        }
-        need(transaction.commit(), "commit");
+        bench::store_sample_tasks(store, size_, bench::Outbox::queued);
     }
 
     int size_;
@@ -183,71 +123,57 @@ double save_ms(Installation& installation, int repetitions)
 {
     std::vector<double> times;
     for (int i = 0; i < repetitions; ++i) {
-        auto task = sample_task(installation.size() / 2 + i);
+        auto task = bench::sample_task(installation.size() / 2 + i);
         task.title = "Edited " + std::to_string(i);
         json::Value args{{"task", json::to_value(task)}};
-        times.push_back(time_ms([&] { (void)installation.run("task_save", args); }));
+        times.push_back(bench::time_ms([&] { (void)installation.run("task_save", args); }));
     }
-    return median(times);
+    return bench::median(times);
 }
 
-// The medians of tasks_list and of the load, timed in alternating pairs so
-// that a busy machine slows both alike.
-std::pair<double, double> list_and_load_ms(Installation& installation, int repetitions)
+void list(Installation& installation)
 {
-    std::vector<double> list_times, load_times;
-    for (int i = 0; i < repetitions; ++i) {
-        auto list = [&] {
-            auto reply = installation.run("tasks_list", json::Value::object());
-            if (!reply)
-                fail("tasks_list: " + reply.error());
-        };
-        auto load = [&] {
-            if (installation.load() != static_cast<std::size_t>(installation.size()))
-                fail("the load lost tasks");
-        };
-        if (i % 2) {
-            list_times.push_back(time_ms(list));
-            load_times.push_back(time_ms(load));
-        } else {
-            load_times.push_back(time_ms(load));
-            list_times.push_back(time_ms(list));
+    auto reply = installation.run("tasks_list", json::Value::object());
+    if (!reply)
+        fail("tasks_list: " + reply.error());
+}
+
+void load(Installation& installation)
+{
+    if (installation.load() != static_cast<std::size_t>(installation.size()))
+        fail("the load lost tasks");
+}
+
+// The load's work without the store's: decrypting the rows held in memory and,
+// when `parse` is set, reading each plaintext as a task too.
+std::function<void()> decrypt(Installation& installation, bool parse)
+{
+    return [rows = installation.sealed_rows(), key = installation.key(), parse] {
+        for (const auto& row : rows) {
+            auto text =
+                need(local_store::decrypt_object_payload(key, "tasks", row.id, row.nonce, row.ciphertext), "open");
+            if (parse)
+                need(tasks_store::TasksPolicy::parse(text), "parse");
         }
-    }
-    return {median(list_times), median(load_times)};
+    };
 }
 
-// Decrypting the rows held in memory, and, when `parse` is set, reading each
-// plaintext as a task too: the load's work without the store's.
-double decrypt_ms(Installation& installation, int repetitions, bool parse)
+void report(const std::string& what, double measured, double baseline, double ratio, double goal)
 {
-    auto rows = installation.sealed_rows();
-    auto key = installation.key();
-    std::vector<double> times;
-    for (int i = 0; i < repetitions; ++i)
-        times.push_back(time_ms([&] {
-            for (const auto& row : rows) {
-                auto text =
-                    need(local_store::decrypt_object_payload(key, "tasks", row.id, row.nonce, row.ciphertext), "open");
-                if (parse)
-                    need(tasks_store::TasksPolicy::parse(text), "parse");
-            }
-        }));
-    return median(times);
-}
-
-void report(const char* what, double measured, double baseline, double goal)
-{
-    double ratio = measured / baseline;
-    std::printf("%-44s %9.3f ms / %9.3f ms = %5.2f  (goal <= %.2f)%s\n", what, measured, baseline, ratio, goal,
+    std::printf("%-44s %9.3f ms / %9.3f ms = %5.2f  (goal <= %.2f)%s\n", what.c_str(), measured, baseline, ratio, goal,
                 ratio <= goal ? "" : "  ABOVE GOAL");
+}
+
+void report(const std::string& what, const bench::PairedTimes& times, double goal)
+{
+    report(what, times.measured_ms, times.baseline_ms, times.ratio, goal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool short_run = argc > 1 && std::string_view(argv[1]) == "--short";
+    const bool short_run = bench::take_short_flag(argc, argv);
     const std::vector<int> sizes = short_run ? std::vector<int>{100, 1'000} : std::vector<int>{1'000, 10'000, 100'000};
     const int saves = short_run ? 5 : 41;
     const int lists = short_run ? 3 : 15;
@@ -256,17 +182,19 @@ int main(int argc, char** argv)
     for (int size : sizes) {
         Installation installation(size);
         save_times.push_back(save_ms(installation, saves));
-        auto [list, load] = list_and_load_ms(installation, lists);
-        report(("tasks_list vs load, " + std::to_string(size) + " tasks").c_str(), list, load, 1.25);
+        const std::string tasks = std::to_string(size) + " tasks";
+        auto list_once = [&] { list(installation); };
+        auto load_once = [&] { load(installation); };
+        report("tasks_list vs load, " + tasks, bench::paired_ratio(lists, list_once, load_once), 1.25);
         if (size == sizes.back()) {
-            report(("load vs decrypt, " + std::to_string(size) + " tasks").c_str(), load,
-                   decrypt_ms(installation, lists, false), 3.0);
+            report("load vs decrypt, " + tasks, bench::paired_ratio(lists, load_once, decrypt(installation, false)),
+                   3.0);
             // The store's own share: the same against decrypting and reading the tasks.
-            report(("load vs decrypt and parse, " + std::to_string(size) + " tasks").c_str(), load,
-                   decrypt_ms(installation, lists, true), 1.25);
+            report("load vs decrypt and parse, " + tasks,
+                   bench::paired_ratio(lists, load_once, decrypt(installation, true)), 1.25);
         }
     }
-    report(("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks").c_str(),
-           save_times.back(), save_times.front(), 1.5);
+    report("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks",
+           save_times.back(), save_times.front(), save_times.back() / save_times.front(), 1.5);
     return 0;
 }

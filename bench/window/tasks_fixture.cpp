@@ -7,7 +7,6 @@
 //   zintra-bench-tasks <count> <runs>
 // Prints {"tasks":<count>,"commandMs":<median on the worker>,"mainThreadMs":<median>}.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -21,7 +20,8 @@
 #include "command/app_handle.hpp"
 #include "command/command.hpp"
 #include "local_store/user_store.hpp"
-#include "support/sample_tasks.hpp"
+#include "support/paired_ratio.hpp"
+#include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
 
@@ -33,20 +33,6 @@ command::CommandEntry tasks_list_entry()
         if (entry.name == "tasks_list")
             return entry;
     std::abort();
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
-template <class Work>
-double milliseconds(Work&& work)
-{
-    auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -80,15 +66,16 @@ int main(int argc, char** argv)
     std::vector<double> on_worker;
     std::vector<double> on_main;
     for (int run = 0; run < runs; ++run) {
-        std::packaged_task<double()> timed([&] { return milliseconds(run_once); });
+        std::packaged_task<double()> timed([&] { return bench::time_ms(run_once); });
         std::future<double> time = timed.get_future();
         boost::asio::post(worker, std::move(timed));
         on_worker.push_back(time.get());
-        on_main.push_back(milliseconds(run_once));
+        on_main.push_back(bench::time_ms(run_once));
     }
     worker.join();
     if (failed)
         return 1;
-    std::printf("{\"tasks\":%d,\"commandMs\":%.2f,\"mainThreadMs\":%.2f}\n", count, median(on_worker), median(on_main));
+    std::printf("{\"tasks\":%d,\"commandMs\":%.2f,\"mainThreadMs\":%.2f}\n", count, bench::median(on_worker),
+                bench::median(on_main));
     return 0;
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Running Google Benchmark the way the benchmarks here do: five repetitions, of
+// which the fastest counts (the others lost time to whatever else the machine
+// ran), or with `--short` each once and briefly, to check that it still runs.
+#include <map>
+#include <optional>
+#include <string>
+
+namespace bench {
+
+// Seconds per iteration of each benchmark's fastest repetition.
+class FastestRuns {
+public:
+    void record(const std::string& name, double seconds);
+    std::optional<double> seconds(const std::string& name) const;
+    // Prints "what  ratio  (a ms / b ms)" when both ran.
+    void print_ratio(const char* what, const std::string& measured, const std::string& baseline) const;
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+// Runs the registered benchmarks, printing them as Google Benchmark does.
+FastestRuns run_benchmarks(int argc, char** argv);
+
+}  // namespace bench

@@ -1,0 +1,34 @@
+#pragma once
+// What every benchmark here measures with: timing a piece of work, the median of
+// several timings, and a ratio against a baseline measured in the same run, in
+// pairs whose order alternates so that a busy machine slows both sides alike.
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+template <class Work>
+double time_ms(Work&& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values);
+
+struct PairedTimes {
+    double measured_ms;  // median
+    double baseline_ms;  // median
+    double ratio;  // the median of the pairs' ratios
+};
+
+// Runs `measured` and `baseline` back to back `pairs` times, in alternating order.
+PairedTimes paired_ratio(int pairs, const std::function<void()>& measured, const std::function<void()>& baseline);
+
+// Whether the command line asks for the short run (`--short`, which only checks
+// that the benchmark still runs); the flag is taken out of argv.
+bool take_short_flag(int& argc, char** argv);
+
+}  // namespace bench
