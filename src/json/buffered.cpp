@@ -210,22 +210,14 @@ ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out)
     case TextReader::end_of_text:
         return reader.fail_ahead("EOF while parsing a value");
     case 'n':
-        reader.eat();
-        if (auto status = reader.expect_literal("ull"); !status)
-            return status;
-        Builder::null(out);
-        return {};
     case 't':
-        reader.eat();
-        if (auto status = reader.expect_literal("rue"); !status)
-            return status;
-        Builder::boolean(out, true);
-        return {};
     case 'f':
-        reader.eat();
-        if (auto status = reader.expect_literal("alse"); !status)
+        if (auto status = reader.read_literal(c); !status)
             return status;
-        Builder::boolean(out, false);
+        if (c == 'n')
+            Builder::null(out);
+        else
+            Builder::boolean(out, c == 't');
         return {};
     case '"': {
         reader.eat();

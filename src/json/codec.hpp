@@ -141,9 +141,8 @@ struct Codec<bool> {
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c == 't' || c == 'f') {
-            reader.eat();
             out = c == 't';
-            return reader.expect_literal(out ? "rue" : "alse");
+            return reader.read_literal(c);
         }
         return Failure(reader.invalid_type_ahead(expecting()));
     }

@@ -25,6 +25,30 @@ int hex_value(char c)
     return -1;
 }
 
+// What a one-letter escape stands for (`n` for a line feed), or 0 when the
+// letter is not one; `u` is not, its four hex digits follow.
+char simple_escape(char letter)
+{
+    switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+        return letter;
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    default:
+        return 0;
+    }
+}
+
 void append_utf8(std::string& out, std::uint32_t code_point)
 {
     if (code_point < 0x80) {
@@ -159,6 +183,19 @@ ReadStatus TextReader::expect_literal(std::string_view rest)
     return {};
 }
 
+ReadStatus TextReader::read_literal(int first)
+{
+    eat();
+    switch (first) {
+    case 'n':
+        return expect_literal("ull");
+    case 't':
+        return expect_literal("rue");
+    default:
+        return expect_literal("alse");
+    }
+}
+
 ReadStatus TextReader::expect_end()
 {
     if (skip_blanks() != end_of_text)
@@ -177,10 +214,6 @@ ReadStatus TextReader::expect_colon_in_full()
         return fail_ahead("EOF while parsing an object");
     return fail_ahead("expected `:`");
 }
-
-namespace {
-
-}  // namespace
 
 ReadStatus TextReader::read_string(std::string& out)
 {
@@ -239,37 +272,14 @@ ReadStatus TextReader::read_escape(std::string& scratch)
 {
     if (cursor_ == end_)
         return fail_here("EOF while parsing a string");
-    char c = *cursor_++;
-    switch (c) {
-    case '"':
-        scratch += '"';
+    char letter = *cursor_++;
+    if (char meant = simple_escape(letter)) {
+        scratch += meant;
         return {};
-    case '\\':
-        scratch += '\\';
-        return {};
-    case '/':
-        scratch += '/';
-        return {};
-    case 'b':
-        scratch += '\b';
-        return {};
-    case 'f':
-        scratch += '\f';
-        return {};
-    case 'n':
-        scratch += '\n';
-        return {};
-    case 'r':
-        scratch += '\r';
-        return {};
-    case 't':
-        scratch += '\t';
-        return {};
-    case 'u':
-        return read_unicode_escape(scratch);
-    default:
-        return fail_here("invalid escape");
     }
+    if (letter == 'u')
+        return read_unicode_escape(scratch);
+    return fail_here("invalid escape");
 }
 
 ReadStatus TextReader::read_hex4(std::uint16_t& out)
@@ -329,26 +339,14 @@ ReadStatus TextReader::skip_string()
             return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
         if (cursor_ == end_)
             return fail_here("EOF while parsing a string");
-        char escape = *cursor_++;
-        switch (escape) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            break;
-        case 'u': {
-            std::uint16_t ignored = 0;
-            if (auto status = read_hex4(ignored); !status)
-                return status;
-            break;
-        }
-        default:
+        char letter = *cursor_++;
+        if (simple_escape(letter))
+            continue;
+        if (letter != 'u')
             return fail_here("invalid escape");
-        }
+        std::uint16_t ignored = 0;
+        if (auto status = read_hex4(ignored); !status)
+            return status;
     }
 }
 
@@ -496,16 +494,9 @@ ReadStatus TextReader::skip_value()
         case end_of_text:
             return fail_ahead("EOF while parsing a value");
         case 'n':
-            eat();
-            status = expect_literal("ull");
-            break;
         case 't':
-            eat();
-            status = expect_literal("rue");
-            break;
         case 'f':
-            eat();
-            status = expect_literal("alse");
+            status = read_literal(c);
             break;
         case '-':
             eat();
@@ -591,22 +582,11 @@ ReadError TextReader::invalid_type_ahead(std::string_view expected)
     int c = peek();
     switch (c) {
     case 'n':
-        eat();
-        if (auto status = expect_literal("ull"); !status)
-            return status.error();
-        met = describe::null();
-        break;
     case 't':
-        eat();
-        if (auto status = expect_literal("rue"); !status)
-            return status.error();
-        met = describe::boolean(true);
-        break;
     case 'f':
-        eat();
-        if (auto status = expect_literal("alse"); !status)
+        if (auto status = read_literal(c); !status)
             return status.error();
-        met = describe::boolean(false);
+        met = c == 'n' ? describe::null() : describe::boolean(c == 't');
         break;
     case '"': {
         eat();
@@ -657,27 +637,36 @@ void TextReader::settle_after_failure_in_array()
     }
 }
 
-ReadStatus TextReader::next_element_in_full(bool& first, bool& more)
+ReadStatus TextReader::separator(bool& first, char close, int& ahead)
 {
-    more = false;
+    const bool list = close == ']';
     int c = skip_blanks();
-    if (c == ']')
+    ahead = c;
+    if (c == close)
         return {};
     if (c == ',' && !first) {
         eat();
         c = skip_blanks();
-    } else if (c != end_of_text) {
-        if (!first)
-            return fail_ahead("expected `,` or `]`");
-        first = false;
-    } else {
-        return fail_ahead("EOF while parsing a list");
+    } else if (c == end_of_text) {
+        return fail_ahead(list ? "EOF while parsing a list" : "EOF while parsing an object");
+    } else if (!first) {
+        return fail_ahead(list ? "expected `,` or `]`" : "expected `,` or `}`");
     }
-    if (c == ']')
+    first = false;
+    if (c == close)
         return fail_ahead("trailing comma");
     if (c == end_of_text)
         return fail_ahead("EOF while parsing a value");
-    more = true;
+    ahead = c;
+    return {};
+}
+
+ReadStatus TextReader::next_element_in_full(bool& first, bool& more)
+{
+    int ahead = 0;
+    if (auto status = separator(first, ']', ahead); !status)
+        return status;
+    more = ahead != ']';
     return {};
 }
 
@@ -699,32 +688,17 @@ ReadStatus TextReader::end_array()
 
 ReadStatus TextReader::next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch)
 {
+    int ahead = 0;
     more = false;
-    int c = skip_blanks();
-    if (c == '}')
+    if (auto status = separator(first, '}', ahead); !status)
+        return status;
+    if (ahead == '}')
         return {};
-    if (c == ',' && !first) {
-        eat();
-        c = skip_blanks();
-    } else if (c != end_of_text) {
-        if (!first)
-            return fail_ahead("expected `,` or `}`");
-        first = false;
-    } else {
-        return fail_ahead("EOF while parsing an object");
-    }
-    if (c == '"') {
-        eat();
-        if (auto status = read_string(key, scratch); !status)
-            return status;
-        more = true;
-        return {};
-    }
-    if (c == '}')
-        return fail_ahead("trailing comma");
-    if (c == end_of_text)
-        return fail_ahead("EOF while parsing a value");
-    return fail_ahead("key must be a string");
+    if (ahead != '"')
+        return fail_ahead("key must be a string");
+    eat();
+    more = true;
+    return read_string(key, scratch);
 }
 
 ReadStatus TextReader::end_object()

@@ -116,6 +116,8 @@ public:
 
     // The rest of a literal whose first character was read ("ull" of null).
     ReadStatus expect_literal(std::string_view rest);
+    // The literal null, true or false whose first character, `first`, is ahead.
+    ReadStatus read_literal(int first);
     // A string whose opening quote was read. The view points into the text when
     // no escape was met, else into `scratch`. The common case, plain ASCII up to
     // the closing quote, is settled here; the rest in full.
@@ -204,6 +206,9 @@ private:
     }
     ReadStatus read_string_in_full(std::string_view& out, std::string& scratch);
     ReadStatus expect_colon_in_full();
+    // The comma or the closing `close` before the next element or member;
+    // `ahead` is the character after the comma, or `close` at the end.
+    ReadStatus separator(bool& first, char close, int& ahead);
     ReadStatus next_element_in_full(bool& first, bool& more);
     ReadStatus next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch);
 
