@@ -1,69 +1,43 @@
 #include "local_store/chunk_metadata.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <limits>
+
+#include "text/utf8.hpp"
+#include "json/buffered.hpp"
+#include "json/form.hpp"
+#include "json/read.hpp"
+#include "json/write.hpp"
 
 namespace local_store {
-namespace {
 
-constexpr std::string_view untagged_error = "data did not match any variant of untagged enum SyncChunkMetadata";
-
-// Counts how often each of the three named keys occurs at the top level, since
-// the parsed value keeps only one copy of a repeated key.
-struct KeyCounts {
-    int parent = 0, index = 0, total = 0;
-};
-
-std::optional<std::int32_t> int32_member(const nlohmann::json& object, const char* key)
+// Read through our reader: a repeated key or a value of the wrong type or
+// beyond 32 bits makes a form not match; unknown keys are passed over.
+constexpr auto json_form(std::type_identity<ChunkChild>)
 {
-    auto found = object.find(key);
-    if (found == object.end() || !found->is_number_integer())
-        return std::nullopt;
-    if (found->is_number_unsigned()) {
-        auto value = found->get<std::uint64_t>();
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-            return std::nullopt;
-        return static_cast<std::int32_t>(value);
-    }
-    auto value = found->get<std::int64_t>();
-    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return json::record<ChunkChild>("ChunkChild", json::required("parentObjectId", &ChunkChild::parent_object_id),
+                                    json::required("index", &ChunkChild::index),
+                                    json::required("total", &ChunkChild::total));
 }
 
-std::string without_library_prefix(std::string message)
+constexpr auto json_form(std::type_identity<ChunkManifest>)
 {
-    // nlohmann prefixes its messages with "[json.exception.<kind>.<id>] ".
-    if (message.starts_with("[json.exception.")) {
-        auto end = message.find("] ");
-        if (end != std::string::npos)
-            message.erase(0, end + 2);
-    }
-    return message;
+    return json::record<ChunkManifest>("ChunkManifest", json::required("total", &ChunkManifest::total));
 }
 
-}  // namespace
+constexpr auto json_form(std::type_identity<SyncChunkMetadata>)
+{
+    return json::untagged<SyncChunkMetadata>("SyncChunkMetadata");
+}
 
 std::expected<std::optional<std::string>, std::string>
 chunk_metadata_to_json(const std::optional<SyncChunkMetadata>& metadata)
 {
     if (!metadata)
         return std::optional<std::string>{};
-    if (const auto* manifest = std::get_if<ChunkManifest>(&*metadata))
-        return std::optional<std::string>("{\"total\":" + std::to_string(manifest->total) + "}");
-    const auto& child = std::get<ChunkChild>(*metadata);
-    std::string parent;
-    try {
-        parent = nlohmann::json(child.parent_object_id).dump();
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(without_library_prefix(error.what()));
-    }
-    return std::optional<std::string>("{\"parentObjectId\":" + parent + ",\"index\":" + std::to_string(child.index) +
-                                      ",\"total\":" + std::to_string(child.total) + "}");
+    if (const auto* child = std::get_if<ChunkChild>(&*metadata); child && !text::is_valid_utf8(child->parent_object_id))
+        return std::unexpected(std::string("a chunk's parent object id is not valid UTF-8"));
+    return std::optional<std::string>(json::write_text(*metadata));
 }
 
 std::expected<std::optional<SyncChunkMetadata>, std::string>
@@ -71,35 +45,23 @@ parse_chunk_metadata(const std::optional<std::string_view>& column)
 {
     if (!column)
         return std::optional<SyncChunkMetadata>{};
-    KeyCounts counts;
-    auto count_keys = [&counts](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-        if (event == nlohmann::json::parse_event_t::key && depth == 1 && parsed.is_string()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            counts.parent += key == "parentObjectId";
-            counts.index += key == "index";
-            counts.total += key == "total";
-        }
-        return true;
-    };
-    nlohmann::json value;
-    try {
-        value = nlohmann::json::parse(column->begin(), column->end(), count_keys);
-    } catch (const nlohmann::json::exception& error) {
-        return std::unexpected(without_library_prefix(error.what()));
+    // The syntax is checked first, so that only its errors carry a place.
+    json::TextReader reader(*column);
+    json::Buffered content;
+    json::ReadStatus status = json::read_any(reader, content);
+    if (status)
+        status = reader.expect_end();
+    if (!status) {
+        reader.place(status.error());
+        return std::unexpected(status.error().text());
     }
-    if (!value.is_object())
-        return std::unexpected(std::string(untagged_error));
-
-    auto total = int32_member(value, "total");
-    auto index = int32_member(value, "index");
-    auto parent = value.find("parentObjectId");
-    bool child_fits = counts.parent == 1 && counts.index == 1 && counts.total == 1 && parent != value.end() &&
-                      parent->is_string() && index && total;
-    if (child_fits)
-        return std::optional<SyncChunkMetadata>(ChunkChild{parent->get<std::string>(), *index, *total});
-    if (counts.total == 1 && total)
-        return std::optional<SyncChunkMetadata>(ChunkManifest{*total});
-    return std::unexpected(std::string(untagged_error));
+    // Only an object is either form (a record could also be read from an array).
+    if (content.kind != json::Buffered::Kind::object)
+        return std::unexpected(json::no_matching_variant("SyncChunkMetadata").error.message);
+    auto metadata = json::read_buffered<SyncChunkMetadata>(content);
+    if (!metadata)
+        return std::unexpected(metadata.error());
+    return std::optional<SyncChunkMetadata>(std::move(*metadata));
 }
 
 std::string chunk_object_id(std::string_view parent_id, std::int64_t index)

@@ -75,6 +75,11 @@ TEST(ChunkMetadata, ReadsChildThenManifestForm)
     auto syntax = parse_chunk_metadata(std::string_view("{\"total\":"));
     ASSERT_FALSE(syntax);
     EXPECT_NE(syntax.error().find("line 1"), std::string::npos) << syntax.error();
+    // The column is outside input: it meets the reader's nesting limit.
+    std::string deep = R"({"total":1,"extra":)" + std::string(200, '[') + std::string(200, ']') + "}";
+    auto too_deep = parse_chunk_metadata(std::string_view(deep));
+    ASSERT_FALSE(too_deep);
+    EXPECT_NE(too_deep.error().find("recursion limit exceeded"), std::string::npos) << too_deep.error();
     EXPECT_EQ(*parse_chunk_metadata(std::nullopt), std::nullopt);
 }
 
