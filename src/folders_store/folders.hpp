@@ -4,6 +4,7 @@
 // section, web links, dated entries and shared expenses. Each is a synced
 // collection; their policies differ only in the record, its normaliser and,
 // for items, the identity rule.
+#include "local_store/meta.hpp"
 #include "records/conversions.hpp"
 #include "records/folder.hpp"
 #include "sync_collection/collection.hpp"
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace folders_store {
-
-// Writes the collection's migration marker the first time; it migrates no data.
-std::expected<void, std::string> run_store_migration(local_store::UserStore& store, std::string_view marker);
 
 // What the five collections share. Equal stamps go the server's way
 // everywhere: the merge keeps its copy, the import and the queueing of newer
@@ -40,7 +38,7 @@ struct FolderCollection : sync_collection::DeclaredCollection<R> {
     static bool may_import(const R& record) { return !record.share; }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
-        return run_store_migration(store, migration_marker);
+        return local_store::mark_migration_done(store, migration_marker);
     }
 };
 

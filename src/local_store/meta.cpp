@@ -2,6 +2,7 @@
 
 #include "local_store/row_reader.hpp"
 #include "local_store/user_store.hpp"
+#include "result/try.hpp"
 #include "sqlite/statement.hpp"
 #include "sqlite/transaction.hpp"
 
@@ -73,6 +74,13 @@ std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(Use
 std::expected<void, std::string> set_sync_meta_flag(UserStore& store, std::string_view key)
 {
     return write_value(store, key, "1");
+}
+
+std::expected<void, std::string> mark_migration_done(UserStore& store, std::string_view marker)
+{
+    if (TRY(has_sync_meta_key(store, marker)))
+        return {};
+    return set_sync_meta_flag(store, marker);
 }
 
 std::int64_t parse_cursor(std::string_view text)

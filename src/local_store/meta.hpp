@@ -28,6 +28,8 @@ std::expected<bool, std::string> has_sync_meta_key(UserStore& store, std::string
 std::expected<bool, std::string> read_sync_meta_flag(UserStore& store, std::string_view key);
 std::expected<std::optional<bool>, std::string> read_optional_sync_meta_flag(UserStore& store, std::string_view key);
 std::expected<void, std::string> set_sync_meta_flag(UserStore& store, std::string_view key);
+// Sets the flag the first time only: the marker of a migration that moves no data.
+std::expected<void, std::string> mark_migration_done(UserStore& store, std::string_view marker);
 
 std::expected<std::int64_t, std::string> read_sync_cursor(UserStore& store, std::string_view collection);
 std::expected<void, std::string> write_sync_cursor(UserStore& store, std::string_view collection, std::int64_t cursor);
