@@ -54,10 +54,16 @@ void FastestRuns::print_ratio(const char* what, const std::string& measured, con
 FastestRuns run_benchmarks(int argc, char** argv)
 {
     static char repetitions[] = "--benchmark_repetitions=5";
+    // The repetitions of the benchmarks compared take turns, so that a busy
+    // spell of the machine does not fall on one side only.
+    static char interleaved[] = "--benchmark_enable_random_interleaving=true";
     static char short_time[] = "--benchmark_min_time=0.02";
     const bool short_run = take_short_flag(argc, argv);
     std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, short_run ? short_time : repetitions);
+    if (short_run)
+        args.insert(args.begin() + 1, short_time);
+    else
+        args.insert(args.begin() + 1, {repetitions, interleaved});
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     FastestRuns fastest;

@@ -1,7 +1,8 @@
 #pragma once
-// Running Google Benchmark the way the benchmarks here do: five repetitions, of
-// which the fastest counts (the others lost time to whatever else the machine
-// ran), or with `--short` each once and briefly, to check that it still runs.
+// Running Google Benchmark the way the benchmarks here do: five repetitions,
+// interleaved across benchmarks, of which the fastest counts (the others lost
+// time to whatever else the machine ran), or with `--short` each once and
+// briefly, to check that it still runs.
 #include <map>
 #include <optional>
 #include <string>
