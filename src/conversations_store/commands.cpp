@@ -5,9 +5,6 @@
 
 namespace conversations_store {
 
-std::vector<command::CommandEntry> commands()
-{
-    return sync_collection::collection_commands<ConversationsPolicy>();
-}
+std::vector<command::CommandEntry> commands() { return sync_collection::collection_commands<ConversationsPolicy>(); }
 
 }  // namespace conversations_store
