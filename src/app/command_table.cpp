@@ -29,6 +29,7 @@
 #include "sync_engine/commands.hpp"
 #include "task_overlays_store/commands.hpp"
 #include "tasks_store/commands.hpp"
+#include "terminal/commands.hpp"
 #include "zones_store/commands.hpp"
 
 namespace app {
@@ -75,6 +76,7 @@ std::vector<CommandEntry> application_commands()
         ai_chat::commands(),
         ai_calls::commands(),
         conversations_store::commands(),
+        terminal::commands(),
     });
     // clang-format on
 }

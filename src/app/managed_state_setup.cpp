@@ -17,6 +17,7 @@
 #include "realtime/channel.hpp"
 #include "realtime/session_access.hpp"
 #include "tasks_store/tasks.hpp"
+#include "terminal/session.hpp"
 
 namespace app {
 namespace {
@@ -60,6 +61,7 @@ void register_managed_state(command::ManagedState& state)
     state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
+    state.manage(std::make_shared<terminal::Terminals>(state.find<io_runtime::IoRuntime>()));
 }
 
 BackendSockets::BackendSockets(command::ManagedState& state, platform::EventSink& events)

@@ -1,6 +1,7 @@
 #include "app/shutdown.hpp"
 
 #include "platform/file_dialog/file_dialogs.hpp"
+#include "terminal/session.hpp"
 
 namespace app {
 
@@ -14,6 +15,8 @@ void shut_down(const RunningProcess& process)
         dialogs->settle_pending();
     process.pool.stop();
     process.pool.join();
+    if (auto terminals = process.state.find<terminal::Terminals>())
+        terminals->close_all_panes();
     if (process.stop_desktop_services)
         process.stop_desktop_services();
 }

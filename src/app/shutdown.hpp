@@ -7,6 +7,8 @@
 //   2. the command pool: dialogs still open are answered "cancelled" first, since
 //      no event loop is left to answer them and a body waiting on one would keep
 //      the pool from ever joining; then the running bodies finish and it joins;
+//      then the terminal panes end, none opening after them: their processes are
+//      hung up, and killed after a short grace, so that none outlives the program;
 //   3. desktop services: the hand-over listener and the click-through watcher
 //      stop, before the shell itself goes.
 #include <functional>

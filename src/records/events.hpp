@@ -21,9 +21,10 @@ inline constexpr std::string_view quick_hidden = "zintra://quick-hidden";
 inline constexpr std::string_view notification_shown = "zintra://notification-shown";
 inline constexpr std::string_view notification_hidden = "zintra://notification-hidden";
 inline constexpr std::string_view chat_stream = "zintra://chat-stream";
+inline constexpr std::string_view terminal = "zintra://terminal";
 
 inline constexpr std::array all{workspace_changed,  note_collab,         quick_shown, quick_hidden,
-                                notification_shown, notification_hidden, chat_stream};
+                                notification_shown, notification_hidden, chat_stream, terminal};
 }  // namespace event_names
 
 // Payload of `zintra://workspace-changed`.

@@ -1,0 +1,73 @@
+#include "terminal/commands.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/pty/user_account.hpp"
+#include "terminal/session.hpp"
+#include "json/value.hpp"
+
+namespace terminal {
+namespace {
+
+using command::CommandResult;
+using command::State;
+
+CommandResult terminal_open(const command::AppHandle& app, State<Terminals> terminals, std::string pane_id,
+                            std::optional<std::string> cwd, std::uint16_t cols, std::uint16_t rows)
+{
+    std::string folder = cwd.value_or("");
+    if (folder.empty())
+        folder = platform::user_home_folder().value_or("").string();
+    auto program = terminals->open_pane(*app.events, pane_id, folder, {cols, rows});
+    if (!program)
+        return std::unexpected(program.error());
+    return json::Value{{"program", *program}, {"cwd", folder}};
+}
+
+CommandResult terminal_write(State<Terminals> terminals, std::string pane_id, std::string data)
+{
+    if (auto written = terminals->write_pane(pane_id, data); !written)
+        return std::unexpected(written.error());
+    return json::Value(nullptr);
+}
+
+CommandResult terminal_resize(State<Terminals> terminals, std::string pane_id, std::uint16_t cols, std::uint16_t rows)
+{
+    if (auto resized = terminals->resize_pane(pane_id, {cols, rows}); !resized)
+        return std::unexpected(resized.error());
+    return json::Value(nullptr);
+}
+
+CommandResult terminal_close(State<Terminals> terminals, std::string pane_id)
+{
+    terminals->close_pane(pane_id);
+    return json::Value(nullptr);
+}
+
+CommandResult terminal_cwd(State<Terminals> terminals, std::string pane_id)
+{
+    auto folder = terminals->pane_cwd(pane_id);
+    if (!folder)
+        return json::Value(nullptr);
+    return json::Value(folder->string());
+}
+
+}  // namespace
+
+std::vector<command::CommandEntry> commands()
+{
+    using command::Execution;
+    return {
+        command::entry("terminal_open", Execution::async, &terminal_open, "paneId", "cwd", "cols", "rows"),
+        // Keystrokes and sizes are served on the bridge itself, in the order the page
+        // sent them; neither waits for the pty.
+        command::entry("terminal_write", Execution::sync, &terminal_write, "paneId", "data"),
+        command::entry("terminal_resize", Execution::sync, &terminal_resize, "paneId", "cols", "rows"),
+        command::entry("terminal_close", Execution::async, &terminal_close, "paneId"),
+        command::entry("terminal_cwd", Execution::async, &terminal_cwd, "paneId"),
+    };
+}
+
+}  // namespace terminal

@@ -1,0 +1,272 @@
+#include "terminal/session.hpp"
+
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include "platform/pty/process_table.hpp"
+#include "platform/pty/user_account.hpp"
+#include "records/events.hpp"
+#include "terminal/ending.hpp"
+#include "terminal/pane.hpp"
+#include "json/write.hpp"
+
+namespace terminal {
+
+TerminalSettings default_terminal_settings()
+{
+    TerminalSettings settings;
+    settings.shells = platform::user_shells;
+    return settings;
+}
+
+struct Terminals::Registry : std::enable_shared_from_this<Registry> {
+    Registry(std::shared_ptr<io_runtime::IoRuntime> io, TerminalSettings chosen)
+        : runtime(std::move(io))
+        , settings(std::move(chosen))
+    {
+    }
+
+    std::shared_ptr<io_runtime::IoRuntime> runtime;
+    const TerminalSettings settings;
+
+    mutable std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Pane>> panes;
+    bool monitor_running = false;
+    platform::EventSink* events = nullptr;  // the sink of the panes' events, set by the first open
+
+    std::shared_ptr<Pane> find(const std::string& pane_id) const
+    {
+        std::lock_guard lock(mutex);
+        auto found = panes.find(pane_id);
+        return found == panes.end() ? nullptr : found->second;
+    }
+
+    bool take_if_open(const Pane& pane)
+    {
+        std::lock_guard lock(mutex);
+        auto found = panes.find(pane.id());
+        if (found == panes.end() || found->second.get() != &pane)
+            return false;
+        panes.erase(found);
+        return true;
+    }
+
+    static boost::asio::awaitable<void> monitor(std::shared_ptr<Registry> self);
+    void check_activity();
+};
+
+namespace {
+
+std::string activity_event(const std::string& pane_id, bool busy)
+{
+    return json::write_text(
+        records::TerminalEvent{.paneId = pane_id, .kind = records::TerminalEventKind::activity, .busy = busy});
+}
+
+std::string finished_event(const std::string& pane_id)
+{
+    return json::write_text(records::TerminalEvent{.paneId = pane_id, .kind = records::TerminalEventKind::finished});
+}
+
+void emit(platform::EventSink& events, std::string payload)
+{
+    try {
+        events.emit(std::string(records::event_names::terminal), json::Text{std::move(payload)});
+    } catch (...) {
+        // The panes carry on whether or not the page heard of it.
+    }
+}
+
+}  // namespace
+
+// Runs while any pane is open; the open that finds it gone starts it again.
+boost::asio::awaitable<void> Terminals::Registry::monitor(std::shared_ptr<Registry> self)
+{
+    boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+    for (;;) {
+        timer.expires_after(self->settings.activity_interval);
+        co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        {
+            std::lock_guard lock(self->mutex);
+            if (self->panes.empty()) {
+                self->monitor_running = false;
+                co_return;
+            }
+        }
+        self->check_activity();
+    }
+}
+
+void Terminals::Registry::check_activity()
+{
+    std::vector<std::shared_ptr<Pane>> listed;
+    std::vector<pid_t> shells;
+    platform::EventSink* sink;
+    {
+        std::lock_guard lock(mutex);
+        sink = events;
+        for (const auto& [id, pane] : panes) {
+            listed.push_back(pane);
+            shells.push_back(pane->shell_pid());
+        }
+    }
+    // A process list that cannot be read counts every pane idle.
+    auto processes = platform::process_snapshot();
+    std::vector<bool> busy = processes ? busy_shells(*processes, shells) : std::vector<bool>(shells.size(), false);
+
+    std::vector<std::string> changes;
+    std::vector<std::string> finished;
+    {
+        std::lock_guard lock(mutex);
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            auto still = panes.find(listed[i]->id());
+            if (still == panes.end() || still->second != listed[i])
+                continue;
+            ActivityUpdate update = update_pane_activity(listed[i]->activity, busy[i]);
+            if (update.changed)
+                changes.push_back(activity_event(listed[i]->id(), busy[i]));
+            if (update.finished)
+                finished.push_back(finished_event(listed[i]->id()));
+        }
+    }
+    for (auto& change : changes)
+        emit(*sink, std::move(change));
+    for (auto& event : finished)
+        emit(*sink, std::move(event));
+}
+
+Terminals::Terminals(std::shared_ptr<io_runtime::IoRuntime> runtime, TerminalSettings settings)
+    : registry_(std::make_shared<Registry>(std::move(runtime), std::move(settings)))
+{
+}
+
+Terminals::~Terminals() { close_all_panes(); }
+
+std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink& events, const std::string& pane_id,
+                                                             const std::string& folder, platform::PtySize size)
+{
+    Registry& registry = *registry_;
+    {
+        std::lock_guard lock(registry.mutex);
+        if (registry.panes.contains(pane_id))
+            return std::unexpected("that pane is already open");
+        if (registry.panes.size() >= max_panes)
+            return std::unexpected(fmt::format("only {} terminals can run at once", max_panes));
+    }
+    std::error_code not_there;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, not_there))
+        return std::unexpected(fmt::format("{} is not a folder any more", folder));
+
+    platform::PtyCommand command;
+    command.arguments = registry.settings.shell_arguments;
+    if (!folder.empty())
+        command.working_folder = folder;
+    command.environment = {{"TERM", "xterm-256color"}};
+    std::optional<platform::PtyProcess> started;
+    std::string last_failure = "no shell is known for this user";
+    for (const std::string& shell : registry.settings.shells()) {
+        command.program = shell;
+        auto pty = platform::PtyProcess::start(command, size);
+        if (pty) {
+            started.emplace(std::move(*pty));
+            break;
+        }
+        if (pty.error().stage == platform::PtyStartError::Stage::terminal)
+            return std::unexpected("a terminal could not be created: " + pty.error().text);
+        last_failure = shell + ": " + pty.error().text;
+    }
+    if (!started)
+        return std::unexpected("no shell could be started: " + last_failure);
+
+    auto made = Pane::make(pane_id, std::move(*started), *registry.runtime, events, registry.settings.batch);
+    if (!made)
+        return std::unexpected("that terminal could not be read: " + made.error());
+    std::shared_ptr<Pane> pane = std::move(*made);
+    std::shared_ptr<Pane> replaced;
+    bool start_monitor = false;
+    {
+        std::lock_guard lock(registry.mutex);
+        registry.events = &events;
+        auto& slot = registry.panes[pane_id];
+        replaced = std::exchange(slot, pane);
+        start_monitor = !std::exchange(registry.monitor_running, true);
+    }
+    pane->start([registry = registry_](const Pane& ended) { return registry->take_if_open(ended); });
+    if (start_monitor)
+        registry.runtime->spawn("terminal activity", Registry::monitor(registry_));
+    if (replaced)
+        end_panes({replaced}, registry.settings.hang_up_grace);
+    return command.program;
+}
+
+std::expected<void, std::string> Terminals::write_pane(const std::string& pane_id, std::string_view bytes)
+{
+    auto pane = registry_->find(pane_id);
+    if (!pane)
+        return std::unexpected("that terminal is not running");
+    auto written = pane->write(bytes);
+    if (!written)
+        return std::unexpected("that terminal stopped accepting input: " + written.error());
+    return {};
+}
+
+std::expected<void, std::string> Terminals::resize_pane(const std::string& pane_id, platform::PtySize size)
+{
+    auto pane = registry_->find(pane_id);
+    if (!pane)
+        return std::unexpected("that terminal is not running");
+    auto resized = pane->resize(size);
+    if (!resized)
+        return std::unexpected("that terminal could not be resized: " + resized.error());
+    return {};
+}
+
+void Terminals::close_pane(const std::string& pane_id)
+{
+    std::shared_ptr<Pane> taken;
+    {
+        std::lock_guard lock(registry_->mutex);
+        auto found = registry_->panes.find(pane_id);
+        if (found == registry_->panes.end())
+            return;
+        taken = std::move(found->second);
+        registry_->panes.erase(found);
+    }
+    end_panes({taken}, registry_->settings.hang_up_grace);
+}
+
+std::optional<std::filesystem::path> Terminals::pane_cwd(const std::string& pane_id)
+{
+    auto pane = registry_->find(pane_id);
+    if (!pane)
+        return std::nullopt;
+    return platform::process_working_folder(pane->shell_pid());
+}
+
+void Terminals::close_all_panes()
+{
+    std::vector<std::shared_ptr<Pane>> taken;
+    {
+        std::lock_guard lock(registry_->mutex);
+        for (auto& [id, pane] : registry_->panes)
+            taken.push_back(std::move(pane));
+        registry_->panes.clear();
+    }
+    if (!taken.empty())
+        end_panes(taken, registry_->settings.hang_up_grace);
+}
+
+std::size_t Terminals::open_count() const
+{
+    std::lock_guard lock(registry_->mutex);
+    return registry_->panes.size();
+}
+
+}  // namespace terminal
