@@ -13,7 +13,8 @@
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
-#         rows and a filter against tasks_list through the bridge). Full runs use the optimised build/bench;
+#         rows and a filter against tasks_list through the bridge); cat of 50 MiB through a
+#         terminal pane to the page against a raw pty read. Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
 #         signed-in part runs when the fake backend server of build/asan is there.
 # --short runs each for a few seconds, to check that they still run.
@@ -50,7 +51,7 @@ window() {
     (cd frontend && npm run build --silent)
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
   fi
-  cmake --build "$build" -j "$jobs" --target zintra zintra-bare-window zintra-bench-tasks
+  cmake --build "$build" -j "$jobs" --target zintra zintra-bare-window zintra-bench-tasks zintra-bench-pty
   if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ] && [ -x build/asan/zintra-fake-backend-server ]; then
     export ZINTRA_FAKE_BACKEND_SERVER="$PWD/build/asan/zintra-fake-backend-server"
   fi
@@ -61,6 +62,8 @@ window() {
   node bench/window/footprint.bench.mjs "$build/zintra" "$tools/zintra-bare-window" "$tools/zintra-bench-tasks" "${short[@]}"
   echo "== the Tasks page with many tasks"
   node bench/window/tasks_page.bench.mjs "$build/zintra" "${short[@]}"
+  echo "== cat of a large file through a terminal pane to the page, beside a raw pty read"
+  node bench/window/terminal.bench.mjs "$build/zintra" "$tools/zintra-bench-pty" "${short[@]}"
 }
 
 case "$group" in

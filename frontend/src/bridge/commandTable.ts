@@ -61,6 +61,13 @@ export interface HitRect {
   height: number;
 }
 
+export interface TerminalOpenReply {
+  /** The shell that started. */
+  program: string;
+  /** The folder it started in; empty when none was known. */
+  cwd: string;
+}
+
 export interface NoteSaveResult {
   status: "savedLocally" | "synced" | "conflict";
   conflictCopyId?: string;
@@ -175,6 +182,13 @@ export const COMMANDS = {
   note_collab_open: command<{ noteId: string }>(),
   note_collab_send: command<{ noteId: string; data: string }>(),
   note_collab_close: command<{ noteId: string }>(),
+
+  // Terminal panes.
+  terminal_open: command<{ paneId: string; cwd: string | null; cols: number; rows: number }, TerminalOpenReply>(),
+  terminal_write: command<{ paneId: string; data: string }>(),
+  terminal_resize: command<{ paneId: string; cols: number; rows: number }>(),
+  terminal_close: command<{ paneId: string }>(),
+  terminal_cwd: command<{ paneId: string }, string | null>(),
 
   // Windows and the desktop.
   focus_main: command(),

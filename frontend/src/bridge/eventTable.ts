@@ -20,6 +20,17 @@ export interface NoteCollabEvent {
 /** One event of a streamed chat reply; `id` is the chat stream id `chat_stream` returned. */
 export type ChatStreamEvent = { kind: string; id: string } & Record<string, unknown>;
 
+export interface TerminalEvent {
+  paneId: string;
+  kind: "output" | "activity" | "finished" | "exit";
+  /** Output bytes in padded standard Base64, only with "output". */
+  data?: string;
+  /** The shell's exit status, with "exit" when it was known. */
+  code?: number;
+  /** With "activity": whether the shell now runs something. */
+  busy?: boolean;
+}
+
 export interface QuickShownEvent {
   passive: boolean;
   mode: string;
@@ -66,6 +77,7 @@ export const NATIVE_EVENTS = {
   "zintra://notification-shown": payload<null>(),
   "zintra://notification-hidden": payload<null>(),
   "zintra://chat-stream": payload<ChatStreamEvent>(),
+  "zintra://terminal": payload<TerminalEvent>(),
 } as const;
 
 /**

@@ -24,7 +24,7 @@ const MODULES: Record<PageKind, PageModule> = {
   checkins: placeholder,
   automations: placeholder,
   files: placeholder,
-  terminals: placeholder,
+  terminals: () => import("../terminals/TerminalView"),
   blank: () => import("../pages/BlankPane"),
 };
 

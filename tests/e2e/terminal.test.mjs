@@ -1,0 +1,56 @@
+// A terminal pane in the real window: the user's shell behind xterm.js, typed into
+// with the keyboard, its output drawn on the page.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import { find, KEYS, testId, waitForVisiblePages } from "./page.mjs";
+import { startRig } from "./rig.mjs";
+
+const screenText = (session) =>
+  session.execute(`const rows = document.querySelector('${testId("terminal-view")} .xterm-rows');
+    return rows ? [...rows.children].map((row) => row.textContent).join("\\n") : "";`);
+
+async function typeIntoTerminal(session, text) {
+  const input = await waitFor("the terminal's input", () =>
+    find(session, `${testId("terminal-view")} textarea`),
+  );
+  await session.post(`/element/${input}/value`, { text });
+}
+
+describe("a terminal pane in the real window", () => {
+  let rig;
+  let session;
+
+  before(async () => {
+    rig = await startRig();
+    session = await rig.start();
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("runs what is typed in the shell and draws its output", async () => {
+    await session.execute(
+      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "terminals" } }));`,
+    );
+    await waitForVisiblePages(session, ["terminals"]);
+    await typeIntoTerminal(session, `echo "answer:$((6 * 7))"${KEYS.enter}`);
+    await waitFor("the answer on the terminal's screen", async () =>
+      (await screenText(session)).includes("answer:42"),
+    );
+  });
+
+  it("gives the program inside the size of the pane on the page", async () => {
+    await typeIntoTerminal(session, `stty size | tr ' ' x${KEYS.enter}`);
+    const size = await waitFor("the size on the screen", async () =>
+      (await screenText(session)).match(/(\d+)x(\d+)/),
+    );
+    const [rows, cols] = [Number(size[1]), Number(size[2])];
+    assert.ok(
+      rows > 5 && cols > 20,
+      `the pty is ${rows} rows by ${cols} columns`,
+    );
+  });
+});
