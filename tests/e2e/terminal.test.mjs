@@ -4,18 +4,30 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { find, KEYS, testId, waitForVisiblePages } from "./page.mjs";
-import { startRig } from "./rig.mjs";
+import {
+  click,
+  KEYS,
+  testId,
+  typeKeys,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+
+const ACCOUNT = {
+  email: "terminal@example.com",
+  password: PASSWORD,
+  displayName: "Terminal",
+};
 
 const screenText = (session) =>
   session.execute(`const rows = document.querySelector('${testId("terminal-view")} .xterm-rows');
     return rows ? [...rows.children].map((row) => row.textContent).join("\\n") : "";`);
 
+/** Types into the terminal as the keyboard would, once it has the focus. */
 async function typeIntoTerminal(session, text) {
-  const input = await waitFor("the terminal's input", () =>
-    find(session, `${testId("terminal-view")} textarea`),
-  );
-  await session.post(`/element/${input}/value`, { text });
+  await click(session, testId("terminal-view"));
+  await typeKeys(session, text);
 }
 
 describe("a terminal pane in the real window", () => {
@@ -23,8 +35,10 @@ describe("a terminal pane in the real window", () => {
   let session;
 
   before(async () => {
-    rig = await startRig();
+    rig = await startRig([ACCOUNT]);
     session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
   });
 
   after(async () => {
@@ -36,6 +50,7 @@ describe("a terminal pane in the real window", () => {
       `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "terminals" } }));`,
     );
     await waitForVisiblePages(session, ["terminals"]);
+    await waitFor("the shell's prompt", async () => (await screenText(session)).trim().length > 0);
     await typeIntoTerminal(session, `echo "answer:$((6 * 7))"${KEYS.enter}`);
     await waitFor("the answer on the terminal's screen", async () =>
       (await screenText(session)).includes("answer:42"),

@@ -38,6 +38,10 @@ export function TerminalView({ cwd = null }: TerminalViewProps) {
     fit.fit();
 
     let ended = false;
+    // Keys typed before the shell has started wait for it, in order.
+    let opened = false;
+    const waiting: string[] = [];
+    const send = (data: string) => logFailure(invoke("terminal_write", { paneId, data }), "terminal_write");
     let stopListening: (() => void) | null = null;
     const listening = listen("zintra://terminal", (event) => {
       if (event.paneId !== paneId) return;
@@ -46,21 +50,30 @@ export function TerminalView({ cwd = null }: TerminalViewProps) {
         ended = true;
         element.dataset.exitCode = String(event.code ?? "");
       }
-    }).then((stop) => {
-      stopListening = stop;
-      return invoke("terminal_open", { paneId, cwd, cols: terminal.cols, rows: terminal.rows });
-    });
+    })
+      .then((stop) => {
+        stopListening = stop;
+        const size = { cols: terminal.cols, rows: terminal.rows };
+        return invoke("terminal_open", { paneId, cwd, ...size }).then(() => size);
+      })
+      .then((size) => {
+        opened = true;
+        if (size.cols !== terminal.cols || size.rows !== terminal.rows)
+          logFailure(invoke("terminal_resize", { paneId, cols: terminal.cols, rows: terminal.rows }), "terminal_resize");
+        waiting.splice(0).forEach(send);
+      });
     logFailure(listening, "terminal_open");
 
     const input = terminal.onData((data) => {
-      if (!ended) logFailure(invoke("terminal_write", { paneId, data }), "terminal_write");
+      if (ended) return;
+      if (opened) send(data);
+      else waiting.push(data);
     });
     const resize = terminal.onResize(({ cols, rows }) => {
-      if (!ended) logFailure(invoke("terminal_resize", { paneId, cols, rows }), "terminal_resize");
+      if (opened && !ended) logFailure(invoke("terminal_resize", { paneId, cols, rows }), "terminal_resize");
     });
     const observer = new ResizeObserver(() => fit.fit());
     observer.observe(element);
-    terminal.focus();
 
     return () => {
       observer.disconnect();
