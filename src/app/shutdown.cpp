@@ -9,14 +9,14 @@ void shut_down(const RunningProcess& process)
 {
     if (process.end_hand_overs)
         process.end_hand_overs();
+    if (auto terminals = process.state.find<terminal::Terminals>())
+        terminals->shut_down();
     if (process.stop_sockets)
         process.stop_sockets();
     if (auto dialogs = process.state.find<platform::FileDialogs>())
         dialogs->settle_pending();
     process.pool.stop();
     process.pool.join();
-    if (auto terminals = process.state.find<terminal::Terminals>())
-        terminals->close_all_panes();
     if (process.stop_desktop_services)
         process.stop_desktop_services();
 }

@@ -39,6 +39,7 @@ struct Terminals::Registry : std::enable_shared_from_this<Registry> {
     mutable std::mutex mutex;
     std::map<std::string, std::shared_ptr<Pane>> panes;
     bool monitor_running = false;
+    bool shut = false;  // the process is ending: no pane opens any more
     platform::EventSink* events = nullptr;  // the sink of the panes' events, set by the first open
 
     std::shared_ptr<Pane> find(const std::string& pane_id) const
@@ -63,6 +64,8 @@ struct Terminals::Registry : std::enable_shared_from_this<Registry> {
 };
 
 namespace {
+
+constexpr std::string_view quitting = "the program is quitting";
 
 std::string activity_event(const std::string& pane_id, bool busy)
 {
@@ -147,7 +150,7 @@ Terminals::Terminals(std::shared_ptr<io_runtime::IoRuntime> runtime, TerminalSet
 {
 }
 
-Terminals::~Terminals() { close_all_panes(); }
+Terminals::~Terminals() { shut_down(); }
 
 std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink& events, const std::string& pane_id,
                                                              const std::string& folder, platform::PtySize size)
@@ -155,6 +158,8 @@ std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink
     Registry& registry = *registry_;
     {
         std::lock_guard lock(registry.mutex);
+        if (registry.shut)
+            return std::unexpected(std::string(quitting));
         if (registry.panes.contains(pane_id))
             return std::unexpected("that pane is already open");
         if (registry.panes.size() >= max_panes)
@@ -191,12 +196,19 @@ std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink
     std::shared_ptr<Pane> pane = std::move(*made);
     std::shared_ptr<Pane> replaced;
     bool start_monitor = false;
+    bool refused = false;
     {
         std::lock_guard lock(registry.mutex);
-        registry.events = &events;
-        auto& slot = registry.panes[pane_id];
-        replaced = std::exchange(slot, pane);
-        start_monitor = !std::exchange(registry.monitor_running, true);
+        refused = registry.shut;
+        if (!refused) {
+            replaced = std::exchange(registry.panes[pane_id], pane);
+            registry.events = &events;
+            start_monitor = !std::exchange(registry.monitor_running, true);
+        }
+    }
+    if (refused) {
+        end_panes({pane}, registry.settings.hang_up_grace);
+        return std::unexpected(std::string(quitting));
     }
     pane->start([registry = registry_](const Pane& ended) { return registry->take_if_open(ended); });
     if (start_monitor)
@@ -248,6 +260,15 @@ std::optional<std::filesystem::path> Terminals::pane_cwd(const std::string& pane
     if (!pane)
         return std::nullopt;
     return platform::process_working_folder(pane->shell_pid());
+}
+
+void Terminals::shut_down()
+{
+    {
+        std::lock_guard lock(registry_->mutex);
+        registry_->shut = true;
+    }
+    close_all_panes();
 }
 
 void Terminals::close_all_panes()

@@ -56,6 +56,9 @@ public:
     std::optional<std::filesystem::path> pane_cwd(const std::string& pane_id);
     // Ends every pane at once, their graces running together.
     void close_all_panes();
+    // For the end of the process, before the runtime stops: every pane ends, and
+    // no pane opens after this.
+    void shut_down();
 
     std::size_t open_count() const;
 

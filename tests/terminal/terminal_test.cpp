@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,19 @@ TEST_F(TerminalTest, SixteenPanesRunAtOnceAndTheSeventeenthWaitsForOneToClose)
     EXPECT_EQ(terminals().open_count(), 16u);
     terminals().close_all_panes();
     EXPECT_EQ(terminals().open_count(), 0u);
+}
+
+TEST_F(TerminalTest, AtTheEndOfTheProcessEveryShellEndsAndNoPaneOpensAfter)
+{
+    open("a");
+    open("b");
+    auto pids = folder_.path() / "pid";
+    type("b", "echo $$ > " + pids.string() + "\n");
+    ASSERT_TRUE(wait_for([&] { return read_pid(pids).has_value(); }));
+    terminals().shut_down();
+    EXPECT_FALSE(process_exists(*read_pid(pids)));
+    EXPECT_EQ(terminals().open_count(), 0u);
+    EXPECT_EQ(terminals().open_pane(events_, "c", "", {80, 24}).error(), "the program is quitting");
 }
 
 TEST_F(TerminalTest, TheShellStartsInTheFolderGivenAndItsCurrentFolderCanBeAsked)
