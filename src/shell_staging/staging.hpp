@@ -1,0 +1,25 @@
+#pragma once
+// The staging folder inside each granted folder, where what the assistant's tools
+// replace is kept instead of being destroyed. An entry is named after the moment
+// it was set aside and the item's own name ("1765000000000-report.txt"), with a
+// counter after the moment when that name is taken ("1765000000000-1-report.txt").
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace shell_staging {
+
+inline constexpr std::string_view staging_folder_name = ".zintra-trash";
+
+// Copies the file at `path` into the staging folder of `granted` (created when
+// missing); the file stays where it is. The error says what failed: "could not
+// prepare the staging folder: ..." or "could not set the previous version aside: ...".
+std::expected<void, std::string> set_aside_previous_version(const std::filesystem::path& granted,
+                                                            const std::filesystem::path& path);
+
+// The first free entry for `name` set aside at `millis`.
+std::filesystem::path free_entry(const std::filesystem::path& staging, std::int64_t millis, std::string_view name);
+
+}  // namespace shell_staging

@@ -1,0 +1,75 @@
+#include "shell_staging/staging.hpp"
+
+#include "devices/temporary_home.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string content_of(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(StagingFolder, APreviousVersionIsCopiedAsideAndTheFileStays)
+{
+    devices::TemporaryFolder granted;
+    fs::create_directories(granted.path() / "a" / "b");
+    fs::path file = granted.path() / "a" / "b" / "notes.txt";
+    std::ofstream(file) << "first";
+    ASSERT_TRUE(shell_staging::set_aside_previous_version(granted.path(), file));
+    std::ofstream(file) << "second";
+    ASSERT_TRUE(shell_staging::set_aside_previous_version(granted.path(), file));
+
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(granted.path() / ".zintra-trash"))
+        entries.push_back(entry.path().filename().string());
+    std::ranges::sort(entries);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(content_of(file), "second");
+    std::vector<std::string> contents;
+    for (const auto& name : entries) {
+        EXPECT_TRUE(name.ends_with("-notes.txt")) << name;
+        contents.push_back(content_of(granted.path() / ".zintra-trash" / name));
+    }
+    std::ranges::sort(contents);
+    EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(StagingFolder, ATakenNameGetsTheNextCounterAfterTheMoment)
+{
+    devices::TemporaryFolder staging;
+    EXPECT_EQ(shell_staging::free_entry(staging.path(), 1765000000000, "a.txt"),
+              staging.path() / "1765000000000-a.txt");
+    std::ofstream(staging.path() / "1765000000000-a.txt") << "x";
+    std::ofstream(staging.path() / "1765000000000-1-a.txt") << "x";
+    EXPECT_EQ(shell_staging::free_entry(staging.path(), 1765000000000, "a.txt"),
+              staging.path() / "1765000000000-2-a.txt");
+}
+
+TEST(StagingFolder, FailuresSayWhatCouldNotBeDone)
+{
+    devices::TemporaryFolder granted;
+    auto missing = shell_staging::set_aside_previous_version(granted.path(), granted.path() / "missing.txt");
+    ASSERT_FALSE(missing);
+    EXPECT_TRUE(missing.error().starts_with("could not set the previous version aside: ")) << missing.error();
+
+    // A file where the staging folder should be.
+    devices::TemporaryFolder other;
+    std::ofstream(other.path() / ".zintra-trash") << "x";
+    std::ofstream(other.path() / "f.txt") << "x";
+    auto blocked = shell_staging::set_aside_previous_version(other.path(), other.path() / "f.txt");
+    ASSERT_FALSE(blocked);
+    EXPECT_TRUE(blocked.error().starts_with("could not set the previous version aside: ")) << blocked.error();
+}
+
+}  // namespace
