@@ -46,11 +46,16 @@ describe("a terminal pane in the real window", () => {
   });
 
   it("runs what is typed in the shell and draws its output", async () => {
+    // The shell hears navigation requests once its workspace is up.
+    await waitForVisiblePages(session, ["today"]);
     await session.execute(
       `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "terminals" } }));`,
     );
     await waitForVisiblePages(session, ["terminals"]);
-    await waitFor("the shell's prompt", async () => (await screenText(session)).trim().length > 0);
+    await waitFor(
+      "the shell's prompt",
+      async () => (await screenText(session)).trim().length > 0,
+    );
     await typeIntoTerminal(session, `echo "answer:$((6 * 7))"${KEYS.enter}`);
     await waitFor("the answer on the terminal's screen", async () =>
       (await screenText(session)).includes("answer:42"),
