@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and libFuzzer and runs each for a bounded time.
-#   scripts/fuzz.sh [seconds]   (default 60)
+# Builds fuzz targets with clang and libFuzzer and runs each for a bounded time.
+#   scripts/fuzz.sh [seconds] [target...]   (default 60 seconds; every target:
+#                                            json_reader shell_parser)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-build=build/json-fuzz
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(json_reader shell_parser)
+build=build/fuzz
 
 CXX=clang++-14 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(scripts/compile_jobs.sh)"
+for target in "${targets[@]}"; do
+  cmake --build "$build" -j "$(scripts/compile_jobs.sh)" --target "fuzz_$target"
+done
 
-# Findings are written to the build folder; the seed corpus stays untouched.
-work="$build/corpus-json_reader"
-mkdir -p "$work" "$build/artifacts"
-cp -n fuzz/corpus/json_reader/* "$work"/ 2>/dev/null || true
-"$build/fuzz_json_reader" "$work" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -artifact_prefix="$build/artifacts/" -print_final_stats=1
+declare -A max_len=([json_reader]=4096 [shell_parser]=1024)
+for target in "${targets[@]}"; do
+  # Findings are written to the build folder; the seed corpus stays untouched.
+  work="$build/corpus-$target"
+  mkdir -p "$work" "$build/artifacts"
+  cp -n "fuzz/corpus/$target"/* "$work"/ 2>/dev/null || true
+  echo "== fuzzing $target for ${seconds}s"
+  "$build/fuzz_$target" "$work" -max_total_time="$seconds" -max_len="${max_len[$target]}" -timeout=10 \
+    -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1
+done

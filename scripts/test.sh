@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
-# the native tests (under ASan and UBSan) through CTest, the front end's tests,
+# the native tests (under ASan and UBSan) through CTest, a short fuzzing run of the
+# shell command parser, the front end's tests,
 # the end-to-end tests that drive the real program under Xvfb, and short runs of the
 # benchmarks.
 set -euo pipefail
@@ -15,6 +16,9 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 echo "== native tests"
 ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
+
+echo "== fuzzing the shell command parser, short run"
+scripts/fuzz.sh 30 shell_parser
 
 echo "== benchmarks, short run"
 scripts/bench.sh --short native

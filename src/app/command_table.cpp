@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "agent_terminal/commands.hpp"
 #include "ai_calls/commands.hpp"
 #include "ai_chat/commands.hpp"
 #include "automation_runs_store/runs.hpp"
@@ -15,6 +16,7 @@
 #include "finance_store/commands.hpp"
 #include "flashcards_store/commands.hpp"
 #include "folders_store/commands.hpp"
+#include "granted_folders/commands.hpp"
 #include "habits_store/commands.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
@@ -77,6 +79,8 @@ std::vector<CommandEntry> application_commands()
         ai_calls::commands(),
         conversations_store::commands(),
         terminal::commands(),
+        granted_folders::commands(),
+        agent_terminal::commands(),
     });
     // clang-format on
 }

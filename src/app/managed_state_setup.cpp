@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "agent_terminal/sessions.hpp"
 #include "ai_chat/chat_streams.hpp"
 #include "app/deferred_credential_store.hpp"
 #include "backend_auth/backend.hpp"
@@ -61,6 +62,7 @@ void register_managed_state(command::ManagedState& state)
     state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
+    state.manage(std::make_shared<agent_terminal::AgentSessions>());
     state.manage(std::make_shared<terminal::Terminals>(state.find<io_runtime::IoRuntime>()));
 }
 

@@ -146,6 +146,16 @@ std::expected<void, std::string> put_object_text(UserStore& store, std::string_v
     return write_local(store, collection, object_id, std::move(rows), queue);
 }
 
+std::expected<void, std::string> put_device_local_object_text(UserStore& store, std::string_view collection,
+                                                              std::string_view object_id, std::string_view json_text)
+{
+    auto rows = TRY(sealed_rows(store, collection, object_id, json_text, false));
+    auto& connection = store.connection();
+    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    TRY(replace_rows(connection, collection, object_id, rows, Outbox::skip));
+    return transaction.commit();
+}
+
 std::expected<Applied, std::string> put_object_text_if_unchanged(UserStore& store, std::string_view collection,
                                                                  std::string_view object_id, std::string_view json_text,
                                                                  std::optional<std::int64_t> remote_version,

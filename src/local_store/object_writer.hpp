@@ -53,6 +53,21 @@ std::expected<void, std::string> put_object(UserStore& store, std::string_view c
     return put_object_text(store, collection, object_id, *text, queue);
 }
 
+// Stores the JSON text as an object that stays on this device: no outbox row
+// and never dirty, so no push sends it (agent settings, granted folders).
+std::expected<void, std::string> put_device_local_object_text(UserStore& store, std::string_view collection,
+                                                              std::string_view object_id, std::string_view json_text);
+
+template <PayloadPolicy P>
+std::expected<void, std::string> put_device_local_object(UserStore& store, std::string_view collection,
+                                                         std::string_view object_id, const typename P::Record& record)
+{
+    auto text = P::serialize(record);
+    if (!text)
+        return std::unexpected(text.error());
+    return put_device_local_object_text(store, collection, object_id, *text);
+}
+
 // Stores a local copy of the object (outbox rows included) if its row is
 // still the version `expected`: the way to write back a record that was
 // read, changed and must not replace an edit made meanwhile. The single or

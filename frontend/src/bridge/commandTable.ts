@@ -73,6 +73,30 @@ export interface NoteSaveResult {
   conflictCopyId?: string;
 }
 
+export interface GrantedRootRecord {
+  alias: string;
+  path: string;
+  grantedAt: number;
+}
+
+export type AgentCommandOutcome =
+  | { kind: "ran"; output: string; refused: boolean }
+  | {
+      kind: "approval";
+      id: string;
+      command: string;
+      folder: string;
+      reason: string;
+      severity: "unknown" | "write" | "interpreter" | "network" | "destructive" | "system";
+      programs: string[];
+    };
+
+export interface AgentTerminalStatus {
+  enabled: boolean;
+  backend: string;
+  allowedPrograms: string[];
+}
+
 type NoArgs = Record<string, never>;
 
 /** A command's arguments and result; only the types matter, the value is a name in the table. */
@@ -219,6 +243,21 @@ export const COMMANDS = {
   conversations_list: command<NoArgs, JsonRecord[]>(),
   conversation_save: command<{ conversation: JsonRecord }>(),
   conversation_delete: command<{ id: string }>(),
+
+  // The assistant's local tools: granted folders and the agent terminal.
+  shell_root_grant: command<NoArgs, GrantedRootRecord | null>(),
+  shell_roots_list: command<NoArgs, GrantedRootRecord[]>(),
+  shell_root_revoke: command<{ alias: string }>(),
+  agent_terminal_execute: command<
+    { streamId: string; folder: string; command: string; armed: boolean },
+    AgentCommandOutcome
+  >(),
+  agent_terminal_approve: command<{ id: string }, { output: string; exitCode: number | null }>(),
+  agent_terminal_decline: command<{ id: string }>(),
+  agent_terminal_status: command<NoArgs, AgentTerminalStatus>(),
+  agent_terminal_set_enabled: command<{ enabled: boolean }, AgentTerminalStatus>(),
+  agent_terminal_allow_program: command<{ program: string }, AgentTerminalStatus>(),
+  agent_terminal_forget_program: command<{ program: string }, AgentTerminalStatus>(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

@@ -16,15 +16,12 @@ public:
     {
         std::unique_lock lock(mutex_);
         requests.push_back(request);
-        if (drop_answer)
-            return;  // the callback is destroyed unanswered
-        if (leave_open && !settled_) {
-            open_.push_back(std::move(answer));
-            return;
-        }
-        std::optional<std::string> path = settled_ ? std::nullopt : next_path;
-        lock.unlock();
-        answer(std::move(path));
+        answer_with(std::move(lock), std::move(answer));
+    }
+    void pick_folder(DialogAnswer answer) override
+    {
+        std::unique_lock lock(mutex_);
+        answer_with(std::move(lock), std::move(answer));
     }
     void settle_pending() override
     {
@@ -49,6 +46,18 @@ public:
     bool leave_open = false;
 
 private:
+    void answer_with(std::unique_lock<std::mutex> lock, DialogAnswer answer)
+    {
+        if (drop_answer)
+            return;  // the callback is destroyed unanswered
+        if (leave_open && !settled_) {
+            open_.push_back(std::move(answer));
+            return;
+        }
+        std::optional<std::string> path = settled_ ? std::nullopt : next_path;
+        lock.unlock();
+        answer(std::move(path));
+    }
     std::mutex mutex_;
     std::vector<SaveDialogAnswer> open_;
     bool settled_ = false;

@@ -67,6 +67,16 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data)
     pending->answer(std::move(chosen));
 }
 
+void show_folder_dialog(SaveDialogAnswer answer)
+{
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(nullptr, nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, nullptr, nullptr);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), new PendingSave{std::move(answer)});
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
 void add_filter(GtkFileChooser* chooser, const FileFilter& filter)
 {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
@@ -98,18 +108,11 @@ public:
     }
     void save(SaveDialogRequest request, SaveDialogAnswer answer) override
     {
-        std::uint64_t id = pending_->add(answer);
-        if (id == 0) {
-            answer(std::nullopt);
-            return;
-        }
-        main_thread_.post([request = std::move(request), pending = pending_, id] {
-            show_save_dialog(request, [pending, id](std::optional<std::string> path) {
-                if (auto answer = pending->take(id))
-                    (*answer)(std::move(path));
-            });
-        });
+        show(std::move(answer),
+             [request = std::move(request)](DialogAnswer settle) { show_save_dialog(request, std::move(settle)); });
     }
+
+    void pick_folder(DialogAnswer answer) override { show(std::move(answer), show_folder_dialog); }
 
     void settle_pending() override
     {
@@ -118,6 +121,24 @@ public:
     }
 
 private:
+    // Keeps the answer until the dialog, shown by `display` on the main thread,
+    // settles it, or until settle_pending().
+    template <class Display>
+    void show(DialogAnswer answer, Display display)
+    {
+        std::uint64_t id = pending_->add(answer);
+        if (id == 0) {
+            answer(std::nullopt);
+            return;
+        }
+        main_thread_.post([display = std::move(display), pending = pending_, id] {
+            display([pending, id](std::optional<std::string> path) {
+                if (auto answer = pending->take(id))
+                    (*answer)(std::move(path));
+            });
+        });
+    }
+
     MainThread& main_thread_;
     std::shared_ptr<PendingAnswers> pending_ = std::make_shared<PendingAnswers>();
 };

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include "base64/base64.hpp"
+#include "text/lines.hpp"
 
 #include <cstring>
 #include <optional>
@@ -34,22 +35,6 @@ std::optional<std::vector<std::uint8_t>> from_base64(std::string_view text)
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
-std::vector<std::string_view> lines_of(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (line.ends_with('\r'))
-            line.remove_suffix(1);
-        lines.push_back(line);
-        if (end == std::string_view::npos)
-            break;
-        text.remove_prefix(end + 1);
-    }
-    return lines;
-}
-
 std::string_view as_text(const std::vector<std::uint8_t>& bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -64,7 +49,7 @@ std::expected<PublicKey, std::string> read_public_key(std::string_view encoded)
     auto file = from_base64(encoded);
     if (!file)
         return std::unexpected("the updater's public key is not Base64");
-    auto lines = lines_of(as_text(*file));
+    auto lines = text::split_lines(as_text(*file));
     if (lines.size() < 2 || !lines[0].starts_with("untrusted comment:"))
         return std::unexpected("the updater's public key is not a minisign public key");
     auto key = from_base64(lines[1]);
@@ -84,7 +69,7 @@ std::expected<void, std::string> verify(const PublicKey& key, std::string_view e
     auto file = from_base64(encoded);
     if (!file)
         return std::unexpected("the package signature is not Base64");
-    auto lines = lines_of(as_text(*file));
+    auto lines = text::split_lines(as_text(*file));
     if (lines.size() < 4 || !lines[0].starts_with("untrusted comment:") || !lines[2].starts_with(trusted_prefix))
         return std::unexpected("the package signature is not a minisign signature");
     auto signature = from_base64(lines[1]);

@@ -45,4 +45,12 @@ std::expected<std::filesystem::path, std::string> user_folder(UserFolder folder)
     return *path;
 }
 
+std::expected<std::filesystem::path, std::string> home_folder()
+{
+    const char* home = g_get_home_dir();
+    if (!home || !*home)
+        return std::unexpected("unknown path");
+    return std::filesystem::path(home);
+}
+
 }  // namespace platform

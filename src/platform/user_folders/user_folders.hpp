@@ -14,4 +14,7 @@ enum class UserFolder { downloads, documents };
 // there fails with "unknown path".
 std::expected<std::filesystem::path, std::string> user_folder(UserFolder folder);
 
+// The user's home folder ($HOME, else the password database's entry).
+std::expected<std::filesystem::path, std::string> home_folder();
+
 }  // namespace platform

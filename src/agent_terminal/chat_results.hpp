@@ -1,0 +1,18 @@
+#pragma once
+// Tool results posted into the assistant's running chat stream. A stream that
+// the backend client does not know as live (or a program without the chat's
+// stream map) is answered by sending nothing.
+#include <string>
+#include <string_view>
+
+#include "command/app_handle.hpp"
+
+namespace agent_terminal {
+
+// The text as the tool's result; a failure is one line on standard error.
+void post_result(const command::AppHandle& app, std::string_view stream_id, std::string text);
+
+// The tool call settled without output: the user answers an approval later.
+void post_deferral(const command::AppHandle& app, std::string_view stream_id);
+
+}  // namespace agent_terminal

@@ -1,0 +1,190 @@
+#include "agent_terminal/requests.hpp"
+
+#include <fmt/format.h>
+
+#include "agent_terminal/chat_results.hpp"
+#include "agent_terminal/executor.hpp"
+#include "agent_terminal/settings.hpp"
+#include "clock/now_millis.hpp"
+#include "granted_folders/grants.hpp"
+#include "local_store/user_store.hpp"
+#include "records/shell.hpp"
+#include "result/try.hpp"
+#include "shell_audit/terminal_audit.hpp"
+#include "shell_jail/containment.hpp"
+#include "shell_jail/terminal_folders.hpp"
+#include "shell_review/terminal_review.hpp"
+#include "json/write.hpp"
+
+namespace agent_terminal {
+namespace {
+
+using command::TextResult;
+using shell_audit::ApprovalOutcome;
+using shell_review::Severity;
+namespace fs = std::filesystem;
+
+// One request as it arrived, and what it needs of the program.
+struct Request {
+    const command::AppHandle& app;
+    const local_store::StoreContext& context;
+    AgentSessions& sessions;
+    std::string stream_id;
+    std::string alias;
+    std::string command;
+    std::int64_t at = 0;
+};
+
+json::Text reply(const records::AgentCommandOutcome& outcome) { return {json::write_text(outcome)}; }
+
+void audit(const Request& request, ApprovalOutcome decision, const CommandRunResult* run = nullptr)
+{
+    shell_audit::TerminalAuditRecord record{request.at, request.stream_id, request.alias, request.command, decision};
+    if (run) {
+        record.exitCode = run->exit_code;
+        if (run->timed_out)
+            record.timedOut = true;
+    }
+    shell_audit::write_terminal_audit_record(request.context.data_folder, record);
+}
+
+json::Text refuse(Request& request, std::string message)
+{
+    request.at = clock_time::now_millis();
+    post_result(request.app, request.stream_id, message);
+    audit(request, ApprovalOutcome::rejected);
+    return reply(records::RanOutcome{std::move(message), true});
+}
+
+std::vector<shell_syntax::ParsedCommand> parsed(std::string_view command)
+{
+    auto outcome = shell_syntax::parse_command_line(command);
+    return std::move(std::get<std::vector<shell_syntax::ParsedCommand>>(outcome));
+}
+
+// The folder the stream last changed to, when it still lies inside this grant.
+fs::path working_folder(const AgentSessions& sessions, std::string_view stream_id, const fs::path& root)
+{
+    fs::path folder = sessions.working_folder_for(stream_id, root);
+    return shell_jail::is_within_folder(root, folder) ? folder : root;
+}
+
+json::Text run_now(const Request& request, const fs::path& folder, ApprovalOutcome decision)
+{
+    CommandRunResult run = run_local_command(folder, parsed(request.command));
+    std::string text = render_run_result(run);
+    post_result(request.app, request.stream_id, text);
+    audit(request, decision, &run);
+    return reply(records::RanOutcome{std::move(text), false});
+}
+
+json::Text hold(Request& request, const fs::path& folder, Severity severity,
+                const std::vector<std::string>& allowed_programs)
+{
+    auto id = new_approval_id();
+    if (!id)
+        return refuse(request, fmt::format("Zintra could not hold this command for approval: {}", id.error()));
+    post_deferral(request.app, request.stream_id);
+    request.sessions.hold_command(*id, {request.stream_id, request.alias, request.command, folder, request.at});
+    return reply(records::ApprovalRequest{*id, request.command, request.alias,
+                                          std::string(shell_review::severity_reason(severity)),
+                                          std::string(shell_review::severity_text(severity)),
+                                          shell_review::programs_to_allow(request.command, allowed_programs)});
+}
+
+json::Text change_directory(Request& request, const fs::path& root, const shell_review::DirectoryChange& change)
+{
+    fs::path folder = root;
+    if (const auto* to = std::get_if<shell_review::directory_change::To>(&change)) {
+        auto resolved = shell_jail::resolve_terminal_folder(
+            root, working_folder(request.sessions, request.stream_id, root), to->target);
+        if (!resolved)
+            return refuse(request, fmt::format("Can't change directory: {}.", resolved.error()));
+        folder = *resolved;
+    }
+    request.sessions.set_working_folder(request.stream_id, folder);
+    std::string text = fmt::format("Working directory is now {}.", shell_jail::describe_terminal_folder(root, folder));
+    post_result(request.app, request.stream_id, text);
+    audit(request, ApprovalOutcome::ran_read);
+    return reply(records::RanOutcome{std::move(text), false});
+}
+
+// Runs at once only what stays inside the grant once links are followed.
+json::Text decide(Request& request, const fs::path& root, bool armed, const std::vector<std::string>& allowed)
+{
+    fs::path folder = working_folder(request.sessions, request.stream_id, root);
+    shell_review::TerminalReview review = shell_review::review_terminal_command(request.command, allowed);
+    if (auto* rejected = std::get_if<shell_review::review::Rejected>(&review))
+        return refuse(request, std::move(rejected->message));
+    bool stays_inside = !shell_jail::first_word_leaving(root, folder, parsed(request.command));
+    if (std::holds_alternative<shell_review::review::ReadsOnly>(review))
+        return stays_inside ? run_now(request, folder, ApprovalOutcome::ran_read)
+                            : hold(request, folder, Severity::unknown, allowed);
+    const auto& approval = std::get<shell_review::review::NeedsApproval>(review);
+    bool armed_kind = approval.severity == Severity::write || approval.severity == Severity::interpreter;
+    if (armed && armed_kind && !approval.leaves_folder && stays_inside)
+        return run_now(request, folder, ApprovalOutcome::ran_armed);
+    return hold(request, folder, approval.severity, allowed);
+}
+
+std::expected<fs::path, std::string> resolve_root(const local_store::StoreContext& context, std::string_view alias)
+{
+    auto store = TRY(local_store::UserStore::open(context));
+    return granted_folders::resolve_granted_root(store, alias, granted_folders::protected_places(context));
+}
+
+}  // namespace
+
+TextResult agent_terminal_execute(const command::AppHandle& app, command::State<local_store::StoreContext> context,
+                                  command::State<AgentSessions> sessions, std::string stream_id, std::string folder,
+                                  std::string command, bool armed)
+{
+    Request request{app, *context, *sessions, std::move(stream_id), std::move(folder), std::move(command)};
+    // A store that cannot be opened reads as the default settings: turned off.
+    auto store = local_store::UserStore::open(*context);
+    AgentTerminalConfig config = store ? load_agent_terminal_config(*store) : AgentTerminalConfig{};
+    if (!store || !config.enabled)
+        return refuse(request, "The agent terminal is turned off. Tell the user they can turn it on in Settings → "
+                               "Agent terminal, and do not try to run anything until they do.");
+    auto root =
+        granted_folders::resolve_granted_root(*store, request.alias, granted_folders::protected_places(*context));
+    if (!root)
+        return refuse(request, fmt::format("There is no granted folder named '{}'. Ask the user to grant it in File "
+                                           "access, then try again — do not guess a path.",
+                                           request.alias));
+    request.at = clock_time::now_millis();
+    auto change = shell_review::directory_change_target(request.command);
+    if (!std::holds_alternative<shell_review::directory_change::None>(change))
+        return change_directory(request, *root, change);
+    return decide(request, *root, armed, config.allowedPrograms);
+}
+
+TextResult agent_terminal_approve(command::State<local_store::StoreContext> context,
+                                  command::State<AgentSessions> sessions, std::string id)
+{
+    auto held = sessions->take_held_command(id);
+    if (!held)
+        return std::unexpected("This command is no longer waiting to run.");
+    auto root = resolve_root(*context, held->folder);
+    if (!root)
+        return std::unexpected("That folder is no longer granted.");
+    fs::path folder = shell_jail::is_within_folder(*root, held->working_folder) ? held->working_folder : *root;
+    CommandRunResult run = run_local_command(folder, parsed(held->command));
+    command::AppHandle no_app;
+    Request request{no_app, *context, *sessions, held->stream_id, held->folder, held->command, held->at};
+    audit(request, ApprovalOutcome::approved, &run);
+    return json::Text{json::write_text(records::TerminalRunOutput{render_run_result(run), run.exit_code})};
+}
+
+TextResult agent_terminal_decline(command::State<local_store::StoreContext> context,
+                                  command::State<AgentSessions> sessions, std::string id)
+{
+    if (auto held = sessions->take_held_command(id)) {
+        command::AppHandle no_app;
+        Request request{no_app, *context, *sessions, held->stream_id, held->folder, held->command, held->at};
+        audit(request, ApprovalOutcome::declined);
+    }
+    return json::Text{"null"};
+}
+
+}  // namespace agent_terminal
