@@ -1,7 +1,6 @@
 #pragma once
-// Tool results posted into the assistant's running chat stream. A stream that
-// the backend client does not know as live (or a program without the chat's
-// stream map) is answered by sending nothing.
+// The agent terminal's answers to the assistant's running chat turn: a failed
+// post costs one line on standard error and changes nothing else.
 #include <string>
 #include <string_view>
 

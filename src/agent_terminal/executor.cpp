@@ -58,11 +58,11 @@ private:
     std::array<int, 2> ends_{-1, -1};
 };
 
-std::vector<std::string> shell_environment()
+std::vector<std::string> shell_environment(const std::filesystem::path& granted_root)
 {
     constexpr std::array<std::string_view, 4> replaced{"NO_COLOR", "CLICOLOR", "FORCE_COLOR", "TERM"};
     // Read by shells and `cd` to change what a plain word means.
-    constexpr std::array<std::string_view, 4> dropped{"CDPATH", "ENV", "BASH_ENV", "PATH"};
+    constexpr std::array<std::string_view, 5> dropped{"CDPATH", "ENV", "BASH_ENV", "PATH", "GIT_CEILING_DIRECTORIES"};
     std::vector<std::string> variables;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view variable(*entry);
@@ -75,6 +75,7 @@ std::vector<std::string> shell_environment()
     variables.insert(variables.end(), {"NO_COLOR=1", "CLICOLOR=0", "FORCE_COLOR=0", "TERM=dumb"});
     if (auto path = shell_search_path())
         variables.push_back("PATH=" + *path);
+    variables.push_back("GIT_CEILING_DIRECTORIES=" + granted_root.parent_path().string());
     return variables;
 }
 
@@ -159,7 +160,8 @@ std::optional<std::string> shell_search_path()
     return kept;
 }
 
-CommandRunResult run_local_command(const std::filesystem::path& working_folder,
+CommandRunResult run_local_command(const std::filesystem::path& granted_root,
+                                   const std::filesystem::path& working_folder,
                                    const std::vector<shell_syntax::ParsedCommand>& commands,
                                    std::chrono::milliseconds time_limit)
 {
@@ -186,7 +188,7 @@ CommandRunResult run_local_command(const std::filesystem::path& working_folder,
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<std::string> arguments{"sh", "-c", shell_syntax::posix_command_line(commands)};
-    std::vector<std::string> environment = shell_environment();
+    std::vector<std::string> environment = shell_environment(granted_root);
     auto argv = pointers(arguments);
     auto envp = pointers(environment);
     pid_t shell = -1;

@@ -18,7 +18,10 @@ namespace agent_terminal {
 
 inline constexpr std::chrono::seconds command_time_limit{180};
 
-CommandRunResult run_local_command(const std::filesystem::path& working_folder,
+// `granted_root` bounds git's search for a repository: a folder granted inside
+// a larger repository never shows that repository's files.
+CommandRunResult run_local_command(const std::filesystem::path& granted_root,
+                                   const std::filesystem::path& working_folder,
                                    const std::vector<shell_syntax::ParsedCommand>& commands,
                                    std::chrono::milliseconds time_limit = command_time_limit);
 

@@ -69,9 +69,9 @@ fs::path working_folder(const AgentSessions& sessions, std::string_view stream_i
     return shell_jail::is_within_folder(root, folder) ? folder : root;
 }
 
-json::Text run_now(const Request& request, const fs::path& folder, ApprovalOutcome decision)
+json::Text run_now(const Request& request, const fs::path& root, const fs::path& folder, ApprovalOutcome decision)
 {
-    CommandRunResult run = run_local_command(folder, parsed(request.command));
+    CommandRunResult run = run_local_command(root, folder, parsed(request.command));
     std::string text = render_run_result(run);
     post_result(request.app, request.stream_id, text);
     audit(request, decision, &run);
@@ -118,12 +118,12 @@ json::Text decide(Request& request, const fs::path& root, bool armed, const std:
         return refuse(request, std::move(rejected->message));
     bool stays_inside = !shell_jail::first_word_leaving(root, folder, parsed(request.command));
     if (std::holds_alternative<shell_review::review::ReadsOnly>(review))
-        return stays_inside ? run_now(request, folder, ApprovalOutcome::ran_read)
+        return stays_inside ? run_now(request, root, folder, ApprovalOutcome::ran_read)
                             : hold(request, folder, Severity::unknown, allowed);
     const auto& approval = std::get<shell_review::review::NeedsApproval>(review);
     bool armed_kind = approval.severity == Severity::write || approval.severity == Severity::interpreter;
     if (armed && armed_kind && !approval.leaves_folder && stays_inside)
-        return run_now(request, folder, ApprovalOutcome::ran_armed);
+        return run_now(request, root, folder, ApprovalOutcome::ran_armed);
     return hold(request, folder, approval.severity, allowed);
 }
 
@@ -169,7 +169,7 @@ TextResult agent_terminal_approve(command::State<local_store::StoreContext> cont
     if (!root)
         return std::unexpected("That folder is no longer granted.");
     fs::path folder = shell_jail::is_within_folder(*root, held->working_folder) ? held->working_folder : *root;
-    CommandRunResult run = run_local_command(folder, parsed(held->command));
+    CommandRunResult run = run_local_command(*root, folder, parsed(held->command));
     command::AppHandle no_app;
     Request request{no_app, *context, *sessions, held->stream_id, held->folder, held->command, held->at};
     audit(request, ApprovalOutcome::approved, &run);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "shell_jail/containment.hpp"
+#include "shell_syntax/program_names.hpp"
 #include "text/utf8.hpp"
 
 namespace shell_jail {
@@ -91,17 +92,23 @@ std::optional<std::string> first_word_leaving(const std::filesystem::path& grant
                                               const std::filesystem::path& working,
                                               const std::vector<shell_syntax::ParsedCommand>& commands)
 {
+    // A `cd` inside the text moves where the words after it are read.
+    std::filesystem::path base = working;
     for (const shell_syntax::ParsedCommand& command : commands) {
         for (const std::string& arg : command.args) {
             std::string_view word = arg;
             if (std::size_t equals = word.find('='); word.starts_with('-') && equals != std::string_view::npos)
                 word = word.substr(equals + 1);
-            if (leaves(granted, working, word))
+            if (leaves(granted, base, word))
                 return arg;
         }
         for (const shell_syntax::Redirection& redirection : command.redirections)
-            if (leaves(granted, working, redirection.target))
+            if (leaves(granted, base, redirection.target))
                 return redirection.target;
+        std::string program = shell_syntax::normalize_program_name(command.program);
+        bool changes_folder = program == "cd" || program == "chdir" || program == "pushd";
+        if (changes_folder && command.args.size() == 1)
+            base /= command.args.front();
     }
     return std::nullopt;
 }

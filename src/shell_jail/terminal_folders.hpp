@@ -25,7 +25,8 @@ std::string describe_terminal_folder(const std::filesystem::path& granted, const
 // The first argument, option value (after "=") or redirection target of the
 // commands that, read as a path from `working` with its links followed, lies
 // outside `granted`; none when every word stays inside. Words that name nothing
-// yet resolve through the deepest part that exists.
+// yet resolve through the deepest part that exists; a `cd` among the commands
+// moves where the later words are read from.
 std::optional<std::string> first_word_leaving(const std::filesystem::path& granted,
                                               const std::filesystem::path& working,
                                               const std::vector<shell_syntax::ParsedCommand>& commands);

@@ -16,7 +16,7 @@ using shell_jail_test::ScratchFolder;
 CommandRunResult run(const std::filesystem::path& folder, std::string_view text,
                      std::chrono::milliseconds limit = command_time_limit)
 {
-    return run_local_command(folder, std::get<0>(shell_syntax::parse_command_line(text)), limit);
+    return run_local_command(folder, folder, std::get<0>(shell_syntax::parse_command_line(text)), limit);
 }
 
 // Processes whose command line is exactly these words.
@@ -52,6 +52,16 @@ TEST(Executor, RunsTheParsedWordsLiterallyInTheWorkingFolder)
     EXPECT_NE(failed.output.find("missing.txt"), std::string::npos);
     EXPECT_EQ(run(folder.path(), "printenv TERM NO_COLOR").output, "dumb\n1\n");
     EXPECT_EQ(run(folder.path(), "echo a b |& tr a-z A-Z && echo done").output, "A B\ndone\n");
+}
+
+TEST(Executor, GitFindsNoRepositoryAboveTheGrantedFolder)
+{
+    ScratchFolder scratch;
+    ASSERT_EQ(run(scratch.path(), "git init -q").exit_code, 0);
+    std::filesystem::path granted = scratch.folder("granted");
+    auto status = run_local_command(granted, granted, std::get<0>(shell_syntax::parse_command_line("git status")));
+    EXPECT_EQ(status.exit_code, 128);
+    EXPECT_NE(status.output.find("not a git repository"), std::string::npos) << status.output;
 }
 
 TEST(Executor, ATimeOutEndsTheWholeProcessGroupEvenWhenAGrandchildHoldsThePipes)

@@ -118,6 +118,10 @@ TEST(TerminalFolders, FindsTheFirstWordThatLeavesTheGrantThroughALink)
     EXPECT_EQ(first("cat ../secret.txt"), "../secret.txt");
     EXPECT_EQ(first("cat /etc/passwd"), "/etc/passwd");
     EXPECT_EQ(first("cat dangling"), "dangling");
+    scratch.folder("Proj/sub");
+    scratch.link("Proj/sub/up", scratch.path() / "secret.txt");
+    EXPECT_EQ(first("cd sub && cat up"), "up");
+    EXPECT_EQ(first("cat up"), "");
 }
 
 }  // namespace
