@@ -9,8 +9,7 @@
 #         against the decryption and parse of the same document; a 1 MB chat reply in
 #         small deltas relayed as page events against a raw read of the same reply; the
 #         focus monitor's CPU per hour of sampling against the bare window queries, and its
-#         memory over a simulated week of samples; the MCP server under 20 concurrent
-#         loopback clients (throughput and p99 of tools/call against ping).
+#         memory over a simulated week of samples.
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
@@ -41,20 +40,6 @@ native() {
   build/bench/bench/finance_store/bench_finance_store "${short[@]}"
   build/bench/bench/ai_chat/bench_ai_chat "${short[@]}"
   build/bench/bench/focus_monitor/bench_focus_monitor "${short[@]}"
-  mcp_load
-}
-
-# The MCP server runs as a test-support program: a short run takes the one that
-# scripts/test.sh has just built; a full run builds an optimised one.
-mcp_load() {
-  local server=build/asan/zintra-mcp-test-server
-  if [ ${#short[@]} -eq 0 ] || [ ! -x "$server" ]; then
-    cmake -S . -B build/bench-mcp -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=ON >/dev/null
-    cmake --build build/bench-mcp -j "$jobs" --target zintra_mcp_test_server
-    server=build/bench-mcp/zintra-mcp-test-server
-  fi
-  echo "== MCP server under load"
-  node bench/mcp_server/load.bench.mjs "$server" "${short[@]}"
 }
 
 window() {

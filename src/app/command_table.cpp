@@ -18,7 +18,6 @@
 #include "folders_store/commands.hpp"
 #include "granted_folders/commands.hpp"
 #include "habits_store/commands.hpp"
-#include "mcp_server/commands.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
@@ -82,7 +81,6 @@ std::vector<CommandEntry> application_commands()
         terminal::commands(),
         granted_folders::commands(),
         agent_terminal::commands(),
-        mcp_server::commands(),
     });
     // clang-format on
 }

@@ -8,7 +8,6 @@
 #include <optional>
 #include <thread>
 
-#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "app/application_context.hpp"
@@ -20,8 +19,6 @@
 #include "assets/embedded.hpp"
 #include "assets/serve.hpp"
 #include "command/dispatcher.hpp"
-#include "io_runtime/io_runtime.hpp"
-#include "mcp_server/server.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "shell_setup/desktop_citizen.hpp"
 #include "shell_windows/window_events.hpp"
@@ -98,7 +95,6 @@ int run(int argc, char** argv)
     platform::DesktopShell& shell = **opened;
 
     boost::asio::thread_pool pool(worker_count());
-    state.manage(std::make_shared<mcp_server::McpServer>(state.find<io_runtime::IoRuntime>(), pool.get_executor()));
     command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
     command::Dispatcher commands(application_commands(), app, pool);
     command::Dispatcher shell_services(shell_service_commands(), app, pool);
@@ -119,14 +115,8 @@ int run(int argc, char** argv)
     if (auto started = citizen.start(shell, app, inputs, {}); !started)
         return fatal("running the application failed: " + started.error());
     BackendSockets sockets(state, shell.events());
-    boost::asio::post(pool, [app] { mcp_server::start_if_enabled(app); });
     int status = shell.run();
-    // The MCP server's requests in progress finish before the sockets' runtime goes.
-    auto stop_sockets = [&] {
-        state.find<mcp_server::McpServer>()->stop();
-        sockets.stop();
-    };
-    shut_down({state, pool, [&] { citizen.end_hand_overs(); }, stop_sockets, [&] { citizen.stop(); }});
+    shut_down({state, pool, [&] { citizen.end_hand_overs(); }, [&] { sockets.stop(); }, [&] { citizen.stop(); }});
     return status;
 }
 

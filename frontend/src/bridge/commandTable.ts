@@ -54,15 +54,6 @@ export interface ChatStreamArgs {
   mode?: string;
 }
 
-export interface McpStatusRecord {
-  enabled: boolean;
-  running: boolean;
-  port: number;
-  url: string;
-  token: string;
-  error?: string;
-}
-
 export interface HitRect {
   x: number;
   y: number;
@@ -267,12 +258,6 @@ export const COMMANDS = {
   agent_terminal_set_enabled: command<{ enabled: boolean }, AgentTerminalStatus>(),
   agent_terminal_allow_program: command<{ program: string }, AgentTerminalStatus>(),
   agent_terminal_forget_program: command<{ program: string }, AgentTerminalStatus>(),
-
-  // The local MCP server.
-  mcp_status: command<NoArgs, McpStatusRecord>(),
-  mcp_set_enabled: command<{ enabled: boolean }, McpStatusRecord>(),
-  mcp_set_port: command<{ port: number }, McpStatusRecord>(),
-  mcp_regenerate_token: command<NoArgs, McpStatusRecord>(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

@@ -26,20 +26,13 @@ std::string truncated(const Reply& reply)
 }  // namespace
 
 // One thread runs the loopback server; each request asks the state for its outcome.
-loopback_http::Options fake_backend_options()
-{
-    loopback_http::Options options;
-    options.server_name = "zintra-fake-backend";
-    return options;
-}
-
 class FakeBackend::Server {
 public:
     explicit Server(State& state)
         : state_(state)
         , http_(
               io_.get_executor(), [this](loopback_http::Request request) { return answer(std::move(request)); }, 0,
-              fake_backend_options())
+              "zintra-fake-backend")
     {
         thread_ = std::thread([this] { io_.run(); });
     }
