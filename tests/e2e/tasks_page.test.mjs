@@ -20,15 +20,21 @@ const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
 const ACCOUNT = { email: "tasks-page@example.com", password: PASSWORD, displayName: "Tasks page" };
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
-/** Clicks, as the mouse does, the first element matching the selector whose text contains `text`. */
+/**
+ * Clicks, as the mouse does, the first element matching the selector whose text contains `text`,
+ * once it takes the click: a menu or popover that is still opening answers "not interactable"
+ * or "click intercepted", and nothing is clicked.
+ */
 async function clickText(session, selector, text) {
-  const element = await waitFor(`${selector} "${text}"`, () =>
-    session.execute(
+  await waitFor(`${selector} "${text}" to take a click`, async () => {
+    const element = await session.execute(
       `return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]) && e.getClientRects().length > 0) ?? null;`,
       [selector, text],
-    ),
-  );
-  await session.post(`/element/${element[ELEMENT]}/click`);
+    );
+    if (!element) return false;
+    await session.post(`/element/${element[ELEMENT]}/click`);
+    return true;
+  });
 }
 
 const chipText = (session, id) => session.execute(`return document.querySelector('${testId(id)} .prop-chip__label')?.textContent ?? null;`);
