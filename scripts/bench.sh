@@ -60,8 +60,13 @@ window() {
   node bench/window/round_trip.bench.mjs "$build/zintra" "$tools/zintra-bench-tasks" "${short[@]}"
   echo "== memory and idle CPU beside a bare window"
   node bench/window/footprint.bench.mjs "$build/zintra" "$tools/zintra-bare-window" "$tools/zintra-bench-tasks" "${short[@]}"
-  echo "== the Tasks page with many tasks"
-  node bench/window/tasks_page.bench.mjs "$build/zintra" "${short[@]}"
+  # Full runs only for now: after its restarts with many synced tasks, the window's
+  # automation session at times does not close and the run waits on the program
+  # to end (see the open performance work).
+  if [ ${#short[@]} -eq 0 ]; then
+    echo "== the Tasks page with many tasks"
+    node bench/window/tasks_page.bench.mjs "$build/zintra"
+  fi
   echo "== cat of a large file through a terminal pane to the page, beside a raw pty read"
   node bench/window/terminal.bench.mjs "$build/zintra" "$tools/zintra-bench-pty" "${short[@]}"
 }
