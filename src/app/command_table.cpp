@@ -13,6 +13,7 @@
 #include "categories_store/commands.hpp"
 #include "changelog/commands.hpp"
 #include "conversations_store/commands.hpp"
+#include "dictation/commands.hpp"
 #include "finance_store/commands.hpp"
 #include "flashcards_store/commands.hpp"
 #include "folders_store/commands.hpp"
@@ -32,6 +33,7 @@
 #include "task_overlays_store/commands.hpp"
 #include "tasks_store/commands.hpp"
 #include "terminal/commands.hpp"
+#include "voice/commands.hpp"
 #include "zones_store/commands.hpp"
 
 namespace app {
@@ -81,6 +83,8 @@ std::vector<CommandEntry> application_commands()
         terminal::commands(),
         granted_folders::commands(),
         agent_terminal::commands(),
+        voice::commands(),
+        dictation::commands(),
     });
     // clang-format on
 }

@@ -9,6 +9,7 @@
 #include "app/deferred_credential_store.hpp"
 #include "backend_auth/backend.hpp"
 #include "backend_workspace/services.hpp"
+#include "dictation/flow.hpp"
 #include "io_runtime/io_runtime.hpp"
 #include "local_store/context.hpp"
 #include "note_collab/registry.hpp"
@@ -19,6 +20,7 @@
 #include "realtime/session_access.hpp"
 #include "tasks_store/tasks.hpp"
 #include "terminal/session.hpp"
+#include "voice/control.hpp"
 
 namespace app {
 namespace {
@@ -54,6 +56,8 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 // agent shell); blocking work stays on the command pool.
 void register_managed_state(command::ManagedState& state)
 {
+    state.manage(std::make_shared<voice::VoiceRuntime>());
+    state.manage(std::make_shared<dictation::DictationRuntime>());
     state.manage(std::make_shared<io_runtime::IoRuntime>());
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
@@ -93,6 +97,29 @@ void BackendSockets::stop()
         collab_->stop();
     if (runtime_)
         runtime_->stop();
+}
+
+shell_setup::SubsystemHooks voice_and_dictation_hooks(const command::AppHandle& app)
+{
+    shell_setup::SubsystemHooks hooks;
+    auto voice_runtime = app.state->find<voice::VoiceRuntime>();
+    auto dictation_runtime = app.state->find<dictation::DictationRuntime>();
+    hooks.is_dictation_shortcut = [dictation_runtime](const platform::Hotkey& hotkey) {
+        return dictation_runtime->is_shortcut(hotkey);
+    };
+    hooks.on_dictation_shortcut_pressed = [app] { dictation::on_dictation_shortcut_pressed(app); };
+    hooks.on_dictation_shortcut_released = [app] { dictation::on_dictation_shortcut_released(app); };
+    hooks.is_voice_shortcut = [voice_runtime](const platform::Hotkey& hotkey) {
+        return voice_runtime->is_shortcut(hotkey);
+    };
+    hooks.toggle_voice_session = [app] { voice::toggle_voice_session(app); };
+    return hooks;
+}
+
+void take_runtime_shortcuts(const command::ManagedState& state, shell_setup::SetupInputs& inputs)
+{
+    inputs.voice_shortcut = state.find<voice::VoiceRuntime>()->current_shortcut();
+    inputs.dictation_shortcut = state.find<dictation::DictationRuntime>()->current_shortcut();
 }
 
 }  // namespace app

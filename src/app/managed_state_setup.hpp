@@ -3,6 +3,7 @@
 
 #include "command/managed_state.hpp"
 #include "platform/desktop/bridge.hpp"
+#include "shell_setup/shell.hpp"
 
 namespace ai_chat {
 class ChatStreams;
@@ -21,6 +22,11 @@ namespace app {
 
 // Registers the process-wide state objects, in start-up order.
 void register_managed_state(command::ManagedState& state);
+
+// The global shortcuts of voice chat and dictation, routed to their runtimes.
+shell_setup::SubsystemHooks voice_and_dictation_hooks(const command::AppHandle& app);
+// The hotkeys the setup step registers, as the runtimes hold them.
+void take_runtime_shortcuts(const command::ManagedState& state, shell_setup::SetupInputs& inputs);
 
 // The backend socket tasks on the process's runtime: the realtime change channel,
 // started at once, and the note collaboration registry, registered as managed state.

@@ -112,7 +112,8 @@ int run(int argc, char** argv)
 
     shell_setup::SetupInputs inputs;
     inputs.start_in_background = launch.start_in_background;
-    if (auto started = citizen.start(shell, app, inputs, {}); !started)
+    take_runtime_shortcuts(state, inputs);
+    if (auto started = citizen.start(shell, app, inputs, voice_and_dictation_hooks(app)); !started)
         return fatal("running the application failed: " + started.error());
     BackendSockets sockets(state, shell.events());
     int status = shell.run();

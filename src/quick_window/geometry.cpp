@@ -89,6 +89,16 @@ platform::Rect default_placement(const platform::Monitor& monitor)
     return {left + (width - w) * 0.5, top + height - default_height - bottom_margin, w, default_height};
 }
 
+platform::Rect voice_placement(const platform::Monitor& monitor)
+{
+    double s = monitor.scale;
+    double left = monitor.bounds.x / s, top = monitor.bounds.y / s;
+    double width = monitor.bounds.width / s, height = monitor.bounds.height / s;
+    double w = std::min(width - 96, 540.0);
+    double h = std::min(height - 96, 660.0);
+    return {left + width - w - 48, top + height - h - 64, w, h};
+}
+
 PixelRect to_pixels(const platform::Rect& rect)
 {
     return {to_coordinate(rect.x), to_coordinate(rect.y), to_size(rect.width), to_size(rect.height)};

@@ -26,6 +26,10 @@ platform::Rect fit_to_monitor(const records::QuickGeometry& saved, const platfor
 // centred, its bottom 64 above the monitor's bottom. Logical pixels.
 platform::Rect default_placement(const platform::Monitor& monitor);
 
+// The voice layout: at most 540 wide and 660 high (and the monitor's size less 96),
+// 48 from the monitor's right edge and 64 from its bottom. Logical pixels.
+platform::Rect voice_placement(const platform::Monitor& monitor);
+
 struct PixelRect {
     int x = 0, y = 0;
     std::uint32_t width = 0, height = 0;

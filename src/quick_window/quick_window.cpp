@@ -147,6 +147,28 @@ void QuickWindow::enter_voice_layout()
     start_click_through();
 }
 
+void QuickWindow::show_for_voice()
+{
+    if (!app_.windows->exists(label))
+        return;
+    save_geometry();
+    enter_voice_layout();
+    auto monitor = placement_.current_monitor(label);
+    if (!monitor)
+        monitor = placement_.primary_monitor();
+    if (monitor) {
+        platform::Rect place = voice_placement(*monitor);
+        shell_windows::place_window(app_, label, place.x, place.y, place.width, place.height, monitor->scale);
+    }
+    (void)placement_.clear_region(label);
+    shell_windows::disable_window_effects(app_, label);
+    (void)placement_.show_inactive(label);
+    shell_windows::disable_window_effects(app_, label);
+    (void)placement_.set_topmost(label);
+    app_.events->emit(std::string(records::event_names::quick_shown),
+                      json::Value{{"passive", true}, {"mode", "voice"}});
+}
+
 void QuickWindow::start_click_through()
 {
     if (click_through_started_.exchange(true))

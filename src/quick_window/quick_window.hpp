@@ -41,6 +41,10 @@ public:
     bool in_voice_layout() const { return voice_mode_; }
     bool ignoring_cursor() const { return ignoring_cursor_; }
 
+    // The voice chat's start: the voice layout in the bottom right corner, shown on top
+    // without taking the focus. Main thread.
+    void show_for_voice();
+
     // Ends the click-through watcher; for the end of the process, before the main
     // thread's loop goes away.
     void stop_click_through();

@@ -58,6 +58,15 @@ public:
         co_return std::expected<void, std::string>{};
     }
 
+    asio::awaitable<std::expected<void, std::string>> write_text(std::string text) override
+    {
+        stream_->text(true);
+        auto [error, written] = co_await stream_->async_write(asio::buffer(text), as_tuple);
+        if (error)
+            co_return std::unexpected(error.message());
+        co_return std::expected<void, std::string>{};
+    }
+
     asio::awaitable<void> close() override { (void)co_await stream_->async_close(websocket::close_reason{}, as_tuple); }
 
     void cancel() override
@@ -131,7 +140,8 @@ asio::awaitable<std::expected<void, ConnectFailure>> upgrade(Stream& stream, con
     if (!error)
         co_return std::expected<void, ConnectFailure>{};
     bool refused = response.result() == beast::http::status::unauthorized;
-    co_return std::unexpected(ConnectFailure{refused, refused ? "401 Unauthorized" : error.message()});
+    unsigned status = error == websocket::error::upgrade_declined ? response.result_int() : 0;
+    co_return std::unexpected(ConnectFailure{refused, refused ? "401 Unauthorized" : error.message(), status});
 }
 
 asio::awaitable<std::expected<tcp::resolver::results_type, ConnectFailure>> resolve(const Target& target)

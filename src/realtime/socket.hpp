@@ -27,6 +27,7 @@ public:
     // the socket, the stream ended or the read failed.
     virtual boost::asio::awaitable<std::expected<Message, std::string>> read() = 0;
     virtual boost::asio::awaitable<std::expected<void, std::string>> write_binary(std::string bytes) = 0;
+    virtual boost::asio::awaitable<std::expected<void, std::string>> write_text(std::string text) = 0;
     // A close message without code or reason; failures are of no interest.
     virtual boost::asio::awaitable<void> close() = 0;
     // Ends any pending operation at once (they complete with an error).
@@ -36,6 +37,7 @@ public:
 struct ConnectFailure {
     bool unauthorized = false;  // the upgrade was answered 401
     std::string text;
+    unsigned status = 0;  // the HTTP status that answered the upgrade instead of switching, if any
 };
 
 // "Bearer {token}" in `Authorization`; a token that is not a valid header

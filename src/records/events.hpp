@@ -23,8 +23,18 @@ inline constexpr std::string_view notification_hidden = "zintra://notification-h
 inline constexpr std::string_view chat_stream = "zintra://chat-stream";
 inline constexpr std::string_view terminal = "zintra://terminal";
 
-inline constexpr std::array all{workspace_changed,  note_collab,         quick_shown, quick_hidden,
-                                notification_shown, notification_hidden, chat_stream, terminal};
+inline constexpr std::string_view dictation_state = "zintra://dictation-state";
+inline constexpr std::string_view dictation_insert = "zintra://dictation-insert";
+inline constexpr std::string_view voice_capture_status = "zintra://voice-capture-status";
+inline constexpr std::string_view voice_audio = "zintra://voice-audio";
+inline constexpr std::string_view voice_transcript = "zintra://voice-transcript";
+inline constexpr std::string_view voice_tool = "zintra://voice-tool";
+inline constexpr std::string_view voice_flush = "zintra://voice-flush";
+
+inline constexpr std::array all{workspace_changed,  note_collab,         quick_shown,          quick_hidden,
+                                notification_shown, notification_hidden, chat_stream,          terminal,
+                                dictation_state,    dictation_insert,    voice_capture_status, voice_audio,
+                                voice_transcript,   voice_tool,          voice_flush};
 }  // namespace event_names
 
 // Payload of `zintra://workspace-changed`.

@@ -1,5 +1,5 @@
 #pragma once
-// The program's one UTF-8 decoder. Strict: no overlong forms, no surrogates,
+// The program's one UTF-8 decoder (and its encoder). Strict: no overlong forms, no surrogates,
 // nothing above U+10FFFF, no cut-off sequence.
 #include <cstddef>
 #include <optional>
@@ -23,5 +23,12 @@ bool is_valid_utf8(std::string_view text);
 // still have become well formed, else one byte) replaced by one U+FFFD, so
 // that bytes from outside can be shown or quoted.
 std::string lossy_utf8(std::string_view bytes);
+
+// The code points as UTF-8 (each assumed to be a valid scalar value).
+std::string encode_utf8(std::u32string_view code_points);
+
+// The longest start of `text` holding at most `count` characters; a byte that
+// begins no well-formed sequence counts as one character.
+std::string_view first_characters(std::string_view text, std::size_t count);
 
 }  // namespace text

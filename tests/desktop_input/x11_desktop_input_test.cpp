@@ -2,10 +2,8 @@
 // with a text entry (the entry probe) that reports what reaches it.
 #include <gtest/gtest.h>
 
-#include <charconv>
-
 #include "platform/desktop_input/x11_desktop_input.hpp"
-#include "x11_session/x11_session.hpp"
+#include "x11_session/test_environment.hpp"
 
 namespace {
 
@@ -13,39 +11,14 @@ using namespace std::chrono_literals;
 using x11_session::ChildProcess;
 using x11_session::eventually;
 
-x11_session::XSession* session = nullptr;
-
-class Session : public ::testing::Environment {
-public:
-    void SetUp() override { session = new x11_session::XSession; }
-    void TearDown() override { delete session; }
-};
-const auto* const environment = ::testing::AddGlobalTestEnvironment(new Session);
-
-// An entry probe whose window is up; its window id read from its first line.
-struct Probe {
-    explicit Probe(std::vector<std::string> extra = {})
-    {
-        std::vector<std::string> arguments{x11_session::entry_probe_path()};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        process = std::make_unique<ChildProcess>(arguments);
-        auto line = process->wait_for_line([](const std::string& l) { return l.starts_with("window "); });
-        if (line)
-            std::from_chars(line->data() + 7, line->data() + line->size(), window);
-    }
-    bool shows(const std::string& text)
-    {
-        return process->wait_for_line([&](const std::string& l) { return l == "text " + text; }, 10s).has_value();
-    }
-    std::unique_ptr<ChildProcess> process;
-    platform::NativeWindow window = 0;
-};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new x11_session::SessionEnvironment);
+using Probe = x11_session::EntryProbe;
 
 class X11DesktopInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!session->ready())
+        if (!x11_session::SessionEnvironment::session->ready())
             GTEST_SKIP() << "needs Xvfb and openbox";
         auto opened = platform::open_x11_desktop_input();
         ASSERT_TRUE(opened) << opened.error();

@@ -97,6 +97,40 @@ export interface AgentTerminalStatus {
   allowedPrograms: string[];
 }
 
+export interface VoiceStatusRecord {
+  ready: boolean;
+  running: boolean;
+  phase: "idle" | "connecting" | "listening" | "thinking" | "speaking" | "error";
+  message: string;
+  detail?: string;
+  code?: string;
+  shortcut: string;
+}
+
+export interface VoiceSettingsRecord {
+  languageHint?: string;
+  shortcut?: string;
+  voice?: string;
+  speed?: number;
+  persona?: string;
+}
+
+export interface DictationStatusRecord {
+  phase: "idle" | "recording" | "transcribing" | "error";
+  enabled: boolean;
+  supported: boolean;
+  registered: boolean;
+  shortcut: string;
+  message?: string;
+}
+
+export interface DictationSettingsRecord {
+  shortcut?: string;
+  language?: string;
+  delivery?: string;
+  enabled?: boolean;
+}
+
 type NoArgs = Record<string, never>;
 
 /** A command's arguments and result; only the types matter, the value is a name in the table. */
@@ -270,6 +304,21 @@ export const COMMANDS = {
   "plugin:autostart|enable": command(),
   "plugin:autostart|disable": command(),
   "plugin:app|version": command<NoArgs, string>(),
+
+  // Voice chat and dictation.
+  voice_start_session: command<NoArgs, VoiceStatusRecord>(),
+  voice_stop_session: command<NoArgs, VoiceStatusRecord>(),
+  voice_push_audio: command<{ data: string }>(),
+  voice_get_status: command<NoArgs, VoiceStatusRecord>(),
+  voice_apply_settings: command<{ settings: VoiceSettingsRecord }, VoiceStatusRecord>(),
+  voice_report_idle: command(),
+  voice_report_played: command<{ itemId: string; playedMs: number }>(),
+  dictation_get_status: command<NoArgs, DictationStatusRecord>(),
+  dictation_cancel: command<{ message?: string | null }>(),
+  dictation_hide: command(),
+  dictation_apply_settings: command<{ settings: DictationSettingsRecord }, DictationStatusRecord>(),
+  dictation_submit: command<{ audio: string; format: string }>(),
+  dictation_insert_done: command<{ turn: unknown; inserted: boolean }>(),
 } as const;
 
 /**
@@ -279,7 +328,6 @@ export const COMMANDS = {
  * into the table above.
  */
 export const COMMANDS_AHEAD = {
-  dictation_insert_done: command<{ turn: unknown; inserted: boolean }>(),
   attachment_download: command<{ id: string }, { dataBase64?: unknown } | null>(),
 } as const;
 

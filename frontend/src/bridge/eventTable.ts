@@ -59,6 +59,20 @@ export interface DeadlineReminderEvent {
   createdAt: number;
 }
 
+export interface DictationStateEvent {
+  phase: "idle" | "recording" | "transcribing" | "error";
+  locked: boolean;
+  message?: string;
+  text?: string;
+}
+
+export interface VoiceCaptureStatusEvent {
+  kind: "idle" | "connecting" | "listening" | "thinking" | "speaking" | "error";
+  message: string;
+  detail?: string;
+  code?: string;
+}
+
 /** What every change channel sends: the channel's own detail and the sender's id. */
 export type ChangeEvent = { sourceId: string } & Record<string, unknown>;
 
@@ -78,6 +92,13 @@ export const NATIVE_EVENTS = {
   "zintra://notification-hidden": payload<null>(),
   "zintra://chat-stream": payload<ChatStreamEvent>(),
   "zintra://terminal": payload<TerminalEvent>(),
+  "zintra://dictation-state": payload<DictationStateEvent>(),
+  "zintra://dictation-insert": payload<DictationInsertRequest>(),
+  "zintra://voice-capture-status": payload<VoiceCaptureStatusEvent>(),
+  "zintra://voice-audio": payload<{ itemId: string; data: string }>(),
+  "zintra://voice-transcript": payload<{ role: "user" | "assistant"; text: string; final: boolean }>(),
+  "zintra://voice-tool": payload<{ name: string; status: "running" | "done" | "error" }>(),
+  "zintra://voice-flush": payload<{ itemId: string }>(),
 } as const;
 
 /**
@@ -85,9 +106,7 @@ export const NATIVE_EVENTS = {
  * later part of the program; the contract test fails once the native side
  * declares one, so that it moves into the table above.
  */
-export const NATIVE_EVENTS_AHEAD = {
-  "zintra://dictation-insert": payload<DictationInsertRequest>(),
-} as const;
+export const NATIVE_EVENTS_AHEAD = {} as const;
 
 export const PAGE_EVENTS = {
   "zintra://navigate": payload<NavigationRequest>(),

@@ -1,5 +1,7 @@
 #include "platform/desktop_input/fake_desktop_input.hpp"
 
+#include "text/utf8.hpp"
+
 namespace platform {
 
 void FakeDesktop::open_window(NativeWindow window, std::string title, std::optional<std::uint32_t> pid)
@@ -128,25 +130,7 @@ std::expected<void, std::string> FakeDesktop::type_text(std::string_view text)
     std::lock_guard lock(mutex_);
     if (key_error_)
         return std::unexpected(*key_error_);
-    std::u32string keys = keyboard_text(text);
-    std::string typed;
-    for (char32_t c : keys) {
-        if (c < 0x80) {
-            typed.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            typed.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            typed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            typed.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            typed.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            typed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            typed.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            typed.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            typed.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            typed.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    std::string typed = ::text::encode_utf8(keyboard_text(text));
     actions_.push_back("type " + typed);
     if (foreground_ && windows_.contains(*foreground_))
         windows_[*foreground_].received += typed;

@@ -27,6 +27,12 @@ public:
     std::optional<std::string> failure;
 };
 
+// Runs posted work at once, on the posting thread.
+class InlineMainThread final : public MainThread {
+public:
+    void post(std::function<void()> work) override { work(); }
+};
+
 // Queues posted work until the test's "main thread" runs it.
 class QueuedMainThread final : public MainThread {
 public:

@@ -48,6 +48,13 @@ public:
         tokens_ = std::move(tokens);
     }
 
+    void refuse_upgrades(unsigned status, int count)
+    {
+        std::lock_guard lock(mutex_);
+        refusal_status_ = status;
+        refusals_left_ = count;
+    }
+
     void stop()
     {
         run_on_server([this] { shut_down(); });
@@ -171,12 +178,18 @@ private:
         std::string target(request.target());
         std::string authorization(request[bhttp::field::authorization]);
         bool accepted = websocket::is_upgrade(request) && token_accepted(authorization);
+        unsigned refusal_status = 401;
         {
             std::lock_guard lock(mutex_);
+            if (accepted && refusals_left_ > 0) {
+                --refusals_left_;
+                accepted = false;
+                refusal_status = refusal_status_;
+            }
             upgrades_.push_back(Upgrade{target, authorization, accepted});
         }
         if (!accepted) {
-            bhttp::response<bhttp::string_body> refusal{bhttp::status::unauthorized, request.version()};
+            bhttp::response<bhttp::string_body> refusal{static_cast<bhttp::status>(refusal_status), request.version()};
             refusal.body() = R"({"error":{"message":"Unauthorized"}})";
             refusal.prepare_payload();
             (void)co_await bhttp::async_write(socket, refusal, as_tuple);
@@ -270,6 +283,8 @@ private:
     mutable std::mutex mutex_;
     std::set<std::string> tokens_;
     std::vector<Upgrade> upgrades_;
+    unsigned refusal_status_ = 0;
+    int refusals_left_ = 0;
     std::vector<ReceivedFrame> received_;
     std::vector<std::string> pongs_;
     std::size_t open_ = 0;
@@ -284,6 +299,7 @@ FakeSocketServer::~FakeSocketServer() = default;
 std::uint16_t FakeSocketServer::port() const { return server_->port(); }
 std::string FakeSocketServer::base_url() const { return "http://127.0.0.1:" + std::to_string(port()); }
 void FakeSocketServer::accept_tokens(std::set<std::string> tokens) { server_->accept_tokens(std::move(tokens)); }
+void FakeSocketServer::refuse_upgrades(unsigned status, int count) { server_->refuse_upgrades(status, count); }
 void FakeSocketServer::stop() { server_->stop(); }
 void FakeSocketServer::start() { server_->start(); }
 void FakeSocketServer::send_text(const std::string& text, const std::string& prefix)

@@ -44,6 +44,9 @@ public:
 
     // Only these tokens are accepted; with none set, every token is.
     void accept_tokens(std::set<std::string> tokens);
+    // The next `count` upgrades with an accepted token are answered with `status`
+    // (429, 503, ...) instead.
+    void refuse_upgrades(unsigned status, int count = 1);
 
     // Closes the listener and every connection, as a backend that goes down.
     void stop();

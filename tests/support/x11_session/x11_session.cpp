@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -180,6 +181,28 @@ XSession::~XSession()
         kill(server_, SIGTERM);
         waitpid(server_, nullptr, 0);
     }
+}
+
+EntryProbe::EntryProbe(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), entry_probe_path());
+    process = std::make_unique<ChildProcess>(std::move(arguments));
+    if (auto line = process->wait_for_line([](const std::string& l) { return l.starts_with("window "); }))
+        std::from_chars(line->data() + 7, line->data() + line->size(), window);
+}
+
+std::string EntryProbe::text()
+{
+    std::string last;
+    for (const auto& line : process->lines())
+        if (line.starts_with("text "))
+            last = line.substr(5);
+    return last;
+}
+
+bool EntryProbe::shows(const std::string& text, std::chrono::milliseconds timeout)
+{
+    return process->wait_for_line([&](const std::string& l) { return l == "text " + text; }, timeout).has_value();
 }
 
 }  // namespace x11_session

@@ -4,8 +4,10 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,6 +61,19 @@ private:
 
 // The entry probe's path (built with the tests).
 std::string entry_probe_path();
+
+// An entry probe whose window is up (window 0 when it never came up).
+class EntryProbe {
+public:
+    explicit EntryProbe(std::vector<std::string> arguments = {});
+    // The entry's text as last reported.
+    std::string text();
+    // The entry reports this text within the time-out.
+    bool shows(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+    std::unique_ptr<ChildProcess> process;
+    std::uint64_t window = 0;
+};
 
 // Polls `condition` every 10 ms until it holds or `timeout` passes; its last answer.
 bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));

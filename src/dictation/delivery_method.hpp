@@ -1,0 +1,23 @@
+#pragma once
+// Dictation's records (records/dictation.hpp) in this module's namespace, and how a
+// transcript is put into another program.
+#include <string_view>
+
+#include "records/dictation.hpp"
+
+namespace dictation {
+
+using records::DictationInsertEvent;
+using records::DictationPhase;
+using records::DictationSettings;
+using records::DictationStateEvent;
+using records::DictationStatus;
+using records::TranscriptionRequest;
+using records::TranscriptionResponse;
+
+enum class DeliveryMethod { paste, keystrokes };
+
+// "keystrokes" exactly selects typing; every other text pastes.
+DeliveryMethod delivery_method(std::string_view text);
+
+}  // namespace dictation

@@ -1,0 +1,59 @@
+#include "dictation/transcription.hpp"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+#include "backend_auth/base_url.hpp"
+#include "backend_auth/session.hpp"
+#include "backend_workspace/sender.hpp"
+#include "dictation/delivery_method.hpp"
+#include "result/try.hpp"
+#include "text/utf8.hpp"
+#include "json/read.hpp"
+#include "json/write.hpp"
+
+namespace dictation {
+
+std::expected<std::string, std::string> transcribe(backend_auth::Backend& backend, std::string audio,
+                                                   std::string format, std::string_view language)
+{
+    // Recordings go in the clear only to this machine.
+    std::string base = TRY(backend_auth::resolve_backend_base_url(backend));
+    TRY(backend_auth::validate_endpoint_override(base));
+    TranscriptionRequest request{{std::move(audio), std::move(format)},
+                                 language.empty() ? std::string("auto") : std::string(language)};
+    json::Value reply = TRY(backend_workspace::backend_send_json(
+        backend, http::Method::Post, "/v1/ai/audio/transcriptions", json::write_text(request)));
+    TranscriptionResponse response = TRY(json::read_value<TranscriptionResponse>(reply));
+    return response.text;
+}
+
+std::string transcription_error_message(std::string_view failure)
+{
+    if (failure.find("401") != std::string_view::npos || failure.find("Unauthorized") != std::string_view::npos)
+        return "Sign in to Zintra to use dictation.";
+    if (failure.find("429") != std::string_view::npos)
+        return "Too many requests \u2014 try again in a moment.";
+    return "Couldn't transcribe that.";
+}
+
+bool has_alphanumeric(std::string_view text)
+{
+    static locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    for (std::size_t offset = 0; offset < text.size();) {
+        auto point = text::decode_utf8_at(text, offset);
+        if (!point) {
+            ++offset;
+            continue;
+        }
+        offset += point->length;
+        char32_t c = point->value;
+        if ((c < 0x80 && std::isalnum(static_cast<int>(c))) ||
+            (c >= 0x80 && unicode && iswalnum_l(static_cast<wint_t>(c), unicode)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace dictation

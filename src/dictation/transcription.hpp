@@ -1,0 +1,27 @@
+#pragma once
+// Sending a recording to the backend for its transcript, and the short texts the
+// overlay shows when that fails.
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "backend_auth/backend.hpp"
+
+namespace dictation {
+
+inline constexpr std::size_t max_recording_bytes = 8 * 1024 * 1024;
+
+// The transcript as the backend wrote it, or the failure's text. One token renewal
+// after a 401; a second 401 signs the user out locally.
+std::expected<std::string, std::string> transcribe(backend_auth::Backend& backend, std::string audio,
+                                                   std::string format, std::string_view language);
+
+// "Sign in to Zintra to use dictation." for 401 or Unauthorized, "Too many requests —
+// try again in a moment." for 429, else "Couldn't transcribe that.".
+std::string transcription_error_message(std::string_view failure);
+
+// At least one Unicode letter or number.
+bool has_alphanumeric(std::string_view text);
+
+}  // namespace dictation
