@@ -185,6 +185,12 @@ EditHunk build_edit_hunk(std::string_view content, std::size_t position, std::si
     hunk.removed = owned_lines(region);
     hunk.added = owned_lines(changed);
     hunk.line = 1 + static_cast<std::size_t>(std::count(content.begin(), content.begin() + start, '\n'));
+    // In a CR LF file the region stops at the LF, so its last line still ends in
+    // the CR of that line end, which is no part of the line.
+    if (end < content.size())
+        for (auto* lines : {&hunk.removed, &hunk.added})
+            if (!lines->empty() && lines->back().ends_with('\r'))
+                lines->back().pop_back();
     while (!hunk.removed.empty() && !hunk.added.empty() && hunk.removed.front() == hunk.added.front()) {
         hunk.removed.erase(hunk.removed.begin());
         hunk.added.erase(hunk.added.begin());

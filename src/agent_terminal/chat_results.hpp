@@ -1,6 +1,7 @@
 #pragma once
-// The agent terminal's answers to the assistant's running chat turn: a failed
-// post costs one line on standard error and changes nothing else.
+// The answers of the assistant's local tools to its running chat turn: a failed
+// post costs one line on standard error, headed by the tool's name ("agent
+// terminal", "agent files"), and changes nothing else.
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,9 @@
 namespace agent_terminal {
 
 // The text as the tool's result; a failure is one line on standard error.
-void post_result(const command::AppHandle& app, std::string_view stream_id, std::string text);
+void post_result(const command::AppHandle& app, std::string_view tool, std::string_view stream_id, std::string text);
 
 // The tool call settled without output: the user answers an approval later.
-void post_deferral(const command::AppHandle& app, std::string_view stream_id);
+void post_deferral(const command::AppHandle& app, std::string_view tool, std::string_view stream_id);
 
 }  // namespace agent_terminal

@@ -24,6 +24,8 @@ using shell_audit::ApprovalOutcome;
 using shell_review::Severity;
 namespace fs = std::filesystem;
 
+constexpr std::string_view tool_name = "agent terminal";
+
 // One request as it arrived, and what it needs of the program.
 struct Request {
     const command::AppHandle& app;
@@ -51,7 +53,7 @@ void audit(const Request& request, ApprovalOutcome decision, const CommandRunRes
 json::Text refuse(Request& request, std::string message)
 {
     request.at = clock_time::now_millis();
-    post_result(request.app, request.stream_id, message);
+    post_result(request.app, tool_name, request.stream_id, message);
     audit(request, ApprovalOutcome::rejected);
     return reply(records::RanOutcome{std::move(message), true});
 }
@@ -73,7 +75,7 @@ json::Text run_now(const Request& request, const fs::path& root, const fs::path&
 {
     CommandRunResult run = run_local_command(root, folder, parsed(request.command));
     std::string text = render_run_result(run);
-    post_result(request.app, request.stream_id, text);
+    post_result(request.app, tool_name, request.stream_id, text);
     audit(request, decision, &run);
     return reply(records::RanOutcome{std::move(text), false});
 }
@@ -84,7 +86,7 @@ json::Text hold(Request& request, const fs::path& folder, Severity severity,
     auto id = new_approval_id();
     if (!id)
         return refuse(request, fmt::format("Zintra could not hold this command for approval: {}", id.error()));
-    post_deferral(request.app, request.stream_id);
+    post_deferral(request.app, tool_name, request.stream_id);
     request.sessions.hold_command(*id, {request.stream_id, request.alias, request.command, folder, request.at});
     return reply(records::ApprovalRequest{*id, request.command, request.alias,
                                           std::string(shell_review::severity_reason(severity)),
@@ -104,7 +106,7 @@ json::Text change_directory(Request& request, const fs::path& root, const shell_
     }
     request.sessions.set_working_folder(request.stream_id, folder);
     std::string text = fmt::format("Working directory is now {}.", shell_jail::describe_terminal_folder(root, folder));
-    post_result(request.app, request.stream_id, text);
+    post_result(request.app, tool_name, request.stream_id, text);
     audit(request, ApprovalOutcome::ran_read);
     return reply(records::RanOutcome{std::move(text), false});
 }
@@ -160,8 +162,13 @@ TextResult agent_terminal_execute(const command::AppHandle& app, command::State<
 }
 
 TextResult agent_terminal_approve(command::State<local_store::StoreContext> context,
-                                  command::State<AgentSessions> sessions, std::string id)
+                                  command::State<AgentSessions> sessions,
+                                  command::State<agent_files::PendingFileChanges> file_changes, std::string id)
 {
+    if (auto change = file_changes->take(id)) {
+        std::string output = TRY(agent_files::approve_file_change(*context, *change));
+        return json::Text{json::write_text(records::TerminalRunOutput{std::move(output), std::nullopt})};
+    }
     auto held = sessions->take_held_command(id);
     if (!held)
         return std::unexpected("This command is no longer waiting to run.");
@@ -177,9 +184,12 @@ TextResult agent_terminal_approve(command::State<local_store::StoreContext> cont
 }
 
 TextResult agent_terminal_decline(command::State<local_store::StoreContext> context,
-                                  command::State<AgentSessions> sessions, std::string id)
+                                  command::State<AgentSessions> sessions,
+                                  command::State<agent_files::PendingFileChanges> file_changes, std::string id)
 {
-    if (auto held = sessions->take_held_command(id)) {
+    if (auto change = file_changes->take(id)) {
+        agent_files::decline_file_change(*context, *change);
+    } else if (auto held = sessions->take_held_command(id)) {
         command::AppHandle no_app;
         Request request{no_app, *context, *sessions, held->stream_id, held->folder, held->command, held->at};
         audit(request, ApprovalOutcome::declined);

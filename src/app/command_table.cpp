@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "agent_files/commands.hpp"
 #include "agent_terminal/commands.hpp"
 #include "ai_calls/commands.hpp"
 #include "ai_chat/commands.hpp"
@@ -85,6 +86,7 @@ std::vector<CommandEntry> application_commands()
         agent_terminal::commands(),
         voice::commands(),
         dictation::commands(),
+        agent_files::commands(),
     });
     // clang-format on
 }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "agent_files/pending.hpp"
 #include "agent_terminal/sessions.hpp"
 #include "ai_chat/chat_streams.hpp"
 #include "app/deferred_credential_store.hpp"
@@ -42,9 +43,10 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 
 // The objects are registered in this order, each by the module that owns it, as that
 // module arrives: VoiceRuntime and DictationRuntime (voice and dictation), ShieldHandle
-// (focus mode), ShellManifests and AgentSessions (agent shell), Terminals (terminal
-// panes), McpServer (MCP server, idle until the setup step starts it). The voice and
-// dictation runtimes' hotkeys and the shield handle are also handed to the setup step.
+// (focus mode), ShellManifests and AgentSessions (agent shell), PendingFileChanges
+// (agent file tools), Terminals (terminal panes), McpServer (MCP server, idle until
+// the setup step starts it). The voice and dictation runtimes' hotkeys and the
+// shield handle are also handed to the setup step.
 // The backend account's Backend (session, HTTP clients, client id) serves every backend
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
@@ -67,6 +69,7 @@ void register_managed_state(command::ManagedState& state)
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
     state.manage(std::make_shared<agent_terminal::AgentSessions>());
+    state.manage(std::make_shared<agent_files::PendingFileChanges>());
     state.manage(std::make_shared<terminal::Terminals>(state.find<io_runtime::IoRuntime>()));
 }
 

@@ -75,6 +75,11 @@ ResolvedPath resolve_manifest_path(const std::filesystem::path& granted, std::st
         return std::move(*refusal);
     if (path.find_first_of("*?[") != std::string_view::npos)
         return shell_syntax::refusal::Unreadable{"glob patterns must be expanded before validation"};
+    return resolve_within_grant(granted, path);
+}
+
+ResolvedPath resolve_within_grant(const std::filesystem::path& granted, std::string_view path)
+{
     auto target = resolve_deepest_existing(granted / path);
     if (!target)
         return make_path_refusal(path, "the path could not be resolved");

@@ -40,6 +40,11 @@ using ResolvedPath = std::variant<std::filesystem::path, shell_syntax::CommandRe
 ResolvedPath resolve_manifest_path(const std::filesystem::path& granted, std::string_view path,
                                    const PathWording& wording = manifest_wording);
 
+// The resolution alone, for a text that passed the textual rules: the deepest
+// part that exists with its links followed, the rest appended as written, and
+// the target kept only when it lies inside the granted folder.
+ResolvedPath resolve_within_grant(const std::filesystem::path& granted, std::string_view path);
+
 // The canonical granted folder, or the refusal that it is gone.
 ResolvedPath canonicalize_granted_folder(const std::filesystem::path& folder);
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/file_dialog/file_dialogs.hpp"
 #include "platform/pty/user_account.hpp"
 #include "terminal/session.hpp"
 #include "json/value.hpp"
@@ -54,6 +55,17 @@ CommandResult terminal_cwd(State<Terminals> terminals, std::string pane_id)
     return json::Value(folder->string());
 }
 
+// The folder the user picked, or null when they cancelled.
+CommandResult terminal_pick_directory(State<platform::FileDialogs> dialogs)
+{
+    auto answer = platform::wait_for_answer([&](platform::DialogAnswer settle) { dialogs->pick_folder(settle); });
+    if (!answer)
+        return std::unexpected("the folder picker closed unexpectedly");
+    if (!*answer)
+        return json::Value(nullptr);
+    return json::Value(**answer);
+}
+
 }  // namespace
 
 std::vector<command::CommandEntry> commands()
@@ -67,6 +79,7 @@ std::vector<command::CommandEntry> commands()
         command::entry("terminal_resize", Execution::sync, &terminal_resize, "paneId", "cols", "rows"),
         command::entry("terminal_close", Execution::async, &terminal_close, "paneId"),
         command::entry("terminal_cwd", Execution::async, &terminal_cwd, "paneId"),
+        command::entry("terminal_pick_directory", Execution::async, &terminal_pick_directory),
     };
 }
 

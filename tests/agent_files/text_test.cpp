@@ -96,6 +96,11 @@ TEST(EditHunks, ShowOnlyTheChangedLinesAndAtMostFortyOfThem)
     EXPECT_EQ(hunk.line, 2u);
     EXPECT_EQ(render_edit_hunk(hunk), "@@ line 2 @@\n-abc\n+axc\n");
 
+    // A CR LF file's line ends are not part of the lines shown.
+    content = "first\r\nabc\r\nlast\r\n";
+    hunk = build_edit_hunk(content, content.find('b'), 1, "x");
+    EXPECT_EQ(render_edit_hunk(hunk), "@@ line 2 @@\n-abc\n+axc\n");
+
     // Two new lines after an unchanged one: nothing removed, the hunk at the first added line.
     content = "keep\nafter\n";
     hunk = build_edit_hunk(content, 0, 4, "keep\nnew 1\nnew 2");

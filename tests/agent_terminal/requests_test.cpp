@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "agent_terminal/commands.hpp"
-#include "agent_terminal/sessions.hpp"
-#include "backend_workspace/services.hpp"
-#include "devices/collection_device.hpp"
+#include "agent_terminal/local_tools_fixture.hpp"
 #include "granted_folders/commands.hpp"
-#include "platform/file_dialog/fake_file_dialogs.hpp"
-#include "shell_jail/scratch_folder.hpp"
 
 namespace agent_terminal {
 namespace {
 
-using shell_jail_test::ScratchFolder;
 namespace fs = std::filesystem;
 
 std::vector<command::CommandEntry> all_commands()
@@ -27,23 +22,11 @@ std::vector<command::CommandEntry> all_commands()
     return entries;
 }
 
-// A signed-in installation with the agent terminal turned on and one folder,
-// `work` (alias "work"), granted; the chat stream "stream-1" is live.
-class AgentTerminal : public ::testing::Test {
+class AgentTerminal : public local_tools_test::LocalToolsTest {
 protected:
-    void SetUp() override
+    AgentTerminal()
+        : LocalToolsTest(all_commands())
     {
-        server.route("POST", "/v1/ai/chat/tool-result", [](const auto&, const auto&) {
-            return fake_backend::Reply{204, "", "application/json"};
-        });
-        streams->insert("stream-1", "backend-stream-1");
-        device.state().manage(streams);
-        device.state().manage(sessions);
-        device.state().manage<platform::FileDialogs>(dialogs);
-        dialogs->next_path = work.string();
-        ASSERT_EQ(device.ok("shell_root_grant").at("alias"), "work");
-        device.ok("agent_terminal_set_enabled", {{"enabled", true}});
-        server.clear_requests();
     }
 
     json::Value execute(const std::string& command, bool armed = false)
@@ -52,33 +35,7 @@ protected:
                          {{"streamId", "stream-1"}, {"folder", "work"}, {"command", command}, {"armed", armed}});
     }
 
-    std::vector<json::Value> audit_lines()
-    {
-        std::ifstream file(device.folder() / "agent_terminal_audit.jsonl");
-        std::vector<json::Value> lines;
-        for (std::string line; std::getline(file, line);)
-            lines.push_back(json::Value::parse(line));
-        return lines;
-    }
-
-    std::vector<std::string> posted_bodies()
-    {
-        std::vector<std::string> bodies;
-        for (const auto& request : server.requests())
-            if (request.path == "/v1/ai/chat/tool-result")
-                bodies.push_back(request.body);
-        return bodies;
-    }
-
-    ScratchFolder scratch;
-    fs::path work = scratch.folder("work");
-    fake_backend::FakeBackend server;
-    std::string user = server.add_account("ada@example.com", "secret-password");
-    devices::CommandDevice device{all_commands(), server, user};
-    std::shared_ptr<backend_workspace::BackendStreamIds> streams =
-        std::make_shared<backend_workspace::BackendStreamIds>();
-    std::shared_ptr<AgentSessions> sessions = std::make_shared<AgentSessions>();
-    std::shared_ptr<platform::FakeFileDialogs> dialogs = std::make_shared<platform::FakeFileDialogs>();
+    std::vector<json::Value> audit_lines() { return LocalToolsTest::audit_lines("agent_terminal_audit.jsonl"); }
 };
 
 // Each row: a crafted command, whether the conversation was armed, what the

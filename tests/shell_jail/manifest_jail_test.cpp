@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "shell_jail/jail_table.hpp"
 #include "shell_jail/manifest_jail.hpp"
 #include "shell_jail/pattern_expansion.hpp"
-#include "shell_jail/scratch_folder.hpp"
 
 namespace shell_jail {
 namespace {
 
-using shell_jail_test::ScratchFolder;
+using namespace shell_jail_test;
 namespace fs = std::filesystem;
 
 std::string checked(std::string_view path)
@@ -18,41 +18,8 @@ std::string checked(std::string_view path)
 
 TEST(ManifestJail, LetsOnlyPlainRelativePathsThroughTheTextualRules)
 {
-    struct Case {
-        std::string_view path;
-        std::string_view verdict;
-    };
-    const Case cases[] = {
-        {".", "ok"},
-        {"a//b/./c/", "ok"},
-        {"console", "ok"},
-        {"com10", "ok"},
-        {"con-x.txt", "ok"},
-        {".zintra-trash.old", "ok"},
-        {"", "could not read the command: empty path"},
-        {" \t", "could not read the command: empty path"},
-        {"/tmp", "refused path `/tmp`: absolute, UNC and device paths are not addressable from a manifest"},
-        {"\\\\server\\share", "refused path `\\\\server\\share`: absolute, UNC and device paths are not addressable "
-                              "from a manifest"},
-        {"C:foo", "refused path `C:foo`: drive-qualified paths are not addressable from a manifest"},
-        {"ab:c", "refused path `ab:c`: alternate data streams are not addressable"},
-        {"a:b", "refused path `a:b`: drive-qualified paths are not addressable from a manifest"},
-        {"a/../b", "refused path `a/../b`: `..` is not allowed; address files from the granted folder down"},
-        {"a\\..\\b", "refused path `a\\..\\b`: `..` is not allowed; address files from the granted folder down"},
-        {"x/.ZINTRA-TRASH/y", "refused path `x/.ZINTRA-TRASH/y`: the staging folder for deleted items is not "
-                              "addressable"},
-        {"name.", "refused path `name.`: a path segment may not end with a dot or a space"},
-        {"...", "refused path `...`: a path segment may not end with a dot or a space"},
-        {"a/ /b", "refused path `a/ /b`: a path segment may not end with a dot or a space"},
-        {"con.txt", "refused path `con.txt`: reserved device name"},
-        {"Com1", "refused path `Com1`: reserved device name"},
-        {"lpt9.log", "refused path `lpt9.log`: reserved device name"},
-        {"NUL", "refused path `NUL`: reserved device name"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(checked(c.path), c.verdict) << c.path;
-    const std::string with_null("a\0b", 3);
-    EXPECT_EQ(checked(with_null), "refused path `" + with_null + "`: contains a null byte");
+    for (const TextualCase& c : textual_cases())
+        EXPECT_EQ(checked(c.path), expected_verdict(c, manifest_wording)) << c.path;
     EXPECT_EQ(shell_syntax::refusal_text(*validate_manifest_path(".zintra-trash", file_tool_wording)),
               "refused path `.zintra-trash`: the staging folder for previous versions is not addressable");
 }
@@ -67,22 +34,11 @@ std::string resolved(const fs::path& granted, std::string_view path)
 
 TEST(ManifestJail, ResolvesTargetsInsideTheGrantedFolderFollowingLinks)
 {
-    ScratchFolder scratch;
-    fs::path granted = scratch.folder("Proj");
-    scratch.folder("proj");
-    scratch.folder("Proj/docs");
-    scratch.link("Proj/sibling", scratch.path() / "proj");
-    scratch.link("Proj/inner", granted / "docs");
-    scratch.link("Proj/dangling", scratch.path() / "elsewhere/new.txt");
-    std::string outside = "resolves outside the granted folder `" + granted.string() + "`";
-
-    EXPECT_EQ(resolved(granted, "."), ".");
-    EXPECT_EQ(resolved(granted, "docs/a/b/c.txt"), "docs/a/b/c.txt");
-    EXPECT_EQ(resolved(granted, "inner/x"), "docs/x");
-    EXPECT_EQ(resolved(granted, "new/"), "new");
-    EXPECT_EQ(resolved(granted, "sibling/x"), "`sibling/x` " + outside);
-    EXPECT_EQ(resolved(granted, "sibling/missing/deeper"), "`sibling/missing/deeper` " + outside);
-    EXPECT_EQ(resolved(granted, "dangling"), "`dangling` " + outside);
+    LinkLayout layout;
+    const ScratchFolder& scratch = layout.scratch;
+    const fs::path& granted = layout.granted;
+    for (const ResolutionCase& c : resolution_cases())
+        EXPECT_EQ(resolved(granted, c.path), expected_resolution(c, granted)) << c.path;
     EXPECT_EQ(resolved(granted, "*.txt"), "could not read the command: glob patterns must be expanded before "
                                           "validation");
     EXPECT_EQ(resolved(granted, "../x"), "refused path `../x`: `..` is not allowed; address files from the "

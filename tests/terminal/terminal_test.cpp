@@ -8,6 +8,7 @@
 #include "devices/temporary_home.hpp"
 #include "fake_sockets/event_recorder.hpp"
 #include "fake_sockets/fake_sockets.hpp"
+#include "platform/file_dialog/fake_file_dialogs.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -317,6 +318,29 @@ TEST_F(TerminalTest, TheCommandsOpenWithTheHomeFolderAndRefuseSizesOutOfRange)
     EXPECT_EQ(run("terminal_close", {{"paneId", "c"}}), json::Value(nullptr));
     EXPECT_EQ(run("terminal_close", {{"paneId", "never"}}), json::Value(nullptr));
     EXPECT_EQ(run("terminal_cwd", {{"paneId", "c"}}), json::Value(nullptr));
+}
+
+TEST(TerminalFolderPicker, AnswersThePickedFolderNullWhenCancelledAndAnErrorWhenTheDialogVanishes)
+{
+    auto dialogs = std::make_shared<platform::FakeFileDialogs>();
+    command::ManagedState state;
+    state.manage<platform::FileDialogs>(dialogs);
+    command::AppHandle app{.state = &state};
+    auto pick = [&] {
+        for (const auto& entry : terminal::commands())
+            if (entry.name == "terminal_pick_directory") {
+                auto reply = entry.run({entry.name, json::Value::object(), "main", app});
+                return reply ? std::expected<json::Value, std::string>(json::Value(std::move(*reply)))
+                             : std::unexpected(reply.error());
+            }
+        return std::expected<json::Value, std::string>(std::unexpected("no such command"));
+    };
+    dialogs->next_path = "/home/ada/projects";
+    EXPECT_EQ(pick(), json::Value("/home/ada/projects"));
+    dialogs->next_path.reset();
+    EXPECT_EQ(pick(), json::Value(nullptr));
+    dialogs->drop_answer = true;
+    EXPECT_EQ(pick().error(), "the folder picker closed unexpectedly");
 }
 
 }  // namespace

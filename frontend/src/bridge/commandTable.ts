@@ -247,6 +247,7 @@ export const COMMANDS = {
   terminal_resize: command<{ paneId: string; cols: number; rows: number }>(),
   terminal_close: command<{ paneId: string }>(),
   terminal_cwd: command<{ paneId: string }, string | null>(),
+  terminal_pick_directory: command<NoArgs, string | null>(),
 
   // Windows and the desktop.
   focus_main: command(),
@@ -278,7 +279,7 @@ export const COMMANDS = {
   conversation_save: command<{ conversation: JsonRecord }>(),
   conversation_delete: command<{ id: string }>(),
 
-  // The assistant's local tools: granted folders and the agent terminal.
+  // The assistant's local tools: granted folders, the agent terminal and the file tools.
   shell_root_grant: command<NoArgs, GrantedRootRecord | null>(),
   shell_roots_list: command<NoArgs, GrantedRootRecord[]>(),
   shell_root_revoke: command<{ alias: string }>(),
@@ -292,6 +293,26 @@ export const COMMANDS = {
   agent_terminal_set_enabled: command<{ enabled: boolean }, AgentTerminalStatus>(),
   agent_terminal_allow_program: command<{ program: string }, AgentTerminalStatus>(),
   agent_terminal_forget_program: command<{ program: string }, AgentTerminalStatus>(),
+  agent_files_read: command<
+    { streamId: string; folder: string; path: string; offset?: number; limit?: number; armed: boolean },
+    AgentCommandOutcome
+  >(),
+  agent_files_write: command<
+    { streamId: string; folder: string; path: string; content: string; armed: boolean },
+    AgentCommandOutcome
+  >(),
+  agent_files_edit: command<
+    {
+      streamId: string;
+      folder: string;
+      path: string;
+      oldText: string;
+      newText: string;
+      replaceAll?: boolean;
+      armed: boolean;
+    },
+    AgentCommandOutcome
+  >(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

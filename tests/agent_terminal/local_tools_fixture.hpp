@@ -1,0 +1,78 @@
+#pragma once
+// A signed-in installation with the assistant's local tools turned on and one
+// folder, `work` (alias "work"), granted; the chat stream "stream-1" is live and
+// the backend takes tool results.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "agent_files/pending.hpp"
+#include "agent_terminal/sessions.hpp"
+#include "backend_workspace/services.hpp"
+#include "devices/collection_device.hpp"
+#include "platform/file_dialog/fake_file_dialogs.hpp"
+#include "shell_jail/scratch_folder.hpp"
+
+namespace local_tools_test {
+
+class LocalToolsTest : public ::testing::Test {
+protected:
+    // `commands` must hold the granted folders' and the agent terminal's.
+    explicit LocalToolsTest(std::vector<command::CommandEntry> commands)
+        : device(std::move(commands), server, user)
+    {
+    }
+
+    void SetUp() override
+    {
+        server.route("POST", "/v1/ai/chat/tool-result", [](const auto&, const auto&) {
+            return fake_backend::Reply{204, "", "application/json"};
+        });
+        streams->insert("stream-1", "backend-stream-1");
+        device.state().manage(streams);
+        device.state().manage(sessions);
+        device.state().manage(file_changes);
+        device.state().manage<platform::FileDialogs>(dialogs);
+        dialogs->next_path = work.string();
+        ASSERT_EQ(device.ok("shell_root_grant").at("alias"), "work");
+        device.ok("agent_terminal_set_enabled", {{"enabled", true}});
+        server.clear_requests();
+    }
+
+    // The lines of an audit log in the data folder.
+    std::vector<json::Value> audit_lines(std::string_view file_name)
+    {
+        std::ifstream file(device.folder() / file_name);
+        std::vector<json::Value> lines;
+        for (std::string line; std::getline(file, line);)
+            lines.push_back(json::Value::parse(line));
+        return lines;
+    }
+
+    // The bodies of the tool results posted, in order.
+    std::vector<std::string> posted_bodies()
+    {
+        std::vector<std::string> bodies;
+        for (const auto& request : server.requests())
+            if (request.path == "/v1/ai/chat/tool-result")
+                bodies.push_back(request.body);
+        return bodies;
+    }
+
+    shell_jail_test::ScratchFolder scratch;
+    std::filesystem::path work = scratch.folder("work");
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    devices::CommandDevice device;
+    std::shared_ptr<backend_workspace::BackendStreamIds> streams =
+        std::make_shared<backend_workspace::BackendStreamIds>();
+    std::shared_ptr<agent_terminal::AgentSessions> sessions = std::make_shared<agent_terminal::AgentSessions>();
+    std::shared_ptr<agent_files::PendingFileChanges> file_changes = std::make_shared<agent_files::PendingFileChanges>();
+    std::shared_ptr<platform::FakeFileDialogs> dialogs = std::make_shared<platform::FakeFileDialogs>();
+};
+
+}  // namespace local_tools_test
