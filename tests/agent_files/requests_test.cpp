@@ -114,18 +114,30 @@ TEST_F(AgentFiles, RefusalsArePostedThenAuditedAndNothingIsHeld)
     EXPECT_EQ(contents(work / "notes.txt"), "alpha\n");
 }
 
-TEST_F(AgentFiles, AnArmedWriteIsMadeAtOnceAndAudited)
+TEST_F(AgentFiles, ArmedChangesAreMadeAtOnceAndAudited)
 {
     json::Value made = request("agent_files_write", {{"path", "hello.txt"}, {"content", "hello"}, {"armed", true}});
     EXPECT_EQ(made,
               (json::Value{{"kind", "ran"}, {"output", "Created `hello.txt` (1 line, 5 bytes)."}, {"refused", false}}));
     EXPECT_EQ(contents(work / "hello.txt"), "hello");
+
+    scratch.file("work/lf.txt", "one\ntwo\n");
+    json::Value edited = request("agent_files_edit",
+                                 {{"path", "lf.txt"}, {"oldText", "two\r\n"}, {"newText", "2\r\n"}, {"armed", true}});
+    EXPECT_EQ(edited.at("output"), "Edited `lf.txt` (2 lines changed).\n@@ line 2 @@\n-two\n+2\n");
+    EXPECT_EQ(contents(work / "lf.txt"), "one\n2\n");
+
     auto lines = audit_lines();
-    ASSERT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].at("decision"), "ran_armed");
     EXPECT_EQ(lines[0].at("detail"), "create hello.txt (1 line, 5 bytes)");
-    EXPECT_EQ(posted_bodies(), (std::vector<std::string>{R"({"streamId":"backend-stream-1","kind":"result","output":)"
-                                                         R"("Created `hello.txt` (1 line, 5 bytes)."})"}));
+    EXPECT_EQ(lines[1].at("decision"), "ran_armed");
+    EXPECT_EQ(lines[1].at("operation"), "file_edit");
+    EXPECT_EQ(lines[1].at("detail"), "edit lf.txt (2 lines changed)");
+    auto bodies = posted_bodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    EXPECT_EQ(bodies[0], R"({"streamId":"backend-stream-1","kind":"result","output":)"
+                         R"("Created `hello.txt` (1 line, 5 bytes)."})");
 }
 
 TEST_F(AgentFiles, AWriteIsHeldForApprovalAndMadeWhenApproved)
