@@ -56,7 +56,7 @@ std::expected<http::Response, std::string> backend_send(Backend& backend, http::
 }
 
 std::expected<http::Response, std::string> backend_send_accepting(Backend& backend, http::Method method,
-                                                                  std::string_view path, int also_accepted,
+                                                                  std::string_view path, unsigned also_accepted,
                                                                   const JsonBody& body)
 {
     auto base_url = backend_auth::resolve_backend_base_url(backend);

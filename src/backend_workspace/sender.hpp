@@ -52,7 +52,7 @@ std::expected<http::Response, std::string> backend_send(Backend& backend, http::
 
 // As `backend_send`, with one more status that counts as success.
 std::expected<http::Response, std::string> backend_send_accepting(Backend& backend, http::Method method,
-                                                                  std::string_view path, int also_accepted,
+                                                                  std::string_view path, unsigned also_accepted,
                                                                   const JsonBody& body = std::nullopt);
 
 // The whole 2xx body parsed as one JSON value ("error decoding response body" otherwise).
