@@ -144,7 +144,7 @@ struct Conversation {
     realtime::BackendSocket& socket;
     VoicePhase& phase;
     std::string current_item = "unknown";
-    FlushedItemRing interrupted;
+    FlushedItemRing interrupted{};
     bool turn_done = false;
     bool playback_idle = true;
 

@@ -95,7 +95,7 @@ public:
             if (!any_text)
                 return contents;
         }
-        auto text = convert(utf8 ? utf8_ : XCB_ATOM_STRING);
+        auto text = convert(utf8 ? utf8_ : xcb_atom_t{XCB_ATOM_STRING});
         if (!text)
             return std::unexpected(std::string("the clipboard's owner did not hand over its text"));
         if (text->type == x_->atom("INCR"))
@@ -128,7 +128,7 @@ private:
     {
         auto cookie = xcb_get_selection_owner(x_->get(), clipboard_);
         Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(x_->get(), cookie, nullptr));
-        return reply ? reply->owner : XCB_WINDOW_NONE;
+        return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
     }
 
     // Asks the owner for one target into our window's property and waits for it.
@@ -194,7 +194,7 @@ private:
         } else if (request.selection == clipboard_ &&
                    std::find(offered_.begin(), offered_.end(), request.target) != offered_.end() &&
                    text.size() < max_property_bytes()) {
-            xcb_atom_t type = request.target == XCB_ATOM_STRING ? XCB_ATOM_STRING : utf8_;
+            xcb_atom_t type = request.target == XCB_ATOM_STRING ? xcb_atom_t{XCB_ATOM_STRING} : utf8_;
             xcb_change_property(x_->get(), XCB_PROP_MODE_REPLACE, request.requestor, property, type, 8,
                                 static_cast<std::uint32_t>(text.size()), text.data());
             answered = true;
@@ -206,7 +206,7 @@ private:
         notify.requestor = request.requestor;
         notify.selection = request.selection;
         notify.target = request.target;
-        notify.property = answered ? property : XCB_ATOM_NONE;
+        notify.property = answered ? property : xcb_atom_t{XCB_ATOM_NONE};
         xcb_send_event(x_->get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&notify));
         xcb_flush(x_->get());
