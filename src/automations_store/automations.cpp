@@ -1,16 +1,13 @@
 #include "automations_store/automations.hpp"
 
 #include "local_store/meta.hpp"
-#include "result/try.hpp"
 #include "text/white_space.hpp"
 
 namespace automations_store {
 
 std::expected<void, std::string> run_automations_migration(local_store::UserStore& store)
 {
-    if (TRY(local_store::has_sync_meta_key(store, migration_marker)))
-        return {};
-    return local_store::set_sync_meta_flag(store, migration_marker);
+    return local_store::mark_migration_done(store, migration_marker);
 }
 
 records::Automation normalize_automation(records::Automation automation)

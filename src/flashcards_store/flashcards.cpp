@@ -8,10 +8,8 @@ namespace flashcards_store {
 std::expected<void, std::string> run_flashcard_migrations(local_store::UserStore& store)
 {
     for (std::string_view marker :
-         {"migration.flashcardDecks.v1", "migration.flashcardCards.v1", "migration.flashcardFolders.v1"}) {
-        if (!TRY(local_store::has_sync_meta_key(store, marker)))
-            TRY(local_store::set_sync_meta_flag(store, marker));
-    }
+         {"migration.flashcardDecks.v1", "migration.flashcardCards.v1", "migration.flashcardFolders.v1"})
+        TRY(local_store::mark_migration_done(store, marker));
     return {};
 }
 

@@ -2,7 +2,6 @@
 
 #include "local_store/meta.hpp"
 #include "records/text.hpp"
-#include "result/try.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +40,7 @@ records::Habit merge_habit_with_stored(const records::Habit& habit, const std::v
 
 std::expected<void, std::string> run_habits_migration(local_store::UserStore& store)
 {
-    if (TRY(local_store::has_sync_meta_key(store, migration_marker)))
-        return {};
-    return local_store::set_sync_meta_flag(store, migration_marker);
+    return local_store::mark_migration_done(store, migration_marker);
 }
 
 }  // namespace habits_store
