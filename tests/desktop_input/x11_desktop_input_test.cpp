@@ -18,8 +18,7 @@ class X11DesktopInput : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!x11_session::SessionEnvironment::session->ready())
-            GTEST_SKIP() << "needs Xvfb and openbox";
+        REQUIRE_X_SESSION();
         auto opened = platform::open_x11_desktop_input();
         ASSERT_TRUE(opened) << opened.error();
         desktop = std::move(*opened);
@@ -30,6 +29,16 @@ protected:
     }
     platform::DesktopInput desktop;
 };
+
+TEST(X11Session, OnlyMissingProgramsExcuseASessionThatDidNotComeUp)
+{
+    x11_session::XSession missing({.server = "/nonexistent/Xvfb", .window_manager = "/bin/true"});
+    EXPECT_FALSE(missing.installed());
+    x11_session::XSession silent({.server = "/bin/false", .window_manager = "/bin/true"});
+    EXPECT_TRUE(silent.installed());
+    EXPECT_FALSE(silent.ready());
+    EXPECT_EQ(silent.failure(), "/bin/false did not come up");
+}
 
 TEST_F(X11DesktopInput, ForegroundWindowItsTitleAndProcessUntilItCloses)
 {

@@ -16,8 +16,7 @@ class X11Dictation : public DictationFixture {
 protected:
     void SetUp() override
     {
-        if (!x11_session::SessionEnvironment::session->ready())
-            GTEST_SKIP() << "needs Xvfb and openbox";
+        REQUIRE_X_SESSION();
         auto opened = platform::open_x11_desktop_input();
         ASSERT_TRUE(opened) << opened.error();
         real = std::move(*opened);

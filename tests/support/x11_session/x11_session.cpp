@@ -1,12 +1,14 @@
 #include "x11_session/x11_session.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +51,21 @@ bool window_manager_running()
     }
     xcb_disconnect(connection);
     return running;
+}
+
+// Waits for input (or the writer's end) until the deadline.
+bool wait_readable(pollfd& fd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        int ready = poll(&fd, 1, static_cast<int>(left.count()));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
 }
 
 }  // namespace
@@ -147,31 +164,51 @@ std::vector<std::string> ChildProcess::lines()
     return lines_;
 }
 
-XSession::XSession()
+XSession::XSession(SessionPrograms programs)
 {
-    if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/openbox", X_OK) != 0)
-        return;
+    installed_ = access(programs.server.c_str(), X_OK) == 0 && access(programs.window_manager.c_str(), X_OK) == 0;
+    if (installed_)
+        ready_ = start(programs);
+}
+
+bool XSession::start(const SessionPrograms& programs)
+{
+    auto number = start_server(programs);
+    if (number.empty()) {
+        failure_ = programs.server + " did not come up";
+        return false;
+    }
+    display_ = ":" + number;
+    setenv("DISPLAY", display_.c_str(), 1);
+    window_manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{programs.window_manager, "--sm-disable"});
+    if (!window_manager_->started() || !eventually(window_manager_running, programs.start_limit)) {
+        failure_ = programs.window_manager + " did not come up on " + display_;
+        return false;
+    }
+    return true;
+}
+
+std::string XSession::start_server(const SessionPrograms& programs)
+{
     int fds[2];
     if (pipe(fds) != 0)
-        return;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, &actions);
+    server_ = spawn({programs.server, "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
+                    &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n')
+    const auto deadline = std::chrono::steady_clock::now() + programs.start_limit;
+    pollfd output{fds[0], POLLIN, 0};
+    char c = 0;
+    while (server_ > 0 && wait_readable(output, deadline) && read(fds[0], &c, 1) == 1 && c != '\n')
         number += c;
     close(fds[0]);
-    if (server_ < 0 || number.empty())
-        return;
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    window_manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{"openbox", "--sm-disable"});
-    ready_ = window_manager_->started() && eventually(window_manager_running);
+    return c == '\n' ? number : std::string();
 }
 
 XSession::~XSession()

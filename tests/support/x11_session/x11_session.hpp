@@ -43,20 +43,37 @@ private:
     std::vector<std::string> lines_;
 };
 
+struct SessionPrograms {
+    std::string server = "/usr/bin/Xvfb";
+    std::string window_manager = "/usr/bin/openbox";
+    // How long each may take to come up: long, as a loaded machine can be slow.
+    std::chrono::milliseconds start_limit = std::chrono::seconds(60);
+};
+
 // Xvfb on a free display with openbox managing it; DISPLAY is set for the process.
 class XSession {
 public:
-    XSession();
+    explicit XSession(SessionPrograms programs = {});
     ~XSession();
-    // Both are installed and came up.
+    // Both programs are there: only their absence is a reason to skip a test.
+    bool installed() const { return installed_; }
+    // Both came up.
     bool ready() const { return ready_; }
+    // Why an installed session is not ready.
+    const std::string& failure() const { return failure_; }
     const std::string& display() const { return display_; }
 
 private:
+    bool start(const SessionPrograms& programs);
+    // The display number the server writes once it accepts connections; empty if it never does.
+    std::string start_server(const SessionPrograms& programs);
+
     pid_t server_ = -1;
     std::unique_ptr<ChildProcess> window_manager_;
     std::string display_;
+    bool installed_ = false;
     bool ready_ = false;
+    std::string failure_;
 };
 
 // The entry probe's path (built with the tests).
