@@ -2,12 +2,12 @@
 
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
+#include "local_store/digest.hpp"
 #include "local_store/guarded_write.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
-#include "notes_store/digest.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
 #include "text/utf8.hpp"
@@ -57,7 +57,7 @@ bool has_tag(const records::Note& note, std::string_view tag)
 // "conflict_copy.<copy id>": what this device last stored into the copy.
 std::string fingerprint_key(std::string_view copy_id) { return fmt::format("conflict_copy.{}", copy_id); }
 
-std::string fingerprint(const records::Note& copy) { return text_digest(json::write_text(copy)); }
+std::string fingerprint(const records::Note& copy) { return local_store::text_digest(json::write_text(copy)); }
 
 std::expected<bool, std::string> still_as_left(sqlite::Connection& connection, const records::Note& copy)
 {

@@ -1,82 +1,22 @@
 #include "notes_store/legacy_file.hpp"
 
-#include "local_store/database.hpp"
-#include "local_store/meta.hpp"
+#include "local_store/legacy_file_import.hpp"
 #include "local_store/object_writer.hpp"
-#include "notes_store/digest.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
-#include "sync_collection/services.hpp"
-#include "text/utf8.hpp"
-#include "text/white_space.hpp"
-#include "json/read.hpp"
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
-#include <fmt/format.h>
 
 namespace notes_store {
-namespace {
-
-// The fingerprint of the damaged file last reported, so that it is reported once.
-constexpr std::string_view damaged_file_key = "migration.notes_json.damaged";
-
-std::expected<std::string, std::string> read_file(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::unexpected(fmt::format("cannot open {}", path.string()));
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    if (in.bad())
-        return std::unexpected(fmt::format("cannot read {}", path.string()));
-    return text;
-}
-
-// One warning per damaged content; the file itself is never touched.
-std::expected<void, std::string> report_damaged_once(local_store::UserStore& store, std::string_view text,
-                                                     std::string_view reason)
-{
-    auto& connection = store.connection();
-    const auto print = text_digest(text);
-    auto reported = TRY(local_store::get_sync_meta(connection, damaged_file_key));
-    if (reported && *reported == print)
-        return {};
-    std::fprintf(stderr, "Warning: %s was left as it is and not imported: parse notes store: %s\n",
-                 std::string(legacy_notes_file_name).c_str(), std::string(reason).c_str());
-    return local_store::set_sync_meta(connection, damaged_file_key, print);
-}
-
-}  // namespace
 
 std::expected<void, std::string> migrate_notes_json(local_store::UserStore& store)
 {
-    if (TRY(local_store::has_sync_meta_key(store, notes_json_marker)))
-        return {};
-    // Two first calls at once would copy the file twice.
-    const auto serialised = sync_collection::lock_import(store, notes_json_marker);
-    if (TRY(local_store::has_sync_meta_key(store, notes_json_marker)))
-        return {};
-    std::error_code error;
-    std::filesystem::create_directories(store.context().data_folder, error);
-    if (error)
-        return std::unexpected(error.message());
-    const auto path = store.context().data_folder / legacy_notes_file_name;
-    if (std::filesystem::exists(path, error)) {
-        auto text = TRY(read_file(path));
-        if (!text::is_valid_utf8(text))
-            return report_damaged_once(store, text, "stream did not contain valid UTF-8");
-        if (!text::is_blank(text)) {
-            auto parsed = json::read_text<records::LegacyNotesFile>(text);
-            if (!parsed)
-                return report_damaged_once(store, text, parsed.error());
-            for (const auto& note : parsed->notes)
+    static constexpr local_store::LegacyFile file{legacy_notes_file_name, notes_json_marker,
+                                                  "migration.notes_json.damaged", "parse notes store"};
+    return local_store::import_legacy_file_once<records::LegacyNotesFile>(
+        store, file, [&](const records::LegacyNotesFile& contents) -> std::expected<void, std::string> {
+            for (const auto& note : contents.notes)
                 TRY(local_store::put_object<NotePolicy>(store, notes_collection, note.id, note));
-        }
-    }
-    return local_store::set_sync_meta_flag(store, notes_json_marker);
+            return {};
+        });
 }
 
 }  // namespace notes_store

@@ -1,4 +1,4 @@
-#include "notes_store/digest.hpp"
+#include "local_store/digest.hpp"
 
 #include "local_store/random.hpp"
 
@@ -6,7 +6,7 @@
 
 #include <array>
 
-namespace notes_store {
+namespace local_store {
 
 std::string text_digest(std::string_view text)
 {
@@ -20,4 +20,4 @@ std::string text_digest(std::string_view text)
     return hex;
 }
 
-}  // namespace notes_store
+}  // namespace local_store

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace notes_store {
+namespace local_store {
 
 // 32 hex digits of BLAKE2b over the text.
 std::string text_digest(std::string_view text);
 
-}  // namespace notes_store
+}  // namespace local_store
