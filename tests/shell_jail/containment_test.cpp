@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
+#include "case_table/case_table.hpp"
 #include "shell_jail/containment.hpp"
 #include "shell_jail/scratch_folder.hpp"
 #include "shell_jail/terminal_folders.hpp"
@@ -12,13 +16,13 @@ namespace fs = std::filesystem;
 
 TEST(Containment, ComparesComponentsByteForByte)
 {
-    EXPECT_TRUE(is_within_folder("/a/b", "/a/b"));
-    EXPECT_TRUE(is_within_folder("/a/b", "/a/b/c/d"));
-    EXPECT_TRUE(is_within_folder("/a/b/", "/a/b/c"));
-    EXPECT_FALSE(is_within_folder("/a/b", "/a/bc"));
-    EXPECT_FALSE(is_within_folder("/a/b", "/a"));
-    EXPECT_FALSE(is_within_folder("/a/Proj", "/a/proj/x"));
-    EXPECT_FALSE(is_within_folder("/a/b", "/a/B"));
+    using FolderAndPath = std::pair<fs::path, fs::path>;
+    const case_table::Case<FolderAndPath, bool> cases[] = {
+        {{"/a/b", "/a/b"}, true},   {{"/a/b", "/a/b/c/d"}, true}, {{"/a/b/", "/a/b/c"}, true},
+        {{"/a/b", "/a/bc"}, false}, {{"/a/b", "/a"}, false},      {{"/a/Proj", "/a/proj/x"}, false},
+        {{"/a/b", "/a/B"}, false},
+    };
+    case_table::expect_each([](const FolderAndPath& c) { return is_within_folder(c.first, c.second); }, cases);
 }
 
 TEST(Containment, FoldersTooBroadToGrantAreRefusedWithTheirReason)
@@ -27,11 +31,8 @@ TEST(Containment, FoldersTooBroadToGrantAreRefusedWithTheirReason)
     fs::path home = scratch.folder("home/me");
     fs::path data = scratch.folder("home/me/.local/share/com.zintra.app");
     ProtectedPlaces places{home, data};
-    struct Case {
-        fs::path folder;
-        std::string_view refusal;  // empty: may be granted
-    };
-    const Case cases[] = {
+    // The refusal's reason; empty: the folder may be granted.
+    const case_table::Case<fs::path, std::string_view> cases[] = {
         {scratch.folder("home/me/projects"), ""},
         {home, "your home folder is too broad to grant; pick one inside it"},
         {scratch.path() / "home", "that folder contains your home folder, which is too broad"},
@@ -50,14 +51,12 @@ TEST(Containment, FoldersTooBroadToGrantAreRefusedWithTheirReason)
         {"/root", "system folders cannot be granted"},
         {"/run", "system folders cannot be granted"},
     };
-    for (const Case& c : cases) {
-        fs::path folder = canonical_or_same(c.folder);
-        auto verdict = check_folder_grantable(folder, places);
-        if (c.refusal.empty())
-            EXPECT_TRUE(verdict) << c.folder;
-        else
-            EXPECT_EQ(verdict ? "" : verdict.error(), c.refusal) << c.folder;
-    }
+    case_table::expect_each(
+        [&](const fs::path& folder) {
+            auto verdict = check_folder_grantable(canonical_or_same(folder), places);
+            return verdict ? std::string() : verdict.error();
+        },
+        cases);
 }
 
 TEST(TerminalFolders, ChangesOfDirectoryStayInsideTheGrantAfterLinksAreFollowed)
@@ -71,17 +70,25 @@ TEST(TerminalFolders, ChangesOfDirectoryStayInsideTheGrantAfterLinksAreFollowed)
     scratch.link("Proj/inner", granted / "src");
     scratch.link("Proj/up", scratch.path());
 
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "src/app").value(), granted / "src/app");
+    // From the granted folder: where each change leads inside it, or the refusal.
+    constexpr std::string_view outside = "that folder is outside the one you granted";
+    const case_table::TextCase cases[] = {
+        {"src/app", "src/app"},
+        {"inner", "src"},
+        {"..", outside},
+        {"sibling", outside},
+        {"up/Proj/..", outside},
+        {"/tmp", outside},
+        {"nowhere", "no such folder: nowhere"},
+        {"file.txt", "not a folder: file.txt"},
+    };
+    case_table::expect_each(
+        [&](std::string_view to) {
+            auto folder = resolve_terminal_folder(granted, granted, to);
+            return folder ? folder->lexically_relative(granted).string() : folder.error();
+        },
+        cases);
     EXPECT_EQ(resolve_terminal_folder(granted, granted / "src/app", "..").value(), granted / "src");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "inner").value(), granted / "src");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "..").error(), "that folder is outside the one you granted");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "sibling").error(),
-              "that folder is outside the one you granted");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "up/Proj/..").error(),
-              "that folder is outside the one you granted");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "/tmp").error(), "that folder is outside the one you granted");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "nowhere").error(), "no such folder: nowhere");
-    EXPECT_EQ(resolve_terminal_folder(granted, granted, "file.txt").error(), "not a folder: file.txt");
     EXPECT_EQ(resolve_terminal_folder(scratch.path() / "gone", granted, "src")
                   .error()
                   .rfind("granted folder is "
@@ -109,15 +116,18 @@ TEST(TerminalFolders, FindsTheFirstWordThatLeavesTheGrantThroughALink)
         auto parsed = shell_syntax::parse_command_line(text);
         return first_word_leaving(granted, granted, std::get<0>(parsed)).value_or("");
     };
-    EXPECT_EQ(first("cat notes.txt new/file.txt -n"), "");
-    EXPECT_EQ(first("cat notes.txt out"), "out");
-    EXPECT_EQ(first("ls sibling/x"), "sibling/x");
-    EXPECT_EQ(first("grep --file=out x"), "--file=out");
-    EXPECT_EQ(first("sort < out"), "out");
-    EXPECT_EQ(first("echo x > missing/../../secret.txt"), "missing/../../secret.txt");
-    EXPECT_EQ(first("cat ../secret.txt"), "../secret.txt");
-    EXPECT_EQ(first("cat /etc/passwd"), "/etc/passwd");
-    EXPECT_EQ(first("cat dangling"), "dangling");
+    const case_table::TextCase cases[] = {
+        {"cat notes.txt new/file.txt -n", ""},
+        {"cat notes.txt out", "out"},
+        {"ls sibling/x", "sibling/x"},
+        {"grep --file=out x", "--file=out"},
+        {"sort < out", "out"},
+        {"echo x > missing/../../secret.txt", "missing/../../secret.txt"},
+        {"cat ../secret.txt", "../secret.txt"},
+        {"cat /etc/passwd", "/etc/passwd"},
+        {"cat dangling", "dangling"},
+    };
+    case_table::expect_each(first, cases);
     scratch.folder("Proj/sub");
     scratch.link("Proj/sub/up", scratch.path() / "secret.txt");
     EXPECT_EQ(first("cd sub && cat up"), "up");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "case_table/case_table.hpp"
 #include "shell_jail/jail_table.hpp"
 #include "shell_jail/manifest_jail.hpp"
 #include "shell_jail/pattern_expansion.hpp"
@@ -70,11 +71,14 @@ TEST(PatternExpansion, NamesTheExistingFilesAPatternMatchesInsideTheFolder)
         scratch.file(name);
     scratch.link("g/docs/link", scratch.path() / "outside");
 
-    EXPECT_EQ(expanded(granted, "*.txt"), "a.txt b.txt");
-    EXPECT_EQ(expanded(granted, ".*.txt"), ".hidden.txt");
-    EXPECT_EQ(expanded(granted, "*.csv"), "could not read the command: the pattern matched no files");
-    EXPECT_EQ(expanded(granted, "docs/*/readme.md"), "docs/x/readme.md docs/y/readme.md");
-    EXPECT_EQ(expanded(granted, "DOCS/[xy]/README.MD"), "could not read the command: the pattern matched no files");
+    const case_table::TextCase cases[] = {
+        {"*.txt", "a.txt b.txt"},
+        {".*.txt", ".hidden.txt"},
+        {"*.csv", "could not read the command: the pattern matched no files"},
+        {"docs/*/readme.md", "docs/x/readme.md docs/y/readme.md"},
+        {"DOCS/[xy]/README.MD", "could not read the command: the pattern matched no files"},
+    };
+    case_table::expect_each([&](std::string_view operand) { return expanded(granted, operand); }, cases);
 
     for (int i = 0; i < 2001; ++i)
         scratch.file("g/many/f" + std::to_string(i));

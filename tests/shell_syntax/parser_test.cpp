@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_table/case_table.hpp"
 #include "shell_syntax/parser.hpp"
 
 namespace shell_syntax {
@@ -39,18 +40,13 @@ constexpr std::string_view process = "! refused process substitution: it runs a 
 constexpr std::string_view assignment = "! refused environment assignment: only LANG and LC_ALL may be set, because "
                                         "anything else changes how the command behaves without changing how it reads";
 
-struct Case {
-    std::string_view text;
-    std::string_view parsed;
-};
-
 TEST(Parser, ReadsTheLiteralSubsetAndRefusesWhatRunTimeWouldDecide)
 {
     const std::string unterminated_double = "! could not read the command: unterminated double quote";
     const std::string no_filename = "! could not read the command: a redirection with no filename after it";
     const std::string no_command = "! could not read the command: no command given";
     const std::string bare = "! could not read the command: an assignment or redirection with no command";
-    const Case cases[] = {
+    const case_table::TextCase cases[] = {
         {"ls -la | grep x", "[ls][-la] | [grep][x]"},
         {R"(echo "a \"b\" c")", R"([echo][a "b" c])"},
         {"echo 'it''s'", "[echo][its]"},
@@ -100,8 +96,7 @@ TEST(Parser, ReadsTheLiteralSubsetAndRefusesWhatRunTimeWouldDecide)
         // The shell would read \' as a quote and run `rm`; here it is one argument.
         {"echo \\' ; rm -rf x ; echo \\'", "[echo][\\ ; rm -rf x ; echo \\]"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(describe(c.text), c.parsed) << c.text;
+    case_table::expect_each(describe, cases);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "case_table/case_table.hpp"
 #include "shell_syntax/glob.hpp"
 #include "shell_syntax/parser.hpp"
 #include "shell_syntax/program_names.hpp"
@@ -12,19 +15,25 @@ namespace {
 
 TEST(ProgramNames, AreLowerCasedLoseOneWindowsSuffixAndMeetTheBlockList)
 {
-    EXPECT_EQ(normalize_program_name("Git.EXE"), "git");
-    EXPECT_EQ(normalize_program_name("a.exe.exe"), "a.exe");
-    EXPECT_EQ(normalize_program_name(".exe"), "");
-    EXPECT_EQ(normalize_program_name("ÉCHO.Cmd"), "écho");
-    EXPECT_EQ(normalize_program_name("C:\\Tools\\DD.exe"), "c:\\tools\\dd");
+    const case_table::TextCase normalized[] = {
+        {"Git.EXE", "git"},
+        {"a.exe.exe", "a.exe"},
+        {".exe", ""},
+        {"ÉCHO.Cmd", "écho"},
+        {"C:\\Tools\\DD.exe", "c:\\tools\\dd"},
+    };
+    case_table::expect_each(normalize_program_name, normalized);
     EXPECT_EQ(classify_program(normalize_program_name("PowerShell.exe")), BlockCategory::interpreter);
-    EXPECT_EQ(classify_program("python3.12"), BlockCategory::interpreter);
-    EXPECT_EQ(classify_program("pipx"), BlockCategory::interpreter);
-    EXPECT_EQ(classify_program("curl"), BlockCategory::network_access);
-    EXPECT_EQ(classify_program("shred"), BlockCategory::destructive);
-    EXPECT_EQ(classify_program("sudo"), BlockCategory::system_or_privilege);
-    EXPECT_EQ(classify_program("mkfs.ext4"), std::nullopt);
-    EXPECT_EQ(classify_program("/bin/sh"), std::nullopt);
+    const case_table::Case<std::string_view, std::optional<BlockCategory>> classified[] = {
+        {"python3.12", BlockCategory::interpreter},
+        {"pipx", BlockCategory::interpreter},
+        {"curl", BlockCategory::network_access},
+        {"shred", BlockCategory::destructive},
+        {"sudo", BlockCategory::system_or_privilege},
+        {"mkfs.ext4", std::nullopt},
+        {"/bin/sh", std::nullopt},
+    };
+    case_table::expect_each(classify_program, classified);
 }
 
 TEST(Refusals, RenderTheirTemplatesWithTheFieldsUnchanged)
@@ -43,12 +52,15 @@ TEST(Refusals, RenderTheirTemplatesWithTheFieldsUnchanged)
 
 TEST(Quoting, DisplayQuotesOnlyWhatNeedsIt)
 {
-    EXPECT_EQ(quote_for_display("notes.txt"), "notes.txt");
-    EXPECT_EQ(quote_for_display("my notes.txt"), "\"my notes.txt\"");
-    EXPECT_EQ(quote_for_display(""), "\"\"");
-    EXPECT_EQ(quote_for_display("a\"b"), "\"a\\\"b\"");
-    EXPECT_EQ(quote_for_display("$x\\%"), "$x\\%");
-    EXPECT_EQ(quote_for_display("a|b"), "\"a|b\"");
+    const case_table::TextCase quoted[] = {
+        {"notes.txt", "notes.txt"},
+        {"my notes.txt", "\"my notes.txt\""},
+        {"", "\"\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"$x\\%", "$x\\%"},
+        {"a|b", "\"a|b\""},
+    };
+    case_table::expect_each(quote_for_display, quoted);
 }
 
 std::string shell_line(std::string_view text)
@@ -58,32 +70,31 @@ std::string shell_line(std::string_view text)
 
 TEST(Quoting, TheShellLineIsBuiltFromTheParseWithEveryWordSingleQuoted)
 {
-    EXPECT_EQ(shell_line("ls -la | grep x"), "'ls' '-la' | 'grep' 'x'");
-    EXPECT_EQ(shell_line("echo \\' ; rm -rf x ; echo \\'"), "'echo' '\\ ; rm -rf x ; echo \\'");
-    EXPECT_EQ(shell_line("echo \"it's\" *.txt ~"), "'echo' 'it'\\''s' '*.txt' '~'");
-    EXPECT_EQ(shell_line("LANG=C sort <in 2>>err >out"), "LANG='C' 'sort' <'in' 2>>'err' >'out'");
-    EXPECT_EQ(shell_line("make |& tail && ls; pwd &"), "'make' 2>&1 | 'tail' && 'ls' ; 'pwd' &");
-    EXPECT_EQ(shell_line("ls &&"), "'ls'");
-    EXPECT_EQ(shell_line("ls |"), "'ls'");
-    EXPECT_EQ(shell_line("ls ;"), "'ls' ;");
+    const case_table::TextCase lines[] = {
+        {"ls -la | grep x", "'ls' '-la' | 'grep' 'x'"},
+        {"echo \\' ; rm -rf x ; echo \\'", "'echo' '\\ ; rm -rf x ; echo \\'"},
+        {"echo \"it's\" *.txt ~", "'echo' 'it'\\''s' '*.txt' '~'"},
+        {"LANG=C sort <in 2>>err >out", "LANG='C' 'sort' <'in' 2>>'err' >'out'"},
+        {"make |& tail && ls; pwd &", "'make' 2>&1 | 'tail' && 'ls' ; 'pwd' &"},
+        {"ls &&", "'ls'"},
+        {"ls |", "'ls'"},
+        {"ls ;", "'ls' ;"},
+    };
+    case_table::expect_each(shell_line, lines);
 }
 
 TEST(Glob, MatchesStarsMarksAndSetsWithoutRegardToCase)
 {
-    struct Case {
-        std::string_view pattern, name;
-        bool matches;
+    using PatternAndName = std::pair<std::string_view, std::string_view>;
+    const case_table::Case<PatternAndName, bool> cases[] = {
+        {{"*.TXT", "notes.txt"}, true}, {{"[!a]*", "apple"}, false}, {{"[!a]*", "pear"}, true},
+        {{"a[", "a["}, true},           {{"*", ""}, true},           {{"?", ""}, false},
+        {{"a?c", "abc"}, true},         {{"[a-c]x", "bx"}, true},    {{"[a-c]x", "dx"}, false},
+        {{"[]]", "]"}, true},           {{"[a-]", "-"}, true},       {{"*a*b", "xxaxxb"}, true},
+        {{"*a*b", "xxaxxbx"}, false},   {{"É*", "été"}, true},       {{"**", "abc"}, true},
+        {{"[^b]", "a"}, true},
     };
-    const Case cases[] = {
-        {"*.TXT", "notes.txt", true}, {"[!a]*", "apple", false}, {"[!a]*", "pear", true},
-        {"a[", "a[", true},           {"*", "", true},           {"?", "", false},
-        {"a?c", "abc", true},         {"[a-c]x", "bx", true},    {"[a-c]x", "dx", false},
-        {"[]]", "]", true},           {"[a-]", "-", true},       {"*a*b", "xxaxxb", true},
-        {"*a*b", "xxaxxbx", false},   {"É*", "été", true},       {"**", "abc", true},
-        {"[^b]", "a", true},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(glob_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    case_table::expect_each([](const PatternAndName& c) { return glob_match(c.first, c.second); }, cases);
 }
 
 }  // namespace
