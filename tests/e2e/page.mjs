@@ -136,3 +136,14 @@ export function boxOf(session, selector) {
     [selector],
   );
 }
+
+/** The page's local date, as "YYYY-MM-DD". */
+export const localToday = (session) =>
+  session.execute("const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
+
+/** The records a list command answers with, through the bridge; a failed command fails the test. */
+export async function listed(session, command) {
+  const answer = await session.invoke(command);
+  if (!answer.ok) throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}

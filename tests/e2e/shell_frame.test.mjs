@@ -125,8 +125,8 @@ describe("the shell by keyboard", () => {
     await waitForVisiblePages(session, ["calendar"]);
     assert.equal(await count(session, testId("page-slot")), 2);
 
-    // F6 moves on from the sidebar to the strip's shown slot; the arrows walk the slots.
-    await pressKeys(session, KEYS.f6);
+    // Shift+F6 moves back from the sidebar to the strip's shown slot in the title bar; the arrows walk the slots.
+    await pressKeys(session, KEYS.shift, KEYS.f6);
     assert.equal(await session.execute("return document.activeElement.classList.contains('is-shown');"), true);
     await pressKeys(session, KEYS.left);
     await pressKeys(session, KEYS.enter);

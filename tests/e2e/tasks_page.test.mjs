@@ -4,38 +4,15 @@
 // reminder in the notification centre at a time the test sets. Screenshots of
 // the page and the task form in light and dark go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { visibleMainWindows, waitFor } from "./harness.mjs";
-import { decodeXwd, encodePng } from "./png.mjs";
-import { click, isPresent, KEYS, pressKeys, rightClick, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { waitFor } from "./harness.mjs";
+import { click, isPresent, KEYS, listed, localToday, pressKeys, rightClick, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
-import { openSettingsSection, closeSettings } from "./settings.mjs";
+import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
-const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
 const ACCOUNT = { email: "tasks-page@example.com", password: PASSWORD, displayName: "Tasks page" };
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-
-/**
- * Clicks, as the mouse does, the first element matching the selector whose text contains `text`,
- * once it takes the click: a menu or popover that is still opening answers "not interactable"
- * or "click intercepted", and nothing is clicked.
- */
-async function clickText(session, selector, text) {
-  await waitFor(`${selector} "${text}" to take a click`, async () => {
-    const element = await session.execute(
-      `return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]) && e.getClientRects().length > 0) ?? null;`,
-      [selector, text],
-    );
-    if (!element) return false;
-    await session.post(`/element/${element[ELEMENT]}/click`);
-    return true;
-  });
-}
 
 const chipText = (session, id) => session.execute(`return document.querySelector('${testId(id)} .prop-chip__label')?.textContent ?? null;`);
 
@@ -49,17 +26,9 @@ async function closePanel(session) {
 const rowTitles = (session) =>
   session.execute(`return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`);
 
-async function listed(session) {
-  const answer = await session.invoke("tasks_list");
-  assert.equal(answer.ok, true, JSON.stringify(answer.value));
-  return answer.value;
-}
 
-const byTitle = async (session, title) => (await listed(session)).find((task) => task.title === title);
+const byTitle = async (session, title) => (await listed(session, "tasks_list")).find((task) => task.title === title);
 
-/** The page's local date, as "YYYY-MM-DD". */
-const localToday = (session) =>
-  session.execute("const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
 
 async function openTasksPage(session) {
   await click(session, testId("nav-tasks"));
@@ -69,34 +38,6 @@ async function openTasksPage(session) {
 
 async function chooseView(session, label) {
   await clickText(session, `${testId("page-tasks")} [role="tab"]`, label);
-}
-
-async function settle(session, selector) {
-  // Let colour transitions finish before a picture is taken.
-  await waitFor("the colours to settle", async () => {
-    const first = await session.execute(`return getComputedStyle(document.querySelector(arguments[0])).backgroundColor;`, [selector]);
-    await new Promise((resolve) => setTimeout(resolve, 250));
-    return first === (await session.execute(`return getComputedStyle(document.querySelector(arguments[0])).backgroundColor;`, [selector]));
-  });
-}
-
-/**
- * A picture of the main window as the X server shows it. (WebKit's own snapshot
- * waits for a new frame, which a page at rest does not make.)
- */
-async function picture(rig, name) {
-  const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
-  const [windowId] = await visibleMainWindows(env.DISPLAY);
-  const dump = execFileSync("xwd", ["-silent", "-id", windowId], { env, maxBuffer: 64 * 1024 * 1024 });
-  const { width, height, rgb } = decodeXwd(dump);
-  writeFileSync(join(SHOTS, `${name}.png`), encodePng(width, height, rgb));
-}
-
-async function setTheme(session, dark) {
-  await openSettingsSection(session, "ui");
-  await click(session, `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(${dark ? 2 : 1})`);
-  await waitFor("the theme", async () => (await session.execute("return document.documentElement.classList.contains('dark');")) === dark);
-  await closeSettings(session);
 }
 
 describe("the tasks page in the real window", () => {

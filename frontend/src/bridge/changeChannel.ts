@@ -72,5 +72,6 @@ export const CHANNELS = {
     crossWindow: "zintra://folder-expenses-changed",
   },
   categories: { name: "categories", local: "zintra:categories-changed" },
+  zones: { name: "zones", local: "zintra:zones-changed" },
   finance: { name: "finance", local: "zintra:finance-changed" },
 } satisfies Record<string, ChangeChannelSpec>;

@@ -1,4 +1,8 @@
 // English texts, built into the entry module; every other language mirrors these keys.
+import { calendar } from "./en-calendar";
+import { habits } from "./en-habits";
+import { today } from "./en-today";
+
 const en = {
   common: {
     groupicons: {
@@ -631,17 +635,18 @@ const en = {
     },
   },
   notes: {},
-  calendar: {},
+  calendar,
+  today,
   finance: {},
   flashcards: {},
-  habits: {},
+  habits,
   chat: {},
   focus: {},
 };
 
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
 /** Namespaces whose translations are still to come; English stands in for what a language leaves out. */
-export const PENDING_TRANSLATION = ["tasks", "notifications"] as const;
+export const PENDING_TRANSLATION = ["tasks", "notifications", "calendar", "habits", "today"] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };
 export default en;

@@ -10,9 +10,9 @@ const placeholder: PageModule = () => import("../pages/PagePlaceholder");
 
 /** Pages that other parts of the product fill in replace their entry here. */
 const MODULES: Record<PageKind, PageModule> = {
-  today: placeholder,
+  today: () => import("../today/views/TodayPage"),
   hub: placeholder,
-  calendar: placeholder,
+  calendar: () => import("../calendar/views/CalendarPage"),
   companion: placeholder,
   tasks: () => import("../tasks/views/TasksPage"),
   notes: placeholder,
@@ -20,7 +20,7 @@ const MODULES: Record<PageKind, PageModule> = {
   flashcards: placeholder,
   finance: placeholder,
   focus: placeholder,
-  habits: placeholder,
+  habits: () => import("../habits/views/HabitsPage"),
   checkins: placeholder,
   automations: placeholder,
   files: placeholder,

@@ -1,6 +1,8 @@
 // The questions asked before deleting a task and before editing a repeating one.
 import { t } from "../../appearance/i18n";
+import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { Dialog } from "../../widgets/Dialog";
+import type { Task } from "../taskRecord";
 
 interface DeleteProps {
   open: boolean;
@@ -74,5 +76,61 @@ export function RecurringScopeDialog({ open, onSeries, onFuture, onCancel }: Sco
         </button>
       </div>
     </Dialog>
+  );
+}
+
+interface PageQuestionsProps {
+  /** The task whose delete is asked about, with the occurrence it was shown as. */
+  pending?: Task;
+  occurrenceDate?: string;
+  stepCount: number;
+  onSkipOccurrence: (task: Task, date: string) => void;
+  onDeleteWithSteps: (id: string) => void;
+  onDeleteSettled: () => void;
+  /** An untitled task left behind when its panel closed. */
+  draftId: string | null;
+  onDraftSettled: () => void;
+}
+
+/** The questions a page showing tasks asks: deleting a task, and keeping an untitled draft. */
+export function TaskPageQuestions({
+  pending,
+  occurrenceDate,
+  stepCount,
+  onSkipOccurrence,
+  onDeleteWithSteps,
+  onDeleteSettled,
+  draftId,
+  onDraftSettled,
+}: PageQuestionsProps) {
+  return (
+    <>
+      <DeleteTaskDialog
+        open={pending !== undefined}
+        recurring={!!pending?.recurrence}
+        occurrenceDate={occurrenceDate}
+        detail={stepCount > 0 ? t("tasks:page.subtasksGo", { count: stepCount }) : undefined}
+        onCancel={onDeleteSettled}
+        onConfirmOccurrence={(date) => {
+          if (pending) onSkipOccurrence(pending, date);
+          onDeleteSettled();
+        }}
+        onConfirmSeries={() => {
+          if (pending) onDeleteWithSteps(pending.id);
+          onDeleteSettled();
+        }}
+      />
+      <ConfirmDialog
+        open={draftId !== null}
+        title={t("tasks:page.deleteDraftTitle")}
+        message={t("tasks:page.deleteDraftBody")}
+        confirmLabel={t("tasks:page.deleteDraft")}
+        onCancel={onDraftSettled}
+        onConfirm={() => {
+          if (draftId) onDeleteWithSteps(draftId);
+          onDraftSettled();
+        }}
+      />
+    </>
   );
 }

@@ -5,7 +5,6 @@ import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
 import type { PageProps } from "../../shell/pageTypes";
-import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { Header } from "../../widgets/Header";
 import { PillTabs } from "../../widgets/PillTabs";
 import { useCategoryMap } from "../categories";
@@ -35,7 +34,7 @@ import {
 } from "../taskWindows";
 import "./tasks.css";
 import { DayGlance } from "./DayGlance";
-import { DeleteTaskDialog } from "./TaskDialogs";
+import { TaskPageQuestions } from "./TaskDialogs";
 import { TaskComposer } from "./TaskComposer";
 import { TaskFilters, type FilterState } from "./TaskFilters";
 import { TaskPanel } from "./TaskPanel";
@@ -495,32 +494,15 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
           }}
         />
       )}
-      <DeleteTaskDialog
-        open={pending !== undefined}
-        recurring={!!pending?.recurrence}
+      <TaskPageQuestions
+        pending={pending}
         occurrenceDate={pendingDelete?.occurrenceDate}
-        detail={pendingSteps > 0 ? t("tasks:page.subtasksGo", { count: pendingSteps }) : undefined}
-        onCancel={() => setPendingDelete(null)}
-        onConfirmOccurrence={(date) => {
-          if (pending) update(pending.id, skipOccurrencePatch(pending, date));
-          setPendingDelete(null);
-        }}
-        onConfirmSeries={() => {
-          if (pending) deleteWithSteps(pending.id);
-          setPendingDelete(null);
-        }}
-      />
-      <ConfirmDialog
-        open={draftToDiscard !== null}
-        title={t("tasks:page.deleteDraftTitle")}
-        message={t("tasks:page.deleteDraftBody")}
-        confirmLabel={t("tasks:page.deleteDraft")}
-        onCancel={() => {
-          setDraftToDiscard(null);
-          closePanel();
-        }}
-        onConfirm={() => {
-          if (draftToDiscard) deleteWithSteps(draftToDiscard);
+        stepCount={pendingSteps}
+        onSkipOccurrence={(task, date) => update(task.id, skipOccurrencePatch(task, date))}
+        onDeleteWithSteps={deleteWithSteps}
+        onDeleteSettled={() => setPendingDelete(null)}
+        draftId={draftToDiscard}
+        onDraftSettled={() => {
           setDraftToDiscard(null);
           closePanel();
         }}

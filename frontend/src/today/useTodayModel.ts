@@ -1,0 +1,209 @@
+// The Today page's picture of the day, computed once per page and handed to
+// every widget through a context.
+import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { onAuthChanged, readAccount } from "../account/account";
+import { invoke, orFallback } from "../bridge/commands";
+import { overloadWarnings, type OverloadWarning } from "../calendar/timeBlocks";
+import { localDayKey } from "../tasks/calendarDays";
+import { applyOverlay, useOverlayMap } from "../tasks/overlays";
+import { completeOccurrencePatch } from "../tasks/recurrence";
+import { minutesOf } from "../tasks/schedule";
+import type { Task } from "../tasks/taskRecord";
+import { useTasks } from "../tasks/taskStore";
+import { buildBriefingRequest, getDayBriefing, refreshDayBriefing, type DayBriefing } from "./dayBriefing";
+import { minutesOfDay } from "./dayLabels";
+import {
+  askSeedFor,
+  buildTimeline,
+  buildWeekItems,
+  computeBuckets,
+  plannedFocusMinutes,
+  profileNameFrom,
+  type Bill,
+  type Buckets,
+  type TimelineRow,
+  type WeekItem,
+} from "./dayModel";
+
+const CLOCK_MS = 15 * 60_000;
+const THREAD_WINDOW_MS = 7 * 86_400_000;
+
+/** What the focus client tells; nothing is known until it has answered. */
+export interface FocusState {
+  active: boolean;
+  paused: boolean;
+  durationMinutes: number;
+  elapsedMinutes: number;
+}
+
+export interface Conversation {
+  id: string;
+  updatedAt: number;
+}
+
+export interface TodayModel {
+  now: Date;
+  loaded: boolean;
+  profileName: string;
+  buckets: Buckets;
+  todayDate: string;
+  timeline: TimelineRow[];
+  weekItems: WeekItem[];
+  briefing: DayBriefing | null;
+  briefingRefreshing: boolean;
+  refreshBriefing(): void;
+  visibleOverloadWarnings: OverloadWarning[];
+  openThread: Conversation | null;
+  focusPlanned: number;
+  billsThisWeek: Bill[];
+  askSeed: string;
+  /** Null until a focus client reports a session; no figure is shown without one. */
+  focusState: FocusState | null;
+  completeTask(task: Task): void;
+}
+
+export const TodayModelContext = createContext<TodayModel | null>(null);
+
+export function useToday(): TodayModel {
+  const model = useContext(TodayModelContext);
+  if (!model) throw new Error("useToday must be used inside Today's TodayModelContext");
+  return model;
+}
+
+function useClock(): Date {
+  const [now, setNow] = useState(() => new Date());
+  useEffect(() => {
+    const timer = setInterval(() => setNow(new Date()), CLOCK_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return now;
+}
+
+function useProfileName(): { name: string; loaded: boolean } {
+  const [state, setState] = useState({ name: "there", loaded: false });
+  useEffect(() => {
+    let live = true;
+    const read = () =>
+      readAccount().then(
+        (account) => live && setState({ name: profileNameFrom(account.user?.displayName, account.user?.email), loaded: true }),
+        () => live && setState({ name: "there", loaded: true }),
+      );
+    void read();
+    const stop = onAuthChanged(() => void read());
+    return () => {
+      live = false;
+      stop();
+    };
+  }, []);
+  return state;
+}
+
+function latestThread(list: unknown, now: number): Conversation | null {
+  if (!Array.isArray(list)) return null;
+  let best: Conversation | null = null;
+  for (const item of list) {
+    const raw = typeof item === "object" && item !== null ? (item as Record<string, unknown>) : {};
+    const updatedAt = typeof raw.updatedAt === "number" ? raw.updatedAt : 0;
+    const hasMessages = Array.isArray(raw.messages) && raw.messages.length > 0;
+    if (typeof raw.id !== "string" || !hasMessages || now - updatedAt > THREAD_WINDOW_MS) continue;
+    if (!best || updatedAt > best.updatedAt) best = { id: raw.id, updatedAt };
+  }
+  return best;
+}
+
+export function useTodayModel(): TodayModel {
+  const now = useClock();
+  const { tasks, loaded, update } = useTasks();
+  const overlays = useOverlayMap();
+  const profile = useProfileName();
+  const [openThread, setOpenThread] = useState<Conversation | null>(null);
+  const [briefing, setBriefing] = useState<DayBriefing | null>(null);
+  const [refreshing, setRefreshing] = useState(false);
+  const live = useRef(true);
+
+  useEffect(() => {
+    live.current = true;
+    void orFallback(invoke("conversations_list"), "list conversations", []).then((list) => {
+      if (live.current) setOpenThread(latestThread(list, Date.now()));
+    });
+    return () => {
+      live.current = false;
+    };
+  }, []);
+
+  const effective = useMemo(() => (overlays.size === 0 ? tasks : tasks.map((task) => applyOverlay(task, overlays))), [tasks, overlays]);
+  const todayDate = localDayKey(now);
+  const stamp = now.getTime();
+  const buckets = useMemo(() => computeBuckets(effective, todayDate, stamp), [effective, todayDate, stamp]);
+  const dayTasks = useMemo(() => [...buckets.overdue, ...buckets.today], [buckets]);
+  const warnings = useMemo(() => overloadWarnings(dayTasks, todayDate), [dayTasks, todayDate]);
+  const currentMinute = minutesOfDay(now);
+  const visibleOverloadWarnings = useMemo(
+    () => warnings.filter((warning) => minutesOf(warning.startTime) > currentMinute),
+    [warnings, currentMinute],
+  );
+
+  const request = useCallback(
+    () => buildBriefingRequest(todayDate, profile.name, dayTasks, warnings),
+    [todayDate, profile.name, dayTasks, warnings],
+  );
+
+  useEffect(() => {
+    if (!loaded || !profile.loaded) return;
+    let current = true;
+    void getDayBriefing(request()).then((answer) => {
+      if (current && live.current) setBriefing(answer);
+    });
+    return () => {
+      current = false;
+    };
+  }, [loaded, profile.loaded, request]);
+
+  const refreshBriefing = useCallback(() => {
+    if (refreshing) return;
+    setRefreshing(true);
+    void refreshDayBriefing(request()).then((answer) => {
+      if (!live.current) return;
+      setBriefing(answer);
+      setRefreshing(false);
+    });
+  }, [refreshing, request]);
+
+  const completeTask = useCallback((task: Task) => update(task.id, completeOccurrencePatch(task)), [update]);
+
+  return useMemo(
+    () => ({
+      now,
+      loaded,
+      profileName: profile.name,
+      buckets,
+      todayDate,
+      timeline: buildTimeline(buckets, todayDate),
+      weekItems: buildWeekItems(buckets.thisWeek, [], todayDate),
+      briefing,
+      briefingRefreshing: refreshing,
+      refreshBriefing,
+      visibleOverloadWarnings,
+      openThread,
+      focusPlanned: plannedFocusMinutes(dayTasks, todayDate),
+      billsThisWeek: [],
+      askSeed: askSeedFor(buckets),
+      focusState: null,
+      completeTask,
+    }),
+    [
+      now,
+      loaded,
+      profile.name,
+      buckets,
+      todayDate,
+      briefing,
+      refreshing,
+      refreshBriefing,
+      visibleOverloadWarnings,
+      openThread,
+      dayTasks,
+      completeTask,
+    ],
+  );
+}

@@ -1,0 +1,168 @@
+// The day's planning in the real window, used as a person would: a scheduling
+// zone and a time block made on the calendar (the block named in its panel and
+// moved with the keyboard), a habit created on the Habits page and checked on
+// Today with its streak counted, and all of it the same after a restart.
+// Screenshots of Today, the calendar's week and the habits, light and dark, go
+// to ZINTRA_SHOTS.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import { click, isPresent, KEYS, listed, localToday, pressKeys, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { clickText, picture, setTheme, settle } from "./screens.mjs";
+
+const ACCOUNT = { email: "dayplan@example.com", password: PASSWORD, displayName: "Day plan" };
+const ALT = "\uE00A";
+
+
+
+const loaded = (session, page) => waitFor(`the ${page} page to load`, () => session.execute(`return document.querySelector('${testId(`page-${page}`)}')?.dataset.loaded === "true";`));
+
+async function openCalendar(session) {
+  await click(session, testId("nav-calendar"));
+  await waitForVisiblePages(session, ["calendar"]);
+  await loaded(session, "calendar");
+}
+
+async function openToday(session) {
+  await click(session, '.title-bar [aria-label="Dashboard"]');
+  await waitForVisiblePages(session, ["today"]);
+  await loaded(session, "today");
+}
+
+const minutes = (time) => Number(time.slice(0, 2)) * 60 + Number(time.slice(3, 5));
+
+describe("planning the day in the real window", () => {
+  let rig;
+  let session;
+  let today;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+    today = await localToday(session);
+    await clickText(session, ".pane-hint button", "Dismiss");
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("makes a zone on the calendar that tints the week", async () => {
+    await openCalendar(session);
+    assert.equal(await session.execute(`return document.querySelector('${testId("page-calendar")}').dataset.view;`), "week");
+    await click(session, testId("calendar-zones"));
+    await click(session, testId("zones-add"));
+    await typeInto(session, testId("zone-name"), "Deep focus");
+    await click(session, `${testId("zone-form")} [role="radio"][aria-label="Sage"]`);
+    await click(session, testId("zone-save"));
+    await waitFor("the zone's card", () => isPresent(session, testId("zone-card")));
+    await pressKeys(session, KEYS.escape);
+    await waitFor("the panel to close", async () => !(await isPresent(session, testId("zone-form"))) && !(await isPresent(session, testId("zone-card"))));
+    await waitFor("the zone on the weekdays", async () => (await session.execute(`return document.querySelectorAll('${testId("cal-zone")}').length;`)) === 5);
+    const [zone] = await waitFor("the zone to be saved", async () => {
+      const zones = await listed(session, "zones_list");
+      return zones.length === 1 ? zones : null;
+    });
+    assert.equal(zone.label, "Deep focus");
+    assert.equal(zone.color, "sage");
+    assert.deepEqual(zone.daysOfWeek, [1, 2, 3, 4, 5]);
+  });
+
+  it("makes a time block by clicking on empty time, names it, and moves it with the keyboard", async () => {
+    const column = `.cal-col[data-date="${today}"]`;
+    await click(session, column);
+    await waitFor("the new task's panel", () => isPresent(session, testId("task-panel")));
+    await typeInto(session, testId("task-title"), "Write the plan");
+    await pressKeys(session, KEYS.enter);
+    await pressKeys(session, KEYS.escape);
+    await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
+    const made = await waitFor("the block to be saved", async () => (await listed(session, "tasks_list")).find((task) => task.title === "Write the plan"));
+    assert.equal(made.estimatedMinutes, 30);
+    assert.ok(made.scheduledStart.startsWith(`${today}T`), made.scheduledStart);
+    await waitFor("the block on the grid", () => isPresent(session, `${column} ${testId("cal-block")}[data-task-id="${made.id}"]`));
+
+    // From the top of the day, the cursor walks down to the block in quarter hours; Alt+Down moves it.
+    const start = minutes(made.scheduledStart.slice(11));
+    await session.execute(`document.querySelector(arguments[0]).focus();`, [column]);
+    await pressKeys(session, KEYS.home);
+    for (let step = 0; step < start / 15; step += 1) await pressKeys(session, KEYS.down);
+    await waitFor("the block under the cursor", () => isPresent(session, `${column} .cal-block.is-current`));
+    await pressKeys(session, ALT, KEYS.down);
+    const moved = await waitFor("the move to be saved", async () => {
+      const task = (await listed(session, "tasks_list")).find((each) => each.id === made.id);
+      return task && task.scheduledStart !== made.scheduledStart ? task : null;
+    });
+    assert.equal(minutes(moved.scheduledStart.slice(11)), start + 15);
+    assert.equal(moved.scheduleFlexibility, "fixed");
+    assert.equal(moved.estimatedMinutes, 30);
+    await session.execute("document.activeElement.blur();");
+    await settle(session, testId("page-calendar"));
+    await picture(rig, "calendar-week-light");
+  });
+
+  it("creates a habit and checks it on Today, where its streak starts", async () => {
+    await openToday(session);
+    await click(session, `${testId("widget-habits")} .tile__open`);
+    await waitForVisiblePages(session, ["habits"]);
+    await loaded(session, "habits");
+    await click(session, testId("habit-new"));
+    await typeInto(session, testId("habit-name"), "Evening walk");
+    await clickText(session, '.habit-editor [role="radio"]', "Evening");
+    await click(session, testId("habit-submit"));
+    await waitFor("the habit's row", () => isPresent(session, testId("habit-row")));
+    assert.equal(await session.execute(`return document.querySelector('${testId("habit-streak")}').textContent;`), "—");
+
+    // On Today the habits widget is made large, which lists each habit with its check.
+    await openToday(session);
+    await click(session, testId("today-customize"));
+    await click(session, `${testId("widget-habits")} .tile__size[title="Large"]`);
+    await clickText(session, `${testId("page-today")} .today-header button`, "Done");
+    await click(session, testId("today-habit-check"));
+    await waitFor("the check on Today", async () => (await session.execute(`return document.querySelector('${testId("today-habit-check")}').getAttribute("aria-pressed");`)) === "true");
+    const [habit] = await waitFor("the check-in to be saved", async () => {
+      const habits = await listed(session, "habits_list");
+      return habits[0]?.entries?.[today] ? habits : null;
+    });
+    assert.equal(habit.entries[today].status, "done");
+    await settle(session, testId("page-today"));
+    await picture(rig, "today-light");
+
+    await click(session, `${testId("widget-habits")} .tile__open`);
+    await waitForVisiblePages(session, ["habits"]);
+    await waitFor("the streak", async () => (await session.execute(`return document.querySelector('${testId("habit-streak")}')?.textContent;`)) === "1 day");
+    await settle(session, testId("page-habits"));
+    await picture(rig, "habits-light");
+  });
+
+  it("paints Today, the week and the habits in the dark theme", async () => {
+    await setTheme(session, true);
+    await settle(session, testId("page-habits"));
+    await picture(rig, "habits-dark");
+    await openToday(session);
+    await settle(session, testId("page-today"));
+    await picture(rig, "today-dark");
+    await openCalendar(session);
+    await settle(session, testId("page-calendar"));
+    await picture(rig, "calendar-week-dark");
+    await setTheme(session, false);
+  });
+
+  it("shows the same zone, block and check-in after a restart", async () => {
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    await waitFor("a page to show", async () => (await session.execute(`return !!document.querySelector('[data-testid^="page-"]');`)));
+    await openToday(session);
+    await waitFor("the habit still checked", async () => (await session.execute(`return document.querySelector('${testId("today-habit-check")}')?.getAttribute("aria-pressed");`)) === "true");
+    await openCalendar(session);
+    await waitFor("the zone and the block", async () =>
+      session.execute(`return document.querySelectorAll('${testId("cal-zone")}').length === 5 && !!document.querySelector('.cal-col[data-date="${today}"] ${testId("cal-block")}');`),
+    );
+    const [block] = (await listed(session, "tasks_list")).filter((task) => task.title === "Write the plan");
+    assert.equal(block.scheduleFlexibility, "fixed");
+    assert.equal((await listed(session, "zones_list")).length, 1);
+  });
+});
