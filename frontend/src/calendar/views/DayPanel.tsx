@@ -40,7 +40,7 @@ export function DayPanel({ date, today, tasks, onClose, onOpenTask }: Props) {
           <div className="eyebrow">{t("calendar:dayPanel.title")}</div>
           <h2 className="cal-side-panel__title">{formatDate(date, { weekday: "long", month: "long", day: "numeric" })}</h2>
         </div>
-        <button type="button" className="button" onClick={onClose}>
+        <button type="button" className="button" data-region onClick={onClose}>
           {t("calendar:dayPanel.close")}
         </button>
       </div>

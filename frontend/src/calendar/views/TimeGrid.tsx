@@ -251,6 +251,19 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
     window.addEventListener("pointerup", up);
   };
 
+  /** Alt with Left or Right moves a date-only task a day; Delete asks to delete it. */
+  const keyOnCard = (event: KeyboardEvent<HTMLElement>, task: Task, date: string) => {
+    const days = event.altKey ? ({ ArrowLeft: -1, ArrowRight: 1 } as Record<string, number>)[event.key] : undefined;
+    if (days) {
+      event.preventDefault();
+      event.stopPropagation();
+      actions.apply(task, { scheduledStart: addDays(date, days) });
+    } else if (event.key === "Delete") {
+      event.preventDefault();
+      actions.askDelete(task);
+    }
+  };
+
   const clickUnlessDragged = (run: () => void) => () => {
     if (suppressClick.current) {
       suppressClick.current = false;
@@ -450,6 +463,7 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
             className="cal-card"
             onPointerDown={(event) => pressCard(event, task)}
             onClick={clickUnlessDragged(() => actions.openTask(task))}
+            onKeyDown={(event) => keyOnCard(event, task, date)}
             onContextMenu={menuHandler(menus, actions, task)}
           >
             <TaskGlyph task={task} size={11} />
@@ -509,12 +523,12 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
 
   return (
     <div className={classNames("cal-grid", `cal-grid--${variant}`, hour.dragging && "is-zooming")}>
-      <div className="cal-grid__head" style={{ gridTemplateColumns: variant === "week" ? columns : undefined }}>
+      <div className="cal-grid__head" data-region style={{ gridTemplateColumns: variant === "week" ? columns : undefined }}>
         {variant === "week" && <span />}
         {header}
       </div>
       {lanes.items.length > 0 && (
-        <div className="cal-banner" style={{ gridTemplateColumns: columns }}>
+        <div className="cal-banner" style={{ gridTemplateColumns: columns }} data-region>
           <span className="cal-banner__label">{t("calendar:page.multi")}</span>
           <div
             className="cal-banner__lanes"
@@ -543,12 +557,12 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
           </div>
         </div>
       )}
-      <div className="cal-allday" style={{ gridTemplateColumns: columns }} data-arrows="horizontal">
+      <div className="cal-allday" style={{ gridTemplateColumns: columns }} data-region data-arrows="horizontal">
         <span className="cal-allday__label" />
         {dates.map(renderAllDay)}
       </div>
       <div className="cal-grid__scroll" ref={setScroller} data-region>
-        <div className="cal-grid__body" style={{ gridTemplateColumns: columns, height: dayHeight }}>
+        <div className="cal-grid__body" style={{ gridTemplateColumns: columns, height: dayHeight }} data-arrows="horizontal">
           <div
             className="cal-hours"
             role="slider"
@@ -576,9 +590,14 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
             return (
               <div
                 key={date}
-                className={classNames("cal-col", date === today && "is-today")}
+                className={classNames(
+                  "cal-col",
+                  date === today && "is-today",
+                  (date === today || (!dates.includes(today) && date === dates[0])) && "is-selected",
+                )}
                 data-date={date}
                 data-testid="cal-column"
+                data-arrow-stop
                 tabIndex={0}
                 role="group"
                 aria-label={t("calendar:page.slot", {

@@ -67,7 +67,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
   const [draft, setDraft] = useState(initial);
   const change = (patch: Partial<Draft>) => setDraft((current) => ({ ...current, ...patch }));
   return (
-    <div className="zone-form" data-testid="zone-form">
+    <div className="zone-form" data-testid="zone-form" data-arrows="vertical">
       <label className="zone-form__field">
         <span className="zone-form__label">{t("calendar:zones.name")}</span>
         <input
@@ -109,7 +109,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
       {!draft.allDay && (
         <div className="zone-form__field">
           <span className="zone-form__label">{t("calendar:zones.timeRange")}</span>
-          <div className="zone-form__times">
+          <div className="zone-form__times" data-arrows="horizontal">
             <TimePicker value={draft.startTime} onChange={(startTime) => change({ startTime: startTime || "09:00" })} clearable={false} />
             <span>{t("calendar:zones.to")}</span>
             <TimePicker value={draft.endTime} onChange={(endTime) => change({ endTime: endTime || "17:00" })} clearable={false} />
@@ -148,7 +148,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
           ariaLabel={t(draft.blocksAutoPlacement ? "calendar:zones.allowTasks" : "calendar:zones.blockTasks")}
         />
       </div>
-      <div className="zone-form__actions">
+      <div className="zone-form__actions" data-arrows="horizontal">
         <button type="button" className="button" onClick={onCancel}>
           {t("calendar:zones.cancel")}
         </button>
@@ -184,7 +184,7 @@ export function ZonesPanel({ zones, onClose }: { zones: Zone[]; onClose(): void 
           <div className="eyebrow">{t("calendar:zones.eyebrow")}</div>
           <h2 className="cal-side-panel__title">{t("calendar:zones.title")}</h2>
         </div>
-        <div className="cal-side-panel__actions">
+        <div className="cal-side-panel__actions" data-region data-arrows="horizontal">
           {editing === null && (
             <button type="button" className="button" data-testid="zones-add" onClick={() => setEditing("new")}>
               {t("calendar:zones.add")}
@@ -196,7 +196,7 @@ export function ZonesPanel({ zones, onClose }: { zones: Zone[]; onClose(): void 
         </div>
       </div>
       {zones.length === 0 && editing === null && (
-        <div className="cal-side-panel__empty">
+        <div className="cal-side-panel__empty" data-region>
           <strong>{t("calendar:zones.emptyTitle")}</strong>
           <span>{t("calendar:zones.emptyBody")}</span>
           <button type="button" className="button button--primary" onClick={() => setEditing("new")}>
@@ -209,7 +209,7 @@ export function ZonesPanel({ zones, onClose }: { zones: Zone[]; onClose(): void 
           editing === zone.id ? (
             <ZoneForm key={zone.id} initial={zone} onCancel={() => setEditing(null)} onSave={save} />
           ) : (
-            <div key={zone.id} className="zone-card" data-testid="zone-card">
+            <div key={zone.id} className="zone-card" data-testid="zone-card" data-arrows="horizontal">
               <span className={classNames("zone-card__stripe", `cal-zone--${zone.color}`)} />
               <div className="zone-card__body">
                 <div className="zone-card__top">

@@ -13,7 +13,7 @@ export function HabitDayStrip({ date, today, heading }: { date: string; today: s
   const kept = due.filter((habit) => isDoneOn(habit, date)).length;
   const title = heading ?? t(date === today ? "calendar:habitStrip.today" : "calendar:habitStrip.other");
   return (
-    <section className="habit-strip" aria-label={title}>
+    <section className="habit-strip" aria-label={title} data-region data-arrows="vertical">
       <div className="habit-strip__head">
         <span className="habit-strip__title">
           {title}

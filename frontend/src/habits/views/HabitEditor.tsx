@@ -87,155 +87,157 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
           ×
         </button>
       </div>
-      <label className="habit-editor__field">
-        <span className="habit-editor__label">{t("habits:editor.name")}</span>
-        <input
-          className="input"
-          autoFocus
-          value={title}
-          placeholder={t("habits:editor.namePlaceholder")}
-          data-testid="habit-name"
-          onChange={(event) => setTitle(event.target.value)}
-          onKeyDown={(event) => {
-            if (event.key === "Enter") submit();
-          }}
-        />
-      </label>
-      <div className="habit-editor__field">
-        <span className="habit-editor__label">{t("habits:editor.schedule")}</span>
-        <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.schedule")} data-arrows="horizontal">
-          {(
-            [
-              ["daily", "habits:editor.everyDay"],
-              ["weekdays", "habits:editor.pickDays"],
-              ["perWeek", "habits:editor.perWeek"],
-            ] as const
-          ).map(([value, key]) => (
-            <button
-              key={value}
-              type="button"
-              role="radio"
-              aria-checked={kind === value}
-              className={classNames("choice", kind === value && "is-on")}
-              onClick={() => setKind(value)}
-            >
-              {t(key)}
-            </button>
-          ))}
-        </div>
-        {kind === "weekdays" && (
-          <div className="habit-editor__days" data-arrows="horizontal">
-            {WEEKDAYS_IN_ORDER.map((day) => {
-              const on = weekdays.includes(day);
-              return (
-                <button
-                  key={day}
-                  type="button"
-                  aria-pressed={on}
-                  aria-label={weekdayName(day, "long")}
-                  className={classNames("day-dot", on && "is-on")}
-                  onClick={() => setWeekdays(on ? weekdays.filter((d) => d !== day) : [...weekdays, day])}
-                >
-                  {weekdayName(day, "short").charAt(0)}
-                </button>
-              );
-            })}
-          </div>
-        )}
-        {kind === "perWeek" && (
-          <div className="habit-editor__days" data-arrows="horizontal">
-            {[1, 2, 3, 4, 5, 6, 7].map((count) => (
+      <div className="habit-editor__body" data-region data-arrows="vertical">
+        <label className="habit-editor__field">
+          <span className="habit-editor__label">{t("habits:editor.name")}</span>
+          <input
+            className="input"
+            autoFocus
+            value={title}
+            placeholder={t("habits:editor.namePlaceholder")}
+            data-testid="habit-name"
+            onChange={(event) => setTitle(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") submit();
+            }}
+          />
+        </label>
+        <div className="habit-editor__field">
+          <span className="habit-editor__label">{t("habits:editor.schedule")}</span>
+          <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.schedule")} data-arrows="horizontal">
+            {(
+              [
+                ["daily", "habits:editor.everyDay"],
+                ["weekdays", "habits:editor.pickDays"],
+                ["perWeek", "habits:editor.perWeek"],
+              ] as const
+            ).map(([value, key]) => (
               <button
-                key={count}
+                key={value}
                 type="button"
-                aria-pressed={weeklyTarget === count}
-                className={classNames("day-dot", weeklyTarget === count && "is-on")}
-                onClick={() => setWeeklyTarget(count)}
+                role="radio"
+                aria-checked={kind === value}
+                className={classNames("choice", kind === value && "is-on")}
+                onClick={() => setKind(value)}
               >
-                {count}
+                {t(key)}
               </button>
             ))}
-            <span className="habit-editor__suffix">{t("habits:editor.perWeekUnit")}</span>
+          </div>
+          {kind === "weekdays" && (
+            <div className="habit-editor__days" data-arrows="horizontal">
+              {WEEKDAYS_IN_ORDER.map((day) => {
+                const on = weekdays.includes(day);
+                return (
+                  <button
+                    key={day}
+                    type="button"
+                    aria-pressed={on}
+                    aria-label={weekdayName(day, "long")}
+                    className={classNames("day-dot", on && "is-on")}
+                    onClick={() => setWeekdays(on ? weekdays.filter((d) => d !== day) : [...weekdays, day])}
+                  >
+                    {weekdayName(day, "short").charAt(0)}
+                  </button>
+                );
+              })}
+            </div>
+          )}
+          {kind === "perWeek" && (
+            <div className="habit-editor__days" data-arrows="horizontal">
+              {[1, 2, 3, 4, 5, 6, 7].map((count) => (
+                <button
+                  key={count}
+                  type="button"
+                  aria-pressed={weeklyTarget === count}
+                  className={classNames("day-dot", weeklyTarget === count && "is-on")}
+                  onClick={() => setWeeklyTarget(count)}
+                >
+                  {count}
+                </button>
+              ))}
+              <span className="habit-editor__suffix">{t("habits:editor.perWeekUnit")}</span>
+            </div>
+          )}
+        </div>
+        <div className="habit-editor__row">
+          <span className="habit-editor__label">
+            {t("habits:editor.trackAmount")}
+            <small>{t("habits:editor.trackHint")}</small>
+          </span>
+          <Toggle value={quantity} onChange={setQuantity} ariaLabel={t("habits:editor.trackAmount")} />
+        </div>
+        {quantity && (
+          <div className="habit-editor__amount" data-arrows="horizontal">
+            <label className="habit-editor__field">
+              <span className="habit-editor__label">{t("habits:editor.target")}</span>
+              <input
+                className="input habit-editor__target"
+                inputMode="decimal"
+                value={target}
+                onChange={(event) => setTarget(event.target.value.replace(/[^\d.]/g, ""))}
+                onKeyDown={(event) => {
+                  if (event.key === "ArrowUp" || event.key === "ArrowDown") {
+                    event.preventDefault();
+                    setTarget(String(Math.min(100_000, Math.max(1, targetValue + (event.key === "ArrowUp" ? 1 : -1)))));
+                  }
+                }}
+              />
+            </label>
+            <div className="habit-editor__field">
+              <span className="habit-editor__label">{t("habits:editor.unit")}</span>
+              <Select
+                value={unit}
+                onChange={setUnit}
+                options={units.map((value) => ({ value, label: value }))}
+                onCreateOption={setUnit}
+                createLabel={t("habits:editor.customUnit")}
+              />
+            </div>
           </div>
         )}
-      </div>
-      <div className="habit-editor__row">
-        <span className="habit-editor__label">
-          {t("habits:editor.trackAmount")}
-          <small>{t("habits:editor.trackHint")}</small>
-        </span>
-        <Toggle value={quantity} onChange={setQuantity} ariaLabel={t("habits:editor.trackAmount")} />
-      </div>
-      {quantity && (
-        <div className="habit-editor__amount">
-          <label className="habit-editor__field">
-            <span className="habit-editor__label">{t("habits:editor.target")}</span>
-            <input
-              className="input habit-editor__target"
-              inputMode="decimal"
-              value={target}
-              onChange={(event) => setTarget(event.target.value.replace(/[^\d.]/g, ""))}
-              onKeyDown={(event) => {
-                if (event.key === "ArrowUp" || event.key === "ArrowDown") {
-                  event.preventDefault();
-                  setTarget(String(Math.min(100_000, Math.max(1, targetValue + (event.key === "ArrowUp" ? 1 : -1)))));
-                }
-              }}
-            />
-          </label>
-          <div className="habit-editor__field">
-            <span className="habit-editor__label">{t("habits:editor.unit")}</span>
-            <Select
-              value={unit}
-              onChange={setUnit}
-              options={units.map((value) => ({ value, label: value }))}
-              onCreateOption={setUnit}
-              createLabel={t("habits:editor.customUnit")}
-            />
+        <div className="habit-editor__field">
+          <span className="habit-editor__label">{t("habits:editor.timeOfDay")}</span>
+          <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.timeOfDay")} data-arrows="horizontal">
+            {TIMES_OF_DAY.map((value) => (
+              <button
+                key={value}
+                type="button"
+                role="radio"
+                aria-checked={timeOfDay === value}
+                className={classNames("choice", timeOfDay === value && "is-on")}
+                onClick={() => setTimeOfDay(value)}
+              >
+                {timeOfDayLabel(value)}
+              </button>
+            ))}
           </div>
         </div>
-      )}
-      <div className="habit-editor__field">
-        <span className="habit-editor__label">{t("habits:editor.timeOfDay")}</span>
-        <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.timeOfDay")} data-arrows="horizontal">
-          {TIMES_OF_DAY.map((value) => (
-            <button
-              key={value}
-              type="button"
-              role="radio"
-              aria-checked={timeOfDay === value}
-              className={classNames("choice", timeOfDay === value && "is-on")}
-              onClick={() => setTimeOfDay(value)}
-            >
-              {timeOfDayLabel(value)}
-            </button>
-          ))}
+        <div className="habit-editor__row">
+          <span className="habit-editor__label">{t("habits:editor.reminder")}</span>
+          <span className="habit-editor__reminder" data-arrows="horizontal">
+            <input
+              type="time"
+              className="input"
+              aria-label={t("habits:editor.reminderTime")}
+              value={reminderTime}
+              disabled={!reminderOn}
+              onChange={(event) => setReminderTime(event.target.value || "21:30")}
+            />
+            <Toggle value={reminderOn} onChange={setReminderOn} ariaLabel={t("habits:editor.reminder")} />
+          </span>
         </div>
-      </div>
-      <div className="habit-editor__row">
-        <span className="habit-editor__label">{t("habits:editor.reminder")}</span>
-        <span className="habit-editor__reminder">
-          <input
-            type="time"
-            className="input"
-            aria-label={t("habits:editor.reminderTime")}
-            value={reminderTime}
-            disabled={!reminderOn}
-            onChange={(event) => setReminderTime(event.target.value || "21:30")}
-          />
-          <Toggle value={reminderOn} onChange={setReminderOn} ariaLabel={t("habits:editor.reminder")} />
-        </span>
-      </div>
-      <p className="habit-editor__summary">
-        {t("habits:editor.summary", { name: trimmed || t("habits:editor.thisHabit"), when, part, amount })}
-      </p>
-      <div className="habit-editor__actions">
-        <button type="button" className="button" onClick={onClose}>
-          {t("habits:editor.cancel")}
-        </button>
-        <button type="button" className="button button--primary" data-testid="habit-submit" disabled={!canSave} onClick={submit}>
-          {t(habit ? "habits:editor.save" : "habits:editor.create")}
-        </button>
+        <p className="habit-editor__summary">
+          {t("habits:editor.summary", { name: trimmed || t("habits:editor.thisHabit"), when, part, amount })}
+        </p>
+        <div className="habit-editor__actions" data-arrows="horizontal">
+          <button type="button" className="button" onClick={onClose}>
+            {t("habits:editor.cancel")}
+          </button>
+          <button type="button" className="button button--primary" data-testid="habit-submit" disabled={!canSave} onClick={submit}>
+            {t(habit ? "habits:editor.save" : "habits:editor.create")}
+          </button>
+        </div>
       </div>
     </Dialog>
   );

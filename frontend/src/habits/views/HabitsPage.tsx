@@ -255,7 +255,7 @@ function HabitDetail({
     [t("habits:detail.totalKept"), String(totalKept)],
   ];
   return (
-    <div className="habit-detail" data-testid="habit-detail">
+    <div className="habit-detail" data-testid="habit-detail" data-region data-arrows="vertical">
       <button type="button" className="text-link habit-detail__back" onClick={onBack}>
         ← {t("habits:detail.back")}
       </button>
