@@ -2,13 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 #include "http/client.hpp"
 #include "http/status_text.hpp"
 #include "text/utf8.hpp"
 
 namespace changelog {
 
-std::string_view release_location() { return ZINTRA_RELEASE_LOCATION; }
+std::string_view release_location()
+{
+    // A test rig serves its own releases; the environment names where.
+    if (const char* configured = std::getenv("ZINTRA_RELEASE_LOCATION"); configured && *configured)
+        return configured;
+    return ZINTRA_RELEASE_LOCATION;
+}
 
 FetchSettings default_fetch_settings() { return {fmt::format("{}/changelog.json", release_location())}; }
 

@@ -11,7 +11,8 @@
 
 namespace changelog {
 
-// The maker's release location (a build setting), without a trailing slash.
+// The maker's release location (a build setting, or ZINTRA_RELEASE_LOCATION when set),
+// without a trailing slash.
 std::string_view release_location();
 
 struct FetchSettings {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "changelog/changelog.hpp"
 #include "fake_backend/fake_backend.hpp"
 
@@ -86,6 +88,16 @@ TEST(ChangelogLocation, IsAnHttpsAddressOfTheReleaseLocation)
 {
     EXPECT_TRUE(changelog::release_location().starts_with("https://"));
     EXPECT_TRUE(changelog::default_fetch_settings().url.ends_with("/changelog.json"));
+}
+
+TEST(ChangelogLocation, TheEnvironmentCanNameAnotherLocation)
+{
+    ::setenv("ZINTRA_RELEASE_LOCATION", "http://127.0.0.1:9/releases", 1);
+    EXPECT_EQ(changelog::release_location(), "http://127.0.0.1:9/releases");
+    EXPECT_EQ(changelog::default_fetch_settings().url, "http://127.0.0.1:9/releases/changelog.json");
+    ::setenv("ZINTRA_RELEASE_LOCATION", "", 1);
+    EXPECT_TRUE(changelog::release_location().starts_with("https://"));
+    ::unsetenv("ZINTRA_RELEASE_LOCATION");
 }
 
 }  // namespace

@@ -6,12 +6,21 @@ import { click, isPresent, testId, typeInto } from "./page.mjs";
 
 export const PASSWORD = "correct horse battery";
 
-/** The program, restartable on one HOME, pointed at one fake backend. */
-export async function startRig(accounts = []) {
+// A finished getting-started tour, so that a first sign-in goes straight to the workspace.
+const TOUR_TAKEN = JSON.stringify({ completedVersion: 1, answers: { workKind: null, watch: [] } });
+
+const MARK_TOUR_TAKEN = "if (!localStorage.getItem('zintra.onboarding')) localStorage.setItem('zintra.onboarding', arguments[0]);";
+
+/**
+ * The program, restartable on one HOME, pointed at one fake backend. `firstRun` keeps
+ * the tour a new user sees; `env` adds to the program's environment.
+ */
+export async function startRig(accounts = [], { firstRun = false, env = {} } = {}) {
   const backend = await startFakeBackend(accounts);
   const x = await startXServer();
   const home = temporaryEnvironment(x.display);
   home.env.ZINTRA_BACKEND_URL = backend.url;
+  Object.assign(home.env, env);
   const driver = await startDriver(home.env);
   const rig = {
     home,
@@ -20,6 +29,7 @@ export async function startRig(accounts = []) {
     async start() {
       rig.session = await openSession(driver);
       await waitFor("the front end to mount", () => frontEndMounted(rig.session));
+      if (!firstRun) await rig.session.execute(MARK_TOUR_TAKEN, [TOUR_TAKEN]);
       return rig.session;
     },
     async restart() {

@@ -103,6 +103,8 @@ describe("the shell by keyboard", () => {
     await pressKeys(session, KEYS.enter);
     await waitFor("the settings to open on Appearance", async () => (await focusedElement(session)) === "settings-nav-ui");
     await pressKeys(session, KEYS.down);
+    assert.equal(await focusedElement(session), "settings-nav-notifications");
+    await pressKeys(session, KEYS.end);
     assert.equal(await focusedElement(session), "settings-nav-account");
     await pressKeys(session, KEYS.enter);
     await waitFor("the account section", () => isPresent(session, testId("settings-account")));

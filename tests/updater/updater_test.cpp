@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "fake_backend/fake_backend.hpp"
 #include "platform/updater/updater.hpp"
 #include "signing_key.hpp"
@@ -100,6 +102,23 @@ TEST_F(UpdaterTest, UnreachableEndpointAndMissingKeyAreErrors)
     auto refused = platform::Updater(unconfigured).check();
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "updates are not configured for this build");
+}
+
+// This test build carries no key of its own, so the environment may supply one.
+TEST_F(UpdaterTest, ABuildWithoutAKeyTakesTheEnvironmentsKey)
+{
+    ::unsetenv("ZINTRA_UPDATER_PUBKEY");
+    EXPECT_EQ(platform::default_updater_settings("https://example.test", "0.31.0").pubkey, "");
+    ::setenv("ZINTRA_UPDATER_PUBKEY", maker.encoded_public_key().c_str(), 1);
+    auto settings = platform::default_updater_settings(backend.base_url(), "0.31.0");
+    ::unsetenv("ZINTRA_UPDATER_PUBKEY");
+    EXPECT_EQ(settings.endpoints, std::vector<std::string>{backend.base_url() + "/latest.json"});
+    publish("0.32.0", "pkg", maker.sign("pkg"));
+    settings.endpoints = {endpoint};
+    platform::Updater updater(settings);
+    ASSERT_TRUE(updater.check());
+    auto install = updater.download_and_install();
+    EXPECT_EQ(install.error(), platform::install_not_supported);
 }
 
 }  // namespace

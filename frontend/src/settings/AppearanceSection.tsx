@@ -20,6 +20,8 @@ import {
 } from "../appearance/theme";
 import { classNames } from "../widgets/classNames";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
+import { CURRENCIES, currencyCell, setCurrency, type CurrencyCode } from "./currency";
+import { Row } from "./SettingsParts";
 
 /** Follows the "dark" class of the document, whoever sets it. */
 function useAppliedTheme(): Theme {
@@ -63,18 +65,6 @@ function SwatchChip({
       </span>
       <span className="swatch-chip__name">{name}</span>
     </button>
-  );
-}
-
-function Row({ label, hint, children }: { label: string; hint?: string; children: React.ReactNode }) {
-  return (
-    <div className="settings-row">
-      <div className="settings-row__text">
-        <div className="settings-row__label">{label}</div>
-        {hint && <div className="settings-row__hint">{hint}</div>}
-      </div>
-      <div className="settings-row__control">{children}</div>
-    </div>
   );
 }
 
@@ -223,6 +213,25 @@ export function AppearanceSection() {
             {t("settings:uisection.languageLoadFailed")}
           </div>
         )}
+      </Row>
+      <h3 className="settings-subhead">{t("settings:uisection.currency")}</h3>
+      <Row label={t("settings:uisection.displayCurrency")}>
+        <select
+          className="input select-native"
+          data-testid="currency-select"
+          aria-label={t("settings:uisection.displayCurrency")}
+          value={currencyCell.read()}
+          onChange={(e) => {
+            setCurrency(e.target.value as CurrencyCode);
+            rerender();
+          }}
+        >
+          {CURRENCIES.map((currency) => (
+            <option key={currency.code} value={currency.code}>
+              {tOr(`settings:currency.${currency.code}`, currency.label)}
+            </option>
+          ))}
+        </select>
       </Row>
     </div>
   );

@@ -2,8 +2,16 @@ import { useEffect, useRef } from "react";
 import { t, tOr } from "../appearance/i18n";
 import { Icon } from "../widgets/icons";
 import { classNames } from "../widgets/classNames";
+import { GettingStartedSection } from "../onboarding/GettingStartedSection";
+import { AppUpdatesSection } from "../updates/AppUpdatesSection";
 import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";
+import { CategoriesSection } from "./CategoriesSection";
+import { DeveloperSection } from "./developer/DeveloperSection";
+import { MemorySection } from "./MemorySection";
+import { NotificationsSection } from "./NotificationsSection";
+import { SchedulingSection } from "./SchedulingSection";
+import "./settings.css";
 
 const GROUPS = ["personal", "advanced", "account", "business"] as const;
 
@@ -11,13 +19,29 @@ interface Section {
   id: string;
   group: (typeof GROUPS)[number];
   icon: string;
-  render: () => JSX.Element;
+  render: (categoryIntent?: string) => JSX.Element;
 }
 
 /** Sections of this build; others join the list as they are built. */
 const SECTIONS: Section[] = [
+  { id: "start", group: "personal", icon: "start", render: () => <GettingStartedSection /> },
   { id: "ui", group: "personal", icon: "settings", render: () => <AppearanceSection /> },
-  { id: "account", group: "account", icon: "account", render: () => <AccountSection /> },
+  { id: "notifications", group: "personal", icon: "bell", render: () => <NotificationsSection /> },
+  { id: "scheduling", group: "personal", icon: "calendar", render: () => <SchedulingSection /> },
+  { id: "categories", group: "personal", icon: "tag", render: (intent) => <CategoriesSection intent={intent} /> },
+  { id: "profile", group: "personal", icon: "memory", render: () => <MemorySection /> },
+  { id: "developer", group: "advanced", icon: "code", render: () => <DeveloperSection /> },
+  {
+    id: "account",
+    group: "account",
+    icon: "account",
+    render: () => (
+      <>
+        <AccountSection />
+        <AppUpdatesSection />
+      </>
+    ),
+  },
 ];
 
 interface Props {
@@ -26,7 +50,7 @@ interface Props {
   categoryIntent?: string;
 }
 
-export default function SettingsPanel({ section, onSection }: Props) {
+export default function SettingsPanel({ section, onSection, categoryIntent }: Props) {
   const active = SECTIONS.find((entry) => entry.id === section) ?? SECTIONS[0];
   const navRef = useRef<HTMLElement>(null);
   // The panel arrives after its dialog opened: take the focus from the dialog's frame.
@@ -65,7 +89,7 @@ export default function SettingsPanel({ section, onSection }: Props) {
       <div className="settings-panel__body" data-region data-arrows="vertical">
         <h2 className="settings-panel__title">{tOr(`settings:nav.${active.id}.title`, t("common:settingsmodal.settings"))}</h2>
         <p className="settings-panel__desc">{tOr(`settings:nav.${active.id}.desc`, "")}</p>
-        <div className="settings-panel__scroll">{active.render()}</div>
+        <div className="settings-panel__scroll">{active.render(categoryIntent)}</div>
       </div>
     </div>
   );

@@ -24,10 +24,14 @@ import { useModuleStore } from "../storage/moduleStore";
 import { startPopUpWatcher } from "../notifications/notifications";
 import { startDeadlineScheduler } from "../tasks/deadlineScheduler";
 import { startOverlayHealing } from "../tasks/overlays";
+import { openTour, readOnboarding, tourIsDue } from "../onboarding/onboarding";
+import { TourOverlay } from "../onboarding/TourOverlay";
+import { UpdateBanner } from "../updates/UpdateBanner";
+import { startBackgroundUpdateChecks } from "../updates/updateStore";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Dialog } from "../widgets/Dialog";
 import { DragProvider } from "./DragController";
-import { closeSearch, closeSettings, openSearch, openSettings, searchOverlay, settingsOverlay } from "./overlays";
+import { closeSearch, closeSettings, onboardingOverlay, openSearch, openSettings, searchOverlay, settingsOverlay } from "./overlays";
 import { isPageKind, type PageKind } from "./pageKinds";
 import { PaneGrid } from "./PaneGrid";
 import { useSessionGate } from "./session";
@@ -94,6 +98,7 @@ interface PendingGuard {
 function useSignedInJobs(): void {
   useEffect(() => {
     const stops = [startDeadlineScheduler(), startPopUpWatcher(), startOverlayHealing()];
+    if (tourIsDue(readOnboarding())) openTour();
     return () => stops.forEach((stop) => stop());
   }, []);
 }
@@ -109,6 +114,7 @@ function Frame({ userKey }: { userKey: string }) {
   const [hintSeen, setHintSeen] = useState(() => hintSeenCell.read());
   const settings = useModuleStore(settingsOverlay);
   const searchOpen = useModuleStore(searchOverlay);
+  const tourOpen = useModuleStore(onboardingOverlay);
   const mounted = useRef(new Set<string>());
   mounted.current.add(workspace.activeId);
 
@@ -255,6 +261,7 @@ function Frame({ userKey }: { userKey: string }) {
             </button>
           </div>
         )}
+        <UpdateBanner />
         {searchOpen && (
           <Dialog label={t("common:searchmodal.search")} onClose={closeSearch} placement="top" className="search-dialog">
             <Suspense fallback={null}>
@@ -292,6 +299,7 @@ function Frame({ userKey }: { userKey: string }) {
             </Suspense>
           </Dialog>
         )}
+        {tourOpen && <TourOverlay />}
         <ConfirmDialog
           open={guard !== null}
           title={t("common:terminals.closeTerminal", { count: guard?.count ?? 1 })}
@@ -312,11 +320,13 @@ function Frame({ userKey }: { userKey: string }) {
 export default function App() {
   const { state, status, expired, recheck } = useSessionGate();
   useMainWindowFocus();
+  useEffect(() => startBackgroundUpdateChecks(), []);
   useEffect(() => {
     // Overlays belong to the workspace; the next sign-in starts without them.
     if (state !== "signed-out") return;
     closeSettings();
     closeSearch();
+    onboardingOverlay.set(false);
   }, [state]);
   return (
     <div className="app-root" data-testid="zintra-root" data-session={state}>
@@ -325,7 +335,12 @@ export default function App() {
       ) : (
         <>
           <PlainTitleBar busy={state === "checking"} />
-          {state === "signed-out" && <SignInGate sessionExpired={expired} onSignedIn={() => void recheck()} />}
+          {state === "signed-out" && (
+            <>
+              <SignInGate sessionExpired={expired} onSignedIn={() => void recheck()} />
+              <UpdateBanner />
+            </>
+          )}
         </>
       )}
     </div>

@@ -11,7 +11,7 @@ const placeholder: PageModule = () => import("../pages/PagePlaceholder");
 /** Pages that other parts of the product fill in replace their entry here. */
 const MODULES: Record<PageKind, PageModule> = {
   today: () => import("../today/views/TodayPage"),
-  hub: placeholder,
+  hub: () => import("../hub/HubPage"),
   calendar: () => import("../calendar/views/CalendarPage"),
   companion: placeholder,
   tasks: () => import("../tasks/views/TasksPage"),

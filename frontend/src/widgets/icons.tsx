@@ -158,6 +158,14 @@ const SHELL_GLYPHS: Record<string, ReactNode> = {
   expand: <path d="M14 4.5h5.5V10M10 19.5H4.5V14M19.5 4.5 14 10M4.5 19.5 10 14" />,
   restore: <path d="M10 4.5V10H4.5M14 19.5V14h5.5M4.5 4.5 10 10M19.5 19.5 14 14" />,
   chevron: <path d="m8 10 4 4 4-4" />,
+  // The settings sections' own.
+  start: <path d="M12 3.5 14.2 9.8 20.5 12l-6.3 2.2L12 20.5l-2.2-6.3L3.5 12l6.3-2.2Z" />,
+  bell: <path d="M6.5 16.5V11a5.5 5.5 0 0 1 11 0v5.5l1.5 2h-14ZM10 20.5a2 2 0 0 0 4 0" />,
+  tag: <path d="M4 12.5V5a1 1 0 0 1 1-1h7.5L20 11.5 12.5 19Zm4.5-4h.01" />,
+  memory: (
+    <path d="M9 4.5a3 3 0 0 0-3 3 3 3 0 0 0-1.5 5.4A3.5 3.5 0 0 0 9 19.5h.5V4.5Zm6 0a3 3 0 0 1 3 3 3 3 0 0 1 1.5 5.4 3.5 3.5 0 0 1-4.5 6.6h-.5V4.5Z" />
+  ),
+  code: <path d="m8.5 7.5-5 4.5 5 4.5M15.5 7.5l5 4.5-5 4.5M13.5 5l-3 14" />,
 };
 
 export type IconName = keyof typeof SHELL_GLYPHS;
@@ -290,4 +298,4 @@ export const SlidersIcon = smallIcon(<path d="M4 7h9M17 7h3M4 17h3M11 17h9M15 5v
 export const StatusIcon = smallIcon(<circle cx="12" cy="12" r="7" />);
 export const TrashIcon = smallIcon(<path d="M4.5 7h15M9.5 7V4.5h5V7M6.5 7l1 12.5h9l1-12.5M10 11v5M14 11v5" />);
 export const FolderIcon = smallIcon(SHELL_GLYPHS.folders);
-export const BellIcon = smallIcon(<path d="M6.5 16.5V11a5.5 5.5 0 0 1 11 0v5.5l1.5 2h-14ZM10 20.5a2 2 0 0 0 4 0" />);
+export const BellIcon = smallIcon(SHELL_GLYPHS.bell);

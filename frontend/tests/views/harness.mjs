@@ -145,6 +145,11 @@ function fakeBridge(label) {
 export async function openPage(url, { label = "main", signedIn = false, locale = "en-US", hash = "" } = {}) {
   const { context, close } = await launchProfile(locale);
   await context.addInitScript(fakeBridge, label);
+  // These views are a returning user's: the getting-started tour has been taken.
+  await context.addInitScript(() => {
+    if (localStorage.getItem("zintra.onboarding") === null)
+      localStorage.setItem("zintra.onboarding", JSON.stringify({ completedVersion: 1, answers: { workKind: null, watch: [] } }));
+  });
   if (signedIn) {
     await context.addInitScript(() => {
       if (localStorage.getItem("__fake.signedIn") === null) localStorage.setItem("__fake.signedIn", "true");

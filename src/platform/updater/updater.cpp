@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cstdlib>
+
 #include "http/client.hpp"
 #include "http/status_text.hpp"
 #include "platform/updater/minisign.hpp"
@@ -13,6 +15,10 @@ UpdaterSettings default_updater_settings(std::string release_location, std::stri
     UpdaterSettings settings;
     settings.endpoints = {release_location + "/latest.json"};
     settings.pubkey = ZINTRA_UPDATER_PUBKEY;
+    // Only a build without a key of its own takes one from the environment (a test rig
+    // signing its own releases): a configured key is never replaced.
+    if (const char* configured = std::getenv("ZINTRA_UPDATER_PUBKEY"); settings.pubkey.empty() && configured)
+        settings.pubkey = configured;
     settings.current_version = std::move(current_version);
     return settings;
 }

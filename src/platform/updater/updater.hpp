@@ -25,7 +25,8 @@ struct UpdaterSettings {
     std::size_t max_package_bytes = 512 * 1024 * 1024;
 };
 
-// The build's settings: the release location's latest.json and the configured key.
+// The build's settings: the release location's latest.json and the configured key (a
+// build without one reads ZINTRA_UPDATER_PUBKEY).
 UpdaterSettings default_updater_settings(std::string release_location, std::string current_version);
 
 struct UpdateOffer {

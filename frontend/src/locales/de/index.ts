@@ -203,7 +203,15 @@ const de: ResourceTree = {
   settings: {
     navGroup: { personal: "Persönlich", advanced: "Erweitert", account: "Konto", business: "Geschäftlich" },
     nav: {
+      start: { title: "Erste Schritte", desc: "Eine Tour durch die App" },
       ui: { title: "Darstellung", desc: "Thema, Textgröße, Farbe" },
+      notifications: { title: "Benachrichtigungen", desc: "Wann Zintra dich unterbricht" },
+      focus: { title: "Fokus", desc: "Geschützte Sitzungen und Anstöße" },
+      scheduling: { title: "Planung", desc: "Wann Zintra Arbeit einplanen darf" },
+      categories: { title: "Kategorien", desc: "Farben und Symbole für Aufgaben" },
+      voice: { title: "Sprache & Diktat", desc: "Zwei Tastenkürzel: mit Zintra sprechen oder per Stimme tippen" },
+      profile: { title: "Gedächtnis", desc: "Was Zintra über dich weiß" },
+      developer: { title: "Entwickler", desc: "Agenten Zugriff auf deinen Arbeitsbereich und diesen Computer geben" },
       account: { title: "Konto", desc: "Anmeldung, Tarif und Updates" },
     },
     accountsection: {
@@ -276,6 +284,8 @@ const de: ResourceTree = {
       tintsBackgroundsAndCards: "Färbt Hintergründe und Karten.",
       language: "Sprache",
       displayLanguage: "Anzeigesprache",
+      currency: "Währung",
+      displayCurrency: "Anzeigewährung",
     },
     fontSize: { small: "Klein", medium: "Mittel", large: "Groß", xlarge: "Sehr groß" },
     palette: {

@@ -202,7 +202,15 @@ const es: ResourceTree = {
   settings: {
     navGroup: { personal: "Personal", advanced: "Avanzado", account: "Cuenta", business: "Empresa" },
     nav: {
+      start: { title: "Primeros pasos", desc: "Un recorrido por la app" },
       ui: { title: "Apariencia", desc: "Tema, tamaño del texto, color" },
+      notifications: { title: "Notificaciones", desc: "Cuándo te interrumpe Zintra" },
+      focus: { title: "Enfoque", desc: "Sesiones protegidas y avisos" },
+      scheduling: { title: "Planificación", desc: "Cuándo puede Zintra reservar trabajo" },
+      categories: { title: "Categorías", desc: "Colores e iconos para tareas" },
+      voice: { title: "Voz y dictado", desc: "Dos atajos: hablar con Zintra o escribir con la voz" },
+      profile: { title: "Memoria", desc: "Lo que Zintra sabe de ti" },
+      developer: { title: "Desarrollador", desc: "Deja que los agentes lleguen a tu espacio y a este ordenador" },
       account: { title: "Cuenta", desc: "Sesión, plan y actualizaciones" },
     },
     accountsection: {
@@ -273,6 +281,8 @@ const es: ResourceTree = {
       tintsBackgroundsAndCards: "Tiñe fondos y tarjetas.",
       language: "Idioma",
       displayLanguage: "Idioma de la interfaz",
+      currency: "Moneda",
+      displayCurrency: "Moneda de visualización",
     },
     fontSize: { small: "Pequeño", medium: "Mediano", large: "Grande", xlarge: "Muy grande" },
     palette: {

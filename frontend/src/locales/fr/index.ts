@@ -203,7 +203,15 @@ const fr: ResourceTree = {
   settings: {
     navGroup: { personal: "Personnel", advanced: "Avancé", account: "Compte", business: "Entreprise" },
     nav: {
+      start: { title: "Premiers pas", desc: "Une visite de l'app" },
       ui: { title: "Apparence", desc: "Thème, taille du texte, couleur" },
+      notifications: { title: "Notifications", desc: "Quand Zintra vous interrompt" },
+      focus: { title: "Concentration", desc: "Sessions protégées et rappels" },
+      scheduling: { title: "Planification", desc: "Quand Zintra peut réserver du travail" },
+      categories: { title: "Catégories", desc: "Couleurs et icônes des tâches" },
+      voice: { title: "Voix et dictée", desc: "Deux raccourcis : parler à Zintra ou écrire à la voix" },
+      profile: { title: "Mémoire", desc: "Ce que Zintra sait de vous" },
+      developer: { title: "Développeur", desc: "Laisser des agents accéder à votre espace et à cet ordinateur" },
       account: { title: "Compte", desc: "Connexion, offre et mises à jour" },
     },
     accountsection: {
@@ -276,6 +284,8 @@ const fr: ResourceTree = {
       tintsBackgroundsAndCards: "Teinte les fonds et les cartes.",
       language: "Langue",
       displayLanguage: "Langue d'affichage",
+      currency: "Devise",
+      displayCurrency: "Devise d'affichage",
     },
     fontSize: { small: "Petite", medium: "Moyenne", large: "Grande", xlarge: "Très grande" },
     palette: {

@@ -201,7 +201,15 @@ const it: ResourceTree = {
   settings: {
     navGroup: { personal: "Personale", advanced: "Avanzate", account: "Account", business: "Azienda" },
     nav: {
+      start: { title: "Per iniziare", desc: "Un giro dell'app" },
       ui: { title: "Aspetto", desc: "Tema, dimensione del testo, colore" },
+      notifications: { title: "Notifiche", desc: "Quando Zintra ti interrompe" },
+      focus: { title: "Concentrazione", desc: "Sessioni protette e richiami" },
+      scheduling: { title: "Pianificazione", desc: "Quando Zintra può prenotare lavoro" },
+      categories: { title: "Categorie", desc: "Colori e icone per le attività" },
+      voice: { title: "Voce e dettatura", desc: "Due scorciatoie: parla con Zintra o scrivi con la voce" },
+      profile: { title: "Memoria", desc: "Cosa sa Zintra di te" },
+      developer: { title: "Sviluppatore", desc: "Lascia che gli agenti raggiungano il tuo spazio e questo computer" },
       account: { title: "Account", desc: "Accesso, piano e aggiornamenti" },
     },
     accountsection: {
@@ -272,6 +280,8 @@ const it: ResourceTree = {
       tintsBackgroundsAndCards: "Colora sfondi e schede.",
       language: "Lingua",
       displayLanguage: "Lingua dell'interfaccia",
+      currency: "Valuta",
+      displayCurrency: "Valuta di visualizzazione",
     },
     fontSize: { small: "Piccolo", medium: "Medio", large: "Grande", xlarge: "Molto grande" },
     palette: {

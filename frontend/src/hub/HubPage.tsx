@@ -1,0 +1,141 @@
+// The Hub: every side-app beyond the core pages, with the user's pins on top.
+import { useMemo, useState } from "react";
+import { t } from "../appearance/i18n";
+import { requestPage } from "../bridge/navigation";
+import type { PageProps } from "../shell/pageTypes";
+import { sidebarPins } from "../shell/Sidebar";
+import { useModuleStore } from "../storage/moduleStore";
+import { classNames } from "../widgets/classNames";
+import { useContextMenu, type ContextMenuItem } from "../widgets/ContextMenu";
+import { Header } from "../widgets/Header";
+import { GroupGlyph } from "../widgets/icons";
+import { PillTabs } from "../widgets/PillTabs";
+import { SearchInput } from "../widgets/SearchInput";
+import type { GroupIcon } from "../layout/model";
+import { hubPins, toggleHubPin, toggleSidebarPin } from "./hubPins";
+import { appGlance, appName, hubSections, SIDE_APPS, type HubFilter, type SideApp } from "./sideApps";
+import "./hub.css";
+
+const tx = (key: string, options?: Record<string, unknown>) => t(`hub:${key}`, options);
+
+function AppCard({ app, pinned, sidebarPinned }: { app: SideApp; pinned: boolean; sidebarPinned: boolean }) {
+  const open = () => requestPage({ page: app.page });
+  const sidebarItem: ContextMenuItem = {
+    id: "sidebar",
+    label: sidebarPinned ? tx("removeFromSidebar") : tx("pinToSidebar"),
+    onSelect: () => toggleSidebarPin(app.id),
+  };
+  const items: ContextMenuItem[] = pinned
+    ? [
+        { id: "open", label: tx("open"), onSelect: open },
+        sidebarItem,
+        { id: "unpin", label: tx("unpinFromHub"), onSelect: () => toggleHubPin(app.id) },
+      ]
+    : [
+        { id: "pin", label: tx("pinToHub"), onSelect: () => toggleHubPin(app.id) },
+        sidebarItem,
+        { id: "open", label: tx("open"), onSelect: open },
+      ];
+  const { onContextMenu } = useContextMenu(
+    useMemo(() => ({ getContextMenuItems: () => items, contextMenuTitle: appName(app) }), [items, app]),
+  );
+  return (
+    <button
+      type="button"
+      className={classNames("hub-card", `hub-card--${app.accent}`, pinned && "is-pinned")}
+      data-testid={`hub-app-${app.id}`}
+      onClick={open}
+      onContextMenu={onContextMenu}
+    >
+      <span className="hub-card__tile">
+        <GroupGlyph icon={app.icon as GroupIcon} size={18} />
+      </span>
+      <span className="hub-card__text">
+        <span className="hub-card__name">
+          {appName(app)}
+          {pinned && (
+            <span className="hub-card__star" aria-label={tx("pinned")}>
+              ★
+            </span>
+          )}
+        </span>
+        <span className="hub-card__glance">{appGlance(app)}</span>
+      </span>
+    </button>
+  );
+}
+
+function Section({
+  title,
+  count,
+  note,
+  children,
+  testId,
+}: {
+  title: string;
+  count: number;
+  note: string;
+  children: React.ReactNode;
+  testId: string;
+}) {
+  return (
+    <section className="hub-section" data-testid={testId}>
+      <h2 className="hub-section__head">
+        <span className="hub-section__title">{title}</span>
+        <span className="hub-section__dot" aria-hidden="true">
+          ·
+        </span>
+        <span className="hub-section__count">{count}</span>
+        <span className="hub-section__note">{note}</span>
+      </h2>
+      <div className="hub-grid" data-arrows="both">
+        {children}
+      </div>
+    </section>
+  );
+}
+
+export default function HubPage({ kind }: PageProps) {
+  const pins = useModuleStore(hubPins);
+  const sidebar = useModuleStore(sidebarPins);
+  const [query, setQuery] = useState("");
+  const [filter, setFilter] = useState<HubFilter>("all");
+  const sections = hubSections(pins, query, filter);
+  const pinnedCount = SIDE_APPS.filter((app) => pins.includes(app.id)).length;
+  const card = (app: SideApp) => <AppCard key={app.id} app={app} pinned={pins.includes(app.id)} sidebarPinned={sidebar.includes(app.id)} />;
+
+  return (
+    <div className="page hub-page" data-testid={`page-${kind}`}>
+      <Header title={t("common:page.hub")} />
+      <div className="hub-page__body" data-region data-arrows="vertical">
+        <SearchInput
+          value={query}
+          onChange={setQuery}
+          size="lg"
+          placeholder={tx("searchPlaceholder", { count: SIDE_APPS.length })}
+          ariaLabel={t("common:searchinput.search")}
+        />
+        <PillTabs
+          value={filter}
+          onChange={setFilter}
+          ariaLabel={tx("filter")}
+          options={[
+            { value: "all", label: tx("all"), count: SIDE_APPS.length },
+            { value: "sideApps", label: tx("sideApps"), count: SIDE_APPS.length },
+            { value: "pinned", label: tx("pinnedFilter"), count: pinnedCount },
+          ]}
+        />
+        {sections.showPinned && (
+          <Section title={tx("pinnedSection")} count={sections.pinned.length} note={tx("pinnedNote")} testId="hub-pinned">
+            {sections.pinned.map(card)}
+          </Section>
+        )}
+        {sections.showOthers && (
+          <Section title={tx("sideApps")} count={SIDE_APPS.length} note={tx("sideAppsNote")} testId="hub-side-apps">
+            {sections.others.map(card)}
+          </Section>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,106 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { applySuggestions, readOnboarding, suggestionsFor, tourIsDue, type OnboardingAnswers } from "../../src/onboarding/onboarding";
+import { hubPins, pinToHub, readHubPins, toggleHubPin, toggleSidebarPin } from "../../src/hub/hubPins";
+import { hubSections } from "../../src/hub/sideApps";
+import { sidebarPins } from "../../src/shell/Sidebar";
+import { installFakeNative, type FakeNative } from "../support/fakeNative";
+
+let native: FakeNative;
+beforeEach(() => {
+  localStorage.clear();
+  native = installFakeNative();
+  hubPins.set(["habits", "checkins"]);
+  sidebarPins.set([]);
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+const answers = (workKind: OnboardingAnswers["workKind"], watch: OnboardingAnswers["watch"] = []): OnboardingAnswers => ({
+  workKind,
+  watch,
+});
+
+describe("the tour's record", () => {
+  it.each([
+    [null, true],
+    ['{"completedVersion":1,"answers":{"workKind":"study","watch":["money"]}}', false],
+    ['{"completedVersion":1,"answers":{"workKind":"astronaut","watch":[]}}', true],
+    ['{"completedVersion":1,"answers":{"workKind":null,"watch":["gold"]}}', true],
+    ['{"completedVersion":"1","answers":{"workKind":null,"watch":[]}}', true],
+    ["[]", true],
+  ])("%s makes the tour due: %s", (stored, due) => {
+    if (stored !== null) localStorage.setItem("zintra.onboarding", stored);
+    expect(tourIsDue(readOnboarding())).toBe(due);
+  });
+});
+
+describe("suggestions", () => {
+  const all = () => true;
+  it.each([
+    [answers("business", ["money"]), ["pin-finance", "pin-checkins", "pin-automations", "launch-at-login"]],
+    [answers("study", ["study", "habits"]), ["pin-focus", "pin-habits", "pin-flashcards", "launch-at-login"]],
+    [answers("software"), ["pin-terminals", "enable-mcp", "launch-at-login"]],
+    [answers("mixed"), ["launch-at-login"]],
+    [answers(null, ["focus"]), ["pin-focus", "launch-at-login"]],
+  ])("for %j are %j", (given, expected) => {
+    expect(suggestionsFor(given, all)).toEqual(expected);
+  });
+
+  it("leave out what the build cannot switch on", () => {
+    expect(suggestionsFor(answers("software"), (id) => id !== "enable-mcp")).toEqual(["pin-terminals", "launch-at-login"]);
+  });
+
+  it("pin side-apps even when a switch fails, and report the failure", async () => {
+    native.handlers["plugin:autostart|enable"] = () => {
+      throw "no autostart folder";
+    };
+    const failed = await applySuggestions(["pin-finance", "pin-habits", "pin-terminals", "launch-at-login"]);
+    expect(failed).toEqual(["launch-at-login"]);
+    expect(hubPins.get()).toEqual(["habits", "checkins", "finance", "terminals"]);
+    expect(JSON.parse(localStorage.getItem("zintra.hubPinned")!)).toEqual(["habits", "checkins", "finance", "terminals"]);
+  });
+
+  it("call nothing native for pins alone", async () => {
+    expect(await applySuggestions(["pin-focus"])).toEqual([]);
+    expect(native.posted.filter((m) => m.kind === "invoke")).toEqual([]);
+  });
+});
+
+describe("the Hub", () => {
+  it("shows the default pins first and the other side-apps below", () => {
+    const sections = hubSections(["habits", "checkins"], "", "all");
+    expect(sections.pinned.map((app) => app.id)).toEqual(["habits", "checkins"]);
+    expect(sections.others.map((app) => app.id)).toEqual(["finance", "focus", "flashcards", "automations", "files", "terminals"]);
+  });
+
+  it("finds apps by name or glance", () => {
+    expect(hubSections([], "  SHIFT ", "all").others.map((app) => app.id)).toEqual(["checkins"]);
+    expect(hubSections([], "gmail", "all").others).toEqual([]);
+  });
+
+  it("shows no section for the pinned filter with nothing pinned, and hides Pinned once the last is unpinned", () => {
+    expect(hubSections([], "", "pinned")).toMatchObject({ showPinned: false, showOthers: false });
+    toggleHubPin("habits");
+    toggleHubPin("checkins");
+    expect(hubSections(hubPins.get(), "", "all").showPinned).toBe(false);
+    toggleHubPin("focus");
+    expect(hubPins.get()).toEqual(["focus"]);
+  });
+
+  it("appends only new pins and keeps sidebar pins apart", () => {
+    pinToHub(["checkins", "finance", "finance"]);
+    expect(hubPins.get()).toEqual(["habits", "checkins", "finance"]);
+    toggleSidebarPin("terminals");
+    toggleSidebarPin("habits");
+    toggleSidebarPin("terminals");
+    expect(sidebarPins.get()).toEqual(["habits"]);
+    expect(localStorage.getItem("zintra.sidebarPinned")).toBe('["habits"]');
+  });
+
+  it("drops stored pins that are not text and reads other values as the default", () => {
+    localStorage.setItem("zintra.hubPinned", '["habits", 4, null, "files"]');
+    expect(readHubPins()).toEqual(["habits", "files"]);
+    localStorage.setItem("zintra.hubPinned", '{"habits": true}');
+    expect(readHubPins()).toEqual(["habits", "checkins"]);
+  });
+});

@@ -1,0 +1,157 @@
+// The settings sections in the real window: a category added and renamed in
+// Settings and shown on the Tasks page, working days and start at login switched
+// from the keyboard, the developer settings' agent terminal switch, and a picture
+// of every section in light and dark.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import {
+  click,
+  focusedElement,
+  isPresent,
+  KEYS,
+  pressKeys,
+  testId,
+  textOf,
+  typeInto,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { closeSettings, openSettingsSection } from "./settings.mjs";
+import { picture, setTheme, settle } from "./screens.mjs";
+
+const ACCOUNT = {
+  email: "settings@example.com",
+  password: PASSWORD,
+  displayName: "Sam",
+};
+const SECTIONS = ["start", "ui", "notifications", "scheduling", "categories", "profile", "developer", "account"];
+
+const categoryChips = (session) =>
+  session.execute(`return [...document.querySelectorAll('${testId("page-tasks")} .task-chip--category span')].map((e) => e.textContent);`);
+
+describe("the settings sections", () => {
+  let rig;
+  let session;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("adds a category, shows it on a task, and shows its new name after a rename", async () => {
+    await openSettingsSection(session, "categories");
+    await waitFor("the seeded categories", () => isPresent(session, ".category-card"));
+    await click(session, testId("category-add"));
+    await typeInto(session, testId("category-name"), "Errands");
+    await click(session, `${testId("category-form")} [role="radio"][aria-label="Amber"]`);
+    await click(session, testId("category-save"));
+    const category = await waitFor("the category to be saved", async () => {
+      const listed = await session.invoke("categories_list");
+      return listed.ok && listed.value.find((item) => item.name === "Errands");
+    });
+    assert.equal(category.color, "amber");
+    await closeSettings(session);
+
+    const now = Date.now();
+    const saved = await session.invoke("task_save", {
+      task: {
+        id: "task-stamps",
+        title: "Buy stamps",
+        status: "todo",
+        categoryId: category.id,
+        createdAt: now,
+        updatedAt: now,
+      },
+    });
+    assert.equal(saved.ok, true, JSON.stringify(saved.value));
+    // The window reads its tasks when it starts; the task was written behind its back.
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    await click(session, testId("nav-tasks"));
+    await waitForVisiblePages(session, ["tasks"]);
+    await waitFor("the task with its category", async () => (await categoryChips(session)).includes("Errands"));
+
+    await openSettingsSection(session, "categories");
+    await click(session, `${testId(`category-${category.id}`)} .button--ghost`);
+    await typeInto(session, testId("category-name"), "Chores");
+    await pressKeys(session, KEYS.enter);
+    await waitFor(
+      "the renamed card",
+      async () => (await textOf(session, `${testId(`category-${category.id}`)} .category-card__name`)) === "Chores",
+    );
+    await closeSettings(session);
+    await waitFor("the new name on the tasks page", async () => JSON.stringify(await categoryChips(session)) === '["Chores"]');
+    const listed = await session.invoke("categories_list");
+    assert.equal(listed.value.find((item) => item.id === category.id).name, "Chores");
+  });
+
+  it("switches a working day and start at login from the keyboard", async () => {
+    await openSettingsSection(session, "scheduling");
+    await session.execute(`document.querySelector('${testId("working-days")} button').focus();`);
+    assert.equal(await focusedElement(session), "Monday");
+    await pressKeys(session, KEYS.right);
+    await pressKeys(session, KEYS.enter);
+    await waitFor("Tuesday to be off", async () => {
+      const stored = await session.execute("return JSON.parse(localStorage.getItem('zintra.schedulingPreferences'));");
+      return JSON.stringify(stored?.workingDays) === "[1,3,4,5]";
+    });
+
+    await openSettingsSection(session, "notifications");
+    const toggle = '[aria-label="Open Zintra at login"]';
+    await waitFor("the login switch to be read", () => session.execute(`return !document.querySelector('${toggle}').disabled;`));
+    await session.execute(`document.querySelector('${toggle}').focus();`);
+    await pressKeys(session, KEYS.enter);
+    await waitFor(
+      "the answer",
+      async () => (await textOf(session, testId("autostart-message"))) === "Zintra will open hidden when you sign in.",
+    );
+    assert.deepEqual(await session.invoke("plugin:autostart|is_enabled"), {
+      ok: true,
+      value: true,
+    });
+    await pressKeys(session, KEYS.enter);
+    await waitFor(
+      "the answer",
+      async () => (await textOf(session, testId("autostart-message"))) === "Zintra will no longer open at login.",
+    );
+  });
+
+  it("switches the agent terminal's standing permission", async () => {
+    await openSettingsSection(session, "developer");
+    const toggle = '[aria-label="Allow Zintra to run commands on this computer"]';
+    await click(session, toggle);
+    await waitFor("the permission", async () =>
+      (await textOf(session, testId("agent-terminal-message")))?.startsWith("Zintra may now run commands"),
+    );
+    const status = await session.invoke("agent_terminal_status");
+    assert.equal(status.value.enabled, true);
+    await click(session, toggle);
+    await waitFor(
+      "the permission withdrawn",
+      async () => (await textOf(session, testId("agent-terminal-message"))) === "Zintra can no longer run commands on this computer.",
+    );
+  });
+
+  it("draws every section in light and dark", async () => {
+    for (const dark of [false, true]) {
+      if (dark) await setTheme(session, true);
+      for (const section of SECTIONS) {
+        await openSettingsSection(session, section);
+        await settle(session, ".settings-dialog");
+        await picture(rig, `settings-${section}-${dark ? "dark" : "light"}`);
+      }
+      await closeSettings(session);
+    }
+    await setTheme(session, false);
+    assert.equal(await isPresent(session, ".settings-dialog"), false);
+  });
+});
