@@ -103,6 +103,7 @@ export async function pressKeys(session, ...keys) {
 export const KEYS = {
   control: "\uE009",
   shift: "\uE008",
+  alt: "\uE00A",
   escape: "\uE00C",
   enter: "\uE007",
   tab: "\uE004",

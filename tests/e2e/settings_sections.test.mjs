@@ -27,7 +27,7 @@ const ACCOUNT = {
   password: PASSWORD,
   displayName: "Sam",
 };
-const SECTIONS = ["start", "ui", "notifications", "scheduling", "categories", "profile", "developer", "account"];
+const SECTIONS = ["start", "ui", "notifications", "scheduling", "categories", "voice", "profile", "developer", "account"];
 
 const categoryChips = (session) =>
   session.execute(`return [...document.querySelectorAll('${testId("page-tasks")} .task-chip--category span')].map((e) => e.textContent);`);
@@ -139,6 +139,22 @@ describe("the settings sections", () => {
       "the permission withdrawn",
       async () => (await textOf(session, testId("agent-terminal-message"))) === "Zintra can no longer run commands on this computer.",
     );
+  });
+
+  it("records a dictation shortcut from the keys and switches how dictation inserts", async () => {
+    await openSettingsSection(session, "voice");
+    await click(session, testId("dictation-shortcut"));
+    await pressKeys(session, KEYS.control, KEYS.alt, "j");
+    await waitFor("the new shortcut", async () => (await textOf(session, testId("dictation-shortcut"))) === "Ctrl+Alt+J");
+    await waitFor("the answer", async () => (await textOf(session, testId("dictation-message"))) === "Dictation preference saved.");
+    const status = await session.invoke("dictation_get_status");
+    assert.equal(status.value.shortcut, "Ctrl+Alt+J");
+
+    await click(session, `${testId("voice-dictate")} [role="radio"]:nth-child(2)`);
+    await waitFor("typing to be stored", async () => {
+      const stored = await session.execute("return JSON.parse(localStorage.getItem('zintra.dictation.settings'));");
+      return stored?.delivery === "keystrokes" && stored.shortcut === "Control+Alt+KeyJ";
+    });
   });
 
   it("draws every section in light and dark", async () => {

@@ -646,6 +646,50 @@ const en = {
   },
   prefs: {
     common: { min: "min", cancel: "Cancel" },
+    voice: {
+      talkToZintra: "Talk to Zintra",
+      shortcut: "Shortcut",
+      talkShortcut: "Talk to Zintra shortcut",
+      status: "Status",
+      checking: "checking",
+      notReady: "not ready",
+      running: "running",
+      ready: "ready",
+      language: "Language",
+      dictationLanguage: "Dictation language",
+      leaveBlank: "Leave blank to detect it.",
+      voice: "Voice",
+      autoVoice: "Auto (default)",
+      speed: "Speed",
+      persona: "Persona",
+      personaHint: "How Zintra should sound.",
+      personaPlaceholder: "e.g. warm and concise",
+      howAVoiceTurnWorks: "How a voice turn works",
+      voiceTurnText:
+        "Tap the shortcut to start a conversation, and tap it again to end one. Zintra listens continuously and answers out loud; talk over it whenever you want to cut in. Sessions end on their own after 30 minutes.",
+      voiceSaved: "Voice preference saved.",
+      dictateAnywhere: "Dictate anywhere",
+      enabled: "Enabled",
+      enableDictation: "Dictate anywhere",
+      enabledHint: "Hold the shortcut in any app and what you say is typed there.",
+      holdToDictate: "Hold to dictate",
+      dictationShortcut: "Dictation shortcut",
+      insertBy: "Insert by",
+      insertByHint: "Switch to typing for apps that ignore Ctrl+V.",
+      paste: "Paste (recommended)",
+      typing: "Typing it out",
+      handsFree: "Hands-free mode, and what happens to your clipboard",
+      handsFreeText:
+        "Tap the shortcut twice instead of holding it to lock the microphone on: it stays open with your hands off the keyboard, a padlock appears beside the level meter, and pressing the shortcut again stops and types. Nothing is recorded between turns.",
+      clipboardText: "Pasting borrows the clipboard for a moment and puts back whatever text was there.",
+      cannotType: "Dictation can't type into other applications in this desktop session.",
+      switchedOff: "Switched off — the shortcut is not registered.",
+      heldByAnother: "{{shortcut}} is held by another application. Pick a different combination.",
+      dictationSaved: "Dictation preference saved.",
+      pressKeys: "Press keys",
+      pressAKeyCombination: "Press a key combination.",
+      addAModifier: "Add Ctrl, Alt or Super — a bare key would be held from every app.",
+    },
     notifications: {
       desktop: "Desktop notifications",
       desktopHint: "Pops a system toast for every notification.",
@@ -996,7 +1040,18 @@ const en = {
 
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
 /** Namespaces whose translations are still to come; English stands in for what a language leaves out. */
-export const PENDING_TRANSLATION = ["tasks", "notifications", "calendar", "habits", "today", "prefs", "developer", "updates", "tour", "hub"] as const;
+export const PENDING_TRANSLATION = [
+  "tasks",
+  "notifications",
+  "calendar",
+  "habits",
+  "today",
+  "prefs",
+  "developer",
+  "updates",
+  "tour",
+  "hub",
+] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };
 export default en;

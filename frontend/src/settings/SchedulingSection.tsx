@@ -3,7 +3,7 @@ import { t } from "../appearance/i18n";
 import { weekdayName, WEEKDAYS_IN_ORDER } from "../appearance/format";
 import { classNames } from "../widgets/classNames";
 import { readScheduling, toggleDay, updateScheduling, type PreferredTime, type SchedulingPreferences } from "./scheduling";
-import { Collapsible, PanelTitle, Row } from "./SettingsParts";
+import { Collapsible, DeferredInput, PanelTitle, Row } from "./SettingsParts";
 
 const tx = (key: string) => t(`prefs:scheduling.${key}`);
 
@@ -71,44 +71,20 @@ export function SchedulingSection() {
       </Row>
       <Collapsible title={tx("advanced")}>
         <Row label={tx("slotStep")} hint={tx("slotStepHint")}>
-          <NumberWithUnit
-            value={prefs.slotStepMinutes}
-            label={tx("slotStep")}
-            onCommit={(text) => change({ slotStepMinutes: minutesOf(text) })}
-          />
+          <Minutes value={prefs.slotStepMinutes} label={tx("slotStep")} onCommit={(text) => change({ slotStepMinutes: minutesOf(text) })} />
         </Row>
         <Row label={tx("buffer")} hint={tx("bufferHint")}>
-          <NumberWithUnit
-            value={prefs.bufferMinutes}
-            label={tx("buffer")}
-            onCommit={(text) => change({ bufferMinutes: minutesOf(text) })}
-          />
+          <Minutes value={prefs.bufferMinutes} label={tx("buffer")} onCommit={(text) => change({ bufferMinutes: minutesOf(text) })} />
         </Row>
       </Collapsible>
     </div>
   );
 }
 
-/** A minutes field that keeps what is typed and stores it on leaving or Enter. */
-function NumberWithUnit({ value, label, onCommit }: { value: number; label: string; onCommit: (text: string) => void }) {
-  const [draft, setDraft] = useState<string | null>(null);
-  const commit = () => {
-    if (draft !== null) onCommit(draft);
-    setDraft(null);
-  };
+function Minutes({ value, label, onCommit }: { value: number; label: string; onCommit: (text: string) => void }) {
   return (
     <span className="settings-inline">
-      <input
-        className="input input--number"
-        type="number"
-        aria-label={label}
-        value={draft ?? String(value)}
-        onChange={(e) => setDraft(e.target.value)}
-        onBlur={commit}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") commit();
-        }}
-      />
+      <DeferredInput type="number" value={String(value)} ariaLabel={label} onCommit={onCommit} />
       <span className="settings-inline__word">{t("prefs:common.min")}</span>
     </span>
   );

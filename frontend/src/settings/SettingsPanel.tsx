@@ -4,6 +4,7 @@ import { Icon } from "../widgets/icons";
 import { classNames } from "../widgets/classNames";
 import { GettingStartedSection } from "../onboarding/GettingStartedSection";
 import { AppUpdatesSection } from "../updates/AppUpdatesSection";
+import { VoiceSection } from "../voice/VoiceSection";
 import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";
 import { CategoriesSection } from "./CategoriesSection";
@@ -29,6 +30,7 @@ const SECTIONS: Section[] = [
   { id: "notifications", group: "personal", icon: "bell", render: () => <NotificationsSection /> },
   { id: "scheduling", group: "personal", icon: "calendar", render: () => <SchedulingSection /> },
   { id: "categories", group: "personal", icon: "tag", render: (intent) => <CategoriesSection intent={intent} /> },
+  { id: "voice", group: "personal", icon: "voice", render: () => <VoiceSection /> },
   { id: "profile", group: "personal", icon: "memory", render: () => <MemorySection /> },
   { id: "developer", group: "advanced", icon: "code", render: () => <DeveloperSection /> },
   {

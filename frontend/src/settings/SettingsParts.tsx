@@ -58,3 +58,41 @@ export function StatusMessage({ text, error, testId }: { text: string | null; er
 export function PanelTitle({ children }: { children: ReactNode }) {
   return <h3 className="settings-subhead">{children}</h3>;
 }
+
+/** A field whose value is handed on when it is left or Enter is pressed, not on every key. */
+export function DeferredInput({
+  value,
+  onCommit,
+  ariaLabel,
+  placeholder,
+  maxLength,
+  type = "text",
+}: {
+  value: string;
+  onCommit: (text: string) => void;
+  ariaLabel: string;
+  placeholder?: string;
+  maxLength?: number;
+  type?: "text" | "number";
+}) {
+  const [draft, setDraft] = useState<string | null>(null);
+  const commit = () => {
+    if (draft !== null && draft !== value) onCommit(draft);
+    setDraft(null);
+  };
+  return (
+    <input
+      className={classNames("input", type === "number" && "input--number")}
+      type={type}
+      value={draft ?? value}
+      placeholder={placeholder}
+      aria-label={ariaLabel}
+      maxLength={maxLength}
+      onChange={(e) => setDraft(e.target.value)}
+      onBlur={commit}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") commit();
+      }}
+    />
+  );
+}

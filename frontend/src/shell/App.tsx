@@ -28,6 +28,7 @@ import { openTour, readOnboarding, tourIsDue } from "../onboarding/onboarding";
 import { TourOverlay } from "../onboarding/TourOverlay";
 import { UpdateBanner } from "../updates/UpdateBanner";
 import { startBackgroundUpdateChecks } from "../updates/updateStore";
+import { startApplyingVoiceSettings } from "../voice/applySettings";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Dialog } from "../widgets/Dialog";
 import { DragProvider } from "./DragController";
@@ -321,6 +322,7 @@ export default function App() {
   const { state, status, expired, recheck } = useSessionGate();
   useMainWindowFocus();
   useEffect(() => startBackgroundUpdateChecks(), []);
+  useEffect(() => startApplyingVoiceSettings(), []);
   useEffect(() => {
     // Overlays belong to the workspace; the next sign-in starts without them.
     if (state !== "signed-out") return;

@@ -166,6 +166,7 @@ const SHELL_GLYPHS: Record<string, ReactNode> = {
     <path d="M9 4.5a3 3 0 0 0-3 3 3 3 0 0 0-1.5 5.4A3.5 3.5 0 0 0 9 19.5h.5V4.5Zm6 0a3 3 0 0 1 3 3 3 3 0 0 1 1.5 5.4 3.5 3.5 0 0 1-4.5 6.6h-.5V4.5Z" />
   ),
   code: <path d="m8.5 7.5-5 4.5 5 4.5M15.5 7.5l5 4.5-5 4.5M13.5 5l-3 14" />,
+  voice: <path d="M12 4a2.5 2.5 0 0 1 2.5 2.5v5a2.5 2.5 0 0 1-5 0v-5A2.5 2.5 0 0 1 12 4ZM6.5 11.5a5.5 5.5 0 0 0 11 0M12 17v3" />,
 };
 
 export type IconName = keyof typeof SHELL_GLYPHS;
