@@ -7,7 +7,8 @@
 // Printed: events per second through the reader and the raw read's time for
 // the same reply, their ratio, and the time from the server's last byte to the
 // last event handed to the page (on loopback the byte arrives within
-// microseconds of being written). Runs alternate raw and relayed; medians count.
+// microseconds of being written). Raw and relayed run in pairs of alternating
+// order (bench::paired_ratio); medians count.
 //   bench_ai_chat           15 pairs
 //   bench_ai_chat --short   3 pairs, to check that it still runs
 #include "ai_chat/chat_streams.hpp"
@@ -17,16 +18,15 @@
 #include "local_store/secrets.hpp"
 #include "loopback_http/server.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
+#include "support/paired_ratio.hpp"
 #include "json/value.hpp"
 
 #include <boost/asio/io_context.hpp>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -117,23 +117,11 @@ public:
     Clock::time_point last_event{};
 };
 
-struct Relayed {
-    double seconds;
-    double tail_ms;
-};
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
-    const int pairs = short_run ? 3 : 15;
+    const int pairs = bench::take_short_flag(argc, argv) ? 3 : 15;
 
     const Reply reply = make_reply();
     StreamServer server(reply);
@@ -151,7 +139,6 @@ int main(int argc, char** argv)
 
     auto raw_read = [&] {
         std::size_t bytes = 0;
-        const auto start = Clock::now();
         auto response = backend_workspace::send_chat_stream_request(
             backend.streaming_client(), server.base_url(), "bench-token", json::write_text(request),
             [](unsigned, const auto&) { return true; },
@@ -161,44 +148,31 @@ int main(int argc, char** argv)
             });
         if (!response || response->body_error || bytes == 0)
             std::abort();
-        return std::chrono::duration<double>(Clock::now() - start).count();
     };
-    auto relayed_read = [&]() -> Relayed {
+    // Each read also notes how long the last event came after the server's last byte.
+    std::vector<double> tails;
+    auto relayed_read = [&] {
         PageSink sink;
         ai_chat::StreamEnvironment environment{
             backend, stream_ids, [&](std::string event) { return streams->deliver(sink, std::move(event)); }};
-        const auto start = Clock::now();
         ai_chat::run_chat_stream(environment, "4b7e0c5e-1d2a-4f7e-9a51-0c3b2d1e8f60", request);
         if (sink.events != reply.events)
             std::abort();
-        return {std::chrono::duration<double>(sink.last_event - start).count(),
-                std::chrono::duration<double, std::milli>(sink.last_event - server.last_byte_written()).count()};
+        tails.push_back(
+            std::chrono::duration<double, std::milli>(sink.last_event - server.last_byte_written()).count());
     };
 
     raw_read();  // warm the connection set-up and the page
     relayed_read();
-    std::vector<double> raw, relayed, tails;
-    for (int pair = 0; pair < pairs; ++pair) {
-        auto measure_relayed = [&] {
-            auto run = relayed_read();
-            relayed.push_back(run.seconds);
-            tails.push_back(run.tail_ms);
-        };
-        if (pair % 2 == 0) {
-            raw.push_back(raw_read());
-            measure_relayed();
-        } else {
-            measure_relayed();
-            raw.push_back(raw_read());
-        }
-    }
-    const double raw_s = median(raw);
-    const double relayed_s = median(relayed);
+    tails.clear();
+    const auto times = bench::paired_ratio(pairs, relayed_read, raw_read);
     std::printf("chat stream, %zu bytes in %zu events of %zu-byte deltas (%d pairs, medians)\n", reply_bytes,
                 reply.events, delta_bytes, pairs);
-    std::printf("  relayed to the page: %.1f ms, %.0f events/s\n", relayed_s * 1e3, reply.events / relayed_s);
-    std::printf("  raw read (baseline): %.1f ms, %.0f events/s equivalent\n", raw_s * 1e3, reply.events / raw_s);
-    std::printf("  ratio relayed / raw: %.2f\n", relayed_s / raw_s);
-    std::printf("  last byte sent to last event delivered: %.3f ms\n", median(tails));
+    std::printf("  relayed to the page: %.1f ms, %.0f events/s\n", times.measured_ms,
+                reply.events / times.measured_ms * 1e3);
+    std::printf("  raw read (baseline): %.1f ms, %.0f events/s equivalent\n", times.baseline_ms,
+                reply.events / times.baseline_ms * 1e3);
+    std::printf("  ratio relayed / raw: %.2f\n", times.ratio);
+    std::printf("  last byte sent to last event delivered: %.3f ms\n", bench::median(tails));
     return 0;
 }

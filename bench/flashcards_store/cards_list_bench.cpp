@@ -4,13 +4,9 @@
 // prints the median ratio of command to load.
 //   bench_flashcards_store           40 pairs
 //   bench_flashcards_store --short   5 pairs, to check that it still runs
-#include "backend_auth/backend.hpp"
-#include "command/command.hpp"
-#include "command/managed_state.hpp"
 #include "flashcards_store/flashcards.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/user_store.hpp"
-#include "platform/credentials/memory_credential_store.hpp"
+#include "support/offline_install.hpp"
 #include "support/paired_ratio.hpp"
 #include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
@@ -18,11 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -52,47 +45,27 @@ records::Card sample_card(int index)
 
 class Fixture {
 public:
-    Fixture()
-    {
-        char pattern[] = "/tmp/zintra-cards-bench-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
-        context_ = std::make_shared<local_store::StoreContext>(folder_, credentials);
-        backend_ = std::make_shared<backend_auth::Backend>(credentials);
-        auto opened = local_store::UserStore::open(*context_);
-        if (!opened)
-            std::abort();
-        store_.emplace(std::move(*opened));
-        state_.manage(context_);
-        state_.manage(backend_);
-        app_.state = &state_;
-        fill();
-    }
-    ~Fixture() { std::filesystem::remove_all(folder_); }
+    Fixture() { fill(); }
 
-    auto load() { return local_store::load_collection<flashcards_store::CardsPolicy>(*store_, "flashcardCards"); }
+    auto load() { return local_store::load_collection<flashcards_store::CardsPolicy>(store_, "flashcardCards"); }
     command::CommandReply cards_list()
     {
         static const auto entries = sync_collection::collection_commands<flashcards_store::CardsPolicy>();
-        return entries[0].run(command::CallContext{"flashcard_cards_list", args_, "main", app_});
+        return install_.run(entries, "flashcard_cards_list");
     }
 
 private:
     void fill()
     {
-        bench::store_records(*store_, "flashcardCards", card_count, [](int index) {
+        bench::store_records(store_, "flashcardCards", card_count, [](int index) {
             auto card = sample_card(index);
             return bench::SampleRecord{card.id, json::write_text(card), card.updatedAt};
         });
     }
 
-    std::filesystem::path folder_;
-    std::shared_ptr<local_store::StoreContext> context_;
-    std::optional<local_store::UserStore> store_;
-    std::shared_ptr<backend_auth::Backend> backend_;
-    command::ManagedState state_;
-    command::AppHandle app_;
-    json::Value args_ = json::Value::object();
+    bench::OfflineInstall install_{"cards-bench"};
+    // Opened once: the load below is the store's alone.
+    local_store::UserStore& store_ = install_.store();
 };
 
 Fixture& fixture()

@@ -7,7 +7,6 @@
 //   bench_focus_monitor --short   a day, to check that it still runs
 // With $DISPLAY set the window queries go to that X server; else to the fake desktop.
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "focus_monitor/monitor.hpp"
 #include "platform/desktop_input/fake_desktop_input.hpp"
 #include "platform/desktop_input/x11_desktop_input.hpp"
+#include "support/paired_ratio.hpp"
 
 namespace {
 
@@ -63,7 +63,7 @@ double cpu_per_call(int count, Step step)
 
 int main(int argc, char** argv)
 {
-    const bool short_run = argc > 1 && std::strcmp(argv[1], "--short") == 0;
+    const bool short_run = bench::take_short_flag(argc, argv);
     const auto own_pid = static_cast<std::uint32_t>(::getpid());
 
     std::shared_ptr<platform::ForegroundWindows> windows;

@@ -5,32 +5,19 @@
 // and writing the reply. Goal: at most 25 % above the load.
 // BM_NotesListOverLoad times load and command in pairs and reports the median
 // overhead.
-#include "backend_auth/backend.hpp"
-#include "command/command.hpp"
-#include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/object_rows.hpp"
-#include "local_store/object_writer.hpp"
-#include "local_store/random.hpp"
-#include "local_store/user_store.hpp"
-#include "local_store/vault.hpp"
 #include "notes_store/commands.hpp"
 #include "notes_store/notes.hpp"
 #include "notes_store/records.hpp"
-#include "platform/credentials/memory_credential_store.hpp"
-#include "sqlite/transaction.hpp"
-#include "support/paired_ratio.hpp"
+#include "support/benchmark_run.hpp"
+#include "support/offline_install.hpp"
+#include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "json/write.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -60,79 +47,22 @@ class Fixture {
 public:
     Fixture()
     {
-        char pattern[] = "/tmp/zintra-notes-bench-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
-        store_ = std::make_shared<local_store::StoreContext>(folder_, credentials);
-        backend_ = std::make_shared<backend_auth::Backend>(credentials);
-        state_.manage(store_);
-        state_.manage(backend_);
-        app_.state = &state_;
-        fill();
+        bench::store_records(install_.store(), "notes", note_count, [](int index) {
+            auto note = sample_note(index);
+            return bench::SampleRecord{note.id, json::write_text(note), note.updatedAt, index % large_every == 0};
+        });
     }
-    ~Fixture() { std::filesystem::remove_all(folder_); }
 
-    // The store opened anew, as each command opens it.
-    local_store::UserStore& store()
-    {
-        auto opened = local_store::UserStore::open(*store_);
-        if (!opened)
-            std::abort();
-        run_.reset();
-        run_.emplace(std::move(*opened));
-        return *run_;
-    }
-    notes_store::NotesServices services() { return {store(), *backend_, {}}; }
+    local_store::UserStore& store() { return install_.store(); }
+    notes_store::NotesServices services() { return {store(), install_.backend(), {}}; }
     command::CommandReply notes_list()
     {
         static const auto entries = notes_store::commands();
-        return entries[0].run(command::CallContext{"notes_list", args_, "main", app_});
+        return install_.run(entries, "notes_list");
     }
 
 private:
-    // One transaction for the whole collection; the per-object writer would
-    // open the store 5,000 times.
-    void fill()
-    {
-        auto& run = store();
-        auto key = run.vault_key();
-        if (!key)
-            std::abort();
-        auto* connection = &run.connection();
-        auto transaction = sqlite::Transaction::begin(*connection);
-        if (!transaction)
-            std::abort();
-        for (int index = 0; index < note_count; ++index) {
-            auto note = sample_note(index);
-            auto text = json::write_text(note);
-            std::vector<local_store::SyncObjectRow> rows;
-            if (index % large_every == 0) {
-                auto chunked = local_store::encrypt_object_chunks(**key, "notes", note.id, text, note.updatedAt);
-                if (!chunked)
-                    std::abort();
-                rows = std::move(*chunked);
-            } else {
-                auto sealed = local_store::encrypt_object_payload(**key, "notes", note.id, text);
-                if (!sealed)
-                    std::abort();
-                rows.push_back({"notes", note.id, sealed->nonce, sealed->ciphertext, std::nullopt, 0,
-                                local_store::new_operation_id(), note.updatedAt, false});
-            }
-            for (const auto& row : rows)
-                if (!local_store::upsert_sync_object_row(*connection, row))
-                    std::abort();
-        }
-        if (!transaction->commit())
-            std::abort();
-    }
-
-    std::filesystem::path folder_;
-    std::shared_ptr<local_store::StoreContext> store_;
-    std::optional<local_store::UserStore> run_;
-    std::shared_ptr<backend_auth::Backend> backend_;
-    command::ManagedState state_;
-    command::AppHandle app_;
-    json::Value args_ = json::Value::object();
+    bench::OfflineInstall install_{"notes-bench"};
 };
 
 Fixture& fixture()
@@ -200,20 +130,13 @@ void BM_NotesReplyText(benchmark::State& state)
     }
 }
 
-// The goal itself, measured in pairs (bench::paired_ratio): the median of the
-// per-pair overheads holds steadier than two separate runs on a busy machine.
+// The goal itself: load and command timed in pairs.
 void BM_NotesListOverLoad(benchmark::State& state)
 {
-    auto load = [] { benchmark::DoNotOptimize(load_notes()); };
-    auto command = [] { benchmark::DoNotOptimize(fixture().notes_list()); };
     fixture();  // built outside the timing
-    load();  // and the page cache warm
-    for (auto _ : state) {
-        auto times = bench::paired_ratio(30, command, load);
-        state.counters["load_ms"] = times.baseline_ms;
-        state.counters["command_ms"] = times.measured_ms;
-        state.counters["overhead_pct"] = 100.0 * (times.ratio - 1.0);
-    }
+    bench::time_command_over_load(
+        state, 30, [] { benchmark::DoNotOptimize(fixture().notes_list()); },
+        [] { benchmark::DoNotOptimize(load_notes()); });
 }
 
 BENCHMARK(BM_StoreLoadNotes)->Unit(benchmark::kMillisecond)->MinTime(2.0);

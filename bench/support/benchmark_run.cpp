@@ -2,8 +2,6 @@
 
 #include "paired_ratio.hpp"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <vector>
 
@@ -71,6 +69,18 @@ FastestRuns run_benchmarks(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return fastest;
+}
+
+void time_command_over_load(benchmark::State& state, int pairs, const std::function<void()>& command,
+                            const std::function<void()>& load)
+{
+    load();
+    for (auto _ : state) {
+        auto times = paired_ratio(pairs, command, load);
+        state.counters["load_ms"] = times.baseline_ms;
+        state.counters["command_ms"] = times.measured_ms;
+        state.counters["overhead_pct"] = 100.0 * (times.ratio - 1.0);
+    }
 }
 
 }  // namespace bench

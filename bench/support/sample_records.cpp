@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
 #include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
@@ -25,6 +26,16 @@ void store_records(local_store::UserStore& store, std::string_view collection, i
         std::abort();
     for (int index = 0; index < count; ++index) {
         auto record = make(index);
+        if (record.chunked) {
+            auto rows =
+                local_store::encrypt_object_chunks(**key, collection, record.id, record.text, record.updated_at);
+            if (!rows || outbox == Outbox::queued)
+                std::abort();
+            for (const auto& row : *rows)
+                if (!local_store::upsert_sync_object_row(connection, row))
+                    std::abort();
+            continue;
+        }
         auto sealed = local_store::encrypt_object_payload(**key, collection, record.id, record.text);
         if (!sealed)
             std::abort();

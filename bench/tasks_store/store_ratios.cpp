@@ -7,25 +7,18 @@
 //   - the load against decrypting the same rows held in memory (goal at most 3).
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
-#include "backend_auth/backend.hpp"
-#include "command/command.hpp"
-#include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
-#include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/statement.hpp"
+#include "support/offline_install.hpp"
 #include "support/paired_ratio.hpp"
 #include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -53,31 +46,21 @@ public:
     explicit Installation(int size)
         : size_(size)
     {
-        char pattern[] = "/tmp/zintra-store-ratios-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
-        context_ = std::make_shared<local_store::StoreContext>(folder_, credentials);
-        backend_ = std::make_shared<backend_auth::Backend>(credentials);
-        state_.manage(context_);
-        state_.manage(backend_);
-        app_.state = &state_;
-        fill();
+        need(tasks_store::run_tasks_migrations(install_.store()), "migrations");
+        bench::store_sample_tasks(install_.store(), size_, bench::Outbox::queued);
     }
-    ~Installation() { std::filesystem::remove_all(folder_); }
 
     int size() const { return size_; }
 
     command::CommandReply run(std::string_view name, const json::Value& args)
     {
         static const auto entries = sync_collection::collection_commands<tasks_store::TasksPolicy>();
-        auto entry = std::ranges::find_if(entries, [&](const auto& e) { return e.name == name; });
-        return entry->run(command::CallContext{name, args, "main", app_});
+        return install_.run(entries, name, args);
     }
 
     std::size_t load()
     {
-        auto store = need(local_store::UserStore::open(*context_), "open");
-        auto tasks = need(local_store::load_collection<tasks_store::TasksPolicy>(store, "tasks"), "load");
+        auto tasks = need(local_store::load_collection<tasks_store::TasksPolicy>(install_.store(), "tasks"), "load");
         return tasks.size();
     }
 
@@ -87,8 +70,7 @@ public:
     };
     std::vector<Sealed> sealed_rows()
     {
-        auto store = need(local_store::UserStore::open(*context_), "open");
-        auto select = need(store.connection().prepare(
+        auto select = need(install_.store().connection().prepare(
                                "SELECT object_id, nonce, ciphertext FROM sync_objects WHERE collection = 'tasks'"),
                            "select");
         std::vector<Sealed> rows;
@@ -96,26 +78,11 @@ public:
             rows.push_back({need(select.text(0), "id"), need(select.text(1), "nonce"), need(select.text(2), "text")});
         return rows;
     }
-    local_store::VaultKey key()
-    {
-        auto store = need(local_store::UserStore::open(*context_), "open");
-        return *need(store.vault_key(), "key");
-    }
+    local_store::VaultKey key() { return *need(install_.store().vault_key(), "key"); }
 
 private:
-    void fill()
-    {
-        auto store = need(local_store::UserStore::open(*context_), "open");
-        need(tasks_store::run_tasks_migrations(store), "migrations");
-        bench::store_sample_tasks(store, size_, bench::Outbox::queued);
-    }
-
     int size_;
-    std::filesystem::path folder_;
-    std::shared_ptr<local_store::StoreContext> context_;
-    std::shared_ptr<backend_auth::Backend> backend_;
-    command::ManagedState state_;
-    command::AppHandle app_;
+    bench::OfflineInstall install_{"store-ratios"};
 };
 
 // The median time of one task_save that rewrites a task in the middle of the collection.

@@ -7,13 +7,9 @@
 // the reply alone, to tell the flow's share from the writing's;
 // BM_TasksListOverLoad times load and command in pairs and reports the median
 // overhead.
-#include "backend_auth/backend.hpp"
-#include "command/command.hpp"
-#include "command/managed_state.hpp"
 #include "local_store/collection_loader.hpp"
-#include "local_store/user_store.hpp"
-#include "platform/credentials/memory_credential_store.hpp"
-#include "support/paired_ratio.hpp"
+#include "support/benchmark_run.hpp"
+#include "support/offline_install.hpp"
 #include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
@@ -21,10 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <vector>
 
 namespace {
 
@@ -34,45 +26,21 @@ class Fixture {
 public:
     Fixture()
     {
-        char pattern[] = "/tmp/zintra-tasks-bench-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
-        store_ = std::make_shared<local_store::StoreContext>(folder_, credentials);
-        backend_ = std::make_shared<backend_auth::Backend>(credentials);
-        state_.manage(store_);
-        state_.manage(backend_);
-        app_.state = &state_;
-        if (auto migrated = tasks_store::run_tasks_migrations(store()); !migrated)
+        if (auto migrated = tasks_store::run_tasks_migrations(install_.store()); !migrated)
             std::abort();
-        bench::store_sample_tasks(store(), task_count);
+        bench::store_sample_tasks(install_.store(), task_count);
     }
-    ~Fixture() { std::filesystem::remove_all(folder_); }
 
-    // The store opened anew, as each command opens it.
-    local_store::UserStore& store()
-    {
-        auto opened = local_store::UserStore::open(*store_);
-        if (!opened)
-            std::abort();
-        run_.reset();
-        run_.emplace(std::move(*opened));
-        return *run_;
-    }
-    sync_collection::Services services() { return {store(), *backend_}; }
+    local_store::UserStore& store() { return install_.store(); }
+    sync_collection::Services services() { return {store(), install_.backend()}; }
     command::CommandReply tasks_list()
     {
         static const auto entries = sync_collection::collection_commands<tasks_store::TasksPolicy>();
-        return entries[0].run(command::CallContext{"tasks_list", args_, "main", app_});
+        return install_.run(entries, "tasks_list");
     }
 
 private:
-    std::filesystem::path folder_;
-    std::shared_ptr<local_store::StoreContext> store_;
-    std::shared_ptr<backend_auth::Backend> backend_;
-    std::optional<local_store::UserStore> run_;
-    command::ManagedState state_;
-    command::AppHandle app_;
-    json::Value args_ = json::Value::object();
+    bench::OfflineInstall install_{"tasks-bench"};
 };
 
 Fixture& fixture()
@@ -136,22 +104,16 @@ void BM_TasksReplyText(benchmark::State& state)
     }
 }
 
-// The goal itself, measured in pairs (bench::paired_ratio): the median of the
-// per-pair overheads holds steadier than two separate runs on a busy machine.
+// The goal itself: load and command timed in pairs.
 void BM_TasksListOverLoad(benchmark::State& state)
 {
-    auto load = [] {
-        benchmark::DoNotOptimize(local_store::load_collection<tasks_store::TasksPolicy>(fixture().store(), "tasks"));
-    };
-    auto command = [] { benchmark::DoNotOptimize(fixture().tasks_list()); };
     fixture();  // built outside the timing
-    load();  // and the page cache warm
-    for (auto _ : state) {
-        auto times = bench::paired_ratio(40, command, load);
-        state.counters["load_ms"] = times.baseline_ms;
-        state.counters["command_ms"] = times.measured_ms;
-        state.counters["overhead_pct"] = 100.0 * (times.ratio - 1.0);
-    }
+    bench::time_command_over_load(
+        state, 40, [] { benchmark::DoNotOptimize(fixture().tasks_list()); },
+        [] {
+            benchmark::DoNotOptimize(
+                local_store::load_collection<tasks_store::TasksPolicy>(fixture().store(), "tasks"));
+        });
 }
 
 BENCHMARK(BM_StoreLoadTasks)->Unit(benchmark::kMillisecond)->MinTime(2.0);
