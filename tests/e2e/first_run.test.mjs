@@ -112,6 +112,7 @@ describe("a new user's first run", () => {
       `return [...document.querySelectorAll('${testId("hub-side-apps")} .hub-card')].map((card) => card.dataset.testid.slice("hub-app-".length));`,
     );
     assert.deepEqual(others, ["focus", "flashcards", "files", "terminals"]);
+    assert.equal(await textOf(session, testId("hub-habits-glance")), "Nothing due today");
     await settle(session, ".hub-card");
     await picture(rig, "hub-light");
 
@@ -129,6 +130,9 @@ describe("a new user's first run", () => {
     await click(session, `${testId("page-hub")} .search-input input`);
     await typeKeys(session, "shift");
     await waitFor("only Check-ins to match", async () => JSON.stringify(await pinnedCards(session)) === '["checkins"]');
+
+    await click(session, `${testId("page-hub")} .search-input__clear`);
+    await waitFor("every pin again", async () => (await pinnedCards(session)).length === 4);
 
     await setTheme(session, true);
     await settle(session, ".hub-card");

@@ -12,11 +12,31 @@ import { GroupGlyph } from "../widgets/icons";
 import { PillTabs } from "../widgets/PillTabs";
 import { SearchInput } from "../widgets/SearchInput";
 import type { GroupIcon } from "../layout/model";
+import { useHabits } from "../habits/habitStore";
+import { localDayKey } from "../tasks/calendarDays";
+import { habitsGlance } from "./habitsGlance";
 import { hubPins, toggleHubPin, toggleSidebarPin } from "./hubPins";
 import { appGlance, appName, hubSections, SIDE_APPS, type HubFilter, type SideApp } from "./sideApps";
 import "./hub.css";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`hub:${key}`, options);
+
+/** Today's habits on the pinned Habits card. */
+function HabitsLine() {
+  const { habits } = useHabits();
+  const glance = habitsGlance(habits, localDayKey(Date.now()));
+  return (
+    <>
+      <span className="hub-card__glance" data-testid="hub-habits-glance">
+        {glance.due === 0 ? tx("nothingDue") : tx("doneToday", { done: glance.done, due: glance.due })}
+      </span>
+      <span className="progress progress--sm progress--amber hub-card__progress" aria-hidden="true">
+        <span className="progress__fill" style={{ width: `${Math.round(glance.progress * 100)}%` }} />
+      </span>
+      {glance.bestRhythm > 0 && <span className="hub-card__extra eyebrow">{tx("rhythmDays", { count: glance.bestRhythm })}</span>}
+    </>
+  );
+}
 
 function AppCard({ app, pinned, sidebarPinned }: { app: SideApp; pinned: boolean; sidebarPinned: boolean }) {
   const open = () => requestPage({ page: app.page });
@@ -59,7 +79,7 @@ function AppCard({ app, pinned, sidebarPinned }: { app: SideApp; pinned: boolean
             </span>
           )}
         </span>
-        <span className="hub-card__glance">{appGlance(app)}</span>
+        {pinned && app.id === "habits" ? <HabitsLine /> : <span className="hub-card__glance">{appGlance(app)}</span>}
       </span>
     </button>
   );

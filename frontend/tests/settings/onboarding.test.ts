@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applySuggestions, readOnboarding, suggestionsFor, tourIsDue, type OnboardingAnswers } from "../../src/onboarding/onboarding";
 import { hubPins, pinToHub, readHubPins, toggleHubPin, toggleSidebarPin } from "../../src/hub/hubPins";
 import { hubSections } from "../../src/hub/sideApps";
+import { habitsGlance } from "../../src/hub/habitsGlance";
+import { makeHabit, toggleHabitDay } from "../../src/habits/habitRecord";
 import { sidebarPins } from "../../src/shell/Sidebar";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
 
@@ -102,5 +104,26 @@ describe("the Hub", () => {
     expect(readHubPins()).toEqual(["habits", "files"]);
     localStorage.setItem("zintra.hubPinned", '{"habits": true}');
     expect(readHubPins()).toEqual(["habits", "checkins"]);
+  });
+});
+
+describe("the pinned Habits card", () => {
+  const TODAY = "2026-03-11"; // a Wednesday
+  const created = new Date(2026, 2, 1).getTime();
+  const daily = (days: string[]) =>
+    days.reduce((habit, day) => toggleHabitDay(habit, day, created), makeHabit({ title: "Walk", createdAt: created }));
+
+  it("counts today's due habits and the best rhythm running", () => {
+    const walk = daily(["2026-03-09", "2026-03-10", "2026-03-11"]);
+    const read = daily(["2026-03-10"]);
+    const weekends = makeHabit({ title: "Hike", createdAt: created, schedule: { kind: "weekdays", weekdays: [0, 6] } });
+    const archived = makeHabit({ title: "Old", createdAt: created, archivedAt: created });
+    expect(habitsGlance([walk, read, weekends, archived], TODAY)).toEqual({ due: 2, done: 1, progress: 0.5, bestRhythm: 3 });
+  });
+
+  it("is full with nothing due and shows no rhythm without one", () => {
+    const weekends = makeHabit({ title: "Hike", createdAt: created, schedule: { kind: "weekdays", weekdays: [0, 6] } });
+    expect(habitsGlance([weekends], TODAY)).toEqual({ due: 0, done: 0, progress: 1, bestRhythm: 0 });
+    expect(habitsGlance([], TODAY).bestRhythm).toBe(0);
   });
 });
