@@ -84,6 +84,17 @@ describe("keyboard navigation", () => {
     expect(focusedId()).toBe("slot2");
   });
 
+  it("moves on from a region nested in another instead of entering it again", () => {
+    document.querySelector("main")!.innerHTML = `
+      <section data-region><button id="view" class="is-active">Week</button></section>
+      <section data-region><button id="grid">Grid</button></section>`;
+    focus("view");
+    press("F6");
+    expect(focusedId()).toBe("grid");
+    press("F6");
+    expect(focusedId()).toBe("slot2");
+  });
+
   it("presses focused tabs with Enter and Space, and opens the context menu from the keyboard", () => {
     const clicks: string[] = [];
     const menus: string[] = [];

@@ -105,7 +105,11 @@ export function moveToRegion(focused: Element | null, backwards: boolean): boole
   const scope = focusScope(focused);
   const regions = [...scope.querySelectorAll<HTMLElement>("[data-region]")].filter((region) => entryOf(region) !== null);
   if (regions.length === 0) return false;
-  const current = regions.findIndex((region) => focused && region.contains(focused));
+  // Regions nest (a page's inside the workspace's): the focus belongs to the innermost one, the last in document order.
+  let current = -1;
+  regions.forEach((region, index) => {
+    if (focused && region.contains(focused)) current = index;
+  });
   const step = backwards ? -1 : 1;
   const next = current < 0 ? (backwards ? regions.length - 1 : 0) : (current + step + regions.length) % regions.length;
   entryOf(regions[next])?.focus();
