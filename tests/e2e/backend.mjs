@@ -7,12 +7,15 @@ export const fakeBackendServer = process.env.ZINTRA_FAKE_BACKEND_SERVER;
 
 /**
  * Starts the fake backend; resolves with its base URL and a stop function.
- * `accounts` are created before it answers: [{ email, password, displayName }].
+ * `accounts` are created before it answers: [{ email, password, displayName }];
+ * `ai` seeds every account's assistant documents: { profile, memory }.
  */
-export async function startFakeBackend(accounts = []) {
+export async function startFakeBackend(accounts = [], ai = {}) {
   if (!fakeBackendServer)
     throw new Error("ZINTRA_FAKE_BACKEND_SERVER must name the fake backend server (tests/e2e/run.sh looks for it)");
   const args = accounts.flatMap((a) => ["--account", a.email, a.password, ...(a.displayName ? [a.displayName] : [])]);
+  if (ai.profile !== undefined) args.push("--ai-profile", ai.profile);
+  if (ai.memory !== undefined) args.push("--ai-memory", ai.memory);
   // Its standard input stays open as a pipe: the server ends when that closes.
   const child = spawn(fakeBackendServer, args, { stdio: ["pipe", "pipe", "inherit"] });
   const url = await new Promise((resolve, reject) => {

@@ -13,10 +13,11 @@ const MARK_TOUR_TAKEN = "if (!localStorage.getItem('zintra.onboarding')) localSt
 
 /**
  * The program, restartable on one HOME, pointed at one fake backend. `firstRun` keeps
- * the tour a new user sees; `env` adds to the program's environment.
+ * the tour a new user sees; `env` adds to the program's environment; `ai` seeds the
+ * assistant's documents of every account.
  */
-export async function startRig(accounts = [], { firstRun = false, env = {} } = {}) {
-  const backend = await startFakeBackend(accounts);
+export async function startRig(accounts = [], { firstRun = false, env = {}, ai = {} } = {}) {
+  const backend = await startFakeBackend(accounts, ai);
   const x = await startXServer();
   const home = temporaryEnvironment(x.display);
   home.env.ZINTRA_BACKEND_URL = backend.url;

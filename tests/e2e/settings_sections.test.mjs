@@ -20,13 +20,15 @@ import {
 } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
-import { picture, setTheme, settle } from "./screens.mjs";
+import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = {
   email: "settings@example.com",
   password: PASSWORD,
   displayName: "Sam",
 };
+const PROFILE = "# USER.md\n## Work\n- Plans the week on Sunday evening\n- Writes in the morning\n";
+const MEMORY = "# MEMORY.md\n## Plans\n- Moving to Lyon in spring (expires: 2027-04-30)\n- Prefers trains to planes\n";
 const SECTIONS = ["start", "ui", "notifications", "scheduling", "categories", "voice", "profile", "developer", "account"];
 
 const categoryChips = (session) =>
@@ -37,7 +39,7 @@ describe("the settings sections", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
+    rig = await startRig([ACCOUNT], { ai: { profile: PROFILE, memory: MEMORY } });
     session = await rig.start();
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
@@ -155,6 +157,44 @@ describe("the settings sections", () => {
       const stored = await session.execute("return JSON.parse(localStorage.getItem('zintra.dictation.settings'));");
       return stored?.delivery === "keystrokes" && stored.shortcut === "Control+Alt+KeyJ";
     });
+  });
+
+  it("shows what the assistant keeps, and erases its memory after asking", async () => {
+    await openSettingsSection(session, "profile");
+    await waitFor("the profile", async () => (await textOf(session, testId("memory-profile")))?.includes("Plans the week on Sunday evening"));
+    await waitFor("the memory", async () => (await textOf(session, `${testId("memory-memory")} .memory-badge`)) === "until 2027-04-30");
+    const entries = await session.execute(`return [...document.querySelectorAll('${testId("memory-memory")} li')].map((li) => li.firstChild.textContent);`);
+    assert.deepEqual(entries, ["Moving to Lyon in spring", "Prefers trains to planes"]);
+    await picture(rig, "settings-profile-filled-light");
+
+    await clickText(session, `${testId("memory-memory")} button`, "Erase");
+    await clickText(session, `${testId("memory-memory")} button`, "Confirm erase");
+    await waitFor("the empty memory", async () =>
+      (await textOf(session, testId("memory-memory")))?.includes("Zintra hasn’t noted anything yet."),
+    );
+    assert.equal((await session.invoke("ai_memory_get")).value.trim(), "# MEMORY.md");
+    assert.ok((await textOf(session, testId("memory-profile"))).includes("Writes in the morning"));
+  });
+
+  it("picks the chat model from the catalogue's short list and from the search of all", async () => {
+    await openSettingsSection(session, "developer");
+    await waitFor("the short list", () => isPresent(session, `${testId("developer-chat-model")} .model-row`));
+    const shortList = await session.execute(`return [...document.querySelectorAll('${testId("developer-chat-model")} .model-row__id')].map((e) => e.textContent);`);
+    assert.deepEqual(shortList, ["deepseek/deepseek-chat", "openai/gpt-4.1", "anthropic/claude-sonnet-4", "google/gemini-2.5-pro", "mistralai/mistral-small"]);
+    await session.execute(`document.querySelector('${testId("developer-chat-model")}').scrollIntoView({ block: "start" });`);
+    await clickText(session, `${testId("developer-chat-model")} .model-row`, "Claude Sonnet 4");
+    await waitFor("the choice", async () => (await textOf(session, testId("chat-model-chosen"))) === "anthropic/claude-sonnet-4");
+    assert.equal(await session.execute("return localStorage.getItem('zintra.chatModel');"), "anthropic/claude-sonnet-4");
+
+    await clickText(session, `${testId("developer-chat-model")} .link-button`, "Show all 6 models");
+    await typeInto(session, `${testId("developer-chat-model")} input[type="search"]`, "FREE");
+    await waitFor("the search", async () => {
+      const ids = await session.execute(`return [...document.querySelectorAll('${testId("developer-chat-model")} .model-row__id')].map((e) => e.textContent);`);
+      return JSON.stringify(ids) === '["openai/gpt-4.1:free"]';
+    });
+    await clickText(session, `${testId("developer-chat-model")} .model-row`, "Automatic");
+    await waitFor("the automatic choice", async () => (await textOf(session, testId("chat-model-chosen"))) === "automatic");
+    assert.equal(await session.execute("return localStorage.getItem('zintra.chatModel');"), null);
   });
 
   it("draws every section in light and dark", async () => {

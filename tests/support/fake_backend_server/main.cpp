@@ -4,8 +4,10 @@
 // standard input closes or it receives SIGTERM or SIGINT.
 //
 //   zintra-fake-backend-server [--account EMAIL PASSWORD [DISPLAY_NAME]]...
+//                              [--ai-profile TEXT] [--ai-memory TEXT]
 //
 // Each --account is created before the URL is printed, as if it had registered.
+// Every account's assistant profile and memory start as the texts given.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ai_texts.hpp"
 #include "fake_backend/fake_backend.hpp"
 
 namespace {
@@ -28,11 +31,23 @@ struct SeedAccount {
     std::optional<std::string> display_name;
 };
 
-std::optional<std::vector<SeedAccount>> read_arguments(std::span<char*> args)
-{
+struct Arguments {
     std::vector<SeedAccount> accounts;
+    fake_backend_server::AiSeed ai;
+};
+
+std::optional<Arguments> read_arguments(std::span<char*> args)
+{
+    Arguments read;
+    auto& accounts = read.accounts;
     for (std::size_t i = 0; i < args.size();) {
-        if (std::string_view(args[i]) != "--account" || i + 2 >= args.size())
+        const std::string_view flag = args[i];
+        if ((flag == "--ai-profile" || flag == "--ai-memory") && i + 1 < args.size()) {
+            (flag == "--ai-profile" ? read.ai.profile : read.ai.memory) = args[i + 1];
+            i += 2;
+            continue;
+        }
+        if (flag != "--account" || i + 2 >= args.size())
             return std::nullopt;
         SeedAccount account{args[i + 1], args[i + 2], std::nullopt};
         i += 3;
@@ -40,7 +55,7 @@ std::optional<std::vector<SeedAccount>> read_arguments(std::span<char*> args)
             account.display_name = args[i++];
         accounts.push_back(std::move(account));
     }
-    return accounts;
+    return read;
 }
 
 sigset_t stop_signals()
@@ -67,9 +82,11 @@ void stop_when_input_ends()
 
 int main(int argc, char** argv)
 {
-    auto accounts = read_arguments(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
-    if (!accounts) {
-        std::fprintf(stderr, "usage: %s [--account EMAIL PASSWORD [DISPLAY_NAME]]...\n", argv[0]);
+    auto arguments = read_arguments(std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (!arguments) {
+        std::fprintf(stderr,
+                     "usage: %s [--account EMAIL PASSWORD [DISPLAY_NAME]]... [--ai-profile TEXT] [--ai-memory TEXT]\n",
+                     argv[0]);
         return 2;
     }
     // Blocked before any thread starts, so that every thread inherits the mask and the
@@ -78,8 +95,9 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     fake_backend::FakeBackend backend;
-    for (auto& account : *accounts)
+    for (auto& account : arguments->accounts)
         backend.add_account(std::move(account.email), std::move(account.password), std::move(account.display_name));
+    fake_backend_server::add_ai_routes(backend, std::move(arguments->ai));
     std::printf("%s\n", backend.base_url().c_str());
     std::fflush(stdout);
 
