@@ -8,11 +8,15 @@
 #include "agent_terminal/commands.hpp"
 #include "ai_calls/commands.hpp"
 #include "ai_chat/commands.hpp"
+#include "attachments/commands.hpp"
 #include "automation_runs_store/runs.hpp"
+#include "automation_trigger/commands.hpp"
 #include "automations_store/commands.hpp"
 #include "backend_auth/commands.hpp"
 #include "categories_store/commands.hpp"
 #include "changelog/commands.hpp"
+#include "checkins/commands.hpp"
+#include "companies/commands.hpp"
 #include "conversations_store/commands.hpp"
 #include "dictation/commands.hpp"
 #include "finance_store/commands.hpp"
@@ -20,6 +24,7 @@
 #include "folders_store/commands.hpp"
 #include "granted_folders/commands.hpp"
 #include "habits_store/commands.hpp"
+#include "integrations/commands.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
@@ -27,6 +32,7 @@
 #include "notifications_store/commands.hpp"
 #include "quick_window/commands.hpp"
 #include "save_file/commands.hpp"
+#include "sharing/commands.hpp"
 #include "shell_plugins/commands.hpp"
 #include "shell_plugins/permission_table.hpp"
 #include "shell_windows/commands.hpp"
@@ -87,6 +93,12 @@ std::vector<CommandEntry> application_commands()
         voice::commands(),
         dictation::commands(),
         agent_files::commands(),
+        companies::commands(),
+        checkins::commands(),
+        integrations::commands(),
+        sharing::commands(),
+        attachments::commands(),
+        automation_trigger::commands(),
     });
     // clang-format on
 }

@@ -13,10 +13,9 @@ namespace {
 bool is_success(unsigned status) { return status >= 200 && status <= 299; }
 }  // namespace
 
-std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
-                                                             http::Method method, std::string_view base_url,
-                                                             std::string_view path, std::string_view access_token,
-                                                             const JsonBody& body, const ExtraHeaders& extra)
+http::Request authorised_request(Backend& backend, http::Method method, std::string_view base_url,
+                                 std::string_view path, std::string_view access_token, const JsonBody& body,
+                                 const ExtraHeaders& extra)
 {
     http::Request request{method, fmt::format("{}{}", base_url, path), {}, body};
     request.headers.push_back({"Authorization", fmt::format("Bearer {}", access_token)});
@@ -25,7 +24,15 @@ std::expected<http::Response, std::string> backend_send_once(Backend& backend, h
     if (body)
         request.headers.push_back({"Content-Type", "application/json"});
     request.headers.insert(request.headers.end(), extra.after_content_type.begin(), extra.after_content_type.end());
-    return client.send(request);
+    return request;
+}
+
+std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
+                                                             http::Method method, std::string_view base_url,
+                                                             std::string_view path, std::string_view access_token,
+                                                             const JsonBody& body, const ExtraHeaders& extra)
+{
+    return client.send(authorised_request(backend, method, base_url, path, access_token, body, extra));
 }
 
 std::expected<http::Response, std::string> exchange_with_renewal(Backend& backend, const TokenExchange& exchange)
@@ -66,11 +73,17 @@ std::expected<http::Response, std::string> backend_send_accepting(Backend& backe
     auto response = exchange_with_renewal(backend, [&](const std::string& token) {
         return backend_send_once(backend, client, method, *base_url, path, token, body);
     });
+    return judge_response(backend, std::move(response), also_accepted);
+}
+
+std::expected<http::Response, std::string>
+judge_response(Backend& backend, std::expected<http::Response, std::string> response, int also_accepted)
+{
     if (!response)
         return response;
     if (response->status == 401)
         return std::unexpected(sign_out_after_rejection(backend));
-    if (!is_success(response->status) && response->status != also_accepted)
+    if (!is_success(response->status) && static_cast<int>(response->status) != also_accepted)
         return std::unexpected(backend_status_error(*response));
     return response;
 }

@@ -30,6 +30,12 @@ struct ExtraHeaders {
     std::vector<http::Header> after_content_type;  // e.g. x-base-updated-at
 };
 
+// The request of one exchange: "{base}{path}" with `Authorization`,
+// `x-zintra-client`, then with a body `Content-Type: application/json`.
+http::Request authorised_request(Backend& backend, http::Method method, std::string_view base_url,
+                                 std::string_view path, std::string_view access_token, const JsonBody& body,
+                                 const ExtraHeaders& extra = {});
+
 // One exchange, no status handling: "{base}{path}" with `Authorization`,
 // `x-zintra-client`, then with a body `Content-Type: application/json`.
 std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
@@ -45,6 +51,11 @@ std::expected<http::Response, std::string> exchange_with_renewal(Backend& backen
 // The local sign-out after a renewed token was refused as well: the 401 text,
 // or the text of the first credential deletion that failed.
 std::string sign_out_after_rejection(Backend& backend);
+
+// The final response of an exchange with renewal judged: a 401 signs out, and
+// any status outside 2xx (but `also_accepted`) gives the backend's error text.
+std::expected<http::Response, std::string>
+judge_response(Backend& backend, std::expected<http::Response, std::string> response, int also_accepted = 0);
 
 // A 2xx response, or the error text.
 std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,

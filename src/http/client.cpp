@@ -132,6 +132,20 @@ std::size_t on_header_line(char* data, std::size_t size, std::size_t count, void
     return line.size();
 }
 
+struct BodyReading {
+    const BodySource* source = nullptr;
+    std::uint64_t offset = 0;
+};
+
+std::size_t on_body_read(char* into, std::size_t size, std::size_t count, void* user)
+{
+    auto& reading = *static_cast<BodyReading*>(user);
+    auto room = std::min<std::uint64_t>(size * count, reading.source->size - reading.offset);
+    auto written = reading.source->read(reading.offset, std::span(into, static_cast<std::size_t>(room)));
+    reading.offset += written;
+    return written;
+}
+
 std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user)
 {
     auto& transfer = *static_cast<Transfer*>(user);
@@ -207,7 +221,7 @@ std::expected<HeaderList, std::string> build_header_list(const Request& request)
         append(header.value.empty() ? header.name + ";" : header.name + ": " + header.value);
     }
     // libcurl would otherwise add its own form content type and a 100-continue wait.
-    if (request.body && !has_content_type)
+    if (request.has_body() && !has_content_type)
         append("Content-Type:");
     append("Expect:");
     return HeaderList(list);
@@ -364,6 +378,13 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     if (request.body) {
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body->data());
+    }
+    BodyReading reading{request.streamed_body ? &*request.streamed_body : nullptr};
+    if (request.streamed_body) {
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.streamed_body->size));
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &on_body_read);
+        curl_easy_setopt(handle, CURLOPT_READDATA, &reading);
     }
 
     CURLcode code = curl_easy_perform(handle);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,22 @@ struct Header {
     std::string value;
 };
 
+// A body written piece by piece as it goes out, so that a large one is never
+// copied whole: `read` fills `into` with the bytes from `offset` on and returns
+// how many it wrote. It may be asked for the same bytes again.
+struct BodySource {
+    std::uint64_t size = 0;
+    std::function<std::size_t(std::uint64_t offset, std::span<char> into)> read;
+};
+
 struct Request {
     Method method = Method::Get;
     std::string url;
     std::vector<Header> headers = {};  // sent in this order
     std::optional<std::string> body = std::nullopt;  // none: no content at all
+    std::optional<BodySource> streamed_body = std::nullopt;  // in place of `body`
+
+    bool has_body() const { return body || streamed_body; }
 };
 
 struct Response {

@@ -44,7 +44,7 @@ asio::awaitable<bool> write_response(tcp::socket& socket, const Response& reply,
 {
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
     response.set(bhttp::field::server, server_name);
-    if (!reply.body.empty() || reply.status != 204)
+    if (!reply.content_type.empty() && (!reply.body.empty() || reply.status != 204))
         response.set(bhttp::field::content_type, reply.content_type);
     for (const Header& header : reply.headers)
         response.set(header.name, header.value);
@@ -120,10 +120,12 @@ std::optional<std::string> Request::query(std::string_view name) const
     return std::nullopt;
 }
 
-Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t port, std::string server_name)
+Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t port, std::string server_name,
+               std::uint64_t body_limit)
     : executor_(std::move(executor))
     , handler_(std::move(handler))
     , server_name_(std::move(server_name))
+    , body_limit_(body_limit)
     , acceptor_(executor_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port))
 {
     port_ = acceptor_.local_endpoint().port();
@@ -150,11 +152,13 @@ asio::awaitable<void> Server::serve(tcp::socket socket)
 {
     beast::flat_buffer buffer;
     for (;;) {
-        bhttp::request<bhttp::string_body> message;
+        bhttp::request_parser<bhttp::string_body> parser;
+        parser.body_limit(body_limit_);
         auto [read_error, read_bytes] =
-            co_await bhttp::async_read(socket, buffer, message, asio::as_tuple(asio::use_awaitable));
+            co_await bhttp::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
         if (read_error)
             co_return;
+        auto message = parser.release();
         // The call and its wait are apart: g++ 12 mishandles temporaries inside a co_await expression.
         auto answering = handler_(read_request(message));
         Answer answer = co_await std::move(answering);

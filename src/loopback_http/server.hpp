@@ -39,7 +39,7 @@ struct Request {
 struct Response {
     unsigned status = 200;
     std::string body;
-    std::string content_type = "application/json";
+    std::string content_type = "application/json";  // empty: no Content-Type at all
     std::vector<Header> headers;  // beyond Server, Content-Type and Content-Length
 };
 
@@ -72,10 +72,13 @@ using Handler = std::function<boost::asio::awaitable<Answer>(Request)>;
 
 class Server {
 public:
+    static constexpr std::uint64_t default_body_limit = 1024 * 1024;
+
     // Listening when constructed, on `port` (0: any free port). Connections run on
     // `executor`, whose context must stop before the server goes.
+    // A request whose body is longer than `body_limit` bytes closes its connection unanswered.
     Server(boost::asio::any_io_executor executor, Handler handler, std::uint16_t port = 0,
-           std::string server_name = "zintra");
+           std::string server_name = "zintra", std::uint64_t body_limit = default_body_limit);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -89,6 +92,7 @@ private:
     boost::asio::any_io_executor executor_;
     Handler handler_;
     std::string server_name_;
+    std::uint64_t body_limit_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
 };

@@ -236,6 +236,92 @@ export const COMMANDS = {
   automation_delete: command<{ id: string }>(),
   automation_runs_list: command<{ automationId: string }, JsonRecord[]>(),
 
+  // Companies, teams, members, invitations and check-ins at the backend.
+  company_list: command<NoArgs, JsonRecord[]>(),
+  company_get: command<{ companyId: string }, JsonRecord>(),
+  company_create: command<{ name: string; timezone?: string | null; settings?: unknown }, JsonRecord>(),
+  company_update: command<{ companyId: string; name?: string | null; timezone?: string | null; settings?: unknown }, JsonRecord>(),
+  company_delete: command<{ companyId: string }>(),
+  company_teams_list: command<{ companyId: string }, JsonRecord[]>(),
+  company_team_create: command<{ companyId: string; name: string }, JsonRecord>(),
+  company_team_update: command<{ companyId: string; teamId: string; name: string }, JsonRecord>(),
+  company_team_delete: command<{ companyId: string; teamId: string }>(),
+  company_members_list: command<{ companyId: string }, JsonRecord[]>(),
+  company_member_invite: command<
+    {
+      companyId: string;
+      email: string;
+      role?: string | null;
+      displayName?: string | null;
+      jobTitle?: string | null;
+      teamId?: string | null;
+    },
+    JsonRecord
+  >(),
+  company_member_update: command<
+    {
+      companyId: string;
+      memberId: string;
+      role?: string | null;
+      status?: string | null;
+      displayName?: string | null;
+      jobTitle?: string | null;
+      teamId?: string | null;
+      clearTeam?: boolean | null;
+    },
+    JsonRecord
+  >(),
+  company_invites_list: command<NoArgs, JsonRecord[]>(),
+  company_invite_respond: command<{ memberId: string; action: string }, unknown>(),
+  checkin_in: command<{ companyId: string }, unknown>(),
+  checkin_out: command<{ companyId: string; workSummary?: string | null }, unknown>(),
+  checkins_me: command<{ companyId: string; limit?: number | null }, JsonRecord[]>(),
+  checkins_list: command<
+    {
+      companyId: string;
+      from?: string | null;
+      to?: string | null;
+      teamId?: string | null;
+      memberId?: string | null;
+      status?: string | null;
+      cursor?: string | null;
+      limit?: number | null;
+    },
+    { entries: JsonRecord[]; nextCursor: string | null }
+  >(),
+  checkins_recap: command<{ companyId: string; range?: string | null; from?: string | null; to?: string | null }, JsonRecord>(),
+  checkins_export: command<
+    { companyId: string; from?: string | null; to?: string | null; teamId?: string | null; memberId?: string | null },
+    string
+  >(),
+  checkin_amend: command<
+    {
+      companyId: string;
+      entryId: string;
+      checkInAt?: number | null;
+      checkOutAt?: number | null;
+      clearCheckOut?: boolean | null;
+      workSummary?: string | null;
+    },
+    JsonRecord
+  >(),
+
+  // Integrations, sharing, attachments and running an automation now.
+  integrations_list: command<NoArgs, JsonRecord[]>(),
+  integrations_connect: command<{ provider: string }, { status: string; authorizeUrl?: string }>(),
+  integrations_submit_credentials: command<{ provider: string; fields: Record<string, string> }>(),
+  integrations_disconnect: command<{ connectionId: string }>(),
+  share_create: command<{ collection: string; objectId: string; recipientEmail: string }, JsonRecord>(),
+  shares_list: command<{ collection?: string | null }, JsonRecord[]>(),
+  share_role_set: command<{ shareId: string; role: string }, JsonRecord>(),
+  share_remove: command<{ shareId: string }>(),
+  share_respond: command<{ shareId: string; action: string }, JsonRecord>(),
+  attachment_list: command<NoArgs, JsonRecord[]>(),
+  attachment_upload: command<{ fileName: string; mime: string; dataBase64: string }, JsonRecord>(),
+  attachment_download: command<{ id: string }, { mime: string; dataBase64: string }>(),
+  attachment_delete: command<{ id: string }>(),
+  automation_run: command<{ id: string }, { runId?: string } & JsonRecord>(),
+
   // Note collaboration.
   note_collab_open: command<{ noteId: string }>(),
   note_collab_send: command<{ noteId: string; data: string }>(),
@@ -283,10 +369,7 @@ export const COMMANDS = {
   shell_root_grant: command<NoArgs, GrantedRootRecord | null>(),
   shell_roots_list: command<NoArgs, GrantedRootRecord[]>(),
   shell_root_revoke: command<{ alias: string }>(),
-  agent_terminal_execute: command<
-    { streamId: string; folder: string; command: string; armed: boolean },
-    AgentCommandOutcome
-  >(),
+  agent_terminal_execute: command<{ streamId: string; folder: string; command: string; armed: boolean }, AgentCommandOutcome>(),
   agent_terminal_approve: command<{ id: string }, { output: string; exitCode: number | null }>(),
   agent_terminal_decline: command<{ id: string }>(),
   agent_terminal_status: command<NoArgs, AgentTerminalStatus>(),
@@ -348,9 +431,7 @@ export const COMMANDS = {
  * the contract test fails as soon as the native side has one, so that it moves
  * into the table above.
  */
-export const COMMANDS_AHEAD = {
-  attachment_download: command<{ id: string }, { dataBase64?: unknown } | null>(),
-} as const;
+export const COMMANDS_AHEAD = {} as const;
 
 type Table = typeof COMMANDS & typeof COMMANDS_AHEAD;
 

@@ -86,6 +86,7 @@ public:
 
     fake_sockets::EventRecorder& events() { return events_; }
     command::ManagedState& state() { return state_; }
+    void use_opener(platform::Opener* opener) { app_.opener = opener; }
 
 private:
     void manage()

@@ -25,6 +25,9 @@ std::string truncated(const Reply& reply)
 
 }  // namespace
 
+// Room for attachments well beyond the size the tests upload.
+constexpr std::uint64_t max_body = 256ULL * 1024 * 1024;
+
 // One thread runs the loopback server; each request asks the state for its outcome.
 class FakeBackend::Server {
 public:
@@ -32,7 +35,7 @@ public:
         : state_(state)
         , http_(
               io_.get_executor(), [this](loopback_http::Request request) { return answer(std::move(request)); }, 0,
-              "zintra-fake-backend")
+              "zintra-fake-backend", max_body)
     {
         thread_ = std::thread([this] { io_.run(); });
     }
@@ -122,6 +125,10 @@ std::optional<Account> FakeBackend::account_by_email(std::string_view email) con
 {
     return state_->account_by_email(email);
 }
+std::optional<Account> FakeBackend::account_by_id(const std::string& user_id) const
+{
+    return state_->account_by_id(user_id);
+}
 Session FakeBackend::issue_session(const std::string& user_id) { return state_->issue_session(user_id); }
 void FakeBackend::set_access_token_lifetime(std::chrono::milliseconds lifetime)
 {
@@ -142,6 +149,11 @@ std::optional<StoredObject> FakeBackend::object(const std::string& user_id, cons
     return state_->object(user_id, collection, object_id);
 }
 void FakeBackend::expire_cursors_before(std::int64_t seq) { state_->expire_cursors_before(seq); }
+void FakeBackend::share_object(const std::string& owner_id, const std::string& collection, const std::string& object_id,
+                               const std::string& recipient_id)
+{
+    state_->share_object(owner_id, collection, object_id, recipient_id);
+}
 
 void FakeBackend::fail_next(std::string path_prefix, unsigned status, int count, std::string body)
 {

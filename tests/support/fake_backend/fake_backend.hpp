@@ -93,6 +93,7 @@ public:
     std::string add_account(std::string email, std::string password,
                             std::optional<std::string> display_name = std::nullopt);
     std::optional<Account> account_by_email(std::string_view email) const;
+    std::optional<Account> account_by_id(const std::string& user_id) const;
     // Issues a fresh session as a sign-in would, without a request.
     Session issue_session(const std::string& user_id);
     // Access tokens live this long on the test clock (default: one hour).
@@ -110,6 +111,10 @@ public:
                             json::Value data);
     std::optional<StoredObject> object(const std::string& user_id, const std::string& collection,
                                        const std::string& object_id) const;
+    // The recipient's listing of the collection shows the owner's object from now
+    // on; for a shared note, its attachment rows (collection noteFiles) as well.
+    void share_object(const std::string& owner_id, const std::string& collection, const std::string& object_id,
+                      const std::string& recipient_id);
     // Change-feed cursors below this sequence are answered 410 Gone.
     void expire_cursors_before(std::int64_t seq);
 
@@ -141,7 +146,8 @@ public:
 
     // --- extension -----------------------------------------------------------
     // Adds a route for `method` on paths starting with `path_prefix`; added
-    // routes are tried before the built-in ones.
+    // routes are tried before the built-in ones, the latest added first, so
+    // that a test may override a route for one case.
     void route(std::string method, std::string path_prefix, RouteHandler handler);
 
     // --- what was received ---------------------------------------------------

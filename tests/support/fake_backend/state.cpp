@@ -1,5 +1,7 @@
 #include "fake_backend/state.hpp"
 
+#include "fake_backend/paths.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <fmt/format.h>
@@ -15,40 +17,6 @@ Reply error_reply(unsigned status, std::string_view message)
 }
 
 Reply unauthorized() { return error_reply(401, "Unauthorized"); }
-
-std::string percent_decode(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            unsigned value = 0;
-            auto [end, ec] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
-            if (ec == std::errc{} && end == text.data() + i + 3) {
-                out.push_back(static_cast<char>(value));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
-// Splits the raw path on "/" first and decodes each segment afterwards, as a
-// real server does: an encoded "%2F" stays inside its segment.
-std::vector<std::string> path_segments(std::string_view path)
-{
-    std::vector<std::string> segments;
-    std::size_t start = 1;
-    while (start <= path.size()) {
-        auto end = path.find('/', start);
-        if (end == std::string_view::npos)
-            end = path.size();
-        segments.push_back(percent_decode(path.substr(start, end - start)));
-        start = end + 1;
-    }
-    return segments;
-}
 
 std::optional<json::Value> parse_body(const RecordedRequest& request)
 {
@@ -95,9 +63,9 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request)
             delay = fault->delay;
             drop = fault->drop;
         }
-        for (const auto& route : routes_) {
-            if (route.method == request.method && starts_with(request.path, route.path_prefix)) {
-                custom = route;
+        for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
+            if (route->method == request.method && starts_with(request.path, route->path_prefix)) {
+                custom = *route;
                 user = authorised_user(request);
                 break;
             }
@@ -364,11 +332,29 @@ std::int64_t FakeBackend::State::store(const std::string& user_id, const std::st
     return seq;
 }
 
+bool FakeBackend::State::shared_with(const std::string& user_id, const std::string& owner_id,
+                                     const std::string& collection, const std::string& object_id,
+                                     const json::Value& data) const
+{
+    constexpr std::string_view note_files = "noteFiles";
+    return std::any_of(grants_.begin(), grants_.end(), [&](const Grant& grant) {
+        if (grant.recipient_id != user_id || grant.owner_id != owner_id)
+            return false;
+        if (grant.collection == collection && grant.object_id == object_id)
+            return true;
+        return grant.collection == "notes" && collection == note_files && data.is_object() &&
+               data.value("noteId", "") == grant.object_id;
+    });
+}
+
 Reply FakeBackend::State::list_collection(const std::string& user_id, const std::string& collection)
 {
     std::vector<const StoredObject*> live;
     for (const auto& [key, object] : objects_) {
-        if (std::get<0>(key) == user_id && std::get<1>(key) == collection && !object.deleted)
+        const auto& [owner, object_collection, id] = key;
+        if (object_collection != collection || object.deleted)
+            continue;
+        if (owner == user_id || shared_with(user_id, owner, collection, id, object.data))
             live.push_back(&object);
     }
     std::sort(live.begin(), live.end(), [](auto* a, auto* b) { return a->seq < b->seq; });
@@ -472,6 +458,15 @@ std::optional<Account> FakeBackend::State::account_by_email(std::string_view ema
     return std::nullopt;
 }
 
+std::optional<Account> FakeBackend::State::account_by_id(const std::string& user_id) const
+{
+    std::lock_guard lock(mutex_);
+    auto found = accounts_.find(user_id);
+    if (found == accounts_.end())
+        return std::nullopt;
+    return found->second;
+}
+
 Session FakeBackend::State::issue_session(const std::string& user_id)
 {
     std::lock_guard lock(mutex_);
@@ -525,6 +520,13 @@ void FakeBackend::State::expire_cursors_before(std::int64_t seq)
 {
     std::lock_guard lock(mutex_);
     cursor_floor_ = seq;
+}
+
+void FakeBackend::State::share_object(const std::string& owner_id, const std::string& collection,
+                                      const std::string& object_id, const std::string& recipient_id)
+{
+    std::lock_guard lock(mutex_);
+    grants_.push_back(Grant{owner_id, collection, object_id, recipient_id});
 }
 
 void FakeBackend::State::add_fault(std::string path_prefix, Outcome outcome, int count)

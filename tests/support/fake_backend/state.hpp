@@ -33,6 +33,7 @@ public:
     // Test-side operations (see FakeBackend).
     std::string add_account(std::string email, std::string password, std::optional<std::string> display_name);
     std::optional<Account> account_by_email(std::string_view email) const;
+    std::optional<Account> account_by_id(const std::string& user_id) const;
     Session issue_session(const std::string& user_id);
     void set_access_token_lifetime(std::chrono::milliseconds lifetime);
     void advance_clock(std::chrono::milliseconds by);
@@ -43,6 +44,8 @@ public:
     std::optional<StoredObject> object(const std::string& user_id, const std::string& collection,
                                        const std::string& object_id) const;
     void expire_cursors_before(std::int64_t seq);
+    void share_object(const std::string& owner_id, const std::string& collection, const std::string& object_id,
+                      const std::string& recipient_id);
     void add_fault(std::string path_prefix, Outcome outcome, int count);
     void clear_faults();
     void route(std::string method, std::string path_prefix, RouteHandler handler);
@@ -74,6 +77,12 @@ private:
         bool deleted = false;
         json::Value data;
     };
+    struct Grant {
+        std::string owner_id;
+        std::string collection;
+        std::string object_id;
+        std::string recipient_id;
+    };
     struct Fault {
         std::string path_prefix;
         Outcome outcome;
@@ -102,6 +111,8 @@ private:
     Reply workspace(const std::string& user_id, const RecordedRequest& request,
                     const std::vector<std::string>& segments);
     Reply list_collection(const std::string& user_id, const std::string& collection);
+    bool shared_with(const std::string& user_id, const std::string& owner_id, const std::string& collection,
+                     const std::string& object_id, const json::Value& data) const;
     Reply changes(const std::string& user_id, const std::string& collection, const RecordedRequest& request);
     Reply import(const std::string& user_id, const std::string& collection, const json::Value& body);
     Reply put(const std::string& user_id, const std::string& collection, const std::string& id,
@@ -123,6 +134,7 @@ private:
     std::map<ObjectKey, StoredObject> objects_;
     std::map<FeedKey, std::vector<Change>> feeds_;
     std::deque<Fault> faults_;
+    std::vector<Grant> grants_;
     std::vector<Route> routes_;
     std::optional<ChatStreamScript> chat_script_;
     std::vector<std::weak_ptr<ChatStreamRun>> chat_runs_;

@@ -8,6 +8,7 @@
 //
 // Each --account is created before the URL is printed, as if it had registered.
 // Every account's assistant profile and memory start as the texts given.
+// Companies, check-ins, integrations, shares and attachments are served too.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "ai_texts.hpp"
 #include "fake_backend/fake_backend.hpp"
+#include "fake_backend/social.hpp"
 
 namespace {
 
@@ -95,6 +97,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     fake_backend::FakeBackend backend;
+    fake_backend::SocialRoutes social(backend);
     for (auto& account : arguments->accounts)
         backend.add_account(std::move(account.email), std::move(account.password), std::move(account.display_name));
     fake_backend_server::add_ai_routes(backend, std::move(arguments->ai));
