@@ -31,6 +31,8 @@ async function openToday(session) {
   await loaded(session, "today");
 }
 
+const habitsCount = (session) => session.execute(`return document.querySelector('${testId("widget-habits")} .w-figure__value')?.textContent ?? null;`);
+
 const minutes = (time) => Number(time.slice(0, 2)) * 60 + Number(time.slice(3, 5));
 
 describe("planning the day in the real window", () => {
@@ -105,6 +107,8 @@ describe("planning the day in the real window", () => {
   });
 
   it("creates a habit and checks it on Today, where its streak starts", async () => {
+    let order;
+    let before;
     await openToday(session);
     await click(session, `${testId("widget-habits")} .tile__open`);
     await waitForVisiblePages(session, ["habits"]);
@@ -120,6 +124,12 @@ describe("planning the day in the real window", () => {
     await openToday(session);
     await click(session, testId("today-customize"));
     await click(session, `${testId("widget-habits")} .tile__size[title="Large"]`);
+    // A focused tile moves one place with Arrow Left.
+    order = () => session.execute("return [...document.querySelectorAll('[data-tile]')].map((tile) => tile.dataset.tile);");
+    before = await order();
+    await session.execute(`document.querySelector('${testId("widget-habits")}').focus();`);
+    await pressKeys(session, KEYS.left);
+    await waitFor("the habits tile a place earlier", async () => (await order()).indexOf("habits") === before.indexOf("habits") - 1);
     await clickText(session, `${testId("page-today")} .today-header button`, "Done");
     await click(session, testId("today-habit-check"));
     await waitFor("the check on Today", async () => (await session.execute(`return document.querySelector('${testId("today-habit-check")}').getAttribute("aria-pressed");`)) === "true");
@@ -128,6 +138,15 @@ describe("planning the day in the real window", () => {
       return habits[0]?.entries?.[today] ? habits : null;
     });
     assert.equal(habit.entries[today].status, "done");
+
+    // Back to its place and size: Arrow Right, then Medium, where the widget counts today's check-ins.
+    await click(session, testId("today-customize"));
+    await session.execute(`document.querySelector('${testId("widget-habits")}').focus();`);
+    await pressKeys(session, KEYS.right);
+    await waitFor("the habits tile back in its place", async () => JSON.stringify(await order()) === JSON.stringify(before));
+    await click(session, `${testId("widget-habits")} .tile__size[title="Medium"]`);
+    await clickText(session, `${testId("page-today")} .today-header button`, "Done");
+    await waitFor("today's count on the widget", async () => (await habitsCount(session)) === "1/1");
     await settle(session, testId("page-today"));
     await picture(rig, "today-light");
 
@@ -156,7 +175,7 @@ describe("planning the day in the real window", () => {
     await waitForSessionState(session, "signed-in");
     await waitFor("a page to show", async () => (await session.execute(`return !!document.querySelector('[data-testid^="page-"]');`)));
     await openToday(session);
-    await waitFor("the habit still checked", async () => (await session.execute(`return document.querySelector('${testId("today-habit-check")}')?.getAttribute("aria-pressed");`)) === "true");
+    await waitFor("the habit still counted as done today", async () => (await habitsCount(session)) === "1/1");
     await openCalendar(session);
     await waitFor("the zone and the block", async () =>
       session.execute(`return document.querySelectorAll('${testId("cal-zone")}').length === 5 && !!document.querySelector('.cal-col[data-date="${today}"] ${testId("cal-block")}');`),

@@ -1,6 +1,7 @@
 // The Today board: which widgets sit on it, in which order and at which size,
 // kept on this machine.
 import { useCallback, useState } from "react";
+import { SIDE_APPS, type Accent } from "../hub/sideApps";
 import { createCell, guardedJson } from "../storage/cell";
 import type { PageKind } from "../shell/pageKinds";
 
@@ -11,19 +12,30 @@ export interface WidgetSpec {
   id: string;
   name: string;
   icon: string;
-  accent: "neutral" | "sage";
+  accent: Accent;
   sizes: readonly WidgetSize[];
   opens: PageKind;
 }
 
-/** The widgets whose data this build can read; areas still to come add theirs here. */
+const SIDE_APP_SIZES: readonly WidgetSize[] = ["small", "medium", "large"];
+/** Side apps whose widget this build can fill; areas still to come add theirs here. */
+const SIDE_APP_WIDGETS = ["habits"];
+
+/** The built-in widgets, then one per side app of the Hub's catalogue. */
 export const WIDGETS: readonly WidgetSpec[] = [
   { id: "openThreads", name: "On the page", icon: "layers", accent: "neutral", sizes: ["small", "medium"], opens: "tasks" },
   { id: "focusPlanned", name: "Focus planned", icon: "clock", accent: "sage", sizes: ["small", "medium"], opens: "focus" },
   { id: "schedule", name: "Schedule", icon: "calendar", accent: "sage", sizes: ["medium", "large", "full"], opens: "tasks" },
   { id: "zintra", name: "Zintra", icon: "waves", accent: "sage", sizes: ["medium", "large", "full"], opens: "companion" },
   { id: "week", name: "The week ahead", icon: "pencil", accent: "neutral", sizes: ["large", "full"], opens: "calendar" },
-  { id: "habits", name: "Habits", icon: "heart", accent: "sage", sizes: ["small", "medium", "large"], opens: "habits" },
+  ...SIDE_APPS.filter((app) => SIDE_APP_WIDGETS.includes(app.id)).map((app) => ({
+    id: app.id,
+    name: app.name,
+    icon: app.icon,
+    accent: app.accent,
+    sizes: SIDE_APP_SIZES,
+    opens: app.page,
+  })),
 ];
 
 export interface Tile {

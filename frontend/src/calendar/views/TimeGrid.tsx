@@ -231,6 +231,40 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
     window.addEventListener("pointerup", up);
   };
 
+  /** A pin follows the pointer to a new time (and, in the week, a new day), kept a quarter hour before midnight. */
+  const pressPin = (event: ReactPointerEvent<HTMLElement>, task: Task) => {
+    if (event.button !== 0) return;
+    event.stopPropagation();
+    const column = event.currentTarget.closest<HTMLElement>(".cal-col");
+    if (!column) return;
+    const startX = event.clientX;
+    const startY = event.clientY;
+    let dragging = false;
+    let target: { date: string; minute: number } | null = null;
+    const track = (moved: PointerEvent) => {
+      const distance =
+        variant === "week"
+          ? Math.max(Math.abs(moved.clientX - startX), Math.abs(moved.clientY - startY))
+          : Math.abs(moved.clientY - startY);
+      if (!dragging && distance < MOVE_THRESHOLD) return;
+      dragging = true;
+      const over = (variant === "week" ? columnAt(moved.clientX, moved.clientY) : null) ?? column;
+      const minute = Math.min(DAY_MINUTES - SHORTEST, snapNear(minuteAt(over, moved.clientY)));
+      target = { date: over.dataset.date ?? column.dataset.date ?? "", minute };
+      setPreview({ date: target.date, start: minute, end: minute + SHORTEST });
+    };
+    const up = () => {
+      window.removeEventListener("pointermove", track);
+      window.removeEventListener("pointerup", up);
+      setPreview(null);
+      if (!dragging || !target) return;
+      suppressClick.current = true;
+      actions.apply(task, { scheduledStart: `${target.date}T${timeText(target.minute)}` });
+    };
+    window.addEventListener("pointermove", track);
+    window.addEventListener("pointerup", up);
+  };
+
   const pressCard = (event: ReactPointerEvent<HTMLElement>, task: Task) => {
     if (event.button !== 0 || variant !== "week") return;
     const startX = event.clientX;
@@ -444,7 +478,8 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
           tabIndex={-1}
           className="cal-pin"
           style={{ top: `${(minutesOf(timeOf(task)!) / DAY_MINUTES) * 100}%` }}
-          onClick={() => actions.openTask(task)}
+          onPointerDown={(event) => pressPin(event, task)}
+          onClick={clickUnlessDragged(() => actions.openTask(task))}
           onContextMenu={menuHandler(menus, actions, task)}
         >
           <TaskGlyph task={task} size={11} />

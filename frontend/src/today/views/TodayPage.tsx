@@ -1,8 +1,18 @@
 // The Today page: a greeting, a sentence about the day, and a board of widgets
 // the user arranges.
-import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import {
+  useEffect,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type PointerEvent as ReactPointerEvent,
+  type ReactNode,
+  type RefObject,
+} from "react";
 import { t, tOr } from "../../appearance/i18n";
 import { requestPage } from "../../bridge/navigation";
+import { appName, sideAppById } from "../../hub/sideApps";
 import "../../habits/views/habits.css";
 import { pageLabel } from "../../shell/pages";
 import { usePaneSize } from "../../shell/paneSize";
@@ -26,7 +36,10 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   habits: HabitsWidget,
 };
 
-const widgetName = (id: string) => tOr(`common:widget.${id}`, widgetSpec(id)?.name ?? id);
+const widgetName = (id: string) => {
+  const app = sideAppById(id);
+  return app ? appName(app) : tOr(`common:widget.${id}`, widgetSpec(id)?.name ?? id);
+};
 
 function LeadSentence({ model }: { model: TodayModel }) {
   const today = model.buckets.today.length;
@@ -70,6 +83,31 @@ function LeadSentence({ model }: { model: TodayModel }) {
   );
 }
 
+/** Tiles that change place glide from where they were, unless the board's width changed. */
+function useTileGlide(board: RefObject<HTMLDivElement | null>, order: unknown) {
+  const places = useRef(new Map<string, { left: number; top: number }>());
+  const width = useRef(0);
+  useLayoutEffect(() => {
+    const element = board.current;
+    if (!element) return;
+    const resized = element.clientWidth !== width.current;
+    width.current = element.clientWidth;
+    const next = new Map<string, { left: number; top: number }>();
+    for (const tile of element.querySelectorAll<HTMLElement>("[data-tile]")) {
+      const place = { left: tile.offsetLeft, top: tile.offsetTop };
+      const before = places.current.get(tile.dataset.tile ?? "");
+      next.set(tile.dataset.tile ?? "", place);
+      if (!before || resized || typeof tile.animate !== "function") continue;
+      if (before.left === place.left && before.top === place.top) continue;
+      tile.animate([{ transform: `translate(${before.left - place.left}px, ${before.top - place.top}px)` }, { transform: "none" }], {
+        duration: 220,
+        easing: "cubic-bezier(0.2, 0, 0, 1)",
+      });
+    }
+    places.current = next;
+  }, [board, order]);
+}
+
 function columnsFor(sizeClass: string) {
   return sizeClass === "lg" ? 4 : sizeClass === "xs" ? 1 : 2;
 }
@@ -82,6 +120,8 @@ export default function TodayPage(_props: PageProps) {
   const [carried, setCarried] = useState<string | null>(null);
   const tilesRef = useRef(board.tiles);
   tilesRef.current = board.tiles;
+  const boardElement = useRef<HTMLDivElement | null>(null);
+  useTileGlide(boardElement, board.tiles);
   const columns = columnsFor(size.sizeClass);
   const onBoard = new Set(board.tiles.map((tile) => tile.id));
   const missing = WIDGETS.filter((widget) => !onBoard.has(widget.id));
@@ -183,6 +223,7 @@ export default function TodayPage(_props: PageProps) {
           </div>
         ) : (
           <div
+            ref={boardElement}
             className={classNames("today-board", editing && "is-editing")}
             style={{ gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
             data-region
