@@ -83,13 +83,22 @@ function useProfileName(): { name: string; loaded: boolean } {
   const [state, setState] = useState({ name: "there", loaded: false });
   useEffect(() => {
     let live = true;
-    const read = () =>
-      readAccount().then(
-        (account) => live && setState({ name: profileNameFrom(account.user?.displayName, account.user?.email), loaded: true }),
-        () => live && setState({ name: "there", loaded: true }),
-      );
-    void read();
-    const stop = onAuthChanged(() => void read());
+    // A read that finds the session gone announces an auth change itself; that one must not start another read.
+    let reading = false;
+    const read = () => {
+      if (reading) return;
+      reading = true;
+      readAccount()
+        .then(
+          (account) => live && setState({ name: profileNameFrom(account.user?.displayName, account.user?.email), loaded: true }),
+          () => live && setState({ name: "there", loaded: true }),
+        )
+        .finally(() => {
+          reading = false;
+        });
+    };
+    read();
+    const stop = onAuthChanged(read);
     return () => {
       live = false;
       stop();

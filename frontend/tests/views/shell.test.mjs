@@ -193,6 +193,12 @@ describe("shell", () => {
       await page.reload();
       await page.waitForSelector('[data-testid="shell-frame"]');
       await page.waitForFunction(() => document.querySelectorAll('.pane-grid:not([hidden]) [data-testid="pane"]').length === 2);
+      // A page's module may still be loading just after the reload; its fallback has no test id.
+      await page.waitForFunction(() =>
+        [...document.querySelectorAll('.pane-grid:not([hidden]) [data-testid="pane"] .pane__page:not([hidden]) > div')].every((e) =>
+          e.getAttribute("data-testid"),
+        ),
+      );
       const pages = await page.$$eval('.pane-grid:not([hidden]) [data-testid="pane"] .pane__page:not([hidden]) > div', (els) =>
         els.map((e) => e.getAttribute("data-testid")),
       );
