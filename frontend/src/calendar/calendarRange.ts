@@ -1,7 +1,9 @@
 // What the calendar grid draws: the tasks of a range of dates, and the lanes of
 // the timed blocks of one day.
+import { addDays, mondayOf, monthKeyOf } from "../tasks/calendarDays";
 import { expandOccurrences } from "../tasks/recurrence";
 import { displayDateOf, isOverdue, type Task } from "../tasks/taskRecord";
+import { calendarBlock } from "./timeBlocks";
 import { DAY_MINUTES } from "./zoneRules";
 
 const SHORTEST_BLOCK = 15;
@@ -22,6 +24,17 @@ export function tasksForRange(tasks: readonly Task[], first: string, last: strin
   }
   return result;
 }
+
+/** Tasks dated that day or with a block on it. */
+export function tasksOfDay(tasks: readonly Task[], date: string): Task[] {
+  return tasks.filter((task) => displayDateOf(task) === date || calendarBlock(task, date) !== null);
+}
+
+/** The 42 days of a month's grid, from the Monday on or before the 1st. */
+export const monthGridDates = (anchor: string) => {
+  const first = mondayOf(`${monthKeyOf(anchor)}-01`);
+  return Array.from({ length: 42 }, (_, index) => addDays(first, index));
+};
 
 export interface TimedBlock {
   startMinutes: number;

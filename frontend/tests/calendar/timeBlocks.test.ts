@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { layoutTimedBlocks, tasksForRange } from "../../src/calendar/calendarRange";
+import { layoutTimedBlocks, monthGridDates, tasksForRange, tasksOfDay } from "../../src/calendar/calendarRange";
 import {
   blockOn,
   calendarBlock,
@@ -147,6 +147,25 @@ describe("the calendar grid", () => {
 
   describe.each(ZONES)("the tasks of a range, in %s", (tz) => {
     useZone(tz);
+
+    it("lays a month out in 42 days from the Monday on or before the 1st", () => {
+      for (const [anchor, first, last] of [
+        ["2026-02-14", "2026-01-26", "2026-03-08"],
+        ["2024-03-31", "2024-02-26", "2024-04-07"],
+        ["2018-11-04", "2018-10-29", "2018-12-09"],
+      ]) {
+        const dates = monthGridDates(anchor);
+        expect([dates.length, dates[0], dates[41]]).toEqual([42, first, last]);
+        expect(new Set(dates).size).toBe(42);
+      }
+    });
+
+    it("counts on a day the tasks dated then and those whose block runs into it", () => {
+      const late = task({ id: "late", scheduledStart: "2024-03-30T23:00", estimatedMinutes: 120 });
+      const dated = task({ id: "dated", scheduledStart: "2024-03-31" });
+      expect(tasksOfDay([late, dated], "2024-03-31").map((t) => t.id)).toEqual(["late", "dated"]);
+      expect(tasksOfDay([late, dated], "2024-04-01").map((t) => t.id)).toEqual([]);
+    });
 
     it("holds occurrences with completed ones, single tasks of the range, and what is overdue when today is in it", () => {
       const daily = task({

@@ -20,13 +20,13 @@ import { TaskPanel } from "../../tasks/views/TaskPanel";
 import "../../tasks/views/tasks.css";
 import type { ContextMenuItem } from "../../widgets/ContextMenu";
 import { SegmentedTabs } from "../../widgets/SegmentedTabs";
-import { tasksForRange } from "../calendarRange";
+import { monthGridDates, tasksForRange, tasksOfDay } from "../calendarRange";
 import { useZones } from "../zones";
 import { useMinuteNow } from "../../today/useMinuteNow";
 import "./calendar.css";
 import { DayPanel } from "./DayPanel";
-import { monthGridDates, MonthView } from "./MonthView";
-import { tasksOfDay, TimeGrid, type GridActions } from "./TimeGrid";
+import { MonthView } from "./MonthView";
+import { TimeGrid, type GridActions } from "./TimeGrid";
 import { ZonesPanel } from "./ZonesPanel";
 
 type CalendarView = "day" | "week" | "month";

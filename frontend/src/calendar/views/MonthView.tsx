@@ -2,7 +2,8 @@
 // count badge and the first few one-off tasks.
 import { formatDate, weekdayName, WEEKDAYS_IN_ORDER } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { addDays, mondayOf, monthKeyOf, weekdayOf } from "../../tasks/calendarDays";
+import { monthKeyOf, weekdayOf } from "../../tasks/calendarDays";
+import { monthGridDates, tasksOfDay } from "../calendarRange";
 import { recurrenceLabel } from "../../tasks/recurrence";
 import { isOverdue, timeLabel, timeOf, type Task } from "../../tasks/taskRecord";
 import { isClosed } from "../../tasks/taskWindows";
@@ -11,14 +12,8 @@ import { categoryColorOf } from "../../tasks/categories";
 import { useContext } from "react";
 import { CategoryMapContext } from "../../tasks/views/TaskRows";
 import { TaskGlyph } from "./TaskGlyph";
-import { tasksOfDay } from "./TimeGrid";
 
 const ROWS_PER_CELL = 4;
-
-export const monthGridDates = (anchor: string) => {
-  const first = mondayOf(`${monthKeyOf(anchor)}-01`);
-  return Array.from({ length: 42 }, (_, index) => addDays(first, index));
-};
 
 interface Props {
   anchor: string;

@@ -19,7 +19,7 @@ import { minutesOf, timeText } from "../../tasks/schedule";
 import { displayDateOf, energyLabel, timeLabel, timeOf, type Task } from "../../tasks/taskRecord";
 import { useContextMenuController, type ContextMenuItem } from "../../widgets/ContextMenu";
 import { classNames } from "../../widgets/classNames";
-import { layoutTimedBlocks } from "../calendarRange";
+import { layoutTimedBlocks, tasksOfDay } from "../calendarRange";
 import { blockOn, calendarBlock, isMultiDay, moveTaskTo, multiDayLanes, taskSpan, type DayBlock } from "../timeBlocks";
 import { DAY_MINUTES, zoneOverlays } from "../zoneRules";
 import type { Zone } from "../zones";
@@ -80,11 +80,6 @@ function columnAt(clientX: number, clientY: number): HTMLElement | null {
 
 /** Tasks of a date without a time of day. */
 const allDayOf = (tasks: readonly Task[], date: string) => tasks.filter((task) => displayDateOf(task) === date && !timeOf(task));
-
-/** Tasks dated that day or with a block on it. */
-export function tasksOfDay(tasks: readonly Task[], date: string): Task[] {
-  return tasks.filter((task) => displayDateOf(task) === date || calendarBlock(task, date) !== null);
-}
 
 function menuHandler(controller: ReturnType<typeof useContextMenuController>, actions: GridActions, task: Task) {
   return (event: { clientX: number; clientY: number; preventDefault(): void; stopPropagation(): void }) =>
