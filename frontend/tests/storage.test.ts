@@ -1,6 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { CHANNELS, createChangeChannel } from "../src/bridge/changeChannel";
-import { CollectionStore, mergeItems, type CollectionRecord, type CollectionStoreDefinition } from "../src/storage/collectionStore";
+import { CHANNELS } from "../src/bridge/changeChannel";
+import {
+  collectionChannel,
+  CollectionStore,
+  mergeItems,
+  type CollectionRecord,
+  type CollectionStoreDefinition,
+} from "../src/storage/collectionStore";
 import { createCell, guardedJson, isStringList, memberOf, numberInRange } from "../src/storage/cell";
 import { themeCell } from "../src/appearance/theme";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
@@ -73,7 +79,6 @@ describe("collection store", () => {
   let store: CollectionStore<Habit>;
 
   function definition(): CollectionStoreDefinition<Habit> {
-    const channel = createChangeChannel<{ items: Habit[] }>(CHANNELS.habits);
     return {
       collection: "habits",
       label: "habit",
@@ -92,9 +97,7 @@ describe("collection store", () => {
         name: partial.name ?? "",
       }),
       normalize: (record) => ({ ...record, name: String(record.name ?? "") }),
-      emitChanged: (items, source) => channel.emit({ items, source } as never),
-      onChanged: (handler) =>
-        channel.subscribe((p) => handler((p as unknown as { items: Habit[] }).items, (p as unknown as { source: string }).source)),
+      ...collectionChannel<Habit>(CHANNELS.habits, (record) => ({ ...record, name: String(record.name ?? "") })),
     };
   }
 
@@ -196,6 +199,64 @@ describe("collection store", () => {
     expect(store.getState().items).toEqual([]);
     expect(saves).toEqual([]);
     detachOther();
+    detach();
+  });
+
+  const crossWindowSends = () => native.posted.filter((m) => m.kind === "emit" && m.event === "zintra://habits-changed");
+
+  it("tells other windows only what changed, and keeps its lists to itself", async () => {
+    server = Array.from({ length: 50 }, (_, i) => ({ id: `h${i}`, createdAt: 1, updatedAt: 1, name: `Habit ${i}` }));
+    const detach = store.attach();
+    await flush();
+    expect(crossWindowSends()).toEqual([]);
+    store.update("h3", { name: "Stretch" });
+    store.remove("h4");
+    const created = store.create({ name: "Read" });
+    const sent = crossWindowSends().map((m) => m.payload as Record<string, unknown>);
+    expect(sent.map((p) => p.items)).toEqual([undefined, undefined, undefined]);
+    expect(sent.map((p) => p.change)).toEqual([
+      { upserted: [expect.objectContaining({ id: "h3", name: "Stretch" })], removedIds: [] },
+      { upserted: [], removedIds: ["h4"] },
+      { upserted: [created], removedIds: [] },
+    ]);
+    detach();
+  });
+
+  it("applies another window's change and tells this window's views the whole list", async () => {
+    server = [
+      { id: "h1", createdAt: 1, updatedAt: 1, name: "Walk" },
+      { id: "h2", createdAt: 1, updatedAt: 1, name: "Swim" },
+    ];
+    const detach = store.attach();
+    await flush();
+    store.update("h2", { name: "Swim far" });
+    const heard: Habit[][] = [];
+    const stop = collectionChannel<Habit>(CHANNELS.habits, (r) => r).onChanged(({ items }) => items && heard.push(items));
+    native.event("zintra://habits-changed", {
+      sourceId: "habits-elsewhere",
+      source: "habits-store-elsewhere",
+      change: {
+        upserted: [
+          { id: "h1", createdAt: 1, updatedAt: 5, name: "Walk more" },
+          { id: "h2", createdAt: 1, updatedAt: 5, name: "older than the local edit" },
+          { id: "h9", createdAt: 9, updatedAt: 9, name: 9 },
+        ],
+        removedIds: [],
+      },
+    });
+    await flush();
+    expect(store.getState().items.map((h) => h.name)).toEqual(["9", "Walk more", "Swim far"]);
+    expect(heard.at(-1)?.map((h) => h.id)).toEqual(["h9", "h1", "h2"]);
+    native.event("zintra://habits-changed", {
+      sourceId: "habits-elsewhere",
+      source: "elsewhere",
+      change: { upserted: [], removedIds: ["h2"] },
+    });
+    await flush(600);
+    expect(store.getState().items.map((h) => h.id)).toEqual(["h9", "h1"]);
+    // The queued edit of the record deleted elsewhere is never saved.
+    expect(saves).toEqual([]);
+    stop();
     detach();
   });
 

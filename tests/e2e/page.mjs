@@ -65,8 +65,8 @@ export async function screenshot(session, file) {
   return file;
 }
 
-/** A right click on the element, as the user's mouse would make it. */
-export async function rightClick(session, selector) {
+/** Runs mouse steps that begin on the middle of the first element matching the selector. */
+async function mouseOn(session, selector, steps) {
   const element = await waitFor(`${selector} to appear`, () => find(session, selector));
   await session.post("/actions", {
     actions: [
@@ -74,14 +74,24 @@ export async function rightClick(session, selector) {
         type: "pointer",
         id: "mouse",
         parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
-          { type: "pointerDown", button: 2 },
-          { type: "pointerUp", button: 2 },
-        ],
+        actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...steps],
       },
     ],
   });
+}
+
+/** A right click on the element, as the user's mouse would make it. */
+export function rightClick(session, selector) {
+  return mouseOn(session, selector, [
+    { type: "pointerDown", button: 2 },
+    { type: "pointerUp", button: 2 },
+  ]);
+}
+
+/** Drags the element sideways by `dx` pixels with the left button, in two moves. */
+export function dragBy(session, selector, dx) {
+  const half = { type: "pointerMove", origin: "pointer", x: Math.round(dx / 2), y: 0, duration: 100 };
+  return mouseOn(session, selector, [{ type: "pointerDown", button: 0 }, half, half, { type: "pointerUp", button: 0 }]);
 }
 
 /** Presses keys together and lets them go, e.g. pressKeys(session, KEYS.control, KEYS.right). */

@@ -7,9 +7,10 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, KEYS, listed, localToday, pressKeys, rightClick, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { click, isPresent, KEYS, localToday, pressKeys, rightClick, testId, typeInto, waitForSessionState } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
+import { byTitle, openTasksPage } from "./tasks.mjs";
 
 const ACCOUNT = { email: "tasks-page@example.com", password: PASSWORD, displayName: "Tasks page" };
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
@@ -25,16 +26,6 @@ async function closePanel(session) {
 
 const rowTitles = (session) =>
   session.execute(`return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`);
-
-
-const byTitle = async (session, title) => (await listed(session, "tasks_list")).find((task) => task.title === title);
-
-
-async function openTasksPage(session) {
-  await click(session, testId("nav-tasks"));
-  await waitForVisiblePages(session, ["tasks"]);
-  await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
-}
 
 async function chooseView(session, label) {
   await clickText(session, `${testId("page-tasks")} [role="tab"]`, label);

@@ -12,7 +12,8 @@ export type ChangePayload<T extends object> = T & { sourceId: string };
 
 export interface ChangeChannel<T extends object> {
   readonly sourceId: string;
-  emit(detail: T): void;
+  /** Sends `detail` in this window and `remote` (by default the same) to the others; a null `remote` stays here. */
+  emit(detail: T, remote?: T | null): void;
   subscribe(handler: (payload: ChangePayload<T>) => void): () => void;
 }
 
@@ -25,10 +26,11 @@ export function createChangeChannel<T extends object>(spec: ChangeChannelSpec): 
   const sourceId = `${spec.name}-${Date.now()}-${randomBase36()}`;
   return {
     sourceId,
-    emit(detail) {
-      const payload = { ...detail, sourceId };
-      window.dispatchEvent(new CustomEvent(spec.local, { detail: payload }));
-      if (spec.crossWindow) logFailure(emit(spec.crossWindow, payload as unknown as ChangeEvent), `emit ${spec.name} changed`);
+    emit(detail, remote = detail) {
+      window.dispatchEvent(new CustomEvent(spec.local, { detail: { ...detail, sourceId } }));
+      if (spec.crossWindow && remote) {
+        logFailure(emit(spec.crossWindow, { ...remote, sourceId } as unknown as ChangeEvent), `emit ${spec.name} changed`);
+      }
     },
     subscribe(handler) {
       const onLocal = (event: Event) => handler((event as CustomEvent<ChangePayload<T>>).detail);

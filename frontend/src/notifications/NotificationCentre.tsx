@@ -7,6 +7,8 @@ import { useDismiss } from "../widgets/dismiss";
 import { useFocusReturn } from "../widgets/focusReturn";
 import { BellIcon } from "../widgets/icons";
 import { usePopoverPosition } from "../widgets/popover";
+import { listShares, respondToShare } from "../sharing/shareCommands";
+import { readShareRecord } from "../sharing/shareRecords";
 import "./notifications.css";
 import { ageLabel, badgeText, kindLabel, openNotificationTarget, useNotifications, type NotificationRecord } from "./notifications";
 
@@ -22,7 +24,49 @@ const KIND_TONES: Record<string, string> = {
   company_invite: "clay",
 };
 
-function Row({ record, now, onOpen, onDismiss }: { record: NotificationRecord; now: number; onOpen: () => void; onDismiss: () => void }) {
+const INVITATION_KINDS = new Set(["task_share_invite", "note_share_invite", "folder_share_invite"]);
+
+/** The share a notification invites to, while that share still waits for an answer. */
+function pendingInvitation(record: NotificationRecord, pending: ReadonlySet<string>): string | null {
+  if (!INVITATION_KINDS.has(record.kind) || record.source?.kind !== "share") return null;
+  return pending.has(record.source.id) ? record.source.id : null;
+}
+
+/** The ids of the shares that wait for my answer, read again each time the centre opens. */
+function usePendingShares(open: boolean) {
+  const [pending, setPending] = useState<ReadonlySet<string>>(new Set());
+  const [answering, setAnswering] = useState<ReadonlySet<string>>(new Set());
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    listShares()
+      .then((shares) => {
+        if (current) setPending(new Set(shares.map(readShareRecord).flatMap((share) => (share?.status === "pending" ? [share.id] : []))));
+      })
+      .catch((error) => console.warn("[zintra] list shares failed:", error));
+    return () => {
+      current = false;
+    };
+  }, [open]);
+  const without = (set: ReadonlySet<string>, id: string) => new Set([...set].filter((entry) => entry !== id));
+  const respond = async (shareId: string, action: "accept" | "decline") => {
+    setAnswering((set) => new Set(set).add(shareId));
+    await respondToShare(shareId, action).catch((error) => console.warn("[zintra] share respond failed:", error));
+    setAnswering((set) => without(set, shareId));
+    setPending((set) => without(set, shareId));
+  };
+  return { pending, answering, respond };
+}
+
+interface RowProps {
+  record: NotificationRecord;
+  now: number;
+  onOpen: () => void;
+  onDismiss: () => void;
+  invitation: { answering: boolean; onAnswer: (action: "accept" | "decline") => void } | null;
+}
+
+function Row({ record, now, onOpen, onDismiss, invitation }: RowProps) {
   const tone = KIND_TONES[record.kind] ?? (record.kind.includes("share") ? "teal" : "ink3");
   const activate = (event: KeyboardEvent) => {
     if (event.target !== event.currentTarget) return;
@@ -48,6 +92,25 @@ function Row({ record, now, onOpen, onDismiss }: { record: NotificationRecord; n
         <span className="notification-row__eyebrow">{kindLabel(record.kind)}</span>
         <span className="notification-row__title">{record.title}</span>
         {record.body && <span className="notification-row__body">{record.body}</span>}
+        {invitation && (
+          <span className="notification-row__answers" data-arrows="horizontal">
+            {(["accept", "decline"] as const).map((action) => (
+              <button
+                key={action}
+                type="button"
+                className={classNames("button", action === "accept" ? "button--primary" : "button--ghost")}
+                disabled={invitation.answering}
+                data-testid={`notification-${action}`}
+                onClick={(event) => {
+                  event.stopPropagation();
+                  invitation.onAnswer(action);
+                }}
+              >
+                {t(`notifications:${action}`)}
+              </button>
+            ))}
+          </span>
+        )}
       </span>
       <span className="notification-row__side">
         <span className="notification-row__age">{ageLabel(record.createdAt, now)}</span>
@@ -72,6 +135,7 @@ function Row({ record, now, onOpen, onDismiss }: { record: NotificationRecord; n
 export function NotificationBell() {
   const { notifications, unreadCount, markRead, markAllRead, remove, removeAll } = useNotifications();
   const [open, setOpen] = useState(false);
+  const shares = usePendingShares(open);
   const [now, setNow] = useState(Date.now);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
@@ -130,19 +194,29 @@ export function NotificationBell() {
               <p className="notification-centre__empty">{t("notifications:caughtUp")}</p>
             ) : (
               <div className="notification-centre__list" role="list" data-arrows="vertical">
-                {notifications.map((record) => (
-                  <Row
-                    key={record.id}
-                    record={record}
-                    now={now}
-                    onOpen={() => {
-                      markRead(record.id);
-                      setOpen(false);
-                      openNotificationTarget(record);
-                    }}
-                    onDismiss={() => remove(record.id)}
-                  />
-                ))}
+                {notifications.map((record) => {
+                  const shareId = pendingInvitation(record, shares.pending);
+                  const invitation = shareId
+                    ? {
+                        answering: shares.answering.has(shareId),
+                        onAnswer: (action: "accept" | "decline") => void shares.respond(shareId, action).then(() => markRead(record.id)),
+                      }
+                    : null;
+                  return (
+                    <Row
+                      key={record.id}
+                      record={record}
+                      now={now}
+                      invitation={invitation}
+                      onOpen={() => {
+                        markRead(record.id);
+                        setOpen(false);
+                        openNotificationTarget(record);
+                      }}
+                      onDismiss={() => remove(record.id)}
+                    />
+                  );
+                })}
               </div>
             )}
           </div>,

@@ -1,6 +1,7 @@
 // One store per synced collection, shared by every view that shows it:
 // optimistic local changes, debounced saves, and lists merged by updatedAt.
 import { useCallback, useEffect, useSyncExternalStore } from "react";
+import { createChangeChannel, type ChangeChannelSpec } from "../bridge/changeChannel";
 import { logFailure } from "../bridge/commands";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
 import { SaveQueue } from "./saveQueue";
@@ -11,6 +12,23 @@ export interface CollectionRecord {
   updatedAt: number;
 }
 
+/** Records written or deleted by one store. */
+export interface CollectionChange<T> {
+  upserted: T[];
+  removedIds: string[];
+}
+
+/**
+ * What a store tells about its collection. The whole list (`items`) only goes
+ * to the views of its own window; other windows get the `change` alone, so an
+ * edit costs them one record, not the collection.
+ */
+export interface CollectionAnnouncement<T> {
+  source: string;
+  items?: T[];
+  change?: CollectionChange<T>;
+}
+
 export interface CollectionStoreDefinition<T extends CollectionRecord> {
   collection: string;
   label: string;
@@ -19,8 +37,8 @@ export interface CollectionStoreDefinition<T extends CollectionRecord> {
   remove(id: string): Promise<unknown>;
   make(partial: Partial<T>): T;
   normalize(record: T): T;
-  emitChanged(items: T[], source: string): void;
-  onChanged(handler: (items: T[], source: string) => void): () => void;
+  emitChanged(announcement: CollectionAnnouncement<T>): void;
+  onChanged(handler: (announcement: CollectionAnnouncement<T>) => void): () => void;
 }
 
 export interface CollectionState<T> {
@@ -50,6 +68,47 @@ export function mergeItems<T extends CollectionRecord>(current: T[], listed: T[]
     if (!listedIds.has(item.id) && pendingIds.has(item.id)) merged.push(item);
   }
   return merged;
+}
+
+/**
+ * A collection's change channel: in this window the whole announcement, to
+ * other windows only its change, with each record cleaned on arrival. Lists
+ * never leave the window they were read in (already clean, passed as they are).
+ */
+export function collectionChannel<T>(spec: ChangeChannelSpec, normalize: (record: T) => T) {
+  const channel = createChangeChannel<CollectionAnnouncement<T>>(spec);
+  const readChange = (value: unknown): CollectionChange<T> | undefined => {
+    const change = value as Partial<CollectionChange<T>> | undefined;
+    if (!change || !Array.isArray(change.upserted) || !Array.isArray(change.removedIds)) return undefined;
+    return { upserted: change.upserted.map(normalize), removedIds: change.removedIds.filter((id) => typeof id === "string") };
+  };
+  return {
+    emitChanged(announcement: CollectionAnnouncement<T>) {
+      const { source, change } = announcement;
+      channel.emit(announcement, change ? { source, change } : null);
+    },
+    onChanged(handler: (announcement: CollectionAnnouncement<T>) => void) {
+      return channel.subscribe((payload) => {
+        const items = Array.isArray(payload.items) ? payload.items : undefined;
+        const change = readChange(payload.change);
+        if (items || change) handler({ source: String(payload.source), items, change });
+      });
+    },
+  };
+}
+
+/** Another window's change over the current items: a local copy that is strictly newer stays. */
+export function applyChange<T extends CollectionRecord>(current: T[], change: CollectionChange<T>): T[] {
+  const removed = new Set(change.removedIds);
+  const incoming = new Map(change.upserted.map((record) => [record.id, record]));
+  const kept: T[] = [];
+  for (const item of current) {
+    if (removed.has(item.id)) continue;
+    const next = incoming.get(item.id);
+    kept.push(next && next.updatedAt >= item.updatedAt ? next : item);
+    incoming.delete(item.id);
+  }
+  return [...[...incoming.values()].filter((record) => !removed.has(record.id)), ...kept];
 }
 
 export class CollectionStore<T extends CollectionRecord> {
@@ -89,7 +148,7 @@ export class CollectionStore<T extends CollectionRecord> {
 
   create(partial: Partial<T>): T {
     const record = this.def.make(partial);
-    this.setItems([record, ...this.state.items]);
+    this.setItems([record, ...this.state.items], { upserted: [record], removedIds: [] });
     logFailure(this.saves.track(this.def.save(record), record.id), `save ${this.def.label} (create)`);
     return record;
   }
@@ -100,12 +159,18 @@ export class CollectionStore<T extends CollectionRecord> {
     const changed = typeof change === "function" ? change(existing) : this.def.normalize({ ...existing, ...change });
     const record = { ...changed, updatedAt: Date.now() };
     this.saves.queue(record);
-    this.setItems(this.state.items.map((item) => (item.id === id ? record : item)));
+    this.setItems(
+      this.state.items.map((item) => (item.id === id ? record : item)),
+      { upserted: [record], removedIds: [] },
+    );
   }
 
   remove(id: string): void {
     this.saves.cancel(id);
-    this.setItems(this.state.items.filter((item) => item.id !== id));
+    this.setItems(
+      this.state.items.filter((item) => item.id !== id),
+      { upserted: [], removedIds: [id] },
+    );
     logFailure(this.saves.track(this.def.remove(id), id), `delete ${this.def.label}`);
   }
 
@@ -140,7 +205,7 @@ export class CollectionStore<T extends CollectionRecord> {
       const listedIds = new Set(listed.map((item) => item.id));
       for (const id of listedIds) this.seenIds.add(id);
       this.applyListed(listed, listedIds);
-      this.def.emitChanged(this.state.items, this.sourceId);
+      this.def.emitChanged({ source: this.sourceId, items: this.state.items });
     } catch (error) {
       console.warn(`[zintra] list ${this.def.label}s failed:`, error);
       this.setState({ items: this.state.items, loaded: true });
@@ -158,12 +223,20 @@ export class CollectionStore<T extends CollectionRecord> {
     this.setState({ items: mergeItems(this.state.items, listed, this.saves.pendingIds()), loaded: true });
   }
 
+  /** Another window's edit: merged here, then the resulting list told to this window's views only. */
+  private applyOthersChange(change: CollectionChange<T>): void {
+    for (const id of change.removedIds) this.saves.cancel(id);
+    this.setState({ ...this.state, items: applyChange(this.state.items, change) });
+    this.def.emitChanged({ source: this.sourceId, items: this.state.items });
+  }
+
   private start(): void {
     const stops = [
       onWorkspaceChanged(this.def.collection, () => this.refresh(true)),
-      this.def.onChanged((items, source) => {
+      this.def.onChanged(({ source, items, change }) => {
         if (source === this.sourceId) return;
-        this.applyListed(items, new Set(items.map((item) => item.id)));
+        if (items) this.applyListed(items, new Set(items.map((item) => item.id)));
+        else if (change) this.applyOthersChange(change);
       }),
     ];
     const refreshIfStale = () => {
@@ -193,9 +266,9 @@ export class CollectionStore<T extends CollectionRecord> {
     this.refreshTimer = null;
   }
 
-  private setItems(items: T[]): void {
+  private setItems(items: T[], change: CollectionChange<T>): void {
     this.setState({ ...this.state, items });
-    this.def.emitChanged(items, this.sourceId);
+    this.def.emitChanged({ source: this.sourceId, items, change });
   }
 
   private setState(state: CollectionState<T>): void {

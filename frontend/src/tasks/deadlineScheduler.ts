@@ -21,7 +21,7 @@ import {
   type ReminderCandidate,
 } from "./reminderRules";
 import type { Task } from "./taskRecord";
-import { listTasks, onTasksChanged, refreshTasks, saveTask } from "./taskStore";
+import { announceTaskChange, listTasks, onTasksChanged, refreshTasks, saveTask } from "./taskStore";
 
 async function withOverlays(tasks: Task[]): Promise<Task[]> {
   if (!tasks.some((task) => task.share)) return tasks;
@@ -36,25 +36,31 @@ function categoryMap(): Map<string, Category> {
 const candidatesAt = (tasks: Task[], now: number) => reminderCandidates(tasks, now, categoryMap(), readReminderDefaults());
 
 async function autoComplete(tasks: Task[], now: number): Promise<boolean> {
-  const patches = autoCompletePatches(tasks, now);
-  for (const { task, patch } of patches) await saveTask({ ...task, ...patch, updatedAt: now });
-  return patches.length > 0;
+  const completed = autoCompletePatches(tasks, now).map(({ task, patch }) => ({ ...task, ...patch, updatedAt: now }));
+  for (const task of completed) await saveTask(task);
+  if (completed.length > 0) announceTaskChange({ upserted: completed, removedIds: [] }, "auto-complete");
+  return completed.length > 0;
 }
 
-/** One check; resolves with the number of reminder items sent. */
-export async function runDeadlineCheck(now = Date.now()): Promise<number> {
+/** One check: the reminder items sent, and the tasks it worked on. */
+async function check(now: number): Promise<{ sent: number; tasks: Task[] }> {
   let tasks = await listTasks();
   if (await autoComplete(tasks, now)) tasks = await refreshTasks("auto-complete");
   const effective = await withOverlays(tasks);
   // From here to recording, nothing waits: overlapping checks never send the same reminder.
   const selected = selectDueReminders(candidatesAt(effective, now), now);
-  if (selected.length === 0) return 0;
+  if (selected.length === 0) return { sent: 0, tasks };
   recordHandled(selected.map(candidateKey), now);
   const sent = selected.map((candidate) => ({ candidate, item: reminderItemOf(candidate) })).filter((entry) => entry.item !== null);
-  if (sent.length === 0) return 0;
+  if (sent.length === 0) return { sent: 0, tasks };
   logFailure(showDeadlineReminder({ tasks: sent.map((entry) => entry.item!), createdAt: now }), "show deadline reminder");
   for (const { candidate, item } of sent) logFailure(recordReminder(candidate, reminderText(item!, now)), "record reminder notification");
-  return sent.length;
+  return { sent: sent.length, tasks };
+}
+
+/** One check; resolves with the number of reminder items sent. */
+export async function runDeadlineCheck(now = Date.now()): Promise<number> {
+  return (await check(now)).sent;
 }
 
 function recordReminder(candidate: ReminderCandidate, body: string): Promise<void> {
@@ -93,27 +99,31 @@ export function startDeadlineScheduler(): () => void {
       .then((delay) => {
         if (stopped) return;
         if (timer) clearTimeout(timer);
-        timer = setTimeout(check, delay);
+        timer = setTimeout(runCheck, delay);
       });
   };
-  const check = () => {
+  const runCheck = () => {
     if (stopped) return;
-    runDeadlineCheck()
-      .catch((error) => console.warn("[zintra] deadline check failed:", error))
-      .finally(() => plan());
+    check(Date.now()).then(
+      ({ tasks }) => plan(tasks),
+      (error) => {
+        console.warn("[zintra] deadline check failed:", error);
+        plan();
+      },
+    );
   };
   const onVisible = () => {
-    if (document.visibilityState === "visible") check();
+    if (document.visibilityState === "visible") runCheck();
   };
-  check();
+  runCheck();
   const stopTasks = onTasksChanged((tasks) => plan(tasks));
-  window.addEventListener("focus", check);
+  window.addEventListener("focus", runCheck);
   document.addEventListener("visibilitychange", onVisible);
   return () => {
     stopped = true;
     if (timer) clearTimeout(timer);
     stopTasks();
-    window.removeEventListener("focus", check);
+    window.removeEventListener("focus", runCheck);
     document.removeEventListener("visibilitychange", onVisible);
   };
 }

@@ -2,11 +2,11 @@
 // under a category and sets reminders of their own: those two fields live in an
 // overlay per task id, laid over the shared task wherever it is shown.
 import { useCallback, useMemo } from "react";
-import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
+import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
-import { createCollectionStore } from "../storage/collectionStore";
+import { collectionChannel, createCollectionStore } from "../storage/collectionStore";
 import { normalizeReminders, type Task, type TaskReminders } from "./taskRecord";
-import { onTasksChanged } from "./taskStore";
+import { listTasks, onTasksChanged } from "./taskStore";
 
 export interface TaskOverlay {
   id: string;
@@ -36,7 +36,7 @@ export function makeTaskOverlay(partial: Partial<TaskOverlay>): TaskOverlay {
   return normalizeTaskOverlay({ createdAt: now, updatedAt: now, ...partial });
 }
 
-const overlaysChannel = createChangeChannel<{ items: TaskOverlay[]; source: string }>(CHANNELS.taskOverlays);
+const overlaysChannel = collectionChannel<TaskOverlay>(CHANNELS.taskOverlays, normalizeTaskOverlay);
 
 export async function listTaskOverlays(): Promise<TaskOverlay[]> {
   return ((await invoke("task_overlays_list")) ?? []).map(normalizeTaskOverlay);
@@ -50,11 +50,7 @@ export const useTaskOverlayStore = createCollectionStore<TaskOverlay>({
   remove: (id) => invoke("task_overlay_delete", { id }),
   make: makeTaskOverlay,
   normalize: normalizeTaskOverlay,
-  emitChanged: (items, source) => overlaysChannel.emit({ items, source }),
-  onChanged: (handler) =>
-    overlaysChannel.subscribe((payload) => {
-      if (Array.isArray(payload.items)) handler(payload.items.map(normalizeTaskOverlay), payload.source);
-    }),
+  ...overlaysChannel,
 });
 
 export function useTaskOverlays() {
@@ -64,7 +60,7 @@ export function useTaskOverlays() {
 
 export async function refreshTaskOverlays(source = "task-overlays-refresh"): Promise<TaskOverlay[]> {
   const list = await listTaskOverlays();
-  overlaysChannel.emit({ items: list, source });
+  overlaysChannel.emitChanged({ items: list, source });
   return list;
 }
 
@@ -121,12 +117,8 @@ export function orphanedOverlays(tasks: readonly { id: string }[], overlays: rea
 }
 
 export async function healOrphanedOverlays(now = Date.now()): Promise<number> {
-  const [tasks, overlays] = await Promise.all([invoke("tasks_list"), listTaskOverlays()]);
-  const orphans = orphanedOverlays(
-    (tasks ?? []).map((task) => ({ id: typeof task.id === "string" ? task.id : "" })),
-    overlays,
-    now,
-  );
+  const [tasks, overlays] = await Promise.all([listTasks(), listTaskOverlays()]);
+  const orphans = orphanedOverlays(tasks, overlays, now);
   for (const orphan of orphans) await invoke("task_overlay_delete", { id: orphan.id });
   if (orphans.length > 0) await refreshTaskOverlays("overlay-healing");
   return orphans.length;

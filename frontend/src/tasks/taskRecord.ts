@@ -3,6 +3,7 @@
 // that goes back to `task_save`.
 import { formatDate, formatTime, relativeDayLabel } from "../appearance/format";
 import { t } from "../appearance/i18n";
+import { readShare, readSharedWith, shareLabel as shareRecordLabel, type ShareParticipant, type ShareRef } from "../sharing/shareRecords";
 import { daysBetween, localDayKey, localInstant } from "./calendarDays";
 import { normalizeRecurrence, type Recurrence } from "./recurrenceRecord";
 import { deriveScheduledStart, minutesOf, parseSchedule, type Schedule } from "./schedule";
@@ -18,27 +19,6 @@ export interface TaskReminders {
   leadMinutes: number[] | null;
   escalateEveryMinutes: number | null;
   style: ReminderStyle | null;
-}
-
-export interface ShareOwner {
-  id: string;
-  email: string;
-  displayName: string;
-}
-
-export interface TaskShare {
-  id: string;
-  role: string;
-  owner: ShareOwner;
-}
-
-export interface SharedWithEntry {
-  shareId: string;
-  userId: string;
-  email: string;
-  displayName: string;
-  role: string;
-  status: string;
 }
 
 export interface Task {
@@ -62,8 +42,8 @@ export interface Task {
   updatedAt: number;
   tags: string[];
   ownerId?: string;
-  share?: TaskShare;
-  sharedWith?: SharedWithEntry[];
+  share?: ShareRef;
+  sharedWith?: ShareParticipant[];
 }
 
 const MAX_ESTIMATE = 43_200;
@@ -108,32 +88,6 @@ export function normalizeReminders(value: unknown): TaskReminders | undefined {
   };
 }
 
-function normalizeShare(value: unknown): TaskShare | undefined {
-  if (typeof value !== "object" || value === null) return undefined;
-  const raw = value as Record<string, unknown>;
-  const owner = (typeof raw.owner === "object" && raw.owner !== null ? raw.owner : {}) as Record<string, unknown>;
-  if (typeof raw.id !== "string") return undefined;
-  return {
-    id: raw.id,
-    role: text(raw.role) || "viewer",
-    owner: { id: text(owner.id), email: text(owner.email), displayName: text(owner.displayName) },
-  };
-}
-
-function normalizeSharedWith(value: unknown): SharedWithEntry[] | undefined {
-  if (!Array.isArray(value)) return undefined;
-  return value
-    .filter((entry): entry is Record<string, unknown> => typeof entry === "object" && entry !== null)
-    .map((entry) => ({
-      shareId: text(entry.shareId),
-      userId: text(entry.userId),
-      email: text(entry.email),
-      displayName: text(entry.displayName),
-      role: text(entry.role),
-      status: text(entry.status) || "pending",
-    }));
-}
-
 /** Every field of any object, each taking its default when malformed; never throws. */
 export function normalizeTask(input: unknown): Task {
   const raw = (typeof input === "object" && input !== null ? input : {}) as Record<string, unknown>;
@@ -161,9 +115,9 @@ export function normalizeTask(input: unknown): Task {
   if (raw.allowedInBlockingZones === true) task.allowedInBlockingZones = true;
   if (raw.autoCompleteOnEnd === true) task.autoCompleteOnEnd = true;
   if (typeof raw.ownerId === "string" && raw.ownerId !== "") task.ownerId = raw.ownerId;
-  const share = normalizeShare(raw.share);
+  const share = readShare(raw.share);
   if (share) task.share = share;
-  const sharedWith = normalizeSharedWith(raw.sharedWith);
+  const sharedWith = readSharedWith(raw.sharedWith);
   if (sharedWith) task.sharedWith = sharedWith;
   return task;
 }
@@ -308,21 +262,9 @@ export function timeLabel(time: string): string {
   return formatTime(new Date(2000, 0, 1, hours, minutes));
 }
 
-export const isSharedWithMe = (task: Task) => task.share !== undefined;
-export const isSharedByMe = (task: Task) => task.share === undefined && (task.sharedWith?.length ?? 0) > 0;
+export { isSharedByMe, isSharedWithMe } from "../sharing/shareRecords";
 
-export function shareLabel(task: Task): string | null {
-  if (task.share) {
-    const owner = task.share.owner;
-    return t("tasks:misc.sharedBy", { name: owner.displayName.trim() || owner.email });
-  }
-  const entries = task.sharedWith ?? [];
-  if (entries.length === 0) return null;
-  const accepted = entries.filter((entry) => entry.status === "accepted");
-  if (accepted.length === 0) return t("tasks:misc.sharePending");
-  if (accepted.length === 1) return t("tasks:misc.sharedWith", { name: accepted[0].displayName.trim() || accepted[0].email });
-  return t("tasks:misc.sharedWithCount", { count: accepted.length });
-}
+export const shareLabel = (task: Task) => shareRecordLabel(task, "tasks:misc");
 
 export const statusLabel = (status: TaskStatus) => t(`tasks:status.${status}`);
 export const energyLabel = (energy: EnergyLevel) => t(`tasks:energy.${energy}`);

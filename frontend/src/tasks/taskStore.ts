@@ -1,31 +1,50 @@
 // The tasks collection of this window: every view that shows tasks reads and
 // changes them through this one store.
-import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
+import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
-import { createCollectionStore } from "../storage/collectionStore";
+import { collectionChannel, createCollectionStore, type CollectionChange } from "../storage/collectionStore";
 import { makeTask, normalizeTask, normalizeTasks, serializeTaskForSave, type Task } from "./taskRecord";
 
-const tasksChannel = createChangeChannel<{ items: Task[]; source: string }>(CHANNELS.tasks);
+const tasksChannel = collectionChannel<Task>(CHANNELS.tasks, normalizeTask);
 
-export async function listTasks(): Promise<Task[]> {
-  return normalizeTasks(await invoke("tasks_list"));
+// The store and the background jobs often ask for the tasks at the same moment (all of them at
+// start-up), and a list of many tasks is slow: a caller joins the listing already under way unless
+// a write of this window began after it started. The native side takes commands in the order they
+// come, so a joined listing holds every write its caller began before it.
+let writesBegun = 0;
+let listing: { tasks: Promise<Task[]>; writesBegun: number } | null = null;
+
+export function listTasks(): Promise<Task[]> {
+  if (listing && listing.writesBegun === writesBegun) return listing.tasks;
+  const current = {
+    writesBegun,
+    tasks: invoke("tasks_list")
+      .then(normalizeTasks)
+      .finally(() => {
+        if (listing === current) listing = null;
+      }),
+  };
+  listing = current;
+  return current.tasks;
 }
 
-export const saveTask = (task: Task) => invoke("task_save", { task: serializeTaskForSave(task) });
+function write<T>(send: () => Promise<T>): Promise<T> {
+  writesBegun += 1;
+  return send();
+}
+
+export const saveTask = (task: Task) => write(() => invoke("task_save", { task: serializeTaskForSave(task) }));
+const deleteTask = (id: string) => write(() => invoke("task_delete", { id }));
 
 const useTaskCollection = createCollectionStore<Task>({
   collection: "tasks",
   label: "task",
   list: listTasks,
   save: saveTask,
-  remove: (id) => invoke("task_delete", { id }),
+  remove: deleteTask,
   make: makeTask,
   normalize: normalizeTask,
-  emitChanged: (items, source) => tasksChannel.emit({ items, source }),
-  onChanged: (handler) =>
-    tasksChannel.subscribe((payload) => {
-      if (Array.isArray(payload.items)) handler(normalizeTasks(payload.items), payload.source);
-    }),
+  ...tasksChannel,
 });
 
 export const tasksStore = useTaskCollection.store;
@@ -38,13 +57,18 @@ export function useTasks() {
 /** Lists the tasks and announces the list to every view and window. */
 export async function refreshTasks(source = "tasks-refresh"): Promise<Task[]> {
   const tasks = await listTasks();
-  tasksChannel.emit({ items: tasks, source });
+  tasksChannel.emitChanged({ items: tasks, source });
   return tasks;
 }
 
-/** Every announcement of a new task list, from this window or another. */
+/** Tells every window of tasks written outside the store. */
+export function announceTaskChange(change: CollectionChange<Task>, source: string): void {
+  tasksChannel.emitChanged({ change, source });
+}
+
+/** Every new task list of this window: listed, edited here, or changed by another window. */
 export function onTasksChanged(handler: (tasks: Task[]) => void): () => void {
-  return tasksChannel.subscribe((payload) => {
-    if (Array.isArray(payload.items)) handler(normalizeTasks(payload.items));
+  return tasksChannel.onChanged(({ items }) => {
+    if (items) handler(items);
   });
 }

@@ -12,6 +12,7 @@ import {
   type MouseEvent as ReactMouseEvent,
   type ReactNode,
 } from "react";
+import { flushSync } from "react-dom";
 import { t } from "../appearance/i18n";
 import { classNames } from "./classNames";
 import { useEscape } from "./escape";
@@ -109,7 +110,9 @@ function Menu({ menu, onClose }: { menu: OpenMenu; onClose: () => void }) {
             disabled={item.disabled}
             className={classNames("context-menu__item", item.danger && "is-danger")}
             onClick={() => {
-              onClose();
+              // Closed first and at once, so the focus is back on what opened the menu
+              // before an item opens a dialog, which will give the focus back there.
+              flushSync(onClose);
               item.onSelect();
             }}
           >

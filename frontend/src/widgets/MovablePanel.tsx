@@ -113,6 +113,7 @@ export function MovablePanel({ ariaLabel, storageKey, onClose, controls, footer,
       >
         <div
           className="movable-panel__header"
+          data-region
           data-arrows="horizontal"
           onPointerDown={onPointerDown}
           onPointerMove={onPointerMove}
@@ -139,7 +140,11 @@ export function MovablePanel({ ariaLabel, storageKey, onClose, controls, footer,
           </button>
         </div>
         <div className="movable-panel__body">{children}</div>
-        {footer && <div className="movable-panel__footer">{footer}</div>}
+        {footer && (
+          <div className="movable-panel__footer" data-region>
+            {footer}
+          </div>
+        )}
       </div>
     </div>,
     document.body,

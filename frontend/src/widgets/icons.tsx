@@ -300,3 +300,11 @@ export const StatusIcon = smallIcon(<circle cx="12" cy="12" r="7" />);
 export const TrashIcon = smallIcon(<path d="M4.5 7h15M9.5 7V4.5h5V7M6.5 7l1 12.5h9l1-12.5M10 11v5M14 11v5" />);
 export const FolderIcon = smallIcon(SHELL_GLYPHS.folders);
 export const BellIcon = smallIcon(SHELL_GLYPHS.bell);
+export const ShareIcon = smallIcon(
+  <>
+    <circle cx="9" cy="8" r="3.2" />
+    <path d="M3.5 19c.6-3.2 2.8-5 5.5-5s4.9 1.8 5.5 5" />
+    <circle cx="16.5" cy="9" r="2.6" />
+    <path d="M15.5 14.1c2.5-.3 4.4 1.3 5 4.4" />
+  </>,
+);

@@ -62,7 +62,7 @@ describe("task overlays", () => {
   ]);
 
   it("paints a shared task with the user's own category and reminders, and leaves other tasks alone", () => {
-    const shared = task({ id: "shared", categoryId: "theirs", share: { id: "s", owner: {} } });
+    const shared = task({ id: "shared", categoryId: "theirs", share: { id: "s", owner: { id: "o", email: "o@example.test" } } });
     expect(applyOverlay(shared, overlays)).toMatchObject({ categoryId: "work", reminders: { leadMinutes: [5] } });
     const withoutOverlay = applyOverlay({ ...shared, id: "other" }, overlays);
     expect(withoutOverlay.categoryId).toBeUndefined();

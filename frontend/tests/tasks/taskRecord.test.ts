@@ -97,9 +97,14 @@ describe("normalising a task", () => {
   it("labels sharing", () => {
     const owner = { id: "u", email: "ada@example.test", displayName: " " };
     expect(shareLabel(task({ share: { id: "s", role: "editor", owner } }))).toBe("Shared by ada@example.test");
-    expect(shareLabel(task({ sharedWith: [{ status: "pending" }] }))).toBe("Share pending");
-    expect(shareLabel(task({ sharedWith: [{ status: "accepted", displayName: "Bo" }] }))).toBe("Shared with Bo");
-    expect(shareLabel(task({ sharedWith: [{ status: "accepted" }, { status: "accepted" }] }))).toBe("Shared with 2 people");
+    const person = (n: number, extra: object) => ({ shareId: `s${n}`, userId: `u${n}`, email: `p${n}@example.test`, ...extra });
+    expect(shareLabel(task({ sharedWith: [person(1, { status: "pending" })] }))).toBe("Share pending");
+    expect(shareLabel(task({ sharedWith: [person(1, { status: "accepted", displayName: "Bo" })] }))).toBe("Shared with Bo");
+    expect(shareLabel(task({ sharedWith: [person(1, { status: "accepted" }), person(2, { status: "accepted" })] }))).toBe(
+      "Shared with 2 people",
+    );
+    // Entries without their ids are not participants at all.
+    expect(shareLabel(task({ sharedWith: [{ status: "accepted", displayName: "Bo" }] }))).toBeNull();
     expect(shareLabel(task({}))).toBeNull();
   });
 });

@@ -413,6 +413,7 @@ private:
                                  {"status", "pending"},
                                  {"createdAt", 1'700'000'000'000}};
             shares_.push_back(share);
+            invite(recipient->id, share);
             return json_reply(201, share);
         }
         if (s.size() == 1 && method == "GET") {
@@ -454,6 +455,28 @@ private:
             return json_reply(200, share);
         }
         return not_found();
+    }
+
+    // As the real service does, the recipient finds the invitation among their notifications.
+    void invite(const std::string& recipient_id, const json::Value& share)
+    {
+        static const std::map<std::string, std::string, std::less<>> kinds = {
+            {"tasks", "task_share_invite"}, {"notes", "note_share_invite"}, {"folders", "folder_share_invite"}};
+        auto kind = kinds.find(text_or(share, "collection", ""));
+        if (kind == kinds.end())
+            return;
+        auto id = "ntf-" + share["id"].get<std::string>();
+        auto owner = share["owner"];
+        auto name = owner["displayName"].is_string() ? owner["displayName"] : owner["email"];
+        server_.put_object(recipient_id, "notifications", id,
+                           {{"id", id},
+                            {"kind", kind->second},
+                            {"title", name.get<std::string>() + " shared something with you"},
+                            {"body", ""},
+                            {"source", {{"kind", "share"}, {"id", share["id"]}}},
+                            {"read", false},
+                            {"createdAt", share["createdAt"]},
+                            {"updatedAt", share["createdAt"]}});
     }
 
     json::Value account_view(const std::string& user_id) const

@@ -7,7 +7,8 @@ import { TaskForm } from "./TaskForm";
 
 interface Props {
   tasks: readonly Task[];
-  onSubmit: (draft: Task, stepTitles: string[]) => void;
+  /** `effortPicked`: the user chose the effort in the form, so it is not to be guessed. */
+  onSubmit: (draft: Task, stepTitles: string[], effortPicked: boolean) => void;
   onClose: () => void;
   initial?: Partial<Task>;
 }
@@ -22,10 +23,11 @@ function submitsOnEnter(target: EventTarget | null): boolean {
 export function TaskComposer({ tasks, onSubmit, onClose, initial }: Props) {
   const [draft, setDraft] = useState(() => makeTask({ title: "", ...initial }));
   const [stepTitles, setStepTitles] = useState<string[]>([]);
+  const [effortPicked, setEffortPicked] = useState(false);
   const ready = draft.title.trim() !== "";
   const submit = () => {
     if (!ready) return;
-    onSubmit({ ...draft, title: draft.title.trim() }, stepTitles);
+    onSubmit({ ...draft, title: draft.title.trim() }, stepTitles, effortPicked);
   };
   return (
     <MovablePanel
@@ -57,7 +59,10 @@ export function TaskComposer({ tasks, onSubmit, onClose, initial }: Props) {
         task={draft}
         tasks={tasks}
         autoFocusTitle
-        onChange={(patch) => setDraft((current) => normalizeTask({ ...current, ...patch }))}
+        onChange={(patch) => {
+          if ("energyLevel" in patch) setEffortPicked(true);
+          setDraft((current) => normalizeTask({ ...current, ...patch }));
+        }}
         steps={{
           mode: "draft",
           titles: stepTitles,

@@ -3,12 +3,13 @@
 import { useEffect, useRef, useState, type MutableRefObject } from "react";
 import { t } from "../../appearance/i18n";
 import { MarkdownField } from "../../notes/MarkdownField";
+import { ShareIcon } from "../../sharing/ShareControls";
 import { classNames } from "../../widgets/classNames";
 import { createPortal } from "react-dom";
 import { useDismiss } from "../../widgets/dismiss";
 import { usePopoverPosition } from "../../widgets/popover";
 import { useCategories } from "../categories";
-import type { Task } from "../taskRecord";
+import { shareLabel, type Task } from "../taskRecord";
 import { isClosed, progressOf } from "../taskWindows";
 import { CategorySelect } from "./chips/CategorySelect";
 import { AutoCompleteSelect, EffortSelect, FlexibilitySelect, LabelsPicker, ListSelect } from "./chips/PropertySelects";
@@ -173,7 +174,7 @@ export function TaskForm({
 
   return (
     <div className="task-form" data-testid="task-form">
-      <div className="task-form__head">
+      <div className="task-form__head" data-region data-arrows="horizontal">
         {onToggleStatus && progress && progress.total > 0 ? (
           <button
             type="button"
@@ -224,7 +225,7 @@ export function TaskForm({
       </div>
 
       {title.trim() !== "" && (
-        <div className="task-form__content">
+        <div className="task-form__content" data-region data-arrows="vertical">
           {noteOpen && (
             <MarkdownField
               value={task.description}
@@ -279,6 +280,11 @@ export function TaskForm({
                     onClick={() => steps.onOpen(step.id)}
                   >
                     {stepTitle}
+                    {shareLabel(step) && (
+                      <span className="task-step__share" title={shareLabel(step) ?? undefined}>
+                        <ShareIcon size={12} />
+                      </span>
+                    )}
                   </button>
                   <button
                     type="button"
@@ -307,7 +313,7 @@ export function TaskForm({
         </div>
       )}
 
-      <div className="task-form__chips" data-arrows="horizontal">
+      <div className="task-form__chips" data-region data-arrows="horizontal">
         <WhenPicker task={task} onChange={onChange} />
         <CategorySelect task={task} categories={categories} onChange={onChange} />
         <RepeatControls task={task} onChange={onChange} />

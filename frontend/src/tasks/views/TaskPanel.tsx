@@ -1,10 +1,13 @@
 // The panel that edits one task wherever it is opened.
-import { useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { useContextMenuController } from "../../widgets/ContextMenu";
 import { MoreIcon } from "../../widgets/icons";
 import { MovablePanel } from "../../widgets/MovablePanel";
+import { ShareDialog, ShareIcon } from "../../sharing/ShareControls";
+import { isSharedByMe, isSharedWithMe, type ShareTarget } from "../../sharing/shareRecords";
+import { inferEnergy, titleFingerprint } from "../energy";
 import { applyOverlay, splitOverlayPatch, useOverlayMap, useOverlayWriter } from "../overlays";
 import { nextOccurrence, splitSeries } from "../recurrence";
 import { todayKey, type Task } from "../taskRecord";
@@ -81,6 +84,48 @@ export function TaskPanel({
     }
   };
 
+  // The effort follows the title: each new wording is estimated again, and only the latest answer counts.
+  const routeRef = useRef(route);
+  routeRef.current = route;
+  const energyRef = useRef(effective.energyLevel);
+  energyRef.current = effective.energyLevel;
+  const inferredFingerprint = useRef(titleFingerprint(task.title));
+  const latestInference = useRef(0);
+  useEffect(() => {
+    const fingerprint = titleFingerprint(task.title);
+    if (fingerprint === inferredFingerprint.current) return;
+    inferredFingerprint.current = fingerprint;
+    const request = ++latestInference.current;
+    void inferEnergy(task.title).then(({ energyLevel }) => {
+      if (request === latestInference.current && energyLevel !== energyRef.current) routeRef.current({ energyLevel });
+    });
+  }, [task.title]);
+  useEffect(
+    () => () => {
+      latestInference.current = -1;
+    },
+    [],
+  );
+
+  const [sharing, setSharing] = useState(false);
+  const shareTarget = useMemo((): ShareTarget => {
+    let list: ShareTarget["list"];
+    if (steps && steps.length > 0) list = { kind: "list", stepCount: steps.length };
+    else if (task.parentId) {
+      const parentShared = parent && (isSharedWithMe(parent) || isSharedByMe(parent));
+      list = { kind: "step", sharedListTitle: parentShared ? parent.title || t("tasks:form.untitled") : undefined };
+    }
+    return {
+      collection: "tasks",
+      objectId: task.id,
+      title: task.title,
+      noun: "task",
+      share: task.share,
+      sharedWith: task.sharedWith,
+      list,
+    };
+  }, [task.id, task.title, task.share, task.sharedWith, task.parentId, steps, parent]);
+
   const close = () => {
     commitRef.current?.();
     onClose();
@@ -114,7 +159,18 @@ export function TaskPanel({
         const box = event.currentTarget.getBoundingClientRect();
         menu.openAt(
           { clientX: box.left, clientY: box.bottom + 4, preventDefault: () => {}, stopPropagation: () => {} },
-          { getContextMenuItems: () => [{ id: "delete", label: t("tasks:panel.deleteTask"), danger: true, onSelect: onDelete }] },
+          {
+            getContextMenuItems: () => [
+              {
+                id: "share",
+                label: t(task.share ? "tasks:panel.sharing" : "tasks:panel.share"),
+                icon: <ShareIcon />,
+                onSelect: () => setSharing(true),
+              },
+              { id: "separator", type: "separator" },
+              { id: "delete", label: t("tasks:panel.deleteTask"), danger: true, onSelect: onDelete },
+            ],
+          },
         );
       }}
     >
@@ -165,6 +221,7 @@ export function TaskPanel({
             : undefined
         }
       />
+      <ShareDialog target={shareTarget} open={sharing} onClose={() => setSharing(false)} />
       <RecurringScopeDialog open={held !== null} onSeries={applyHeldToSeries} onFuture={applyHeldToFuture} onCancel={() => setHeld(null)} />
     </MovablePanel>
   );

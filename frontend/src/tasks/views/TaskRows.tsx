@@ -1,6 +1,7 @@
 // Task rows, list rows and the row list, shared by the pages that show tasks.
 import { createContext, memo, useContext, useEffect, useRef, useState, type DragEvent } from "react";
 import { t } from "../../appearance/i18n";
+import { ShareIcon } from "../../sharing/ShareControls";
 import { classNames } from "../../widgets/classNames";
 import { useContextMenu, type ContextMenuItem } from "../../widgets/ContextMenu";
 import { categoryColorOf, type Category } from "../categories";
@@ -194,6 +195,7 @@ export function ListRow({ entry, actions, expanded, onToggleExpanded, onComplete
       { id: "delete", label: t("tasks:row.deleteList"), danger: true, onSelect: () => actions.onDelete(list) },
     ],
   });
+  const listShare = shareLabel(list);
   return (
     <div
       className={classNames("list-row", entry.complete && "is-complete", entry.borrowed && "is-borrowed", dragClasses(list.id, actions))}
@@ -219,6 +221,11 @@ export function ListRow({ entry, actions, expanded, onToggleExpanded, onComplete
         <span className={classNames("list-row__title", entry.complete && "is-closed")} data-testid="list-title-text">
           {title}
         </span>
+        {listShare && (
+          <span className="list-row__share" title={listShare} aria-label={listShare}>
+            <ShareIcon size={13} />
+          </span>
+        )}
         {category && (
           <span className={`task-chip task-chip--category cat--${category.color}`} title={category.name}>
             <CategoryIcon icon={category.icon} size={12} />

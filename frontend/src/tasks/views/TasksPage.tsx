@@ -8,6 +8,7 @@ import type { PageProps } from "../../shell/pageTypes";
 import { Header } from "../../widgets/Header";
 import { PillTabs } from "../../widgets/PillTabs";
 import { useCategoryMap } from "../categories";
+import { inferEnergy } from "../energy";
 import { applyOverlay, useOverlayMap } from "../overlays";
 import { skipOccurrencePatch, toggleTaskCompletion } from "../recurrence";
 import type { Task, TaskStatus } from "../taskRecord";
@@ -202,10 +203,15 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
     [openTask, cycleStatus, askDelete, setStatus, nest.rowProps, nest.draggingId, nest.dropTargetId, nest.dropMode, now],
   );
 
-  const submitComposer = (draft: Task, stepTitles: string[]) => {
+  const submitComposer = (draft: Task, stepTitles: string[], effortPicked: boolean) => {
     const created = create(draft);
     for (const title of stepTitles) create({ title, parentId: created.id });
     setComposerOpen(false);
+    if (!effortPicked) {
+      inferEnergy(created.title)
+        .then(({ energyLevel }) => update(created.id, { energyLevel }))
+        .catch(() => {});
+    }
   };
 
   const changeView = (next: TaskView) => {
@@ -328,11 +334,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
             );
           })
         ) : (
-          renderGrouped(
-            grouped!,
-            "",
-            `${effectiveView}:${filters.sort}:${filters.status}:${filters.category}:${filters.tag}`,
-          )
+          renderGrouped(grouped!, "", `${effectiveView}:${filters.sort}:${filters.status}:${filters.category}:${filters.tag}`)
         )}
         {openCount > LONG_WINDOW && <p className="tasks-note">{t("tasks:page.thinIt")}</p>}
         {nestMessage && (

@@ -1,5 +1,5 @@
 // The "when" chip: a date from a month grid, all day or a start and a length.
-import { useState } from "react";
+import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { formatDate, weekdayName } from "../../../appearance/format";
 import { t } from "../../../appearance/i18n";
 import { classNames } from "../../../widgets/classNames";
@@ -72,6 +72,84 @@ export function patchOf(state: Local): Partial<Task> {
   };
 }
 
+const BAR_START = 6 * 60;
+const BAR_MINUTES = 18 * 60;
+const toStep = (minutes: number) => Math.round(minutes / STEP) * STEP;
+
+export type BarDrag = "move" | "resize";
+
+/** Where a drag on the time bar puts the block: the start or the length, in whole steps, within the bar's rules. */
+export function draggedTime(kind: BarDrag, origin: { start: number; duration: number }, deltaMinutes: number) {
+  if (kind === "move") return { start: clamp(toStep(origin.start + deltaMinutes), BAR_START, MAX_START), duration: origin.duration };
+  return { start: origin.start, duration: clamp(toStep(origin.duration + deltaMinutes), STEP, MAX_DURATION) };
+}
+
+interface TimeBarProps {
+  start: number;
+  duration: number;
+  onPreview: (start: number, duration: number) => void;
+  onCommit: (start: number, duration: number) => void;
+}
+
+/** The day from 06:00 to 24:00 with the task's block: drag the block to move it, its right edge to lengthen it. */
+function TimeBar({ start, duration, onPreview, onCommit }: TimeBarProps) {
+  const barRef = useRef<HTMLDivElement>(null);
+  const drag = useRef<{
+    kind: BarDrag;
+    x: number;
+    origin: { start: number; duration: number };
+    result: { start: number; duration: number };
+  } | null>(null);
+  const left = clamp((start - BAR_START) / BAR_MINUTES, 0, 1);
+  const width = Math.max(0.04, Math.min(duration / BAR_MINUTES, 1 - left));
+  const begin = (kind: BarDrag) => (event: ReactPointerEvent<HTMLElement>) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+    event.currentTarget.setPointerCapture(event.pointerId);
+    drag.current = { kind, x: event.clientX, origin: { start, duration }, result: { start, duration } };
+  };
+  const move = (event: ReactPointerEvent) => {
+    const current = drag.current;
+    const bar = barRef.current;
+    if (!current || !bar) return;
+    const minutes = ((event.clientX - current.x) / bar.getBoundingClientRect().width) * BAR_MINUTES;
+    const next = draggedTime(current.kind, current.origin, minutes);
+    if (next.start === current.result.start && next.duration === current.result.duration) return;
+    current.result = next;
+    onPreview(next.start, next.duration);
+  };
+  const end = () => {
+    const current = drag.current;
+    drag.current = null;
+    if (current && (current.result.start !== current.origin.start || current.result.duration !== current.origin.duration)) {
+      onCommit(current.result.start, current.result.duration);
+    }
+  };
+  return (
+    <div className="when-picker__bar" ref={barRef} aria-hidden="true" data-testid="when-bar">
+      <span
+        className="when-picker__block"
+        style={{ left: `${left * 100}%`, width: `${width * 100}%` }}
+        onPointerDown={begin("move")}
+        onPointerMove={move}
+        onPointerUp={end}
+        onPointerCancel={end}
+        data-testid="when-block"
+      >
+        <span
+          className="when-picker__block-edge"
+          onPointerDown={begin("resize")}
+          onPointerMove={move}
+          onPointerUp={end}
+          onPointerCancel={end}
+          data-testid="when-block-edge"
+        />
+      </span>
+    </div>
+  );
+}
+
 const shiftMonth = (month: string, by: number) => {
   const [year, m] = month.split("-").map(Number);
   const index = year * 12 + (m - 1) + by;
@@ -97,8 +175,6 @@ function WhenBody({ task, onChange }: { task: Task; onChange: (patch: Partial<Ta
   const first = mondayOf(state.month);
   const days = Array.from({ length: 42 }, (_, i) => addDays(first, i));
   const end = state.start + state.duration;
-  const barLeft = clamp((state.start - 360) / 1080, 0, 1);
-  const barWidth = Math.max(0.04, Math.min(state.duration / 1080, 1 - barLeft));
   return (
     <div className="when-picker">
       <div className="when-picker__month" data-arrows="horizontal">
@@ -229,9 +305,12 @@ function WhenBody({ task, onChange }: { task: Task; onChange: (patch: Partial<Ta
             </span>
             <span className="when-picker__duration">{durationText(state.duration)}</span>
           </div>
-          <div className="when-picker__bar" aria-hidden="true">
-            <span className="when-picker__block" style={{ left: `${barLeft * 100}%`, width: `${barWidth * 100}%` }} />
-          </div>
+          <TimeBar
+            start={state.start}
+            duration={state.duration}
+            onPreview={(start, duration) => setState({ ...state, start, duration })}
+            onCommit={(start, duration) => apply({ start, duration })}
+          />
           <div className="when-picker__bar-labels" aria-hidden="true">
             <span>06:00</span>
             <span>12:00</span>
