@@ -108,6 +108,17 @@ function useTileGlide(board: RefObject<HTMLDivElement | null>, order: unknown) {
   }, [board, order]);
 }
 
+const SCROLL_EDGE = 76;
+const SCROLL_STEP = 16;
+
+function scrollParentOf(element: HTMLElement): HTMLElement | null {
+  for (let parent = element.parentElement; parent; parent = parent.parentElement) {
+    const overflow = getComputedStyle(parent).overflowY;
+    if ((overflow === "auto" || overflow === "scroll") && parent.scrollHeight > parent.clientHeight) return parent;
+  }
+  return null;
+}
+
 function columnsFor(sizeClass: string) {
   return sizeClass === "lg" ? 4 : sizeClass === "xs" ? 1 : 2;
 }
@@ -136,15 +147,33 @@ export default function TodayPage(_props: PageProps) {
     const startX = event.clientX;
     const startY = event.clientY;
     const from = board.tiles.findIndex((tile) => tile.id === id);
+    const scroller = scrollParentOf(event.currentTarget);
     let picked = false;
+    let lastOver: string | undefined = id;
+    let pointerY = startY;
+    let frame = 0;
+    // Near the scroll area's edges the page scrolls, faster the closer the pointer is.
+    const autoscroll = () => {
+      frame = 0;
+      if (!scroller) return;
+      const area = scroller.getBoundingClientRect();
+      const depth = Math.max(0, area.top + SCROLL_EDGE - pointerY) - Math.max(0, pointerY - (area.bottom - SCROLL_EDGE));
+      if (depth === 0) return;
+      scroller.scrollTop -= Math.sign(depth) * Math.min(SCROLL_STEP, Math.ceil((Math.abs(depth) / SCROLL_EDGE) * SCROLL_STEP));
+      frame = requestAnimationFrame(autoscroll);
+    };
     const move = (moved: PointerEvent) => {
       if (!picked && Math.hypot(moved.clientX - startX, moved.clientY - startY) < 5) return;
       if (!picked) {
         picked = true;
         setCarried(id);
       }
+      pointerY = moved.clientY;
+      if (!frame) frame = requestAnimationFrame(autoscroll);
       const over = document.elementFromPoint(moved.clientX, moved.clientY)?.closest<HTMLElement>("[data-tile]")?.dataset.tile;
-      if (over && over !== id) {
+      const entered = over !== lastOver;
+      lastOver = over;
+      if (entered && over && over !== id) {
         const tiles = tilesRef.current;
         board.move(
           tiles.findIndex((tile) => tile.id === id),
@@ -153,6 +182,7 @@ export default function TodayPage(_props: PageProps) {
       }
     };
     const end = () => {
+      cancelAnimationFrame(frame);
       window.removeEventListener("pointermove", move);
       window.removeEventListener("pointerup", end);
       window.removeEventListener("keydown", escape, true);
