@@ -1,6 +1,7 @@
 // Front-end face of the native bridge: commands, events and the small helpers
 // every view uses to call them the same way.
 import * as transport from "./transport";
+import { decodeBase64 } from "./base64";
 import { errorText } from "./errors";
 import type { CommandName, CommandResult, InvokeArgs } from "./commandTable";
 import type { EventName, EventPayload, PageEventName } from "./eventTable";
@@ -78,13 +79,6 @@ export function saveFileAs(name: string, bytes: Uint8Array | number[]): Promise<
 
 export function saveTextFileAs(name: string, text: string): Promise<unknown> {
   return saveFileAs(name, new TextEncoder().encode(text));
-}
-
-function decodeBase64(text: string): Uint8Array {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
-  return bytes;
 }
 
 /** Downloads an attachment and offers it for saving under the given name. */

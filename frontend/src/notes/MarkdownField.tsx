@@ -2,6 +2,7 @@
 // and passes edits on at once or after a pause.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { classNames } from "../widgets/classNames";
+import "./fields.css";
 
 interface Props {
   value: string;

@@ -2,6 +2,7 @@
 import { useState } from "react";
 import { t } from "../appearance/i18n";
 import { classNames } from "../widgets/classNames";
+import "./fields.css";
 
 export function cleanTag(text: string): string {
   return text.trim().replace(/^#/, "").toLowerCase();

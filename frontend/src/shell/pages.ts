@@ -15,7 +15,7 @@ const MODULES: Record<PageKind, PageModule> = {
   calendar: () => import("../calendar/views/CalendarPage"),
   companion: placeholder,
   tasks: () => import("../tasks/views/TasksPage"),
-  notes: placeholder,
+  notes: () => import("../notes/views/NotesPage"),
   folders: placeholder,
   flashcards: placeholder,
   finance: placeholder,

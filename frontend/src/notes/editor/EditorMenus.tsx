@@ -1,0 +1,144 @@
+// The small menus over the note editor: the slash menu of block types, the
+// note-link picker and the link prompt.
+import { useState } from "react";
+import { createPortal } from "react-dom";
+import { t } from "../../appearance/i18n";
+import { classNames } from "../../widgets/classNames";
+import { useEscape } from "../../widgets/escape";
+import type { BlockType } from "../blocks/blockRegistry";
+import { normalizeLinkInput } from "./linkSafety";
+
+export interface MenuPlace {
+  left: number;
+  top: number;
+}
+
+export const NOTE_LINK_PICKER_LIMIT = 8;
+
+export function slashItems(types: readonly BlockType[], query: string): BlockType[] {
+  const needle = query.trim().toLowerCase();
+  const offered = types.filter((type) => type.type !== "markdown");
+  if (!needle) return offered;
+  return offered.filter(
+    (type) =>
+      type.label.toLowerCase().includes(needle) ||
+      type.type.toLowerCase().includes(needle) ||
+      (type.keywords ?? []).some((word) => word.includes(needle)),
+  );
+}
+
+export function linkPickerItems<T extends { title: string }>(targets: readonly T[], query: string): T[] {
+  const needle = query.toLowerCase();
+  return targets
+    .filter((target) => (target.title || t("notes:misc.untitled")).toLowerCase().includes(needle))
+    .slice(0, NOTE_LINK_PICKER_LIMIT);
+}
+
+interface ListMenuProps<T> {
+  place: MenuPlace;
+  heading?: string;
+  empty?: string;
+  items: readonly T[];
+  index: number;
+  label(item: T): string;
+  icon?(item: T): string | undefined;
+  onChoose(item: T): void;
+}
+
+export function ListMenu<T>({ place, heading, empty, items, index, label, icon, onChoose }: ListMenuProps<T>) {
+  if (items.length === 0 && !empty) return null;
+  return createPortal(
+    <div
+      className="note-menu popover"
+      role="listbox"
+      aria-label={heading ?? t("notes:blockeditor.blockMenu")}
+      style={{ position: "fixed", left: place.left, top: place.top }}
+    >
+      {heading && <div className="eyebrow note-menu__heading">{heading}</div>}
+      {items.length === 0 && <div className="note-menu__empty">{empty}</div>}
+      {items.map((item, i) => (
+        <button
+          key={i}
+          type="button"
+          role="option"
+          aria-selected={i === index}
+          className={classNames("note-menu__item", i === index && "is-selected")}
+          onMouseDown={(event) => {
+            event.preventDefault();
+            onChoose(item);
+          }}
+        >
+          {icon && <span className="note-menu__icon">{icon(item)}</span>}
+          <span>{label(item)}</span>
+        </button>
+      ))}
+    </div>,
+    document.body,
+  );
+}
+
+export interface LinkPromptState {
+  from: number;
+  to: number;
+  href: string;
+  text: string;
+  left: number;
+  top: number;
+}
+
+export function LinkPrompt({
+  prompt,
+  onApply,
+  onCancel,
+}: {
+  prompt: LinkPromptState;
+  onApply(href: string, text: string): void;
+  onCancel(): void;
+}) {
+  const [href, setHref] = useState(prompt.href);
+  const [text, setText] = useState(prompt.text);
+  useEscape(true, onCancel);
+  const normalized = normalizeLinkInput(href);
+  const apply = () => normalized && onApply(normalized, text);
+  const left = Math.min(Math.max(12, prompt.left), window.innerWidth - 300);
+  const top = Math.min(Math.max(12, prompt.top), window.innerHeight - 168);
+  return createPortal(
+    <div
+      className="note-link-prompt popover"
+      role="dialog"
+      aria-label={t("notes:blockeditor.link")}
+      style={{ position: "fixed", left, top }}
+    >
+      <label className="field">
+        <span className="field__label">{t("notes:blockeditor.link")}</span>
+        <input
+          className="input"
+          autoFocus
+          value={href}
+          placeholder={t("notes:blockeditor.linkPlaceholder")}
+          onChange={(event) => setHref(event.target.value)}
+          onKeyDown={(event) => event.key === "Enter" && apply()}
+        />
+      </label>
+      <label className="field">
+        <span className="field__label">{t("notes:blockeditor.text")}</span>
+        <input
+          className="input"
+          value={text}
+          placeholder={t("notes:blockeditor.textPlaceholder")}
+          onChange={(event) => setText(event.target.value)}
+          onKeyDown={(event) => event.key === "Enter" && apply()}
+        />
+      </label>
+      <div className="confirm-dialog__actions" data-arrows="horizontal">
+        <button type="button" className="button button--ghost" onClick={onCancel}>
+          {t("notes:blockeditor.cancel")}
+        </button>
+        <button type="button" className="button button--primary" disabled={!normalized} onClick={apply}>
+          {t("notes:blockeditor.apply")}
+        </button>
+      </div>
+    </div>,
+    document.body,
+  );
+}

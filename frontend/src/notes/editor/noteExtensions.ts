@@ -1,0 +1,36 @@
+// The editor set of a note: the usual nodes, task lists, safe links, Markdown,
+// the heading outline and every block type's own extensions.
+import type { AnyExtension } from "@tiptap/core";
+import Placeholder from "@tiptap/extension-placeholder";
+import TaskItem from "@tiptap/extension-task-item";
+import TaskList from "@tiptap/extension-task-list";
+import StarterKit from "@tiptap/starter-kit";
+import { Markdown } from "tiptap-markdown";
+import { blockExtensions } from "../blocks/blockRegistry";
+import "../blocks/blockTypes";
+import { HeadingOutline } from "./headingOutline";
+import { NoteLink } from "./noteLinks";
+
+interface Options {
+  collaborative?: boolean;
+  placeholder?: string;
+  /** Extensions that replace the block types' own ones of the same name (their views). */
+  replacing?: AnyExtension[];
+  extra?: AnyExtension[];
+}
+
+export function noteExtensions({ collaborative = false, placeholder, replacing = [], extra = [] }: Options = {}): AnyExtension[] {
+  const replaced = new Set(replacing.map((extension) => extension.name));
+  return [
+    StarterKit.configure({ codeBlock: false, ...(collaborative ? { history: false } : {}) }),
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    NoteLink,
+    Markdown.configure({ html: false, tightLists: true }),
+    ...(placeholder ? [Placeholder.configure({ placeholder, showOnlyCurrent: true })] : []),
+    HeadingOutline,
+    ...blockExtensions().filter((extension) => !replaced.has(extension.name)),
+    ...replacing,
+    ...extra,
+  ];
+}

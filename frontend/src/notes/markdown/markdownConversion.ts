@@ -1,0 +1,169 @@
+// Markdown in and out of the rich-text editor: the parser and serialiser are
+// the editor's Markdown extension; this module keeps task lists in one
+// canonical form and carries extra blank lines through a load and save.
+import { createDocument, type Editor, type JSONContent } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
+
+const LIST_LINE = /^\s*(?:[-*+]\s+(?:\[[ xX]\]\s+)?|\d+[.)]\s+)/;
+const TASK_LINE = /^(\s*)(?:[-*+]|\d+[.)])\s+\[([ xX])\](?:\s+(.*)|\s*)$/;
+const CONTINUATION_LINE = /^ {2,}\S/;
+const BARE_TASK_LINE = /^\s*[-*+]\s+\[[ xX]\]\s*$/;
+const BARE_TASK_TAIL = /^(\s*[-*+]\s+\[[ xX]\])(?:\s|\u00a0|&nbsp;)+$/;
+
+const isBlank = (line: string) => line.trim() === "";
+const isListLine = (line: string) => LIST_LINE.test(line);
+const isTaskLine = (line: string) => TASK_LINE.test(line);
+const isContinuation = (line: string) => CONTINUATION_LINE.test(line);
+
+function canonicalTaskLine(line: string): string {
+  const match = TASK_LINE.exec(line);
+  if (!match) return line;
+  const [, indent, box, text] = match;
+  const mark = box === " " ? " " : "x";
+  const rest = text ?? "";
+  return rest.trim() === "" ? `${indent}- [${mark}]` : `${indent}- [${mark}] ${rest}`;
+}
+
+/** Task lines in one form, task lists kept tight, nothing after a bare task box. */
+export function normalizeMarkdown(text: string): string {
+  const lines = text.split("\n").map(canonicalTaskLine);
+  const kept: string[] = [];
+  for (let i = 0; i < lines.length; i += 1) {
+    if (isBlank(lines[i])) {
+      let above = kept.length - 1;
+      while (above >= 0 && isContinuation(kept[above])) above -= 1;
+      let below = i + 1;
+      while (below < lines.length && isBlank(lines[below])) below += 1;
+      const aboveIsTask = above >= 0 && !isBlank(kept[above]) && isTaskLine(kept[above]);
+      const belowLine = lines[below];
+      if (aboveIsTask && belowLine !== undefined && (isTaskLine(belowLine) || isContinuation(belowLine))) continue;
+    }
+    kept.push(lines[i]);
+  }
+  return kept.map((line) => line.replace(BARE_TASK_TAIL, "$1")).join("\n");
+}
+
+/** How many top-level blocks the Markdown text holds. */
+export function countBlocks(text: string): number {
+  const lines = text.split("\n");
+  let count = 0;
+  let i = 0;
+  while (i < lines.length) {
+    if (isBlank(lines[i])) {
+      i += 1;
+      continue;
+    }
+    count += 1;
+    if (isListLine(lines[i])) {
+      i += 1;
+      for (;;) {
+        while (i < lines.length && !isBlank(lines[i]) && (isListLine(lines[i]) || isContinuation(lines[i]))) i += 1;
+        let next = i;
+        while (next < lines.length && isBlank(lines[next])) next += 1;
+        if (next > i && next < lines.length && isListLine(lines[next])) i = next;
+        else break;
+      }
+    } else {
+      while (i < lines.length && !isBlank(lines[i])) i += 1;
+    }
+  }
+  return count;
+}
+
+interface BlankRun {
+  /** Top-level blocks before the run. */
+  blocksBefore: number;
+  extra: number;
+}
+
+function extraBlankRuns(text: string): BlankRun[] {
+  const runs: BlankRun[] = [];
+  const pattern = /\n{3,}/g;
+  for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
+    const before = text.slice(0, match.index);
+    const after = text.slice(match.index + match[0].length);
+    const lineBefore = before.split("\n").at(-1) ?? "";
+    const lineAfter = after.split("\n")[0] ?? "";
+    if (isListLine(lineBefore) && isListLine(lineAfter)) continue;
+    runs.push({ blocksBefore: countBlocks(before), extra: match[0].length - 2 });
+  }
+  return runs;
+}
+
+function trimListItemText(root: HTMLElement): void {
+  for (const item of root.querySelectorAll("li")) {
+    const walker = item.ownerDocument.createTreeWalker(item, NodeFilter.SHOW_TEXT);
+    const first = walker.nextNode();
+    if (first?.textContent) first.textContent = first.textContent.replace(/^\s+/, "");
+    for (const text of [...item.querySelectorAll("*"), item].flatMap((element) => [...element.childNodes])) {
+      if (text.nodeType !== Node.TEXT_NODE) continue;
+      const next = text.nextSibling;
+      if (next instanceof HTMLElement && (next.tagName === "UL" || next.tagName === "OL"))
+        text.textContent = (text.textContent ?? "").replace(/\s+$/, "");
+    }
+  }
+}
+
+type MarkdownStorage = { parser: { parse(text: string): string }; serializer: { serialize(node: PMNode): string }; getMarkdown(): string };
+const markdownOf = (editor: Editor) => (editor.storage as unknown as { markdown: MarkdownStorage }).markdown;
+
+export function markdownToHtml(editor: Editor, text: string): string {
+  const normalized = normalizeMarkdown(text);
+  const prepared = normalized
+    .split("\n")
+    .map((line) => (BARE_TASK_LINE.test(line) ? `${line} &nbsp;` : line))
+    .join("\n");
+  const root = document.createElement("div");
+  root.innerHTML = markdownOf(editor).parser.parse(prepared);
+  trimListItemText(root);
+  for (const run of extraBlankRuns(normalized).reverse()) {
+    if (run.blocksBefore === 0) continue;
+    const anchor = root.children[run.blocksBefore - 1];
+    if (!anchor) continue;
+    for (let k = 0; k < run.extra; k += 1) anchor.after(document.createElement("p"));
+  }
+  return root.innerHTML;
+}
+
+const FULL_WHITESPACE = { preserveWhitespace: "full" as const };
+
+export function markdownToNodes(editor: Editor, text: string): JSONContent[] {
+  const doc = createDocument(markdownToHtml(editor, text), editor.schema, FULL_WHITESPACE);
+  return (doc.toJSON() as JSONContent).content ?? [];
+}
+
+export function nodeToMarkdown(editor: Editor, node: PMNode): string {
+  const doc = editor.schema.topNodeType.create(null, [node]);
+  return normalizeMarkdown(markdownOf(editor).serializer.serialize(doc).replace(/\n+$/, ""));
+}
+
+const isEmptyParagraph = (node: PMNode) => node.type.name === "paragraph" && node.childCount === 0;
+
+export function editorMarkdown(editor: Editor, preserveBlankLines = false): string {
+  if (!preserveBlankLines) return normalizeMarkdown(markdownOf(editor).getMarkdown());
+  const pieces: string[] = [];
+  editor.state.doc.forEach((node) => pieces.push(isEmptyParagraph(node) ? "" : nodeToMarkdown(editor, node)));
+  let out = "";
+  let empties = 0;
+  let started = false;
+  for (const piece of pieces) {
+    if (piece === "") {
+      empties += 1;
+      continue;
+    }
+    out += started ? `\n\n${"\n".repeat(empties)}${piece}` : `${"\n".repeat(empties)}${piece}`;
+    started = true;
+    empties = 0;
+  }
+  if (started && empties > 0) out += `\n\n${"\n".repeat(empties)}`;
+  return normalizeMarkdown(out);
+}
+
+export function setEditorMarkdown(editor: Editor, text: string, preserveBlankLines = false): void {
+  if (!preserveBlankLines) {
+    editor.commands.setContent(text, false);
+    return;
+  }
+  const doc = createDocument(markdownToHtml(editor, text), editor.schema, FULL_WHITESPACE);
+  editor.commands.setContent(doc.toJSON(), false, FULL_WHITESPACE);
+}

@@ -1,0 +1,110 @@
+import { act, StrictMode, createRef } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import * as Y from "yjs";
+import { NoteCollabProvider } from "../../src/notes/collab/noteCollabProvider";
+import { BlockEditor, COLLAB_FIELD, type BlockEditorHandle } from "../../src/notes/editor/BlockEditor";
+import type { NoteBlock } from "../../src/notes/noteRecord";
+import { ContextMenuProvider } from "../../src/widgets/ContextMenu";
+import * as encoding from "lib0/encoding";
+import * as syncProtocol from "y-protocols/sync";
+import { encodeBase64 } from "../../src/bridge/base64";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+// ProseMirror measures the page; jsdom has no layout.
+Range.prototype.getClientRects = () => ({ length: 0, item: () => null, [Symbol.iterator]: [][Symbol.iterator] }) as unknown as DOMRectList;
+Range.prototype.getBoundingClientRect = () => new DOMRect();
+document.elementFromPoint = () => null;
+
+let container: HTMLDivElement;
+let root: Root;
+let fake: FakeNative;
+beforeEach(() => {
+  fake = installFakeNative();
+  for (const name of ["note_collab_open", "note_collab_send", "note_collab_close"]) fake.handlers[name] = () => null;
+  container = document.createElement("div");
+  document.body.appendChild(container);
+  root = createRoot(container);
+});
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  vi.useRealTimers();
+});
+
+const blocks: NoteBlock[] = [{ id: "b1", type: "markdown", props: { text: "## Kept\n\nEvery word" } }];
+
+async function mount(element: JSX.Element) {
+  await act(async () => {
+    root.render(
+      <StrictMode>
+        <ContextMenuProvider>{element}</ContextMenuProvider>
+      </StrictMode>,
+    );
+    if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(20);
+    else await new Promise((resolve) => setTimeout(resolve, 20));
+  });
+}
+
+describe("block editor", () => {
+  it("opens a note without reporting an edit, and reports typing with the note's content", async () => {
+    const onChange = vi.fn();
+    const handle = createRef<BlockEditorHandle>();
+    await mount(<BlockEditor ref={handle} blocks={blocks} notes={[]} onChange={onChange} />);
+    expect(container.querySelector("h2")?.textContent).toBe("Kept");
+    expect(onChange).not.toHaveBeenCalled();
+    await act(async () => handle.current?.focusTrailingTextBlock());
+    const [, body] = onChange.mock.calls.at(-1) ?? [];
+    expect(body).toContain("## Kept");
+  });
+
+  /** The backend's answer to the window's sync request: what its copy holds. */
+  function answer(backend: Y.Doc) {
+    const encoder = encoding.createEncoder();
+    encoding.writeVarUint(encoder, 0);
+    syncProtocol.writeSyncStep2(encoder, backend);
+    fake.event("zintra://note-collab", { noteId: "n-1", kind: "frame", data: encodeBase64(encoding.toUint8Array(encoder)) });
+  }
+
+  async function sharedEditor() {
+    vi.useFakeTimers();
+    const doc = new Y.Doc();
+    const provider = new NoteCollabProvider("n-1", doc);
+    await act(async () => settle(5));
+    await mount(
+      <BlockEditor blocks={blocks} notes={[]} onChange={() => {}} collab={{ provider, user: { name: "Ada", color: "#123456" } }} />,
+    );
+    fake.event("zintra://note-collab", { noteId: "n-1", kind: "reset" });
+    await act(async () => vi.advanceTimersByTimeAsync(1000));
+    return { doc, provider };
+  }
+
+  it("seeds a shared note only after the backend answered, and never over its content", async () => {
+    const { doc, provider } = await sharedEditor();
+    expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(0);
+    const backend = new Y.Doc();
+    const paragraph = new Y.XmlElement("paragraph");
+    paragraph.insert(0, [new Y.XmlText("From the backend")]);
+    backend.getXmlFragment(COLLAB_FIELD).insert(0, [paragraph]);
+    await act(async () => {
+      answer(backend);
+      await vi.advanceTimersByTimeAsync(1000);
+    });
+    expect(container.textContent).toContain("From the backend");
+    expect(container.textContent).not.toContain("Every word");
+    provider.destroy();
+  });
+
+  it("seeds an empty shared note from its blocks once the backend answered", async () => {
+    const { doc, provider } = await sharedEditor();
+    await act(async () => {
+      answer(new Y.Doc());
+      await vi.advanceTimersByTimeAsync(1000);
+    });
+    expect(container.querySelector("h2")?.textContent).toBe("Kept");
+    expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(2);
+    provider.destroy();
+  });
+});

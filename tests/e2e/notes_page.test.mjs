@@ -1,0 +1,331 @@
+// The Notes page in the real window: what the editor relies on in this web
+// view, a note with a heading, a list, a table, an image and a file written as
+// a person would and reopened after a restart, the time to open a long note and
+// to type in it, and pictures of the library and the editor in light and dark.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { visibleMainWindows, waitFor } from "./harness.mjs";
+import { decodeXwd, encodePng } from "./png.mjs";
+import {
+  click,
+  isPresent,
+  KEYS,
+  pressKeys,
+  testId,
+  typeInto,
+  typeKeys,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { closeSettings, openSettingsSection } from "./settings.mjs";
+
+const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
+const ACCOUNT = {
+  email: "notes-page@example.com",
+  password: PASSWORD,
+  displayName: "Notes page",
+};
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const TITLE = "Field notes";
+
+async function picture(rig, name) {
+  const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
+  const [windowId] = await visibleMainWindows(env.DISPLAY);
+  const dump = execFileSync("xwd", ["-silent", "-id", windowId], {
+    env,
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const { width, height, rgb } = decodeXwd(dump);
+  writeFileSync(join(SHOTS, `${name}.png`), encodePng(width, height, rgb));
+}
+
+async function setTheme(session, dark) {
+  await openSettingsSection(session, "ui");
+  await click(
+    session,
+    `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(${dark ? 2 : 1})`,
+  );
+  await waitFor(
+    "the theme",
+    async () =>
+      (await session.execute(
+        "return document.documentElement.classList.contains('dark');",
+      )) === dark,
+  );
+  await closeSettings(session);
+}
+
+async function clickText(session, selector, text) {
+  await waitFor(`${selector} "${text}" to take a click`, async () => {
+    const element = await session.execute(
+      `return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1]) && e.getClientRects().length > 0) ?? null;`,
+      [selector, text],
+    );
+    if (!element) return false;
+    await session.post(`/element/${element[ELEMENT]}/click`);
+    return true;
+  });
+}
+
+async function listedNotes(session) {
+  const answer = await session.invoke("notes_list");
+  assert.equal(answer.ok, true, JSON.stringify(answer.value));
+  return answer.value;
+}
+
+async function openNotesPage(session) {
+  if (!(await isPresent(session, testId("page-notes"))))
+    await click(session, testId("nav-notes"));
+  await waitForVisiblePages(session, ["notes"]);
+  await waitFor("the notes to load", () =>
+    session.execute(
+      `return document.querySelector('${testId("page-notes")}')?.dataset.loaded === "true";`,
+    ),
+  );
+}
+
+/** Runs an async script in the page and returns what it resolves with. */
+const inPage = (session, body, args = []) =>
+  session.post("/execute/async", {
+    script: `const done = arguments[arguments.length - 1]; (async () => { ${body} })().then(done, (e) => done({ error: String(e) }));`,
+    args,
+  });
+
+/** Drops the files, made in the page from the given parts, onto the element as a drag from the desktop does. */
+function dropFiles(session, selector, files) {
+  return inPage(
+    session,
+    `const target = document.querySelector(arguments[0]);
+     const transfer = new DataTransfer();
+     for (const f of arguments[1]) {
+       const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+       transfer.items.add(new File([bytes], f.name, { type: f.type }));
+     }
+     const box = target.getBoundingClientRect();
+     const at = { clientX: box.left + 10, clientY: box.bottom - 4, bubbles: true, cancelable: true, dataTransfer: transfer };
+     target.dispatchEvent(new DragEvent("dragover", at));
+     target.dispatchEvent(new DragEvent("drop", at));
+     return true;`,
+    [selector, files],
+  );
+}
+
+// A 2 by 2 PNG.
+const PNG =
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNkYPjPwMDAxMDAwMDAAAAmAAO1rEr0AAAAAElFTkSuQmCC";
+const PDF = Buffer.from(
+  "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
+).toString("base64");
+
+describe("the notes page in the real window", () => {
+  let rig;
+  let session;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("has the web view services the editor relies on", async () => {
+    const found = await inPage(
+      session,
+      `const result = {};
+       result.indexedDB = await new Promise((resolve) => {
+         const open = indexedDB.open("zintra-probe", 1);
+         open.onupgradeneeded = () => open.result.createObjectStore("s");
+         open.onerror = () => resolve("open failed");
+         open.onsuccess = () => {
+           const tx = open.result.transaction("s", "readwrite");
+           tx.objectStore("s").put(new Blob(["kept"], { type: "text/plain" }), "k");
+           tx.oncomplete = () => resolve("ok");
+           tx.onerror = () => resolve("write failed");
+         };
+       });
+       const url = URL.createObjectURL(new Blob([Uint8Array.from(atob(arguments[0]), (c) => c.charCodeAt(0))], { type: "image/png" }));
+       result.blobUrl = await new Promise((resolve) => { const img = new Image(); img.onload = () => resolve(img.naturalWidth === 2 ? "ok" : "wrong size"); img.onerror = () => resolve("load failed"); img.src = url; });
+       result.dataTransferFiles = (() => { const t = new DataTransfer(); t.items.add(new File(["x"], "a.txt", { type: "text/plain" })); return t.files.length === 1 && t.types.includes("Files") ? "ok" : "missing"; })();
+       result.clipboardApi = typeof navigator.clipboard?.writeText === "function" && typeof navigator.clipboard?.read === "function" ? "present" : "missing";
+       result.fileInput = (() => { const input = document.createElement("input"); input.type = "file"; return typeof input.showPicker === "function" || typeof input.click === "function" ? "ok" : "missing"; })();
+       return result;`,
+      [PNG],
+    );
+    console.log("web view services:", JSON.stringify(found));
+    assert.equal(found.indexedDB, "ok");
+    assert.equal(found.blobUrl, "ok");
+    assert.equal(found.dataTransferFiles, "ok");
+  });
+
+  it("writes a note with a heading, a list, a table, an image and a file", async () => {
+    await openNotesPage(session);
+    if (await isPresent(session, ".pane-hint"))
+      await clickText(session, ".pane-hint button", "Dismiss");
+    await picture(rig, "notes-library-empty-light");
+    await click(session, testId("notes-new"));
+    await waitFor("the note page", () =>
+      isPresent(session, testId("note-page")),
+    );
+    await typeInto(session, testId("note-title"), TITLE);
+    await click(session, testId("note-editor"));
+    await typeKeys(session, "## Trail");
+    await pressKeys(session, KEYS.enter);
+    await typeKeys(session, "- boots");
+    await pressKeys(session, KEYS.enter);
+    await typeKeys(session, "water");
+    await pressKeys(session, KEYS.enter);
+    await pressKeys(session, KEYS.enter);
+    await typeKeys(session, "/tab");
+    await waitFor("the slash menu", () => isPresent(session, ".note-menu"));
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the table", () =>
+      isPresent(session, `${testId("note-editor")} table`),
+    );
+    await typeKeys(session, "Day");
+    await dropFiles(session, ".note-editor", [
+      { name: "map.png", type: "image/png", base64: PNG },
+      { name: "permit.pdf", type: "application/pdf", base64: PDF },
+    ]);
+    await waitFor("the image to show", () =>
+      session.execute(
+        `return !!document.querySelector('${testId("note-editor")} .note-image img');`,
+      ),
+    );
+    await waitFor("the file to settle", () =>
+      session.execute(
+        `return [...document.querySelectorAll('.note-file__status')].some((e) => !e.textContent.includes("Uploading"));`,
+      ),
+    );
+    const saved = await waitFor(
+      "the note to be saved with its blocks",
+      async () => {
+        const note = (await listedNotes(session)).find(
+          (n) => n.title === TITLE,
+        );
+        const types = note?.blocks?.map((b) => b.type) ?? [];
+        return types.includes("table") && types.includes("image") ? note : null;
+      },
+    );
+    assert.match(saved.body, /^## Trail/m);
+    assert.match(saved.body, /^- boots\n- water/m);
+    assert.match(saved.body, /\| Day/);
+    assert.equal(saved.schemaVersion, 1);
+    await picture(rig, "note-editor-light");
+    await setTheme(session, true);
+    await picture(rig, "note-editor-dark");
+    await clickText(session, ".note-page__back", "Back");
+    await waitFor("the library", () => isPresent(session, ".notes-sidebar"));
+    await picture(rig, "notes-library-dark");
+    await setTheme(session, false);
+    await picture(rig, "notes-library-light");
+  });
+
+  it("shows the same note after a restart", async () => {
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    await openNotesPage(session);
+    await clickText(session, ".note-item__title", TITLE);
+    await waitFor("the note page", () =>
+      isPresent(session, testId("note-page")),
+    );
+    await waitFor("the note's content", () =>
+      session.execute(
+        `return !!document.querySelector('${testId("note-editor")} h2');`,
+      ),
+    ).catch(async (error) => {
+      console.log(
+        "STORED",
+        JSON.stringify(
+          (await listedNotes(session)).find((n) => n.title === TITLE),
+        ),
+      );
+      throw error;
+    });
+    await waitFor("the note's content", () =>
+      session.execute(`
+        const editor = document.querySelector('${testId("note-editor")}');
+        return !!editor && !!editor.querySelector("h2") && editor.querySelectorAll("ul li").length === 2 && !!editor.querySelector("table") && !!editor.querySelector(".note-image img");`),
+    );
+    assert.equal(
+      await session.execute(
+        `return document.querySelector('${testId("note-editor")} h2').textContent;`,
+      ),
+      "Trail",
+    );
+  });
+
+  it("opens a note of 20,000 words at once and keeps up with typing in it", async () => {
+    const paragraphs = Array.from({ length: 400 }, (_, i) =>
+      Array.from({ length: 50 }, (_, j) => `word${(i * 50 + j) % 997}`).join(
+        " ",
+      ),
+    );
+    const now = Date.now();
+    const answer = await session.invoke("note_save", {
+      note: {
+        id: "n-long",
+        title: "Long read",
+        body: paragraphs.join("\n\n"),
+        createdAt: now,
+        updatedAt: now,
+        tags: [],
+      },
+    });
+    assert.equal(answer.ok, true, JSON.stringify(answer.value));
+    await openNotesPage(session);
+    if (await isPresent(session, testId("note-page"))) await clickText(session, ".note-page__back", "Back");
+    // The window looks at the stored notes again when it gains the focus.
+    await session.execute("window.dispatchEvent(new Event('focus'));");
+    await waitFor("the long note in the library", () =>
+      session.execute(
+        `return [...document.querySelectorAll(".note-item__title")].some((e) => e.textContent.includes("Long read"));`,
+      ),
+    );
+    const openMs = await inPage(
+      session,
+      `const start = performance.now();
+       [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes("Long read")).click();
+       for (;;) {
+         await new Promise((r) => requestAnimationFrame(r));
+         const editor = document.querySelector('${testId("note-editor")}');
+         if (editor && editor.querySelectorAll("p").length >= 400) return performance.now() - start;
+       }`,
+    );
+    console.log(`opening a note of 20,000 words: ${openMs.toFixed(0)} ms`);
+    assert.ok(openMs < 500, `opening took ${openMs} ms`);
+    await session.execute(`
+      const editor = document.querySelector('${testId("note-editor")}');
+      const last = editor.querySelectorAll("p")[200];
+      const range = document.createRange(); range.selectNodeContents(last); range.collapse(false);
+      editor.focus(); const s = getSelection(); s.removeAllRanges(); s.addRange(range);
+      window.__keyTimes = [];
+      editor.addEventListener("keydown", () => { const t0 = performance.now(); requestAnimationFrame(() => window.__keyTimes.push(performance.now() - t0)); });`);
+    await typeKeys(session, " typing along in a long note");
+    const times = await waitFor("every keystroke timed", async () => {
+      const got = await session.execute("return window.__keyTimes;");
+      return got.length >= 28 ? got : null;
+    });
+    const sorted = [...times].sort((a, b) => a - b);
+    const median = sorted[Math.floor(sorted.length / 2)];
+    const p90 = sorted[Math.floor(sorted.length * 0.9)];
+    console.log(
+      `keystroke to next frame in a 20,000-word note: median ${median.toFixed(1)} ms, p90 ${p90.toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms`,
+    );
+    assert.ok(median <= 1000 / 60 + 1, `median keystroke ${median} ms`);
+    const stored = await waitFor("the typing to be saved", async () => {
+      const note = (await listedNotes(session)).find((n) => n.id === "n-long");
+      return note?.body.includes("typing along in a long note") ? note : null;
+    });
+    assert.equal(stored.schemaVersion, 1);
+  });
+});
