@@ -209,7 +209,7 @@ export function NotePage({
         }}
       >
         <OutlineRail outline={outline} scrollArea={scroll} />
-        <div className="note-page__column">
+        <div className="note-page__column" data-region>
           <input
             className="note-page__title"
             value={note.title}
