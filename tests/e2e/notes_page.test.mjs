@@ -32,6 +32,11 @@ const ACCOUNT = {
   displayName: "Notes page",
 };
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+const FRIEND = {
+  email: "notes-friend@example.com",
+  password: PASSWORD,
+  displayName: "Notes friend",
+};
 const TITLE = "Field notes";
 
 async function picture(rig, name) {
@@ -116,9 +121,16 @@ function dropFiles(session, selector, files) {
   );
 }
 
-// A 2 by 2 PNG.
+// A 2 by 2 PNG, and a picture large enough to be seen in the screenshots.
 const PNG =
   "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNkYPjPwMDAxMDAwMDAAAAmAAO1rEr0AAAAAElFTkSuQmCC";
+const MAP_PNG = (() => {
+  const [width, height] = [360, 150];
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y += 1)
+    for (let x = 0; x < width; x += 1) rgb.set([90 + (x % 60), 130 + ((x + y) % 70), 110 + (y % 50)], (y * width + x) * 3);
+  return Buffer.from(encodePng(width, height, rgb)).toString("base64");
+})();
 const PDF = Buffer.from(
   "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
 ).toString("base64");
@@ -128,7 +140,7 @@ describe("the notes page in the real window", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
+    rig = await startRig([ACCOUNT, FRIEND]);
     session = await rig.start();
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
@@ -193,7 +205,7 @@ describe("the notes page in the real window", () => {
     );
     await typeKeys(session, "Day");
     await dropFiles(session, ".note-editor", [
-      { name: "map.png", type: "image/png", base64: PNG },
+      { name: "map.png", type: "image/png", base64: MAP_PNG },
       { name: "permit.pdf", type: "application/pdf", base64: PDF },
     ]);
     await waitFor("the image to show", () =>
@@ -264,6 +276,43 @@ describe("the notes page in the real window", () => {
     );
   });
 
+  it("shares the note with a second account from its options", async () => {
+    await click(session, '.note-page__options [aria-label="More options"]');
+    await waitFor("the options menu", () =>
+      isPresent(session, ".note-page__menu"),
+    );
+    // The item closes its menu as it opens the dialog.
+    await session.execute(
+      `[...document.querySelectorAll('.note-page__menu [role="menuitem"]')].find((e) => e.textContent === "Share…").click();`,
+    );
+    await waitFor("the share dialog", () =>
+      isPresent(session, testId("share-dialog")),
+    );
+    await typeInto(session, testId("share-email"), FRIEND.email);
+    await click(session, testId("share-invite"));
+    await waitFor("the invited person", () =>
+      session.execute(
+        `return [...document.querySelectorAll('${testId("share-participant")}')].some((e) => e.textContent.includes("Pending"));`,
+      ),
+    );
+    const shares = await session.invoke("shares_list", { collection: null });
+    assert.equal(shares.ok, true, JSON.stringify(shares.value));
+    const note = (await listedNotes(session)).find((n) => n.title === TITLE);
+    assert.ok(
+      shares.value.some(
+        (share) =>
+          share.objectId === note.id &&
+          share.collection === "notes" &&
+          share.recipient.email === FRIEND.email,
+      ),
+    );
+    await click(session, testId("share-done"));
+    await waitFor(
+      "the dialog to close",
+      async () => !(await isPresent(session, testId("share-dialog"))),
+    );
+  });
+
   it("opens a note of 20,000 words at once and keeps up with typing in it", async () => {
     const paragraphs = Array.from({ length: 400 }, (_, i) =>
       Array.from({ length: 50 }, (_, j) => `word${(i * 50 + j) % 997}`).join(
@@ -283,7 +332,8 @@ describe("the notes page in the real window", () => {
     });
     assert.equal(answer.ok, true, JSON.stringify(answer.value));
     await openNotesPage(session);
-    if (await isPresent(session, testId("note-page"))) await clickText(session, ".note-page__back", "Back");
+    if (await isPresent(session, testId("note-page")))
+      await clickText(session, ".note-page__back", "Back");
     // The window looks at the stored notes again when it gains the focus.
     await session.execute("window.dispatchEvent(new Event('focus'));");
     await waitFor("the long note in the library", () =>

@@ -40,14 +40,34 @@ function useAccountPresence(enabled: boolean): PresenceUser | null {
   return user;
 }
 
+/** Whether the backend has answered this note's connection once. */
+function useFirstSync(provider: NoteCollabProvider | null): boolean {
+  const [synced, setSynced] = useState(() => provider?.synced ?? false);
+  useEffect(() => {
+    if (!provider) return;
+    setSynced(provider.synced);
+    return provider.onSynced(() => setSynced(true));
+  }, [provider]);
+  return synced;
+}
+
 export const NoteBody = forwardRef<BlockEditorHandle, Props>(function NoteBody(
   { note, linkTargets, editable, provider, collaborative, autoFocus, onUpdate, onOutlineChange, onExternalChange },
   ref,
 ) {
   const user = useAccountPresence(collaborative);
+  const synced = useFirstSync(provider);
   const blocks = useMemo(() => blocksFromNote(note), [note.id, note.blocks, note.body, note.schemaVersion]); // eslint-disable-line react-hooks/exhaustive-deps
   const noteRef = useMemo(() => ({ id: note.id, title: note.title }), [note.id, note.title]);
-  if (collaborative && (!provider || !user)) return <div className="note-page__connecting">{t("notes:noteeditor.connecting")}</div>;
+  // Until live editing is connected, the stored note shows read-only: nothing is
+  // written into a shared document whose content is not known yet.
+  if (collaborative && (!provider || !user || !synced))
+    return (
+      <>
+        <div className="note-page__connecting">{t("notes:noteeditor.connecting")}</div>
+        <BlockEditor key={`${note.id}:waiting`} blocks={blocks} notes={linkTargets} editable={false} onChange={() => {}} />
+      </>
+    );
   return (
     <BlockEditor
       ref={ref}

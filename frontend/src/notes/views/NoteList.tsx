@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
+import { ShareIcon } from "../../sharing/ShareControls";
 import { isSharedByMe } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";
 import { useContextMenu, type ContextMenuItem } from "../../widgets/ContextMenu";
@@ -178,12 +179,12 @@ function NoteItem({ note, mode, tag, actions }: { note: Note; mode: DisplayMode;
           {title}
           {!trashed && note.share && (
             <span className="note-item__marker" title={t("notes:notelist.sharedWithYou")}>
-              ⇆
+              <ShareIcon size={13} />
             </span>
           )}
           {!trashed && isSharedByMe(note) && (
-            <span className="note-item__marker" title={t("notes:notelist.sharedByYou")}>
-              ⇄
+            <span className="note-item__marker note-item__marker--mine" title={t("notes:notelist.sharedByYou")}>
+              <ShareIcon size={13} />
             </span>
           )}
           {isPinned(note) && (

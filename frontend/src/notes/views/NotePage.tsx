@@ -3,6 +3,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
+import { ShareDialog } from "../../sharing/ShareControls";
 import { isSharedByMe, personName } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
@@ -67,7 +68,17 @@ function SaveStatus({ note, saveState }: { note: Note; saveState?: SaveState }) 
   return <span className="note-page__status">{t("notes:noteeditor.edited", { when: relativeNoteDate(note.updatedAt) })}</span>;
 }
 
-function OptionsMenu({ note, onUpdate, onAskDelete }: { note: Note; onUpdate: Props["onUpdate"]; onAskDelete(): void }) {
+function OptionsMenu({
+  note,
+  onUpdate,
+  onAskDelete,
+  onShare,
+}: {
+  note: Note;
+  onUpdate: Props["onUpdate"];
+  onAskDelete(): void;
+  onShare(): void;
+}) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
   const menu = useRef<HTMLDivElement>(null);
@@ -103,6 +114,14 @@ function OptionsMenu({ note, onUpdate, onAskDelete }: { note: Note; onUpdate: Pr
         <div ref={menu} className="context-menu note-page__menu" role="menu" data-arrows="vertical">
           {!sharedWithMe &&
             item(note.pinned ? t("notes:noteeditor.unpin") : t("notes:noteeditor.pin"), () => onUpdate({ pinned: !note.pinned }))}
+          {item(
+            sharedWithMe
+              ? t("notes:noteeditor.sharedWithYou")
+              : isSharedByMe(note)
+                ? t("notes:noteeditor.sharing")
+                : t("notes:noteeditor.share"),
+            onShare,
+          )}
           {!sharedWithMe && <div className="context-menu__separator" role="separator" />}
           {!sharedWithMe && item(t("notes:noteeditor.deleteNote"), onAskDelete, true)}
         </div>
@@ -126,6 +145,7 @@ export function NotePage({
 }: Props) {
   const size = usePaneSize();
   const [askDelete, setAskDelete] = useState(false);
+  const [sharing, setSharing] = useState(false);
   const [outline, setOutline] = useState<OutlineEntry[]>([]);
   const [externalBadge, raiseExternalBadge] = useExternalBadge(note.id);
   const editor = useRef<BlockEditorHandle>(null);
@@ -182,7 +202,7 @@ export function NotePage({
           ) : (
             <SaveStatus note={note} saveState={saveState} />
           )}
-          <OptionsMenu note={note} onUpdate={onUpdate} onAskDelete={() => setAskDelete(true)} />
+          <OptionsMenu note={note} onUpdate={onUpdate} onAskDelete={() => setAskDelete(true)} onShare={() => setSharing(true)} />
         </div>
       </header>
       {saveState === "error" && <div className="note-page__banner is-danger">{t("notes:noteeditor.errorBanner")}</div>}
@@ -285,6 +305,11 @@ export function NotePage({
           )}
         </div>
       </div>
+      <ShareDialog
+        target={{ collection: "notes", objectId: note.id, title: note.title, noun: "note", share: note.share, sharedWith: note.sharedWith }}
+        open={sharing}
+        onClose={() => setSharing(false)}
+      />
       <ConfirmDialog
         open={askDelete}
         title={t("notes:noteeditor.trashTitle")}
