@@ -128,7 +128,11 @@ const MAP_PNG = (() => {
   const [width, height] = [360, 150];
   const rgb = Buffer.alloc(width * height * 3);
   for (let y = 0; y < height; y += 1)
-    for (let x = 0; x < width; x += 1) rgb.set([90 + (x % 60), 130 + ((x + y) % 70), 110 + (y % 50)], (y * width + x) * 3);
+    for (let x = 0; x < width; x += 1)
+      rgb.set(
+        [90 + (x % 60), 130 + ((x + y) % 70), 110 + (y % 50)],
+        (y * width + x) * 3,
+      );
   return Buffer.from(encodePng(width, height, rgb)).toString("base64");
 })();
 const PDF = Buffer.from(
