@@ -10,7 +10,9 @@
 #         small deltas relayed as page events against a raw read of the same reply; the
 #         focus monitor's CPU per hour of sampling against the bare window queries, and its
 #         memory over a simulated week of samples; the peak memory of a 25 MiB attachment
-#         uploaded and downloaded against its Base64 held once.
+#         uploaded and downloaded against its Base64 held once; the text of a 200-page PDF
+#         and a 50,000-row sheet through the document reader process against the same
+#         extraction in process, with the reader's time and peak memory.
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
@@ -34,7 +36,7 @@ jobs="$(scripts/compile_jobs.sh)"
 native() {
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
   cmake --build build/bench -j "$jobs" --target bench_json bench_base64 store_ratios bench_flashcards_store bench_finance_store bench_ai_chat bench_focus_monitor \
-    bench_attachments
+    bench_attachments bench_shell_documents
   build/bench/bench/json/bench_json "${short[@]}"
   build/bench/bench/base64/bench_base64 "${short[@]}"
   build/bench/bench/tasks_store/store_ratios "${short[@]}"
@@ -43,6 +45,7 @@ native() {
   build/bench/bench/ai_chat/bench_ai_chat "${short[@]}"
   build/bench/bench/focus_monitor/bench_focus_monitor "${short[@]}"
   build/bench/bench/attachments/bench_attachments "${short[@]}"
+  build/bench/bench/shell_documents/bench_shell_documents "${short[@]}"
 }
 
 window() {

@@ -49,25 +49,6 @@ char simple_escape(char letter)
     }
 }
 
-void append_utf8(std::string& out, std::uint32_t code_point)
-{
-    if (code_point < 0x80) {
-        out += static_cast<char>(code_point);
-    } else if (code_point < 0x800) {
-        out += static_cast<char>(0xc0 | (code_point >> 6));
-        out += static_cast<char>(0x80 | (code_point & 0x3f));
-    } else if (code_point < 0x10000) {
-        out += static_cast<char>(0xe0 | (code_point >> 12));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code_point & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (code_point >> 18));
-        out += static_cast<char>(0x80 | ((code_point >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((code_point >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (code_point & 0x3f));
-    }
-}
-
 // Whether a decimal number that does not fit a double is too large (rather
 // than too small): the power of ten of its first significant digit.
 bool overflows(std::string_view number)
@@ -307,7 +288,7 @@ ReadStatus TextReader::read_unicode_escape(std::string& scratch)
     if (first >= 0xdc00 && first <= 0xdfff)
         return fail_here("lone leading surrogate in hex escape");
     if (first < 0xd800 || first > 0xdbff) {
-        append_utf8(scratch, first);
+        text::append_utf8(scratch, first);
         return {};
     }
     for (char expected : {'\\', 'u'}) {
@@ -321,7 +302,7 @@ ReadStatus TextReader::read_unicode_escape(std::string& scratch)
         return status;
     if (second < 0xdc00 || second > 0xdfff)
         return fail_here("lone leading surrogate in hex escape");
-    append_utf8(scratch, ((static_cast<std::uint32_t>(first - 0xd800) << 10) | (second - 0xdc00)) + 0x10000);
+    text::append_utf8(scratch, ((static_cast<std::uint32_t>(first - 0xd800) << 10) | (second - 0xdc00)) + 0x10000);
     return {};
 }
 

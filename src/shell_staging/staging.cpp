@@ -1,5 +1,9 @@
 #include "shell_staging/staging.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <chrono>
 
 #include <fmt/format.h>
@@ -25,6 +29,24 @@ bool taken(const fs::path& path)
     return !error;
 }
 
+// The staging folder of `root`, made when missing.
+fs::path prepare_staging(const fs::path& root, std::error_code& error)
+{
+    fs::path staging = root / staging_folder_name;
+    if (!taken(staging))
+        fs::create_directories(staging, error);
+    return staging;
+}
+
+std::string entry_name(const fs::path& path, std::string_view fallback)
+{
+    // "a/b/" names b, as the item it stands for.
+    fs::path item = path.has_filename() ? path : path.parent_path();
+    if (!item.has_filename() || item == path.root_path())
+        return std::string(fallback);
+    return text::lossy_utf8(item.filename().native());
+}
+
 }  // namespace
 
 fs::path free_entry(const fs::path& staging, std::int64_t millis, std::string_view name)
@@ -35,14 +57,31 @@ fs::path free_entry(const fs::path& staging, std::int64_t millis, std::string_vi
     return candidate;
 }
 
+std::expected<fs::path, shell_syntax::CommandRefusal> set_aside_item(const fs::path& root, const fs::path& path,
+                                                                     records::Journal& journal)
+{
+    auto fail = [](const std::error_code& error) {
+        return std::unexpected(shell_syntax::CommandRefusal(shell_syntax::refusal::Failed{error.message()}));
+    };
+    std::error_code error;
+    fs::path staging = prepare_staging(root, error);
+    if (error)
+        return fail(error);
+    fs::path entry = free_entry(staging, now_millis(), entry_name(path, "item"));
+    // The name was free a moment ago; it is never taken over if that changed.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, entry.c_str(), RENAME_NOREPLACE) != 0)
+        return fail(std::error_code(errno, std::generic_category()));
+    journal.entries.push_back(records::TrashedEntry{path.native(), entry.native()});
+    return entry;
+}
+
 std::expected<void, std::string> set_aside_previous_version(const fs::path& granted, const fs::path& path)
 {
-    fs::path staging = granted / staging_folder_name;
     std::error_code error;
-    if (!taken(staging) && !fs::create_directories(staging, error) && error)
+    fs::path staging = prepare_staging(granted, error);
+    if (error)
         return std::unexpected("could not prepare the staging folder: " + error.message());
-    std::string name = path.has_filename() ? text::lossy_utf8(path.filename().native()) : "file";
-    fs::path entry = free_entry(staging, now_millis(), name);
+    fs::path entry = free_entry(staging, now_millis(), entry_name(path, "file"));
     if (!fs::copy_file(path, entry, fs::copy_options::none, error))
         return std::unexpected("could not set the previous version aside: " + error.message());
     return {};

@@ -19,6 +19,9 @@ std::optional<CodePoint> decode_utf8_at(std::string_view text, std::size_t offse
 
 bool is_valid_utf8(std::string_view text);
 
+// Appends the UTF-8 sequence of a code point (the caller keeps to U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
+
 // `bytes` with each ill-formed sequence (the longest start of one that could
 // still have become well formed, else one byte) replaced by one U+FFFD, so
 // that bytes from outside can be shown or quoted.

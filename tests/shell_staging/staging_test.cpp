@@ -72,4 +72,25 @@ TEST(StagingFolder, FailuresSayWhatCouldNotBeDone)
     EXPECT_TRUE(blocked.error().starts_with("could not set the previous version aside: ")) << blocked.error();
 }
 
+TEST(StagingFolder, AnItemIsMovedAsideWholeAndJournaled)
+{
+    devices::TemporaryFolder granted;
+    fs::create_directories(granted.path() / "notes" / "deep");
+    std::ofstream(granted.path() / "notes" / "deep" / "a.txt") << "a";
+    records::Journal journal;
+    auto staged = shell_staging::set_aside_item(granted.path(), granted.path() / "notes", journal);
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(staged->parent_path(), granted.path() / ".zintra-trash");
+    EXPECT_TRUE(staged->filename().string().ends_with("-notes")) << *staged;
+    EXPECT_EQ(content_of(*staged / "deep" / "a.txt"), "a");
+    EXPECT_FALSE(fs::exists(granted.path() / "notes"));
+    EXPECT_EQ(journal.entries, (std::vector<records::JournalEntry>{
+                                   records::TrashedEntry{(granted.path() / "notes").native(), staged->native()}}));
+
+    auto missing = shell_staging::set_aside_item(granted.path(), granted.path() / "gone", journal);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(shell_syntax::refusal_text(missing.error()), "it could not be carried out: No such file or directory");
+    EXPECT_EQ(journal.entries.size(), 1u);
+}
+
 }  // namespace

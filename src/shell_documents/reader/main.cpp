@@ -1,0 +1,3 @@
+#include "shell_documents/reader_process.hpp"
+
+int main(int argc, char** argv) { return shell_documents::run_document_reader(argc, argv); }
