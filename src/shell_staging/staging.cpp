@@ -29,11 +29,16 @@ bool taken(const fs::path& path)
     return !error;
 }
 
-// The staging folder of `root`, made when missing.
+// The staging folder of `root`, made when missing. One that is a link is
+// refused: what is set aside would leave the granted folder through it.
 fs::path prepare_staging(const fs::path& root, std::error_code& error)
 {
     fs::path staging = root / staging_folder_name;
-    if (!taken(staging))
+    std::error_code status_error;
+    fs::file_status status = fs::symlink_status(staging, status_error);
+    if (fs::is_symlink(status))
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    else if (status_error)
         fs::create_directories(staging, error);
     return staging;
 }

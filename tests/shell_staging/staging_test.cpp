@@ -93,4 +93,23 @@ TEST(StagingFolder, AnItemIsMovedAsideWholeAndJournaled)
     EXPECT_EQ(journal.entries.size(), 1u);
 }
 
+TEST(StagingFolder, AStagingFolderThatIsALinkIsNeverWrittenThrough)
+{
+    devices::TemporaryFolder granted;
+    devices::TemporaryFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), granted.path() / ".zintra-trash");
+    std::ofstream(granted.path() / "f.txt") << "x";
+    records::Journal journal;
+    auto item = shell_staging::set_aside_item(granted.path(), granted.path() / "f.txt", journal);
+    ASSERT_FALSE(item);
+    EXPECT_EQ(shell_syntax::refusal_text(item.error()),
+              "it could not be carried out: Too many levels of symbolic links");
+    auto version = shell_staging::set_aside_previous_version(granted.path(), granted.path() / "f.txt");
+    ASSERT_FALSE(version);
+    EXPECT_EQ(version.error(), "could not prepare the staging folder: Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    EXPECT_TRUE(fs::exists(granted.path() / "f.txt"));
+    EXPECT_TRUE(journal.entries.empty());
+}
+
 }  // namespace
