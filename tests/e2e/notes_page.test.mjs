@@ -280,6 +280,60 @@ describe("the notes page in the real window", () => {
     );
   });
 
+  it("moves a list item above the heading with its handle", async () => {
+    const water = await session.execute(
+      `return [...document.querySelectorAll('${testId("note-editor")} li')].find((e) => e.textContent === "water");`,
+    );
+    await session.post("/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [{ type: "pointerMove", origin: water, x: 0, y: 0 }],
+        },
+      ],
+    });
+    const handle = await waitFor("the block handle", () =>
+      session.execute("return document.querySelector('.block-handle');"),
+    );
+    const heading = await session.execute(
+      `return document.querySelector('${testId("note-editor")} h2');`,
+    );
+    await session.post("/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [
+            { type: "pointerMove", origin: handle, x: 0, y: 0 },
+            { type: "pointerDown", button: 0 },
+            { type: "pointerMove", origin: handle, x: 0, y: -20, duration: 50 },
+            {
+              type: "pointerMove",
+              origin: heading,
+              x: 0,
+              y: -12,
+              duration: 50,
+            },
+            { type: "pointerUp", button: 0 },
+          ],
+        },
+      ],
+    });
+    await waitFor("the item above the heading", () =>
+      session.execute(
+        `const first = document.querySelector('${testId("note-editor")}').firstElementChild; return first.tagName === "UL" && first.textContent === "water";`,
+      ),
+    );
+    const saved = await waitFor("the new order to be saved", async () => {
+      const note = (await listedNotes(session)).find((n) => n.title === TITLE);
+      return note?.body.startsWith("- water") ? note : null;
+    });
+    assert.match(saved.body, /^- water\n\n## Trail\n\n- boots/);
+  });
+
   it("shares the note with a second account from its options", async () => {
     await click(session, '.note-page__options [aria-label="More options"]');
     await waitFor("the options menu", () =>

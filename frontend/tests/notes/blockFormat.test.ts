@@ -4,6 +4,7 @@ import { afterAll, describe, expect, it } from "vitest";
 import { blocksFromNote, blocksToBody, blocksToDoc, docToBlocks } from "../../src/notes/blocks/blockDocument";
 import { imageMarkdown } from "../../src/notes/blocks/imageMarkdown";
 import { repairTableBlocks, tableMarkdownFromJson } from "../../src/notes/blocks/tableBlocks";
+import { moveUnit, unitsOf } from "../../src/notes/editor/blockUnits";
 import { outlineOf } from "../../src/notes/editor/headingOutline";
 import { noteExtensions } from "../../src/notes/editor/noteExtensions";
 import { editorMarkdown, normalizeMarkdown, setEditorMarkdown } from "../../src/notes/markdown/markdownConversion";
@@ -207,5 +208,26 @@ describe("links from stored notes", () => {
     const anchor = editor.view.dom.querySelector("a");
     expect(anchor?.getAttribute("data-note-link")).toBe("true");
     expect(anchor?.hasAttribute("target")).toBe(false);
+  });
+});
+
+describe("moving blocks", () => {
+  const item = (text: string) => ({ type: "listItem", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
+  const para = (text: string) => ({ type: "paragraph", content: [{ type: "text", text }] });
+  const doc = { type: "doc", content: [para("intro"), { type: "bulletList", content: [item("a"), item("b"), item("c")] }] };
+
+  it("splits a list when its second item goes above it, and joins it again when it comes back", () => {
+    const moved = moveUnit(doc, 2, 0);
+    expect(moved?.content?.map((node) => node.type)).toEqual(["bulletList", "paragraph", "bulletList"]);
+    expect(moved?.content?.[0].content).toEqual([item("b")]);
+    expect(moved?.content?.[2].content).toEqual([item("a"), item("c")]);
+    expect(moveUnit(moved!, 0, 3)).toEqual(doc);
+  });
+
+  it("moves nothing onto its own place or out of range", () => {
+    expect(moveUnit(doc, 1, 1)).toBeNull();
+    expect(moveUnit(doc, 1, 2)).toBeNull();
+    expect(moveUnit(doc, 9, 0)).toBeNull();
+    expect(unitsOf(doc)).toHaveLength(4);
   });
 });

@@ -23,6 +23,7 @@ import { AttachmentDrop, insertChosenFile, insertFiles } from "./fileInsertion";
 import { outlineOf, sameOutline, type OutlineEntry } from "./headingOutline";
 import { noteExtensions } from "./noteExtensions";
 import { NODE_VIEW_EXTENSIONS } from "./NodeViews";
+import { BlockHandle } from "./BlockHandle";
 import { SelectionToolbar } from "./SelectionToolbar";
 
 export interface LinkTarget {
@@ -104,6 +105,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
   const menus = useRef({ slash, picker });
   menus.current = { slash, picker };
   const contextMenu = useContextMenuController();
+  const frame = useRef<HTMLDivElement>(null);
 
   const reportOutline = (editor: Editor) => {
     const next = outlineOf(editor.state.doc);
@@ -376,6 +378,18 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     return items;
   }
 
+  function openBlockMenu(pos: number, event: Parameters<typeof contextMenu.openAt>[0]): void {
+    if (!editor) return;
+    const node = editor.state.doc.nodeAt(pos);
+    const definition = node ? blockTypeForNode(node.type.name) : undefined;
+    if (node?.isAtom) editor.commands.setNodeSelection(pos);
+    else editor.commands.setTextSelection(Math.min(pos + 1, editor.state.doc.content.size));
+    contextMenu.openAt(event, {
+      contextMenuTitle: definition ? t(`notes:blocks.${definition.type}`) : t("notes:blockeditor.block"),
+      getContextMenuItems: () => blockMenuItems(pos),
+    });
+  }
+
   /** The top-level block holding a document position. */
   function topLevelPos(pos: number): number {
     if (!editor) return 0;
@@ -402,20 +416,13 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
 
   return (
     <div
+      ref={frame}
       className="note-editor"
       onContextMenu={(event) => {
         if (!editor || !editor.view.dom.contains(event.target as Node)) return;
-        const coords =
-          event.type === "contextmenu" && event.clientX === 0 && event.clientY === 0 ? null : { left: event.clientX, top: event.clientY };
-        const at = coords ? editor.view.posAtCoords(coords)?.pos : editor.state.selection.from;
-        if (at === undefined) return;
-        const pos = topLevelPos(at);
-        const node = editor.state.doc.nodeAt(pos);
-        const definition = node ? blockTypeForNode(node.type.name) : undefined;
-        contextMenu.openAt(event, {
-          contextMenuTitle: definition ? t(`notes:blocks.${definition.type}`) : t("notes:blockeditor.block"),
-          getContextMenuItems: () => blockMenuItems(pos),
-        });
+        const keyboard = event.clientX === 0 && event.clientY === 0;
+        const at = keyboard ? editor.state.selection.from : editor.view.posAtCoords({ left: event.clientX, top: event.clientY })?.pos;
+        if (at !== undefined) openBlockMenu(topLevelPos(at), event);
       }}
       onDragOver={(event) => {
         if (hasFiles(event.dataTransfer)) {
@@ -432,6 +439,13 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
       data-note-editor
     >
       <EditorContent editor={editor} />
+      {editor && editable && (
+        <BlockHandle
+          editor={editor}
+          container={frame}
+          onOpenMenu={(element, event) => openBlockMenu(topLevelPos(editor.view.posAtDOM(element, 0)), event)}
+        />
+      )}
       {editor && editable && <SelectionToolbar editor={editor} onRequestLink={openLinkPrompt} />}
       {slash && (
         <ListMenu
