@@ -94,6 +94,15 @@ describe("sharing a task with another account", () => {
     await settle(session, testId("share-dialog"));
     await picture(rig, "share-dialog-dark");
     await closeShareDialog(session);
+    await click(session, `${testId("task-panel")} [aria-label="More options"]`);
+    await clickText(session, '.context-menu [role="menuitem"]', "Move to folder…");
+    await waitFor("the move dialog", () => isPresent(session, testId("move-dialog")));
+    await click(session, testId("move-new-folder"));
+    await typeInto(session, testId("move-new-name"), "Garden");
+    await settle(session, testId("move-dialog"));
+    await picture(rig, "move-dialog-dark");
+    await click(session, testId("move-here"));
+    await waitFor("the move dialog to close", async () => !(await isPresent(session, testId("move-dialog"))));
     await closePanel(session);
     await setTheme(session, false);
   });

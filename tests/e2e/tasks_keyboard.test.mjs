@@ -5,9 +5,9 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, dragBy, focusedElement, isPresent, KEYS, pressKeys, testId, textOf, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { click, dragBy, focusedElement, isPresent, KEYS, listed, pressKeys, testId, textOf, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
-import { clickText } from "./screens.mjs";
+import { clickText, picture } from "./screens.mjs";
 import { byTitle, openTasksPage } from "./tasks.mjs";
 
 const ACCOUNT = { email: "keys@example.com", password: PASSWORD, displayName: "Keys" };
@@ -77,9 +77,9 @@ describe("the tasks page by keyboard", () => {
     await pressUntil(session, KEYS.f6, "More options", focusedIs(session, "More options"));
     await pressKeys(session, KEYS.enter);
     await waitFor("the menu on its first item", async () => (await focusedElement(session)) === "Share…");
-    await pressKeys(session, KEYS.down);
+    await pressKeys(session, KEYS.end);
     assert.equal(await focusedElement(session), "Delete task");
-    await pressKeys(session, KEYS.up);
+    await pressKeys(session, KEYS.home);
     await pressKeys(session, KEYS.enter);
     await waitFor("the share dialog's address field", focusedIs(session, "share-email"));
     await typeKeys(session, OTHER.email);
@@ -96,6 +96,27 @@ describe("the tasks page by keyboard", () => {
     assert.equal(share.role, "viewer");
     await pressKeys(session, KEYS.escape);
     await waitFor("the share dialog to close", async () => !(await isPresent(session, testId("share-dialog"))));
+    assert.equal(await focusedElement(session), "More options");
+
+    // Filed into a new project from the same menu.
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the menu on its first item", async () => (await focusedElement(session)) === "Share…");
+    await pressKeys(session, KEYS.down);
+    assert.equal(await focusedElement(session), "Move to folder…");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the move dialog on the current choice", () => focusInside(session, testId("move-dialog")));
+    await pressUntil(session, KEYS.f6, "New folder", focusedIs(session, "move-new-folder"), 4);
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the project name field", focusedIs(session, "move-new-name"));
+    await typeKeys(session, "Errands");
+    await picture(rig, "move-dialog-light");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the move dialog to close", async () => !(await isPresent(session, testId("move-dialog"))));
+    const task = await byTitle(session, "Call the bank");
+    const folder = await waitFor("the new project", async () => (await listed(session, "folders_list")).find((f) => f.name === "Errands"));
+    await waitFor("the membership", async () =>
+      (await listed(session, "folder_items_list")).some((m) => m.id === `fi:${folder.id}:task:${task.id}` && m.section === "task"),
+    );
     assert.equal(await focusedElement(session), "More options");
   });
 

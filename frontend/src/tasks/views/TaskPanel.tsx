@@ -1,9 +1,10 @@
 // The panel that edits one task wherever it is opened.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { formatDate } from "../../appearance/format";
+import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { t } from "../../appearance/i18n";
 import { useContextMenuController } from "../../widgets/ContextMenu";
-import { MoreIcon } from "../../widgets/icons";
+import { FolderIcon, MoreIcon } from "../../widgets/icons";
 import { MovablePanel } from "../../widgets/MovablePanel";
 import { ShareDialog, ShareIcon } from "../../sharing/ShareControls";
 import { isSharedByMe, isSharedWithMe, type ShareTarget } from "../../sharing/shareRecords";
@@ -108,6 +109,7 @@ export function TaskPanel({
   );
 
   const [sharing, setSharing] = useState(false);
+  const [moving, setMoving] = useState(false);
   const shareTarget = useMemo((): ShareTarget => {
     let list: ShareTarget["list"];
     if (steps && steps.length > 0) list = { kind: "list", stepCount: steps.length };
@@ -167,6 +169,7 @@ export function TaskPanel({
                 icon: <ShareIcon />,
                 onSelect: () => setSharing(true),
               },
+              { id: "move", label: t("tasks:panel.moveToFolder"), icon: <FolderIcon />, onSelect: () => setMoving(true) },
               { id: "separator", type: "separator" },
               { id: "delete", label: t("tasks:panel.deleteTask"), danger: true, onSelect: onDelete },
             ],
@@ -222,6 +225,7 @@ export function TaskPanel({
         }
       />
       <ShareDialog target={shareTarget} open={sharing} onClose={() => setSharing(false)} />
+      <MoveToFolderDialog open={moving} section="task" itemId={task.id} itemLabel={task.title} onClose={() => setMoving(false)} />
       <RecurringScopeDialog open={held !== null} onSeries={applyHeldToSeries} onFuture={applyHeldToFuture} onCancel={() => setHeld(null)} />
     </MovablePanel>
   );
