@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ struct Spawned {
     int error = 0;
 };
 
-Spawned spawn_reader(const fs::path& path, const ReaderLimits& limits, const ReaderPipe& pipe)
+Spawned spawn_reader(const fs::path& path, const ReaderLimits& limits, bool report_peak, const ReaderPipe& pipe)
 {
     std::string program = reader_program().native();
     std::string memory = std::to_string(limits.memory_bytes);
@@ -93,6 +94,8 @@ Spawned spawn_reader(const fs::path& path, const ReaderLimits& limits, const Rea
                             const_cast<char*>("--"),
                             const_cast<char*>(path.c_str()),
                             nullptr};
+    if (report_peak)
+        argv.insert(argv.begin() + 1, const_cast<char*>("--report-peak"));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -139,11 +142,23 @@ int reap(pid_t pid, bool kill_first, ReaderUsage* usage)
     rusage used{};
     while (::wait4(pid, &status, 0, &used) < 0 && errno == EINTR) { }
     if (usage != nullptr) {
-        usage->peak_memory_bytes = static_cast<std::uint64_t>(used.ru_maxrss) * 1024;
         usage->cpu_time = std::chrono::seconds(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
                           std::chrono::microseconds(used.ru_utime.tv_usec + used.ru_stime.tv_usec);
     }
     return status;
+}
+
+// The reader's own peak, which it puts first when asked: the system's count
+// for a spawned process also holds the memory of the program that spawned it.
+std::string_view take_peak(std::string_view answer, ReaderUsage* usage)
+{
+    if (usage == nullptr)
+        return answer;
+    std::size_t end = answer.find('\n');
+    if (end == std::string_view::npos)
+        return {};
+    std::from_chars(answer.data(), answer.data() + end, usage->peak_memory_bytes);
+    return answer.substr(end + 1);
 }
 
 DocumentOutcome read_answer(std::string_view answer)
@@ -180,6 +195,20 @@ std::uint64_t number_argument(std::string_view text)
     std::uint64_t value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
+}
+
+// The high-water mark of this process's memory since it started its program.
+std::uint64_t own_peak_memory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("VmHWM:"))
+            continue;
+        std::size_t digits = line.find_first_of("0123456789");
+        return digits == std::string::npos ? 0 : number_argument(std::string_view(line).substr(digits)) * 1024;
+    }
+    return 0;
 }
 
 void limit_myself(std::uint64_t memory_bytes, std::uint64_t cpu_seconds)
@@ -222,7 +251,7 @@ DocumentOutcome extract_document_text(const fs::path& path, const ReaderLimits& 
     if (!pipe.ok())
         return DocumentFailure{fmt::format("could not start the document reader: {}", std::strerror(errno))};
     auto deadline = Clock::now() + limits.time_limit;
-    Spawned reader = spawn_reader(path, limits, pipe);
+    Spawned reader = spawn_reader(path, limits, usage != nullptr, pipe);
     pipe.close_end(1);
     if (reader.error != 0)
         return DocumentFailure{fmt::format("could not start the document reader: {}", std::strerror(reader.error))};
@@ -232,7 +261,7 @@ DocumentOutcome extract_document_text(const fs::path& path, const ReaderLimits& 
     if (collected == Collected::timed_out)
         return timed_out(*signature);
     bool finished = collected == Collected::whole && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !answer.empty();
-    DocumentOutcome outcome = finished ? read_answer(answer) : DocumentOutcome{DocumentFailure{}};
+    DocumentOutcome outcome = finished ? read_answer(take_peak(answer, usage)) : DocumentOutcome{DocumentFailure{}};
     if (auto* failure = std::get_if<DocumentFailure>(&outcome); failure != nullptr && failure->message.empty())
         return abnormal_end(*signature);
     return outcome;
@@ -242,12 +271,15 @@ int run_document_reader(int argc, char** argv)
 {
     std::uint64_t memory_bytes = 0;
     std::uint64_t cpu_seconds = 0;
+    bool report_peak = false;
     int at = 1;
     for (; at < argc; ++at) {
         std::string_view argument = argv[at];
         if (argument == "--")
             break;
-        if (argument == "--memory-bytes" && at + 1 < argc)
+        if (argument == "--report-peak")
+            report_peak = true;
+        else if (argument == "--memory-bytes" && at + 1 < argc)
             memory_bytes = number_argument(argv[++at]);
         else if (argument == "--cpu-seconds" && at + 1 < argc)
             cpu_seconds = number_argument(argv[++at]);
@@ -269,6 +301,8 @@ int run_document_reader(int argc, char** argv)
         // could not be handled.
         return 3;
     }
+    if (report_peak)
+        answer.insert(0, std::to_string(own_peak_memory()) + "\n");
     write_all(STDOUT_FILENO, answer);
     // Straight out: nothing the libraries left behind needs tidying.
     ::_exit(0);

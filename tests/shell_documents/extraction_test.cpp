@@ -195,6 +195,13 @@ TEST_F(DocumentExtraction, AReaderThatFailsOrTakesTooLongIsAnsweredWithoutWaitin
     EXPECT_EQ(failure_of(file("a.zip")), "this file is malformed in a way the reader could not handle");
     documents::use_built_reader();
     EXPECT_EQ(text_of(file("fine.pdf")), "fine");
+
+    // What it used is its own: its peak, not that of the program that started it.
+    std::vector<char> held(std::size_t{256} << 20, 'x');
+    ReaderUsage usage;
+    EXPECT_TRUE(std::holds_alternative<DocumentText>(extract_document_text(file("fine.pdf"), {}, &usage)));
+    EXPECT_GT(usage.peak_memory_bytes, 0u);
+    EXPECT_LT(usage.peak_memory_bytes, held.size());
 }
 
 }  // namespace
