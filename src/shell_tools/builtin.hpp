@@ -71,11 +71,11 @@ struct PlannedRedirection {
 
 // One reviewed simple command of a manifest, as a tool runs it.
 struct PlannedStep {
-    std::vector<StepOption> options;
+    std::vector<StepOption> options{};
     // Resolved inside the granted folder; they need not exist.
-    std::vector<std::filesystem::path> paths;
-    std::vector<std::string> texts;
-    std::vector<PlannedRedirection> redirections;  // never input
+    std::vector<std::filesystem::path> paths{};
+    std::vector<std::string> texts{};
+    std::vector<PlannedRedirection> redirections{};  // never input
     const ShellBuiltin* tool = nullptr;
     // Its output goes into the next command.
     bool piped = false;
