@@ -11,17 +11,7 @@ import { after, before, describe, it } from "node:test";
 
 import { visibleMainWindows, waitFor } from "./harness.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
-import {
-  click,
-  isPresent,
-  KEYS,
-  pressKeys,
-  testId,
-  typeInto,
-  typeKeys,
-  waitForSessionState,
-  waitForVisiblePages,
-} from "./page.mjs";
+import { click, isPresent, KEYS, pressKeys, testId, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 
@@ -52,17 +42,8 @@ async function picture(rig, name) {
 
 async function setTheme(session, dark) {
   await openSettingsSection(session, "ui");
-  await click(
-    session,
-    `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(${dark ? 2 : 1})`,
-  );
-  await waitFor(
-    "the theme",
-    async () =>
-      (await session.execute(
-        "return document.documentElement.classList.contains('dark');",
-      )) === dark,
-  );
+  await click(session, `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(${dark ? 2 : 1})`);
+  await waitFor("the theme", async () => (await session.execute("return document.documentElement.classList.contains('dark');")) === dark);
   await closeSettings(session);
 }
 
@@ -85,13 +66,10 @@ async function listedNotes(session) {
 }
 
 async function openNotesPage(session) {
-  if (!(await isPresent(session, testId("page-notes"))))
-    await click(session, testId("nav-notes"));
+  if (!(await isPresent(session, testId("page-notes")))) await click(session, testId("nav-notes"));
   await waitForVisiblePages(session, ["notes"]);
   await waitFor("the notes to load", () =>
-    session.execute(
-      `return document.querySelector('${testId("page-notes")}')?.dataset.loaded === "true";`,
-    ),
+    session.execute(`return document.querySelector('${testId("page-notes")}')?.dataset.loaded === "true";`),
   );
 }
 
@@ -122,22 +100,15 @@ function dropFiles(session, selector, files) {
 }
 
 // A 2 by 2 PNG, and a picture large enough to be seen in the screenshots.
-const PNG =
-  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNkYPjPwMDAxMDAwMDAAAAmAAO1rEr0AAAAAElFTkSuQmCC";
+const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNkYPjPwMDAxMDAwMDAAAAmAAO1rEr0AAAAAElFTkSuQmCC";
 const MAP_PNG = (() => {
   const [width, height] = [360, 150];
   const rgb = Buffer.alloc(width * height * 3);
   for (let y = 0; y < height; y += 1)
-    for (let x = 0; x < width; x += 1)
-      rgb.set(
-        [90 + (x % 60), 130 + ((x + y) % 70), 110 + (y % 50)],
-        (y * width + x) * 3,
-      );
+    for (let x = 0; x < width; x += 1) rgb.set([90 + (x % 60), 130 + ((x + y) % 70), 110 + (y % 50)], (y * width + x) * 3);
   return Buffer.from(encodePng(width, height, rgb)).toString("base64");
 })();
-const PDF = Buffer.from(
-  "%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n",
-).toString("base64");
+const PDF = Buffer.from("%PDF-1.4\n1 0 obj<<>>endobj\ntrailer<<>>\n%%EOF\n").toString("base64");
 
 describe("the notes page in the real window", () => {
   let rig;
@@ -185,13 +156,10 @@ describe("the notes page in the real window", () => {
 
   it("writes a note with a heading, a list, a table, an image and a file", async () => {
     await openNotesPage(session);
-    if (await isPresent(session, ".pane-hint"))
-      await clickText(session, ".pane-hint button", "Dismiss");
+    if (await isPresent(session, ".pane-hint")) await clickText(session, ".pane-hint button", "Dismiss");
     await picture(rig, "notes-library-empty-light");
     await click(session, testId("notes-new"));
-    await waitFor("the note page", () =>
-      isPresent(session, testId("note-page")),
-    );
+    await waitFor("the note page", () => isPresent(session, testId("note-page")));
     await typeInto(session, testId("note-title"), TITLE);
     await click(session, testId("note-editor"));
     await typeKeys(session, "## Trail");
@@ -204,34 +172,23 @@ describe("the notes page in the real window", () => {
     await typeKeys(session, "/tab");
     await waitFor("the slash menu", () => isPresent(session, ".note-menu"));
     await pressKeys(session, KEYS.enter);
-    await waitFor("the table", () =>
-      isPresent(session, `${testId("note-editor")} table`),
-    );
+    await waitFor("the table", () => isPresent(session, `${testId("note-editor")} table`));
     await typeKeys(session, "Day");
     await dropFiles(session, ".note-editor", [
       { name: "map.png", type: "image/png", base64: MAP_PNG },
       { name: "permit.pdf", type: "application/pdf", base64: PDF },
     ]);
     await waitFor("the image to show", () =>
-      session.execute(
-        `return !!document.querySelector('${testId("note-editor")} .note-image img');`,
-      ),
+      session.execute(`return !!document.querySelector('${testId("note-editor")} .note-image img');`),
     );
     await waitFor("the file to settle", () =>
-      session.execute(
-        `return [...document.querySelectorAll('.note-file__status')].some((e) => !e.textContent.includes("Uploading"));`,
-      ),
+      session.execute(`return [...document.querySelectorAll('.note-file__status')].some((e) => !e.textContent.includes("Uploading"));`),
     );
-    const saved = await waitFor(
-      "the note to be saved with its blocks",
-      async () => {
-        const note = (await listedNotes(session)).find(
-          (n) => n.title === TITLE,
-        );
-        const types = note?.blocks?.map((b) => b.type) ?? [];
-        return types.includes("table") && types.includes("image") ? note : null;
-      },
-    );
+    const saved = await waitFor("the note to be saved with its blocks", async () => {
+      const note = (await listedNotes(session)).find((n) => n.title === TITLE);
+      const types = note?.blocks?.map((b) => b.type) ?? [];
+      return types.includes("table") && types.includes("image") ? note : null;
+    });
     assert.match(saved.body, /^## Trail/m);
     assert.match(saved.body, /^- boots\n- water/m);
     assert.match(saved.body, /\| Day/);
@@ -251,33 +208,19 @@ describe("the notes page in the real window", () => {
     await waitForSessionState(session, "signed-in");
     await openNotesPage(session);
     await clickText(session, ".note-item__title", TITLE);
-    await waitFor("the note page", () =>
-      isPresent(session, testId("note-page")),
+    await waitFor("the note page", () => isPresent(session, testId("note-page")));
+    await waitFor("the note's content", () => session.execute(`return !!document.querySelector('${testId("note-editor")} h2');`)).catch(
+      async (error) => {
+        console.log("STORED", JSON.stringify((await listedNotes(session)).find((n) => n.title === TITLE)));
+        throw error;
+      },
     );
-    await waitFor("the note's content", () =>
-      session.execute(
-        `return !!document.querySelector('${testId("note-editor")} h2');`,
-      ),
-    ).catch(async (error) => {
-      console.log(
-        "STORED",
-        JSON.stringify(
-          (await listedNotes(session)).find((n) => n.title === TITLE),
-        ),
-      );
-      throw error;
-    });
     await waitFor("the note's content", () =>
       session.execute(`
         const editor = document.querySelector('${testId("note-editor")}');
         return !!editor && !!editor.querySelector("h2") && editor.querySelectorAll("ul li").length === 2 && !!editor.querySelector("table") && !!editor.querySelector(".note-image img");`),
     );
-    assert.equal(
-      await session.execute(
-        `return document.querySelector('${testId("note-editor")} h2').textContent;`,
-      ),
-      "Trail",
-    );
+    assert.equal(await session.execute(`return document.querySelector('${testId("note-editor")} h2').textContent;`), "Trail");
   });
 
   it("moves a list item above the heading with its handle", async () => {
@@ -294,12 +237,8 @@ describe("the notes page in the real window", () => {
         },
       ],
     });
-    const handle = await waitFor("the block handle", () =>
-      session.execute("return document.querySelector('.block-handle');"),
-    );
-    const heading = await session.execute(
-      `return document.querySelector('${testId("note-editor")} h2');`,
-    );
+    const handle = await waitFor("the block handle", () => session.execute("return document.querySelector('.block-handle');"));
+    const heading = await session.execute(`return document.querySelector('${testId("note-editor")} h2');`);
     await session.post("/actions", {
       actions: [
         {
@@ -336,16 +275,12 @@ describe("the notes page in the real window", () => {
 
   it("shares the note with a second account from its options", async () => {
     await click(session, '.note-page__options [aria-label="More options"]');
-    await waitFor("the options menu", () =>
-      isPresent(session, ".note-page__menu"),
-    );
+    await waitFor("the options menu", () => isPresent(session, ".note-page__menu"));
     // The item closes its menu as it opens the dialog.
     await session.execute(
       `[...document.querySelectorAll('.note-page__menu [role="menuitem"]')].find((e) => e.textContent === "Share…").click();`,
     );
-    await waitFor("the share dialog", () =>
-      isPresent(session, testId("share-dialog")),
-    );
+    await waitFor("the share dialog", () => isPresent(session, testId("share-dialog")));
     await typeInto(session, testId("share-email"), FRIEND.email);
     await click(session, testId("share-invite"));
     await waitFor("the invited person", () =>
@@ -357,26 +292,14 @@ describe("the notes page in the real window", () => {
     assert.equal(shares.ok, true, JSON.stringify(shares.value));
     const note = (await listedNotes(session)).find((n) => n.title === TITLE);
     assert.ok(
-      shares.value.some(
-        (share) =>
-          share.objectId === note.id &&
-          share.collection === "notes" &&
-          share.recipient.email === FRIEND.email,
-      ),
+      shares.value.some((share) => share.objectId === note.id && share.collection === "notes" && share.recipient.email === FRIEND.email),
     );
     await click(session, testId("share-done"));
-    await waitFor(
-      "the dialog to close",
-      async () => !(await isPresent(session, testId("share-dialog"))),
-    );
+    await waitFor("the dialog to close", async () => !(await isPresent(session, testId("share-dialog"))));
   });
 
   it("opens a note of 20,000 words at once and keeps up with typing in it", async () => {
-    const paragraphs = Array.from({ length: 400 }, (_, i) =>
-      Array.from({ length: 50 }, (_, j) => `word${(i * 50 + j) % 997}`).join(
-        " ",
-      ),
-    );
+    const paragraphs = Array.from({ length: 400 }, (_, i) => Array.from({ length: 50 }, (_, j) => `word${(i * 50 + j) % 997}`).join(" "));
     const now = Date.now();
     const answer = await session.invoke("note_save", {
       note: {
@@ -390,14 +313,11 @@ describe("the notes page in the real window", () => {
     });
     assert.equal(answer.ok, true, JSON.stringify(answer.value));
     await openNotesPage(session);
-    if (await isPresent(session, testId("note-page")))
-      await clickText(session, ".note-page__back", "Back");
+    if (await isPresent(session, testId("note-page"))) await clickText(session, ".note-page__back", "Back");
     // The window looks at the stored notes again when it gains the focus.
     await session.execute("window.dispatchEvent(new Event('focus'));");
     await waitFor("the long note in the library", () =>
-      session.execute(
-        `return [...document.querySelectorAll(".note-item__title")].some((e) => e.textContent.includes("Long read"));`,
-      ),
+      session.execute(`return [...document.querySelectorAll(".note-item__title")].some((e) => e.textContent.includes("Long read"));`),
     );
     const openMs = await inPage(
       session,

@@ -14,10 +14,11 @@ const MARK_TOUR_TAKEN = "if (!localStorage.getItem('zintra.onboarding')) localSt
 /**
  * The program, restartable on one HOME, pointed at one fake backend. `firstRun` keeps
  * the tour a new user sees; `env` adds to the program's environment; `ai` seeds the
- * assistant's documents of every account.
+ * assistant's documents of every account; `backend` ({ url }) points it at a backend the
+ * caller started and stops instead of one of its own.
  */
-export async function startRig(accounts = [], { firstRun = false, env = {}, ai = {} } = {}) {
-  const backend = await startFakeBackend(accounts, ai);
+export async function startRig(accounts = [], { firstRun = false, env = {}, ai = {}, backend: shared } = {}) {
+  const backend = shared ? { url: shared.url, stop: async () => {} } : await startFakeBackend(accounts, ai);
   const x = await startXServer();
   const home = temporaryEnvironment(x.display);
   home.env.ZINTRA_BACKEND_URL = backend.url;
