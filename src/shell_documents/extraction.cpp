@@ -1,7 +1,10 @@
 #include "shell_documents/extraction.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -53,12 +56,15 @@ std::string_view document_kind_name(DocumentKind kind)
 
 std::optional<Signature> read_signature(const std::filesystem::path& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Without waiting: a pipe or a device in the folder must not hold the caller.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    struct stat metadata { };
     std::array<char, 8> bytes{};
-    file.read(bytes.data(), bytes.size());
-    std::string_view head(bytes.data(), static_cast<std::size_t>(file.gcount()));
+    ssize_t got = ::fstat(fd, &metadata) == 0 && S_ISREG(metadata.st_mode) ? ::read(fd, bytes.data(), bytes.size()) : 0;
+    ::close(fd);
+    std::string_view head(bytes.data(), got > 0 ? static_cast<std::size_t>(got) : 0);
     if (head.size() < 4)
         return std::nullopt;
     if (head.starts_with("%PDF-"))

@@ -60,12 +60,15 @@ int create_new_file(const fs::path& path, mode_t mode)
 
 std::expected<void, CommandRefusal> copy_file_contents(const fs::path& source, const fs::path& target)
 {
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without waiting on a pipe, which is no file to copy.
+    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!in.ok())
         return refuse(io_failure(last_error()));
     struct stat metadata { };
     if (::fstat(in.get(), &metadata) != 0)
         return refuse(io_failure(last_error()));
+    if (!S_ISREG(metadata.st_mode))
+        return refuse(Failed{"it is not a regular file"});
     FileDescriptor out(create_new_file(target, metadata.st_mode & 07777));
     if (!out.ok())
         return refuse(io_failure(last_error()));

@@ -48,6 +48,9 @@ std::expected<std::string, CommandRefusal> read_tool_text(const fs::path& path)
     if (auto* failure = std::get_if<shell_documents::DocumentFailure>(&document))
         return std::unexpected(CommandRefusal(Failed{std::move(failure->message)}));
     std::error_code error;
+    fs::file_status status = fs::status(path, error);
+    if (!error && fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+        return std::unexpected(CommandRefusal(Failed{"it is not a regular file"}));
     std::uintmax_t size = fs::file_size(path, error);
     if (error)
         return std::unexpected(io_failure(error));

@@ -108,6 +108,8 @@ TEST_F(FileTools, CpCopiesFilesAndWholeFoldersButNotLinksOrIntoItself)
     EXPECT_EQ(refusal_of("cp a.txt sub"), "`sub/a.txt` already exists, and nothing here overwrites");
     EXPECT_EQ(refusal_of("cp src src/copy"), "could not read the command: a folder cannot be copied into itself");
     EXPECT_EQ(refusal_of("cp . backup"), "could not read the command: a folder cannot be copied into itself");
+    ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(refusal_of("cp pipe copied"), "it could not be carried out: it is not a regular file");
     EXPECT_FALSE(fs::exists(root / "backup"));
 }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -41,6 +43,9 @@ TEST_F(TextTools, PlainFilesAreReadUpToOneMebibyte)
     write("over.txt", std::string(1'048'577, 'x'));
     EXPECT_EQ(lines_of("cat exact.txt").at(0).size(), 1'048'576u);
     EXPECT_EQ(refusal_of("cat over.txt"), "it could not be carried out: the file is too large to read here");
+    // A pipe never holds the run waiting for a writer.
+    ASSERT_EQ(::mkfifo((root / "pipe.pdf").c_str(), 0600), 0);
+    EXPECT_EQ(refusal_of("cat pipe.pdf"), "it could not be carried out: it is not a regular file");
     write("bad.txt", "caf\xe9");
     EXPECT_EQ(lines_of("cat bad.txt"), (Lines{"caf\xEF\xBF\xBD"}));
 }
