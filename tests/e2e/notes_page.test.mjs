@@ -298,6 +298,23 @@ describe("the notes page in the real window", () => {
     await waitFor("the dialog to close", async () => !(await isPresent(session, testId("share-dialog"))));
   });
 
+  it("files the note in a new project and shows the project on the note", async () => {
+    await click(session, '.note-page__options [aria-label="More options"]');
+    await waitFor("the options menu", () => isPresent(session, ".note-page__menu"));
+    await session.execute(
+      `[...document.querySelectorAll('.note-page__menu [role="menuitem"]')].find((e) => e.textContent === "Move to folder…").click();`,
+    );
+    await waitFor("the move dialog", () => isPresent(session, testId("move-dialog")));
+    await click(session, testId("move-new-folder"));
+    await typeInto(session, testId("move-new-name"), "Hiking");
+    await click(session, testId("move-here"));
+    await waitFor("the move dialog to close", async () => !(await isPresent(session, testId("move-dialog"))));
+    await waitFor(
+      "the project on the note",
+      async () => (await session.execute("return document.querySelector('.note-page__folder')?.textContent ?? null;")) === "Hiking",
+    );
+  });
+
   it("opens a note of 20,000 words at once and keeps up with typing in it", async () => {
     const paragraphs = Array.from({ length: 400 }, (_, i) => Array.from({ length: 50 }, (_, j) => `word${(i * 50 + j) % 997}`).join(" "));
     const now = Date.now();

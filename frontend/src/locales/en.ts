@@ -629,6 +629,7 @@ const en = {
     action: {
       openTask: "Open task",
       openNote: "Open note",
+      moveToProject: "Move to project…",
       openChat: "Open chat",
       openAutomation: "Open automation",
       openInvite: "Open invite",
@@ -1171,6 +1172,7 @@ const en = {
   },
   notes: {
     page: { tabTitle: "Note · {{title}}" },
+    folderbadge: { label: "In folder {{name}} — open it" },
     misc: {
       untitled: "Untitled",
       untitledNote: "Untitled note",

@@ -15,6 +15,7 @@ import { SearchInput } from "../../widgets/SearchInput";
 import { filterByTag, filterNotes, isPinned, isTrashed, searchNotes, sortNotes, type NotesSort, type NotesView } from "../noteFilters";
 import type { Note } from "../noteRecord";
 import { noteExcerpt, relativeNoteDate } from "../noteText";
+import { FolderBadge } from "../FolderBadge";
 import { NOTE_DRAG_TYPE } from "./NotesSidebar";
 
 export type DisplayMode = "grid" | "list";
@@ -26,6 +27,7 @@ export interface NoteListActions {
   trash(id: string): void;
   restore(id: string): void;
   askDeleteForever(id: string): void;
+  moveToProject(note: Note): void;
   emptyTrash(): void;
   setTag(tag: string): void;
   setSort(sort: NotesSort): void;
@@ -142,6 +144,9 @@ function NoteItem({ note, mode, tag, actions }: { note: Note; mode: DisplayMode;
           ]
         : [
             { id: "open", label: t("notes:notelist.openNote"), onSelect: () => actions.open(note.id) },
+            ...(mode === "list"
+              ? [{ id: "move", label: t("notes:notelist.moveToProject"), onSelect: () => actions.moveToProject(note) }]
+              : []),
             { id: "sep", type: "separator" },
             { id: "trash", label: t("notes:notelist.moveToTrash"), danger: true, onSelect: () => actions.trash(note.id) },
           ],
@@ -206,6 +211,7 @@ function NoteItem({ note, mode, tag, actions }: { note: Note; mode: DisplayMode;
             #{name}
           </button>
         ))}
+        {!trashed && <FolderBadge section="note" itemId={note.id} />}
         {hiddenTags > 0 && <span className="note-tag note-tag--more">{t("notes:notelist.moreTags", { count: hiddenTags })}</span>}
         {(mode === "grid" || atLeast(size, "sm")) && <span className="note-item__date">{relativeNoteDate(note.updatedAt)}</span>}
       </div>

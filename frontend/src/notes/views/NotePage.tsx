@@ -3,7 +3,9 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
+import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { ShareDialog } from "../../sharing/ShareControls";
+import { FolderBadge } from "../FolderBadge";
 import { isSharedByMe, personName } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
@@ -73,11 +75,13 @@ function OptionsMenu({
   onUpdate,
   onAskDelete,
   onShare,
+  onMove,
 }: {
   note: Note;
   onUpdate: Props["onUpdate"];
   onAskDelete(): void;
   onShare(): void;
+  onMove(): void;
 }) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
@@ -122,6 +126,7 @@ function OptionsMenu({
                 : t("notes:noteeditor.share"),
             onShare,
           )}
+          {item(t("notes:noteeditor.moveToFolder"), onMove)}
           {!sharedWithMe && <div className="context-menu__separator" role="separator" />}
           {!sharedWithMe && item(t("notes:noteeditor.deleteNote"), onAskDelete, true)}
         </div>
@@ -146,6 +151,7 @@ export function NotePage({
   const size = usePaneSize();
   const [askDelete, setAskDelete] = useState(false);
   const [sharing, setSharing] = useState(false);
+  const [moving, setMoving] = useState(false);
   const [outline, setOutline] = useState<OutlineEntry[]>([]);
   const [externalBadge, raiseExternalBadge] = useExternalBadge(note.id);
   const editor = useRef<BlockEditorHandle>(null);
@@ -202,7 +208,13 @@ export function NotePage({
           ) : (
             <SaveStatus note={note} saveState={saveState} />
           )}
-          <OptionsMenu note={note} onUpdate={onUpdate} onAskDelete={() => setAskDelete(true)} onShare={() => setSharing(true)} />
+          <OptionsMenu
+            note={note}
+            onUpdate={onUpdate}
+            onAskDelete={() => setAskDelete(true)}
+            onShare={() => setSharing(true)}
+            onMove={() => setMoving(true)}
+          />
         </div>
       </header>
       {saveState === "error" && <div className="note-page__banner is-danger">{t("notes:noteeditor.errorBanner")}</div>}
@@ -230,6 +242,7 @@ export function NotePage({
       >
         <OutlineRail outline={outline} scrollArea={scroll} />
         <div className="note-page__column" data-region>
+          <FolderBadge section="note" itemId={note.id} className="note-page__folder" />
           <input
             className="note-page__title"
             value={note.title}
@@ -305,6 +318,13 @@ export function NotePage({
           )}
         </div>
       </div>
+      <MoveToFolderDialog
+        open={moving}
+        section="note"
+        itemId={note.id}
+        itemLabel={note.title || t("notes:misc.untitledNote")}
+        onClose={() => setMoving(false)}
+      />
       <ShareDialog
         target={{ collection: "notes", objectId: note.id, title: note.title, noun: "note", share: note.share, sharedWith: note.sharedWith }}
         open={sharing}

@@ -5,9 +5,11 @@ import { requestBack } from "../../bridge/navigation";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
 import type { PageProps } from "../../shell/pageTypes";
 import { createCell, memberOf } from "../../storage/cell";
+import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { folderPath } from "../notebooks";
 import { allTags, filterNotes, isTrashed, viewKey, viewLabel, type NotesSort, type NotesView } from "../noteFilters";
+import type { Note } from "../noteRecord";
 import { useNoteFolders, useNotes } from "../notesStore";
 import { NoteList, type DisplayMode, type NoteListActions } from "./NoteList";
 import { NotePage } from "./NotePage";
@@ -32,6 +34,7 @@ export default function NotesPage({ context, updateContext, setTitle }: PageProp
   const [sort, setSort] = useState<NotesSort>(sortCell.read);
   const [mode, setMode] = useState<DisplayMode>(modeCell.read);
   const [confirmForever, setConfirmForever] = useState<string | null>(null);
+  const [moving, setMoving] = useState<Note | null>(null);
   const [createdLast, setCreatedLast] = useState<string | null>(null);
   const [libraryOpen, setLibraryOpen] = useState(false);
   const returnFolderId = context.returnFolderId;
@@ -110,6 +113,7 @@ export default function NotesPage({ context, updateContext, setTitle }: PageProp
     trash,
     restore,
     askDeleteForever: setConfirmForever,
+    moveToProject: setMoving,
     emptyTrash,
     setTag,
     setSort: (next) => {
@@ -198,6 +202,13 @@ export default function NotesPage({ context, updateContext, setTitle }: PageProp
         sort={sort}
         mode={mode}
         actions={listActions}
+      />
+      <MoveToFolderDialog
+        open={moving !== null}
+        section="note"
+        itemId={moving?.id ?? ""}
+        itemLabel={moving?.title || t("notes:misc.untitledNote")}
+        onClose={() => setMoving(null)}
       />
       <ConfirmDialog
         open={confirmForever !== null}
