@@ -1,5 +1,6 @@
 // English texts, built into the entry module; every other language mirrors these keys.
 import { calendar } from "./en-calendar";
+import { flashcards } from "./en-flashcards";
 import { habits } from "./en-habits";
 import { today } from "./en-today";
 
@@ -1181,7 +1182,17 @@ const en = {
       emptyNote: "Empty note",
       newNote: "New note",
     },
-    colors: { sage: "Sage", sky: "Sky", amber: "Amber", rose: "Rose", teal: "Teal", violet: "Violet", plum: "Plum", clay: "Clay", ink3: "Neutral" },
+    colors: {
+      sage: "Sage",
+      sky: "Sky",
+      amber: "Amber",
+      rose: "Rose",
+      teal: "Teal",
+      violet: "Violet",
+      plum: "Plum",
+      clay: "Clay",
+      ink3: "Neutral",
+    },
     filter: { allNotes: "All notes", pinned: "Pinned", unfiled: "Unfiled", trash: "Trash", folder: "Folder" },
     notessidebar: {
       heading: "Notes",
@@ -1260,7 +1271,8 @@ const en = {
       trashConfirm: "Move to trash",
       errorBanner:
         "Your latest changes could not be saved to this device. They are kept in memory and will be retried automatically — don't close the app yet.",
-      conflictBanner: 'This note changed on another device while you were editing. Both versions are safe — yours was kept as a "conflicted copy" note.',
+      conflictBanner:
+        'This note changed on another device while you were editing. Both versions are safe — yours was kept as a "conflicted copy" note.',
       titlePlaceholder: "Untitled",
       sharedBy: "Shared by {{name}}",
       canEdit: "Can edit",
@@ -1378,7 +1390,7 @@ const en = {
   calendar,
   today,
   finance: {},
-  flashcards: {},
+  flashcards,
   habits,
   chat: {},
   focus: {},
@@ -1400,6 +1412,7 @@ export const PENDING_TRANSLATION = [
   "sharing",
   "notes",
   "folders",
+  "flashcards",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };

@@ -17,7 +17,7 @@ const MODULES: Record<PageKind, PageModule> = {
   tasks: () => import("../tasks/views/TasksPage"),
   notes: () => import("../notes/views/NotesPage"),
   folders: placeholder,
-  flashcards: placeholder,
+  flashcards: () => import("../flashcards/views/FlashcardsPage"),
   finance: placeholder,
   focus: placeholder,
   habits: () => import("../habits/views/HabitsPage"),

@@ -1,0 +1,252 @@
+// The deck sheet (by hand, or drafted with AI for a new deck) and the folder sheet.
+import { useState } from "react";
+import { t } from "../../appearance/i18n";
+import { FormField, TextInput } from "../../widgets/forms";
+import { Sheet } from "../../widgets/Sheet";
+import { SheetFooter } from "../../widgets/forms";
+import { draftToCard, type CardDraft } from "../cardText";
+import type { FlatFolder } from "../deckTree";
+import {
+  DECK_ACCENTS,
+  DECK_ICONS,
+  newDeck,
+  newFlashcardFolder,
+  withoutUndefined,
+  type Card,
+  type Deck,
+  type FlashcardFolder,
+} from "../flashcardRecords";
+import { DeckIcon } from "./DeckBadge";
+import { DraftList, GeneratePanel, type PanelAction } from "./GeneratePanel";
+
+const indented = (flat: FlatFolder) => `${"  ".repeat(flat.depth)}${flat.folder.name}`;
+
+interface DeckSheetProps {
+  deck: Deck | null;
+  folders: FlatFolder[];
+  onClose(): void;
+  onSave(deck: Deck): void;
+  onDelete(id: string): void;
+  onCreateWithCards(deck: Deck, cards: Card[]): void;
+}
+
+export function DeckSheet({ deck, folders, onClose, onSave, onDelete, onCreateWithCards }: DeckSheetProps) {
+  const [name, setName] = useState(deck?.name ?? "");
+  const [description, setDescription] = useState(deck?.description ?? "");
+  const [folderId, setFolderId] = useState(deck?.folderId ?? "");
+  const [accent, setAccent] = useState(deck?.accent ?? "sage");
+  const [icon, setIcon] = useState(deck?.icon ?? "cards");
+  const [ai, setAi] = useState(!deck);
+  const [drafts, setDrafts] = useState<CardDraft[] | null>(null);
+  const [action, setAction] = useState<PanelAction | null>(null);
+  const canSave = name.trim() !== "";
+  const fields = { name: name.trim(), description: description.trim(), accent, icon, folderId: folderId || undefined };
+
+  const save = () => {
+    if (!canSave) return;
+    onSave(deck ? withoutUndefined({ ...deck, ...fields }) : newDeck(fields));
+    onClose();
+  };
+  const createWithCards = () => {
+    if (!canSave || !drafts?.length) return;
+    const created = newDeck(fields);
+    onCreateWithCards(
+      created,
+      drafts.map((draft) => draftToCard(created.id, draft)),
+    );
+    onClose();
+  };
+
+  const footer = ai ? (
+    <div className="sheet-footer">
+      {drafts ? (
+        <>
+          <button type="button" className="button button--ghost" onClick={() => setDrafts(null)}>
+            {t("flashcards:sheet.startOver")}
+          </button>
+          <button type="button" className="button button--primary" disabled={!canSave || drafts.length === 0} onClick={createWithCards}>
+            {t("flashcards:sheet.createDeck", { count: drafts.length })}
+          </button>
+        </>
+      ) : (
+        action && (
+          <button type="button" className="button button--primary" disabled={action.disabled} onClick={action.run}>
+            {action.label}
+          </button>
+        )
+      )}
+    </div>
+  ) : (
+    <SheetFooter
+      isEditing={!!deck}
+      canSave={canSave}
+      onCancel={onClose}
+      onSave={save}
+      onDelete={deck ? () => (onDelete(deck.id), onClose()) : undefined}
+    />
+  );
+
+  return (
+    <Sheet
+      open
+      onClose={onClose}
+      variant="modal"
+      kicker={t("flashcards:sheet.kicker")}
+      title={t(deck ? "flashcards:sheet.deckEdit" : "flashcards:sheet.deckNew")}
+      width={ai ? 560 : 440}
+      headerAction={
+        !deck && (
+          <button
+            type="button"
+            className="button button--ghost"
+            data-testid="deck-mode"
+            onClick={() => (setAi((value) => !value), setDrafts(null))}
+          >
+            {t(ai ? "flashcards:sheet.manual" : "flashcards:sheet.ai")}
+          </button>
+        )
+      }
+      footer={footer}
+    >
+      {ai ? (
+        drafts ? (
+          <div className="deck-drafts">
+            <TextInput value={name} onChange={setName} placeholder={t("flashcards:sheet.deckName")} />
+            <TextInput value={description} onChange={setDescription} placeholder={t("flashcards:sheet.deckCovers")} />
+            <DraftList
+              drafts={drafts}
+              onChange={(index, patch) => setDrafts((list) => list!.map((draft, at) => (at === index ? { ...draft, ...patch } : draft)))}
+              onRemove={(index) => setDrafts((list) => list!.filter((_, at) => at !== index))}
+            />
+          </div>
+        ) : (
+          <GeneratePanel
+            includeDeck
+            submitLabel={t("flashcards:ai.draftDeck")}
+            onAction={setAction}
+            onResult={(result) => {
+              if (result.deck?.name) setName(result.deck.name);
+              if (result.deck?.description) setDescription(result.deck.description);
+              setDrafts(result.cards);
+            }}
+          />
+        )
+      ) : (
+        <div className="sheet-form">
+          <FormField label={t("flashcards:sheet.name")}>
+            <TextInput value={name} onChange={setName} placeholder={t("flashcards:sheet.deckPlaceholder")} autoFocus testId="deck-name" />
+          </FormField>
+          <FormField label={t("flashcards:sheet.description")} hint={t("flashcards:sheet.descriptionHint")}>
+            <TextInput value={description} onChange={setDescription} placeholder={t("flashcards:sheet.descriptionPlaceholder")} />
+          </FormField>
+          {folders.length > 0 && (
+            <FormField label={t("flashcards:sheet.folder")} hint={t("flashcards:sheet.folderHint")}>
+              <select className="input" value={folderId} onChange={(event) => setFolderId(event.target.value)}>
+                <option value="">{t("flashcards:sheet.noFolder")}</option>
+                {folders.map((flat) => (
+                  <option key={flat.folder.id} value={flat.folder.id}>
+                    {indented(flat)}
+                  </option>
+                ))}
+              </select>
+            </FormField>
+          )}
+          <div className="field">
+            <span className="field__label">{t("flashcards:sheet.color")}</span>
+            <div className="swatches" role="radiogroup" aria-label={t("flashcards:sheet.color")} data-arrows="horizontal">
+              {DECK_ACCENTS.map((value) => (
+                <button
+                  key={value}
+                  type="button"
+                  role="radio"
+                  aria-checked={accent === value}
+                  aria-label={t(`flashcards:sheet.accents.${value}`)}
+                  className={`swatch deck-badge--${value}${accent === value ? " is-active" : ""}`}
+                  onClick={() => setAccent(value)}
+                />
+              ))}
+            </div>
+          </div>
+          <div className="field">
+            <span className="field__label">{t("flashcards:sheet.icon")}</span>
+            <div className="icon-picker" role="radiogroup" aria-label={t("flashcards:sheet.icon")} data-arrows="horizontal">
+              {DECK_ICONS.map((value) => (
+                <button
+                  key={value}
+                  type="button"
+                  role="radio"
+                  aria-checked={icon === value}
+                  aria-label={value}
+                  className={icon === value ? "is-active" : ""}
+                  onClick={() => setIcon(value)}
+                >
+                  <DeckIcon icon={value} size={18} />
+                </button>
+              ))}
+            </div>
+          </div>
+        </div>
+      )}
+    </Sheet>
+  );
+}
+
+interface FolderSheetProps {
+  folder: FlashcardFolder | null;
+  parentId?: string;
+  folders: FlatFolder[];
+  onClose(): void;
+  onSave(folder: FlashcardFolder): void;
+  onDelete(id: string): void;
+}
+
+export function FolderSheet({ folder, parentId, folders, onClose, onSave, onDelete }: FolderSheetProps) {
+  const [name, setName] = useState(folder?.name ?? "");
+  const [emoji, setEmoji] = useState(folder?.icon ?? "");
+  const [parent, setParent] = useState(folder ? (folder.parentId ?? "") : (parentId ?? ""));
+  const canSave = name.trim() !== "";
+  const save = () => {
+    if (!canSave) return;
+    const fields = { name: name.trim(), icon: emoji.trim() || undefined, parentId: parent || undefined };
+    onSave(folder ? withoutUndefined({ ...folder, ...fields }) : newFlashcardFolder(fields));
+    onClose();
+  };
+  return (
+    <Sheet
+      open
+      onClose={onClose}
+      variant="modal"
+      kicker={t("flashcards:sheet.kicker")}
+      title={t(folder ? "flashcards:sheet.folderEdit" : "flashcards:sheet.folderNew")}
+      width={400}
+      footer={
+        <SheetFooter
+          isEditing={!!folder}
+          canSave={canSave}
+          onCancel={onClose}
+          onSave={save}
+          onDelete={folder ? () => (onDelete(folder.id), onClose()) : undefined}
+        />
+      }
+    >
+      <div className="sheet-form">
+        <FormField label={t("flashcards:sheet.name")}>
+          <TextInput value={name} onChange={setName} placeholder={t("flashcards:sheet.folderPlaceholder")} autoFocus testId="folder-name" />
+        </FormField>
+        <FormField label={t("flashcards:sheet.emoji")} hint={t("flashcards:sheet.emojiHint")}>
+          <TextInput value={emoji} onChange={setEmoji} placeholder="📚" />
+        </FormField>
+        <FormField label={t("flashcards:sheet.inside")}>
+          <select className="input" value={parent} onChange={(event) => setParent(event.target.value)}>
+            <option value="">{t("flashcards:sheet.topLevel")}</option>
+            {folders.map((flat) => (
+              <option key={flat.folder.id} value={flat.folder.id}>
+                {indented(flat)}
+              </option>
+            ))}
+          </select>
+        </FormField>
+      </div>
+    </Sheet>
+  );
+}
