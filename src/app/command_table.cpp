@@ -21,6 +21,8 @@
 #include "dictation/commands.hpp"
 #include "finance_store/commands.hpp"
 #include "flashcards_store/commands.hpp"
+#include "focus_activity/commands.hpp"
+#include "focus_commands/commands.hpp"
 #include "folders_store/commands.hpp"
 #include "granted_folders/commands.hpp"
 #include "habits_store/commands.hpp"
@@ -99,6 +101,8 @@ std::vector<CommandEntry> application_commands()
         sharing::commands(),
         attachments::commands(),
         automation_trigger::commands(),
+        focus_commands::commands(),
+        focus_activity::commands(),
     });
     // clang-format on
 }

@@ -11,6 +11,8 @@ void shut_down(const RunningProcess& process)
         process.end_hand_overs();
     if (auto terminals = process.state.find<terminal::Terminals>())
         terminals->shut_down();
+    if (process.stop_focus_mode)
+        process.stop_focus_mode();
     if (process.stop_sockets)
         process.stop_sockets();
     if (auto dialogs = process.state.find<platform::FileDialogs>())

@@ -19,6 +19,7 @@
 #include "assets/embedded.hpp"
 #include "assets/serve.hpp"
 #include "command/dispatcher.hpp"
+#include "focus_mode/focus_mode.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "shell_setup/desktop_citizen.hpp"
 #include "shell_windows/window_events.hpp"
@@ -98,8 +99,10 @@ int run(int argc, char** argv)
     command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
     command::Dispatcher commands(application_commands(), app, pool);
     command::Dispatcher shell_services(shell_service_commands(), app, pool);
-    shell_windows::WindowEventHooks hooks;  // the focus shields plug in here
+    focus_mode::FocusMode focus(app);
+    shell_windows::WindowEventHooks hooks;
     hooks.hide_quick_window = [&citizen] { citizen.hide_quick_window(); };
+    hooks.dismiss_shield = [&focus](std::string_view) { focus.dismiss_shield(); };
 
     shell.set_window_event_handler([&](std::string_view label, platform::WindowEvent event) {
         return shell_windows::on_window_event(app, hooks, label, event);
@@ -113,11 +116,15 @@ int run(int argc, char** argv)
     shell_setup::SetupInputs inputs;
     inputs.start_in_background = launch.start_in_background;
     take_runtime_shortcuts(state, inputs);
-    if (auto started = citizen.start(shell, app, inputs, voice_and_dictation_hooks(app)); !started)
+    shell_setup::SubsystemHooks subsystems = voice_and_dictation_hooks(app);
+    subsystems.prepare_focus_mode = [&focus] { return focus.prepare(); };
+    subsystems.background_tasks.push_back([&focus] { focus.start(); });
+    if (auto started = citizen.start(shell, app, inputs, std::move(subsystems)); !started)
         return fatal("running the application failed: " + started.error());
     BackendSockets sockets(state, shell.events());
     int status = shell.run();
-    shut_down({state, pool, [&] { citizen.end_hand_overs(); }, [&] { sockets.stop(); }, [&] { citizen.stop(); }});
+    shut_down({state, pool, [&] { citizen.end_hand_overs(); }, [&] { focus.stop(); }, [&] { sockets.stop(); },
+               [&] { citizen.stop(); }});
     return status;
 }
 

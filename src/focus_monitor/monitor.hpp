@@ -15,6 +15,7 @@
 #include "focus_guard/guard.hpp"
 #include "focus_monitor/sampler.hpp"
 #include "focus_monitor/watcher.hpp"
+#include "records/events.hpp"
 
 namespace focus_monitor {
 
@@ -31,8 +32,8 @@ public:
     virtual void emit(std::string_view event, std::string payload) = 0;
 };
 
-inline constexpr std::string_view focus_state_changed_event = "zintra://focus-state-changed";
-inline constexpr std::string_view focus_guard_nudge_event = "zintra://focus-guard-nudge";
+inline constexpr std::string_view focus_state_changed_event = records::event_names::focus_state_changed;
+inline constexpr std::string_view focus_guard_nudge_event = records::event_names::focus_guard_nudge;
 
 struct MonitorCounters {
     std::uint64_t poll_ticks = 0;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <system_error>
 
 #include "text/utf8.hpp"
@@ -61,6 +62,25 @@ std::optional<std::string> process_name(std::uint32_t pid, const std::filesystem
         while (!comm->empty() && comm->back() == '\n')
             comm->pop_back();
         return non_empty(*comm);
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> process_runs_as_root(std::uint32_t pid, const std::filesystem::path& proc_root)
+{
+    auto status = read_small_file(process_folder(pid, proc_root) / "status");
+    if (!status)
+        return std::nullopt;
+    // "Uid:\treal\teffective\tsaved\tfilesystem"
+    std::istringstream lines(*status);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("Uid:"))
+            continue;
+        std::istringstream ids(line.substr(4));
+        long real = -1, effective = -1;
+        if (!(ids >> real >> effective))
+            return std::nullopt;
+        return effective == 0;
     }
     return std::nullopt;
 }

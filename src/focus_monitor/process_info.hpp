@@ -14,4 +14,8 @@ namespace focus_monitor {
 // interpreter's script is not looked through: `python3` runs the window.
 std::optional<std::string> process_name(std::uint32_t pid, const std::filesystem::path& proc_root = "/proc");
 
+// Whether the process runs with the administrator's rights (effective user 0);
+// none when its status cannot be read.
+std::optional<bool> process_runs_as_root(std::uint32_t pid, const std::filesystem::path& proc_root = "/proc");
+
 }  // namespace focus_monitor

@@ -3,6 +3,13 @@
 #include <pthread.h>
 
 namespace focus_monitor {
+namespace {
+
+// While waiting for the window system's word, the watcher looks up this often
+// to see whether it is to stop; that costs nothing of the window system.
+constexpr auto stop_check_every = std::chrono::milliseconds(250);
+
+}  // namespace
 
 void WatcherChannel::send(WatcherEvent event)
 {
@@ -56,6 +63,8 @@ ForegroundWatcher::ForegroundWatcher(std::shared_ptr<platform::ForegroundWindows
     , channel_(std::move(channel))
     , own_process_id_(own_process_id)
     , check_every_(check_every)
+    , changes_(windows_->watch_active_window())
+    , last_(windows_->foreground())
     , thread_([this](std::stop_token stop) { run(stop); })
 {
 }
@@ -77,7 +86,12 @@ void ForegroundWatcher::run(std::stop_token stop)
     pthread_setname_np(pthread_self(), "focus-fg-watch");
     std::unique_lock lock(wake_mutex_);
     while (!stop.stop_requested()) {
-        wake_.wait_for(lock, stop, check_every_, [] { return false; });
+        if (changes_) {
+            if (!changes_->wait(stop_check_every))
+                continue;
+        } else {
+            wake_.wait_for(lock, stop, check_every_, [] { return false; });
+        }
         if (stop.stop_requested())
             break;
         std::optional<platform::NativeWindow> current = windows_->foreground();

@@ -39,9 +39,10 @@ private:
 
 class ForegroundWatcher {
 public:
-    // Starts the thread "focus-foreground-watcher", which looks at the
-    // foreground window every `check_every` and reports each change to a
-    // window of another process.
+    // Starts the thread "focus-foreground-watcher", which reports each change
+    // of the foreground window to a window of another process. It listens to
+    // the window system's own word of such changes; where there is none, it
+    // looks at the foreground window every `check_every`.
     ForegroundWatcher(std::shared_ptr<platform::ForegroundWindows> windows, std::shared_ptr<WatcherChannel> channel,
                       std::uint32_t own_process_id, std::chrono::milliseconds check_every);
     ~ForegroundWatcher();
@@ -58,6 +59,7 @@ private:
     std::chrono::milliseconds check_every_;
     std::mutex wake_mutex_;
     std::condition_variable_any wake_;
+    std::unique_ptr<platform::ActiveWindowChanges> changes_;
     std::optional<platform::NativeWindow> last_;  // read at start, so a switch right after counts
     std::jthread thread_;
 };

@@ -1,6 +1,7 @@
 #include "focus_store/focus_store.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -133,6 +134,12 @@ Status import_legacy_history(local_store::UserStore& store, const FocusFiles& fi
 }
 
 }  // namespace
+
+FocusFiles program_focus_files(std::filesystem::path data_folder)
+{
+    return {std::move(data_folder),
+            [](std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); }};
+}
 
 std::string history_entry_id(const records::FocusHistoryEntry& entry)
 {

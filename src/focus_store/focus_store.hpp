@@ -33,6 +33,9 @@ struct FocusFiles {
     Warn warn;
 };
 
+// The data folder's files, with warnings written to standard error.
+FocusFiles program_focus_files(std::filesystem::path data_folder);
+
 // "{sessionStartedAt}:{occurredAt}:{nudgeCount}".
 std::string history_entry_id(const records::FocusHistoryEntry& entry);
 

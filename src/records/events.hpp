@@ -22,6 +22,10 @@ inline constexpr std::string_view notification_shown = "zintra://notification-sh
 inline constexpr std::string_view notification_hidden = "zintra://notification-hidden";
 inline constexpr std::string_view chat_stream = "zintra://chat-stream";
 inline constexpr std::string_view terminal = "zintra://terminal";
+inline constexpr std::string_view focus_state_changed = "zintra://focus-state-changed";
+inline constexpr std::string_view focus_guard_nudge = "zintra://focus-guard-nudge";
+inline constexpr std::string_view focus_shield_engaged = "zintra://focus-shield-engaged";
+inline constexpr std::string_view focus_shield_released = "zintra://focus-shield-released";
 
 inline constexpr std::string_view dictation_state = "zintra://dictation-state";
 inline constexpr std::string_view dictation_insert = "zintra://dictation-insert";
@@ -31,10 +35,11 @@ inline constexpr std::string_view voice_transcript = "zintra://voice-transcript"
 inline constexpr std::string_view voice_tool = "zintra://voice-tool";
 inline constexpr std::string_view voice_flush = "zintra://voice-flush";
 
-inline constexpr std::array all{workspace_changed,  note_collab,         quick_shown,          quick_hidden,
-                                notification_shown, notification_hidden, chat_stream,          terminal,
-                                dictation_state,    dictation_insert,    voice_capture_status, voice_audio,
-                                voice_transcript,   voice_tool,          voice_flush};
+inline constexpr std::array all{workspace_changed,  note_collab,          quick_shown,          quick_hidden,
+                                notification_shown, notification_hidden,  chat_stream,          terminal,
+                                dictation_state,    dictation_insert,     voice_capture_status, voice_audio,
+                                voice_transcript,   voice_tool,           voice_flush,          focus_state_changed,
+                                focus_guard_nudge,  focus_shield_engaged, focus_shield_released};
 }  // namespace event_names
 
 // Payload of `zintra://workspace-changed`.

@@ -41,7 +41,8 @@ TEST(Shutdown, AnOpenSaveDialogNeverKeepsTheProcessFromEnding)
     std::vector<std::string> steps;
     auto reply_ready = reply.get_future();
     auto ended = std::async(std::launch::async, [&] {
-        app::shut_down({state, pool, [&] { steps.push_back("hand-overs"); }, [&] { steps.push_back("sockets"); },
+        app::shut_down({state, pool, [&] { steps.push_back("hand-overs"); }, [&] { steps.push_back("focus mode"); },
+                        [&] { steps.push_back("sockets"); },
                         [&] {
                             steps.push_back(reply_ready.wait_for(0s) == std::future_status::ready
                                                 ? "desktop services after the pool"
@@ -57,7 +58,8 @@ TEST(Shutdown, AnOpenSaveDialogNeverKeepsTheProcessFromEnding)
     auto answered = reply_ready.get();
     ASSERT_TRUE(answered) << answered.error();
     EXPECT_EQ(*answered, nullptr);
-    EXPECT_EQ(steps, (std::vector<std::string>{"hand-overs", "sockets", "desktop services after the pool"}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"hand-overs", "focus mode", "sockets", "desktop services after the pool"}));
 }
 
 }  // namespace

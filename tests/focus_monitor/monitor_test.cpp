@@ -174,23 +174,31 @@ bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds 
 
 TEST(ForegroundWatcherTest, ReportsSwitchesToOtherProgramsButNotBetweenOurOwnWindows)
 {
-    auto desktop = std::make_shared<platform::FakeDesktop>();
-    const auto own = static_cast<std::uint32_t>(::getpid());
-    desktop->open_window(10, "ours", own);
-    desktop->open_window(11, "ours too", own);
-    desktop->open_window(12, "theirs", 300);
-    desktop->set_foreground(10);
-    auto channel = std::make_shared<WatcherChannel>();
-    focus_monitor::ForegroundWatcher watcher(desktop, channel, own, 5ms);
+    // With the window system's word of each change the watcher never looks by
+    // itself (a check every minute would miss the switches); without, it looks.
+    for (bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "told of changes" : "looking for itself");
+        auto desktop = std::make_shared<platform::FakeDesktop>();
+        desktop->report_active_window_changes(reported);
+        const auto own = static_cast<std::uint32_t>(::getpid());
+        desktop->open_window(10, "ours", own);
+        desktop->open_window(11, "ours too", own);
+        desktop->open_window(12, "theirs", 300);
+        desktop->set_foreground(10);
+        auto channel = std::make_shared<WatcherChannel>();
+        focus_monitor::ForegroundWatcher watcher(desktop, channel, own, reported ? 60s : 5ms);
 
-    desktop->set_foreground(11);
-    EXPECT_FALSE(channel->receive_until(std::chrono::steady_clock::now() + 100ms)) << "our own window";
-    desktop->set_foreground(12);
-    EXPECT_EQ(channel->receive_until(std::chrono::steady_clock::now() + 10s), WatcherEvent::foreground);
+        desktop->set_foreground(11);
+        EXPECT_FALSE(channel->receive_until(std::chrono::steady_clock::now() + 100ms)) << "our own window";
+        desktop->set_foreground(12);
+        EXPECT_EQ(channel->receive_until(std::chrono::steady_clock::now() + 10s), WatcherEvent::foreground);
 
-    watcher.stop();
-    EXPECT_TRUE(channel->closed());
-    EXPECT_FALSE(channel->receive_until(std::chrono::steady_clock::now() + 1s));
+        auto stopping = std::chrono::steady_clock::now();
+        watcher.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+        EXPECT_TRUE(channel->closed());
+        EXPECT_FALSE(channel->receive_until(std::chrono::steady_clock::now() + 1s));
+    }
 }
 
 TEST(FocusMonitorTest, TheRunningLoopFollowsAWindowSwitchBeforeTheNextPoll)

@@ -39,3 +39,33 @@ TEST(ProcessNameTest, ReadsTheRealProcFileSystem)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProcessRightsTest, OnlyAProcessWhoseEffectiveUserIsRootCountsAsAdministrator)
+{
+    auto own = focus_monitor::process_runs_as_root(static_cast<std::uint32_t>(::getpid()));
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(*own, ::geteuid() == 0);
+    EXPECT_EQ(focus_monitor::process_runs_as_root(0xFFFFFFF0u), std::nullopt) << "no such process";
+
+    focus_monitor_test::FakeProc proc;
+    struct Case {
+        std::uint32_t pid;
+        const char* status;
+        std::optional<bool> root;
+    };
+    const Case cases[] = {
+        {1, "Name:\tsetuid-tool\nUid:\t1000\t0\t0\t0\n", true},
+        {2, "Name:\tdropped\nUid:\t0\t1000\t1000\t1000\n", false},
+        {3, "Name:\tbroken\nUid:\tx\n", std::nullopt},
+        {4, "Name:\tno ids\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        proc.add(c.pid, "", "", "");
+        std::ofstream(proc.root() / std::to_string(c.pid) / "status") << c.status;
+        EXPECT_EQ(focus_monitor::process_runs_as_root(c.pid, proc.root()), c.root) << c.status;
+    }
+}
+
+}  // namespace

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include "focus_store/focus_store.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
+#include "store_runs/sql_count.hpp"
 #include "json/write.hpp"
 
 namespace {
@@ -38,17 +38,7 @@ protected:
     {
         std::ofstream(folder_ / name, std::ios::binary) << content;
     }
-    long count(local_store::UserStore& store, const char* sql)
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(store.path().c_str(), &db);
-        sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-        long result = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return result;
-    }
+    long count(local_store::UserStore& store, const char* sql) { return store_runs::count_in(store.path(), sql); }
 
     std::filesystem::path folder_;
     std::optional<local_store::StoreContext> context_;

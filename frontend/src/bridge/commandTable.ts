@@ -131,6 +131,50 @@ export interface DictationSettingsRecord {
   enabled?: boolean;
 }
 
+/** Focus mode's records as the native side writes them; the focus pages read them. */
+export type FocusStateRecord = JsonRecord;
+export type FocusGuardSettingsRecord = JsonRecord;
+
+export interface FocusSessionStartRequest {
+  sessionLabel: string;
+  durationMinutes?: number | null;
+  taskId?: string | null;
+  shield?: "off" | "nudge" | "shield";
+}
+
+export interface ShieldEngagementRecord {
+  process: string;
+  label: string;
+  sessionLabel: string | null;
+  signals: string[];
+  unshieldable: boolean;
+  cardWindow: string | null;
+  engagedAt: number;
+}
+
+export interface ShieldPreflightEntry {
+  process: string;
+  displayName: string | null;
+  windowTitle: string | null;
+}
+
+export interface FocusRollupSettings {
+  goalSeconds?: number;
+  distractionBudgetSeconds?: number;
+  trackingEnabled?: boolean;
+}
+
+export type ActivityCategory = "focus" | "neutral" | "distracting" | "ignored";
+
+export interface FocusEndSessionRequest {
+  intent: string;
+  taskId?: string | null;
+  plannedMinutes: number;
+  technique: string;
+  startedAt: number;
+  completed: boolean;
+}
+
 type NoArgs = Record<string, never>;
 
 /** A command's arguments and result; only the types matter, the value is a name in the table. */
@@ -396,6 +440,42 @@ export const COMMANDS = {
     },
     AgentCommandOutcome
   >(),
+
+  // Focus sessions, the guard's settings and its nudge history.
+  focus_start_session: command<{ request: FocusSessionStartRequest }, FocusStateRecord>(),
+  focus_pause_session: command<NoArgs, FocusStateRecord>(),
+  focus_resume_session: command<NoArgs, FocusStateRecord>(),
+  focus_end_session: command<NoArgs, FocusStateRecord>(),
+  focus_get_state: command<NoArgs, FocusStateRecord>(),
+  focus_acknowledge_nudge: command<
+    { request: { action: "backToFocus" | "snooze" | "dismiss"; snoozeMinutes?: number | null } },
+    FocusStateRecord
+  >(),
+  focus_get_settings: command<NoArgs, FocusGuardSettingsRecord>(),
+  focus_save_settings: command<{ settings: FocusGuardSettingsRecord }, FocusGuardSettingsRecord>(),
+  focus_list_history: command<{ limit?: number | null }, JsonRecord[]>(),
+  // The focus shield.
+  focus_shield_ready: command(),
+  focus_shield_engagement: command<NoArgs, ShieldEngagementRecord | null>(),
+  focus_shield_unshieldable: command<NoArgs, string[]>(),
+  focus_shield_preflight: command<NoArgs, ShieldPreflightEntry[]>(),
+  focus_shield_grant: command<
+    { request: { process: string; label?: string | null; reason?: string; minutes?: number | null } },
+    FocusStateRecord
+  >(),
+  focus_shield_dismiss: command(),
+  // Activity: today, the week, roll-up settings, categories and the session log.
+  focus_begin_activity_session: command(),
+  focus_wipe_activity: command(),
+  focus_get_rollup_settings: command<NoArgs, Required<FocusRollupSettings>>(),
+  focus_save_rollup_settings: command<{ settings: FocusRollupSettings }, Required<FocusRollupSettings>>(),
+  focus_get_today: command<NoArgs, { today: JsonRecord; streakDays: number }>(),
+  focus_get_week: command<NoArgs, JsonRecord[]>(),
+  focus_set_category: command<{ request: { key: string; category: ActivityCategory } }>(),
+  focus_clear_category: command<{ key: string }>(),
+  focus_get_categories: command<NoArgs, JsonRecord[]>(),
+  focus_log_session: command<{ request: FocusEndSessionRequest }, JsonRecord>(),
+  focus_list_sessions: command<NoArgs, JsonRecord[]>(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

@@ -99,6 +99,10 @@ export const NATIVE_EVENTS = {
   "zintra://voice-transcript": payload<{ role: "user" | "assistant"; text: string; final: boolean }>(),
   "zintra://voice-tool": payload<{ name: string; status: "running" | "done" | "error" }>(),
   "zintra://voice-flush": payload<{ itemId: string }>(),
+  "zintra://focus-state-changed": payload<Record<string, unknown>>(),
+  "zintra://focus-guard-nudge": payload<Record<string, unknown>>(),
+  "zintra://focus-shield-engaged": payload<Record<string, unknown>>(),
+  "zintra://focus-shield-released": payload<null>(),
 } as const;
 
 /**

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/window_definition.hpp"
+
 namespace platform {
 
 using Status = std::expected<void, std::string>;
@@ -14,6 +16,9 @@ public:
     virtual ~Windows() = default;
 
     virtual bool exists(std::string_view label) const = 0;
+    // A window built while the program runs (the focus shields); it starts hidden.
+    virtual Status create(const WindowDefinition& definition) = 0;
+    virtual Status destroy(std::string_view label) = 0;
     virtual Status show(std::string_view label) = 0;
     virtual Status hide(std::string_view label) = 0;
     virtual Status unminimize(std::string_view label) = 0;

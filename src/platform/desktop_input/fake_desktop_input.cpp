@@ -20,8 +20,62 @@ void FakeDesktop::close_window(NativeWindow window)
 
 void FakeDesktop::set_foreground(std::optional<NativeWindow> window)
 {
+    {
+        std::lock_guard lock(mutex_);
+        foreground_ = window;
+        ++foreground_changes_;
+    }
+    foreground_changed_.notify_all();
+}
+
+class FakeDesktop::Changes final : public ActiveWindowChanges {
+public:
+    explicit Changes(FakeDesktop& desktop)
+        : desktop_(desktop)
+    {
+        std::lock_guard lock(desktop_.mutex_);
+        seen_ = desktop_.foreground_changes_;
+    }
+    bool wait(std::chrono::milliseconds timeout) override
+    {
+        std::unique_lock lock(desktop_.mutex_);
+        bool changed =
+            desktop_.foreground_changed_.wait_for(lock, timeout, [&] { return desktop_.foreground_changes_ != seen_; });
+        seen_ = desktop_.foreground_changes_;
+        return changed;
+    }
+
+private:
+    FakeDesktop& desktop_;
+    std::uint64_t seen_ = 0;
+};
+
+void FakeDesktop::report_active_window_changes(bool report)
+{
     std::lock_guard lock(mutex_);
-    foreground_ = window;
+    report_changes_ = report;
+}
+
+std::unique_ptr<ActiveWindowChanges> FakeDesktop::watch_active_window()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!report_changes_)
+            return nullptr;
+    }
+    return std::make_unique<Changes>(*this);
+}
+
+void FakeDesktop::set_rect(NativeWindow window, ScreenRect rect)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].rect = rect;
+}
+
+void FakeDesktop::refuse_minimize(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].refuses_minimize = true;
 }
 
 void FakeDesktop::set_keys_held(KeysHeld held)
@@ -108,7 +162,44 @@ std::expected<void, std::string> FakeDesktop::activate(NativeWindow window, std:
     if (!windows_.contains(window))
         return std::unexpected(std::string("the window is gone"));
     foreground_ = window;
+    ++foreground_changes_;
+    foreground_changed_.notify_all();
     return {};
+}
+
+bool FakeDesktop::minimize(NativeWindow window, std::chrono::milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    actions_.push_back("minimize " + std::to_string(window));
+    auto found = windows_.find(window);
+    if (found == windows_.end())
+        return false;
+    if (!found->second.refuses_minimize)
+        found->second.minimized = true;
+    return found->second.minimized;
+}
+
+bool FakeDesktop::is_minimized(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window);
+    return found != windows_.end() && found->second.minimized;
+}
+
+std::optional<ScreenRect> FakeDesktop::rect(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window);
+    return found == windows_.end() ? std::nullopt : found->second.rect;
+}
+
+std::vector<NativeWindow> FakeDesktop::client_windows()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<NativeWindow> list;
+    for (const auto& [window, state] : windows_)
+        list.push_back(window);
+    return list;
 }
 
 std::optional<std::chrono::milliseconds> FakeDesktop::idle_time() { return std::chrono::milliseconds(0); }

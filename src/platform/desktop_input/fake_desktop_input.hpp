@@ -2,6 +2,7 @@
 // The desktop input services in memory, for tests: a foreground window the test sets,
 // a keyboard that records what it types into that window, and a clipboard whose text
 // a paste (Control+V on the fake keyboard) hands to the foreground window.
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,6 +22,9 @@ public:
     void open_window(NativeWindow window, std::string title = {}, std::optional<std::uint32_t> pid = std::nullopt);
     void close_window(NativeWindow window);
     void set_foreground(std::optional<NativeWindow> window);
+    void set_rect(NativeWindow window, ScreenRect rect);
+    // The window manager leaves this window as it is when asked to minimise it.
+    void refuse_minimize(NativeWindow window);
     void set_keys_held(KeysHeld held);
     // Another program's clipboard: text, and whether it also holds something else.
     void set_clipboard(std::optional<std::string> text, bool other_content = false);
@@ -41,6 +45,13 @@ public:
     std::optional<std::string> title(NativeWindow window) override;
     std::optional<std::uint32_t> process_id(NativeWindow window) override;
     std::expected<void, std::string> activate(NativeWindow window, std::chrono::milliseconds wait) override;
+    bool minimize(NativeWindow window, std::chrono::milliseconds wait) override;
+    bool is_minimized(NativeWindow window) override;
+    std::optional<ScreenRect> rect(NativeWindow window) override;
+    std::vector<NativeWindow> client_windows() override;
+    // Without it, the caller looks for changes itself.
+    void report_active_window_changes(bool report);
+    std::unique_ptr<ActiveWindowChanges> watch_active_window() override;
     std::optional<std::chrono::milliseconds> idle_time() override;
 
     // KeyboardInput
@@ -59,9 +70,17 @@ private:
         std::string title;
         std::optional<std::uint32_t> pid;
         std::string received;
+        std::optional<ScreenRect> rect{};
+        bool minimized = false;
+        bool refuses_minimize = false;
     };
 
+    class Changes;
+
     std::mutex mutex_;
+    std::condition_variable foreground_changed_;
+    std::uint64_t foreground_changes_ = 0;
+    bool report_changes_ = true;
     std::map<NativeWindow, Window> windows_;
     std::optional<NativeWindow> foreground_;
     KeysHeld held_ = KeysHeld::unknown;

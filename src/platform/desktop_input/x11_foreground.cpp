@@ -1,7 +1,11 @@
+#include <poll.h>
 #include <xcb/screensaver.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop_input/xcb_connection.hpp"
 
@@ -32,6 +36,58 @@ std::uint32_t first_cardinal(const Property& property)
         std::memcpy(&value, property.bytes.data(), sizeof value);
     return value;
 }
+
+// The 32-bit items of a list property (atoms, window ids).
+std::vector<std::uint32_t> atoms_of(const Property& property)
+{
+    std::vector<std::uint32_t> items(property.format == 32 ? property.bytes.size() / 4 : 0);
+    if (!items.empty())
+        std::memcpy(items.data(), property.bytes.data(), items.size() * 4);
+    return items;
+}
+
+constexpr std::uint32_t iconic_state = 3;
+
+// The root window's property changes on a connection of its own, so that its
+// events reach no other reader. The window manager announces each new active
+// window by changing _NET_ACTIVE_WINDOW there.
+class X11ActiveWindowChanges final : public ActiveWindowChanges {
+public:
+    explicit X11ActiveWindowChanges(std::unique_ptr<XcbConnection> connection)
+        : x_(std::move(connection))
+        , active_window_(x_->atom("_NET_ACTIVE_WINDOW"))
+    {
+        std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(x_->get(), x_->root(), XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x_->get());
+    }
+
+    bool wait(std::chrono::milliseconds timeout) override
+    {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            bool changed = false;
+            while (auto* event = xcb_poll_for_event(x_->get())) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && notify->atom == active_window_)
+                    changed = true;
+                std::free(event);
+            }
+            if (changed)
+                return true;
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(x_->get()))
+                return false;
+            pollfd readable{xcb_get_file_descriptor(x_->get()), POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(left.count()));
+        }
+    }
+
+private:
+    std::unique_ptr<XcbConnection> x_;
+    xcb_atom_t active_window_;
+};
 
 class X11Foreground final : public ForegroundWindows {
 public:
@@ -102,6 +158,71 @@ public:
                 return std::unexpected(std::string("the window manager did not bring the window forward"));
             std::this_thread::sleep_for(10ms);
         }
+    }
+
+    // ICCCM's request to iconify: the window manager decides and carries it out.
+    bool minimize(NativeWindow window, std::chrono::milliseconds wait) override
+    {
+        if (is_minimized(window))
+            return true;
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = static_cast<xcb_window_t>(window);
+        message.type = x_->atom("WM_CHANGE_STATE");
+        message.data.data32[0] = iconic_state;
+        xcb_send_event(x_->get(), 0, x_->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+        xcb_flush(x_->get());
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        while (!is_minimized(window)) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    bool is_minimized(NativeWindow window) override
+    {
+        auto id = static_cast<xcb_window_t>(window);
+        if (auto state = x_->property(id, x_->atom("WM_STATE")); state && first_cardinal(*state) == iconic_state)
+            return true;
+        auto net_state = x_->property(id, x_->atom("_NET_WM_STATE"));
+        if (!net_state)
+            return false;
+        auto atoms = atoms_of(*net_state);
+        return std::ranges::find(atoms, x_->atom("_NET_WM_STATE_HIDDEN")) != atoms.end();
+    }
+
+    std::optional<ScreenRect> rect(NativeWindow window) override
+    {
+        auto id = static_cast<xcb_window_t>(window);
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(x_->get(), xcb_get_geometry(x_->get(), id), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+            x_->get(), xcb_translate_coordinates(x_->get(), id, x_->root(), 0, 0), nullptr));
+        if (!geometry || !origin)
+            return std::nullopt;
+        return ScreenRect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    }
+
+    std::vector<NativeWindow> client_windows() override
+    {
+        auto list = x_->property(x_->root(), x_->atom("_NET_CLIENT_LIST"));
+        if (!list || list->type != XCB_ATOM_WINDOW)
+            return {};
+        auto ids = atoms_of(*list);
+        return {ids.begin(), ids.end()};
+    }
+
+    std::unique_ptr<ActiveWindowChanges> watch_active_window() override
+    {
+        auto connection = XcbConnection::open();
+        if (!connection)
+            return nullptr;
+        return std::make_unique<X11ActiveWindowChanges>(std::move(*connection));
     }
 
     std::optional<std::chrono::milliseconds> idle_time() override

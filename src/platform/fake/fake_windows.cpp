@@ -22,6 +22,20 @@ bool FakeWindows::exists(std::string_view label) const
     return found != windows_.end() && !found->second.closed;
 }
 
+Status FakeWindows::create(const WindowDefinition& definition)
+{
+    if (!failure_.empty())
+        return std::unexpected(std::exchange(failure_, {}));
+    if (exists(definition.label))
+        return std::unexpected("window exists already: " + definition.label);
+    windows_[definition.label] = FakeWindowState{.transparent = definition.transparent};
+    return {};
+}
+Status FakeWindows::destroy(std::string_view label)
+{
+    return change(label, [](FakeWindowState& w) { w.closed = true, w.visible = false; });
+}
+
 Status FakeWindows::show(std::string_view label)
 {
     return change(label, [](FakeWindowState& w) { w.visible = true; });

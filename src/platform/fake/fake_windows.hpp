@@ -28,6 +28,8 @@ public:
     void fail_next(std::string error) { failure_ = std::move(error); }
 
     bool exists(std::string_view label) const override;
+    Status create(const WindowDefinition& definition) override;
+    Status destroy(std::string_view label) override;
     Status show(std::string_view label) override;
     Status hide(std::string_view label) override;
     Status unminimize(std::string_view label) override;

@@ -46,6 +46,8 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
 
     // Windows
     bool exists(std::string_view label) const override;
+    Status create(const WindowDefinition& definition) override;
+    Status destroy(std::string_view label) override;
     Status show(std::string_view label) override;
     Status hide(std::string_view label) override;
     Status unminimize(std::string_view label) override;

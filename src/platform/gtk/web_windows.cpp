@@ -218,6 +218,25 @@ static Status on_window(const DesktopShell::Impl& shell, std::string_view label,
     return {};
 }
 
+Status DesktopShell::Impl::create(const WindowDefinition& definition)
+{
+    if (exists(definition.label))
+        return std::unexpected(fmt::format("window {} exists already", definition.label));
+    // Windows destroyed earlier leave their records behind; the first (the main
+    // window, whose web process the others share) is never destroyed.
+    std::erase_if(web_windows, [&](const auto& window) { return !window->window && window != web_windows.front(); });
+    if (auto created = create_window(definition); !created)
+        return created;
+    // Realised now, so that its input shape can be set before it is first shown.
+    gtk_widget_realize(web_windows.back()->window);
+    return {};
+}
+
+Status DesktopShell::Impl::destroy(std::string_view label)
+{
+    return on_window(*this, label, [](WebWindow&, GtkWindow* w) { gtk_widget_destroy(GTK_WIDGET(w)); });
+}
+
 Status DesktopShell::Impl::show(std::string_view label)
 {
     return on_window(*this, label, [](WebWindow&, GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });

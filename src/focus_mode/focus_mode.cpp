@@ -1,0 +1,108 @@
+#include "focus_mode/focus_mode.hpp"
+
+#include <unistd.h>
+
+#include "clock/now_millis.hpp"
+#include "focus_activity/activity_store.hpp"
+#include "focus_guard/guard.hpp"
+#include "focus_mode/desktop_blocked_windows.hpp"
+#include "focus_mode/main_thread_calls.hpp"
+#include "focus_mode/monitor_output.hpp"
+#include "focus_mode/shell_overlays.hpp"
+#include "focus_monitor/monitor.hpp"
+#include "focus_monitor/watcher.hpp"
+#include "focus_shield/shield.hpp"
+#include "focus_store/focus_store.hpp"
+#include "local_store/context.hpp"
+#include "local_store/user_store.hpp"
+#include "platform/desktop_input/foreground.hpp"
+#include "result/try.hpp"
+
+namespace focus_mode {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Window work for the shield waits this long for the main thread at most.
+constexpr auto main_thread_time_out = 2s;
+// How often the watcher looks at the active window between the monitor's polls.
+constexpr auto watcher_check_every = 250ms;
+
+std::int64_t now_ms() { return std::max<std::int64_t>(clock_time::now_millis(), 0); }
+
+}  // namespace
+
+struct FocusMode::Parts {
+    std::shared_ptr<MainThreadCalls> calls;
+    std::shared_ptr<focus_guard::FocusGuard> guard;
+    std::shared_ptr<focus_activity::ActivityAggregator> activity;
+    std::shared_ptr<focus_shield::ShieldHandle> shield;
+    std::shared_ptr<focus_monitor::WatcherChannel> channel;
+    std::unique_ptr<focus_monitor::ForegroundWatcher> watcher;
+    std::unique_ptr<focus_monitor::FocusMonitor> monitor;
+};
+
+FocusMode::FocusMode(const command::AppHandle& app)
+    : app_(app)
+{
+}
+
+FocusMode::~FocusMode() { stop(); }
+
+std::expected<void, std::string> FocusMode::prepare()
+{
+    auto parts = std::make_unique<Parts>();
+    auto context = app_.state->find<local_store::StoreContext>();
+    auto store = TRY(local_store::UserStore::open(*context));
+    auto settings =
+        TRY(focus_store::load_focus_guard_settings(store, focus_store::program_focus_files(context->data_folder)));
+    parts->guard = std::make_shared<focus_guard::FocusGuard>(settings, static_cast<std::uint32_t>(::getpid()));
+    parts->activity = TRY(focus_activity::load_focus_activity(store, now_ms));
+
+    parts->calls = std::make_shared<MainThreadCalls>(*app_.main_thread, main_thread_time_out);
+    auto overlays = std::make_shared<ShellOverlays>(app_, app_.state->find<platform::WindowPlacement>(), parts->calls);
+    auto blocked = std::make_shared<DesktopBlockedWindows>(app_.state->find<platform::ForegroundWindows>());
+    parts->shield = std::make_shared<focus_shield::ShieldHandle>(overlays, blocked, *app_.events);
+
+    app_.state->manage(parts->guard);
+    app_.state->manage(parts->activity);
+    app_.state->manage(parts->shield);
+    parts_ = std::move(parts);
+    return {};
+}
+
+void FocusMode::start()
+{
+    auto windows = app_.state->find<platform::ForegroundWindows>();
+    if (!parts_ || !windows || parts_->monitor)
+        return;
+    auto own_pid = static_cast<std::uint32_t>(::getpid());
+    parts_->channel = std::make_shared<focus_monitor::WatcherChannel>();
+    parts_->watcher =
+        std::make_unique<focus_monitor::ForegroundWatcher>(windows, parts_->channel, own_pid, watcher_check_every);
+    auto output = std::make_shared<ProgramMonitorOutput>(app_, parts_->shield, parts_->activity, now_ms);
+    parts_->monitor = std::make_unique<focus_monitor::FocusMonitor>(
+        parts_->guard, focus_monitor::ForegroundSampler(windows), parts_->channel, output, now_ms);
+    parts_->monitor->start();
+}
+
+void FocusMode::dismiss_shield()
+{
+    if (parts_)
+        parts_->shield->dismiss_shield(now_ms());
+}
+
+void FocusMode::stop()
+{
+    if (!parts_)
+        return;
+    // The main thread answers no more: nothing may wait on it from here on.
+    parts_->calls->close();
+    if (parts_->monitor)
+        parts_->monitor->stop();
+    if (parts_->watcher)
+        parts_->watcher->stop();
+    parts_->shield->stop();
+}
+
+}  // namespace focus_mode

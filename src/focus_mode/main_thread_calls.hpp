@@ -1,0 +1,72 @@
+#pragma once
+// Window work asked for from a background thread (the focus monitor, the shield
+// watchdog) runs on the main thread, which owns the windows; the asking thread
+// waits for its answer, though never past a time-out, so that a main thread
+// that has stopped turning cannot hold it for ever.
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/desktop/main_thread.hpp"
+
+namespace focus_mode {
+
+class MainThreadCalls {
+public:
+    // Made on the main thread: calls made there later run at once.
+    MainThreadCalls(platform::MainThread& main_thread, std::chrono::milliseconds time_out);
+
+    // The answer, or none when the main thread did not get to it in time or the
+    // calls are closed.
+    template <class T>
+    std::optional<T> ask(std::function<T()> question)
+    {
+        if (std::this_thread::get_id() == main_id_)
+            return question();
+        auto answer = std::make_shared<Answer<T>>();
+        if (!post([answer, question = std::move(question)] { answer->give(question()); }))
+            return std::nullopt;
+        return answer->wait(time_out_);
+    }
+    // Runs it there without waiting for it.
+    void run_later(std::function<void()> work);
+    // From now on nothing waits on the main thread (the event loop has ended).
+    void close();
+
+private:
+    template <class T>
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable given;
+        std::optional<T> value;
+
+        void give(T answer)
+        {
+            {
+                std::scoped_lock lock(mutex);
+                value = std::move(answer);
+            }
+            given.notify_all();
+        }
+        std::optional<T> wait(std::chrono::milliseconds time_out)
+        {
+            std::unique_lock lock(mutex);
+            given.wait_for(lock, time_out, [&] { return value.has_value(); });
+            return value;
+        }
+    };
+
+    bool post(std::function<void()> work);
+
+    platform::MainThread& main_thread_;
+    std::chrono::milliseconds time_out_;
+    std::thread::id main_id_;
+    std::mutex mutex_;
+    bool closed_ = false;
+};
+
+}  // namespace focus_mode
