@@ -7,6 +7,7 @@ import TableHeader from "@tiptap/extension-table-header";
 import TableRow from "@tiptap/extension-table-row";
 import { t } from "../../appearance/i18n";
 import { Callout, FileNode, NoteImage, Toggle } from "../editor/noteNodes";
+import { TableOverflowSync } from "../editor/tableOverflow";
 import { newId, type NoteBlock } from "../noteRecord";
 import { registerBlockType } from "./blockRegistry";
 import { imageMarkdown } from "./imageMarkdown";
@@ -202,7 +203,7 @@ export function registerNoteBlockTypes(): void {
     },
     toDoc: (b) => (isObject(b.props?.json) && (b.props.json as JSONContent).type === "table" ? (b.props.json as JSONContent) : null),
     postParse: (nodes, b) => applyColumnWidths(nodes, b.props?.colwidths),
-    extensions: [NoteTable, TableRow, TableHeader, TableCell],
+    extensions: [NoteTable, TableRow, TableHeader, TableCell, TableOverflowSync],
     insert: (editor) => editor.chain().focus().insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(),
     contextMenuItems: ({ editor, refresh }) => tableMenu(editor, refresh),
   });

@@ -5,7 +5,7 @@
 import { isChangeOrigin } from "@tiptap/extension-collaboration";
 import Collaboration from "@tiptap/extension-collaboration";
 import CollaborationCursor from "@tiptap/extension-collaboration-cursor";
-import type { Editor } from "@tiptap/core";
+import type { Editor, JSONContent } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
@@ -25,6 +25,7 @@ import { noteExtensions } from "./noteExtensions";
 import { NODE_VIEW_EXTENSIONS } from "./NodeViews";
 import { BlockHandle } from "./BlockHandle";
 import { SelectionToolbar } from "./SelectionToolbar";
+import { TableHandles } from "./TableHandles";
 
 export interface LinkTarget {
   id: string;
@@ -81,6 +82,17 @@ function caretPlace(editor: Editor): MenuPlace {
 
 function textBetween(editor: Editor, from: number, to: number): string {
   return from < to ? editor.state.doc.textBetween(from, to, "\n", "\n") : "";
+}
+
+/**
+ * Puts a note's content in as it is opened: not an edit to undo, and not
+ * scanned for web addresses to link, which in a long note costs more than
+ * showing it.
+ */
+function loadDocument(editor: Editor, doc: JSONContent): void {
+  const content = editor.schema.nodeFromJSON(doc).content;
+  const tr = editor.state.tr.replaceWith(0, editor.state.doc.content.size, content);
+  editor.view.dispatch(tr.setMeta("addToHistory", false).setMeta("preventAutolink", true).setMeta("preventUpdate", true));
 }
 
 function focusTrailingTextBlock(editor: Editor): void {
@@ -150,7 +162,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     },
     onCreate: ({ editor: created }) => {
       if (!collab) {
-        created.commands.setContent(blocksToDoc(created, blocks), false);
+        loadDocument(created, blocksToDoc(created, blocks));
         lastBody.current = blocksToBody(blocks);
       }
       readyEditors.add(created);
@@ -446,6 +458,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
           onOpenMenu={(element, event) => openBlockMenu(topLevelPos(editor.view.posAtDOM(element, 0)), event)}
         />
       )}
+      {editor && editable && <TableHandles editor={editor} container={frame} />}
       {editor && editable && <SelectionToolbar editor={editor} onRequestLink={openLinkPrompt} />}
       {slash && (
         <ListMenu

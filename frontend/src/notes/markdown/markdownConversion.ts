@@ -1,8 +1,8 @@
 // Markdown in and out of the rich-text editor: the parser and serialiser are
 // the editor's Markdown extension; this module keeps task lists in one
 // canonical form and carries extra blank lines through a load and save.
-import { createDocument, type Editor, type JSONContent } from "@tiptap/core";
-import type { Node as PMNode } from "@tiptap/pm/model";
+import type { Editor, JSONContent } from "@tiptap/core";
+import { DOMParser as PMDOMParser, type Node as PMNode } from "@tiptap/pm/model";
 
 const LIST_LINE = /^\s*(?:[-*+]\s+(?:\[[ xX]\]\s+)?|\d+[.)]\s+)/;
 const TASK_LINE = /^(\s*)(?:[-*+]|\d+[.)])\s+\[([ xX])\](?:\s+(.*)|\s*)$/;
@@ -107,7 +107,8 @@ function trimListItemText(root: HTMLElement): void {
 type MarkdownStorage = { parser: { parse(text: string): string }; serializer: { serialize(node: PMNode): string }; getMarkdown(): string };
 const markdownOf = (editor: Editor) => (editor.storage as unknown as { markdown: MarkdownStorage }).markdown;
 
-export function markdownToHtml(editor: Editor, text: string): string {
+/** The parsed Markdown as a detached element, ready for the editor's own parser. */
+function markdownToElement(editor: Editor, text: string): HTMLElement {
   const normalized = normalizeMarkdown(text);
   const prepared = normalized
     .split("\n")
@@ -122,14 +123,20 @@ export function markdownToHtml(editor: Editor, text: string): string {
     if (!anchor) continue;
     for (let k = 0; k < run.extra; k += 1) anchor.after(document.createElement("p"));
   }
-  return root.innerHTML;
+  return root;
+}
+
+export const markdownToHtml = (editor: Editor, text: string): string => markdownToElement(editor, text).innerHTML;
+
+/** The document for a Markdown text, parsed from the element without writing it out as HTML again. */
+function markdownToDocument(editor: Editor, text: string): PMNode {
+  return PMDOMParser.fromSchema(editor.schema).parse(markdownToElement(editor, text), FULL_WHITESPACE);
 }
 
 const FULL_WHITESPACE = { preserveWhitespace: "full" as const };
 
 export function markdownToNodes(editor: Editor, text: string): JSONContent[] {
-  const doc = createDocument(markdownToHtml(editor, text), editor.schema, FULL_WHITESPACE);
-  return (doc.toJSON() as JSONContent).content ?? [];
+  return (markdownToDocument(editor, text).toJSON() as JSONContent).content ?? [];
 }
 
 export function nodeToMarkdown(editor: Editor, node: PMNode): string {
@@ -164,6 +171,5 @@ export function setEditorMarkdown(editor: Editor, text: string, preserveBlankLin
     editor.commands.setContent(text, false);
     return;
   }
-  const doc = createDocument(markdownToHtml(editor, text), editor.schema, FULL_WHITESPACE);
-  editor.commands.setContent(doc.toJSON(), false, FULL_WHITESPACE);
+  editor.commands.setContent(markdownToDocument(editor, text).toJSON(), false, FULL_WHITESPACE);
 }
