@@ -114,6 +114,12 @@ describe("flashcards in the real window", () => {
     await waitFor("the formula node", () =>
       isPresent(session, `${testId("card-front")} .card-math .katex`),
     );
+    // The formula's typeface comes from the program's own embedded files.
+    await waitFor("KaTeX's typeface", () =>
+      session.execute(
+        `return [...document.fonts].some((face) => face.family.replace(/"/g, "") === "KaTeX_Math" && face.status === "loaded");`,
+      ),
+    );
     await pasteImage(session, "card-front");
     await waitFor("the picture", () =>
       isPresent(session, `${testId("card-front")} .card-image img`),
