@@ -1,0 +1,202 @@
+// The finance document of this window, shared by every view that shows money.
+import { useEffect, useMemo } from "react";
+import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
+import { invoke } from "../bridge/commands";
+import type { JsonRecord } from "../bridge/commandTable";
+import { onWorkspaceChanged } from "../bridge/workspaceChanged";
+import { createModuleStore, useModuleStore } from "../storage/moduleStore";
+import { withLedgerUpToDate } from "./balances";
+import {
+  emptyFinance,
+  normalizeFinance,
+  type Account,
+  type Budget,
+  type FinanceDoc,
+  type FinanceEntry,
+  type FinanceSettings,
+  type SavingsGoal,
+  type Transaction,
+  type WhatIfSnapshot,
+} from "./financeDoc";
+
+interface FinanceState {
+  doc: FinanceDoc;
+  loaded: boolean;
+}
+
+const store = createModuleStore<FinanceState>({ doc: emptyFinance(), loaded: false });
+const channel = createChangeChannel<{ data: FinanceDoc }>(CHANNELS.finance);
+
+/**
+ * Writes go out one after another, each once the one before has been answered,
+ * so an older whole-document replace can never land after a newer edit.
+ */
+let writes: Promise<void> = Promise.resolve();
+let writesPending = 0;
+let writeGeneration = 0;
+
+function send(label: string, write: () => Promise<unknown>): void {
+  writesPending += 1;
+  writeGeneration += 1;
+  writes = writes
+    .then(write)
+    .then(
+      () => undefined,
+      (error) => console.warn(`[zintra] ${label} failed:`, error),
+    )
+    .finally(() => {
+      writesPending -= 1;
+    });
+}
+
+/** Resolves once every write made so far has been answered. */
+export const financeWritesSettled = () => writes;
+
+let loading: Promise<void> | null = null;
+
+/** Reads the stored document; a read overtaken by this window's own edits is read again after them. */
+export function reloadFinance(): Promise<void> {
+  if (loading) return loading;
+  const started = writeGeneration;
+  loading = (async () => {
+    try {
+      await writes;
+      const raw = await invoke("finance_load");
+      if (writesPending > 0 || writeGeneration !== started) {
+        loading = null;
+        return reloadFinance();
+      }
+      store.set({ doc: normalizeFinance(raw), loaded: true });
+    } catch (error) {
+      console.warn("[zintra] load finance failed:", error);
+      store.set((current) => ({ ...current, loaded: true }));
+    } finally {
+      loading = null;
+    }
+  })();
+  return loading;
+}
+
+function commit(doc: FinanceDoc): void {
+  store.set({ doc, loaded: true });
+  channel.emit({ data: doc });
+}
+
+const asJson = (value: object) => value as unknown as JsonRecord;
+
+function replaceWhole(doc: FinanceDoc, label: string): void {
+  const normalized = normalizeFinance(doc);
+  commit(normalized);
+  send(label, () => invoke("finance_replace", { data: asJson(normalized) }));
+}
+
+function upsertBy<T>(list: readonly T[], record: T, same: (a: T) => boolean, atStart = false): T[] {
+  if (list.some(same)) return list.map((item) => (same(item) ? record : item));
+  return atStart ? [record, ...list] : [...list, record];
+}
+
+const current = () => store.get().doc;
+
+/** The window's document now, outside React. */
+export const readFinance = () => store.get();
+
+export const financeOps = {
+  upsertAccount(account: Account) {
+    commit({ ...current(), accounts: upsertBy(current().accounts, account, (a) => a.id === account.id) });
+    send("save account", () => invoke("finance_account_save", { account: asJson(account) }));
+  },
+  removeAccount(id: string) {
+    commit({ ...current(), accounts: current().accounts.filter((a) => a.id !== id) });
+    send("delete account", () => invoke("finance_account_delete", { id }));
+  },
+  upsertTransaction(transaction: Transaction) {
+    commit({ ...current(), transactions: upsertBy(current().transactions, transaction, (t) => t.id === transaction.id, true) });
+    send("save transaction", () => invoke("finance_transaction_save", { transaction: asJson(transaction) }));
+  },
+  removeTransaction(id: string) {
+    commit({ ...current(), transactions: current().transactions.filter((t) => t.id !== id) });
+    send("delete transaction", () => invoke("finance_transaction_delete", { id }));
+  },
+  upsertSubscription(entry: FinanceEntry) {
+    replaceWhole({ ...current(), entries: upsertBy(current().entries, entry, (e) => e.id === entry.id) }, "save subscription");
+  },
+  removeSubscription(id: string) {
+    replaceWhole({ ...current(), entries: current().entries.filter((e) => e.id !== id) }, "delete subscription");
+  },
+  upsertGoal(goal: SavingsGoal) {
+    commit({ ...current(), goals: upsertBy(current().goals, goal, (g) => g.id === goal.id) });
+    send("save goal", () => invoke("finance_goal_save", { goal: asJson(goal) }));
+  },
+  removeGoal(id: string) {
+    commit({ ...current(), goals: current().goals.filter((g) => g.id !== id) });
+    send("delete goal", () => invoke("finance_goal_delete", { id }));
+  },
+  upsertBudget(budget: Budget) {
+    commit({ ...current(), budgets: upsertBy(current().budgets, budget, (b) => b.name === budget.name) });
+    send("save budget", () => invoke("finance_budget_save", { budget: asJson(budget) }));
+  },
+  removeBudget(name: string) {
+    commit({ ...current(), budgets: current().budgets.filter((b) => b.name !== name) });
+    send("delete budget", () => invoke("finance_budget_delete", { name }));
+  },
+  upsertSnapshot(snapshot: WhatIfSnapshot) {
+    commit({ ...current(), snapshots: upsertBy(current().snapshots, snapshot, (s) => s.id === snapshot.id) });
+    send("save snapshot", () => invoke("finance_snapshot_save", { snapshot: asJson(snapshot) }));
+  },
+  removeSnapshot(id: string) {
+    commit({ ...current(), snapshots: current().snapshots.filter((s) => s.id !== id) });
+    send("delete snapshot", () => invoke("finance_snapshot_delete", { id }));
+  },
+  updateSettings(patch: Partial<FinanceSettings>) {
+    replaceWhole({ ...current(), settings: { ...current().settings, ...patch } }, "save finance settings");
+  },
+  replaceAll(doc: FinanceDoc) {
+    replaceWhole(doc, "replace finance");
+  },
+  /** Writes every missing past occurrence and drops stale ones in one document write. */
+  keepLedger(now: Date | number = Date.now()) {
+    const updated = withLedgerUpToDate(current(), now);
+    if (updated) replaceWhole(updated, "update ledger");
+  },
+};
+
+let watchers = 0;
+let stopWatching: (() => void) | null = null;
+
+function watch(): () => void {
+  watchers += 1;
+  if (watchers === 1) {
+    const onVisible = () => {
+      if (document.visibilityState === "visible") void reloadFinance();
+    };
+    document.addEventListener("visibilitychange", onVisible);
+    const stopNotices = onWorkspaceChanged(["finance", "financeItems"], () => void reloadFinance());
+    const stopChannel = channel.subscribe(
+      (payload) => payload.sourceId !== channel.sourceId && store.set({ doc: normalizeFinance(payload.data), loaded: true }),
+    );
+    stopWatching = () => {
+      document.removeEventListener("visibilitychange", onVisible);
+      stopNotices();
+      stopChannel();
+    };
+    void reloadFinance();
+  }
+  return () => {
+    watchers -= 1;
+    if (watchers === 0) {
+      stopWatching?.();
+      stopWatching = null;
+    }
+  };
+}
+
+export function useFinance() {
+  const state = useModuleStore(store);
+  useEffect(watch, []);
+  return useMemo(() => ({ ...state.doc, loaded: state.loaded, ...financeOps }), [state]);
+}
+
+/** Test seam: forget the window's document. */
+export function resetFinanceStore(): void {
+  store.set({ doc: emptyFinance(), loaded: false });
+}

@@ -1,0 +1,182 @@
+import { describe, expect, it } from "vitest";
+import {
+  anchorBalance,
+  balanceTimeline,
+  currentMonthModel,
+  forecastBalances,
+  ledgerBackfill,
+  monthlyModel,
+  spendByCategory,
+  staleLedgerIds,
+  withLedgerUpToDate,
+} from "../../src/finance/balances";
+import { emptyFinance, type FinanceEntry, type FinanceSettings, type Transaction } from "../../src/finance/financeDoc";
+
+const at = (day: string) => new Date(`${day}T12:00:00`).getTime();
+const settings = (patch: Partial<FinanceSettings> = {}): FinanceSettings => ({ ...emptyFinance(at("2025-01-01")).settings, ...patch });
+const item = (patch: Partial<FinanceEntry>): FinanceEntry => ({
+  id: "rent",
+  merchant: "Rent",
+  amount: 1000,
+  cadence: "monthly",
+  nextCharge: "2025-03-15",
+  category: "Home",
+  ...patch,
+});
+const checkpoint = (date: string, amount: number) => ({ id: date, date, amount });
+
+describe("anchor and month figures", () => {
+  it.each([
+    ["2025-03-10", [checkpoint("2025-03-01", 1000), checkpoint("2025-03-20", 1500)], [1000, "2025-03-01"]],
+    ["2025-03-25", [checkpoint("2025-03-20", 1500), checkpoint("2025-03-01", 1000)], [1500, "2025-03-20"]],
+    ["2025-03-25", [checkpoint("2025-04-01", 700)], [700, "2025-04-01"]],
+  ])("on %s picks the reading in force", (today, balanceCheckpoints, [amount, date]) => {
+    expect(anchorBalance(settings({ balanceCheckpoints }), at(today))).toMatchObject({ amount, date });
+  });
+
+  it("keeps a reserve of a positive leftover only, and counts today among the remaining days", () => {
+    const salary = item({ id: "pay", kind: "income", amount: 3000 });
+    const model = currentMonthModel([salary, item({ amount: 2000 })], [], settings({ reservePercent: 25 }), at("2025-04-30"));
+    expect(model).toMatchObject({
+      leftover: 1000,
+      reserve: 250,
+      usableLeftover: 750,
+      dailySpendLimit: 25,
+      daysRemaining: 1,
+      monthProgress: 1,
+      dailySpendRemaining: 750,
+    });
+    const over = currentMonthModel([salary, item({ amount: 4000 })], [], settings(), at("2025-04-10"));
+    expect(over).toMatchObject({ reserve: 0, dailySpendLimit: 0, dailySpendRemaining: 0 });
+    const steady = monthlyModel(
+      [salary, item({ amount: 100, cadence: "weekly" }), item({ cadence: "once", amount: 50 })],
+      [{ monthlyContribution: 200 } as never],
+      settings(),
+      at("2025-04-10"),
+    );
+    expect(steady).toMatchObject({ monthlyIncome: 3000, monthlyCommitted: 400, monthlyGoals: 200, leftover: 2400 });
+  });
+
+  it("sums committed spend per category, largest first", () => {
+    const rows = spendByCategory(
+      [item({ amount: 1200 }), item({ id: "s", amount: 15, category: "" }), item({ id: "p", kind: "income", amount: 3000 })],
+      3000,
+      "2025-04",
+    );
+    expect(rows.map((row) => [row.name, row.amount, Math.round(row.pctOfIncome)])).toEqual([
+      ["Home", 1200, 40],
+      ["Uncategorized", 15, 1],
+    ]);
+  });
+});
+
+describe("forecast and timeline", () => {
+  it("rolls a reading from ten days ago forward through the salary five days ago", () => {
+    const salary = item({ id: "pay", kind: "income", amount: 2000, nextCharge: "2025-03-05" });
+    const points = forecastBalances(500, "2025-03-01", [salary], 1, at("2025-03-11"));
+    expect(points[0]).toMatchObject({ date: "2025-03-11", balance: 2500 });
+    expect(points.at(-1)).toMatchObject({ date: "2025-04-11", balance: 4500 });
+  });
+
+  it("starts the window from a reading before it and resets on the reading's day", () => {
+    const reading = checkpoint("2025-04-21", 2000);
+    const transactions: Transaction[] = [
+      { id: "t1", merchant: "Shop", category: "", account: "", tags: [], date: "2025-04-25", amount: 100, kind: "expense" },
+      { id: "t2", merchant: "Move", category: "", account: "", tags: [], date: "2025-05-01", amount: 999, kind: "transfer" },
+      { id: "t3", merchant: "Old", category: "", account: "", tags: [], date: "2025-03-01", amount: 50, kind: "income" },
+    ];
+    const timeline = balanceTimeline(
+      { transactions, entries: [], settings: settings({ balanceCheckpoints: [reading] }) },
+      { pastDays: 90, futureMonths: 1 },
+      at("2025-05-31"),
+    );
+    expect(timeline.points[0].date).toBe("2025-03-02");
+    expect(timeline.todayIndex).toBe(90);
+    expect(timeline.points[0].balance).toBe(2000);
+    const balanceOn = (day: string) => timeline.points.find((p) => p.date === day)!.balance;
+    expect(balanceOn("2025-04-21")).toBe(2000);
+    expect(balanceOn("2025-04-25")).toBe(1900);
+    expect(balanceOn("2025-05-01")).toBe(1900);
+    const later = balanceTimeline(
+      { transactions, entries: [], settings: settings({ balanceCheckpoints: [checkpoint("2025-02-20", 2000)] }) },
+      { pastDays: 90, futureMonths: 1 },
+      at("2025-05-31"),
+    );
+    expect(later.points[0].balance).toBe(2050);
+  });
+
+  it("counts back from a reading inside the window", () => {
+    const spent: Transaction = {
+      id: "t",
+      merchant: "Shop",
+      category: "",
+      account: "",
+      tags: [],
+      date: "2025-05-10",
+      amount: 300,
+      kind: "expense",
+    };
+    const timeline = balanceTimeline(
+      {
+        transactions: [spent],
+        entries: [item({ nextCharge: "2025-06-15" })],
+        settings: settings({ balanceCheckpoints: [checkpoint("2025-05-20", 1000)] }),
+      },
+      { pastDays: 30, futureMonths: 1 },
+      at("2025-05-31"),
+    );
+    expect(timeline.points[0].balance).toBe(1300);
+    expect(timeline.points.find((p) => p.date === "2025-05-10")!.balance).toBe(1000);
+    expect(timeline.points.at(-1)!.balance).toBe(0);
+    expect(timeline.points.find((p) => p.date === "2025-06-15")!.settled).toBe(false);
+  });
+});
+
+describe("ledger upkeep", () => {
+  const rent = item({});
+  const now = at("2025-05-15");
+
+  it("fills the past occurrences once, and not today's", () => {
+    const added = ledgerBackfill({ transactions: [], entries: [rent] }, now);
+    expect(added.map((t) => t.id)).toEqual(["led:rent:2025-03-15", "led:rent:2025-04-15"]);
+    expect(added[0]).toMatchObject({
+      merchant: "Rent",
+      category: "Home",
+      account: "",
+      tags: [],
+      date: "2025-03-15",
+      amount: 1000,
+      kind: "expense",
+      recurringId: "rent",
+    });
+    expect(ledgerBackfill({ transactions: added, entries: [rent] }, now)).toEqual([]);
+  });
+
+  it("removes what a deleted item or a skipped occurrence no longer produces, inside the window only", () => {
+    const old: Transaction = {
+      id: "led:rent:2025-01-15",
+      merchant: "Rent",
+      category: "Home",
+      account: "",
+      tags: [],
+      date: "2025-01-15",
+      amount: 1000,
+      kind: "expense",
+      recurringId: "rent",
+    };
+    const written = [...ledgerBackfill({ transactions: [], entries: [rent] }, now), old];
+    expect(staleLedgerIds({ transactions: written, entries: [] }, now)).toEqual(["led:rent:2025-03-15", "led:rent:2025-04-15"]);
+    const skipped = item({ occurrenceOverrides: [{ occurrenceDate: "2025-04-15", skipped: true }] });
+    expect(staleLedgerIds({ transactions: written, entries: [skipped] }, now)).toEqual(["led:rent:2025-04-15"]);
+    expect(staleLedgerIds({ transactions: written, entries: [item({ paused: true })] }, now)).toEqual([]);
+  });
+
+  it("brings the ledger up to date as one new document, or says there is nothing to do", () => {
+    const doc = { ...emptyFinance(now), entries: [rent] };
+    const updated = withLedgerUpToDate(doc, now)!;
+    expect(updated.transactions.map((t) => t.id)).toEqual(["led:rent:2025-04-15", "led:rent:2025-03-15"]);
+    expect(withLedgerUpToDate(updated, now)).toBeNull();
+    const moved = { ...updated, entries: [item({ nextCharge: "2025-03-20" })] };
+    expect(withLedgerUpToDate(moved, now)!.transactions.map((t) => t.id)).toEqual(["led:rent:2025-04-20", "led:rent:2025-03-20"]);
+  });
+});
