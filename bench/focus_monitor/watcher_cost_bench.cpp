@@ -188,7 +188,7 @@ int main(int argc, char** argv)
 
     const int ticks_per_day = static_cast<int>(86400 / poll_seconds);
     const int days = short_run ? 2 : 7;
-    now = (now / day_ms + 1) * day_ms;
+    now = (now / day_ms + 1) * day_ms + day_ms / 2;  // from noon, so the last tick is no midnight
     for (int i = 0; i < ticks_per_day; ++i)
         poll_tick();
     long after_first_day = resident_kib();
