@@ -91,6 +91,7 @@ export const flashcards = {
     keysFlip: "SPACE TO FLIP",
     keysEdit: "E TO EDIT CARD",
     card: "Card",
+    unknownDeck: "Cards",
   },
   sheet: {
     kicker: "Flashcards",

@@ -76,6 +76,29 @@ describe("a study session", () => {
     expect(persist.mock.calls[1][0].history).toHaveLength(2);
   });
 
+  it("leaves the keys alone while its tab is hidden", async () => {
+    const onEnd = vi.fn();
+    await root.render(
+      <div hidden>
+        <ReviewSession
+          queue={[card("a")]}
+          practice={false}
+          now={Date.now()}
+          configOf={() => DEFAULT_CONFIG}
+          deckName={() => "Italian"}
+          persist={() => {}}
+          onEnd={onEnd}
+          onEdit={() => {}}
+          current={(c) => c}
+        />
+      </div>,
+    );
+    await root.act(() => key("1"));
+    await root.act(() => key("Escape"));
+    expect(document.querySelector("[data-testid=review-card]")!.textContent).toContain("front a");
+    expect(onEnd).not.toHaveBeenCalled();
+  });
+
   it("saves nothing in practice and shows no interval previews", async () => {
     const persist = vi.fn();
     await root.render(

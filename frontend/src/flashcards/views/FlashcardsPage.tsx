@@ -165,7 +165,7 @@ export default function FlashcardsPage({ context }: PageProps) {
         practice={mode.practice}
         now={now}
         configOf={configOf}
-        deckName={(id) => deckById.get(id)?.name ?? "Cards"}
+        deckName={(id) => deckById.get(id)?.name ?? t("flashcards:session.unknownDeck")}
         persist={persist}
         onEnd={backToOverview}
         onEdit={editCard}

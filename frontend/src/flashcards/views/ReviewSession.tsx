@@ -47,11 +47,14 @@ export function ReviewSession({ queue, practice, now, configOf, deckName, persis
     setFlipped(false);
   };
 
+  const section = useRef<HTMLElement>(null);
   const state = useRef({ grade, flipped, head });
   state.current = { grade, flipped, head };
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (isEditableTarget(event.target) || event.defaultPrevented || document.querySelector(".scrim")) return;
+      // Keys belong to the session only while it is on screen and nothing sits over it.
+      const shown = !!section.current && !section.current.closest("[hidden]");
+      if (!shown || isEditableTarget(event.target) || event.defaultPrevented || document.querySelector(".scrim")) return;
       const { head: card, flipped: isFlipped, grade: gradeWith } = state.current;
       if (event.key === "Escape") {
         event.preventDefault();
@@ -75,7 +78,7 @@ export function ReviewSession({ queue, practice, now, configOf, deckName, persis
 
   if (!head) {
     return (
-      <section className="review review--done" data-testid="review-done">
+      <section ref={section} className="review review--done" data-testid="review-done">
         <h2 className="review__done">
           {t(practice ? "flashcards:session.donePractised" : "flashcards:session.doneReviewed", { count: graded })}
         </h2>
@@ -91,7 +94,7 @@ export function ReviewSession({ queue, practice, now, configOf, deckName, persis
   const deck = deckName(head.deckId).toUpperCase();
   const seen = head.history?.length ?? 0;
   return (
-    <section className="review" data-testid="review">
+    <section ref={section} className="review" data-testid="review">
       <div className="review__progress">
         <div className="review__bar">
           <span style={{ width: `${Math.min(100, total ? (graded / total) * 100 : 0)}%` }} />
