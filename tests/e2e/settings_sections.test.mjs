@@ -29,7 +29,7 @@ const ACCOUNT = {
 };
 const PROFILE = "# USER.md\n## Work\n- Plans the week on Sunday evening\n- Writes in the morning\n";
 const MEMORY = "# MEMORY.md\n## Plans\n- Moving to Lyon in spring (expires: 2027-04-30)\n- Prefers trains to planes\n";
-const SECTIONS = ["start", "ui", "notifications", "scheduling", "categories", "voice", "profile", "developer", "account"];
+const SECTIONS = ["start", "ui", "notifications", "focus", "scheduling", "categories", "voice", "profile", "developer", "account"];
 
 const categoryChips = (session) =>
   session.execute(`return [...document.querySelectorAll('${testId("page-tasks")} .task-chip--category span')].map((e) => e.textContent);`);
@@ -195,6 +195,23 @@ describe("the settings sections", () => {
     await clickText(session, `${testId("developer-chat-model")} .model-row`, "Automatic");
     await waitFor("the automatic choice", async () => (await textOf(session, testId("chat-model-chosen"))) === "automatic");
     assert.equal(await session.execute("return localStorage.getItem('zintra.chatModel');"), null);
+  });
+
+  it("edits the focus guard's settings, kept by the native focus mode", async () => {
+    await openSettingsSection(session, "focus");
+    await clickText(session, `${testId("settings-focus")} .option-tile`, "Hard");
+    await clickText(session, `${testId("settings-focus")} .settings-fold__head`, "Always focus, never focus");
+    await typeInto(session, `${testId("focus-allowProcesses")} input`, "  Figma ");
+    await pressKeys(session, KEYS.enter);
+    await typeInto(session, `${testId("focus-allowProcesses")} input`, "FIGMA");
+    await pressKeys(session, KEYS.enter);
+    const stored = await waitFor("the settings to be saved", async () => {
+      const answer = await session.invoke("focus_get_settings");
+      return answer.ok && answer.value.interventionMode === "hard" && answer.value.allowProcesses.includes("figma") && answer.value;
+    });
+    assert.deepEqual(stored.allowProcesses, ["figma"]);
+    const chips = await session.execute(`return [...document.querySelectorAll('${testId("focus-allowProcesses")} .removable-chip code')].map((e) => e.textContent);`);
+    assert.deepEqual(chips, ["figma"]);
   });
 
   it("draws every section in light and dark", async () => {

@@ -9,6 +9,7 @@ import { AccountSection } from "./AccountSection";
 import { AppearanceSection } from "./AppearanceSection";
 import { CategoriesSection } from "./CategoriesSection";
 import { DeveloperSection } from "./developer/DeveloperSection";
+import { FocusSection } from "./FocusSection";
 import { MemorySection } from "./MemorySection";
 import { NotificationsSection } from "./NotificationsSection";
 import { SchedulingSection } from "./SchedulingSection";
@@ -28,6 +29,7 @@ const SECTIONS: Section[] = [
   { id: "start", group: "personal", icon: "start", render: () => <GettingStartedSection /> },
   { id: "ui", group: "personal", icon: "settings", render: () => <AppearanceSection /> },
   { id: "notifications", group: "personal", icon: "bell", render: () => <NotificationsSection /> },
+  { id: "focus", group: "personal", icon: "focus", render: () => <FocusSection /> },
   { id: "scheduling", group: "personal", icon: "calendar", render: () => <SchedulingSection /> },
   { id: "categories", group: "personal", icon: "tag", render: (intent) => <CategoriesSection intent={intent} /> },
   { id: "voice", group: "personal", icon: "voice", render: () => <VoiceSection /> },
