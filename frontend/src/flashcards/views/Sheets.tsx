@@ -1,5 +1,5 @@
 // The deck sheet (by hand, or drafted with AI for a new deck) and the folder sheet.
-import { useState } from "react";
+import { useState, type ReactNode } from "react";
 import { t } from "../../appearance/i18n";
 import { FormField, TextInput } from "../../widgets/forms";
 import { Sheet } from "../../widgets/Sheet";
@@ -18,6 +18,40 @@ import {
 } from "../flashcardRecords";
 import { DeckIcon } from "./DeckBadge";
 import { DraftList, GeneratePanel, type PanelAction } from "./GeneratePanel";
+
+/** One choice out of a row of buttons, walked with the arrow keys. */
+function ChoiceGroup<T extends string>(props: {
+  label: string;
+  className: string;
+  values: readonly T[];
+  value: string;
+  onChange(value: T): void;
+  nameOf(value: T): string;
+  classOf?(value: T): string;
+  draw?(value: T): ReactNode;
+}) {
+  const { label, className, values, value, onChange, nameOf, classOf, draw } = props;
+  return (
+    <div className="field">
+      <span className="field__label">{label}</span>
+      <div className={className} role="radiogroup" aria-label={label} data-arrows="horizontal">
+        {values.map((choice) => (
+          <button
+            key={choice}
+            type="button"
+            role="radio"
+            aria-checked={value === choice}
+            aria-label={nameOf(choice)}
+            className={`${classOf?.(choice) ?? ""}${value === choice ? " is-active" : ""}`}
+            onClick={() => onChange(choice)}
+          >
+            {draw?.(choice)}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
 
 const indented = (flat: FlatFolder) => `${"  ".repeat(flat.depth)}${flat.folder.name}`;
 
@@ -151,40 +185,24 @@ export function DeckSheet({ deck, folders, onClose, onSave, onDelete, onCreateWi
               </select>
             </FormField>
           )}
-          <div className="field">
-            <span className="field__label">{t("flashcards:sheet.color")}</span>
-            <div className="swatches" role="radiogroup" aria-label={t("flashcards:sheet.color")} data-arrows="horizontal">
-              {DECK_ACCENTS.map((value) => (
-                <button
-                  key={value}
-                  type="button"
-                  role="radio"
-                  aria-checked={accent === value}
-                  aria-label={t(`flashcards:sheet.accents.${value}`)}
-                  className={`swatch deck-badge--${value}${accent === value ? " is-active" : ""}`}
-                  onClick={() => setAccent(value)}
-                />
-              ))}
-            </div>
-          </div>
-          <div className="field">
-            <span className="field__label">{t("flashcards:sheet.icon")}</span>
-            <div className="icon-picker" role="radiogroup" aria-label={t("flashcards:sheet.icon")} data-arrows="horizontal">
-              {DECK_ICONS.map((value) => (
-                <button
-                  key={value}
-                  type="button"
-                  role="radio"
-                  aria-checked={icon === value}
-                  aria-label={value}
-                  className={icon === value ? "is-active" : ""}
-                  onClick={() => setIcon(value)}
-                >
-                  <DeckIcon icon={value} size={18} />
-                </button>
-              ))}
-            </div>
-          </div>
+          <ChoiceGroup
+            label={t("flashcards:sheet.color")}
+            className="swatches"
+            values={DECK_ACCENTS}
+            value={accent}
+            onChange={setAccent}
+            nameOf={(value) => t(`flashcards:sheet.accents.${value}`)}
+            classOf={(value) => `swatch deck-badge--${value}`}
+          />
+          <ChoiceGroup
+            label={t("flashcards:sheet.icon")}
+            className="icon-picker"
+            values={DECK_ICONS}
+            value={icon}
+            onChange={setIcon}
+            nameOf={(value) => value}
+            draw={(value) => <DeckIcon icon={value} size={18} />}
+          />
         </div>
       )}
     </Sheet>
