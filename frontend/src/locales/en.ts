@@ -2,6 +2,7 @@
 import { calendar } from "./en-calendar";
 import { flashcards } from "./en-flashcards";
 import { habits } from "./en-habits";
+import { focus } from "./en-focus";
 import { today } from "./en-today";
 
 const en = {
@@ -1393,7 +1394,7 @@ const en = {
   flashcards,
   habits,
   chat: {},
-  focus: {},
+  focus,
 };
 
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
@@ -1413,6 +1414,7 @@ export const PENDING_TRANSLATION = [
   "notes",
   "folders",
   "flashcards",
+  "focus",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };
