@@ -4,9 +4,13 @@
 // level, to a shield over the screen; a granted exception takes it down, and
 // ending the session closes the shield's window.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
+import { decodeXwd, encodePng } from "./png.mjs";
 import { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
 
 const SHIELD_TITLE = "Zintra \u2014 Focus shield";
@@ -18,6 +22,14 @@ function xdotool(env, ...args) {
 async function windowIds(env, ...search) {
   const result = await xdotool(env, "search", ...search);
   return result.stdout.split("\n").filter(Boolean);
+}
+
+// The overlay as the X server shows it, saved as a picture.
+function overlayPicture(env, window) {
+  const dump = execFileSync("xwd", ["-silent", "-id", window], { env: { PATH: env.PATH, DISPLAY: env.DISPLAY }, maxBuffer: 64 * 1024 * 1024 });
+  const image = decodeXwd(dump);
+  const pixel = (x, y) => [...image.rgb.subarray((y * image.width + x) * 3, (y * image.width + x) * 3 + 3)].join(",");
+  return { ...image, pixel };
 }
 
 function stop(child) {
@@ -106,6 +118,14 @@ describe("focus mode on a desktop with a window manager", () => {
     assert.equal(engagement.process, "xterm");
     assert.equal(engagement.cardWindow, "shield-0");
     await waitFor("the overlay over the screen", async () => (await windowIds(home.env, "--onlyvisible", "--name", SHIELD_TITLE)).length === 1);
+    // The overlay's page draws the card in the middle of its cover.
+    const [overlay] = await windowIds(home.env, "--onlyvisible", "--name", SHIELD_TITLE);
+    const shown = await waitFor("the card on the overlay", () => {
+      const image = overlayPicture(home.env, overlay);
+      const centre = image.pixel(image.width >> 1, image.height >> 1);
+      return centre !== image.pixel(8, 8) && centre !== "0,0,0" ? image : null;
+    });
+    writeFileSync(join(process.env.ZINTRA_SHOTS || tmpdir(), "focus-shield.png"), encodePng(shown.width, shown.height, shown.rgb));
     await waitFor("the distraction to be minimised", async () => !(await windowIds(home.env, "--onlyvisible", "--name", "^Videos$")).includes(distraction));
 
     const refused = await session.invoke("focus_shield_ready", {});
