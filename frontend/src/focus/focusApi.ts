@@ -10,6 +10,10 @@ import type {
   ShieldEngagementRecord,
 } from "../bridge/commandTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
+import { normalizeFocusSettings, type FocusGuardSettings } from "../settings/FocusSection";
+
+// The guard's settings and their defaults are the settings view's, which edits them.
+export { DEFAULT_FOCUS_SETTINGS, type FocusGuardSettings } from "../settings/FocusSection";
 
 export interface FocusState {
   active?: boolean;
@@ -35,38 +39,6 @@ export interface FocusNudge {
   createdAt?: number;
   [field: string]: unknown;
 }
-
-export interface FocusGuardSettings {
-  enabled: boolean;
-  interventionMode: string;
-  pollIntervalSeconds: number;
-  scoreThreshold: number;
-  previewThreshold: number;
-  cooldownMinutes: number;
-  maxNudgesPerSession: number;
-  defaultSessionMinutes: number;
-  nudgeStyle: string;
-  allowProcesses: string[];
-  allowHosts: string[];
-  blockProcesses: string[];
-  blockHosts: string[];
-}
-
-export const DEFAULT_GUARD_SETTINGS: FocusGuardSettings = {
-  enabled: true,
-  interventionMode: "medium",
-  pollIntervalSeconds: 2,
-  scoreThreshold: 6,
-  previewThreshold: 3.5,
-  cooldownMinutes: 8,
-  maxNudgesPerSession: 4,
-  defaultSessionMinutes: 90,
-  nudgeStyle: "chat",
-  allowProcesses: [],
-  allowHosts: [],
-  blockProcesses: [],
-  blockHosts: [],
-};
 
 export interface AppUsage {
   app: string;
@@ -105,12 +77,8 @@ export const SHIELD_GRANT_MINUTES = 10;
 export const getFocusState = () => invoke("focus_get_state") as Promise<FocusState>;
 export const startFocusSession = (request: FocusSessionStartRequest) => invoke("focus_start_session", { request }) as Promise<FocusState>;
 export const endFocusSession = () => invoke("focus_end_session") as Promise<FocusState>;
-export const getGuardSettings = async (): Promise<FocusGuardSettings> => ({
-  ...DEFAULT_GUARD_SETTINGS,
-  ...((await invoke("focus_get_settings")) as Partial<FocusGuardSettings>),
-});
-export const saveGuardSettings = (settings: FocusGuardSettings) =>
-  invoke("focus_save_settings", { settings: { ...settings } }) as Promise<Partial<FocusGuardSettings>>;
+export const getGuardSettings = async (): Promise<FocusGuardSettings> => normalizeFocusSettings(await invoke("focus_get_settings"));
+export const saveGuardSettings = (settings: FocusGuardSettings) => invoke("focus_save_settings", { settings: { ...settings } });
 export const acknowledgeNudge = (request: { action: "backToFocus" | "snooze" | "dismiss"; snoozeMinutes?: number | null }) =>
   invoke("focus_acknowledge_nudge", { request }) as Promise<FocusState>;
 export const dismissShield = () => invoke("focus_shield_dismiss");
