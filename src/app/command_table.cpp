@@ -35,6 +35,7 @@
 #include "quick_window/commands.hpp"
 #include "save_file/commands.hpp"
 #include "sharing/commands.hpp"
+#include "shell_manifests/commands.hpp"
 #include "shell_plugins/commands.hpp"
 #include "shell_plugins/permission_table.hpp"
 #include "shell_windows/commands.hpp"
@@ -91,6 +92,7 @@ std::vector<CommandEntry> application_commands()
         conversations_store::commands(),
         terminal::commands(),
         granted_folders::commands(),
+        shell_manifests::commands(),
         agent_terminal::commands(),
         voice::commands(),
         dictation::commands(),

@@ -19,6 +19,7 @@
 #include "platform/user_folders/user_folders.hpp"
 #include "realtime/channel.hpp"
 #include "realtime/session_access.hpp"
+#include "shell_manifests/registry.hpp"
 #include "tasks_store/tasks.hpp"
 #include "terminal/session.hpp"
 #include "voice/control.hpp"
@@ -68,6 +69,7 @@ void register_managed_state(command::ManagedState& state)
     state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
+    state.manage(std::make_shared<shell_manifests::ShellManifests>());
     state.manage(std::make_shared<agent_terminal::AgentSessions>());
     state.manage(std::make_shared<agent_files::PendingFileChanges>());
     state.manage(std::make_shared<terminal::Terminals>(state.find<io_runtime::IoRuntime>()));

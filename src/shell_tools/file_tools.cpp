@@ -23,34 +23,12 @@ using shell_syntax::refusal::AlreadyExists;
 using shell_syntax::refusal::Failed;
 using shell_syntax::refusal::Unreadable;
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
-
 std::unexpected<CommandRefusal> refuse(CommandRefusal refusal) { return std::unexpected(std::move(refusal)); }
 
 void journal_created(records::Journal& journal, const fs::path& path)
 {
     journal.entries.push_back(records::CreatedEntry{path.native()});
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // A new file that nothing stood at: not even a link is followed.
 int create_new_file(const fs::path& path, mode_t mode)

@@ -38,6 +38,8 @@ std::string display_relative(const fs::path& root, const fs::path& path)
     return text::lossy_utf8(rest.native());
 }
 
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
 CommandRefusal io_failure(const std::error_code& error) { return Failed{error.message()}; }
 
 std::expected<std::string, CommandRefusal> read_tool_text(const fs::path& path)

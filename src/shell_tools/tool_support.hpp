@@ -1,6 +1,9 @@
 #pragma once
 // What the built-in tools share: their targets, how they name paths, how they
 // read file text and input lines, and the bounded folder walk.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -50,5 +53,29 @@ bool has_option(const PlannedStep& step, std::string_view option);
 bool is_folder(const std::filesystem::path& path);
 // Anything at the path, a link (even a dangling one) included.
 bool is_there(const std::filesystem::path& path);
+
+// The error the last system call left in errno.
+std::error_code last_error();
+
+// Closes the descriptor it owns.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 }  // namespace shell_tools

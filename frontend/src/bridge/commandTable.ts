@@ -97,6 +97,51 @@ export interface AgentTerminalStatus {
   allowedPrograms: string[];
 }
 
+export interface ShellManifestRecord {
+  id: string;
+  alias: string;
+  steps: { source: string; expanded: string }[];
+  writes: boolean;
+}
+
+export interface ShellRecordedStep {
+  command: string;
+  lines: string[];
+  untrusted: boolean;
+}
+
+export interface ShellRunResult {
+  runId: string;
+  completed: boolean;
+  steps: ShellRecordedStep[];
+  deviation: { command: string; reason: string } | null;
+  canUndo: boolean;
+  auditError: string | null;
+}
+
+export interface ShellUndoFailure {
+  path: string;
+  reason: string;
+}
+
+export type ShellJournalEntry =
+  | { kind: "created"; path: string }
+  | { kind: "moved"; from: string; to: string }
+  | { kind: "trashed"; original: string; staged: string };
+
+export type ShellAuditEvent =
+  | {
+      event: "run";
+      id: string;
+      at: number;
+      alias: string;
+      steps: ShellRecordedStep[];
+      outcome: "completed" | "halted";
+      deviation: string | null;
+      journal: { entries: ShellJournalEntry[] };
+    }
+  | { event: "undone"; run_id: string; at: number; failures: ShellUndoFailure[] };
+
 export interface VoiceStatusRecord {
   ready: boolean;
   running: boolean;
@@ -413,6 +458,11 @@ export const COMMANDS = {
   shell_root_grant: command<NoArgs, GrantedRootRecord | null>(),
   shell_roots_list: command<NoArgs, GrantedRootRecord[]>(),
   shell_root_revoke: command<{ alias: string }>(),
+  shell_manifest_prepare: command<{ alias: string; commands: string[] }, ShellManifestRecord>(),
+  shell_manifest_discard: command<{ manifestId: string }>(),
+  shell_manifest_run: command<{ manifestId: string }, ShellRunResult>(),
+  shell_run_undo: command<{ runId: string }, ShellUndoFailure[]>(),
+  shell_audit_list: command<NoArgs, ShellAuditEvent[]>(),
   agent_terminal_execute: command<{ streamId: string; folder: string; command: string; armed: boolean }, AgentCommandOutcome>(),
   agent_terminal_approve: command<{ id: string }, { output: string; exitCode: number | null }>(),
   agent_terminal_decline: command<{ id: string }>(),

@@ -1,0 +1,32 @@
+#pragma once
+// The manifests prepared and waiting for the user's answer, for the life of the
+// process. Taking one out is what settles it: it runs at most once.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "records/shell.hpp"
+
+namespace shell_manifests {
+
+struct HeldManifest {
+    std::string alias;  // as the request named it; resolved again when it runs
+    std::vector<records::ShellManifestStep> steps;
+};
+
+class ShellManifests {
+public:
+    // Replaces a manifest already held under the id.
+    void insert(const std::string& id, HeldManifest manifest);
+    std::optional<HeldManifest> take(const std::string& id);
+    void discard(const std::string& id) { take(id); }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, HeldManifest> held_;
+};
+
+}  // namespace shell_manifests
