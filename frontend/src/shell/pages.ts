@@ -18,7 +18,7 @@ const MODULES: Record<PageKind, PageModule> = {
   notes: () => import("../notes/views/NotesPage"),
   folders: placeholder,
   flashcards: () => import("../flashcards/views/FlashcardsPage"),
-  finance: placeholder,
+  finance: () => import("../finance/views/FinancePage"),
   focus: placeholder,
   habits: () => import("../habits/views/HabitsPage"),
   checkins: placeholder,

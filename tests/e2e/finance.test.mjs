@@ -1,0 +1,254 @@
+// The finance page in the real window: a balance reading, an income, a split expense and a
+// goal entered with the forms; the goal's flag dragged in the what-if editor and applied; a
+// second scenario compared and discarded; all the same after a restart. Pictures of the
+// dashboard and the what-if editor, light and dark, go to ZINTRA_SHOTS.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import {
+  click,
+  dragBy,
+  isPresent,
+  KEYS,
+  listed,
+  localToday,
+  pressKeys,
+  testId,
+  textOf,
+  typeInto,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { clickText, picture, setTheme, settle } from "./screens.mjs";
+
+const ACCOUNT = {
+  email: "money@example.com",
+  password: PASSWORD,
+  displayName: "Money person",
+};
+const PAGE = testId("page-finance");
+
+async function openFinance(session) {
+  await session.execute(
+    `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "finance" } }));`,
+  );
+  await waitForVisiblePages(session, ["finance"]);
+  await waitFor("the finance document to load", () =>
+    session.execute(
+      `return document.querySelector('${PAGE}')?.dataset.loaded === "true";`,
+    ),
+  );
+}
+
+const tab = (session, label) =>
+  clickText(session, `${PAGE} .pill-tabs__option`, label);
+const stored = (session) => listed(session, "finance_load");
+const sheetGone = (session) =>
+  waitFor(
+    "the form to close",
+    async () => !(await isPresent(session, ".sheet")),
+  );
+
+describe("finance in the real window", () => {
+  let rig;
+  let session;
+  let today;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+    await waitForVisiblePages(session, ["today"]);
+    await clickText(session, ".pane-hint button", "Dismiss");
+    today = await localToday(session);
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("takes a balance reading, an income, a split expense and a goal from the forms", async () => {
+    await openFinance(session);
+    await tab(session, "Settings");
+    await typeInto(session, testId("reading-amount"), "2500");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the reading", () =>
+      isPresent(session, testId("finance-reading")),
+    );
+
+    await tab(session, "Income & Expenses");
+    await clickText(session, `${PAGE} button`, "+ Add an item");
+    await clickText(session, ".sheet [role=radio]", "Income");
+    await clickText(session, ".sheet [role=radio]", "Monthly");
+    await typeInto(session, testId("entry-name"), "Salary");
+    await typeInto(session, testId("entry-amount"), "3.000,00");
+    await pressKeys(session, KEYS.enter);
+    await sheetGone(session);
+
+    await click(session, testId("finance-add"));
+    await typeInto(session, testId("entry-name"), "Dinner");
+    await typeInto(session, testId("entry-amount"), "90");
+    await session.execute(
+      `document.querySelector('.sheet [role=switch][aria-label="Split expense"]').focus();`,
+    );
+    await pressKeys(session, " ");
+    await waitFor("the people slider", () =>
+      isPresent(session, ".sheet input[type=range]"),
+    );
+    await session.execute(
+      `document.querySelector('.sheet input[type=range]').focus();`,
+    );
+    await pressKeys(session, KEYS.right);
+    await waitFor("the share", async () =>
+      (await textOf(session, ".sheet .field__hint"))?.includes("30.00"),
+    );
+    await clickText(session, ".sheet .button--primary", "Add item");
+    await sheetGone(session);
+
+    await tab(session, "Goals");
+    await click(session, testId("finance-add-goal"));
+    await typeInto(session, testId("goal-name"), "Trip to Lisbon");
+    await typeInto(session, testId("goal-target"), "1000");
+    await typeInto(session, testId("goal-saved"), "400");
+    await typeInto(session, testId("goal-contribution"), "100");
+    assert.match(
+      await textOf(session, testId("goal-estimate")),
+      /in about 6 months/,
+    );
+    await pressKeys(session, KEYS.enter);
+    await sheetGone(session);
+
+    const doc = await waitFor("the document to hold everything", async () => {
+      const value = await stored(session);
+      return value.entries?.length === 2 && value.goals?.length === 1
+        ? value
+        : null;
+    });
+    const salary = doc.entries.find((e) => e.merchant === "Salary");
+    const dinner = doc.entries.find((e) => e.merchant === "Dinner");
+    assert.deepEqual(
+      [salary.kind, salary.amount, salary.cadence, salary.nextCharge],
+      ["income", 3000, "monthly", today],
+    );
+    assert.deepEqual(
+      [dinner.amount, dinner.cadence, dinner.split],
+      [30, "once", { totalAmount: 90, people: 3, myShares: 1 }],
+    );
+    assert.equal(doc.settings.balanceCheckpoints[0].amount, 2500);
+    assert.deepEqual(
+      [
+        doc.goals[0].target,
+        doc.goals[0].current,
+        doc.goals[0].monthlyContribution,
+      ],
+      [1000, 400, 100],
+    );
+  });
+
+  it("shows the dashboard, and moves the goal's flag in the what-if editor", async () => {
+    await tab(session, "Dashboard");
+    await waitFor("the balance line", () =>
+      isPresent(session, `${PAGE} ${testId("chart-future")}`),
+    );
+    assert.match(await textOf(session, testId("finance-month")), /Free/);
+    await session.execute("document.activeElement?.blur();");
+    await settle(session, PAGE);
+    await picture(rig, "finance-dashboard-light");
+
+    await click(session, testId("open-whatif"));
+    // The target date lies six months ahead, past the 6M window.
+    await clickText(session, `${testId("whatif")} .finance-chip`, "12M");
+    await waitFor("the flag", () =>
+      isPresent(session, `${testId("whatif")} ${testId("goal-flag")}`),
+    );
+    const before = (await stored(session)).goals[0].targetDate;
+    await dragBy(
+      session,
+      `${testId("goal-flag")} .finance-flag__pill rect`,
+      160,
+    );
+    await waitFor("the draft's change", () =>
+      isPresent(session, testId("whatif-draft-row")),
+    );
+    await clickText(session, `${testId("whatif")} button`, "Close");
+    await clickText(session, ".dialog button", "Save");
+    await waitFor(
+      "the editor to close",
+      async () => !(await isPresent(session, testId("whatif"))),
+    );
+    const moved = await waitFor("the new target date", async () => {
+      const goal = (await stored(session)).goals[0];
+      return goal.targetDate !== before ? goal : null;
+    });
+    assert.ok(moved.targetDate > before);
+    assert.notEqual(moved.monthlyContribution, 100);
+  });
+
+  it("compares a scenario and discards it, light and dark", async () => {
+    for (const dark of [false, true]) {
+      if (dark) {
+        await setTheme(session, true);
+        await settle(session, PAGE);
+        await picture(rig, "finance-dashboard-dark");
+      }
+      await click(session, testId("open-whatif"));
+      await clickText(session, `${testId("whatif")} button`, "Pause");
+      await waitFor("the draft's change", () =>
+        isPresent(session, testId("whatif-draft-row")),
+      );
+      await clickText(
+        session,
+        `${testId("whatif")} button`,
+        "Compare to actual",
+      );
+      await waitFor("the review", () =>
+        isPresent(session, testId("whatif-changes")),
+      );
+      assert.match(
+        await textOf(session, testId("whatif-changes")),
+        /Pause (Salary|Dinner)/,
+      );
+      await clickText(session, ".dialog button", "Back");
+      await settle(session, testId("whatif"));
+      await picture(rig, `finance-whatif-${dark ? "dark" : "light"}`);
+      await pressKeys(session, KEYS.escape);
+      await clickText(session, ".dialog button", "Don't save");
+      await waitFor(
+        "the editor to close",
+        async () => !(await isPresent(session, testId("whatif"))),
+      );
+    }
+    await setTheme(session, false);
+    const doc = await stored(session);
+    assert.ok(doc.entries.every((entry) => !entry.paused));
+  });
+
+  it("shows the same after a restart", async () => {
+    const before = await stored(session);
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    await waitFor("a page to show", () =>
+      session.execute(
+        `return !!document.querySelector('[data-testid^="page-"]');`,
+      ),
+    );
+    await openFinance(session);
+    const after = await stored(session);
+    assert.deepEqual(after.entries, before.entries);
+    assert.deepEqual(after.goals, before.goals);
+    await tab(session, "Goals");
+    await waitFor("the goal", async () =>
+      (await textOf(session, testId("finance-goal")))?.includes(
+        "Trip to Lisbon",
+      ),
+    );
+    await tab(session, "Income & Expenses");
+    await waitFor("the items", async () => {
+      const text = await textOf(session, testId("finance-items"));
+      return text?.includes("Salary") && text.includes("Dinner");
+    });
+  });
+});
