@@ -18,7 +18,13 @@ const tx = (key: string, options?: Record<string, unknown>) => t(`developer:mode
 
 function ModelRow({ model, chosen, onChoose }: { model: ChatModel; chosen: boolean; onChoose: () => void }) {
   return (
-    <button type="button" role="radio" aria-checked={chosen} className={classNames("option-tile model-row", chosen && "is-active")} onClick={onChoose}>
+    <button
+      type="button"
+      role="radio"
+      aria-checked={chosen}
+      className={classNames("option-tile model-row", chosen && "is-active")}
+      onClick={onChoose}
+    >
       <span className="model-row__name">{model.name}</span>
       <code className="model-row__id">{model.id}</code>
       <span className="model-row__detail">{modelDetail(model, tx("priceNotListed"))}</span>
