@@ -1,4 +1,5 @@
 // English texts, built into the entry module; every other language mirrors these keys.
+import { chat } from "./en-chat";
 import { calendar } from "./en-calendar";
 import { flashcards } from "./en-flashcards";
 import { habits } from "./en-habits";
@@ -7,6 +8,7 @@ import { today } from "./en-today";
 
 const en = {
   common: {
+    conversations: { newChat: "New chat" },
     groupicons: {
       layers: "Layers",
       bullseye: "Target",
@@ -1393,7 +1395,7 @@ const en = {
   finance: {},
   flashcards,
   habits,
-  chat: {},
+  chat,
   focus,
 };
 
@@ -1415,6 +1417,7 @@ export const PENDING_TRANSLATION = [
   "folders",
   "flashcards",
   "focus",
+  "chat",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };

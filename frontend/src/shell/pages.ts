@@ -13,7 +13,7 @@ const MODULES: Record<PageKind, PageModule> = {
   today: () => import("../today/views/TodayPage"),
   hub: () => import("../hub/HubPage"),
   calendar: () => import("../calendar/views/CalendarPage"),
-  companion: placeholder,
+  companion: () => import("../assistant/views/CompanionPage"),
   tasks: () => import("../tasks/views/TasksPage"),
   notes: () => import("../notes/views/NotesPage"),
   folders: placeholder,

@@ -8,7 +8,8 @@
 //
 // Each --account is created before the URL is printed, as if it had registered.
 // Every account's assistant profile and memory start as the texts given.
-// Companies, check-ins, integrations, shares and attachments are served too.
+// Companies, check-ins, integrations, shares and attachments are served too, and
+// POST /test/chat-script scripts the chat stream (chat_script.hpp).
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "ai_texts.hpp"
+#include "chat_script.hpp"
 #include "fake_backend/fake_backend.hpp"
 #include "fake_backend/social.hpp"
 
@@ -101,6 +103,7 @@ int main(int argc, char** argv)
     for (auto& account : arguments->accounts)
         backend.add_account(std::move(account.email), std::move(account.password), std::move(account.display_name));
     fake_backend_server::add_ai_routes(backend, std::move(arguments->ai));
+    fake_backend_server::add_chat_script_route(backend);
     std::printf("%s\n", backend.base_url().c_str());
     std::fflush(stdout);
 

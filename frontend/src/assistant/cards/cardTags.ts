@@ -121,3 +121,41 @@ export function stripCards(text: string): string {
   result += text.slice(position);
   return result.replace(ANY_TAG, " ");
 }
+
+interface SplitMemo {
+  text: string;
+  /** Parts up to and including the last complete card; they cannot change as the text grows. */
+  settled: ReplyPart[];
+  settledEnd: number;
+}
+
+/**
+ * A reply splitter for text that grows at its end: the parts before the last
+ * complete card are kept, so each delta only re-reads the text after it.
+ */
+export function createReplySplitter(): (text: string) => ReplyPart[] {
+  let memo: SplitMemo = { text: "", settled: [], settledEnd: 0 };
+  return (text) => {
+    if (!text.startsWith(memo.text)) memo = { text: "", settled: [], settledEnd: 0 };
+    const tail = text.slice(memo.settledEnd);
+    const tailParts = splitReply(tail);
+    let lastCard = -1;
+    tailParts.forEach((part, index) => {
+      if (part.kind === "card") lastCard = index;
+    });
+    let settledEnd = memo.settledEnd;
+    if (lastCard >= 0) {
+      let position = 0;
+      for (const found of cardsIn(tail)) {
+        if ("pending" in found) break;
+        position = found.end;
+      }
+      // The line break a card swallows may still be on its way.
+      const after = tail.slice(position, position + 2);
+      if (after === "" || after === "\r") lastCard = -1;
+      else settledEnd += position + (after[0] === "\n" ? 1 : after === "\r\n" ? 2 : 0);
+    }
+    memo = { text, settled: [...memo.settled, ...tailParts.slice(0, lastCard + 1)], settledEnd };
+    return [...memo.settled, ...tailParts.slice(lastCard + 1)];
+  };
+}

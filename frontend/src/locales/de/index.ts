@@ -2,6 +2,7 @@ import type { ResourceTree } from "../en";
 
 const de: ResourceTree = {
   common: {
+    conversations: { newChat: "Neuer Chat" },
     groupicons: {
       layers: "Ebenen",
       bullseye: "Zielscheibe",

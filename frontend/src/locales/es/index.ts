@@ -2,6 +2,7 @@ import type { ResourceTree } from "../en";
 
 const es: ResourceTree = {
   common: {
+    conversations: { newChat: "Nuevo chat" },
     groupicons: {
       layers: "Capas",
       bullseye: "Diana",

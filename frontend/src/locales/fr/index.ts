@@ -2,6 +2,7 @@ import type { ResourceTree } from "../en";
 
 const fr: ResourceTree = {
   common: {
+    conversations: { newChat: "Nouvelle discussion" },
     groupicons: {
       layers: "Calques",
       bullseye: "Cible",

@@ -2,6 +2,7 @@ import type { ResourceTree } from "../en";
 
 const it: ResourceTree = {
   common: {
+    conversations: { newChat: "Nuova chat" },
     groupicons: {
       layers: "Livelli",
       bullseye: "Bersaglio",

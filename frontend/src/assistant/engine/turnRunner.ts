@@ -1,0 +1,163 @@
+// One turn of a conversation: from the user's message to the stored reply.
+import { invoke, logFailure } from "../../bridge/commands";
+import { localeTag } from "../../appearance/i18n";
+import { refreshTasks } from "../../tasks/taskStore";
+import { readChatModel } from "../../settings/developer/chatModels";
+import { clearRuntime, patchRuntime } from "./chatRuntime";
+import { isCurrentGeneration, nextGeneration } from "./generations";
+import { buildChatHistory, fromFirstUserTurn } from "./history";
+import { buildRequestContext } from "./requestContext";
+import { stopChat, streamChat } from "./streamChat";
+import { cachedToolOutput, commandKey } from "./toolOutput";
+import { consumeTurn, type TurnFailure } from "./turnStream";
+import { EMPTY_PROGRESS, type ChatMessage, type TurnSegment } from "./turnTypes";
+
+export const EMPTY_REPLY = "I didn't get a usable response back. Try me again in a moment.";
+
+const TASK_CHANGING = new Set([
+  "tasks.create",
+  "tasks.update",
+  "tasks.complete",
+  "tasks.delete",
+  "tasks.set_deadline",
+  "tasks.schedule",
+  "tasks.reschedule",
+]);
+
+export function normalizeToolName(name: string): string {
+  const trimmed = name.trim();
+  if (trimmed.includes(".")) return trimmed;
+  return trimmed.replace(/^(tasks|notes|finance)_/, "$1.");
+}
+
+export const isTaskChangingTool = (name: string) => TASK_CHANGING.has(normalizeToolName(name));
+
+interface Running {
+  cancel(): void;
+  streamId: string | null;
+}
+
+const running = new Map<string, Running>();
+const recentIds = new Map<string, { tasks?: unknown[]; notes?: unknown[] }>();
+
+export interface TurnEnds {
+  /** Appends the reply to the conversation (or to the turn's input when the conversation moved on) and saves. */
+  appendReply(conversationId: string, input: ChatMessage[], reply: ChatMessage): void;
+}
+
+function withCachedOutputs(segments: TurnSegment[]): TurnSegment[] {
+  return segments.map((segment) =>
+    segment.kind === "text"
+      ? segment
+      : {
+          ...segment,
+          steps: segment.steps.map((step) => {
+            if (step.output !== undefined) return step;
+            const output = cachedToolOutput(commandKey(step.tool, step.args));
+            return output === null ? step : { ...step, output };
+          }),
+        },
+  );
+}
+
+export async function runTurn(conversationId: string, messages: ChatMessage[], userText: string, ends: TurnEnds): Promise<void> {
+  const history = fromFirstUserTurn(buildChatHistory(messages));
+  if (history.length === 0) return;
+  const replyId = `o-${Date.now()}`;
+  cancelRunning(conversationId);
+  const generation = nextGeneration(conversationId);
+  const current = () => isCurrentGeneration(conversationId, generation);
+  patchRuntime(conversationId, { typing: true, streamingReply: "", process: EMPTY_PROGRESS, error: null });
+
+  let context;
+  try {
+    context = await buildRequestContext();
+  } catch (error) {
+    if (current()) fail(conversationId, { kind: "other", message: String(error) }, userText);
+    return;
+  }
+  if (!current()) return;
+
+  const consumer = consumeTurn({
+    isCurrent: current,
+    onReply: (shown) => patchRuntime(conversationId, { streamingReply: shown }),
+    onProgress: (process) => patchRuntime(conversationId, { process }),
+    isTaskChanging: isTaskChangingTool,
+    onTasksChanged: () => logFailure(refreshTasks("chat-tools"), "refresh tasks after chat tools"),
+    onIds: (tasks) => recentIds.set(conversationId, { ...recentIds.get(conversationId), tasks }),
+    onNoteIds: (notes) => recentIds.set(conversationId, { ...recentIds.get(conversationId), notes }),
+  });
+  const remembered = recentIds.get(conversationId);
+  const handle = streamChat(
+    {
+      ...context,
+      focusContext: context.focusContext ?? null,
+      history,
+      recentTaskIds: (remembered?.tasks ?? []) as { id: string; title: string }[],
+      recentNoteIds: (remembered?.notes ?? []) as { id: string; title: string; age: number }[],
+      agentTerminalArmed: false,
+      model: readChatModel(),
+      locale: localeTag(),
+    },
+    consumer.callbacks,
+  );
+  const entry: Running = {
+    streamId: null,
+    cancel: () => {
+      handle.cancel();
+      consumer.cancel();
+    },
+  };
+  running.set(conversationId, entry);
+  void handle.streamId.then((id) => {
+    if (!current()) handle.cancel();
+    else entry.streamId = id;
+  });
+
+  try {
+    const result = await consumer.result;
+    if (!current()) return;
+    const text = result.text.trim() || EMPTY_REPLY;
+    const reply: ChatMessage = { id: replyId, role: "zintra", text };
+    if (result.tools.length > 0) reply.tools = result.tools;
+    if (result.segments.length > 0) reply.segments = withCachedOutputs(result.segments);
+    clearRuntime(conversationId);
+    ends.appendReply(conversationId, messages, reply);
+    const turns = [...history.slice(-7), { role: "assistant", content: text }];
+    logFailure(invoke("user_profile_revise", { recentTurns: turns }), "revise user profile");
+    running.delete(conversationId);
+  } catch (failure) {
+    if (current()) fail(conversationId, failure as TurnFailure, userText);
+  }
+}
+
+function fail(conversationId: string, failure: TurnFailure, retryText: string): void {
+  patchRuntime(conversationId, {
+    typing: false,
+    streamingReply: "",
+    process: EMPTY_PROGRESS,
+    error: { kind: failure.kind || "other", message: failure.message ?? "", retryText },
+  });
+  running.delete(conversationId);
+}
+
+function cancelRunning(conversationId: string): void {
+  running.get(conversationId)?.cancel();
+  running.delete(conversationId);
+}
+
+/** Makes a conversation's running turn harmless at once; the native stream is told to stop too. */
+export function stopTurn(conversationId: string): void {
+  const entry = running.get(conversationId);
+  if (entry?.streamId) stopChat(entry.streamId);
+  nextGeneration(conversationId);
+  cancelRunning(conversationId);
+  clearRuntime(conversationId);
+}
+
+export function forgetConversationTurns(conversationId: string): void {
+  cancelRunning(conversationId);
+  recentIds.delete(conversationId);
+  nextGeneration(conversationId);
+  clearRuntime(conversationId);
+}

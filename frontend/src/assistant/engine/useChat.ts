@@ -1,0 +1,253 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { onWorkspaceChanged } from "../../bridge/workspaceChanged";
+import { createCell } from "../../storage/cell";
+import { createModuleStore, useModuleStore } from "../../storage/moduleStore";
+import { withReferenceLines, type ChatReference } from "../references/referenceLines";
+import { followOtherWindows, IDLE_RUNTIME, runtimeStore } from "./chatRuntime";
+import {
+  activeConversationChannel,
+  conversationChannel,
+  deleteConversation,
+  deriveTitle,
+  isUntitled,
+  listConversations,
+  mergeConversation,
+  newConversation,
+  saveConversation,
+  sortConversations,
+  type Conversation,
+} from "./conversations";
+import { resetAutoContinue } from "./generations";
+import { forgetConversationTurns, runTurn, stopTurn } from "./turnRunner";
+import type { ChatMessage, TurnAttachment } from "./turnTypes";
+
+export const activeConversationCell = createCell<string>({
+  key: "zintra.activeConversationId",
+  defaultValue: "",
+  parse: (text) => text.trim(),
+});
+
+/** The window's list of conversations, shared by its chat views. */
+const listStore = createModuleStore<{ loaded: boolean; conversations: Conversation[] }>({ loaded: false, conversations: [] });
+
+function setList(update: (list: Conversation[]) => Conversation[]): void {
+  listStore.set((state) => ({ ...state, conversations: update(state.conversations) }));
+}
+
+function findConversation(id: string | null): Conversation | undefined {
+  return id === null ? undefined : listStore.get().conversations.find((c) => c.id === id);
+}
+
+function touched(conversation: Conversation, messages: ChatMessage[]): Conversation {
+  const next = { ...conversation, messages, updatedAt: Date.now() };
+  if (isUntitled(next)) next.title = deriveTitle(messages);
+  return next;
+}
+
+function storeAndSave(conversation: Conversation): void {
+  setList((list) => sortConversations([conversation, ...list.filter((c) => c.id !== conversation.id)]));
+  saveConversation(conversation);
+}
+
+async function reloadList(): Promise<void> {
+  try {
+    const listed = await listConversations();
+    listStore.set({ loaded: true, conversations: listed });
+  } catch {
+    listStore.set((state) => ({ ...state, loaded: true }));
+  }
+}
+
+const turnEnds = {
+  appendReply(conversationId: string, input: ChatMessage[], reply: ChatMessage) {
+    const conversation = findConversation(conversationId);
+    if (!conversation) return;
+    const lastInput = input.at(-1);
+    const base = lastInput && conversation.messages.some((m) => m.id === lastInput.id) ? conversation.messages : input;
+    storeAndSave(touched(conversation, [...base, reply]));
+  },
+};
+
+let listening = 0;
+function followListChanges(): () => void {
+  listening += 1;
+  if (listening > 1) return () => (listening -= 1);
+  followOtherWindows();
+  const stops = [
+    conversationChannel.subscribe((change) => {
+      if ("conversation" in change && change.conversation) setList((list) => mergeConversation(list, change.conversation as Conversation));
+      else if ("deletedId" in change) setList((list) => list.filter((c) => c.id !== change.deletedId));
+      else void reloadList();
+    }),
+    onWorkspaceChanged("conversations", () => {
+      if (!Object.values(runtimeStore.get()).some((r) => r.typing)) void reloadList();
+    }),
+  ];
+  return () => {
+    listening -= 1;
+    if (listening === 0) stops.forEach((stop) => stop());
+  };
+}
+
+export interface UseChatOptions {
+  activeId?: string | null;
+  onActiveIdChange?: (id: string | null) => void;
+}
+
+export function useChat(options: UseChatOptions = {}) {
+  const { loaded, conversations } = useModuleStore(listStore);
+  const runtimes = useModuleStore(runtimeStore);
+  const controlled = options.onActiveIdChange !== undefined;
+  const [ownActiveId, setOwnActiveId] = useState<string | null>(() => activeConversationCell.read() || null);
+  const activeId = controlled ? (options.activeId ?? null) : ownActiveId;
+
+  const setActive = useCallback(
+    (id: string | null, fromUser = true) => {
+      if (controlled) {
+        options.onActiveIdChange?.(id);
+        if (id) activeConversationCell.write(id);
+        else activeConversationCell.remove();
+        return;
+      }
+      setOwnActiveId(id);
+      if (id) activeConversationCell.write(id);
+      else activeConversationCell.remove();
+      if (fromUser) activeConversationChannel.emit({ id });
+    },
+    [controlled, options.onActiveIdChange],
+  );
+
+  useEffect(() => {
+    const stop = followListChanges();
+    if (!listStore.get().loaded) void reloadList();
+    const stopActive = controlled
+      ? () => {}
+      : activeConversationChannel.subscribe(({ id }) => {
+          setOwnActiveId(id ?? null);
+          if (id && !findConversation(id)) void reloadList();
+        });
+    return () => {
+      stop();
+      stopActive();
+    };
+  }, [controlled]);
+
+  const active = conversations.find((c) => c.id === activeId);
+  const runtime = (activeId && runtimes[activeId]) || IDLE_RUNTIME;
+
+  const startTurn = (conversationId: string, messages: ChatMessage[], userText: string) =>
+    queueMicrotask(() => void runTurn(conversationId, messages, userText, turnEnds));
+
+  const send = useCallback(
+    (rawText: string, extra: { references?: ChatReference[]; attachments?: TurnAttachment[] } = {}) => {
+      const text = rawText.trim();
+      const references = extra.references ?? [];
+      const attachments = extra.attachments ?? [];
+      if (text === "" && attachments.length === 0) return;
+      if (activeId && runtimeStore.get()[activeId]?.typing) return;
+      resetAutoContinue();
+      const message: ChatMessage = { id: `u-${Date.now()}`, role: "user", text: withReferenceLines(text, references) };
+      if (references.length > 0) message.references = references;
+      if (attachments.length > 0) message.attachments = attachments;
+      const conversation = findConversation(activeId) ?? newConversation();
+      const updated = touched(conversation, [...conversation.messages, message]);
+      storeAndSave(updated);
+      if (updated.id !== activeId) setActive(updated.id);
+      startTurn(updated.id, updated.messages, text);
+    },
+    [activeId, setActive],
+  );
+
+  const sendAsNew = useCallback(
+    (rawText: string) => {
+      const text = rawText.trim();
+      if (text === "") return;
+      resetAutoContinue();
+      const conversation = touched(newConversation(), [{ id: `u-${Date.now()}`, role: "user", text }]);
+      storeAndSave(conversation);
+      setActive(conversation.id);
+      startTurn(conversation.id, conversation.messages, text);
+    },
+    [setActive],
+  );
+
+  const stop = useCallback((): string => {
+    if (!activeId || !runtimeStore.get()[activeId]?.typing) return "";
+    stopTurn(activeId);
+    const conversation = findConversation(activeId);
+    if (!conversation) return "";
+    const lastUser = conversation.messages.map((m) => m.role).lastIndexOf("user");
+    if (lastUser < 0) return "";
+    const removed = conversation.messages[lastUser];
+    storeAndSave({ ...conversation, messages: conversation.messages.slice(0, lastUser), updatedAt: Date.now() });
+    return removed.text;
+  }, [activeId]);
+
+  const retry = useCallback(() => {
+    const conversation = findConversation(activeId);
+    const error = activeId ? runtimeStore.get()[activeId]?.error : null;
+    if (conversation && error) startTurn(conversation.id, conversation.messages, error.retryText);
+  }, [activeId]);
+
+  const continueTurn = useCallback((): boolean => {
+    const conversation = findConversation(activeId);
+    if (!conversation || runtimeStore.get()[conversation.id]?.typing) return false;
+    const lastUser = [...conversation.messages].reverse().find((m) => m.role === "user");
+    startTurn(conversation.id, conversation.messages, lastUser?.text ?? "");
+    return true;
+  }, [activeId]);
+
+  const startNewChat = useCallback(() => {
+    const conversation = newConversation();
+    storeAndSave(conversation);
+    setActive(conversation.id);
+  }, [setActive]);
+
+  const renameConversation = useCallback((id: string, title: string) => {
+    const conversation = findConversation(id);
+    const trimmed = title.trim();
+    if (!conversation || trimmed === "" || trimmed === conversation.title) return;
+    storeAndSave({ ...conversation, title: trimmed, updatedAt: Date.now() });
+  }, []);
+
+  const togglePinned = useCallback((id: string) => {
+    const conversation = findConversation(id);
+    if (conversation) storeAndSave({ ...conversation, pinned: !conversation.pinned, updatedAt: Date.now() });
+  }, []);
+
+  const removeConversation = useCallback(
+    (id: string) => {
+      forgetConversationTurns(id);
+      deleteConversation(id);
+      setList((list) => list.filter((c) => c.id !== id));
+      if (id === activeId) setActive(listStore.get().conversations[0]?.id ?? null);
+    },
+    [activeId, setActive],
+  );
+
+  const delegatedConversationIds = useMemo(() => Object.keys(runtimes).filter((id) => runtimes[id].typing), [runtimes]);
+
+  return {
+    loaded,
+    conversations,
+    activeId: active ? activeId : null,
+    messages: active?.messages ?? [],
+    typing: runtime.typing,
+    streamingReply: runtime.streamingReply,
+    process: runtime.process,
+    error: runtime.error,
+    delegatedConversationIds,
+    send,
+    sendAsNew,
+    retry,
+    continueTurn,
+    stop,
+    startNewChat,
+    switchTo: (id: string) => setActive(id),
+    renameConversation,
+    togglePinned,
+    removeConversation,
+  };
+}
+
+export type ChatView = ReturnType<typeof useChat>;

@@ -1,0 +1,109 @@
+// The Companion page: the conversation, the error strip and the composer.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { t } from "../../appearance/i18n";
+import type { PageProps } from "../../shell/pageTypes";
+import { Header } from "../../widgets/Header";
+import { AnswerContextValue } from "../cards/CardView";
+import { useChat } from "../engine/useChat";
+import { chatErrorRetryable, chatErrorText } from "./chatErrors";
+import { MessageList } from "./MessageViews";
+import "./companion.css";
+
+const SUGGESTIONS = ["focusToday", "planWeek", "summarizeTasks", "habits"] as const;
+
+function Composer({ typing, onSend, onStop }: { typing: boolean; onSend(text: string): void; onStop(): string }) {
+  const [draft, setDraft] = useState("");
+  const input = useRef<HTMLTextAreaElement>(null);
+  const canSend = draft.trim() !== "" && !typing;
+  const send = () => {
+    if (!canSend) return;
+    onSend(draft);
+    setDraft("");
+  };
+  const stop = () => {
+    const text = onStop();
+    if (text.trim() !== "") setDraft(text);
+    input.current?.focus();
+  };
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key === "Enter" && !event.shiftKey) {
+      event.preventDefault();
+      send();
+    }
+  };
+  return (
+    <div className="chat-composer">
+      <textarea
+        ref={input}
+        className="chat-composer__input"
+        data-testid="chat-input"
+        rows={1}
+        value={draft}
+        placeholder={typing ? t("chat:composer.thinking") : t("chat:composer.placeholder")}
+        aria-label={t("chat:composer.label")}
+        onChange={(event) => setDraft(event.target.value)}
+        onKeyDown={onKeyDown}
+      />
+      {typing ? (
+        <button type="button" className="button chat-composer__stop" data-testid="chat-stop" onClick={stop}>
+          {t("chat:composer.stop")}
+        </button>
+      ) : (
+        <button
+          type="button"
+          className="button button--primary chat-composer__send"
+          data-testid="chat-send"
+          disabled={!canSend}
+          onClick={send}
+        >
+          {t("chat:composer.send")}
+        </button>
+      )}
+    </div>
+  );
+}
+
+export default function CompanionPage({ setTitle }: PageProps) {
+  const chat = useChat();
+  const active = chat.conversations.find((c) => c.id === chat.activeId);
+  const title = active?.title ?? t("chat:page.newConversation");
+  useEffect(() => setTitle(active ? title : undefined), [active, title, setTitle]);
+  const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
+  const empty = chat.loaded && chat.messages.length === 0 && !chat.typing;
+  return (
+    <div className="page companion-page" data-testid="page-companion" data-loaded={chat.loaded}>
+      <Header
+        title={<span data-testid="chat-title">{title}</span>}
+        actions={
+          <button type="button" className="button button--ghost" data-testid="chat-new" onClick={chat.startNewChat}>
+            {t("chat:page.newConversation")}
+          </button>
+        }
+      />
+      <AnswerContextValue.Provider value={answers}>
+        {empty ? (
+          <div className="companion-empty" data-testid="chat-empty">
+            {SUGGESTIONS.map((key) => (
+              <button key={key} type="button" className="companion-suggestion" onClick={() => chat.send(t(`chat:suggestions.${key}`))}>
+                {t(`chat:suggestions.${key}`)}
+              </button>
+            ))}
+          </div>
+        ) : (
+          <MessageList messages={chat.messages} typing={chat.typing} streamingReply={chat.streamingReply} process={chat.process} />
+        )}
+      </AnswerContextValue.Provider>
+      {chat.error && (
+        <div className="chat-error" role="alert" data-testid="chat-error">
+          <span>{chatErrorText(chat.error)}</span>
+          {chatErrorRetryable(chat.error) && (
+            <button type="button" className="button button--ghost" onClick={chat.retry}>
+              {t("chat:error.retry")}
+            </button>
+          )}
+        </div>
+      )}
+      <Composer typing={chat.typing} onSend={(text) => chat.send(text)} onStop={chat.stop} />
+    </div>
+  );
+}

@@ -1,0 +1,192 @@
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { t } from "../../appearance/i18n";
+import { splitReply } from "../cards/cardTags";
+import { stripReferenceLines } from "../references/referenceLines";
+import type { ChatMessage, ReasoningStep, TurnProgress, TurnSegment } from "../engine/turnTypes";
+import { ReplyText } from "./ReplyText";
+
+/** Blank text dropped and neighbouring reasoning joined, so one summary stands for one stretch of work. */
+export function mergeSegments(segments: TurnSegment[]): TurnSegment[] {
+  const merged: TurnSegment[] = [];
+  for (const segment of segments) {
+    if (segment.kind === "text" && segment.text.trim() === "") continue;
+    const last = merged.at(-1);
+    if (segment.kind === "reasoning" && last?.kind === "reasoning") {
+      const duration =
+        last.durationMs === undefined && segment.durationMs === undefined ? undefined : (last.durationMs ?? 0) + (segment.durationMs ?? 0);
+      merged[merged.length - 1] = {
+        kind: "reasoning",
+        steps: [...last.steps, ...segment.steps],
+        ...(duration === undefined ? {} : { durationMs: duration }),
+      };
+    } else merged.push(segment);
+  }
+  return merged;
+}
+
+export function copyText(message: ChatMessage): string {
+  const texts = message.segments ? message.segments.flatMap((s) => (s.kind === "text" ? [s.text] : [])) : [message.text];
+  const prose = texts
+    .flatMap((text) => splitReply(text).flatMap((part) => (part.kind === "markdown" ? [part.text.trim()] : [])))
+    .join("\n\n")
+    .trim();
+  return prose || message.text.trim();
+}
+
+function StepList({ steps }: { steps: ReasoningStep[] }) {
+  return (
+    <ol className="chat-steps">
+      {steps.map((step, index) => (
+        <li key={index} className="chat-step" data-tool={step.tool ?? ""}>
+          {step.text}
+        </li>
+      ))}
+    </ol>
+  );
+}
+
+function ReasoningSummary({ steps }: { steps: ReasoningStep[] }) {
+  const [open, setOpen] = useState(false);
+  if (steps.length === 0) return null;
+  return (
+    <div className="chat-reasoning" data-testid="chat-reasoning">
+      <button type="button" className="chat-reasoning__toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
+        {t("chat:reasoning.steps", { count: steps.length })}
+      </button>
+      {open && <StepList steps={steps} />}
+    </div>
+  );
+}
+
+function Segments({ segments, interactive }: { segments: TurnSegment[]; interactive: boolean }) {
+  return (
+    <>
+      {mergeSegments(segments).map((segment, index) =>
+        segment.kind === "reasoning" ? (
+          <ReasoningSummary key={index} steps={segment.steps} />
+        ) : (
+          <ReplyText key={index} text={segment.text} interactive={interactive} />
+        ),
+      )}
+    </>
+  );
+}
+
+function CopyAction({ message }: { message: ChatMessage }) {
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const timer = setTimeout(() => setCopied(false), 1600);
+    return () => clearTimeout(timer);
+  }, [copied]);
+  return (
+    <button
+      type="button"
+      className="chat-action"
+      onClick={() => {
+        void navigator.clipboard?.writeText(copyText(message)).catch(() => {});
+        setCopied(true);
+      }}
+    >
+      {copied ? t("chat:actions.copied") : t("chat:actions.copy")}
+    </button>
+  );
+}
+
+export function MessageBubble({ message, showActions, live }: { message: ChatMessage; showActions: boolean; live: boolean }) {
+  if (message.role === "user") {
+    const text = stripReferenceLines(message.text);
+    return (
+      <div className="chat-message chat-message--user" data-testid="chat-message-user">
+        {(message.references ?? []).map((reference, index) => (
+          <span key={index} className="chat-chip">
+            {String((reference as { label?: unknown }).label ?? "")}
+          </span>
+        ))}
+        {(message.attachments ?? []).map((attachment) => (
+          <span key={attachment.id} className="chat-chip chat-chip--attachment">
+            {attachment.name}
+          </span>
+        ))}
+        {text.trim() !== "" && <div className="chat-bubble">{text}</div>}
+      </div>
+    );
+  }
+  return (
+    <div
+      className={live ? "chat-message chat-message--zintra chat-message--live" : "chat-message chat-message--zintra"}
+      data-testid="chat-message-zintra"
+    >
+      {message.segments && message.segments.length > 0 ? (
+        <Segments segments={message.segments} interactive={live} />
+      ) : (
+        <>
+          <ReasoningSummary steps={message.reasoning ?? []} />
+          <ReplyText text={message.text} interactive={live} />
+        </>
+      )}
+      {showActions && (
+        <div className={live ? "chat-actions chat-actions--pinned" : "chat-actions"}>
+          <CopyAction message={message} />
+        </div>
+      )}
+    </div>
+  );
+}
+
+export function StreamingBubble({ text, typing, process }: { text: string; typing: boolean; process: TurnProgress }) {
+  const hasProgress = process.steps.length > 0 || process.activeTool !== null;
+  return (
+    <div className="chat-message chat-message--zintra chat-message--streaming" data-testid="chat-streaming">
+      <Segments segments={process.segments} interactive={false} />
+      {hasProgress && (
+        <div className="chat-progress" data-testid="chat-progress">
+          <span className="chat-progress__dot" aria-hidden="true" />
+          {process.activeText ?? t("chat:thinking")}
+        </div>
+      )}
+      {text !== "" ? <ReplyText text={text} /> : typing && !hasProgress && <div className="chat-thinking">{t("chat:thinking")}</div>}
+    </div>
+  );
+}
+
+const BOTTOM_THRESHOLD = 48;
+
+export function MessageList({
+  messages,
+  typing,
+  streamingReply,
+  process,
+}: {
+  messages: ChatMessage[];
+  typing: boolean;
+  streamingReply: string;
+  process: TurnProgress;
+}) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const sticking = useRef(true);
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (element && sticking.current) element.scrollTop = element.scrollHeight;
+  }, [messages.length, streamingReply, process, typing]);
+  const busy = typing || streamingReply !== "";
+  const lastAssistant = busy ? -1 : messages.map((m) => m.role).lastIndexOf("zintra");
+  return (
+    <div
+      className="chat-list"
+      ref={scroller}
+      data-testid="chat-list"
+      onScroll={(event) => {
+        const element = event.currentTarget;
+        sticking.current = element.scrollHeight - element.scrollTop - element.clientHeight <= BOTTOM_THRESHOLD;
+      }}
+    >
+      {messages.map((message, index) => {
+        const next = messages[index + 1];
+        const showActions = message.role === "zintra" && next?.role !== "zintra" && !(busy && index === messages.length - 1);
+        return <MessageBubble key={message.id || index} message={message} showActions={showActions} live={index === lastAssistant} />;
+      })}
+      {busy && <StreamingBubble text={streamingReply} typing={typing} process={process} />}
+    </div>
+  );
+}

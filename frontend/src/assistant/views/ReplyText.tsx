@@ -1,0 +1,58 @@
+// Reply text: GitHub-flavoured Markdown (no raw HTML, the library's own URL
+// check) with the reply cards in between. Links open in the browser only.
+import { memo, useMemo, useRef, type MouseEvent, type ReactNode } from "react";
+import ReactMarkdown from "react-markdown";
+import remarkGfm from "remark-gfm";
+import { invoke } from "../../bridge/commands";
+import { t } from "../../appearance/i18n";
+import { createReplySplitter, type ReplyPart } from "../cards/cardTags";
+import { CardView } from "../cards/CardView";
+
+function openLink(event: MouseEvent<HTMLAnchorElement>, href: string | undefined): void {
+  event.preventDefault();
+  event.stopPropagation();
+  if (href && /^(https?:|mailto:)/i.test(href))
+    invoke("open_external", { url: href }).catch((error) => console.warn("[zintra] open link failed:", error));
+}
+
+const components = {
+  a: ({ href, children }: { href?: string; children?: ReactNode }) => (
+    <a href={href} onClick={(event) => openLink(event, href)} rel="noreferrer">
+      {children}
+    </a>
+  ),
+};
+
+export const MarkdownPart = memo(function MarkdownPart({ text }: { text: string }) {
+  return (
+    <div className="chat-markdown">
+      <ReactMarkdown remarkPlugins={[remarkGfm]} skipHtml components={components}>
+        {text}
+      </ReactMarkdown>
+    </div>
+  );
+});
+
+function Part({ part, interactive }: { part: ReplyPart; interactive: boolean }) {
+  if (part.kind === "markdown") return <MarkdownPart text={part.text} />;
+  if (part.kind === "card-pending")
+    return (
+      <div className="chat-card chat-card--pending" data-testid="chat-card-pending">
+        {t("chat:cards.building")}
+      </div>
+    );
+  return <CardView card={part.card} interactive={interactive} />;
+}
+
+/** Splits once per text; a growing reply only re-reads what follows its last card. */
+export function ReplyText({ text, interactive = false }: { text: string; interactive?: boolean }) {
+  const splitter = useRef(createReplySplitter());
+  const parts = useMemo(() => splitter.current(text), [text]);
+  return (
+    <div className="chat-reply">
+      {parts.map((part, index) => (
+        <Part key={index} part={part} interactive={interactive} />
+      ))}
+    </div>
+  );
+}

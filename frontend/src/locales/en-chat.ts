@@ -1,0 +1,42 @@
+// English texts of the Companion page and the chat views.
+export const chat = {
+  page: { newConversation: "New conversation" },
+  composer: {
+    placeholder: "Talk to Zintra...",
+    thinking: "Zintra is thinking...",
+    label: "Message",
+    send: "Send (Enter)",
+    stop: "Stop generating",
+  },
+  suggestions: {
+    focusToday: "What should I focus on today?",
+    planWeek: "Plan my week",
+    summarizeTasks: "Summarize my open tasks",
+    habits: "How are my habits going?",
+  },
+  thinking: "Thinking…",
+  reasoning: { steps_one: "{{count}} step", steps_other: "{{count}} steps" },
+  actions: { copy: "Copy", copied: "Copied" },
+  cards: {
+    building: "Building card…",
+    gone: "“{{title}}” is no longer available.",
+    taskGone: "This task is no longer available.",
+    taskLabel: "TASK",
+    untitledTask: "Untitled task",
+    openTask: "Open task",
+    pickOne: "Pick one",
+    answered: "Answered",
+    confirm: "Confirm",
+    yes: "Yes",
+    no: "No",
+  },
+  error: {
+    rateLimit: "Hit the rate limit. Give it a moment, then retry.",
+    network: "Network hiccup — couldn't reach the provider.",
+    tooLong: "The response ran unusually long and was stopped. Retry to try again.",
+    missingKey: "Backend AI is missing OPENROUTER_API_KEY. Add it to the backend environment and restart the API.",
+    rejectedKey: "Backend AI key was rejected. Check OPENROUTER_API_KEY on the backend.",
+    generic: "Something went wrong.",
+    retry: "Retry",
+  },
+};

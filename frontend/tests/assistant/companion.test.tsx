@@ -1,0 +1,117 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createReplySplitter, splitReply } from "../../src/assistant/cards/cardTags";
+import { ReplyText } from "../../src/assistant/views/ReplyText";
+import CompanionPage from "../../src/assistant/views/CompanionPage";
+import type { PageProps } from "../../src/shell/pageTypes";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
+import { useTestRoot } from "../support/render";
+
+describe("splitting a growing reply", () => {
+  it("gives the same parts as a whole split at every length", () => {
+    const reply = 'Sure.\n<task id="t1"/>\nThen <choices question="Which?">\n- A\n- B\n</choices>\nand <tip title="x">done</tip> end';
+    const split = createReplySplitter();
+    for (let length = 0; length <= reply.length; length += 1)
+      expect(split(reply.slice(0, length))).toEqual(splitReply(reply.slice(0, length)));
+    expect(split("other text")).toEqual(splitReply("other text"));
+  });
+});
+
+describe("reply text", () => {
+  const root = useTestRoot();
+  let native: FakeNative;
+  beforeEach(() => {
+    native = installFakeNative();
+    native.handlers.open_external = () => null;
+  });
+
+  it("renders no raw HTML, drops unsafe link targets and opens web links through the shell", async () => {
+    await root.render(<ReplyText text={'Hi <img src=x onerror="alert(1)"> [bad](javascript:alert(1)) [site](https://example.com)'} />);
+    const container = document.querySelector(".chat-reply")!;
+    expect(container.querySelector("img")).toBeNull();
+    const links = [...container.querySelectorAll("a")];
+    expect(links.map((a) => a.getAttribute("href"))).toEqual(["", "https://example.com"]);
+    await root.act(() => links[1].click());
+    await root.act(() => links[0].click());
+    expect(native.invocations("open_external")).toEqual([{ url: "https://example.com" }]);
+  });
+});
+
+describe("the companion page", () => {
+  const root = useTestRoot();
+  let native: FakeNative;
+  let saved: Record<string, unknown>[];
+  let streamId = 0;
+
+  const props: PageProps = {
+    kind: "companion",
+    tabId: "tab-1",
+    context: {},
+    updateContext: () => {},
+    setTitle: () => {},
+    consumeSeed: () => {},
+  };
+
+  beforeEach(() => {
+    localStorage.clear();
+    native = installFakeNative();
+    saved = [];
+    native.handlers.conversations_list = () => saved;
+    native.handlers.conversation_save = ({ conversation }) => {
+      saved = [conversation as Record<string, unknown>, ...saved.filter((c) => c.id !== (conversation as { id: string }).id)];
+      return null;
+    };
+    native.handlers.chat_stream = () => `s${++streamId}`;
+    native.handlers.chat_stop = () => null;
+    native.handlers.user_profile_revise = () => null;
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  });
+  afterEach(() => vi.useRealTimers());
+
+  async function typeAndSend(text: string) {
+    const input = document.querySelector<HTMLTextAreaElement>('[data-testid="chat-input"]')!;
+    await root.act(() => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+      setter.call(input, text);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-send"]')!.click());
+    await settle(30);
+  }
+
+  it("streams a reply, stores it and titles the conversation", async () => {
+    await root.render(<CompanionPage {...props} />);
+    await typeAndSend("What is on today?");
+    const id = `s${streamId}`;
+    expect(native.invocations("chat_stream")[0].history).toEqual([{ role: "user", content: "What is on today?" }]);
+    await root.act(() => {
+      native.event("zintra://chat-stream", { id, kind: "delta", text: "Two **things**." });
+      native.event("zintra://chat-stream", { id, kind: "done" });
+    });
+    await root.act(() => void vi.runAllTimers());
+    await settle(30);
+    expect(document.querySelector('[data-testid="chat-message-zintra"] strong')?.textContent).toBe("things");
+    const stored = saved[0] as { title: string; messages: { role: string; text: string }[] };
+    expect(stored.title).toBe("What is on today?");
+    expect(stored.messages.map((m) => [m.role, m.text])).toEqual([
+      ["user", "What is on today?"],
+      ["zintra", "Two **things**."],
+    ]);
+  });
+
+  it("stop takes the question back into the composer and late events change nothing", async () => {
+    await root.render(<CompanionPage {...props} />);
+    await typeAndSend("Write me an essay");
+    const id = `s${streamId}`;
+    await root.act(() => native.event("zintra://chat-stream", { id, kind: "delta", text: "Once upon" }));
+    await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-stop"]')!.click());
+    expect(native.invocations("chat_stop")).toEqual([{ streamId: id }]);
+    expect(document.querySelector<HTMLTextAreaElement>('[data-testid="chat-input"]')!.value).toBe("Write me an essay");
+    await root.act(() => {
+      native.event("zintra://chat-stream", { id, kind: "delta", text: " a time" });
+      native.event("zintra://chat-stream", { id, kind: "done" });
+    });
+    await root.act(() => void vi.runAllTimers());
+    expect(document.querySelector('[data-testid="chat-message-zintra"]')).toBeNull();
+    expect((saved[0] as { messages: unknown[] }).messages).toEqual([]);
+  });
+});
