@@ -19,7 +19,7 @@ const MODULES: Record<PageKind, PageModule> = {
   folders: placeholder,
   flashcards: () => import("../flashcards/views/FlashcardsPage"),
   finance: () => import("../finance/views/FinancePage"),
-  focus: placeholder,
+  focus: () => import("../focus/views/FocusPage"),
   habits: () => import("../habits/views/HabitsPage"),
   checkins: placeholder,
   automations: placeholder,
