@@ -4,11 +4,22 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, listed, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import {
+  click,
+  isPresent,
+  listed,
+  testId,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, settle } from "./screens.mjs";
 
-const ACCOUNT = { email: "focuspage@example.com", password: PASSWORD, displayName: "Focus page" };
+const ACCOUNT = {
+  email: "focuspage@example.com",
+  password: PASSWORD,
+  displayName: "Focus page",
+};
 
 describe("the focus page in the real window", () => {
   let rig;
@@ -25,10 +36,16 @@ describe("the focus page in the real window", () => {
     session = await rig.start();
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
+    await clickText(session, ".pane-hint button", "Dismiss");
     await click(session, testId("nav-hub"));
     await click(session, testId("hub-app-focus"));
     await waitForVisiblePages(session, ["focus"]);
-    await waitFor("the page's own figures", async () => (await isPresent(session, testId("focus-page"))) && !(await isPresent(session, testId("focus-sample"))));
+    await waitFor(
+      "the page's own figures",
+      async () =>
+        (await isPresent(session, testId("page-focus"))) &&
+        !(await isPresent(session, testId("focus-sample"))),
+    );
   });
 
   after(async () => {
@@ -36,7 +53,7 @@ describe("the focus page in the real window", () => {
   });
 
   it("starts a block with the chosen intention, and logs it when it ends", async () => {
-    await settle(session, testId("focus-page"));
+    await settle(session, testId("page-focus"));
     await picture(rig, "focus-now-light");
     await session.execute(
       `const input = document.querySelector(arguments[0]);
@@ -46,7 +63,9 @@ describe("the focus page in the real window", () => {
     );
     await clickText(session, `${testId("focus-now")} [role="radio"]`, "25 min");
     await click(session, testId("focus-start"));
-    await waitFor("the session view", () => isPresent(session, testId("focus-session")));
+    await waitFor("the session view", () =>
+      isPresent(session, testId("focus-session")),
+    );
     const state = await waitFor("the native session", async () => {
       const current = await call("focus_get_state");
       return current.active ? current : null;
@@ -56,14 +75,16 @@ describe("the focus page in the real window", () => {
     await picture(rig, "focus-session-light");
 
     await click(session, testId("focus-end"));
-    await waitFor("the tabs again", () => isPresent(session, testId("focus-now")));
+    await waitFor("the tabs again", () =>
+      isPresent(session, testId("focus-now")),
+    );
     assert.equal((await call("focus_get_state")).active, false);
     const [logged] = await waitFor("the logged block", async () => {
       const sessions = await listed(session, "focus_list_sessions");
       return sessions.length ? sessions : null;
     });
     assert.equal(logged.intent, "Write the report");
-    assert.equal(logged.completed, false);
+    assert.equal(logged.outcome, "abandoned");
   });
 
   it("shows the activity, insights and settings tabs", async () => {
@@ -72,9 +93,19 @@ describe("the focus page in the real window", () => {
       ["Insights", "focus-insights", "focus-insights-light"],
       ["Settings", "focus-settings", "focus-settings-light"],
     ]) {
-      await clickText(session, `${testId("focus-page")} .pill-tabs__option`, tab);
-      if (id) await waitFor(`the ${tab} tab`, () => isPresent(session, testId(id)));
-      else await waitFor(`the ${tab} tab`, () => session.execute(`return document.body.textContent.includes("Distraction budget");`));
+      await clickText(
+        session,
+        `${testId("page-focus")} .pill-tabs__option`,
+        tab,
+      );
+      if (id)
+        await waitFor(`the ${tab} tab`, () => isPresent(session, testId(id)));
+      else
+        await waitFor(`the ${tab} tab`, () =>
+          session.execute(
+            `return document.body.textContent.includes("Distraction budget");`,
+          ),
+        );
       await picture(rig, shot);
     }
   });

@@ -16,7 +16,7 @@ export default function FocusPage() {
   const { data, loaded, reload } = useFocusData();
   const refresh = () => void reload();
   return (
-    <div className="focus-page" data-testid="focus-page">
+    <div className="page focus-page" data-testid="page-focus">
       <header className="focus-page__header">
         <h1 className="focus-page__title">
           {t("focus:page.title")} <span className="focus-page__tracking">{t("focus:page.tracking")}</span>
