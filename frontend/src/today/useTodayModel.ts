@@ -10,6 +10,8 @@ import { completeOccurrencePatch } from "../tasks/recurrence";
 import { minutesOf } from "../tasks/schedule";
 import type { Task } from "../tasks/taskRecord";
 import { useTasks } from "../tasks/taskStore";
+import { billsDueWithin } from "../finance/bills";
+import { useFinance } from "../finance/financeStore";
 import { buildBriefingRequest, getDayBriefing, refreshDayBriefing, type DayBriefing } from "./dayBriefing";
 import { minutesOfDay } from "./dayLabels";
 import {
@@ -179,6 +181,8 @@ export function useTodayModel(): TodayModel {
   }, [refreshing, request]);
 
   const completeTask = useCallback((task: Task) => update(task.id, completeOccurrencePatch(task)), [update]);
+  const { entries } = useFinance();
+  const billsThisWeek = useMemo(() => billsDueWithin(entries, todayDate, 7), [entries, todayDate]);
 
   return useMemo(
     () => ({
@@ -188,14 +192,14 @@ export function useTodayModel(): TodayModel {
       buckets,
       todayDate,
       timeline: buildTimeline(buckets, todayDate),
-      weekItems: buildWeekItems(buckets.thisWeek, [], todayDate),
+      weekItems: buildWeekItems(buckets.thisWeek, billsThisWeek, todayDate),
       briefing,
       briefingRefreshing: refreshing,
       refreshBriefing,
       visibleOverloadWarnings,
       openThread,
       focusPlanned: plannedFocusMinutes(dayTasks, todayDate),
-      billsThisWeek: [],
+      billsThisWeek,
       askSeed: askSeedFor(buckets),
       focusState: null,
       completeTask,
@@ -213,6 +217,7 @@ export function useTodayModel(): TodayModel {
       openThread,
       dayTasks,
       completeTask,
+      billsThisWeek,
     ],
   );
 }

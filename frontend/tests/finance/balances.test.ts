@@ -10,6 +10,7 @@ import {
   staleLedgerIds,
   withLedgerUpToDate,
 } from "../../src/finance/balances";
+import { billsDueWithin } from "../../src/finance/bills";
 import { emptyFinance, type FinanceEntry, type FinanceSettings, type Transaction } from "../../src/finance/financeDoc";
 
 const at = (day: string) => new Date(`${day}T12:00:00`).getTime();
@@ -178,5 +179,23 @@ describe("ledger upkeep", () => {
     expect(withLedgerUpToDate(updated, now)).toBeNull();
     const moved = { ...updated, entries: [item({ nextCharge: "2025-03-20" })] };
     expect(withLedgerUpToDate(moved, now)!.transactions.map((t) => t.id)).toEqual(["led:rent:2025-04-20", "led:rent:2025-03-20"]);
+  });
+});
+
+describe("bills", () => {
+  it("lists the one-off expenses due within the days, soonest first", () => {
+    const bills = billsDueWithin(
+      [
+        item({ id: "late", cadence: "once", nextCharge: "2025-03-17" }),
+        item({ id: "soon", cadence: "once", nextCharge: "2025-03-12" }),
+        item({ id: "past", cadence: "once", nextCharge: "2025-03-09" }),
+        item({ id: "pay", cadence: "once", kind: "income", nextCharge: "2025-03-12" }),
+        item({ id: "rent" }),
+        item({ id: "far", cadence: "once", nextCharge: "2025-03-18" }),
+      ],
+      "2025-03-10",
+      7,
+    );
+    expect(bills.map((bill) => bill.id)).toEqual(["soon", "late"]);
   });
 });

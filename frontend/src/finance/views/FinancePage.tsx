@@ -4,6 +4,7 @@ import { useEffect, useMemo, useState } from "react";
 import type { PageProps } from "../../shell/pageTypes";
 import { PillTabs } from "../../widgets/PillTabs";
 import { classNames } from "../../widgets/classNames";
+import { isBill } from "../bills";
 import { balanceTimeline, monthlyModel, spendByCategory, uniqueCategoryNames } from "../balances";
 import { addDayCount, daysBetween, monthKey, shortDayLabel, todayKey } from "../dates";
 import { financeId, type FinanceEntry, type SavingsGoal } from "../financeDoc";
@@ -139,7 +140,7 @@ function Dashboard({ onWhatIf, onDay }: { onWhatIf(): void; onDay(date: string):
   const free = income - committed - oneOffs("expense");
   const negative = timeline.points.find((p) => !p.settled && p.balance < 0);
   const upcoming = entries
-    .filter((e) => e.kind !== "income" && e.cadence === "once" && e.nextCharge >= today)
+    .filter((e) => isBill(e) && e.nextCharge >= today)
     .sort((a, b) => a.nextCharge.localeCompare(b.nextCharge));
   const soon = upcoming.filter((e) => daysBetween(today, e.nextCharge) <= 30);
   const largest = Math.max(0, ...categories.map((c) => c.amount));

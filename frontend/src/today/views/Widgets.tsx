@@ -4,6 +4,7 @@ import { t } from "../../appearance/i18n";
 import { requestPage } from "../../bridge/navigation";
 import { calendarBlock } from "../../calendar/timeBlocks";
 import { activeHabits, creationDate, isDoneOn, toggleHabitDay, valueText, type Habit } from "../../habits/habitRecord";
+import { formatCurrency } from "../../finance/money";
 import { useHabits } from "../../habits/habitStore";
 import { dayState, isScheduledOn } from "../../habits/rhythm";
 import { addDays, mondayOf } from "../../tasks/calendarDays";
@@ -281,7 +282,7 @@ export function WeekWidget() {
               <li key={`${item.bill.id}|${item.date}`} className="w-week__row">
                 <span className="w-week__day">{dayAheadLabel(item.date)}</span>
                 <span className="w-week__title">{item.bill.merchant}</span>
-                <span>{Math.round(item.bill.amount)}</span>
+                <span>{formatCurrency(item.bill.amount, { decimals: 0 })}</span>
               </li>
             ),
           )}
