@@ -115,3 +115,16 @@ export function goalMovedTo(goal: SavingsGoal, offset: number, now: Date | numbe
 }
 
 export const bumpReserve = (percent: number, step: number) => Math.min(100, Math.max(0, Math.round(percent + step)));
+
+/**
+ * The draft once the actual document changed under it (a reload, another view's edit): a fresh
+ * copy, unless the user has changes of their own in it, which a background reload must not drop.
+ */
+export function draftAfterDocumentChange(
+  previous: FinanceDoc,
+  next: FinanceDoc,
+  draft: FinanceDoc,
+  now: Date | number = Date.now(),
+): FinanceDoc {
+  return scenarioChanges(previous, draft, now).total > 0 ? draft : copyDocument(next);
+}

@@ -139,9 +139,7 @@ function Dashboard({ onWhatIf, onDay }: { onWhatIf(): void; onDay(date: string):
   const committed = model.monthlyCommitted + model.monthlyGoals;
   const free = income - committed - oneOffs("expense");
   const negative = timeline.points.find((p) => !p.settled && p.balance < 0);
-  const upcoming = entries
-    .filter((e) => isBill(e) && e.nextCharge >= today)
-    .sort((a, b) => a.nextCharge.localeCompare(b.nextCharge));
+  const upcoming = entries.filter((e) => isBill(e) && e.nextCharge >= today).sort((a, b) => a.nextCharge.localeCompare(b.nextCharge));
   const soon = upcoming.filter((e) => daysBetween(today, e.nextCharge) <= 30);
   const largest = Math.max(0, ...categories.map((c) => c.amount));
   const money = (value: number, sign = false) => formatMoney(value, { decimals: 0, sign });

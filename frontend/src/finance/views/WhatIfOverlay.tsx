@@ -9,7 +9,15 @@ import { daysBetween, shortDayLabel, todayKey } from "../dates";
 import { financeId, type FinanceDoc, type FinanceEntry, type SavingsGoal, type WhatIfSnapshot } from "../financeDoc";
 import { formatMoney } from "../money";
 import { cadenceLabel } from "../recurrence";
-import { bumpReserve, copyDocument, goalMovedTo, outcomeOf, scenarioChanges, snapshotScenario } from "../scenario";
+import {
+  bumpReserve,
+  copyDocument,
+  draftAfterDocumentChange,
+  goalMovedTo,
+  outcomeOf,
+  scenarioChanges,
+  snapshotScenario,
+} from "../scenario";
 import { BalanceChart } from "./BalanceChart";
 import { EntryForm, GoalForm } from "./FinanceForms";
 
@@ -41,16 +49,12 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
   const [focus, setFocus] = useState<{ date: string; span: number; token: number } | undefined>();
   const changes = useMemo(() => scenarioChanges(actual, draft), [actual, draft]);
 
-  // A changed document starts the draft over, unless the user has changes of their own in it:
-  // a reload in the background must not throw their work away.
   const lastActual = useRef(actual);
   useEffect(() => {
     if (lastActual.current === actual) return;
     const before = lastActual.current;
     lastActual.current = actual;
-    if (scenarioChanges(before, draft).total > 0) return;
-    setDraft(copyDocument(actual));
-    setDialog(null);
+    setDraft((current) => draftAfterDocumentChange(before, actual, current));
   }, [actual]);
 
   const base = useMemo(() => outcomeOf(actual), [actual]);
