@@ -7,16 +7,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import {
-  click,
-  isPresent,
-  listed,
-  testId,
-  textOf,
-  typeInto,
-  waitForSessionState,
-  waitForVisiblePages,
-} from "./page.mjs";
+import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -45,12 +36,7 @@ async function scriptChat(rig, steps) {
 async function send(session, text) {
   await typeInto(session, testId("chat-input"), text);
   await waitFor("the send button to take the message", async () => {
-    if (
-      !(await session.execute(
-        `return !document.querySelector('${testId("chat-send")}')?.disabled;`,
-      ))
-    )
-      return false;
+    if (!(await session.execute(`return !document.querySelector('${testId("chat-send")}')?.disabled;`))) return false;
     await click(session, testId("chat-send"));
     return true;
   });
@@ -70,9 +56,7 @@ describe("the companion page in the real window", () => {
     await clickText(session, ".pane-hint button", "Dismiss");
     await click(session, testId("nav-companion"));
     await waitForVisiblePages(session, ["companion"]);
-    await waitFor("the composer", () =>
-      isPresent(session, testId("chat-input")),
-    );
+    await waitFor("the composer", () => isPresent(session, testId("chat-input")));
   });
 
   after(async () => {
@@ -110,26 +94,11 @@ describe("the companion page in the real window", () => {
       { waitMs: 50, event: { kind: "done" } },
     ]);
     await send(session, "Remind me to buy oat milk");
-    await waitFor(
-      "the task card",
-      async () =>
-        (await textOf(
-          session,
-          `${testId("chat-card-task")} .chat-card__title`,
-        )) === TASK.title,
-    );
-    await waitFor(
-      "the reply to finish",
-      async () => !(await isPresent(session, testId("chat-streaming"))),
-    );
-    assert.equal(
-      await textOf(session, `${testId("chat-message-zintra")} strong`),
-      "ledger",
-    );
-    assert.equal(
-      await textOf(session, testId("chat-title")),
-      "Remind me to buy oat milk",
-    );
+    await waitFor("the task card", async () => (await textOf(session, `${testId("chat-card-task")} .chat-card__title`)) === TASK.title);
+    await waitFor("the reply to finish", async () => !(await isPresent(session, testId("chat-streaming"))));
+    assert.equal(await textOf(session, `${testId("chat-message-zintra")} strong`), "ledger");
+    assert.equal(await textOf(session, testId("chat-title")), "Remind me to buy oat milk");
+    assert.equal(await textOf(session, `${testId("chat-reasoning")} button`), "Checked 1 task");
     const [conversation] = await waitFor("the stored reply", async () => {
       const list = await storedConversations(session);
       return list[0]?.messages?.length === 2 ? list : null;
@@ -154,40 +123,24 @@ describe("the companion page in the real window", () => {
     }));
     await scriptChat(rig, [...deltas, { event: { kind: "done" } }]);
     await send(session, "Write me a long essay");
-    await waitFor("part of the reply", async () =>
-      ((await textOf(session, testId("chat-streaming"))) ?? "").includes(
-        "word1",
-      ),
-    );
+    await waitFor("part of the reply", async () => ((await textOf(session, testId("chat-streaming"))) ?? "").includes("word1"));
     await click(session, testId("chat-stop"));
     await waitFor(
       "the question back in the composer",
-      async () =>
-        (await session.execute(
-          `return document.querySelector('${testId("chat-input")}').value;`,
-        )) === "Write me a long essay",
+      async () => (await session.execute(`return document.querySelector('${testId("chat-input")}').value;`)) === "Write me a long essay",
     );
     assert.equal(await isPresent(session, testId("chat-streaming")), false);
-    const conversation = await waitFor(
-      "the stored conversation without the stopped turn",
-      async () => {
-        const [first] = await storedConversations(session);
-        return first?.messages?.length === 2 ? first : null;
-      },
-    );
+    const conversation = await waitFor("the stored conversation without the stopped turn", async () => {
+      const [first] = await storedConversations(session);
+      return first?.messages?.length === 2 ? first : null;
+    });
     assert.equal(conversation.messages.at(-1).role, "zintra");
     // Nothing of the stopped stream arrives later.
-    await scriptChat(rig, [
-      { event: { kind: "delta", text: "Short answer." } },
-      { event: { kind: "done" } },
-    ]);
+    await scriptChat(rig, [{ event: { kind: "delta", text: "Short answer." } }, { event: { kind: "done" } }]);
     await send(session, "Just a word");
     await waitFor("the next reply", async () => {
       const [first] = await storedConversations(session);
-      return (
-        first?.messages?.length === 4 &&
-        first.messages[3].text === "Short answer."
-      );
+      return first?.messages?.length === 4 && first.messages[3].text === "Short answer.";
     });
     const shown = await session.execute(
       `return [...document.querySelectorAll('${testId("chat-message-zintra")}')].map((e) => e.textContent);`,

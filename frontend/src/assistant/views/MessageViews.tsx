@@ -4,6 +4,7 @@ import { splitReply } from "../cards/cardTags";
 import { stripReferenceLines } from "../references/referenceLines";
 import type { ChatMessage, ReasoningStep, TurnProgress, TurnSegment } from "../engine/turnTypes";
 import { ReplyText } from "./ReplyText";
+import { durationLabel, stepVerdict, summaryLine, toolDomain } from "./stepSummary";
 
 /** Blank text dropped and neighbouring reasoning joined, so one summary stands for one stretch of work. */
 export function mergeSegments(segments: TurnSegment[]): TurnSegment[] {
@@ -36,22 +37,28 @@ export function copyText(message: ChatMessage): string {
 function StepList({ steps }: { steps: ReasoningStep[] }) {
   return (
     <ol className="chat-steps">
-      {steps.map((step, index) => (
-        <li key={index} className="chat-step" data-tool={step.tool ?? ""}>
-          {step.text}
-        </li>
-      ))}
+      {steps.map((step, index) => {
+        const verdict = stepVerdict(step.output);
+        return (
+          <li key={index} className="chat-step" data-tool={step.tool ?? ""} data-domain={toolDomain(step.tool)}>
+            {step.text}
+            {verdict && <span className={`chat-step__verdict chat-step__verdict--${verdict.kind}`}>{verdict.label}</span>}
+          </li>
+        );
+      })}
     </ol>
   );
 }
 
-function ReasoningSummary({ steps }: { steps: ReasoningStep[] }) {
+function ReasoningSummary({ steps, durationMs }: { steps: ReasoningStep[]; durationMs?: number }) {
   const [open, setOpen] = useState(false);
   if (steps.length === 0) return null;
+  const duration = durationLabel(durationMs);
   return (
     <div className="chat-reasoning" data-testid="chat-reasoning">
       <button type="button" className="chat-reasoning__toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
-        {t("chat:reasoning.steps", { count: steps.length })}
+        {summaryLine(steps)}
+        {duration && ` · ${duration}`}
       </button>
       {open && <StepList steps={steps} />}
     </div>
