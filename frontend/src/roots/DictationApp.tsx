@@ -1,7 +1,106 @@
+// The dictation window: it owns the microphone while the native side records,
+// shows the level, and says how the dictation ended.
+import { useEffect, useRef, useState } from "react";
+import { invoke, listen, logFailure } from "../bridge/commands";
+import type { DictationStateEvent } from "../bridge/eventTable";
+import { barTargets, createRecorder, easeBar, METER_BARS, MIN_BAR_LEVEL, type Recorder } from "../dictation/recording";
+import "../dictation/dictation.css";
 import { useLookFromOtherWindows } from "./useLookFromOtherWindows";
 
-/** The overlay window's root; it paints nothing until its own view is built. */
+const HIDE_AFTER_MS = { idle: 900, error: 3600 } as const;
+const LISTEN_FAILED = "Dictation can't start — restart Zintra.";
+
 export default function DictationApp() {
   useLookFromOtherWindows();
-  return <div className="overlay-root" data-testid="root-DictationApp" />;
+  const [state, setState] = useState<DictationStateEvent>({ phase: "idle", locked: false });
+  const [listenFailed, setListenFailed] = useState(false);
+  const [bars, setBars] = useState<number[] | null>(null);
+  const recording = useRef(false);
+  const recorder = useRef<Recorder | null>(null);
+
+  useEffect(() => {
+    const own = createRecorder(
+      () => recording.current,
+      (bands) =>
+        setBars((current) => (bands ? barTargets(bands).map((target, i) => easeBar(current?.[i] ?? MIN_BAR_LEVEL, target)) : null)),
+    );
+    recorder.current = own;
+    let live = true;
+    const stop = listen("zintra://dictation-state", (next) => {
+      if (!live) return;
+      setState(next);
+      recording.current = next.phase === "recording";
+      if (next.phase === "recording") void own.start();
+      else own.stop(next.phase === "transcribing");
+    });
+    stop.catch((error) => {
+      console.warn("listen dictation state", error);
+      if (live) setListenFailed(true);
+    });
+    return () => {
+      live = false;
+      void stop.then(
+        (unlisten) => unlisten(),
+        () => {},
+      );
+      own.release();
+    };
+  }, []);
+
+  useEffect(() => {
+    const after = state.phase === "idle" || state.phase === "error" ? HIDE_AFTER_MS[state.phase] : null;
+    if (after === null) return;
+    const timer = window.setTimeout(() => logFailure(invoke("dictation_hide"), "dictation hide"), after);
+    return () => window.clearTimeout(timer);
+  }, [state]);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      logFailure(invoke("dictation_cancel", { message: null }), "dictation cancel");
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+
+  const failed = listenFailed || state.phase === "error";
+  return (
+    <div className="overlay-root dictation-root" data-testid="root-DictationApp">
+      {state.phase === "recording" && (
+        <div className="dictation-pill" data-testid="dictation-recording">
+          {state.locked && (
+            <span
+              className="dictation-lock"
+              title="Locked on — press the shortcut again to stop"
+              aria-label="Locked on — press the shortcut again to stop"
+            >
+              ●
+            </span>
+          )}
+          <div className={bars ? "dictation-meter" : "dictation-meter is-idle"} role="img" aria-label="Microphone level">
+            {Array.from({ length: METER_BARS }, (_, i) => (
+              <span key={i} className="dictation-meter__bar" style={{ transform: `scaleY(${bars?.[i] ?? MIN_BAR_LEVEL})` }} />
+            ))}
+          </div>
+        </div>
+      )}
+      {state.phase === "transcribing" && (
+        <div className="dictation-pill" data-testid="dictation-transcribing">
+          <span className="dictation-spinner" role="status" aria-label="Transcribing" />
+        </div>
+      )}
+      {!failed && state.phase === "idle" && state.text && (
+        <div className="dictation-pill" data-testid="dictation-done">
+          <span className="dictation-mark">✓</span>
+        </div>
+      )}
+      {failed && (
+        <div className="dictation-pill dictation-pill--error" data-testid="dictation-error">
+          <span className="dictation-mark">✕</span>
+          <span>{listenFailed ? LISTEN_FAILED : state.message || "Dictation failed."}</span>
+        </div>
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,131 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { bandLevels, barTargets, recordingFormat } from "../../src/dictation/recording";
+import DictationApp from "../../src/roots/DictationApp";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
+import { useTestRoot } from "../support/render";
+
+class FakeRecorder {
+  static last: FakeRecorder | null = null;
+  static isTypeSupported = (type: string) => type === "audio/ogg;codecs=opus";
+  state = "inactive";
+  ondataavailable: ((event: { data: Blob }) => void) | null = null;
+  onstop: (() => void) | null = null;
+  constructor(
+    public stream: unknown,
+    public options: { mimeType: string },
+  ) {
+    FakeRecorder.last = this;
+  }
+  start() {
+    this.state = "recording";
+  }
+  stop() {
+    this.state = "inactive";
+    this.ondataavailable?.({ data: new Blob(["abc"]) });
+    this.onstop?.();
+  }
+}
+
+describe("the dictation meter and formats", () => {
+  it("picks the first supported type, and none when nothing records", () => {
+    expect(recordingFormat((type) => type.startsWith("audio/ogg") || type === "audio/mp4")).toEqual({
+      type: "audio/ogg;codecs=opus",
+      format: "ogg",
+    });
+    expect(recordingFormat(() => false)).toBeNull();
+  });
+
+  it("keeps quiet bands at the floor and mirrors the bands around the lowest", () => {
+    const bins = new Uint8Array(64);
+    bins.fill(255, 0, 3);
+    const bands = bandLevels(bins);
+    expect(bands[0]).toBe(1);
+    expect(bands[6]).toBe(0.14);
+    expect(barTargets([0, 1, 2, 3, 4, 5, 6])).toEqual([6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6]);
+  });
+});
+
+describe("the dictation overlay", () => {
+  const root = useTestRoot();
+  let fake: FakeNative;
+  let grant: (stream: unknown) => void;
+  let level = 0;
+  const frames: FrameRequestCallback[] = [];
+
+  const state = (phase: string, extra: object = {}) =>
+    root.act(() => fake.event("zintra://dictation-state", { phase, locked: false, ...extra }));
+
+  beforeEach(() => {
+    fake = installFakeNative("dictation");
+    for (const name of ["dictation_cancel", "dictation_submit", "dictation_hide"]) fake.handlers[name] = () => null;
+    vi.stubGlobal("MediaRecorder", FakeRecorder);
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    vi.stubGlobal("cancelAnimationFrame", () => {});
+    vi.stubGlobal(
+      "AudioContext",
+      class {
+        createAnalyser() {
+          return { frequencyBinCount: 64, getByteFrequencyData: (bins: Uint8Array) => bins.fill(level) };
+        }
+        createMediaStreamSource() {
+          return { connect() {} };
+        }
+        close() {
+          return Promise.resolve();
+        }
+      },
+    );
+    Object.defineProperty(navigator, "mediaDevices", {
+      configurable: true,
+      value: { getUserMedia: () => new Promise((resolve) => (grant = resolve)) },
+    });
+    FakeRecorder.last = null;
+    frames.length = 0;
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const stream = { getTracks: () => [{ stop() {} }] };
+  const runMeter = () => frames.splice(0).forEach((frame) => frame(0));
+
+  it("cancels when the key is let go before the microphone opens", async () => {
+    await root.render(<DictationApp />);
+    await state("recording");
+    await state("idle");
+    await root.act(() => grant(stream));
+    expect(fake.invocations("dictation_cancel")).toEqual([{ message: "Hold the key a moment longer — the mic wasn't ready." }]);
+    expect(FakeRecorder.last).toBeNull();
+  });
+
+  it("never sends a silent recording, and sends a heard one as Base64 with its format", async () => {
+    await root.render(<DictationApp />);
+    level = 10;
+    await state("recording");
+    await root.act(() => grant(stream));
+    runMeter();
+    await state("transcribing");
+    expect(fake.invocations("dictation_cancel")).toEqual([{ message: "Didn't hear anything." }]);
+    expect(fake.invocations("dictation_submit")).toEqual([]);
+
+    level = 200;
+    await state("recording");
+    await root.act(() => grant(stream));
+    runMeter();
+    await state("transcribing");
+    await vi.waitFor(() => expect(fake.invocations("dictation_submit")).toEqual([{ audio: btoa("abc"), format: "ogg" }]));
+  });
+
+  it("a transcribing state without a recording cancels", async () => {
+    await root.render(<DictationApp />);
+    await state("transcribing");
+    expect(fake.invocations("dictation_cancel")).toEqual([{ message: "Didn't catch anything — the mic wasn't ready." }]);
+  });
+
+  it("shows the error it was told, and Escape cancels", async () => {
+    await root.render(<DictationApp />);
+    await state("error", { message: "No speech service." });
+    expect(document.querySelector('[data-testid="dictation-error"]')!.textContent).toContain("No speech service.");
+    await root.act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+    await settle();
+    expect(fake.invocations("dictation_cancel")).toEqual([{ message: null }]);
+  });
+});
