@@ -212,6 +212,19 @@ describe("finance in the real window", () => {
         /Pause (Salary|Dinner)/,
       );
       await clickText(session, ".dialog button", "Back");
+      await clickText(
+        session,
+        `${testId("whatif")} .pill-tabs__option`,
+        "Health",
+      );
+      await waitFor("the scenario's grade", async () =>
+        (await textOf(session, testId("whatif-health")))?.includes("At risk"),
+      );
+      await clickText(
+        session,
+        `${testId("whatif")} .pill-tabs__option`,
+        "Scenarios",
+      );
       await settle(session, testId("whatif"));
       await picture(rig, `finance-whatif-${dark ? "dark" : "light"}`);
       await pressKeys(session, KEYS.escape);

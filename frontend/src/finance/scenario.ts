@@ -128,3 +128,20 @@ export function draftAfterDocumentChange(
 ): FinanceDoc {
   return scenarioChanges(previous, draft, now).total > 0 ? draft : copyDocument(next);
 }
+
+export interface HealthGrade {
+  label: "Strong" | "Healthy" | "Tight" | "At risk";
+  letter: "A" | "B" | "C" | "D";
+  text: string;
+}
+
+export function savingsRate(income: number, committed: number): number {
+  return income > 0 ? Math.round(((income - committed) / income) * 100) : 0;
+}
+
+export function healthGrade(rate: number): HealthGrade {
+  if (rate >= 35) return { label: "Strong", letter: "A", text: "You keep a big share of what comes in — this plan builds a buffer fast." };
+  if (rate >= 20) return { label: "Healthy", letter: "B", text: "A comfortable margin. Small tweaks could push it into strong territory." };
+  if (rate >= 8) return { label: "Tight", letter: "C", text: "It works, but there is little room for surprises. Watch the thin months." };
+  return { label: "At risk", letter: "D", text: "Expenses eat almost everything you earn — one bad month tips this negative." };
+}

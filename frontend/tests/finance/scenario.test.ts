@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { emptyFinance, type FinanceDoc, type FinanceEntry } from "../../src/finance/financeDoc";
-import { copyDocument, draftAfterDocumentChange, outcomeOf, scenarioChanges } from "../../src/finance/scenario";
+import { copyDocument, draftAfterDocumentChange, healthGrade, outcomeOf, savingsRate, scenarioChanges } from "../../src/finance/scenario";
 
 const NOW = new Date("2025-03-10T12:00:00").getTime();
 const item = (patch: Partial<FinanceEntry>): FinanceEntry => ({
@@ -66,5 +66,18 @@ describe("the draft when the document changes under it", () => {
     expect(draftAfterDocumentChange(before, reloaded, changed, NOW)).toBe(changed);
     const untouched = copyDocument(before);
     expect(draftAfterDocumentChange(before, reloaded, untouched, NOW).goals.map((g) => g.name)).toEqual(["New"]);
+  });
+});
+
+describe("scenario health", () => {
+  it.each([
+    [0, 0, 0, "At risk"],
+    [1000, 900, 10, "Tight"],
+    [1000, 800, 20, "Healthy"],
+    [1000, 650, 35, "Strong"],
+    [1000, 1200, -20, "At risk"],
+  ])("income %d and committed %d keep %d%%: %s", (income, committed, rate, label) => {
+    expect(savingsRate(income, committed)).toBe(rate);
+    expect(healthGrade(rate).label).toBe(label);
   });
 });

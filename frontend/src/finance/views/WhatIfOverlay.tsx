@@ -16,8 +16,12 @@ import {
   goalMovedTo,
   outcomeOf,
   scenarioChanges,
+  healthGrade,
+  savingsRate,
+  type Outcome,
   snapshotScenario,
 } from "../scenario";
+import { PillTabs } from "../../widgets/PillTabs";
 import { BalanceChart } from "./BalanceChart";
 import { EntryForm, GoalForm } from "./FinanceForms";
 
@@ -46,6 +50,8 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
   const [itemEdit, setItemEdit] = useState<{ record: FinanceEntry | null; prefill?: string } | null>(null);
   const [goalEdit, setGoalEdit] = useState<{ record: SavingsGoal | null } | null>(null);
   const [flagGoal, setFlagGoal] = useState<string | null>(null);
+  const [sideTab, setSideTab] = useState<"scenarios" | "health">("scenarios");
+  const [renaming, setRenaming] = useState<{ snapshot: WhatIfSnapshot; name: string } | null>(null);
   const [focus, setFocus] = useState<{ date: string; span: number; token: number } | undefined>();
   const changes = useMemo(() => scenarioChanges(actual, draft), [actual, draft]);
 
@@ -251,97 +257,144 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
           </section>
         </main>
         <aside className="whatif__side">
-          <section className="finance-card">
-            <h2>Select scenario</h2>
-            <button
-              type="button"
-              className={classNames("whatif__scenario", !selected && changes.total === 0 && "is-active")}
-              onClick={() => (setDraft(copyDocument(actual)), setSelected(null))}
-            >
-              <strong>Base</strong> <small>Your current plan</small> <span>{money0(base.endBalance)}</span>
-            </button>
-            {changes.total > 0 && (
-              <div className={classNames("whatif__scenario", !selected && "is-active")} data-testid="whatif-draft-row">
-                <strong>This draft</strong>{" "}
-                <small>
-                  {snapshot ? `From “${snapshot.name}” · ` : ""}
-                  {plural(changes.total, "change", "changes")}
-                </small>{" "}
-                <span>
-                  {money0(scenario.endBalance)} {money0(scenario.endBalance - base.endBalance, true)}
-                </span>
-              </div>
-            )}
-            {actual.snapshots.map((s) => (
-              <div key={s.id} className={classNames("whatif__scenario", selected === s.id && "is-active")}>
-                <button type="button" className="link-button" onClick={() => (setDraft(snapshotScenario(actual, s)), setSelected(s.id))}>
-                  <strong>{s.name}</strong> <small>Saved {shortDayLabel(s.updatedAt.slice(0, 10))}</small>
-                </button>
+          <PillTabs
+            value={sideTab}
+            onChange={setSideTab}
+            ariaLabel="Side panel"
+            options={[
+              { value: "scenarios", label: "Scenarios" },
+              { value: "health", label: "Health" },
+            ]}
+          />
+          {sideTab === "health" ? (
+            <HealthPanel scenarioName={scenarioName} outcome={scenario} />
+          ) : (
+            <>
+              <section className="finance-card">
+                <h2>Select scenario</h2>
                 <button
                   type="button"
-                  className="finance-chip"
-                  aria-label={`Delete ${s.name}`}
-                  onClick={() => {
-                    onDeleteSnapshot(s.id);
-                    if (selected === s.id) setSelected(null);
-                  }}
+                  className={classNames("whatif__scenario", !selected && changes.total === 0 && "is-active")}
+                  onClick={() => (setDraft(copyDocument(actual)), setSelected(null))}
                 >
-                  Delete
+                  <strong>Base</strong> <small>Your current plan</small> <span>{money0(base.endBalance)}</span>
                 </button>
-              </div>
-            ))}
-            <button type="button" className="button button--ghost" onClick={saveSnapshot}>
-              {snapshot ? "Update snapshot" : "Save as snapshot"}
-            </button>
-          </section>
-          <section className="finance-card">
-            <div className="finance-card__head">
-              <h2>Income & expenses</h2>
-              <button type="button" className="finance-chip" onClick={() => setItemEdit({ record: null })}>
-                Add
-              </button>
-            </div>
-            <small className="finance-muted">{plural(draft.entries.length, "item", "items")}</small>
-            {draft.entries.length === 0 && <p className="finance-muted">No items in this scenario.</p>}
-            {draft.entries.map((entry) => (
-              <div key={entry.id} className="whatif__item" data-testid="whatif-item">
-                <button
-                  type="button"
-                  className="link-button"
-                  onClick={() => setFocus({ date: entry.nextCharge, span: 7, token: Date.now() })}
-                >
-                  {entry.merchant} {entry.paused && <span className="finance-chip">Paused</span>}
-                  <small className="finance-muted">
-                    {" "}
-                    {cadenceLabel(entry)} · {shortDayLabel(entry.nextCharge)}
-                  </small>
+                {changes.total > 0 && (
+                  <div className={classNames("whatif__scenario", !selected && "is-active")} data-testid="whatif-draft-row">
+                    <strong>This draft</strong>{" "}
+                    <small>
+                      {snapshot ? `From “${snapshot.name}” · ` : ""}
+                      {plural(changes.total, "change", "changes")}
+                    </small>{" "}
+                    <span>
+                      {money0(scenario.endBalance)} {money0(scenario.endBalance - base.endBalance, true)}
+                    </span>
+                  </div>
+                )}
+                {actual.snapshots.map((s) => (
+                  <div key={s.id} className={classNames("whatif__scenario", selected === s.id && "is-active")}>
+                    <button
+                      type="button"
+                      className="link-button"
+                      onClick={() => (setDraft(snapshotScenario(actual, s)), setSelected(s.id))}
+                    >
+                      <strong>{s.name}</strong> <small>Saved {shortDayLabel(s.updatedAt.slice(0, 10))}</small>
+                    </button>
+                    <button
+                      type="button"
+                      className="finance-chip"
+                      aria-label={`Rename ${s.name}`}
+                      onClick={() => setRenaming({ snapshot: s, name: s.name })}
+                    >
+                      Rename
+                    </button>
+                    <button
+                      type="button"
+                      className="finance-chip"
+                      aria-label={`Duplicate ${s.name}`}
+                      onClick={() => {
+                        const now = new Date().toISOString();
+                        const copy = snapshotScenario(actual, s);
+                        onSaveSnapshot({
+                          id: financeId("snap"),
+                          name: `${s.name} copy`,
+                          createdAt: now,
+                          updatedAt: now,
+                          subscriptions: copy.entries,
+                          goals: copy.goals,
+                          reservePercent: copy.settings.reservePercent,
+                        });
+                      }}
+                    >
+                      Duplicate
+                    </button>
+                    <button
+                      type="button"
+                      className="finance-chip"
+                      aria-label={`Delete ${s.name}`}
+                      onClick={() => {
+                        onDeleteSnapshot(s.id);
+                        if (selected === s.id) setSelected(null);
+                      }}
+                    >
+                      Delete
+                    </button>
+                  </div>
+                ))}
+                <button type="button" className="button button--ghost" onClick={saveSnapshot}>
+                  {snapshot ? "Update snapshot" : "Save as snapshot"}
                 </button>
-                <span>{money0(entry.kind === "income" ? entry.amount : -entry.amount, true)}</span>
-                <button type="button" className="finance-chip" onClick={() => setItemEdit({ record: entry })}>
-                  Edit
+              </section>
+              <section className="finance-card">
+                <div className="finance-card__head">
+                  <h2>Income & expenses</h2>
+                  <button type="button" className="finance-chip" onClick={() => setItemEdit({ record: null })}>
+                    Add
+                  </button>
+                </div>
+                <small className="finance-muted">{plural(draft.entries.length, "item", "items")}</small>
+                {draft.entries.length === 0 && <p className="finance-muted">No items in this scenario.</p>}
+                {draft.entries.map((entry) => (
+                  <div key={entry.id} className="whatif__item" data-testid="whatif-item">
+                    <button
+                      type="button"
+                      className="link-button"
+                      onClick={() => setFocus({ date: entry.nextCharge, span: 7, token: Date.now() })}
+                    >
+                      {entry.merchant} {entry.paused && <span className="finance-chip">Paused</span>}
+                      <small className="finance-muted">
+                        {" "}
+                        {cadenceLabel(entry)} · {shortDayLabel(entry.nextCharge)}
+                      </small>
+                    </button>
+                    <span>{money0(entry.kind === "income" ? entry.amount : -entry.amount, true)}</span>
+                    <button type="button" className="finance-chip" onClick={() => setItemEdit({ record: entry })}>
+                      Edit
+                    </button>
+                    <button
+                      type="button"
+                      className="finance-chip"
+                      aria-label={`${entry.paused ? "Resume" : "Pause"} ${entry.merchant}`}
+                      onClick={() => upsertItem({ ...entry, paused: !entry.paused })}
+                    >
+                      {entry.paused ? "Resume" : "Pause"}
+                    </button>
+                    <button
+                      type="button"
+                      className="finance-chip"
+                      aria-label={`Remove ${entry.merchant}`}
+                      onClick={() => edit((d) => ({ ...d, entries: d.entries.filter((e) => e.id !== entry.id) }))}
+                    >
+                      Remove
+                    </button>
+                  </div>
+                ))}
+                <button type="button" className="button button--primary" onClick={() => setDialog("review")}>
+                  Compare to actual
                 </button>
-                <button
-                  type="button"
-                  className="finance-chip"
-                  aria-label={`${entry.paused ? "Resume" : "Pause"} ${entry.merchant}`}
-                  onClick={() => upsertItem({ ...entry, paused: !entry.paused })}
-                >
-                  {entry.paused ? "Resume" : "Pause"}
-                </button>
-                <button
-                  type="button"
-                  className="finance-chip"
-                  aria-label={`Remove ${entry.merchant}`}
-                  onClick={() => edit((d) => ({ ...d, entries: d.entries.filter((e) => e.id !== entry.id) }))}
-                >
-                  Remove
-                </button>
-              </div>
-            ))}
-            <button type="button" className="button button--primary" onClick={() => setDialog("review")}>
-              Compare to actual
-            </button>
-          </section>
+              </section>
+            </>
+          )}
         </aside>
       </div>
       {itemEdit && (
@@ -429,6 +482,36 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
           </div>
         </Dialog>
       )}
+      {renaming && (
+        <Dialog label="Rename snapshot" onClose={() => setRenaming(null)} className="whatif__review">
+          <small className="finance-muted">Snapshot</small>
+          <h2>Rename snapshot</h2>
+          <form
+            onSubmit={(event) => {
+              event.preventDefault();
+              if (!renaming.name.trim()) return;
+              onSaveSnapshot({ ...renaming.snapshot, name: renaming.name.trim(), updatedAt: new Date().toISOString() });
+              setRenaming(null);
+            }}
+          >
+            <input
+              className="input"
+              autoFocus
+              placeholder="Snapshot name"
+              value={renaming.name}
+              onChange={(e) => setRenaming({ ...renaming, name: e.target.value })}
+            />
+            <div className="sheet-footer">
+              <button type="button" className="button button--ghost" onClick={() => setRenaming(null)}>
+                Cancel
+              </button>
+              <button type="submit" className="button button--primary" disabled={!renaming.name.trim()}>
+                Save
+              </button>
+            </div>
+          </form>
+        </Dialog>
+      )}
       {dialog === "close" && (
         <Dialog label="Unsaved changes" onClose={() => setDialog(null)}>
           <small className="finance-muted">Unsaved changes</small>
@@ -454,5 +537,41 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
       )}
     </div>,
     document.body,
+  );
+}
+
+function HealthPanel({ scenarioName, outcome }: { scenarioName: string; outcome: Outcome }) {
+  const { monthlyIncome: income, monthlyCommitted: committed } = outcome.model;
+  const rate = savingsRate(income, committed);
+  const grade = healthGrade(rate);
+  const lowest = outcome.lowestBalance;
+  return (
+    <section className="finance-card" data-testid="whatif-health">
+      <h2>Zintra</h2>
+      <span className="finance-muted">read your {scenarioName} scenario</span>
+      <div className="finance-card">
+        <small className="finance-muted">Scenario health</small>
+        <strong>
+          {grade.letter} · {grade.label}
+        </strong>
+        <span>{grade.text}</span>
+      </div>
+      <div className="whatif__tiles">
+        <span>
+          <small className="finance-muted">Savings rate</small> <strong>{rate}%</strong>{" "}
+          <small className="finance-muted">of income kept each month</small>
+        </span>
+        <span>
+          <small className="finance-muted">Runway</small>{" "}
+          <strong>{committed === 0 ? "∞" : `${(outcome.endBalance / committed).toFixed(1)} mo`}</strong>{" "}
+          <small className="finance-muted">of expenses at end balance</small>
+        </span>
+        <span>
+          <small className="finance-muted">Lowest point</small>{" "}
+          <strong className={lowest.balance < 400 ? "tone-rose" : undefined}>{money0(lowest.balance)}</strong>{" "}
+          <small className="finance-muted">{lowest.date ? `around ${shortDayLabel(lowest.date)}` : "today"}</small>
+        </span>
+      </div>
+    </section>
   );
 }
