@@ -1,6 +1,29 @@
 // English texts of the Companion page and the chat views.
 export const chat = {
-  page: { newConversation: "New conversation" },
+  page: { newConversation: "New conversation", updated: "Updated {{when}}", history: "Conversation history" },
+  time: {
+    justNow: "just now",
+    minutes_one: "{{count}}m ago",
+    minutes_other: "{{count}}m ago",
+    hours_one: "{{count}}h ago",
+    hours_other: "{{count}}h ago",
+    days_one: "{{count}}d ago",
+    days_other: "{{count}}d ago",
+  },
+  history: {
+    search: "Search conversations…",
+    noMatches: "No matches.",
+    noThreads: "No threads yet.",
+    pinned: "Pinned",
+    recents: "Recents",
+    thinking: "Thinking",
+    pin: "Pin",
+    unpin: "Unpin",
+    rename: "Rename",
+    delete: "Delete",
+    deleteTitle: "Delete conversation?",
+    deleteMessage: "This conversation will be permanently removed.",
+  },
   composer: {
     placeholder: "Talk to Zintra...",
     thinking: "Zintra is thinking...",

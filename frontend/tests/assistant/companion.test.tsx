@@ -114,4 +114,28 @@ describe("the companion page", () => {
     expect(document.querySelector('[data-testid="chat-message-zintra"]')).toBeNull();
     expect((saved[0] as { messages: unknown[] }).messages).toEqual([]);
   });
+
+  it("finds a conversation by a message in the history and switches to it", async () => {
+    const message = (id: string, role: string, text: string) => ({ id, role, text });
+    saved = [
+      { id: "c-1", title: "Groceries", createdAt: 1, updatedAt: 2, messages: [message("u-1", "user", "Need oat milk")] },
+      { id: "c-2", title: "Trip", createdAt: 1, updatedAt: 3, pinned: true, messages: [message("u-2", "user", "Book the train")] },
+    ];
+    await root.render(<CompanionPage {...props} />);
+    await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-history-toggle"]')!.click());
+    const sections = () => [...document.querySelectorAll(".chat-history h2")].map((h) => h.textContent);
+    expect(sections()).toEqual(["Pinned", "Recents"]);
+    const search = document.querySelector<HTMLInputElement>(".chat-history__search")!;
+    await root.act(() => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(search, "OAT");
+      search.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    const rows = [...document.querySelectorAll<HTMLButtonElement>(".chat-history__choose")];
+    expect(rows.map((row) => row.querySelector(".chat-history__title")!.textContent)).toEqual(["Groceries"]);
+    await root.act(() => rows[0].click());
+    expect(document.querySelector('[data-testid="chat-history"]')).toBeNull();
+    expect(document.querySelector('[data-testid="chat-title"]')!.textContent).toBe("Groceries");
+    expect(document.querySelector('[data-testid="chat-message-user"]')!.textContent).toBe("Need oat milk");
+    expect(localStorage.getItem("zintra.activeConversationId")).toBe("c-1");
+  });
 });

@@ -119,7 +119,7 @@ export function useChat(options: UseChatOptions = {}) {
 
   useEffect(() => {
     const stop = followListChanges();
-    if (!listStore.get().loaded) void reloadList();
+    void reloadList();
     const stopActive = controlled
       ? () => {}
       : activeConversationChannel.subscribe(({ id }) => {

@@ -6,6 +6,8 @@ import { Header } from "../../widgets/Header";
 import { AnswerContextValue } from "../cards/CardView";
 import { useChat } from "../engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "./chatErrors";
+import { relativeTime } from "./conversationTimes";
+import { HistoryPanel } from "./HistoryPanel";
 import { MessageList } from "./MessageViews";
 import "./companion.css";
 
@@ -69,17 +71,35 @@ export default function CompanionPage({ setTitle }: PageProps) {
   const title = active?.title ?? t("chat:page.newConversation");
   useEffect(() => setTitle(active ? title : undefined), [active, title, setTitle]);
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
+  const [historyOpen, setHistoryOpen] = useState(false);
   const empty = chat.loaded && chat.messages.length === 0 && !chat.typing;
   return (
     <div className="page companion-page" data-testid="page-companion" data-loaded={chat.loaded}>
       <Header
-        title={<span data-testid="chat-title">{title}</span>}
+        title={
+          <>
+            <span data-testid="chat-title">{title}</span>
+            {active && <span className="companion-updated">{t("chat:page.updated", { when: relativeTime(active.updatedAt) })}</span>}
+          </>
+        }
         actions={
-          <button type="button" className="button button--ghost" data-testid="chat-new" onClick={chat.startNewChat}>
-            {t("chat:page.newConversation")}
-          </button>
+          <>
+            <button
+              type="button"
+              className="button button--ghost"
+              data-testid="chat-history-toggle"
+              aria-expanded={historyOpen}
+              onClick={() => setHistoryOpen(!historyOpen)}
+            >
+              {t("chat:page.history")}
+            </button>
+            <button type="button" className="button button--ghost" data-testid="chat-new" onClick={chat.startNewChat}>
+              {t("chat:page.newConversation")}
+            </button>
+          </>
         }
       />
+      {historyOpen && <HistoryPanel chat={chat} onClose={() => setHistoryOpen(false)} />}
       <AnswerContextValue.Provider value={answers}>
         {empty ? (
           <div className="companion-empty" data-testid="chat-empty">
