@@ -79,6 +79,25 @@ describe("finance in the real window", () => {
       isPresent(session, testId("finance-reading")),
     );
 
+    await session.execute(
+      `document.querySelector('[aria-label="Edit the name of Health"]').focus();`,
+    );
+    await pressKeys(session, KEYS.enter);
+    await typeInto(
+      session,
+      `${testId("finance-categories")} input`,
+      "Wellbeing",
+    );
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the renamed category", async () =>
+      (await textOf(session, testId("finance-categories")))?.includes(
+        "Wellbeing",
+      ),
+    );
+    assert.deepEqual((await stored(session)).settings.hiddenCategories, [
+      "health",
+    ]);
+
     await tab(session, "Income & Expenses");
     await clickText(session, `${PAGE} button`, "+ Add an item");
     await clickText(session, ".sheet [role=radio]", "Income");

@@ -5,6 +5,7 @@ import type { PageProps } from "../../shell/pageTypes";
 import { PillTabs } from "../../widgets/PillTabs";
 import { classNames } from "../../widgets/classNames";
 import { isBill } from "../bills";
+import { removeCategory, renameCategory } from "../categories";
 import { balanceTimeline, monthlyModel, spendByCategory, uniqueCategoryNames } from "../balances";
 import { addDayCount, daysBetween, monthKey, shortDayLabel, todayKey } from "../dates";
 import { financeId, type FinanceEntry, type SavingsGoal } from "../financeDoc";
@@ -438,6 +439,7 @@ function SettingsTab() {
           </div>
         ))}
       </section>
+      <CategoriesSection />
       <section className="finance-card">
         <h2>Reserve</h2>
         <label className="finance-row">
@@ -454,5 +456,98 @@ function SettingsTab() {
         </label>
       </section>
     </div>
+  );
+}
+
+const BUILT_IN_CATEGORIES = [
+  "Home",
+  "Bills",
+  "Subscriptions",
+  "Transport",
+  "Health",
+  "Groceries",
+  "Other",
+  "Salary",
+  "Freelance",
+  "Investments",
+];
+
+function CategoriesSection() {
+  const finance = useFinance();
+  const [editing, setEditing] = useState<{ name: string; text: string } | null>(null);
+  const used = (name: string) => finance.entries.filter((e) => e.category.trim().toLowerCase() === name.toLowerCase()).length;
+  const hidden = new Set(finance.settings.hiddenCategories);
+  const names = uniqueCategoryNames([
+    ...BUILT_IN_CATEGORIES,
+    ...finance.budgets.map((b) => b.name),
+    ...finance.entries.map((e) => e.category),
+  ]).filter((name) => !hidden.has(name.toLowerCase()) || used(name) > 0);
+  const taken = (text: string) => names.some((name) => name.toLowerCase() === text.trim().toLowerCase());
+  const rename = () => {
+    if (!editing || !editing.text.trim() || editing.text.trim() === editing.name || taken(editing.text)) return;
+    finance.replaceAll(renameCategory(finance, editing.name, editing.text));
+    setEditing(null);
+  };
+  return (
+    <section className="finance-card" data-testid="finance-categories">
+      <h2>Categories</h2>
+      {names.map((name) => (
+        <div key={name} className="finance-row finance-row--spread">
+          {editing?.name === name ? (
+            <form
+              className="finance-row"
+              onSubmit={(event) => {
+                event.preventDefault();
+                rename();
+              }}
+            >
+              <input
+                className="input"
+                aria-label="Name"
+                autoFocus
+                value={editing.text}
+                onChange={(e) => setEditing({ name, text: e.target.value })}
+              />
+              <button
+                type="submit"
+                className="finance-chip"
+                disabled={!editing.text.trim() || editing.text.trim() === name || taken(editing.text)}
+              >
+                Rename
+              </button>
+              {taken(editing.text) && editing.text.trim().toLowerCase() !== name.toLowerCase() && (
+                <small className="tone-rose">A category with this name already exists.</small>
+              )}
+            </form>
+          ) : (
+            <span>
+              {name}{" "}
+              <small className="finance-muted">
+                {BUILT_IN_CATEGORIES.includes(name) ? "default · " : ""}
+                {used(name) === 1 ? "1 item" : `${used(name)} items`}
+              </small>
+            </span>
+          )}
+          <span className="finance-row">
+            <button
+              type="button"
+              className="finance-chip"
+              aria-label={editing?.name === name ? "Done editing" : `Edit the name of ${name}`}
+              onClick={() => setEditing(editing?.name === name ? null : { name, text: name })}
+            >
+              {editing?.name === name ? "Done" : "Edit"}
+            </button>
+            <button
+              type="button"
+              className="finance-chip"
+              aria-label={`Remove category ${name}`}
+              onClick={() => finance.replaceAll(removeCategory(finance, name))}
+            >
+              Remove
+            </button>
+          </span>
+        </div>
+      ))}
+    </section>
   );
 }
