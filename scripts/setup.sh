@@ -13,7 +13,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev
   libpoppler-cpp-dev libzip-dev libpugixml-dev libcairo2-dev fonts-dejavu-core libicu-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang-14 libclang-rt-14-dev
-  xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps cmark-gfm xterm python3-dateutil
+  xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps cmark-gfm xterm python3-dateutil fonts-noto-color-emoji
   gnome-keyring dbus-daemon libglib2.0-bin
 )
 

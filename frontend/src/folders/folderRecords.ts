@@ -8,6 +8,8 @@ export const FOLDER_SECTIONS = ["task", "note", "expense", "file", "date", "link
 export const ITEM_SECTIONS = [...FOLDER_SECTIONS, "financeEntry"] as const;
 export type FolderSection = (typeof FOLDER_SECTIONS)[number];
 export type ItemSection = (typeof ITEM_SECTIONS)[number];
+export const SPLIT_RULES = ["equally", "shares", "exact", "none"] as const;
+export type SplitRule = (typeof SPLIT_RULES)[number];
 
 interface SharedRecord {
   id: string;
@@ -30,6 +32,32 @@ export interface FolderItem extends SharedRecord {
   folderId: string;
   section: ItemSection;
   itemId: string;
+}
+
+export interface FolderLink extends SharedRecord {
+  url: string;
+  title?: string;
+}
+
+export interface FolderDate extends SharedRecord {
+  title: string;
+  start: string;
+  end?: string;
+}
+
+export interface ExpenseSplit {
+  rule: SplitRule;
+  shares?: Record<string, number>;
+  exact?: Record<string, number>;
+}
+
+export interface FolderExpense extends SharedRecord {
+  title: string;
+  amount: number;
+  date: string;
+  paidBy?: string;
+  split?: ExpenseSplit;
+  kind?: "income";
 }
 
 type Raw = Record<string, unknown>;
@@ -62,6 +90,12 @@ export function normalizeFolder(input: unknown): Folder {
   }
   return folder;
 }
+
+export const folderSections = (folder: Folder): FolderSection[] => folder.sections ?? [...FOLDER_SECTIONS];
+
+/** Keeps the folder sections among the given ones, in the canonical order. */
+export const canonicalSections = (sections: readonly unknown[]): FolderSection[] =>
+  FOLDER_SECTIONS.filter((section) => sections.includes(section));
 
 export function makeFolder(partial: Partial<Folder> = {}): Folder {
   const now = Date.now();
@@ -129,3 +163,111 @@ export function makeFolderItem(partial: Partial<FolderItem>): FolderItem {
     itemId,
   };
 }
+
+const cut = (value: string, length: number) => value.slice(0, length);
+const stamped = (partial: { createdAt?: number; updatedAt?: number }, now: number) => ({
+  createdAt: partial.createdAt ?? now,
+  updatedAt: partial.updatedAt ?? now,
+});
+
+/** The whole number of cents nearest to the value. */
+export const toCents = (value: number) => Math.round(value * 100) / 100;
+
+// Links, dates and expenses.
+
+const LINK_PATTERN = /^https?:\/\//i;
+export const isLinkAddress = (value: string) => {
+  const url = value.trim();
+  return url !== "" && url.length <= 2048 && LINK_PATTERN.test(url);
+};
+
+export function normalizeFolderLink(value: unknown): FolderLink {
+  const raw = rawOf(value);
+  const url = text(raw.url).trim();
+  const link: FolderLink = { ...sharedFields(raw), url: isLinkAddress(url) ? url : "" };
+  const title = trimmed(raw.title);
+  if (title) link.title = cut(title, 200);
+  return link;
+}
+
+export function linkDisplayTitle(link: FolderLink): string {
+  if (link.title) return link.title;
+  try {
+    return new URL(link.url).host || link.url;
+  } catch {
+    return link.url;
+  }
+}
+
+export const makeFolderLink = (partial: Partial<FolderLink> = {}, now = Date.now()): FolderLink =>
+  normalizeFolderLink({ url: "", ...partial, id: partial.id ?? frontendId("fl-", now), ...stamped(partial, now) });
+
+const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
+const DATE_TIME_FORM = /^\d{4}-\d{2}-\d{2}(T\d{2}:\d{2})?$/;
+
+export function normalizeFolderDate(value: unknown): FolderDate {
+  const raw = rawOf(value);
+  const start = text(raw.start);
+  const date: FolderDate = {
+    ...sharedFields(raw),
+    title: cut(text(raw.title).trim(), 200),
+    start: DATE_TIME_FORM.test(start) ? start : "",
+  };
+  const end = text(raw.end);
+  if (DATE_TIME_FORM.test(end)) date.end = end;
+  return date;
+}
+
+export const makeFolderDate = (partial: Partial<FolderDate> = {}, now = Date.now()): FolderDate =>
+  normalizeFolderDate({ title: "", start: "", ...partial, id: partial.id ?? frontendId("fd-", now), ...stamped(partial, now) });
+
+function positiveCentsMap(value: unknown): Record<string, number> | undefined {
+  const entries = Object.entries(rawOf(value))
+    .filter(([key, amount]) => key !== "" && typeof amount === "number" && Number.isFinite(amount))
+    .map(([key, amount]) => [key, toCents(amount as number)] as const)
+    .filter(([, amount]) => amount > 0);
+  return entries.length > 0 ? Object.fromEntries(entries) : undefined;
+}
+
+function normalizeSplit(value: unknown): ExpenseSplit | undefined {
+  const raw = rawOf(value);
+  if (!(SPLIT_RULES as readonly unknown[]).includes(raw.rule)) return undefined;
+  const split: ExpenseSplit = { rule: raw.rule as SplitRule };
+  if (split.rule === "shares") {
+    const shares = positiveCentsMap(raw.shares);
+    if (shares) split.shares = shares;
+  }
+  if (split.rule === "exact") {
+    const exact = positiveCentsMap(raw.exact);
+    if (exact) split.exact = exact;
+  }
+  return split;
+}
+
+export function normalizeFolderExpense(value: unknown): FolderExpense {
+  const raw = rawOf(value);
+  const amount = typeof raw.amount === "number" && Number.isFinite(raw.amount) && raw.amount > 0 ? toCents(raw.amount) : 0;
+  const date = text(raw.date);
+  const expense: FolderExpense = {
+    ...sharedFields(raw),
+    title: cut(text(raw.title).trim(), 200),
+    amount,
+    date: DATE_FORM.test(date) ? date : "",
+  };
+  const paidBy = trimmed(raw.paidBy);
+  if (paidBy) expense.paidBy = paidBy;
+  const split = normalizeSplit(raw.split);
+  if (split) expense.split = split;
+  if (raw.kind === "income") expense.kind = "income";
+  return expense;
+}
+
+export const makeFolderExpense = (partial: Partial<FolderExpense> = {}, now = Date.now()): FolderExpense =>
+  normalizeFolderExpense({
+    title: "",
+    date: "",
+    amount: 0,
+    ...partial,
+    id: partial.id ?? frontendId("fe-", now),
+    ...stamped(partial, now),
+  });

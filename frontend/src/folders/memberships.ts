@@ -2,9 +2,19 @@
 // A thing may have several memberships (filed twice, or filed by someone it is
 // shared with); the user interface shows one.
 import { isSharedWithMe, personName } from "../sharing/shareRecords";
-import { makeFolderItem, type Folder, type FolderItem, type ItemSection } from "./folderRecords";
+import { ITEM_SECTIONS, makeFolderItem, type Folder, type FolderItem, type ItemSection } from "./folderRecords";
 
 const isPrivate = (item: FolderItem) => item.share === undefined;
+
+export const itemsOfFolder = (items: readonly FolderItem[], folderId: string) =>
+  items.filter((item) => item.id !== "" && item.folderId === folderId);
+
+/** How many memberships the folder has in each section, every section counted. */
+export function sectionCounts(items: readonly FolderItem[], folderId: string): Record<ItemSection, number> {
+  const counts = Object.fromEntries(ITEM_SECTIONS.map((section) => [section, 0])) as Record<ItemSection, number>;
+  for (const item of itemsOfFolder(items, folderId)) counts[item.section] += 1;
+  return counts;
+}
 
 /** The later created; on a tie the later changed; else the first. */
 export function preferMembership(a: FolderItem, b: FolderItem): FolderItem {

@@ -4,6 +4,7 @@ import { calendar } from "./en-calendar";
 import { flashcards } from "./en-flashcards";
 import { habits } from "./en-habits";
 import { focus } from "./en-focus";
+import { projects } from "./en-projects";
 import { today } from "./en-today";
 
 const en = {
@@ -1390,6 +1391,7 @@ const en = {
       and: "and",
     },
   },
+  projects,
   calendar,
   today,
   finance: {},
@@ -1412,6 +1414,7 @@ export const PENDING_TRANSLATION = [
   "updates",
   "tour",
   "hub",
+  "projects",
   "sharing",
   "notes",
   "folders",

@@ -24,6 +24,7 @@ import { useModuleStore } from "../storage/moduleStore";
 import { startPopUpWatcher } from "../notifications/notifications";
 import { startDeadlineScheduler } from "../tasks/deadlineScheduler";
 import { startOverlayHealing } from "../tasks/overlays";
+import { startMembershipHealing } from "../projects/healing";
 import { openTour, readOnboarding, tourIsDue } from "../onboarding/onboarding";
 import { TourOverlay } from "../onboarding/TourOverlay";
 import { UpdateBanner } from "../updates/UpdateBanner";
@@ -98,7 +99,7 @@ interface PendingGuard {
 /** The jobs that run while a user is signed in: the frame exists only then. */
 function useSignedInJobs(): void {
   useEffect(() => {
-    const stops = [startDeadlineScheduler(), startPopUpWatcher(), startOverlayHealing()];
+    const stops = [startDeadlineScheduler(), startPopUpWatcher(), startOverlayHealing(), startMembershipHealing()];
     if (tourIsDue(readOnboarding())) openTour();
     return () => stops.forEach((stop) => stop());
   }, []);

@@ -16,7 +16,7 @@ const MODULES: Record<PageKind, PageModule> = {
   companion: () => import("../assistant/views/CompanionPage"),
   tasks: () => import("../tasks/views/TasksPage"),
   notes: () => import("../notes/views/NotesPage"),
-  folders: placeholder,
+  folders: () => import("../projects/views/ProjectsPage"),
   flashcards: () => import("../flashcards/views/FlashcardsPage"),
   finance: () => import("../finance/views/FinancePage"),
   focus: () => import("../focus/views/FocusPage"),

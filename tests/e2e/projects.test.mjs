@@ -1,0 +1,208 @@
+// Projects in the real window, used as a person would: a project shared with
+// two people gets a task, a note, a link, a date and a dinner split three ways;
+// a second project is made from the keyboard; the task moves there through the
+// move dialog, which asks first because two people lose sight of it; and
+// everything is the same after a restart. Pictures of the grid and of a
+// project in light and dark go to ZINTRA_SHOTS.
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import { click, isPresent, KEYS, listed, pressKeys, testId, textOf, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { clickText, picture, setTheme, settle } from "./screens.mjs";
+
+const ACCOUNT = { email: "projects@example.com", password: PASSWORD, displayName: "Projects" };
+const KYOTO = "fo-kyoto";
+
+// The backend's copy of a project its owner shared with two people who accepted.
+const sharedProject = {
+  id: KYOTO,
+  name: "Kyoto trip",
+  description: "Ten days in October",
+  icon: "✈️",
+  color: "sky",
+  createdAt: 1_700_000_000_000,
+  updatedAt: 1_700_000_000_000,
+  sharedWith: [
+    { shareId: "sh-bea", userId: "u-bea", email: "bea@example.com", displayName: "Bea", role: "editor", status: "accepted" },
+    { shareId: "sh-cal", userId: "u-cal", email: "cal@example.com", displayName: "Cal", role: "editor", status: "accepted" },
+  ],
+};
+
+async function invokeOk(session, command, args) {
+  const answer = await session.invoke(command, args);
+  if (!answer.ok) throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+async function openProjectsPage(session) {
+  await click(session, testId("nav-folders"));
+  await waitForVisiblePages(session, ["folders"]);
+}
+
+async function openProject(session, name) {
+  if ((await textOf(session, ".project-head__name")) === name) return;
+  if (await isPresent(session, testId("project-detail"))) {
+    await clickText(session, ".project-head__back", "Back to folders");
+  }
+  await clickText(session, testId("project-card"), name);
+  await waitFor(`${name} to open`, async () => (await textOf(session, ".project-head__name")) === name);
+}
+
+async function openTab(session, section) {
+  await click(session, testId(`project-tab-${section}`));
+  await waitFor(`the ${section} tab`, () => isPresent(session, testId(`project-section-${section}`)));
+}
+
+async function submitDialog(session) {
+  await click(session, testId("item-dialog-save"));
+  await waitFor("the dialog to close", async () => !(await isPresent(session, ".item-dialog")));
+}
+
+const memberships = async (session, folderId) =>
+  (await listed(session, "folder_items_list")).filter((item) => item.folderId === folderId).map((item) => item.section).sort();
+
+describe("projects in the real window", () => {
+  let rig;
+  let session;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+    await invokeOk(session, "folder_save", { folder: sharedProject });
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("fills a shared project with a task, a note, a link, a date and a dinner split three ways", async () => {
+    await openProjectsPage(session);
+    await openProject(session, "Kyoto trip");
+
+    await openTab(session, "task");
+    await click(session, testId("section-add"));
+    await waitFor("the composer", () => isPresent(session, testId("task-composer")));
+    await typeInto(session, testId("task-title"), "Book the ryokan");
+    await click(session, testId("composer-add"));
+    await waitFor("the task row", async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan");
+
+    await openTab(session, "link");
+    await click(session, testId("section-add"));
+    await typeInto(session, testId("link-url"), "https://www.japan-rail-pass.com/calculator");
+    await typeInto(session, testId("link-title"), "JR Pass calculator");
+    await submitDialog(session);
+    await waitFor("the link row", async () => (await textOf(session, testId("link-row")))?.includes("JR Pass calculator"));
+
+    await openTab(session, "date");
+    await click(session, testId("section-add"));
+    await typeInto(session, testId("date-title"), "Flight out");
+    await submitDialog(session);
+    await waitFor("the date row", async () => (await textOf(session, testId("date-row")))?.includes("Flight out"));
+    // The user is named by their account name among the project's people.
+    assert.match(await textOf(session, testId("date-row")), /Projects, Bea, Cal/);
+
+    await openTab(session, "expense");
+    await click(session, testId("section-add"));
+    await typeInto(session, testId("expense-title"), "Dinner in Gion");
+    await typeInto(session, testId("expense-amount"), "90");
+    await submitDialog(session);
+    await waitFor("the pairs", () => isPresent(session, testId("pair-list")));
+    const pairs = await session.execute(`return [...document.querySelectorAll('.pair-list__row')].map((row) => row.textContent);`);
+    assert.equal(pairs.length, 2);
+    assert.ok(pairs.every((pair) => /owes you/.test(pair) && /30\.00/.test(pair)), JSON.stringify(pairs));
+    assert.match(await textOf(session, testId("money-balance")), /\+ .*60\.00/);
+    const [dinner] = (await listed(session, "folder_expenses_list")).filter((expense) => expense.title === "Dinner in Gion");
+    assert.equal(dinner.amount, 90);
+    assert.equal(dinner.split.rule, "equally");
+
+    await openTab(session, "note");
+    await click(session, testId("section-add"));
+    await waitForVisiblePages(session, ["notes"]);
+    await openProjectsPage(session);
+    await openProject(session, "Kyoto trip");
+    await openTab(session, "note");
+    await waitFor("the note card", () => isPresent(session, testId("project-note")));
+    await waitFor("every membership saved", async () => (await memberships(session, KYOTO)).join() === "date,expense,link,note,task");
+  });
+
+  it("shows the grid and the project in light and dark", async () => {
+    await clickText(session, testId("project-tab-overview"), "Overview");
+    await settle(session, ".projects-page");
+    await picture(rig, "project-detail-light");
+    await clickText(session, ".project-head__back", "Back to folders");
+    await waitFor("the grid", () => isPresent(session, testId("projects-grid")));
+    await picture(rig, "projects-grid-light");
+    await setTheme(session, true);
+    await settle(session, ".projects-page");
+    await picture(rig, "projects-grid-dark");
+    await openProject(session, "Kyoto trip");
+    await settle(session, ".projects-page");
+    await picture(rig, "project-detail-dark");
+    await setTheme(session, false);
+  });
+
+  it("makes a second project from the keyboard", async () => {
+    await clickText(session, ".project-head__back", "Back to folders");
+    await click(session, testId("new-project"));
+    await waitFor("the project form", () => isPresent(session, testId("project-name")));
+    await typeKeys(session, "Home");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the new project to open", async () => (await textOf(session, ".project-head__name")) === "Home");
+  });
+
+  it("moves the task to the other project after asking, by keyboard", async () => {
+    await click(session, testId("nav-tasks"));
+    await waitForVisiblePages(session, ["tasks"]);
+    await clickText(session, `${testId("page-tasks")} ${testId("task-row")} .task-row__main`, "Book the ryokan");
+    await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
+    await click(session, `${testId("task-panel")} [aria-label="More options"]`);
+    await clickText(session, '.context-menu [role="menuitem"]', "Move to folder…");
+    await waitFor("the move dialog", () => isPresent(session, testId("move-dialog")));
+    const focusedText = () => session.execute("return document.activeElement?.textContent ?? '';");
+    // F6 reaches the list on the current project; the one above it is Home.
+    for (let press = 0; press < 6 && !(await focusedText()).includes("Kyoto trip"); press += 1) await pressKeys(session, KEYS.f6);
+    assert.match(await focusedText(), /Kyoto trip/);
+    await pressKeys(session, KEYS.up);
+    await waitFor("Home to have the focus", async () => (await focusedText()).includes("Home"));
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the question", () => isPresent(session, testId("move-confirm")));
+    assert.equal(await textOf(session, ".confirm-dialog__title"), "Move “Book the ryokan” to Home?");
+    assert.equal(await textOf(session, ".confirm-dialog__message"), "Bea and Cal will no longer see it.");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the dialog to close", async () => !(await isPresent(session, ".move-dialog")));
+    assert.equal(await isPresent(session, testId("task-panel")), true);
+    const home = (await listed(session, "folders_list")).find((folder) => folder.name === "Home");
+    await waitFor("the task filed in Home only", async () => {
+      const task = (await listed(session, "tasks_list")).find((entry) => entry.title === "Book the ryokan");
+      const filed = (await listed(session, "folder_items_list")).filter((item) => item.section === "task" && item.itemId === task.id);
+      return filed.length === 1 && filed[0].folderId === home.id;
+    });
+  });
+
+  it("shows the same projects after a restart", async () => {
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
+    // The tasks tab comes back with the task it showed.
+    await waitFor("the restored task panel", () => isPresent(session, testId("task-panel")));
+    await pressKeys(session, KEYS.escape);
+    await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
+    await openProjectsPage(session);
+    await openProject(session, "Kyoto trip");
+    assert.match(await textOf(session, testId("money-balance")), /\+ .*60\.00/);
+    await openTab(session, "link");
+    assert.match(await textOf(session, testId("link-row")), /JR Pass calculator/);
+    await openTab(session, "date");
+    assert.match(await textOf(session, testId("date-row")), /Flight out/);
+    await openTab(session, "note");
+    await waitFor("the note card", () => isPresent(session, testId("project-note")));
+    assert.equal(await isPresent(session, testId("project-tab-task")), true);
+    assert.equal(await textOf(session, `${testId("project-tab-task")} .project-tab__count`), "0");
+    await openProject(session, "Home");
+    await openTab(session, "task");
+    await waitFor("the moved task", async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan");
+  });
+});
