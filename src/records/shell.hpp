@@ -159,6 +159,7 @@ struct RunRecord {
     std::string outcome{};
     std::optional<std::string> deviation{};
     Journal journal{};
+    std::optional<std::string> userId{};  // the run's owner (see audit_log.hpp); none on older lines
 
     bool operator==(const RunRecord&) const = default;
 
@@ -167,19 +168,20 @@ struct RunRecord {
         json::required("alias", &RunRecord::alias), json::required("steps", &RunRecord::steps),
         json::required("outcome", &RunRecord::outcome),
         json::optional("deviation", &RunRecord::deviation).element_required().null_when_absent(),
-        json::required("journal", &RunRecord::journal));
+        json::required("journal", &RunRecord::journal), json::optional("userId", &RunRecord::userId));
 };
 
 struct UndoneRecord {
     std::string run_id{};
     std::int64_t at = 0;
     std::vector<UndoFailure> failures{};
+    std::optional<std::string> userId{};  // who undid the run; none on older lines
 
     bool operator==(const UndoneRecord&) const = default;
 
     static constexpr auto json_form = json::variant_record<UndoneRecord>(
         "AuditEvent::Undone", json::required("run_id", &UndoneRecord::run_id), json::required("at", &UndoneRecord::at),
-        json::required("failures", &UndoneRecord::failures));
+        json::required("failures", &UndoneRecord::failures), json::optional("userId", &UndoneRecord::userId));
 };
 
 // One line of the shell audit log, internally tagged by `event`: "run" or "undone".

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -45,7 +46,14 @@ std::expected<void, std::string> read_events(const fs::path& data_folder, Unread
     return {};
 }
 
+bool belongs_to(const records::AuditEvent& event, std::string_view owner)
+{
+    return std::visit([&](const auto& line) { return line.userId == owner; }, event);
+}
+
 }  // namespace
+
+std::string run_owner(const std::optional<std::string>& signed_in_user) { return signed_in_user.value_or(""); }
 
 std::expected<fs::path, std::string> shell_audit_path(const fs::path& data_folder)
 {
@@ -56,24 +64,29 @@ std::expected<fs::path, std::string> shell_audit_path(const fs::path& data_folde
     return data_folder / shell_audit::shell_audit_file;
 }
 
-std::expected<std::vector<records::AuditEvent>, std::string> read_shell_audit_events(const fs::path& data_folder)
+std::expected<std::vector<records::AuditEvent>, std::string> read_shell_audit_events(const fs::path& data_folder,
+                                                                                     std::string_view owner)
 {
     std::vector<records::AuditEvent> events;
     TRY(read_events(data_folder, UnreadableLine::ends_reading, [&](records::AuditEvent&& event) {
+        if (!belongs_to(event, owner))
+            return true;
         events.push_back(std::move(event));
         return events.size() < most_listed_events;
     }));
     return events;
 }
 
-std::expected<records::RunRecord, std::string> find_run_to_undo(const fs::path& data_folder, std::string_view run_id)
+std::expected<records::RunRecord, std::string> find_run_to_undo(const fs::path& data_folder, std::string_view run_id,
+                                                                std::string_view owner)
 {
     std::optional<records::RunRecord> run;
     bool undone = false;
     TRY(read_events(data_folder, UnreadableLine::is_skipped, [&](records::AuditEvent&& event) {
         if (auto* line = std::get_if<records::UndoneRecord>(&event))
             undone = undone || line->run_id == run_id;
-        else if (auto* record = std::get_if<records::RunRecord>(&event); record && !run && record->id == run_id)
+        else if (auto* record = std::get_if<records::RunRecord>(&event);
+                 record && !run && record->id == run_id && record->userId == owner)
             run = std::move(*record);
         return true;
     }));

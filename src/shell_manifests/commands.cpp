@@ -24,16 +24,16 @@ using command::TextResult;
 using local_store::StoreContext;
 namespace fs = std::filesystem;
 
-std::expected<fs::path, std::string> granted_root(const StoreContext& context, std::string_view alias)
+std::expected<fs::path, std::string> granted_root(local_store::UserStore& store, std::string_view alias)
 {
-    auto store = TRY(local_store::UserStore::open(context));
-    return granted_folders::resolve_granted_root(store, alias, granted_folders::protected_places(context));
+    return granted_folders::resolve_granted_root(store, alias, granted_folders::protected_places(store.context()));
 }
 
 TextResult shell_manifest_prepare(State<ShellManifests> manifests, State<StoreContext> context, std::string alias,
                                   std::vector<std::string> commands)
 {
-    fs::path root = TRY(granted_root(*context, alias));
+    auto store = TRY(local_store::UserStore::open(*context));
+    fs::path root = TRY(granted_root(store, alias));
     auto steps = prepare_manifest_steps(root, commands);
     if (!steps)
         return std::unexpected(shell_syntax::refusal_text(steps.error()));
@@ -49,7 +49,8 @@ TextResult shell_manifest_discard(State<ShellManifests> manifests, std::string m
     return json::Text{"null"};
 }
 
-records::RunRecord run_record(std::string id, const HeldManifest& manifest, const RunOutcome& outcome)
+records::RunRecord run_record(std::string id, const HeldManifest& manifest, const RunOutcome& outcome,
+                              std::string owner)
 {
     std::optional<std::string> deviation;
     if (outcome.deviation)
@@ -60,7 +61,8 @@ records::RunRecord run_record(std::string id, const HeldManifest& manifest, cons
             outcome.steps,
             outcome.deviation ? "halted" : "completed",
             std::move(deviation),
-            outcome.journal};
+            outcome.journal,
+            std::move(owner)};
 }
 
 TextResult shell_manifest_run(State<ShellManifests> manifests, State<StoreContext> context, std::string manifestId)
@@ -68,10 +70,12 @@ TextResult shell_manifest_run(State<ShellManifests> manifests, State<StoreContex
     auto manifest = manifests->take(manifestId);
     if (!manifest)
         return std::unexpected("that plan is no longer waiting for an answer");
-    fs::path root = TRY(granted_root(*context, manifest->alias));
+    auto store = TRY(local_store::UserStore::open(*context));
+    fs::path root = TRY(granted_root(store, manifest->alias));
     RunOutcome outcome = run_manifest_steps(root, manifest->steps);
     std::string run_id = TRY(random_id::new_uuid());
-    auto appended = shell_audit::append_shell_audit_event(context->data_folder, run_record(run_id, *manifest, outcome));
+    auto appended = shell_audit::append_shell_audit_event(
+        context->data_folder, run_record(run_id, *manifest, outcome, run_owner(store.user_id())));
     records::ShellRunResult result{run_id,
                                    !outcome.deviation,
                                    std::move(outcome.steps),
@@ -84,11 +88,13 @@ TextResult shell_manifest_run(State<ShellManifests> manifests, State<StoreContex
 TextResult shell_run_undo(State<StoreContext> context, std::string runId)
 {
     std::lock_guard turn(undo_turn());
-    records::RunRecord run = TRY(find_run_to_undo(context->data_folder, runId));
-    fs::path root = TRY(granted_root(*context, run.alias));
+    auto store = TRY(local_store::UserStore::open(*context));
+    std::string owner = run_owner(store.user_id());
+    records::RunRecord run = TRY(find_run_to_undo(context->data_folder, runId, owner));
+    fs::path root = TRY(granted_root(store, run.alias));
     if (!journal_lies_within(root, run.journal.entries))
         return std::unexpected(fmt::format("`{}` is no longer the folder this run changed", run.alias));
-    records::UndoneRecord undone{runId, 0, undo_journal(root, run.journal.entries)};
+    records::UndoneRecord undone{runId, 0, undo_journal(root, run.journal.entries), std::move(owner)};
     undone.at = clock_time::now_millis();
     TRY(shell_audit::append_shell_audit_event(context->data_folder, undone));
     return json::Text{json::write_text(undone.failures)};
@@ -96,7 +102,9 @@ TextResult shell_run_undo(State<StoreContext> context, std::string runId)
 
 TextResult shell_audit_list(State<StoreContext> context)
 {
-    return json::Text{json::write_text(TRY(read_shell_audit_events(context->data_folder)))};
+    auto store = TRY(local_store::UserStore::open(*context));
+    std::string owner = run_owner(store.user_id());
+    return json::Text{json::write_text(TRY(read_shell_audit_events(context->data_folder, owner)))};
 }
 
 }  // namespace

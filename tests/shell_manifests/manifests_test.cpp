@@ -56,6 +56,7 @@ TEST_F(ShellManifestRun, AnApprovedPlanRunsInTheFolderAndItsUndoPutsTheFolderBac
     EXPECT_EQ(log[0].at("id"), result.at("runId"));
     EXPECT_EQ(log[0].at("outcome"), "completed");
     EXPECT_EQ(log[0].at("steps"), result.at("steps"));
+    EXPECT_EQ(log[0].at("userId"), user);
 
     std::string run_id = result.at("runId").get<std::string>();
     auto undone = undo(run_id);
@@ -67,10 +68,11 @@ TEST_F(ShellManifestRun, AnApprovedPlanRunsInTheFolderAndItsUndoPutsTheFolderBac
     EXPECT_EQ(snapshot(work), before);
     json::Value listed = device.ok("shell_audit_list");
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(
-        listed[1],
-        (json::Value{
-            {"event", "undone"}, {"run_id", run_id}, {"at", listed[1].at("at")}, {"failures", json::Value::array()}}));
+    EXPECT_EQ(listed[1], (json::Value{{"event", "undone"},
+                                      {"run_id", run_id},
+                                      {"at", listed[1].at("at")},
+                                      {"failures", json::Value::array()},
+                                      {"userId", user}}));
 }
 
 TEST_F(ShellManifestRun, AStepThatCoversOtherFilesThanApprovedStopsTheRunWithTheDeviation)

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "local_store/secrets.hpp"
 #include "shell_manifests/manifest_fixture.hpp"
 
 namespace shell_manifests {
@@ -137,8 +138,8 @@ TEST_F(ShellRunUndo, TheWholeLogIsReadToKnowWhetherARunWasUndone)
     {
         std::ofstream log(device.folder() / "shell_audit.jsonl", std::ios::binary);
         for (int line = 0; line < 2000; ++line)
-            log << R"({"event":"undone","run_id":"earlier-)" << line << R"(","at":1,"failures":[]})"
-                << "\n";
+            log << R"({"event":"undone","run_id":"earlier-)" << line << R"(","at":1,"failures":[],"userId":")" << user
+                << "\"}\n";
         log << "not json\n\n";
     }
     scratch.file("work/a.txt", "a\n");
@@ -155,6 +156,50 @@ TEST_F(ShellRunUndo, TheWholeLogIsReadToKnowWhetherARunWasUndone)
     json::Value listed = device.ok("shell_audit_list");
     EXPECT_EQ(listed.size(), 2000u);
     EXPECT_EQ(listed.back().at("run_id"), "earlier-1999");
+}
+
+TEST_F(ShellRunUndo, ARunIsListedAndUndoneOnlyByTheUserItRanFor)
+{
+    scratch.file("work/a.txt", "a\n");
+    std::string adas_run = run_id_of({"mv a.txt b.txt"});
+    auto after_adas_run = snapshot(work);
+    {
+        // A line from before runs had owners, with an id of its own.
+        std::ifstream log(device.folder() / "shell_audit.jsonl");
+        std::string line;
+        std::getline(log, line);
+        std::string owner_key = R"(,"userId":")" + user + "\"";
+        ASSERT_NE(line.find(owner_key), std::string::npos) << line;
+        line.erase(line.find(owner_key), owner_key.size());
+        line.replace(line.find(adas_run), adas_run.size(), "ownerless-run");
+        std::ofstream append(device.folder() / "shell_audit.jsonl", std::ios::app);
+        append << line << "\n";
+    }
+    auto sign_in_as = [&](const std::string& id) {
+        ASSERT_TRUE(local_store::write_secret(*device.context().credentials, local_store::backend_user_id_entry, id));
+    };
+
+    sign_in_as("grace-user-id");
+    ASSERT_EQ(device.ok("shell_root_grant").at("alias"), "work");
+    EXPECT_EQ(device.ok("shell_audit_list"), json::Value::array());
+    EXPECT_EQ(error_of(undo(adas_run)), "no such run");
+    EXPECT_EQ(error_of(undo("ownerless-run")), "no such run");
+    EXPECT_EQ(snapshot(work), after_adas_run);
+    std::string graces_run = run_id_of({"touch g.txt"});
+    json::Value graces_list = device.ok("shell_audit_list");
+    ASSERT_EQ(graces_list.size(), 1u);
+    EXPECT_EQ(graces_list[0].at("id"), graces_run);
+
+    sign_in_as(user);
+    EXPECT_EQ(error_of(undo(graces_run)), "no such run");
+    EXPECT_EQ(error_of(undo("ownerless-run")), "no such run");
+    EXPECT_EQ(failures_of(adas_run), json::Value::array());
+    EXPECT_EQ(content(work / "a.txt"), "a\n");
+    EXPECT_TRUE(fs::exists(work / "g.txt"));
+    json::Value adas_list = device.ok("shell_audit_list");
+    ASSERT_EQ(adas_list.size(), 2u);
+    EXPECT_EQ(adas_list[0].at("id"), adas_run);
+    EXPECT_EQ(adas_list[1].at("run_id"), adas_run);
 }
 
 }  // namespace
