@@ -43,7 +43,7 @@ TEST(AuditRecordTest, StepsAndFailures)
         {R"({"command": "ls", "lines": [1], "untrusted": true})", "invalid type: integer `1`, expected a string"},
     });
     EXPECT_EQ(read_error<UndoFailure>("{}"), "missing field `path`");
-    EXPECT_EQ(read_error<RunRecord>(R"(["r", 1, "a"])"), "invalid length 3, expected struct RunRecord with 7 elements");
+    EXPECT_EQ(read_error<RunRecord>(R"(["r", 1, "a"])"), "invalid length 3, expected struct RunRecord with 8 elements");
     EXPECT_EQ(read_error<AuditEvent>(R"({"event": "Run"})"), "unknown variant `Run`, expected `run` or `undone`");
 }
 
