@@ -138,4 +138,25 @@ describe("the companion page", () => {
     expect(document.querySelector('[data-testid="chat-message-user"]')!.textContent).toBe("Need oat milk");
     expect(localStorage.getItem("zintra.activeConversationId")).toBe("c-1");
   });
+
+  it("sends a seed as a new conversation and remembers it for the tab", async () => {
+    const consumeSeed = vi.fn();
+    await root.render(<CompanionPage {...props} seed="Plan my week" consumeSeed={consumeSeed} />);
+    await settle(30);
+    expect(consumeSeed).toHaveBeenCalledTimes(1);
+    expect(native.invocations("chat_stream")[0].history).toEqual([{ role: "user", content: "Plan my week" }]);
+    const id = (saved[0] as { id: string }).id;
+    expect(localStorage.getItem("zintra.chat.tab.tab-1")).toBe(id);
+  });
+
+  it("shows the tab's own conversation again", async () => {
+    saved = [
+      { id: "c-1", title: "First", createdAt: 1, updatedAt: 2, messages: [] },
+      { id: "c-2", title: "Second", createdAt: 1, updatedAt: 3, messages: [] },
+    ];
+    localStorage.setItem("zintra.chat.tab.tab-1", "c-1");
+    await root.render(<CompanionPage {...props} />);
+    await settle(30);
+    expect(document.querySelector('[data-testid="chat-title"]')!.textContent).toBe("First");
+  });
 });

@@ -49,10 +49,23 @@ function storeAndSave(conversation: Conversation): void {
   saveConversation(conversation);
 }
 
+/**
+ * Reads the stored list. A conversation this window changed while the read was
+ * on its way keeps its newer copy, so a save and a read crossing lose nothing.
+ */
 async function reloadList(): Promise<void> {
+  const started = Date.now();
   try {
     const listed = await listConversations();
-    listStore.set({ loaded: true, conversations: listed });
+    listStore.set((state) => {
+      const local = new Map(state.conversations.map((c) => [c.id, c]));
+      const merged = listed.map((stored) => {
+        const mine = local.get(stored.id);
+        return mine && mine.updatedAt > stored.updatedAt ? mine : stored;
+      });
+      const newer = state.conversations.filter((c) => c.updatedAt >= started && !listed.some((stored) => stored.id === c.id));
+      return { loaded: true, conversations: sortConversations([...merged, ...newer]) };
+    });
   } catch {
     listStore.set((state) => ({ ...state, loaded: true }));
   }
@@ -95,7 +108,8 @@ export interface UseChatOptions {
 }
 
 export function useChat(options: UseChatOptions = {}) {
-  const { loaded, conversations } = useModuleStore(listStore);
+  const { conversations } = useModuleStore(listStore);
+  const [loaded, setLoaded] = useState(false);
   const runtimes = useModuleStore(runtimeStore);
   const controlled = options.onActiveIdChange !== undefined;
   const [ownActiveId, setOwnActiveId] = useState<string | null>(() => activeConversationCell.read() || null);
@@ -119,7 +133,8 @@ export function useChat(options: UseChatOptions = {}) {
 
   useEffect(() => {
     const stop = followListChanges();
-    void reloadList();
+    let mounted = true;
+    void reloadList().then(() => mounted && setLoaded(true));
     const stopActive = controlled
       ? () => {}
       : activeConversationChannel.subscribe(({ id }) => {
@@ -127,6 +142,7 @@ export function useChat(options: UseChatOptions = {}) {
           if (id && !findConversation(id)) void reloadList();
         });
     return () => {
+      mounted = false;
       stop();
       stopActive();
     };

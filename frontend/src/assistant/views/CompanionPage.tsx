@@ -2,6 +2,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
+import { createCell } from "../../storage/cell";
 import { Header } from "../../widgets/Header";
 import { AnswerContextValue } from "../cards/CardView";
 import { useChat } from "../engine/useChat";
@@ -65,8 +66,33 @@ function Composer({ typing, onSend, onStop }: { typing: boolean; onSend(text: st
   );
 }
 
-export default function CompanionPage({ setTitle }: PageProps) {
+const tabConversation = (tabId: string) => createCell<string>({ key: `zintra.chat.tab.${tabId}`, defaultValue: "" });
+
+/** Each workspace tab shows its own conversation again when it comes back; a seed starts a new one. */
+function useTabConversation(chat: ReturnType<typeof useChat>, { tabId, seed, consumeSeed }: PageProps) {
+  const restored = useRef(false);
+  useEffect(() => {
+    if (!chat.loaded || restored.current) return;
+    restored.current = true;
+    if (seed) {
+      chat.sendAsNew(seed);
+      consumeSeed();
+      return;
+    }
+    const stored = tabConversation(tabId).read();
+    if (stored && chat.conversations.some((c) => c.id === stored)) chat.switchTo(stored);
+  }, [chat.loaded]);
+  useEffect(() => {
+    if (!restored.current) return;
+    if (chat.activeId) tabConversation(tabId).write(chat.activeId);
+    else tabConversation(tabId).remove();
+  }, [chat.activeId, tabId]);
+}
+
+export default function CompanionPage(props: PageProps) {
+  const { setTitle } = props;
   const chat = useChat();
+  useTabConversation(chat, props);
   const active = chat.conversations.find((c) => c.id === chat.activeId);
   const title = active?.title ?? t("chat:page.newConversation");
   useEffect(() => setTitle(active ? title : undefined), [active, title, setTitle]);
