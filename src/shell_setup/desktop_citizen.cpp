@@ -103,7 +103,7 @@ std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& s
         if (instance_)
             instance_->release();
     }));
-    state.manage<platform::FileDialogs>(platform::native_file_dialogs(*app.main_thread));
+    state.manage<platform::FileDialogs>(platform::file_dialogs(*app.main_thread));
     state.manage<platform::Autostart>(platform::xdg_autostart(
         {options_.identifier, options_.product_name, platform::current_executable(), {"--background"}}));
     state.manage(std::make_shared<shell_plugins::AppVersion>(shell_plugins::AppVersion{options_.version}));

@@ -5,6 +5,7 @@ import { flashcards } from "./en-flashcards";
 import { habits } from "./en-habits";
 import { focus } from "./en-focus";
 import { projects } from "./en-projects";
+import { files } from "./en-files";
 import { today } from "./en-today";
 
 const en = {
@@ -1399,6 +1400,7 @@ const en = {
   habits,
   chat,
   focus,
+  files,
 };
 
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
@@ -1421,6 +1423,7 @@ export const PENDING_TRANSLATION = [
   "flashcards",
   "focus",
   "chat",
+  "files",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };

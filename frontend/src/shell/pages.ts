@@ -23,7 +23,7 @@ const MODULES: Record<PageKind, PageModule> = {
   habits: () => import("../habits/views/HabitsPage"),
   checkins: placeholder,
   automations: placeholder,
-  files: placeholder,
+  files: () => import("../files/views/FilesPage"),
   terminals: () => import("../terminals/TerminalView"),
   blank: () => import("../pages/BlankPane"),
 };

@@ -45,4 +45,8 @@ std::optional<std::optional<std::string>> wait_for_answer(const std::function<vo
 // GtkFileChooserNative, shown on the main thread through `main_thread`.
 std::unique_ptr<FileDialogs> native_file_dialogs(MainThread& main_thread);
 
+// The native dialogs, except that the end-to-end tests may name, in the environment,
+// the folder every folder picker answers with.
+std::unique_ptr<FileDialogs> file_dialogs(MainThread& main_thread);
+
 }  // namespace platform

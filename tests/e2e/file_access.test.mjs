@@ -1,0 +1,99 @@
+// The file access page in the real window: a folder granted and revoked again. The
+// system's folder picker is a window of its own that the test cannot answer, so the
+// program is told in its environment which folder the picker answers with.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { waitFor } from "./harness.mjs";
+import {
+  click,
+  isPresent,
+  listed,
+  testId,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { clickText } from "./screens.mjs";
+
+const ACCOUNT = {
+  email: "files@example.com",
+  password: PASSWORD,
+  displayName: "Files",
+};
+
+const folderRows = (session) =>
+  session.execute(
+    `return [...document.querySelectorAll('${testId("granted-folder")}')].map((row) => row.textContent);`,
+  );
+
+describe("the file access page in the real window", () => {
+  const parent = mkdtempSync(join(tmpdir(), "zintra-grant-"));
+  const folder = join(parent, "site");
+  let rig;
+  let session;
+
+  before(async () => {
+    mkdirSync(folder);
+    rig = await startRig([ACCOUNT], {
+      env: { ZINTRA_TEST_PICKED_FOLDER: folder },
+    });
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+  });
+
+  after(async () => {
+    await rig?.stop();
+    rmSync(parent, { recursive: true, force: true });
+  });
+
+  it("grants the picked folder under its short name and revokes it after asking", async () => {
+    await waitForVisiblePages(session, ["today"]);
+    await session.execute(
+      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "files" } }));`,
+    );
+    await waitForVisiblePages(session, ["files"]);
+    await waitFor("the empty folder list", async () =>
+      (
+        await session.execute(
+          `return document.querySelector('${testId("page-files")}').textContent;`,
+        )
+      ).includes("Zintra cannot reach any folder on this computer yet."),
+    );
+
+    await click(
+      session,
+      `${testId("page-files")} header [aria-label="Grant a folder"]`,
+    );
+    await waitFor(
+      "the granted folder listed",
+      async () => (await folderRows(session)).length === 1,
+    );
+    const [row] = await folderRows(session);
+    assert.ok(row.startsWith("site what Zintra calls it"), row);
+    assert.ok(row.includes(folder), row);
+
+    await click(session, `[aria-label="Revoke access to site"]`);
+    await waitFor("the revoke question", () =>
+      isPresent(session, testId("confirm-accept")),
+    );
+    const question = await session.execute(
+      `return document.querySelector('[role="dialog"]').textContent;`,
+    );
+    assert.ok(
+      question.includes("Stop allowing this folder?") &&
+        question.includes(folder),
+      question,
+    );
+    await clickText(session, testId("confirm-accept"), "Revoke");
+    await waitFor(
+      "the folder list emptied",
+      async () => (await folderRows(session)).length === 0,
+    );
+    assert.deepEqual(await listed(session, "shell_roots_list"), []);
+  });
+});
