@@ -1,5 +1,5 @@
 // Projects in the real window, used as a person would: a project shared with
-// two people gets a task, a note, a link, a date and a dinner split three ways;
+// two people gets a task, a note, a link, a date, a deck and a dinner split three ways;
 // a second project is made from the keyboard; the task moves there through the
 // move dialog, which asks first because two people lose sight of it; and
 // everything is the same after a restart. Pictures of the grid and of a
@@ -73,13 +73,16 @@ describe("projects in the real window", () => {
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
     await invokeOk(session, "folder_save", { folder: sharedProject });
+    await invokeOk(session, "flashcard_deck_save", {
+      deck: { id: "deck-kana", name: "Kana", description: "", createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000 },
+    });
   });
 
   after(async () => {
     await rig?.stop();
   });
 
-  it("fills a shared project with a task, a note, a link, a date and a dinner split three ways", async () => {
+  it("fills a shared project with a task, a note, a link, a date, a deck and a dinner split three ways", async () => {
     await openProjectsPage(session);
     await openProject(session, "Kyoto trip");
 
@@ -119,6 +122,12 @@ describe("projects in the real window", () => {
     assert.equal(dinner.amount, 90);
     assert.equal(dinner.split.rule, "equally");
 
+    await openTab(session, "deck");
+    await click(session, testId("section-add"));
+    await clickText(session, ".add-items__row", "Kana");
+    await clickText(session, ".item-dialog .button--primary", "Done");
+    await waitFor("the deck row", async () => (await textOf(session, testId("project-section-deck")))?.includes("Kana"));
+
     await openTab(session, "note");
     await click(session, testId("section-add"));
     await waitForVisiblePages(session, ["notes"]);
@@ -126,7 +135,7 @@ describe("projects in the real window", () => {
     await openProject(session, "Kyoto trip");
     await openTab(session, "note");
     await waitFor("the note card", () => isPresent(session, testId("project-note")));
-    await waitFor("every membership saved", async () => (await memberships(session, KYOTO)).join() === "date,expense,link,note,task");
+    await waitFor("every membership saved", async () => (await memberships(session, KYOTO)).join() === "date,deck,expense,link,note,task");
   });
 
   it("shows the grid and the project in light and dark", async () => {
@@ -199,6 +208,8 @@ describe("projects in the real window", () => {
     assert.match(await textOf(session, testId("date-row")), /Flight out/);
     await openTab(session, "note");
     await waitFor("the note card", () => isPresent(session, testId("project-note")));
+    await openTab(session, "deck");
+    assert.match(await textOf(session, testId("project-section-deck")), /Kana/);
     assert.equal(await isPresent(session, testId("project-tab-task")), true);
     assert.equal(await textOf(session, `${testId("project-tab-task")} .project-tab__count`), "0");
     await openProject(session, "Home");

@@ -1,9 +1,9 @@
-// The things that live elsewhere and are filed in projects (decks with their
-// card counts, finance entries), read as far as a project's rows show them.
+// The things that live elsewhere and are filed in projects (notes, decks,
+// finance entries), read as far as a project's rows show them.
 import { useEffect, useState } from "react";
-import { invoke } from "../bridge/commands";
-import type { JsonRecord } from "../bridge/commandTable";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
+import type { Card, Deck } from "../flashcards/flashcardRecords";
+import { dueCount, resolveDeckConfig } from "../flashcards/scheduler";
 import type { Note } from "../notes/noteRecord";
 import { loadFinanceEntries, type FinanceEntry } from "./financeEntries";
 
@@ -18,16 +18,12 @@ export interface DeckSummary {
   id: string;
   name: string;
   cardCount: number;
+  dueCount: number;
 }
 
 export interface Members {
-  decks: DeckSummary[];
   financeEntries: FinanceEntry[];
 }
-
-const text = (value: unknown) => (typeof value === "string" ? value : "");
-const list = (value: unknown): JsonRecord[] =>
-  Array.isArray(value) ? value.filter((entry) => typeof entry === "object" && entry !== null) : [];
 
 /** Live notes as a project's note cards show them. */
 export function noteSummaries(notes: readonly Note[]): NoteSummary[] {
@@ -41,12 +37,16 @@ export function noteSummaries(notes: readonly Note[]): NoteSummary[] {
     }));
 }
 
-export function readDecks(decks: unknown, cards: unknown): DeckSummary[] {
-  const counts = new Map<string, number>();
-  for (const card of list(cards)) counts.set(text(card.deckId), (counts.get(text(card.deckId)) ?? 0) + 1);
-  return list(decks)
-    .filter((deck) => text(deck.id) !== "" && deck.archivedAt == null)
-    .map((deck) => ({ id: text(deck.id), name: text(deck.name), cardCount: counts.get(text(deck.id)) ?? 0 }));
+/** Decks not archived, with how many cards each has and how many are due at `now`. */
+export function deckSummaries(decks: readonly Deck[], cards: readonly Card[], now: number): DeckSummary[] {
+  const byDeck = new Map<string, Card[]>();
+  for (const card of cards) byDeck.set(card.deckId, [...(byDeck.get(card.deckId) ?? []), card]);
+  return decks
+    .filter((deck) => deck.archivedAt === undefined)
+    .map((deck) => {
+      const own = byDeck.get(deck.id) ?? [];
+      return { id: deck.id, name: deck.name, cardCount: own.length, dueCount: dueCount(own, now, resolveDeckConfig(deck.config)) };
+    });
 }
 
 const orEmpty = <T>(promise: Promise<T>, fallback: T, label: string) =>
@@ -56,19 +56,14 @@ const orEmpty = <T>(promise: Promise<T>, fallback: T, label: string) =>
   });
 
 async function loadMembers(): Promise<Members> {
-  const [decks, cards, financeEntries] = await Promise.all([
-    orEmpty(invoke("flashcard_decks_list"), [], "list decks"),
-    orEmpty(invoke("flashcard_cards_list"), [], "list cards"),
-    orEmpty(loadFinanceEntries(), [], "load finance"),
-  ]);
-  return { decks: readDecks(decks, cards), financeEntries };
+  return { financeEntries: await orEmpty(loadFinanceEntries(), [], "load finance") };
 }
 
-const WATCHED = ["flashcardDecks", "flashcardCards", "finance"];
+const WATCHED = ["finance"];
 
 /** The members, loaded when the view opens and again when the native side says they changed. */
 export function useMembers(): Members & { loaded: boolean; reload(): void } {
-  const [state, setState] = useState<Members & { loaded: boolean }>({ decks: [], financeEntries: [], loaded: false });
+  const [state, setState] = useState<Members & { loaded: boolean }>({ financeEntries: [], loaded: false });
   const [generation, setGeneration] = useState(0);
   useEffect(() => {
     let live = true;

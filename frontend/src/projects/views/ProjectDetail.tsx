@@ -24,7 +24,8 @@ import { useFolderDates, useFolderExpenses, useFolderItems, useFolderLinks } fro
 import { isViewer } from "../folderSharing";
 import { folderPeople } from "../../folders/memberships";
 import { useIdentity } from "../identity";
-import { noteSummaries, useMembers } from "../memberRecords";
+import { deckSummaries, noteSummaries, useMembers } from "../memberRecords";
+import { useFlashcards } from "../../flashcards/flashcardStore";
 import { useNotes } from "../../notes/notesStore";
 import { manualOrderCell, projectRows, shownSections, tabCounts } from "../projectRows";
 import { AddItemsDialog, DateDialog, ExpenseDialog, LinkDialog } from "./ItemDialogs";
@@ -72,6 +73,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
   const links = useFolderLinks();
   const members = useMembers();
   const { notes, create: createNote } = useNotes();
+  const flashcards = useFlashcards();
   const liveNotes = useMemo(() => noteSummaries(notes), [notes]);
   const menu = useContextMenuController();
   const [attachments, setAttachments] = useState<AttachmentRecord[]>([]);
@@ -81,6 +83,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
   const [uploading, setUploading] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
   const [now] = useState(Date.now);
+  const decks = useMemo(() => deckSummaries(flashcards.decks, flashcards.cards, now), [flashcards.decks, flashcards.cards, now]);
   const fileInput = useRef<HTMLInputElement>(null);
   const viewer = isViewer(folder);
 
@@ -105,10 +108,10 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
         financeEntries: members.financeEntries,
         dates: dates.folderDates,
         links: links.folderLinks,
-        decks: members.decks,
+        decks,
         manualOrder: manualOrderCell(folder.id).read(),
       }),
-    [folder.id, folderItems, tasks, liveNotes, members, expenses.folderExpenses, dates.folderDates, links.folderLinks],
+    [folder.id, folderItems, tasks, liveNotes, members, decks, expenses.folderExpenses, dates.folderDates, links.folderLinks],
   );
   const counts = tabCounts(rows);
   const sections = shownSections(folder, counts);
@@ -513,7 +516,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
       {dialog?.kind === "decks" && (
         <AddItemsDialog
           section="deck"
-          candidates={members.decks
+          candidates={decks
             .filter((deck) => !rows.decks.some((row) => row.item.itemId === deck.id) && isValidMembership(folder.id, "deck", deck.id))
             .map((deck) => ({ id: deck.id, label: deck.name, hint: t("projects:addItems.cards", { count: deck.cardCount }) }))}
           onFile={(id) => file("deck", id)}

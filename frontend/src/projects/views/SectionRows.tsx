@@ -152,7 +152,10 @@ export function DeckRow({ row, onRemove }: RowProps<DeckSummary>) {
         <Badge text="▤" />
         <span className="project-row__main">
           <span className="project-row__title">{deck.name}</span>
-          <span className="project-row__meta">{t("projects:detail.cards", { count: deck.cardCount })}</span>
+          <span className="project-row__meta">
+            {t("projects:detail.cards", { count: deck.cardCount })}
+            {deck.dueCount > 0 && ` · ${t("projects:detail.due", { count: deck.dueCount })}`}
+          </span>
         </span>
       </button>
       {onRemove && <RemoveButton label={t("projects:detail.removeDeck")} onRemove={onRemove} />}
