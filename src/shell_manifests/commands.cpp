@@ -39,13 +39,14 @@ TextResult shell_manifest_prepare(State<ShellManifests> manifests, State<StoreCo
         return std::unexpected(shell_syntax::refusal_text(steps.error()));
     bool writes = steps_write(*steps, root);
     std::string id = TRY(random_id::new_uuid());
-    manifests->insert(id, {alias, *steps});
+    manifests->insert(id, {alias, *steps, run_owner(store.user_id())});
     return json::Text{json::write_text(records::PreparedManifest{id, alias, std::move(*steps), writes})};
 }
 
-TextResult shell_manifest_discard(State<ShellManifests> manifests, std::string manifestId)
+TextResult shell_manifest_discard(State<ShellManifests> manifests, State<StoreContext> context, std::string manifestId)
 {
-    manifests->discard(manifestId);
+    auto store = TRY(local_store::UserStore::open(*context));
+    manifests->discard(manifestId, run_owner(store.user_id()));
     return json::Text{"null"};
 }
 
@@ -67,10 +68,10 @@ records::RunRecord run_record(std::string id, const HeldManifest& manifest, cons
 
 TextResult shell_manifest_run(State<ShellManifests> manifests, State<StoreContext> context, std::string manifestId)
 {
-    auto manifest = manifests->take(manifestId);
+    auto store = TRY(local_store::UserStore::open(*context));
+    auto manifest = manifests->take(manifestId, run_owner(store.user_id()));
     if (!manifest)
         return std::unexpected("that plan is no longer waiting for an answer");
-    auto store = TRY(local_store::UserStore::open(*context));
     fs::path root = TRY(granted_root(store, manifest->alias));
     RunOutcome outcome = run_manifest_steps(root, manifest->steps);
     std::string run_id = TRY(random_id::new_uuid());

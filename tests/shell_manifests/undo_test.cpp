@@ -202,5 +202,24 @@ TEST_F(ShellRunUndo, ARunIsListedAndUndoneOnlyByTheUserItRanFor)
     EXPECT_EQ(adas_list[1].at("run_id"), adas_run);
 }
 
+TEST_F(ShellRunUndo, APlanPreparedForOneUserIsNeitherRunNorDiscardedForAnother)
+{
+    scratch.file("work/a.txt", "a\n");
+    std::string adas_plan = prepare({"mv a.txt b.txt"}).at("id").get<std::string>();
+    ASSERT_TRUE(
+        local_store::write_secret(*device.context().credentials, local_store::backend_user_id_entry, "grace-user-id"));
+    ASSERT_EQ(device.ok("shell_root_grant").at("alias"), "work");
+
+    EXPECT_EQ(error_of(attempt("shell_manifest_run", "manifestId", adas_plan)),
+              "that plan is no longer waiting for an answer");
+    ASSERT_TRUE(attempt("shell_manifest_discard", "manifestId", adas_plan));
+    EXPECT_EQ(content(work / "a.txt"), "a\n");
+    EXPECT_EQ(audit_log().size(), 0u);
+
+    ASSERT_TRUE(local_store::write_secret(*device.context().credentials, local_store::backend_user_id_entry, user));
+    EXPECT_EQ(run(adas_plan).at("completed"), true);
+    EXPECT_EQ(content(work / "b.txt"), "a\n");
+}
+
 }  // namespace
 }  // namespace shell_manifests
