@@ -13,6 +13,7 @@ import {
   waitForVisiblePages,
 } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { clickText, picture, setTheme } from "./screens.mjs";
 
 const ACCOUNT = {
   email: "terminal@example.com",
@@ -20,14 +21,29 @@ const ACCOUNT = {
   displayName: "Terminal",
 };
 
-const screenText = (session) =>
-  session.execute(`const rows = document.querySelector('${testId("terminal-view")} .xterm-rows');
+// The first pane in the grid: querySelector takes the first match.
+const FIRST = testId("terminal-view");
+
+const screenText = (session, pane = FIRST) =>
+  session.execute(`const rows = document.querySelector('${pane} .xterm-rows');
     return rows ? [...rows.children].map((row) => row.textContent).join("\\n") : "";`);
 
 /** Types into the terminal as the keyboard would, once it has the focus. */
-async function typeIntoTerminal(session, text) {
-  await click(session, testId("terminal-view"));
+async function typeIntoTerminal(session, text, pane = FIRST) {
+  await click(session, pane);
   await typeKeys(session, text);
+}
+
+/** The rows and columns the shell's terminal has, as `stty` reports them on the screen. */
+async function ttySize(session, marker) {
+  await typeIntoTerminal(
+    session,
+    `stty size | sed 's/^/${marker}:/; s/ /x/'${KEYS.enter}`,
+  );
+  const found = await waitFor(`the size ${marker} on the screen`, async () =>
+    (await screenText(session)).match(new RegExp(`${marker}:(\\d+)x(\\d+)`)),
+  );
+  return { rows: Number(found[1]), cols: Number(found[2]) };
 }
 
 describe("a terminal pane in the real window", () => {
@@ -52,6 +68,7 @@ describe("a terminal pane in the real window", () => {
       `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "terminals" } }));`,
     );
     await waitForVisiblePages(session, ["terminals"]);
+    await clickText(session, "button", "Open a terminal");
     await waitFor(
       "the shell's prompt",
       async () => (await screenText(session)).trim().length > 0,
@@ -62,15 +79,37 @@ describe("a terminal pane in the real window", () => {
     );
   });
 
-  it("gives the program inside the size of the pane on the page", async () => {
-    await typeIntoTerminal(session, `stty size | tr ' ' x${KEYS.enter}`);
-    const size = await waitFor("the size on the screen", async () =>
-      (await screenText(session)).match(/(\d+)x(\d+)/),
-    );
-    const [rows, cols] = [Number(size[1]), Number(size[2])];
+  it("keeps a full-screen program drawn to the size of its pane when a second pane narrows it", async () => {
+    const wide = await ttySize(session, "wide");
     assert.ok(
-      rows > 5 && cols > 20,
-      `the pty is ${rows} rows by ${cols} columns`,
+      wide.rows > 5 && wide.cols > 40,
+      `the pty is ${wide.rows} rows by ${wide.cols} columns`,
     );
+    await typeIntoTerminal(session, `seq 1 5000 | less${KEYS.enter}`);
+    const lastRow = async () =>
+      (await screenText(session)).split("\n")[wide.rows - 1]?.trim() ?? "";
+    await waitFor("less showing its prompt on the last row", async () =>
+      (await lastRow()).startsWith(":"),
+    );
+
+    await clickText(session, "button", "New terminal");
+    await waitFor("the second pane's shell", () =>
+      session.execute(
+        `return document.querySelectorAll('${testId("terminal-view")} .xterm-rows').length === 2;`,
+      ),
+    );
+    await waitFor("less still showing its prompt on the last row", async () =>
+      (await lastRow()).startsWith(":"),
+    );
+    await typeIntoTerminal(session, "q");
+    const narrow = await ttySize(session, "narrow");
+    assert.equal(narrow.rows, wide.rows);
+    assert.ok(
+      narrow.cols < wide.cols * 0.6,
+      `${narrow.cols} columns after the split, ${wide.cols} before`,
+    );
+    await picture(rig, "terminals-split-light");
+    await setTheme(session, true);
+    await picture(rig, "terminals-split-dark");
   });
 });

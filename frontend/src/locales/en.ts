@@ -6,6 +6,7 @@ import { habits } from "./en-habits";
 import { focus } from "./en-focus";
 import { projects } from "./en-projects";
 import { files } from "./en-files";
+import { terminals } from "./en-terminals";
 import { today } from "./en-today";
 
 const en = {
@@ -1401,6 +1402,7 @@ const en = {
   chat,
   focus,
   files,
+  terminals,
 };
 
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
@@ -1424,6 +1426,7 @@ export const PENDING_TRANSLATION = [
   "focus",
   "chat",
   "files",
+  "terminals",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };

@@ -3,7 +3,9 @@
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../appearance/i18n";
 import { SignInGate } from "../account/SignInGate";
+import { logFailure } from "../bridge/commands";
 import { subscribeCrossWindow } from "../bridge/subscription";
+import { readPanes } from "../terminals/paneList";
 import {
   contextOfRequest,
   createRequestDeduper,
@@ -91,6 +93,23 @@ function searchTabs(ws: Workspace) {
   );
 }
 
+/** Ends the shells of terminal panes that no open terminals tab holds any more. */
+function useTerminalReaping(ws: Workspace): void {
+  const terminalTabs = searchTabs(ws)
+    .filter((tab) => tab.page === "terminals")
+    .map((tab) => tab.tabId)
+    .join(" ");
+  useEffect(() => {
+    // No parking element: no session was ever made, and the emulator need not load.
+    if (!document.querySelector("[data-terminal-parking]")) return;
+    const keep = new Set(terminalTabs.split(" ").flatMap((tabId) => (tabId ? readPanes(tabId).map((pane) => pane.id) : [])));
+    logFailure(
+      import("../terminals/terminalSession").then(({ reapSessions }) => reapSessions(keep)),
+      "reap terminal sessions",
+    );
+  }, [terminalTabs]);
+}
+
 interface PendingGuard {
   count: number;
   action: () => void;
@@ -108,6 +127,7 @@ function useSignedInJobs(): void {
 function Frame({ userKey }: { userKey: string }) {
   useSignedInJobs();
   const { workspace, change } = useWorkspace();
+  useTerminalReaping(workspace);
   const latest = useRef<Workspace>(workspace);
   latest.current = workspace;
   const gridSize = useRef<GridSize | undefined>(undefined);

@@ -24,7 +24,7 @@ const MODULES: Record<PageKind, PageModule> = {
   checkins: placeholder,
   automations: placeholder,
   files: () => import("../files/views/FilesPage"),
-  terminals: () => import("../terminals/TerminalView"),
+  terminals: () => import("../terminals/TerminalsPage"),
   blank: () => import("../pages/BlankPane"),
 };
 

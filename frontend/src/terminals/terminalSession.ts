@@ -1,0 +1,287 @@
+// One live session per terminal pane: it owns the emulator, opens the native terminal
+// once the pane first has a size, carries keys, output, sizes and status, and outlives
+// its view (tab switches and layout changes park its element off screen).
+import "@xterm/xterm/css/xterm.css";
+import { FitAddon } from "@xterm/addon-fit";
+import { Terminal, type IDisposable } from "@xterm/xterm";
+import { errorText, invoke, listen, logFailure } from "../bridge/commands";
+import type { TerminalEvent } from "../bridge/eventTable";
+import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
+import { folderFromOsc7 } from "./osc7";
+
+export interface SessionStatus {
+  program: string;
+  error: string | null;
+  exited: number | null;
+  busy: boolean;
+  attention: boolean;
+}
+
+export type ClipboardAction = "copy" | "paste" | "selectAll";
+
+export interface ViewCallbacks {
+  onFolder?(folder: string): void;
+  onZoom?(zoom: number): void;
+  onClipboard?(action: ClipboardAction): void;
+}
+
+// Opens and closes of one pane run one after another, so a restart's close reaches
+// the native side before its new open.
+const chains = new Map<string, Promise<unknown>>();
+function chained<T>(paneId: string, step: () => Promise<T>): Promise<T> {
+  const next = (chains.get(paneId) ?? Promise.resolve()).then(step, step);
+  const settled = next.then(
+    () => undefined,
+    () => undefined,
+  );
+  chains.set(paneId, settled);
+  void settled.then(() => {
+    if (chains.get(paneId) === settled) chains.delete(paneId);
+  });
+  return next;
+}
+
+const handlers = new Map<string, (event: TerminalEvent) => void>();
+let listening: Promise<unknown> | null = null;
+function onPaneEvents(paneId: string, handler: (event: TerminalEvent) => void): () => void {
+  handlers.set(paneId, handler);
+  listening ??= listen("zintra://terminal", (event) => handlers.get(event.paneId)?.(event));
+  logFailure(listening, "listen to terminals");
+  return () => {
+    if (handlers.get(paneId) === handler) handlers.delete(paneId);
+  };
+}
+
+let parking: HTMLElement | null = null;
+function parkingElement(): HTMLElement {
+  if (!parking) {
+    parking = document.createElement("div");
+    parking.dataset.terminalParking = "";
+    parking.style.cssText = "position:fixed;left:-10000px;top:0;width:0;height:0;overflow:hidden";
+    document.body.appendChild(parking);
+  }
+  return parking;
+}
+
+function decodeBase64(data: string): Uint8Array {
+  const text = atob(data);
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
+  return bytes;
+}
+
+const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
+const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
+
+export class TerminalSession {
+  readonly element: HTMLDivElement;
+  readonly term: Terminal;
+  status: SessionStatus = { program: "", error: null, exited: null, busy: false, attention: false };
+  private readonly fitAddon = new FitAddon();
+  private folder: string;
+  private zoom = 0;
+  private sent = { cols: 0, rows: 0 };
+  private opened = false;
+  private disposed = false;
+  private callbacks: ViewCallbacks = {};
+  private readonly listeners = new Set<(status: SessionStatus) => void>();
+  private readonly cleanups: (() => void)[] = [];
+
+  constructor(
+    readonly id: string,
+    folder: string,
+  ) {
+    this.folder = folder;
+    this.element = document.createElement("div");
+    this.element.className = "terminal-session";
+    this.element.style.cssText = "width:100%;height:100%";
+    parkingElement().appendChild(this.element);
+    this.term = new Terminal({
+      scrollback: 5000,
+      cursorBlink: true,
+      fontFamily: FONT_FAMILY,
+      fontSize: fontSize(baseFontSize(), 0),
+      theme: emulatorTheme(),
+      allowProposedApi: false,
+    });
+    this.term.loadAddon(this.fitAddon);
+    this.term.open(this.element);
+    this.cleanups.push(onPaneEvents(id, (event) => this.onEvent(event)));
+    this.watchFocus();
+    this.installHandlers();
+    const resize = new ResizeObserver(() => this.fit());
+    resize.observe(this.element);
+    const looks = new MutationObserver(() => this.applyLook());
+    looks.observe(document.documentElement, { attributes: true, attributeFilter: ["class", "style"] });
+    this.cleanups.push(
+      () => resize.disconnect(),
+      () => looks.disconnect(),
+    );
+  }
+
+  attach(container: HTMLElement, callbacks: ViewCallbacks): void {
+    this.callbacks = callbacks;
+    container.appendChild(this.element);
+    this.fit();
+  }
+
+  detach(): void {
+    this.callbacks = {};
+    parkingElement().appendChild(this.element);
+  }
+
+  subscribe(listener: (status: SessionStatus) => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  setZoom(steps: number): void {
+    if (steps === this.zoom) return;
+    this.zoom = steps;
+    this.applyLook();
+    requestAnimationFrame(() => this.fit());
+  }
+
+  clearAttention(): void {
+    if (this.status.attention) this.update({ attention: false });
+  }
+
+  restart(folder: string): void {
+    this.folder = folder;
+    this.update({ error: null, exited: null, program: "", attention: false, busy: false });
+    logFailure(
+      chained(this.id, () => invoke("terminal_close", { paneId: this.id })),
+      "close terminal",
+    );
+    this.term.reset();
+    this.opened = false;
+    this.sent = { cols: 0, rows: 0 };
+    this.fit();
+  }
+
+  dispose(): void {
+    if (this.disposed) return;
+    this.disposed = true;
+    this.cleanups.splice(0).forEach((cleanup) => cleanup());
+    this.listeners.clear();
+    logFailure(
+      chained(this.id, () => invoke("terminal_close", { paneId: this.id })),
+      "close terminal",
+    );
+    this.term.dispose();
+    this.element.remove();
+  }
+
+  /** Fits the emulator to its element and tells the native side; the first real size opens the shell. */
+  fit(): void {
+    if (this.disposed || this.element.clientWidth === 0 || this.element.clientHeight === 0) return;
+    this.fitAddon.fit();
+    const { cols, rows } = this.term;
+    if (cols === this.sent.cols && rows === this.sent.rows) return;
+    this.sent = { cols, rows };
+    if (this.opened) {
+      logFailure(invoke("terminal_resize", { paneId: this.id, cols, rows }), "resize terminal");
+      return;
+    }
+    this.opened = true;
+    const cwd = this.folder || null;
+    chained(this.id, () => invoke("terminal_open", { paneId: this.id, cwd, cols, rows })).then(
+      (reply) => {
+        this.update({ program: reply.program });
+        if (reply.cwd) this.callbacks.onFolder?.(reply.cwd);
+      },
+      (error) => this.update({ error: errorText(error) }),
+    );
+  }
+
+  private update(patch: Partial<SessionStatus>): void {
+    this.status = { ...this.status, ...patch };
+    this.listeners.forEach((listener) => listener(this.status));
+  }
+
+  private raiseAttention(): void {
+    if (this.status.attention || this.element.contains(document.activeElement)) return;
+    this.update({ attention: true });
+  }
+
+  private onEvent(event: TerminalEvent): void {
+    if (event.kind === "output" && event.data) this.term.write(decodeBase64(event.data));
+    else if (event.kind === "activity" && event.busy !== undefined && event.busy !== this.status.busy) this.update({ busy: event.busy });
+    else if (event.kind === "finished") this.raiseAttention();
+    else if (event.kind === "exit") {
+      this.status = { ...this.status, exited: event.code ?? 0, busy: false };
+      this.term.write("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n");
+      this.raiseAttention();
+      this.update({});
+    }
+  }
+
+  private watchFocus(): void {
+    const input = this.term.textarea;
+    if (!input) return;
+    const focused = () => this.clearAttention();
+    input.addEventListener("focus", focused);
+    this.cleanups.push(() => input.removeEventListener("focus", focused));
+  }
+
+  private installHandlers(): void {
+    const disposables: IDisposable[] = [
+      this.term.onData((data) => {
+        this.clearAttention();
+        logFailure(invoke("terminal_write", { paneId: this.id, data }), "write to terminal");
+      }),
+      this.term.onBell(() => this.raiseAttention()),
+      this.term.parser.registerOscHandler(7, (value) => {
+        const folder = folderFromOsc7(value);
+        if (folder !== null) this.callbacks.onFolder?.(folder);
+        return true;
+      }),
+    ];
+    this.term.attachCustomKeyEventHandler((event) => this.interceptKey(event));
+    this.cleanups.push(() => disposables.forEach((disposable) => disposable.dispose()));
+  }
+
+  /** Clipboard and zoom keys go to the view, never to the shell. */
+  private interceptKey(event: KeyboardEvent): boolean {
+    if (!event.ctrlKey || event.altKey || event.metaKey) return true;
+    const clipboard = event.shiftKey ? CLIPBOARD_KEYS[event.key.toLowerCase()] : undefined;
+    const zoomStep = ZOOM_KEYS[event.key];
+    if (!clipboard && zoomStep === undefined) return true;
+    if (event.type === "keydown") {
+      event.preventDefault();
+      if (clipboard) this.callbacks.onClipboard?.(clipboard);
+      else this.callbacks.onZoom?.(zoomStep === 0 ? 0 : steppedZoom(baseFontSize(), this.zoom, zoomStep));
+    }
+    return false;
+  }
+
+  private applyLook(): void {
+    this.term.options.theme = emulatorTheme();
+    this.term.options.fontSize = fontSize(baseFontSize(), this.zoom);
+    this.fit();
+  }
+}
+
+const sessions = new Map<string, TerminalSession>();
+
+export function acquireSession(paneId: string, folder: string): TerminalSession {
+  let session = sessions.get(paneId);
+  if (!session) {
+    session = new TerminalSession(paneId, folder);
+    sessions.set(paneId, session);
+  }
+  return session;
+}
+
+export const peekSession = (paneId: string): TerminalSession | null => sessions.get(paneId) ?? null;
+
+export function disposeSessions(paneIds: Iterable<string>): void {
+  for (const id of paneIds) {
+    sessions.get(id)?.dispose();
+    sessions.delete(id);
+  }
+}
+
+export function reapSessions(keep: Set<string>): void {
+  disposeSessions([...sessions.keys()].filter((id) => !keep.has(id)));
+}
