@@ -27,6 +27,7 @@
 #include "granted_folders/commands.hpp"
 #include "habits_store/commands.hpp"
 #include "integrations/commands.hpp"
+#include "mcp_server/commands.hpp"
 #include "note_collab/commands.hpp"
 #include "note_files/commands.hpp"
 #include "notes_store/commands.hpp"
@@ -105,6 +106,7 @@ std::vector<CommandEntry> application_commands()
         automation_trigger::commands(),
         focus_commands::commands(),
         focus_activity::commands(),
+        mcp_server::commands(),
     });
     // clang-format on
 }

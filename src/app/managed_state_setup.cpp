@@ -13,6 +13,7 @@
 #include "dictation/flow.hpp"
 #include "io_runtime/io_runtime.hpp"
 #include "local_store/context.hpp"
+#include "mcp_server/server.hpp"
 #include "note_collab/registry.hpp"
 #include "platform/credentials/credential_store.hpp"
 #include "platform/gtk/desktop_shell.hpp"
@@ -29,10 +30,13 @@ namespace {
 
 using Credentials = std::shared_ptr<platform::credentials::CredentialStore>;
 
-std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
+std::shared_ptr<backend_auth::Backend> make_backend(Credentials store, command::ManagedState& state)
 {
     backend_auth::BackendHooks hooks;
-    // stop_mcp_server stays empty until the MCP server arrives and sets it here.
+    hooks.stop_mcp_server = [&state] {
+        if (auto server = state.find<mcp_server::McpServer>())
+            server->stop();
+    };
     hooks.downloads_folder = [] { return platform::user_folder(platform::UserFolder::downloads); };
     hooks.documents_folder = [] { return platform::user_folder(platform::UserFolder::documents); };
     auto backend = std::make_shared<backend_auth::Backend>(std::move(store), std::move(hooks));
@@ -45,9 +49,10 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store)
 // The objects are registered in this order, each by the module that owns it, as that
 // module arrives: VoiceRuntime and DictationRuntime (voice and dictation), ShieldHandle
 // (focus mode), ShellManifests and AgentSessions (agent shell), PendingFileChanges
-// (agent file tools), Terminals (terminal panes), McpServer (MCP server, idle until
-// the setup step starts it). The voice and dictation runtimes' hotkeys and the
-// shield handle are also handed to the setup step.
+// (agent file tools), Terminals (terminal panes), McpServer (MCP server, registered
+// at start-up once the command pool that runs its requests exists, idle until the
+// setup step starts it). The voice and dictation runtimes' hotkeys and the shield
+// handle are also handed to the setup step.
 // The backend account's Backend (session, HTTP clients, client id) serves every backend
 // request; it opens nothing until the first one.
 // The local store's context (data folder, credential store, vault-key cache) serves
@@ -64,7 +69,7 @@ void register_managed_state(command::ManagedState& state)
     state.manage(std::make_shared<io_runtime::IoRuntime>());
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
-    state.manage(make_backend(credentials));
+    state.manage(make_backend(credentials, state));
     state.manage(std::make_shared<backend_workspace::BackendStreamIds>());
     state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(

@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include "app/application_context.hpp"
@@ -20,6 +21,8 @@
 #include "assets/serve.hpp"
 #include "command/dispatcher.hpp"
 #include "focus_mode/focus_mode.hpp"
+#include "io_runtime/io_runtime.hpp"
+#include "mcp_server/server.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "shell_setup/desktop_citizen.hpp"
 #include "shell_windows/window_events.hpp"
@@ -96,6 +99,7 @@ int run(int argc, char** argv)
     platform::DesktopShell& shell = **opened;
 
     boost::asio::thread_pool pool(worker_count());
+    state.manage(std::make_shared<mcp_server::McpServer>(state.find<io_runtime::IoRuntime>(), pool.get_executor()));
     command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
     command::Dispatcher commands(application_commands(), app, pool);
     command::Dispatcher shell_services(shell_service_commands(), app, pool);
@@ -122,9 +126,15 @@ int run(int argc, char** argv)
     if (auto started = citizen.start(shell, app, inputs, std::move(subsystems)); !started)
         return fatal("running the application failed: " + started.error());
     BackendSockets sockets(state, shell.events());
+    boost::asio::post(pool, [app] { mcp_server::start_if_enabled(app); });
     int status = shell.run();
-    shut_down({state, pool, [&] { citizen.end_hand_overs(); }, [&] { focus.stop(); }, [&] { sockets.stop(); },
-               [&] { citizen.stop(); }});
+    // The MCP server's requests in progress finish before the sockets' runtime goes.
+    auto stop_sockets = [&] {
+        state.find<mcp_server::McpServer>()->stop();
+        sockets.stop();
+    };
+    shut_down(
+        {state, pool, [&] { citizen.end_hand_overs(); }, [&] { focus.stop(); }, stop_sockets, [&] { citizen.stop(); }});
     return status;
 }
 

@@ -5,11 +5,16 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "text/ascii.hpp"
 
@@ -44,7 +49,7 @@ asio::awaitable<bool> write_response(tcp::socket& socket, const Response& reply,
 {
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
     response.set(bhttp::field::server, server_name);
-    if (!reply.content_type.empty() && (!reply.body.empty() || reply.status != 204))
+    if (!reply.content_type.empty() && (!reply.body.empty() || (reply.status != 204 && reply.status != 202)))
         response.set(bhttp::field::content_type, reply.content_type);
     for (const Header& header : reply.headers)
         response.set(header.name, header.value);
@@ -90,7 +95,65 @@ asio::awaitable<void> write_stream(tcp::socket& socket, const Answer& answer, st
         co_await write_all(socket, "0\r\n\r\n");
 }
 
+// Reads and drops what the client still sends (up to a bound), so that closing
+// with unread bytes does not reset the connection before the client has read
+// the answer written before.
+asio::awaitable<void> drain(tcp::socket& socket)
+{
+    boost::system::error_code ignored;
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    constexpr std::size_t drain_bound = 64 * 1024 * 1024;
+    std::vector<char> scratch(64 * 1024);
+    for (std::size_t drained = 0; drained < drain_bound;) {
+        auto [error, read] =
+            co_await socket.async_read_some(asio::buffer(scratch), asio::as_tuple(asio::use_awaitable));
+        if (error)
+            break;
+        drained += read;
+    }
+}
+
 }  // namespace
+
+// The open connections, so that a shut-down can close the idle ones and know
+// when the last busy one has finished. Each connection's socket is touched only
+// on its own strand.
+struct Server::Connections {
+    struct Open {
+        asio::any_io_executor strand;  // the connection's own
+        std::shared_ptr<tcp::socket> socket;
+        bool busy = false;
+    };
+
+    std::mutex mutex;
+    std::map<std::uint64_t, Open> open;
+    std::uint64_t next_id = 0;
+    bool stopping = false;
+    bool listening = true;
+    std::function<void()> drained;
+
+    static void close_on_strand(const Open& connection)
+    {
+        asio::post(connection.strand, [socket = connection.socket] {
+            boost::system::error_code ignored;
+            socket->shutdown(tcp::socket::shutdown_both, ignored);
+            socket->close(ignored);
+        });
+    }
+
+    // Called with the lock held; hands back the callback to run once unlocked.
+    std::function<void()> take_drained_if_done()
+    {
+        if (stopping && !listening && open.empty() && drained)
+            return std::exchange(drained, nullptr);
+        return nullptr;
+    }
+    static void run(std::function<void()> callback)
+    {
+        if (callback)
+            callback();
+    }
+};
 
 std::optional<std::string> Request::header(std::string_view name) const
 {
@@ -120,16 +183,16 @@ std::optional<std::string> Request::query(std::string_view name) const
     return std::nullopt;
 }
 
-Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t port, std::string server_name,
-               std::uint64_t body_limit)
+Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t port, Options options)
     : executor_(std::move(executor))
     , handler_(std::move(handler))
-    , server_name_(std::move(server_name))
-    , body_limit_(body_limit)
-    , acceptor_(executor_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port))
+    , options_(std::move(options))
+    , acceptor_strand_(asio::make_strand(executor_))
+    , acceptor_(acceptor_strand_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port))
+    , connections_(std::make_shared<Connections>())
 {
     port_ = acceptor_.local_endpoint().port();
-    asio::co_spawn(executor_, listen(), asio::detached);
+    asio::co_spawn(acceptor_strand_, listen(), asio::detached);
 }
 
 Server::~Server()
@@ -138,24 +201,96 @@ Server::~Server()
     acceptor_.close(ignored);
 }
 
+void Server::shut_down(std::function<void()> drained)
+{
+    std::vector<Connections::Open> idle;
+    {
+        std::lock_guard lock(connections_->mutex);
+        if (connections_->stopping)
+            return;
+        connections_->stopping = true;
+        connections_->drained = std::move(drained);
+        for (const auto& [id, connection] : connections_->open)
+            if (!connection.busy)
+                idle.push_back(connection);
+    }
+    for (const auto& connection : idle)
+        Connections::close_on_strand(connection);
+    asio::post(acceptor_strand_, [this, connections = connections_] {
+        boost::system::error_code ignored;
+        acceptor_.close(ignored);
+        std::function<void()> done;
+        {
+            std::lock_guard lock(connections->mutex);
+            connections->listening = false;
+            done = connections->take_drained_if_done();
+        }
+        Connections::run(std::move(done));
+    });
+}
+
 asio::awaitable<void> Server::listen()
 {
     for (;;) {
         auto [error, socket] = co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
         if (error)
             co_return;
-        asio::co_spawn(executor_, serve(std::move(socket)), asio::detached);
+        auto strand = asio::make_strand(executor_);
+        asio::co_spawn(strand, serve(tcp::socket(std::move(socket))), asio::detached);
     }
 }
 
-asio::awaitable<void> Server::serve(tcp::socket socket)
+asio::awaitable<void> Server::serve(tcp::socket accepted)
 {
+    auto connections = connections_;
+    auto socket = std::make_shared<tcp::socket>(std::move(accepted));
+    // Apart from the emplace below: g++ 12 mishandles temporaries inside a co_await expression.
+    asio::any_io_executor strand = co_await asio::this_coro::executor;
+    std::uint64_t id = 0;
+    {
+        std::lock_guard lock(connections->mutex);
+        if (connections->stopping)
+            co_return;
+        id = connections->next_id++;
+        connections->open.emplace(id, Connections::Open{strand, socket});
+    }
+    // Leaving the connection, however the coroutine ends, tells a waiting shut-down.
+    struct Leave {
+        std::shared_ptr<Connections> connections;
+        std::uint64_t id;
+        ~Leave()
+        {
+            std::function<void()> done;
+            {
+                std::lock_guard lock(connections->mutex);
+                connections->open.erase(id);
+                done = connections->take_drained_if_done();
+            }
+            Connections::run(std::move(done));
+        }
+    } leave{connections, id};
+    auto set_busy = [&](bool busy) {
+        std::lock_guard lock(connections->mutex);
+        connections->open.at(id).busy = busy;
+        return !connections->stopping;
+    };
+
     beast::flat_buffer buffer;
     for (;;) {
+        if (!set_busy(false))
+            co_return;
         bhttp::request_parser<bhttp::string_body> parser;
-        parser.body_limit(body_limit_);
+        if (options_.body_limit)
+            parser.body_limit(*options_.body_limit);
         auto [read_error, read_bytes] =
-            co_await bhttp::async_read(socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+            co_await bhttp::async_read(*socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        set_busy(true);
+        if (read_error == bhttp::error::body_limit) {
+            if (co_await write_response(*socket, options_.body_too_large, options_.server_name, false) &&
+                set_busy(false))
+                co_await drain(*socket);
+            co_return;
+        }
         if (read_error)
             co_return;
         auto message = parser.release();
@@ -166,16 +301,20 @@ asio::awaitable<void> Server::serve(tcp::socket socket)
         case Answer::Kind::close_unanswered:
             co_return;  // the socket closes as the coroutine ends
         case Answer::Kind::write_raw_then_close:
-            co_await asio::async_write(socket, asio::buffer(answer.raw), asio::as_tuple(asio::use_awaitable));
+            co_await asio::async_write(*socket, asio::buffer(answer.raw), asio::as_tuple(asio::use_awaitable));
             co_return;
         case Answer::Kind::stream:
-            co_await write_stream(socket, answer, server_name_);
+            co_await write_stream(*socket, answer, options_.server_name);
             co_return;
         case Answer::Kind::respond:
             break;
         }
         bool keep_alive = message.keep_alive() && !beast::websocket::is_upgrade(message);
-        if (!co_await write_response(socket, answer.response, server_name_, keep_alive) || !keep_alive)
+        {
+            std::lock_guard lock(connections->mutex);
+            keep_alive = keep_alive && !connections->stopping;
+        }
+        if (!co_await write_response(*socket, answer.response, options_.server_name, keep_alive) || !keep_alive)
             co_return;
     }
 }

@@ -6,6 +6,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -70,31 +71,45 @@ struct Answer {
 
 using Handler = std::function<boost::asio::awaitable<Answer>(Request)>;
 
+struct Options {
+    std::string server_name = "zintra";
+    // A request whose body is longer is answered `body_too_large` and its
+    // connection closed, before the handler sees it. None: Beast's own limit.
+    std::optional<std::uint64_t> body_limit;
+    Response body_too_large{413, "request body too large", "text/plain; charset=utf-8", {}};
+};
+
 class Server {
 public:
-    static constexpr std::uint64_t default_body_limit = 1024 * 1024;
-
-    // Listening when constructed, on `port` (0: any free port). Connections run on
+    // Listening when constructed, on 127.0.0.1 at `port` (0: any free port);
+    // binding fails with boost::system::system_error. Connections run on
     // `executor`, whose context must stop before the server goes.
-    // A request whose body is longer than `body_limit` bytes closes its connection unanswered.
-    Server(boost::asio::any_io_executor executor, Handler handler, std::uint16_t port = 0,
-           std::string server_name = "zintra", std::uint64_t body_limit = default_body_limit);
+    Server(boost::asio::any_io_executor executor, Handler handler, std::uint16_t port = 0, Options options = {});
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
     std::uint16_t port() const { return port_; }
 
+    // Stops accepting and closes the listener, closes the connections that wait
+    // for a request, lets each one that is being served write its answer and
+    // close, and then calls `drained` once (from a thread of the executor). Later
+    // calls do nothing.
+    void shut_down(std::function<void()> drained);
+
 private:
+    struct Connections;
+
     boost::asio::awaitable<void> listen();
     boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
 
     boost::asio::any_io_executor executor_;
     Handler handler_;
-    std::string server_name_;
-    std::uint64_t body_limit_;
+    Options options_;
+    boost::asio::strand<boost::asio::any_io_executor> acceptor_strand_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::uint16_t port_ = 0;
+    std::shared_ptr<Connections> connections_;
 };
 
 }  // namespace loopback_http

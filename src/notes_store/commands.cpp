@@ -22,15 +22,6 @@ namespace {
 using Store = command::State<local_store::StoreContext>;
 using Backend = command::State<backend_auth::Backend>;
 
-// Live editing is known only while the collaboration registry runs.
-CollabCheck collab_check(const command::AppHandle& app)
-{
-    auto registry = app.state ? app.state->find<note_collab::CollabRegistry>() : nullptr;
-    if (!registry)
-        return {};
-    return [registry](std::string_view note_id) { return registry->has_session(std::string(note_id)); };
-}
-
 // Notes range from a line to megabytes: the reply is sized from their text.
 std::size_t expected_reply_size(const std::vector<records::Note>& notes)
 {
@@ -69,6 +60,14 @@ command::CommandResult note_delete_command(const command::AppHandle& app, Store 
 }
 
 }  // namespace
+
+CollabCheck collab_check(const command::AppHandle& app)
+{
+    auto registry = app.state ? app.state->find<note_collab::CollabRegistry>() : nullptr;
+    if (!registry)
+        return {};
+    return [registry](std::string_view note_id) { return registry->has_session(std::string(note_id)); };
+}
 
 std::vector<command::CommandEntry> commands()
 {

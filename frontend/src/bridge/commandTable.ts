@@ -54,6 +54,15 @@ export interface ChatStreamArgs {
   mode?: string;
 }
 
+export interface McpStatusRecord {
+  enabled: boolean;
+  running: boolean;
+  port: number;
+  url: string;
+  token: string;
+  error?: string;
+}
+
 export interface HitRect {
   x: number;
   y: number;
@@ -526,6 +535,12 @@ export const COMMANDS = {
   focus_get_categories: command<NoArgs, JsonRecord[]>(),
   focus_log_session: command<{ request: FocusEndSessionRequest }, JsonRecord>(),
   focus_list_sessions: command<NoArgs, JsonRecord[]>(),
+
+  // The local MCP server.
+  mcp_status: command<NoArgs, McpStatusRecord>(),
+  mcp_set_enabled: command<{ enabled: boolean }, McpStatusRecord>(),
+  mcp_set_port: command<{ port: number }, McpStatusRecord>(),
+  mcp_regenerate_token: command<NoArgs, McpStatusRecord>(),
 
   // The shell's own services.
   "plugin:window|start_dragging": command(),

@@ -29,13 +29,21 @@ std::string truncated(const Reply& reply)
 constexpr std::uint64_t max_body = 256ULL * 1024 * 1024;
 
 // One thread runs the loopback server; each request asks the state for its outcome.
+loopback_http::Options fake_backend_options()
+{
+    loopback_http::Options options;
+    options.server_name = "zintra-fake-backend";
+    options.body_limit = max_body;
+    return options;
+}
+
 class FakeBackend::Server {
 public:
     explicit Server(State& state)
         : state_(state)
         , http_(
               io_.get_executor(), [this](loopback_http::Request request) { return answer(std::move(request)); }, 0,
-              "zintra-fake-backend", max_body)
+              fake_backend_options())
     {
         thread_ = std::thread([this] { io_.run(); });
     }

@@ -1,0 +1,217 @@
+#include "mcp_server/tools.hpp"
+
+#include "local_store/random.hpp"
+#include "mcp_server/arguments.hpp"
+#include "mcp_server/note_tools.hpp"
+#include "mcp_server/task_tools.hpp"
+#include "mcp_server/workspace.hpp"
+#include "result/try.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace mcp_server {
+namespace {
+
+using Result = std::expected<json::Value, std::string>;
+using App = const command::AppHandle&;
+using Args = const json::Value&;
+
+std::string view_only_error(std::string_view kind, std::string_view id)
+{
+    return fmt::format("{} {} was shared with you as view-only; ask the owner for edit access", kind, id);
+}
+
+// The page of a list tool: filtered, newest `updatedAt` first (ties keep the
+// loaded order), at most `limit` summaries.
+template <class Matches, class Summary>
+json::Value list_page(const std::vector<json::Value>& records, std::size_t limit, std::string_view member,
+                      Matches matches, Summary summary)
+{
+    std::vector<const json::Value*> kept;
+    for (const auto& record : records)
+        if (matches(record))
+            kept.push_back(&record);
+    std::ranges::stable_sort(kept, std::greater<>{}, [](const json::Value* record) { return updated_at_key(*record); });
+    const std::size_t returned = std::min(limit, kept.size());
+    json::Value page = json::Value::array();
+    for (std::size_t i = 0; i < returned; ++i)
+        page.push_back(summary(*kept[i]));
+    return json::Value{{std::string(member), std::move(page)},
+                       {"returned", returned},
+                       {"total", kept.size()},
+                       {"truncated", kept.size() > limit}};
+}
+
+Result tasks_list(App app, Args args)
+{
+    auto tasks = TRY(load_tasks(app));
+    auto filter = TRY(read_task_list_filter(args));
+    auto limit = TRY(limit_arg(args));
+    return list_page(
+        tasks, limit, "tasks", [&](const json::Value& task) { return task_matches_list_filter(filter, task); },
+        task_summary);
+}
+
+Result task_get(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    auto tasks = TRY(load_tasks(app));
+    json::Value found = *TRY(find_task_by_id(tasks, id));
+    json::Value subtasks = json::Value::array();
+    for (const auto& task : tasks)
+        if (text_member(task, "parentId") == std::optional<std::string_view>(id))
+            subtasks.push_back(task_summary(task));
+    found["subtasks"] = std::move(subtasks);
+    return found;
+}
+
+Result task_create(App app, Args args)
+{
+    auto title = TRY(required_string_arg(args, "title"));
+    const auto now = local_store::now_epoch_ms();
+    json::Value task = {{"id", local_store::new_operation_id()},
+                        {"title", std::move(title)},
+                        {"description", ""},
+                        {"status", "todo"},
+                        {"energyLevel", "medium"},
+                        {"tags", json::Value::array()},
+                        {"createdAt", now},
+                        {"updatedAt", now}};
+    TRY(apply_task_args(task, args));
+    auto sync = TRY(save_task(app, task));
+    return json::Value{{"created", task_summary(task)}, {"sync", std::move(sync)}};
+}
+
+Result task_update(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    auto tasks = TRY(load_tasks(app));
+    json::Value task = *TRY(find_task_by_id(tasks, id));
+    if (!task_is_editable(task))
+        return std::unexpected(view_only_error("task", id));
+    TRY(apply_task_args(task, args));
+    task["updatedAt"] = local_store::now_epoch_ms();
+    auto sync = TRY(save_task(app, task));
+    return json::Value{{"sync", std::move(sync)}, {"updated", task_summary(task)}};
+}
+
+Result task_delete(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    auto tasks = TRY(load_tasks(app));
+    const json::Value& task = *TRY(find_task_by_id(tasks, id));
+    if (!task_is_editable(task))
+        return std::unexpected(view_only_error("task", id));
+    std::string title(text_member(task, "title").value_or(""));
+    auto orphaned = std::ranges::count_if(tasks, [&](const json::Value& other) {
+        return text_member(other, "parentId") == std::optional<std::string_view>(id);
+    });
+    auto sync = TRY(delete_task(app, id));
+    return json::Value{{"deleted", {{"id", id}, {"title", std::move(title)}}},
+                       {"orphanedSubtasks", orphaned},
+                       {"sync", std::move(sync)}};
+}
+
+Result notes_list(App app, Args args)
+{
+    auto notes = TRY(load_notes(app));
+    auto filter = TRY(read_note_list_filter(args));
+    auto limit = TRY(limit_arg(args));
+    return list_page(
+        notes, limit, "notes", [&](const json::Value& note) { return note_matches_list_filter(filter, note); },
+        note_summary);
+}
+
+Result note_get(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    auto notes = TRY(load_notes(app));
+    const json::Value& note = *TRY(find_note_by_id(notes, id));
+    json::Value result = note_summary(note);
+    result["body"] = std::string(text_member(note, "body").value_or(""));
+    result.erase("preview");
+    if (!note_is_editable(note))
+        result["readOnly"] = true;
+    return result;
+}
+
+Result note_create(App app, Args args)
+{
+    auto title = TRY(required_string_arg(args, "title"));
+    const auto now = local_store::now_epoch_ms();
+    json::Value note = {{"id", local_store::new_operation_id()}, {"title", std::move(title)}, {"body", ""},
+                        {"tags", json::Value::array()},          {"createdAt", now},          {"updatedAt", now}};
+    TRY(apply_note_args(note, args));
+    if (!note.contains("blocks"))
+        set_markdown_body(note, std::string(text_member(note, "body").value_or("")));
+    auto sync = TRY(save_note(app, note));
+    return json::Value{{"created", note_summary(note)}, {"sync", std::move(sync)}};
+}
+
+Result note_update(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    auto notes = TRY(load_notes(app));
+    json::Value note = *TRY(find_note_by_id(notes, id));
+    if (!note_is_editable(note))
+        return std::unexpected(view_only_error("note", id));
+    TRY(apply_note_args(note, args));
+    note["updatedAt"] = local_store::now_epoch_ms();
+    auto sync = TRY(save_note(app, note));
+    return json::Value{{"sync", std::move(sync)}, {"updated", note_summary(note)}};
+}
+
+Result note_delete(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    bool permanent = TRY(optional_bool_arg(args, "permanent")).value_or(false);
+    auto notes = TRY(load_notes(app));
+    json::Value note = *TRY(find_note_by_id(notes, id));
+    if (!note_is_editable(note))
+        return std::unexpected(view_only_error("note", id));
+    json::Value summary = {{"id", id}, {"title", std::string(text_member(note, "title").value_or(""))}};
+    if (permanent) {
+        auto sync = TRY(delete_note(app, id));
+        return json::Value{{"deleted", std::move(summary)}, {"permanent", true}, {"sync", std::move(sync)}};
+    }
+    const auto now = local_store::now_epoch_ms();
+    note["deletedAt"] = now;
+    note["updatedAt"] = now;
+    TRY(save_note(app, note));
+    return json::Value{{"note", "Moved to Trash. The user can restore it in the app, or call note_delete again with "
+                                "permanent: true to erase it."},
+                       {"permanent", false},
+                       {"trashed", std::move(summary)}};
+}
+
+Result task_categories_list(App app, Args) { return list_categories(app); }
+Result note_folders_list(App app, Args) { return list_note_folders(app); }
+
+struct Tool {
+    std::string_view name;
+    Result (*run)(App, Args);
+};
+
+constexpr Tool tool_table[] = {
+    {"tasks_list", tasks_list},   {"task_get", task_get},       {"task_create", task_create},
+    {"task_update", task_update}, {"task_delete", task_delete}, {"task_categories_list", task_categories_list},
+    {"notes_list", notes_list},   {"note_get", note_get},       {"note_create", note_create},
+    {"note_update", note_update}, {"note_delete", note_delete}, {"note_folders_list", note_folders_list},
+};
+
+}  // namespace
+
+std::expected<json::Value, std::string> call_tool(const command::AppHandle& app, std::string_view name,
+                                                  const json::Value& arguments)
+{
+    for (const auto& tool : tool_table)
+        if (tool.name == name)
+            return tool.run(app, arguments);
+    return std::unexpected(fmt::format("unknown tool: {}", name));
+}
+
+}  // namespace mcp_server

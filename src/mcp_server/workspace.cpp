@@ -1,0 +1,212 @@
+#include "mcp_server/workspace.hpp"
+
+#include "backend_auth/backend.hpp"
+#include "categories_store/categories.hpp"
+#include "local_store/context.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_rows.hpp"
+#include "local_store/user_store.hpp"
+#include "notes_store/commands.hpp"
+#include "notes_store/note_folders.hpp"
+#include "notes_store/notes.hpp"
+#include "notes_store/records.hpp"
+#include "realtime/notice.hpp"
+#include "records/events.hpp"
+#include "result/try.hpp"
+#include "sync_collection/services.hpp"
+#include "tasks_store/tasks.hpp"
+#include "json/read.hpp"
+#include "json/write.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include <fmt/format.h>
+
+namespace mcp_server {
+namespace {
+
+using records::Note;
+using records::Task;
+using tasks_store::Tasks;
+using tasks_store::TasksPolicy;
+
+// One run's store and backend, as a front-end command opens them.
+struct Run {
+    local_store::UserStore store;
+    std::shared_ptr<backend_auth::Backend> backend;
+
+    sync_collection::Services services() { return {store, *backend}; }
+    notes_store::NotesServices notes(const command::AppHandle& app)
+    {
+        return {store, *backend, notes_store::collab_check(app)};
+    }
+};
+
+Outcome<Run> open_run(const command::AppHandle& app)
+{
+    auto context = app.state ? app.state->find<local_store::StoreContext>() : nullptr;
+    auto backend = app.state ? app.state->find<backend_auth::Backend>() : nullptr;
+    if (!context || !backend)
+        return std::unexpected(std::string("the local store is not ready"));
+    return Run{TRY(local_store::UserStore::open(*context)), std::move(backend)};
+}
+
+template <class Record>
+Outcome<std::vector<json::Value>> as_values(const std::vector<Record>& records)
+{
+    std::vector<json::Value> values;
+    values.reserve(records.size());
+    try {
+        for (const auto& record : records)
+            values.push_back(json::to_value(record));
+    } catch (const std::exception& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+    return values;
+}
+
+json::Value sync_reply(bool synced)
+{
+    if (synced)
+        return json::Value{{"status", "synced"}};
+    return json::Value{{"status", "savedLocally"}, {"detail", saved_locally_detail}};
+}
+
+// Whether the object still waits for the server: dirty for the sync v2 push,
+// or queued for the legacy one.
+Outcome<bool> waits_for_server(local_store::UserStore& store, std::string_view collection, std::string_view queue,
+                               std::string_view id)
+{
+    auto dirty = TRY(local_store::list_dirty_objects(store, collection));
+    if (std::ranges::any_of(dirty, [&](const auto& row) { return row.object_id == id; }))
+        return true;
+    auto queued = TRY(sync_collection::queued_push_ids(store, queue));
+    return std::ranges::find(queued, id) != queued.end();
+}
+
+// The stored task is this save's (the flows may stamp `updatedAt` afresh).
+Outcome<bool> stored_as_saved(local_store::UserStore& store, const Task& saved)
+{
+    auto stored = TRY(local_store::get_object<TasksPolicy>(store, TasksPolicy::collection, saved.id));
+    if (!stored)
+        return false;
+    Task expected = TasksPolicy::normalize(saved);
+    Task found = TasksPolicy::normalize(std::move(*stored));
+    found.updatedAt = expected.updatedAt;
+    return json::to_value(found) == json::to_value(expected);
+}
+
+}  // namespace
+
+Outcome<std::vector<json::Value>> load_tasks(const command::AppHandle& app)
+{
+    auto run = TRY(open_run(app));
+    return as_values(TRY(Tasks::list(run.services())));
+}
+
+Outcome<std::vector<json::Value>> load_notes(const command::AppHandle& app)
+{
+    auto run = TRY(open_run(app));
+    return as_values(TRY(notes_store::notes_list(run.notes(app))));
+}
+
+Outcome<json::Value> save_task(const command::AppHandle& app, const json::Value& value)
+{
+    auto task = json::read_value<Task>(value);
+    if (!task)
+        return std::unexpected(fmt::format("invalid task: {}", task.error()));
+    auto run = TRY(open_run(app));
+    auto saved = Tasks::save(run.services(), *task);
+    // A save the server did not take is still a save when the task is stored
+    // and waits for the next push.
+    bool waiting = TRY(waits_for_server(run.store, TasksPolicy::collection, TasksPolicy::push_queue, task->id));
+    if (!saved && !(waiting && TRY(stored_as_saved(run.store, *task))))
+        return std::unexpected(std::move(saved.error()));
+    announce_workspace_change(app, TasksPolicy::collection, task->id, "upsert");
+    return sync_reply(!waiting);
+}
+
+Outcome<json::Value> delete_task(const command::AppHandle& app, std::string_view id)
+{
+    auto run = TRY(open_run(app));
+    auto removed = Tasks::remove(run.services(), std::string(id));
+    // Gone from this device is deleted: the server's copy follows from the queue.
+    bool still_here = TRY(local_store::get_object<TasksPolicy>(run.store, TasksPolicy::collection, id)).has_value();
+    if (!removed && still_here)
+        return std::unexpected(std::move(removed.error()));
+    announce_workspace_change(app, TasksPolicy::collection, id, "delete");
+    return sync_reply(static_cast<bool>(removed));
+}
+
+Outcome<json::Value> save_note(const command::AppHandle& app, const json::Value& value)
+{
+    auto note = json::read_value<Note>(value);
+    if (!note)
+        return std::unexpected(fmt::format("invalid note: {}", note.error()));
+    auto run = TRY(open_run(app));
+    auto saved = TRY(notes_store::note_save(run.notes(app), *note));
+    json::Value reply = json::to_value(saved);
+    if (saved.status == records::NoteSaveStatus::savedLocally)
+        reply["detail"] = saved_locally_detail;
+    if (saved.status == records::NoteSaveStatus::conflict) {
+        reply["detail"] = conflict_detail;
+        // Other views learn of the conflict copy; the event names no object.
+        if (app.events)
+            app.events->emit(
+                std::string(records::event_names::workspace_changed),
+                realtime::workspace_changed_payload(notes_store::notes_collection, std::nullopt, "upsert"));
+    }
+    announce_workspace_change(app, notes_store::notes_collection, note->id, "upsert");
+    return reply;
+}
+
+Outcome<json::Value> delete_note(const command::AppHandle& app, std::string_view id)
+{
+    auto run = TRY(open_run(app));
+    auto removed = notes_store::note_delete(run.notes(app), std::string(id));
+    bool still_here =
+        TRY(local_store::get_object<notes_store::NotesPolicy>(run.store, notes_store::notes_collection, id))
+            .has_value();
+    if (!removed && still_here)
+        return std::unexpected(std::move(removed.error()));
+    announce_workspace_change(app, notes_store::notes_collection, id, "delete");
+    return sync_reply(static_cast<bool>(removed));
+}
+
+Outcome<json::Value> list_categories(const command::AppHandle& app)
+{
+    auto run = TRY(open_run(app));
+    json::Value entries = json::Value::array();
+    for (const auto& category : TRY(categories_store::Categories::list(run.services())))
+        entries.push_back({{"color", category.color}, {"id", category.id}, {"name", category.name}});
+    return json::Value{{"categories", std::move(entries)}};
+}
+
+Outcome<json::Value> list_note_folders(const command::AppHandle& app)
+{
+    auto run = TRY(open_run(app));
+    json::Value entries = json::Value::array();
+    for (const auto& folder : TRY(notes_store::NoteFolders::list(run.services()))) {
+        json::Value entry = {{"id", folder.id}, {"name", folder.name}};
+        if (folder.parentId)
+            entry["parentId"] = *folder.parentId;
+        entries.push_back(std::move(entry));
+    }
+    return json::Value{{"folders", std::move(entries)}};
+}
+
+void announce_workspace_change(const command::AppHandle& app, std::string_view collection, std::string_view object_id,
+                               std::string_view op)
+{
+    if (!app.events)
+        return;
+    try {
+        app.events->emit(std::string(records::event_names::workspace_changed),
+                         realtime::workspace_changed_payload(collection, std::string(object_id), op));
+    } catch (const std::exception&) {
+        // The write stands; a window that missed the event catches up on its next list.
+    }
+}
+
+}  // namespace mcp_server

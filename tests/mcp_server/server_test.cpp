@@ -1,0 +1,269 @@
+// The server on real sockets: where it listens, the guard and the body limit
+// over HTTP, a stop that lets the request in progress finish, restarts, and
+// the front end's control commands.
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <future>
+#include <thread>
+
+#include "fake_backend/fake_backend.hpp"
+#include "local_store/secrets.hpp"
+#include "mcp_home.hpp"
+#include "mcp_server/commands.hpp"
+#include "mcp_server/endpoint.hpp"
+#include "json/read.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+namespace bhttp = boost::beast::http;
+using asio::ip::tcp;
+using mcp_test::McpHome;
+
+struct Reply {
+    unsigned status = 0;
+    std::string body;
+    std::string header(std::string_view name) const
+    {
+        auto found = headers.find(name);
+        return found == headers.end() ? std::string() : std::string(found->value());
+    }
+    bhttp::fields headers;
+};
+
+Reply exchange(std::uint16_t port, bhttp::verb method, std::string body,
+               std::vector<std::pair<std::string, std::string>> headers = {})
+{
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    bhttp::request<bhttp::string_body> request{method, "/mcp", 11};
+    request.set(bhttp::field::host, "127.0.0.1");
+    for (const auto& [name, value] : headers)
+        request.set(name, value);
+    request.body() = std::move(body);
+    request.prepare_payload();
+    boost::system::error_code ignored;
+    bhttp::write(socket, request, ignored);
+    boost::beast::flat_buffer buffer;
+    bhttp::response<bhttp::string_body> response;
+    bhttp::read(socket, buffer, response);
+    return {response.result_int(), response.body(), response.base()};
+}
+
+std::string ping() { return R"({"jsonrpc":"2.0","id":1,"method":"ping"})"; }
+
+bool can_connect(const asio::ip::address& address, std::uint16_t port)
+{
+    asio::io_context io;
+    tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect(tcp::endpoint(address, port), error);
+    return !error;
+}
+
+// A port nothing listens on right now.
+std::uint16_t free_port()
+{
+    asio::io_context io;
+    tcp::acceptor probe(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return probe.local_endpoint().port();
+}
+
+std::string token_of(McpHome& home)
+{
+    auto token = local_store::read_secret(*home.context().credentials, local_store::mcp_server_token_entry);
+    return token && *token ? **token : std::string();
+}
+
+class Server : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = home.server().start(home.app(), 0);
+        ASSERT_TRUE(started) << started.error();
+        port = *started;
+        bearer = {{"Authorization", "Bearer " + token_of(home)}};
+    }
+
+    McpHome home;
+    std::uint16_t port = 0;
+    std::vector<std::pair<std::string, std::string>> bearer;
+};
+
+TEST_F(Server, ListensOnTheIpv4LoopbackAddressAlone)
+{
+    EXPECT_TRUE(can_connect(asio::ip::make_address("127.0.0.1"), port));
+    EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.2"), port));
+    EXPECT_FALSE(can_connect(asio::ip::make_address("::1"), port));
+    ifaddrs* interfaces = nullptr;
+    ASSERT_EQ(getifaddrs(&interfaces), 0);
+    for (ifaddrs* item = interfaces; item; item = item->ifa_next) {
+        if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET)
+            continue;
+        auto* inet = reinterpret_cast<sockaddr_in*>(item->ifa_addr);
+        asio::ip::address_v4 address(ntohl(inet->sin_addr.s_addr));
+        if (address != asio::ip::make_address_v4("127.0.0.1")) {
+            EXPECT_FALSE(can_connect(address, port)) << address.to_string();
+        }
+    }
+    freeifaddrs(interfaces);
+}
+
+TEST_F(Server, TheGuardAndTheBodyLimitOverHttp)
+{
+    EXPECT_EQ(exchange(port, bhttp::verb::post, ping(), bearer).body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_EQ(exchange(port, bhttp::verb::post, ping()).status, 401u);
+    auto wrong = exchange(port, bhttp::verb::post, ping(), {{"Authorization", "Bearer not-the-token"}});
+    EXPECT_EQ(wrong.status, 401u);
+    EXPECT_EQ(wrong.header("WWW-Authenticate"), "Bearer");
+    auto web = bearer;
+    web.emplace_back("Origin", "https://example.com");
+    EXPECT_EQ(exchange(port, bhttp::verb::post, ping(), web).status, 403u);
+    EXPECT_EQ(exchange(port, bhttp::verb::get, "").status, 405u);
+
+    std::string at_limit = ping();
+    at_limit.resize(mcp_server::body_limit, ' ');
+    EXPECT_EQ(exchange(port, bhttp::verb::post, at_limit, bearer).status, 200u);
+    std::string over_limit = at_limit + " ";
+    auto refused = exchange(port, bhttp::verb::post, over_limit, bearer);
+    EXPECT_EQ(refused.status, 413u);
+    EXPECT_EQ(refused.body, "Failed to buffer the request body: length limit exceeded");
+    auto notification = exchange(port, bhttp::verb::post, R"({"jsonrpc":"2.0","method":"notifications/x"})", bearer);
+    EXPECT_EQ(notification.status, 202u);
+    EXPECT_EQ(notification.header("Content-Type"), "");
+}
+
+TEST_F(Server, StartingAgainReplacesTheServerAndAStopFinishesTheRequestInProgress)
+{
+    auto again = home.server().start(home.app(), port);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(*again, port);
+    EXPECT_EQ(exchange(port, bhttp::verb::post, ping(), bearer).status, 200u);
+
+    // A port another program holds.
+    asio::io_context io;
+    tcp::acceptor other(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    auto taken = home.server().start(home.app(), other.local_endpoint().port());
+    ASSERT_FALSE(taken);
+    EXPECT_TRUE(taken.error().starts_with("could not open port " + std::to_string(other.local_endpoint().port()) +
+                                          " for the MCP server \u2014 is something else using it? ("))
+        << taken.error();
+    EXPECT_FALSE(home.server().is_running());
+    EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.1"), port));
+}
+
+TEST(ServerStop, ARequestInProgressGetsItsWholeAnswer)
+{
+    fake_backend::FakeBackend backend;
+    auto user = backend.add_account("ada@example.com", "secret-password");
+    McpHome home(backend, user);
+    home.sync_v2(false);
+    auto started = home.server().start(home.app(), 0);
+    ASSERT_TRUE(started) << started.error();
+    std::vector<std::pair<std::string, std::string>> bearer{{"Authorization", "Bearer " + token_of(home)}};
+    backend.delay_next("/v1/workspace/tasks", std::chrono::milliseconds(700), 5);
+    auto in_progress = std::async(std::launch::async, [&] {
+        return exchange(*started, bhttp::verb::post,
+                        R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"tasks_list"}})", bearer);
+    });
+    while (backend.count("GET", "/v1/workspace/tasks") == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    home.server().stop();
+    auto reply = in_progress.get();
+    EXPECT_EQ(reply.status, 200u);
+    auto body = json::read_text<json::Value>(reply.body);
+    ASSERT_TRUE(body) << reply.body;
+    EXPECT_EQ((*body)["result"]["isError"], false);
+    EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.1"), *started));
+}
+
+class ControlCommands : public ::testing::Test {
+protected:
+    json::Value run(std::string_view name, const json::Value& args = json::Value::object())
+    {
+        auto reply = invoke(name, args);
+        EXPECT_TRUE(reply) << name << ": " << reply.error();
+        auto* text = reply ? reply->text() : nullptr;
+        return text ? json::read_text<json::Value>(text->text).value_or(json::Value()) : json::Value();
+    }
+    command::CommandReply invoke(std::string_view name, const json::Value& args)
+    {
+        for (const auto& entry : mcp_server::commands())
+            if (entry.name == name)
+                return entry.run(command::CallContext{name, args, "main", home.app()});
+        return std::unexpected("no command");
+    }
+
+    McpHome home;
+};
+
+TEST_F(ControlCommands, AFreshInstallationAnswersTheDefaultsWithANewStoredToken)
+{
+    auto status = run("mcp_status");
+    EXPECT_EQ(status["enabled"], false);
+    EXPECT_EQ(status["running"], false);
+    EXPECT_EQ(status["port"], 7377);
+    EXPECT_EQ(status["url"], "http://127.0.0.1:7377/mcp");
+    EXPECT_EQ(status["token"].get<std::string>().size(), 43u);
+    EXPECT_EQ(status["token"], token_of(home));
+    EXPECT_FALSE(status.contains("error"));
+    EXPECT_EQ(run("mcp_status")["token"], status["token"]);
+}
+
+TEST_F(ControlCommands, PortSwitchTokenAndTheSettingsStayOnThisDevice)
+{
+    EXPECT_EQ(invoke("mcp_set_port", {{"port", 1023}}).error(), "choose a port of 1024 or above");
+    const auto port = free_port();
+    auto stored = run("mcp_set_port", {{"port", port}});
+    EXPECT_EQ(stored["port"], port);
+    EXPECT_EQ(stored["running"], false);
+
+    auto on = run("mcp_set_enabled", {{"enabled", true}});
+    EXPECT_EQ(on["enabled"], true);
+    EXPECT_EQ(on["running"], true);
+    EXPECT_TRUE(can_connect(asio::ip::make_address("127.0.0.1"), port));
+    const std::string old_token = on["token"];
+
+    auto renewed = run("mcp_regenerate_token");
+    EXPECT_NE(renewed["token"], old_token);
+    EXPECT_EQ(renewed["running"], true);
+    EXPECT_EQ(exchange(port, bhttp::verb::post, ping(), {{"Authorization", "Bearer " + old_token}}).status, 401u);
+    EXPECT_EQ(
+        exchange(port, bhttp::verb::post, ping(), {{"Authorization", "Bearer " + renewed["token"].get<std::string>()}})
+            .status,
+        200u);
+
+    // The settings are this device's: no outbox row, never marked for a push.
+    EXPECT_EQ(home.count("SELECT COUNT(*) FROM sync_outbox WHERE collection = 'mcpServer'"), 0);
+    EXPECT_TRUE(home.dirty("mcpServer").empty());
+
+    // A port another program holds: the command succeeds and the status tells.
+    asio::io_context io;
+    tcp::acceptor other(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    auto moved = run("mcp_set_port", {{"port", other.local_endpoint().port()}});
+    EXPECT_EQ(moved["running"], false);
+    EXPECT_TRUE(moved["error"].get<std::string>().starts_with("could not open port")) << moved.dump();
+    auto off = run("mcp_set_enabled", {{"enabled", false}});
+    EXPECT_EQ(off["running"], false);
+    EXPECT_EQ(off["error"], moved["error"]);
+}
+
+TEST_F(ControlCommands, AFailingCredentialStoreFailsTheStatusInsteadOfAnsweringWithoutAToken)
+{
+    auto* memory = dynamic_cast<platform::credentials::MemoryCredentialStore*>(home.context().credentials.get());
+    ASSERT_NE(memory, nullptr);
+    memory->fail_with("the keyring is locked");
+    EXPECT_EQ(invoke("mcp_status", json::Value::object()).error(), "the keyring is locked");
+}
+
+}  // namespace
