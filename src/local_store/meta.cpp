@@ -128,29 +128,22 @@ std::expected<void, std::string> clear_collections_once(UserStore& store, std::s
                                                         const std::vector<std::string>& collections)
 {
     auto& connection = store.connection();
-    auto existing = get_sync_meta(connection, marker);
-    if (!existing)
-        return std::unexpected(existing.error());
-    if (*existing)
+    // The marker is read under the write lock: a run that found it unset just
+    // before another run wiped and then saved must not wipe those saves again.
+    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    if (TRY(get_sync_meta(connection, marker)))
         return {};
-    auto transaction = sqlite::Transaction::begin(connection);
-    if (!transaction)
-        return std::unexpected(transaction.error());
     for (const auto& collection : collections) {
         for (std::string_view sql :
              {"DELETE FROM sync_objects WHERE collection = ?1", "DELETE FROM sync_outbox WHERE collection = ?1"}) {
-            auto statement = connection.prepare(sql);
-            if (!statement)
-                return std::unexpected(statement.error());
-            if (auto bound = statement->bind_all(collection); !bound)
-                return bound;
-            if (auto done = statement->run(); !done)
-                return done;
+            auto statement = TRY(connection.prepare(sql));
+            TRY(statement.bind_all(collection));
+            TRY(statement.run());
         }
+        TRY(set_sync_meta(connection, cursor_key(collection), "0"));  // the next pull brings the server's copies back
     }
-    if (auto marked = set_sync_meta(connection, marker, "1"); !marked)
-        return marked;
-    return transaction->commit();
+    TRY(set_sync_meta(connection, marker, "1"));
+    return transaction.commit();
 }
 
 }  // namespace local_store

@@ -36,8 +36,9 @@ std::expected<void, std::string> write_sync_cursor(UserStore& store, std::string
 std::expected<bool, std::string> read_needs_bootstrap(UserStore& store, std::string_view collection);
 std::expected<void, std::string> write_needs_bootstrap(UserStore& store, std::string_view collection, bool on);
 
-// Deletes every object and outbox row of the collections, once per store
-// file: the marker key records that it ran. All or nothing.
+// Deletes every object and outbox row of the collections and rewinds their
+// sync cursors, once per store file: the marker key records that it ran. All
+// or nothing, and the marker is checked in the same transaction.
 std::expected<void, std::string> clear_collections_once(UserStore& store, std::string_view marker,
                                                         const std::vector<std::string>& collections);
 

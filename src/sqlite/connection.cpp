@@ -1,12 +1,34 @@
 #include "sqlite/connection.hpp"
 
+#include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace sqlite {
+namespace {
+
+// A new file becomes WAL under an exclusive lock. While another connection
+// holds the file in that moment SQLite answers SQLITE_BUSY at once, without
+// the busy handler, so the switch is tried again until the busy timeout.
+std::expected<void, std::string> enter_wal_mode(Connection& connection)
+{
+    using std::chrono::milliseconds;
+    const auto deadline = std::chrono::steady_clock::now() + Connection::busy_timeout;
+    for (milliseconds pause{1};; pause = std::min(pause * 2, milliseconds{50})) {
+        auto entered = connection.execute("PRAGMA journal_mode = WAL");
+        if (entered || (sqlite3_errcode(connection.handle()) & 0xff) != SQLITE_BUSY ||
+            std::chrono::steady_clock::now() >= deadline)
+            return entered;
+        std::this_thread::sleep_for(pause);
+    }
+}
+
+}  // namespace
 
 std::expected<Connection, std::string> Connection::open(const std::filesystem::path& file)
 {
@@ -22,8 +44,8 @@ std::expected<Connection, std::string> Connection::open(const std::filesystem::p
     Connection connection(db);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
-    if (auto done = connection.execute("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"); !done)
-        return std::unexpected(done.error());
+    TRY(enter_wal_mode(connection));
+    TRY(connection.execute("PRAGMA foreign_keys = ON"));
     return connection;
 }
 

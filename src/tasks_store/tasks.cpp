@@ -2,6 +2,7 @@
 
 #include "categories_store/categories.hpp"
 #include "records/text.hpp"
+#include "result/try.hpp"
 
 #include <algorithm>
 #include <map>
@@ -22,19 +23,6 @@ RemoteTaskCache& remote_cache()
 {
     static RemoteTaskCache cache;
     return cache;
-}
-
-std::expected<void, std::string> reset_tasks_once(local_store::UserStore& store, std::string_view marker)
-{
-    auto done = local_store::has_sync_meta_key(store, marker);
-    if (!done)
-        return std::unexpected(done.error());
-    if (*done)
-        return {};
-    // Rewind first: should the wipe fail, a rewound cursor only re-reads.
-    if (auto rewound = local_store::write_sync_cursor(store, TasksPolicy::collection, 0); !rewound)
-        return rewound;
-    return local_store::clear_collections_once(store, marker, {std::string(TasksPolicy::collection)});
 }
 
 std::expected<bool, std::string> all_markers_set(local_store::UserStore& store)
@@ -78,20 +66,12 @@ std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& st
 {
     // Every task command starts here: once all four markers are set, one
     // connection reads them and nothing else happens.
-    if (auto done = all_markers_set(store); !done || *done)
-        return done ? std::expected<void, std::string>{} : std::unexpected(done.error());
-    if (auto reset = reset_tasks_once(store, event_reset_marker); !reset)
-        return reset;
-    if (auto reset = reset_tasks_once(store, canonical_reset_marker); !reset)
-        return reset;
-    if (auto seeded = categories_store::seed_default_categories(store); !seeded)
-        return seeded;
-    auto marked = local_store::has_sync_meta_key(store, tasks_json_marker);
-    if (!marked)
-        return std::unexpected(marked.error());
-    if (*marked)
+    if (TRY(all_markers_set(store)))
         return {};
-    return local_store::set_sync_meta_flag(store, tasks_json_marker);
+    for (auto marker : {event_reset_marker, canonical_reset_marker})
+        TRY(local_store::clear_collections_once(store, marker, {std::string(TasksPolicy::collection)}));
+    TRY(categories_store::seed_default_categories(store));
+    return local_store::mark_migration_done(store, tasks_json_marker);
 }
 
 std::vector<records::Task> cached_remote_tasks()

@@ -57,7 +57,7 @@ TEST_F(MetaTest, FlagsAreOnOnlyForExactlyOne)
     EXPECT_FALSE(*read_needs_bootstrap(store(), "notes"));
 }
 
-TEST_F(MetaTest, ClearCollectionsOnceRunsOnlyWithoutItsMarker)
+TEST_F(MetaTest, ClearCollectionsOnceRunsOnlyWithoutItsMarkerAndRewindsTheirCursors)
 {
     for (const char* row : {"('tasks', 'a', NULL, 0)", "('tasks', 'b', NULL, 1)",
                             "('tasks', 'c:chunk:000000', '{\"parentObjectId\":\"c\",\"index\":0,\"total\":2}', 0)",
@@ -70,14 +70,19 @@ TEST_F(MetaTest, ClearCollectionsOnceRunsOnlyWithoutItsMarker)
     execute("INSERT INTO sync_outbox (collection, object_id, operation_id, schema_version, key_version, nonce, "
             "ciphertext, client_updated_at, created_at) VALUES ('tasks', 'a', 'op', 1, 1, '', '', 1, 1)");
 
+    ASSERT_TRUE(write_sync_cursor(store(), "tasks", 42));
+    ASSERT_TRUE(write_sync_cursor(store(), "notes", 42));
     put_meta("migration.tasks_canonical_reset.v1", "0");
     ASSERT_TRUE(clear_collections_once(store(), "migration.tasks_canonical_reset.v1", {"tasks"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'tasks'"), 3);
+    EXPECT_EQ(*read_sync_cursor(store(), "tasks"), 42);
 
     ASSERT_TRUE(clear_collections_once(store(), "migration.task_event_reset.v1", {"tasks"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'tasks'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'notes'"), 1);
+    EXPECT_EQ(*read_sync_cursor(store(), "tasks"), 0) << "the wiped tasks are pulled again";
+    EXPECT_EQ(*read_sync_cursor(store(), "notes"), 42);
     EXPECT_TRUE(*has_sync_meta_key(store(), "migration.task_event_reset.v1"));
 }
 

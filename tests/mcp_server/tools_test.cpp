@@ -14,6 +14,9 @@
 #include "tasks_store/tasks.hpp"
 #include "json/read.hpp"
 
+#include <set>
+#include <thread>
+
 namespace {
 
 using mcp_test::McpHome;
@@ -127,6 +130,34 @@ TEST(TaskTools, ASaveTheServerCannotTakeIsReportedSavedAndQueuedNotFailed)
     EXPECT_TRUE(server.object(user, "tasks", id));
     EXPECT_EQ(home.ok("task_update", {{"id", id}, {"status", "done"}})["sync"], (json::Value{{"status", "synced"}}));
     EXPECT_EQ(server.object(user, "tasks", id)->data["status"], "done");
+}
+
+// Clients creating tasks at once on a store nobody has used yet: every task a
+// create answered is stored.
+TEST(TaskTools, ConcurrentFirstCreatesAreAllStored)
+{
+    constexpr int clients = 16, creates_per_client = 3;
+    McpHome home;
+    std::vector<std::vector<std::string>> answered(clients);
+    std::vector<std::thread> threads;
+    for (int client = 0; client < clients; ++client)
+        threads.emplace_back([&, client] {
+            for (int n = 0; n < creates_per_client; ++n) {
+                auto title = "load " + std::to_string(client) + "-" + std::to_string(n);
+                if (auto created = home.call("task_create", {{"title", title}}); created)
+                    answered[client].push_back((*created)["created"]["id"]);
+            }
+        });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::set<std::string> created, stored;
+    for (const auto& ids : answered)
+        created.insert(ids.begin(), ids.end());
+    for (const auto& task : stored_tasks(home))
+        stored.insert(task.id);
+    EXPECT_EQ(created.size(), std::size_t{clients * creates_per_client}) << "every create is answered";
+    EXPECT_EQ(stored, created);
 }
 
 TEST(TaskTools, WithSyncV2AWriteReachesTheServerOrStaysDirty)

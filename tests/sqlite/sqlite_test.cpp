@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,31 @@ TEST_F(SqliteTest, OpensWithWalForeignKeysAndBusyTimeout)
     EXPECT_EQ(single_text(connection, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(single_text(connection, "PRAGMA busy_timeout"), "5000");
     EXPECT_TRUE(std::filesystem::exists(file_));
+}
+
+// The first connections to a new file all switch it to WAL at once while the
+// earliest already write to it; none may fail for the others holding the file.
+TEST_F(SqliteTest, ConnectionsOpeningANewFileAtOnceAllOpenInWal)
+{
+    for (int round = 0; round < 20; ++round) {
+        const auto file = folder_ / ("new-" + std::to_string(round) + ".sqlite3");
+        std::vector<std::string> errors(8);
+        std::vector<std::thread> openers;
+        for (auto& error : errors)
+            openers.emplace_back([&] {
+                auto connection = sqlite::Connection::open(file);
+                if (!connection)
+                    error = "open: " + connection.error();
+                else if (auto mode = single_text(*connection, "PRAGMA journal_mode"); mode != "wal")
+                    error = "journal mode " + mode;
+                else if (auto made = connection->execute("BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS t (a); COMMIT");
+                         !made)
+                    error = "write: " + made.error();
+            });
+        for (auto& opener : openers)
+            opener.join();
+        EXPECT_EQ(errors, std::vector<std::string>(8)) << "round " << round;
+    }
 }
 
 TEST_F(SqliteTest, OpeningAFolderFailsWithAMessage)

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 namespace {
 
 using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
@@ -50,6 +53,43 @@ TEST(TasksStore, StoreWithOnlyTheFirstMarkerIsWipedByTheSecondReset)
     ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(device.store(), "tasks", "a", task("a", 5)));
     ASSERT_TRUE(tasks_store::run_tasks_migrations(device.store()));
     EXPECT_EQ(device.objects("tasks"), 0);
+}
+
+// Many runs saving their first tasks at once into a store nobody has used yet,
+// each opening the store as a command does: the migrations of the late runs must
+// not wipe what the early ones already saved.
+TEST(TasksStore, ConcurrentFirstSavesOnAFreshStoreAreAllKept)
+{
+    constexpr int rounds = 4, runs = 16, saves_per_run = 3;
+    for (int round = 0; round < rounds; ++round) {
+        Device device;
+        std::vector<std::string> errors(runs);
+        std::vector<std::thread> threads;
+        for (int run = 0; run < runs; ++run)
+            threads.emplace_back([&, run] {
+                for (int n = 0; n < saves_per_run && errors[run].empty(); ++n) {
+                    auto store = local_store::UserStore::open(device.context());
+                    if (!store) {
+                        errors[run] = store.error();
+                        return;
+                    }
+                    auto made = task("t" + std::to_string(run) + "-" + std::to_string(n), 5);
+                    // Signed out, the save stores and queues the task, then reports the server unreachable.
+                    (void)Tasks::save({*store, device.backend()}, made);
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        EXPECT_EQ(errors, std::vector<std::string>(runs)) << "round " << round;
+
+        auto listed = Tasks::list({device.store(), device.backend()});
+        ASSERT_TRUE(listed) << listed.error();
+        std::set<std::string> ids;
+        for (const auto& each : *listed)
+            ids.insert(each.id);
+        EXPECT_EQ(ids.size(), std::size_t{runs * saves_per_run}) << "round " << round;
+        EXPECT_EQ(device.objects("tasks"), runs * saves_per_run) << "round " << round;
+    }
 }
 
 TEST(TasksStore, RecurrenceHistoryMergesFromANewerCopyAndStampsPastBoth)
