@@ -1,12 +1,16 @@
 // The MCP server of the running program: switched on from the window, a write
 // made through it by an outside client reaches the open window at once through
-// the workspace-changed event, and the record is there when the page lists it.
+// the workspace-changed event, and the Tasks page on screen shows the task
+// created, changed and deleted without being reloaded.
 import assert from "node:assert/strict";
 import { createServer } from "node:net";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { startRig } from "./rig.mjs";
+import { click, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+
+const ACCOUNT = { email: "mcp@example.com", password: PASSWORD, displayName: "MCP" };
 
 async function ok(session, cmd, args = {}) {
   const answer = await session.invoke(cmd, args);
@@ -26,6 +30,21 @@ function freePort() {
   });
 }
 
+const rowTitles = (session) =>
+  session.execute(`return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`);
+
+async function openTasksPage(session) {
+  await click(session, testId("nav-tasks"));
+  await waitForVisiblePages(session, ["tasks"]);
+  await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+}
+
+async function callTool(status, name, args) {
+  const reply = await rpc(status, { method: "tools/call", params: { name, arguments: args } });
+  assert.equal(reply.result.isError, false, reply.result.content[0].text);
+  return JSON.parse(reply.result.content[0].text);
+}
+
 async function rpc(status, message) {
   const reply = await fetch(status.url, {
     method: "POST",
@@ -41,8 +60,10 @@ describe("the MCP server in the running program", () => {
   let session;
 
   before(async () => {
-    rig = await startRig();
+    rig = await startRig([ACCOUNT]);
     session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
   });
 
   after(async () => {
@@ -56,31 +77,37 @@ describe("the MCP server in the running program", () => {
     assert.equal(status.token.length, 43);
   });
 
-  it("shows a task an outside client creates in the open window at once", async () => {
+  it("shows on the open Tasks page a task an outside client creates, changes and deletes", async () => {
     const port = await freePort();
     await ok(session, "mcp_set_port", { port });
     const status = await ok(session, "mcp_set_enabled", { enabled: true });
     assert.equal(status.running, true, JSON.stringify(status));
     assert.equal(status.url, `http://127.0.0.1:${port}/mcp`);
 
+    await openTasksPage(session);
     await session.execute(`
       window.__heard = [];
       const deliver = window.__zintraBridge.event;
       window.__zintraBridge.event = (name, payload) => { window.__heard.push([name, payload]); deliver(name, payload); };`);
-    const reply = await rpc(status, {
-      method: "tools/call",
-      params: { name: "task_create", arguments: { title: "Sent by an assistant" } },
-    });
-    assert.equal(reply.result.isError, false, reply.result.content[0].text);
-    const { created } = JSON.parse(reply.result.content[0].text);
+    const { created } = await callTool(status, "task_create", { title: "Sent by an assistant" });
 
     const heard = await waitFor("the window to hear of the new task", async () => {
       const events = await session.execute("return window.__heard;");
       return events.find(([name, payload]) => name === "zintra://workspace-changed" && payload.objectId === created.id);
     });
     assert.deepEqual(heard[1], { collection: "tasks", objectId: created.id, op: "upsert" });
+    await waitFor("the new task on the page", async () => (await rowTitles(session)).includes("Sent by an assistant"));
+
+    await callTool(status, "task_update", { id: created.id, title: "Renamed by an assistant" });
+    await waitFor("the new title on the page", async () => {
+      const titles = await rowTitles(session);
+      return titles.includes("Renamed by an assistant") && !titles.includes("Sent by an assistant");
+    });
+
+    await callTool(status, "task_delete", { id: created.id });
+    await waitFor("the task to leave the page", async () => !(await rowTitles(session)).includes("Renamed by an assistant"));
     const listed = await ok(session, "tasks_list");
-    assert.equal(listed.find((task) => task.id === created.id)?.title, "Sent by an assistant");
+    assert.equal(listed.find((task) => task.id === created.id), undefined);
   });
 
   it("refuses a web page's request even with the right token", async () => {
