@@ -38,7 +38,7 @@ export function runCommand(command, args, env) {
   });
 }
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once("error", reject);

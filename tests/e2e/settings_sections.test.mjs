@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { waitFor } from "./harness.mjs";
+import { freePort, waitFor } from "./harness.mjs";
 import {
   click,
   focusedElement,
@@ -212,6 +212,53 @@ describe("the settings sections", () => {
     assert.deepEqual(stored.allowProcesses, ["figma"]);
     const chips = await session.execute(`return [...document.querySelectorAll('${testId("focus-allowProcesses")} .removable-chip code')].map((e) => e.textContent);`);
     assert.deepEqual(chips, ["figma"]);
+  });
+
+  it("switches the MCP server on from the developer settings, reachable on loopback with the token shown there", async () => {
+    await openSettingsSection(session, "developer");
+    const panel = testId("developer-mcp");
+    await waitFor("the MCP status", () => isPresent(session, `${panel} [role="switch"]`));
+    await clickText(session, `${panel} .settings-fold__head`, "Advanced");
+    const port = await freePort();
+    await typeInto(session, testId("mcp-port"), String(port));
+    await pressKeys(session, KEYS.enter);
+    await waitFor("the new port", async () => (await textOf(session, testId("mcp-message"))) === `Now serving on port ${port}.`);
+
+    await click(session, `${panel} [aria-label="Enable the local MCP server"]`);
+    await waitFor("the server to start", async () => (await textOf(session, testId("mcp-message"))) === "MCP server started.");
+    const url = `http://127.0.0.1:${port}/mcp`;
+    assert.equal((await textOf(session, testId("mcp-address"))).trim(), url);
+
+    await clickText(session, `${panel} .settings-fold__head`, "Connect a client");
+    const command = await textOf(session, testId("mcp-claude-command"));
+    assert.match(command, new RegExp(`^claude mcp add --transport http zintra ${url} --header "Authorization: Bearer .{6}•{12}.{4}"$`));
+    await clickText(session, `${panel} .settings-fold__head`, "Access token");
+    await clickText(session, `${panel} button`, "Reveal");
+    const token = await waitFor("the token", async () => {
+      const shown = await textOf(session, testId("mcp-token"));
+      return shown && !shown.includes("•") && shown;
+    });
+    const status = await session.invoke("mcp_status");
+    assert.equal(token, status.value.token);
+
+    const call = (bearer) =>
+      fetch(url, {
+        method: "POST",
+        headers: { authorization: `Bearer ${bearer}`, "content-type": "application/json" },
+        body: JSON.stringify({ jsonrpc: "2.0", id: 1, method: "tools/list" }),
+      });
+    const listed = await call(token);
+    assert.equal(listed.status, 200);
+    const tools = (await listed.json()).result.tools.map((tool) => tool.name);
+    assert.ok(tools.length > 0 && tools.some((name) => name.includes("task")), JSON.stringify(tools));
+    assert.equal((await call("not-the-token")).status, 401);
+
+    await clickText(session, `${panel} button`, "Hide");
+    await settle(session, ".settings-dialog");
+    await picture(rig, "settings-developer-mcp-light");
+    await click(session, `${panel} [aria-label="Enable the local MCP server"]`);
+    await waitFor("the server to stop", async () => (await textOf(session, testId("mcp-message"))) === "MCP server stopped.");
+    assert.equal((await textOf(session, testId("mcp-address"))).trim(), "not running");
   });
 
   it("draws every section in light and dark", async () => {

@@ -1,7 +1,5 @@
 // The getting-started tour's record, its answers and the extras it suggests.
 import { invoke } from "../bridge/commands";
-import { COMMANDS } from "../bridge/commandTable";
-import { invoke as invokeUnlisted } from "../bridge/transport";
 import { pinToHub } from "../hub/hubPins";
 import { createCell, guardedJson } from "../storage/cell";
 import { onboardingOverlay } from "../shell/overlays";
@@ -78,21 +76,12 @@ const BY_WATCH: Record<WatchItem, Suggestion> = {
   study: "pin-flashcards",
 };
 
-/** The local MCP server can only be suggested where this build has one. */
-export const mcpInThisBuild = (): boolean => "mcp_set_enabled" in COMMANDS;
-
-/**
- * What the answers suggest, in display order. `available` leaves out what this
- * build cannot switch on.
- */
-export function suggestionsFor(
-  answers: OnboardingAnswers,
-  available: (id: Suggestion) => boolean = (id) => id !== "enable-mcp" || mcpInThisBuild(),
-): Suggestion[] {
+/** What the answers suggest, in display order. */
+export function suggestionsFor(answers: OnboardingAnswers): Suggestion[] {
   const wanted = new Set<Suggestion>(["launch-at-login"]);
   if (answers.workKind) BY_WORK[answers.workKind].forEach((id) => wanted.add(id));
   answers.watch.forEach((item) => wanted.add(BY_WATCH[item]));
-  return SUGGESTIONS.filter((id) => wanted.has(id) && available(id));
+  return SUGGESTIONS.filter((id) => wanted.has(id));
 }
 
 /** Applies the accepted suggestions; resolves with those that failed. */
@@ -108,7 +97,7 @@ export async function applySuggestions(accepted: readonly Suggestion[]): Promise
       failed.push(id);
     }
   };
-  await attempt("enable-mcp", () => invokeUnlisted("mcp_set_enabled", { enabled: true }));
+  await attempt("enable-mcp", () => invoke("mcp_set_enabled", { enabled: true }));
   await attempt("launch-at-login", () => invoke("plugin:autostart|enable"));
   return failed;
 }

@@ -37,7 +37,6 @@ describe("the tour's record", () => {
 });
 
 describe("suggestions", () => {
-  const all = () => true;
   it.each([
     [answers("business", ["money"]), ["pin-finance", "pin-checkins", "pin-automations", "launch-at-login"]],
     [answers("study", ["study", "habits"]), ["pin-focus", "pin-habits", "pin-flashcards", "launch-at-login"]],
@@ -45,11 +44,18 @@ describe("suggestions", () => {
     [answers("mixed"), ["launch-at-login"]],
     [answers(null, ["focus"]), ["pin-focus", "launch-at-login"]],
   ])("for %j are %j", (given, expected) => {
-    expect(suggestionsFor(given, all)).toEqual(expected);
+    expect(suggestionsFor(given)).toEqual(expected);
   });
 
-  it("leave out what the build cannot switch on", () => {
-    expect(suggestionsFor(answers("software"), (id) => id !== "enable-mcp")).toEqual(["pin-terminals", "launch-at-login"]);
+  it("report the local MCP server's refusal and still switch on the rest", async () => {
+    native.handlers.mcp_set_enabled = () => {
+      throw "port 7377 is in use";
+    };
+    native.handlers["plugin:autostart|enable"] = () => null;
+    expect(await applySuggestions(["pin-terminals", "enable-mcp", "launch-at-login"])).toEqual(["enable-mcp"]);
+    expect(native.invocations("mcp_set_enabled")).toEqual([{ enabled: true }]);
+    expect(native.invocations("plugin:autostart|enable")).toHaveLength(1);
+    expect(hubPins.get()).toContain("terminals");
   });
 
   it("pin side-apps even when a switch fails, and report the failure", async () => {
