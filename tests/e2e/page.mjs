@@ -12,17 +12,23 @@ export async function find(session, selector) {
   return (await session.post("/element", { using: "css selector", value: selector }))[ELEMENT];
 }
 
-export async function click(session, selector) {
-  const element = await waitFor(`${selector} to be clickable`, async () => {
+function whenUsable(session, selector) {
+  return waitFor(`${selector} to be shown and enabled`, async () => {
     const id = await find(session, selector);
     return (await session.get(`/element/${id}/enabled`)) && (await session.get(`/element/${id}/displayed`)) && id;
   });
+}
+
+export async function click(session, selector) {
+  const element = await whenUsable(session, selector);
   await session.post(`/element/${element}/click`);
 }
 
 /** Replaces the content of a text field with `text`, as typed keys. */
 export async function typeInto(session, selector, text) {
-  const element = await waitFor(`${selector} to appear`, () => find(session, selector));
+  const element = await whenUsable(session, selector);
+  // WebKit's driver does not scroll a field into view before clearing it.
+  await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });", [selector]);
   await session.post(`/element/${element}/clear`);
   await session.post(`/element/${element}/value`, { text });
 }
