@@ -5,6 +5,8 @@ import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
+import { IconButton } from "../../widgets/IconButton";
+import { Icon } from "../../widgets/icons";
 import { PillTabs } from "../../widgets/PillTabs";
 import { buildDeckTree, flattenFolders } from "../deckTree";
 import type { Card, Deck, FlashcardFolder } from "../flashcardRecords";
@@ -203,9 +205,9 @@ export default function FlashcardsPage({ context }: PageProps) {
           >
             {t(practice ? "flashcards:browser.practice" : "flashcards:browser.start")}
           </button>
-          <button type="button" className="button button--ghost" onClick={() => setEditor({ kind: "deck", deck: openDeck })}>
-            {t("flashcards:browser.settings")}
-          </button>
+          <IconButton title={t("flashcards:browser.settings")} onClick={() => setEditor({ kind: "deck", deck: openDeck })}>
+            <Icon name="settings" />
+          </IconButton>
         </header>
         <PillTabs
           value={browserTab}

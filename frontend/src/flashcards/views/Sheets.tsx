@@ -114,6 +114,7 @@ export function DeckSheet({ deck, folders, onClose, onSave, onDelete, onCreateWi
     <SheetFooter
       isEditing={!!deck}
       canSave={canSave}
+      saveLabel={t("common:sheet.save")}
       onCancel={onClose}
       onSave={save}
       onDelete={deck ? () => (onDelete(deck.id), onClose()) : undefined}
