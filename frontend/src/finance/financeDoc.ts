@@ -1,4 +1,5 @@
 // The finance document as every finance view reads it, and the reading of what is stored.
+import { CATEGORY_ICONS, type CategoryIconId as CategoryIcon } from "../tasks/categories";
 import { todayKey, isDayKey } from "./dates";
 
 export type Cadence = "once" | "weekly" | "monthly" | "yearly" | "custom";
@@ -76,21 +77,8 @@ export interface SavingsGoal {
   color: GoalColor;
 }
 
-export const CATEGORY_ICONS = [
-  "tag",
-  "briefcase",
-  "home",
-  "star",
-  "bolt",
-  "book",
-  "heart",
-  "cart",
-  "flag",
-  "leaf",
-  "calendar",
-  "dollar",
-] as const;
-export type CategoryIcon = (typeof CATEGORY_ICONS)[number];
+// Finance categories choose from the same icons as task categories.
+export { CATEGORY_ICONS, type CategoryIcon };
 
 export interface Budget {
   name: string;
