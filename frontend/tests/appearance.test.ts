@@ -12,9 +12,7 @@ import {
 } from "../src/appearance/theme";
 import en, { PENDING_TRANSLATION } from "../src/locales/en";
 import de from "../src/locales/de/index";
-import es from "../src/locales/es/index";
 import fr from "../src/locales/fr/index";
-import it_ from "../src/locales/it/index";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
 
 type Tree = { [key: string]: string | Tree };
@@ -106,11 +104,10 @@ describe("look classes", () => {
 describe("translations", () => {
   const pending = (key: string) => (PENDING_TRANSLATION as readonly string[]).includes(key.split(".")[0]);
   const english = new Map([...leaves(en as unknown as Tree)].filter(([key]) => !pending(key)));
+  // Italian and Spanish are complete and checked with every plural form in tests/locales/bundles.test.ts.
   it.each([
     ["de", de],
-    ["es", es],
     ["fr", fr],
-    ["it", it_],
   ])("%s has exactly the English keys, the same placeholders and no empty text", (_code, tree) => {
     const translated = new Map([...leaves(tree as unknown as Tree)].filter(([key]) => !pending(key)));
     expect([...translated.keys()].sort()).toEqual([...english.keys()].sort());

@@ -1405,6 +1405,16 @@ const en = {
   terminals,
 };
 
+/** The plural forms a language may need beyond English's "one" and "other", for every English plural. */
+type ExtraPluralForms<T> = {
+  [K in keyof T as K extends `${infer Base}_other` ? `${Base}_${"zero" | "two" | "few" | "many"}` : never]?: string;
+};
+/** A translation of an English tree: the same keys, each plural with the forms its language uses. */
+type Translated<T> = T extends string
+  ? string
+  : T extends readonly string[]
+    ? string[]
+    : { [K in keyof T]: Translated<T[K]> } & ExtraPluralForms<T>;
 type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
 /** Namespaces whose translations are still to come; English stands in for what a language leaves out. */
 export const PENDING_TRANSLATION = [
@@ -1429,5 +1439,5 @@ export const PENDING_TRANSLATION = [
   "terminals",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
-export type ResourceTree = Omit<typeof en, Pending> & { [N in Pending]?: DeepPartial<(typeof en)[N]> };
+export type ResourceTree = Translated<Omit<typeof en, Pending>> & { [N in Pending]?: DeepPartial<Translated<(typeof en)[N]>> };
 export default en;

@@ -1,0 +1,26 @@
+import type { ResourceTree } from "../en";
+
+export const updates: ResourceTree["updates"] = {
+  eyebrow: "Actualización de la app",
+  available: "Zintra v{{version}} está disponible",
+  downloading: "Descargando v{{version}}…",
+  installing: "Instalando v{{version}}…",
+  failed: "La actualización falló",
+  dismiss: "Descartar el aviso de actualización",
+  whatsNew: "Novedades",
+  hideWhatsNew: "Ocultar novedades",
+  restartToUpdate: "Reiniciar para actualizar",
+  willRestart: "Zintra se reiniciará en un momento.",
+  retry: "Reintentar",
+  appUpdates: "Actualizaciones de la app",
+  version: "Versión",
+  status: "Estado",
+  statusHint: "Se comprueban en segundo plano; se instalan en el siguiente reinicio.",
+  checking: "Comprobando…",
+  versionAvailable: "v{{version}} disponible",
+  upToDate: "Al día",
+  checkForUpdates: "Buscar actualizaciones",
+  whatsNewHeading: "Novedades",
+  needsConnection: "Las notas de la versión necesitan conexión la primera vez.",
+  section: { breaking: "Incompatibles", added: "Nuevo", fixed: "Corregido", faster: "Más rápido", reverted: "Revertido" },
+};

@@ -1,0 +1,65 @@
+import type { ResourceTree } from "../en";
+
+export const sharing: ResourceTree["sharing"] = {
+  label: {
+    sharedBy: "Condiviso da {{name}}",
+    sharePending: "Condivisione in attesa",
+    sharedWith: "Condiviso con {{name}}",
+    sharedWithCount_one: "Condiviso con {{count}} persona",
+    sharedWithCount_many: "Condiviso con {{count}} persone",
+    sharedWithCount_other: "Condiviso con {{count}} persone",
+  },
+  notice: {
+    listOwner: "Questa attività è una lista: condividerla condivide {{steps}}, e ogni passaggio aggiunto in seguito.",
+    oneStep: "il suo unico passaggio",
+    allSteps: "tutti i suoi {{count}} passaggi",
+    listRecipient: "Questa è una lista condivisa: se la lasci, perderai l'accesso anche ai suoi passaggi.",
+    stepInSharedList:
+      "Questo passaggio viaggia già con la lista condivisa «{{title}}». Invitare persone qui condivide solo questo passaggio.",
+    stepOwner: "È condiviso solo questo passaggio, non la lista a cui appartiene.",
+    stepRecipient: "Con te è condiviso solo questo passaggio, non la lista a cui appartiene.",
+  },
+  error: {
+    notSynced: "Elemento ({{noun}}) non ancora sincronizzato con il server.",
+    failed: "Condivisione non riuscita. Controlla la connessione e riprova.",
+  },
+  noun: { task: "attività", note: "nota", project: "progetto", item: "elemento" },
+  dialog: {
+    label: "Condividi: {{noun}}",
+    close: "Chiudi",
+    untitled: "Senza titolo ({{noun}})",
+    done: "Fatto",
+  },
+  owner: {
+    eyebrow: "Condivisione",
+    onlyYou: "Solo tu hai accesso",
+    peopleCount: "{{count}} persone hanno accesso",
+    invitePlaceholder: "Invita per email…",
+    invite: "Invita",
+    recent: "Recenti",
+    shareWith: "Condividi con {{email}}",
+    you: "Tu",
+    youSuffix: "· tu",
+    ownerTag: "Proprietario",
+  },
+  recipient: {
+    eyebrow: "Condiviso con te",
+    canEditLine: "Le tue modifiche tornano al proprietario.",
+    viewOnlyLine: "Puoi solo visualizzare questo elemento ({{noun}}).",
+    sharedBy: "Condiviso da {{name}}",
+    youCanEdit: "Puoi modificare",
+    viewOnly: "Sola lettura",
+    left: "Hai lasciato questo elemento ({{noun}}): sparirà a breve.",
+    partOfList: "Condiviso come parte di «{{title}}»: l'accesso a questo passaggio segue la lista.",
+    leave: "Lascia: {{noun}}",
+  },
+  role: {
+    canEdit: "Può modificare",
+    canView: "Può visualizzare",
+    readWrite: "Lettura e scrittura",
+    readOnly: "Sola lettura",
+    remove: "Rimuovi l'accesso",
+    menu: "Accesso di {{name}}",
+  },
+  status: { accepted: "Accettato", pending: "In attesa", declined: "Rifiutato" },
+};

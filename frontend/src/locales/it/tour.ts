@@ -1,0 +1,163 @@
+import type { ResourceTree } from "../en";
+
+export const tour: ResourceTree["tour"] = {
+  label: "Primi passi con Zintra",
+  stepOf: "Passo {{i}} di {{n}}",
+  skip: "Salta",
+  back: "Indietro",
+  next: "Avanti",
+  applyAndFinish: "Applica e termina",
+  settingUp: "Configurazione…",
+  openZintra: "Apri Zintra",
+  welcome: {
+    eyebrow: "Primi passi",
+    title: "Benvenuto in Zintra.",
+    titleNamed: "Benvenuto, {{name}}.",
+    lead: "Zintra tiene in un unico posto la parte pratica della vita lavorativa: cosa devi fare, cosa hai annotato, quando succedono le cose, e un compagno che può spostarle per te.",
+    text: "Le prossime schermate mostrano le parti che userai ogni giorno. Ci vuole circa un minuto e puoi uscire quando vuoi: Impostazioni ▸ Primi passi lo riapre.",
+  },
+  work: {
+    eyebrow: "Prima di due domande",
+    title: "A cosa dedichi la maggior parte del tuo tempo?",
+    lead: "Serve solo perché Zintra possa proporti gli extra giusti alla fine. Nulla si attiva senza il tuo consenso, e puoi cambiare idea in seguito.",
+    aria: "A cosa dedichi il tuo tempo",
+    study: { title: "Studio o apprendimento", detail: "Corsi, esami, o imparare qualcosa da solo" },
+    business: { title: "Gestisco qualcosa", detail: "Un'attività, un team, clienti, o l'amministrazione dietro" },
+    software: { title: "Sviluppo software", detail: "Codice, terminali e gli strumenti intorno" },
+    mixed: { title: "Un po' di tutto", detail: "La vita di tutti i giorni, e ciò che porta la settimana" },
+  },
+  watch: {
+    eyebrow: "Seconda di due",
+    title: "C'è qualcosa che vorresti che Zintra tenesse d'occhio?",
+    lead: "Scegline quanti vuoi. Attività, note e calendario ci sono sempre: questi sono gli extra.",
+    money: { title: "Soldi", detail: "Cosa entra, cosa esce, cosa resta" },
+    focus: { title: "Restare concentrato", detail: "Tempo protetto, con meno deviazioni" },
+    habits: { title: "Abitudini quotidiane", detail: "Le piccole cose che vuoi continuare a fare" },
+    study: { title: "Cose da memorizzare", detail: "Flashcard che tornano al momento giusto" },
+  },
+  stop: {
+    today: {
+      title: "Oggi",
+      lead: "La prima pagina. Si apre su com'è davvero la tua giornata, non su uno schermo vuoto.",
+      point1: "Cosa scade, cosa è in programma, e una breve lettura della forma della giornata.",
+      point2: "Le schede sono tue da sistemare: tieni quelle che guardi, togli le altre.",
+      point3: "Se ogni mattina apri una sola cosa, apri questa.",
+    },
+    tasks: {
+      title: "Attività",
+      lead: "Tutto ciò che intendi fare, in un'unica lista su cui contare anche domani.",
+      point1: "Annotala appena ti viene in mente. Un titolo da solo è già un'attività più che valida.",
+      point2: "Dalle un giorno quando lo sai, e comparirà da sola in Oggi e nel Calendario.",
+      point3: "Un'attività può contenerne altre: qui una checklist o una lista di progetto non è altro che questo.",
+    },
+    notes: {
+      title: "Note",
+      lead: "Tutto ciò che vale la pena tenere: una riunione, una ricetta, un'idea abbozzata da non perdere.",
+      point1: "Scrivi come faresti su carta. Titoli, elenchi, tabelle e immagini funzionano tutti.",
+      point2: "Le note stanno in quaderni che crei tu; ciò che non archivi resta in Non archiviate.",
+      point3: "Chiedi a Zintra di aggiungere qualcosa a una nota e lo scrive nella nota, invece di raccontartelo.",
+    },
+    calendar: {
+      title: "Calendario",
+      lead: "Quando succedono le cose. Ogni attività con una data è già qui: non la inserisci due volte.",
+      point1: "Giorno, settimana e mese. La settimana serve a pianificare; il giorno a lavorare davvero.",
+      point2: "Indica quanto dura una cosa e occuperà quello spazio, così una giornata piena sembra piena.",
+      point3: "Sposta un blocco e l'attività si sposta con lui. Di ogni cosa esiste una sola copia.",
+    },
+    companion: {
+      title: "Chat",
+      lead: "Zintra in persona. Chiedi con parole semplici: può leggere il tuo spazio di lavoro e modificarlo per te.",
+      point1: "«Cosa c'è questa settimana?», «Sposta il dentista a venerdì», «Inizia una nota per il viaggio».",
+      point2: "Fa il lavoro invece di descriverlo: compaiono attività, si scrivono note, si spostano date.",
+      point3: "Ti mostra cosa ha fatto, così non devi mai indovinare cosa è cambiato.",
+    },
+    folders: {
+      title: "Progetti",
+      lead: "Per quando una cosa possiede un po' di tutto: un viaggio, un cliente, un trasloco, un corso.",
+      point1: "Un progetto riunisce le attività, le note, le date, i file, i link e i costi che vanno insieme.",
+      point2: "Non si copia nulla. È la stessa attività che vedresti in Attività, vista da un altro lato.",
+      point3: "Utile appena ti sorprendi a cercare una cosa in quattro pagine diverse.",
+    },
+    layout: {
+      eyebrow: "Schede, divisioni e gruppi",
+      title: "Più di una cosa alla volta",
+      lead: "Le pagine si aprono come schede in alto, come in un browser. Oltre a questo, la finestra la sistemi come vuoi.",
+      point1:
+        "Trascina una scheda, o una riga della barra laterale, sul bordo della pagina e ne avrai due affiancate. Ctrl + \\ lo fa senza trascinare, Ctrl + ⇧ + \\ divide invece in basso.",
+      point2:
+        "Rilascia una scheda su un'altra e viaggeranno insieme come gruppo, così puoi passare da una disposizione all'altra dalla barra del titolo.",
+      point3: "Niente si azzera quando passi altrove. Torna e la pagina è dove l'hai lasciata, a metà di quello che stavi facendo.",
+    },
+    hub: {
+      eyebrow: "L'hub",
+      title: "L'hub",
+      lead: "Tutto il resto che Zintra sa fare, tenuto da parte finché non ti serve.",
+      point1: "Soldi, abitudini, sessioni di concentrazione, flashcard, esecuzioni programmate: ognuna una piccola app a sé.",
+      point2: "Fissa quelle che usi e stanno in cima; le altre restano a un clic di distanza.",
+      point3: "Stai per riceverne qualche proposta. Qui non si attiva nulla se non lo chiedi tu.",
+    },
+  },
+  suggestions: {
+    eyebrow: "Prima di andare",
+    title: "Alcune cose che potrebbero fare al caso tuo",
+    lead: "In base a ciò che hai detto. Togli la spunta a ciò che preferisci non avere: nulla è difficile da annullare, e dopo trovi tutto nelle Impostazioni.",
+  },
+  suggestion: {
+    "pin-finance": {
+      title: "Aggiungi Finanze al tuo hub",
+      detail: "Un quadro aggiornato del mese: cosa scade, cosa resta, cosa sta sfuggendo.",
+    },
+    "pin-focus": {
+      title: "Aggiungi Concentrazione al tuo hub",
+      detail: "Metti da parte del tempo per lavorare e lascia che Zintra tenga lontane le distrazioni.",
+    },
+    "pin-habits": {
+      title: "Aggiungi Abitudini al tuo hub",
+      detail: "Spunta le piccole cose di ogni giorno. Saltarne una è permesso: perdona e va avanti.",
+    },
+    "pin-flashcards": {
+      title: "Aggiungi Flashcard al tuo hub",
+      detail: "Mazzi che ripropongono una carta poco prima che tu la dimentichi.",
+    },
+    "pin-checkins": { title: "Aggiungi Check-in al tuo hub", detail: "Chi lavora quando, e le ore che ci sono dietro." },
+    "pin-automations": {
+      title: "Aggiungi Automazioni al tuo hub",
+      detail: "Chiedi a Zintra di fare qualcosa a orari fissi: un riepilogo del lunedì, un riordino settimanale.",
+    },
+    "pin-terminals": {
+      title: "Aggiungi Terminali al tuo hub",
+      detail: "Fino a sedici shell affiancate, dentro l'app. Zintra non può leggerle né scriverci.",
+    },
+    "enable-mcp": {
+      title: "Lascia che un agente di programmazione raggiunga attività e note",
+      detail:
+        "Attiva il server MCP locale di Zintra, così Claude Code e simili possono leggerle e scriverle. Resta inattivo finché non ne colleghi uno; i dettagli sono in Impostazioni ▸ Server MCP.",
+    },
+    "launch-at-login": {
+      title: "Apri Zintra all'avvio del computer",
+      detail: "Si apre in disparte, nell'area di notifica, pronta per le scorciatoie qui sotto.",
+    },
+  },
+  done: {
+    eyebrow: "È tutto",
+    title: "Sei pronto.",
+    lead: "Vale la pena ricordare tre tasti. Il resto lo trovi guardandoti intorno.",
+    search: { keys: "Ctrl + K", text: "Cerca tutto: un'attività, una nota, una pagina per nome." },
+    chat: { keys: "Ctrl + L", text: "Apri una chat con Zintra ovunque ti trovi." },
+    quick: { keys: "Ctrl + Alt + O", text: "Il prompt rapido: chiedi qualcosa senza lasciare l'app in cui sei." },
+    didntTake: "Una o due di queste non sono andate a buon fine: le trovi tutte nelle Impostazioni, e si attivano allo stesso modo a mano.",
+    livesInSettings: "Questo tour si trova in Impostazioni ▸ Primi passi, se mai lo volessi rivedere.",
+  },
+  settings: {
+    theTour: "Il tour",
+    shortScreens: "{{n}} brevi schermate, circa un minuto. Rivederlo non annulla nulla di ciò che hai configurato.",
+    takeTheTour: "Fai il tour",
+    whatYouToldUs: "Cosa ci hai detto",
+    nothingYet: "Ancora niente: il tour fa due domande all'inizio e usa le risposte per suggerire quali extra vale la pena attivare.",
+    timeSpentOn: "Tempo dedicato soprattutto a",
+    notAnswered: "Nessuna risposta",
+    keepingAnEye: "Tiene d'occhio",
+    nothingExtra: "Nessun extra",
+    onlyDecide: "Decidono solo cosa suggerisce il tour alla fine. Rifallo per cambiarle.",
+  },
+};

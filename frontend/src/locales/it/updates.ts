@@ -1,0 +1,26 @@
+import type { ResourceTree } from "../en";
+
+export const updates: ResourceTree["updates"] = {
+  eyebrow: "Aggiornamento dell'app",
+  available: "È disponibile Zintra v{{version}}",
+  downloading: "Download di v{{version}}…",
+  installing: "Installazione di v{{version}}…",
+  failed: "Aggiornamento non riuscito",
+  dismiss: "Chiudi l'avviso di aggiornamento",
+  whatsNew: "Novità",
+  hideWhatsNew: "Nascondi le novità",
+  restartToUpdate: "Riavvia per aggiornare",
+  willRestart: "Zintra si riavvierà tra un momento.",
+  retry: "Riprova",
+  appUpdates: "Aggiornamenti dell'app",
+  version: "Versione",
+  status: "Stato",
+  statusHint: "Controllati in background; si installano al prossimo riavvio.",
+  checking: "Verifica…",
+  versionAvailable: "v{{version}} disponibile",
+  upToDate: "Aggiornata",
+  checkForUpdates: "Cerca aggiornamenti",
+  whatsNewHeading: "Novità",
+  needsConnection: "La prima volta le note di rilascio richiedono una connessione.",
+  section: { breaking: "Incompatibili", added: "Nuovo", fixed: "Corretto", faster: "Più veloce", reverted: "Annullato" },
+};

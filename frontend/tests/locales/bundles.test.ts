@@ -1,0 +1,158 @@
+import { describe, expect, it } from "vitest";
+import { setLocale, t } from "../../src/appearance/i18n";
+import en from "../../src/locales/en";
+import es from "../../src/locales/es/index";
+import it_ from "../../src/locales/it/index";
+import { installFakeNative } from "../support/fakeNative";
+
+type Tree = { [key: string]: string | Tree };
+
+/** Every text of a bundle by its full key, "namespace:dotted.path". */
+function texts(bundle: object): Map<string, string> {
+  const out = new Map<string, string>();
+  const walk = (node: Tree, key: string) => {
+    for (const [name, value] of Object.entries(node)) {
+      const next = key.endsWith(":") ? key + name : `${key}.${name}`;
+      if (typeof value === "string") out.set(next, value);
+      else walk(value, next);
+    }
+  };
+  for (const [namespace, tree] of Object.entries(bundle)) walk(tree as Tree, `${namespace}:`);
+  return out;
+}
+
+const english = texts(en);
+const pluralBases = new Set([...english.keys()].filter((key) => key.endsWith("_other")).map((key) => key.slice(0, -"_other".length)));
+const pluralBase = (key: string) => {
+  const base = key.replace(/_(zero|one|two|few|many|other)$/, "");
+  return base !== key && pluralBases.has(base) ? base : null;
+};
+
+/** The keys a language must have, each with the English text it stands for: every plural form the language uses, and the rest as in English. */
+function expectedKeys(code: string): Map<string, string> {
+  const expected = new Map<string, string>();
+  for (const [key, text] of english) if (!pluralBase(key)) expected.set(key, text);
+  for (const base of pluralBases) {
+    for (const category of new Intl.PluralRules(code).resolvedOptions().pluralCategories) {
+      expected.set(`${base}_${category}`, english.get(`${base}_${category}`) ?? english.get(`${base}_other`)!);
+    }
+  }
+  return expected;
+}
+
+const placeholders = (text: string) => [...new Set([...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]))].sort();
+const hasWords = (text: string) => /\p{L}{2}/u.test(text.replace(/\{\{[^}]*\}\}/g, ""));
+
+/** Texts that read the same in every language: names, key combinations, units and symbols. */
+const NAMES_AND_KEYS = [
+  "common:app.name",
+  "common:groupicons.github",
+  "common:sidebar.chatShortcut",
+  "common:sidebar.searchShortcut",
+  "notifications:kind.chat",
+  "tour:done.search.keys",
+  "tour:done.chat.keys",
+  "tour:done.quick.keys",
+  "tasks:reminder.minutes",
+  "focus:setup.minutes",
+  "prefs:common.min",
+  "projects:linkDialog.url",
+  "today:board.sizeShort.full",
+  "flashcards:formula.kicker",
+  "flashcards:sheet.emoji",
+  "focus:setup.pomodoro",
+];
+
+/** Words each language shares with English. */
+const SAME_AS_ENGLISH: Record<string, string[]> = {
+  it: [
+    ...NAMES_AND_KEYS,
+    "common:page.hub",
+    "common:page.companion",
+    "common:sidebar.chat",
+    "common:sidebar.offline",
+    "common:authgate.email",
+    "common:authgate.password",
+    "settings:navGroup.account",
+    "settings:nav.account.title",
+    "settings:accountsection.account",
+    "settings:accountsection.email",
+    "settings:accountsection.password",
+    "settings:uisection.auto",
+    "tour:stop.companion.title",
+    "notes:blockeditor.link",
+    "notes:blocks.file",
+    "projects:role.editor",
+    "flashcards:ai.file",
+    "flashcards:stats.mature",
+    "chat:cards.no",
+    "focus:prefs.privacy",
+  ],
+  es: [
+    ...NAMES_AND_KEYS,
+    "common:page.hub",
+    "common:page.companion",
+    "common:sidebar.chat",
+    "common:groupicons.terminal",
+    "notifications:kind.terminal",
+    "settings:navGroup.personal",
+    "settings:uisection.auto",
+    "settings:palette.original",
+    "prefs:categories.color",
+    "notes:noteeditor.color",
+    "projects:form.color",
+    "calendar:zones.color",
+    "flashcards:sheet.color",
+    "tour:stop.companion.title",
+    "projects:role.editor",
+    "flashcards:ai.material",
+    "chat:cards.no",
+    "focus:activity.categories.neutral",
+  ],
+};
+
+const LANGUAGES: [string, object][] = [
+  ["it", it_],
+  ["es", es],
+];
+
+describe.each(LANGUAGES)("the %s bundle", (code, bundle) => {
+  const translated = texts(bundle);
+  const expected = expectedKeys(code);
+
+  it("has every English key, each plural form the language uses, and nothing else", () => {
+    expect([...translated.keys()].filter((key) => !expected.has(key))).toEqual([]);
+    expect([...expected.keys()].filter((key) => !translated.has(key))).toEqual([]);
+  });
+
+  it("keeps the placeholders of each English text", () => {
+    const wrong = [...translated]
+      .filter(([key, text]) => expected.has(key) && placeholders(text).join() !== placeholders(expected.get(key)!).join())
+      .map(([key, text]) => `${key}: ${text}`);
+    expect(wrong).toEqual([]);
+  });
+
+  it("translates every text but names and words the language shares with English", () => {
+    const allowed = new Set(SAME_AS_ENGLISH[code]);
+    const empty = [...translated].filter(([, text]) => text.trim() === "").map(([key]) => key);
+    const untranslated = [...translated]
+      .filter(([key, text]) => !allowed.has(key) && hasWords(text) && text === expected.get(key))
+      .map(([key, text]) => `${key}: ${text}`);
+    expect(empty).toEqual([]);
+    expect(untranslated).toEqual([]);
+    expect([...allowed].filter((key) => !english.has(key))).toEqual([]);
+  });
+});
+
+describe("a bundle loaded on demand", () => {
+  it.each([
+    ["it", 1, "Ogni giorno"],
+    ["it", 3, "Ogni 3 giorni"],
+    ["es", 1, "Cada día"],
+    ["es", 3, "Cada 3 días"],
+  ])("%s says every %i days as %s", async (code, count, text) => {
+    installFakeNative();
+    expect(await setLocale(code)).toBe(true);
+    expect(t("tasks:repeat.summaryEvery.daily", { count })).toBe(text);
+  });
+});
