@@ -43,7 +43,7 @@ function expectedKeys(code: string): Map<string, string> {
 const placeholders = (text: string) => [...new Set([...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]))].sort();
 const hasWords = (text: string) => /\p{L}{2}/u.test(text.replace(/\{\{[^}]*\}\}/g, ""));
 
-/** Texts that read the same in every language: names, key combinations, units and symbols. */
+/** Texts that read the same in every language: names, key combinations, units and symbols (a plural by its key without the form). */
 const NAMES_AND_KEYS = [
   "common:app.name",
   "common:groupicons.github",
@@ -55,6 +55,7 @@ const NAMES_AND_KEYS = [
   "tour:done.quick.keys",
   "tasks:reminder.minutes",
   "focus:setup.minutes",
+  "chat:cards.minutes",
   "prefs:common.min",
   "projects:linkDialog.url",
   "today:board.sizeShort.full",
@@ -136,11 +137,11 @@ describe.each(LANGUAGES)("the %s bundle", (code, bundle) => {
     const allowed = new Set(SAME_AS_ENGLISH[code]);
     const empty = [...translated].filter(([, text]) => text.trim() === "").map(([key]) => key);
     const untranslated = [...translated]
-      .filter(([key, text]) => !allowed.has(key) && hasWords(text) && text === expected.get(key))
+      .filter(([key, text]) => !allowed.has(pluralBase(key) ?? key) && hasWords(text) && text === expected.get(key))
       .map(([key, text]) => `${key}: ${text}`);
     expect(empty).toEqual([]);
     expect(untranslated).toEqual([]);
-    expect([...allowed].filter((key) => !english.has(key))).toEqual([]);
+    expect([...allowed].filter((key) => !english.has(key) && !pluralBases.has(key))).toEqual([]);
   });
 });
 
