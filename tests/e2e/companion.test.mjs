@@ -1,9 +1,13 @@
 // The Companion page in the real window against the fake backend's scripted
 // chat stream: a reply whose tool created a task shows that task as a card and
 // is stored with the conversation; a reply stopped halfway leaves nothing behind
-// and gives the question back to the composer. Screenshots of the page, light
-// and dark, go to ZINTRA_SHOTS.
+// and gives the question back to the composer; a command the assistant wants to
+// run waits for the user's approval and its output reaches the next turn.
+// Screenshots of the page with cards and an approval, light and dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
@@ -44,12 +48,21 @@ async function send(session, text) {
 
 const storedConversations = (session) => listed(session, "conversations_list");
 
+async function chatRequests(rig) {
+  const answer = await fetch(`${rig.backendUrl}/test/chat-requests`);
+  assert.equal(answer.status, 200);
+  return answer.json();
+}
+
 describe("the companion page in the real window", () => {
+  const parent = mkdtempSync(join(tmpdir(), "zintra-chat-"));
+  const folder = join(parent, "site");
   let rig;
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
+    mkdirSync(folder);
+    rig = await startRig([ACCOUNT], { env: { ZINTRA_TEST_PICKED_FOLDER: folder } });
     session = await rig.start();
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
@@ -61,6 +74,7 @@ describe("the companion page in the real window", () => {
 
   after(async () => {
     await rig?.stop();
+    rmSync(parent, { recursive: true, force: true });
   });
 
   it("shows the task a tool made as a card in the reply and stores the turn", async () => {
@@ -107,13 +121,6 @@ describe("the companion page in the real window", () => {
     assert.deepEqual(conversation.messages[1].tools, ["tasks_create"]);
     assert.match(conversation.messages[1].text, /<task id="t-chat-milk"\/>/);
     assert.equal(conversation.messages[1].segments[0].kind, "reasoning");
-
-    await settle(session, ".companion-page");
-    await picture(rig, "companion-light");
-    await setTheme(session, true);
-    await settle(session, ".companion-page");
-    await picture(rig, "companion-dark");
-    await setTheme(session, false);
   });
 
   it("stops a reply halfway and gives the question back", async () => {
@@ -149,5 +156,74 @@ describe("the companion page in the real window", () => {
       shown.some((text) => text.includes("word")),
       false,
     );
+  });
+
+  it("holds the assistant's command until the user approves it, then gives the output to the next turn", async () => {
+    const status = await session.invoke("agent_terminal_set_enabled", { enabled: true });
+    assert.equal(status.ok, true, JSON.stringify(status.value));
+    const granted = await session.invoke("shell_root_grant");
+    assert.equal(granted.ok, true, JSON.stringify(granted.value));
+    const alias = granted.value.alias;
+    await click(session, testId("chat-new"));
+    await waitFor("a new conversation", async () => isPresent(session, testId("chat-empty")));
+    const before = (await chatRequests(rig)).length;
+
+    await scriptChat(rig, [
+      { event: { kind: "step", text: "Looking at your week", tool: "tasks_list", args: "{}" } },
+      {
+        waitMs: 30,
+        event: {
+          kind: "delta",
+          text: `Here is your day so far:\n<recap title="Today">\n- 09:00–09:30 Standup (15 min)\n- 10:00 Review the site\n- Lunch\n</recap>\n<task-list title="Picked for you" ids="${TASK.id}"/>\n`,
+        },
+      },
+      { waitMs: 30, event: { kind: "commit" } },
+      {
+        waitMs: 30,
+        event: {
+          kind: "step",
+          text: "Making the file",
+          tool: "run_terminal",
+          args: JSON.stringify({ folder: alias, command: "touch made.txt" }),
+        },
+      },
+      { waitMs: 30, event: { kind: "delta", text: "I asked to make the file — approve it below." } },
+      { waitMs: 30, event: { kind: "done" } },
+    ]);
+    await send(session, "Make a file in my site folder");
+    await waitFor("the approval card", () => isPresent(session, testId("agent-approval")));
+    await waitFor("the reply to finish", async () => !(await isPresent(session, testId("chat-streaming"))));
+    assert.match(await textOf(session, testId("agent-approval")), /Run this\?/);
+    assert.match(await textOf(session, `${testId("agent-approval")} .chat-command`), /touch made\.txt/);
+    await waitFor("the recap timeline", () => isPresent(session, testId("chat-recap-timeline")));
+    await waitFor("the task list card", async () => ((await textOf(session, testId("chat-card-task-list"))) ?? "").includes(TASK.title));
+    // Nothing runs or continues until the user answers.
+    assert.equal(existsSync(join(folder, "made.txt")), false);
+    assert.equal((await chatRequests(rig)).length, before + 1);
+
+    await settle(session, ".companion-page");
+    await picture(rig, "companion-light");
+    await setTheme(session, true);
+    await settle(session, ".companion-page");
+    await picture(rig, "companion-dark");
+    await setTheme(session, false);
+
+    await scriptChat(rig, [{ event: { kind: "delta", text: "The file is there now." } }, { event: { kind: "done" } }]);
+    await click(session, testId("agent-approve"));
+    const continued = await waitFor("the turn continued with the command's output", async () => {
+      const requests = await chatRequests(rig);
+      return requests.length === before + 2 ? requests.at(-1) : null;
+    });
+    assert.equal(existsSync(join(folder, "made.txt")), true);
+    const call = continued.history
+      .flatMap((turn) => turn.tool_calls ?? [])
+      .find((c) => c.function.name === "run_terminal");
+    const result = continued.history.find((turn) => turn.role === "tool" && turn.tool_call_id === call.id);
+    assert.equal(result.content, "(no output)");
+    await waitFor("the continued reply stored", async () => {
+      const [first] = await storedConversations(session);
+      return first?.messages?.at(-1)?.text === "The file is there now.";
+    });
+    assert.equal(await isPresent(session, testId("agent-approval")), false);
   });
 });

@@ -87,6 +87,8 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "flashcards:ai.file",
     "flashcards:stats.mature",
     "chat:cards.no",
+    "chat:agent.no",
+    "chat:agent.inFolder",
     "focus:prefs.privacy",
   ],
   es: [
@@ -108,6 +110,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "projects:role.editor",
     "flashcards:ai.material",
     "chat:cards.no",
+    "chat:agent.no",
     "focus:activity.categories.neutral",
   ],
 };

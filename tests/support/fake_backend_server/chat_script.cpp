@@ -40,6 +40,13 @@ void add_chat_script_route(fake_backend::FakeBackend& backend)
             backend.script_chat_stream(std::move(*script));
             return Reply{204, "", "application/json"};
         });
+    backend.route("GET", "/test/chat-requests", [&backend](const RecordedRequest&, const std::optional<std::string>&) {
+        auto bodies = json::Value::array();
+        for (const auto& sent : backend.requests())
+            if (sent.method == "POST" && sent.path == "/v1/ai/chat/stream")
+                bodies.push_back(json::Value::parse(sent.body, nullptr, false));
+        return Reply{200, bodies.dump(), "application/json"};
+    });
 }
 
 }  // namespace fake_backend_server

@@ -94,3 +94,44 @@ export function fromFirstUserTurn(history: ChatTurn[]): ChatTurn[] {
   const first = history.findIndex((turn) => turn.role === "user");
   return first < 0 ? [] : history.slice(first);
 }
+
+function lastIndexWhere<T>(items: T[], test: (item: T) => boolean): number {
+  for (let i = items.length - 1; i >= 0; i -= 1) if (test(items[i])) return i;
+  return -1;
+}
+
+function withOutputOnStep(steps: ReasoningStep[], index: number, output: string): ReasoningStep[] {
+  return steps.map((step, i) => (i === index ? { ...step, output } : step));
+}
+
+/** The newest step of the command key still without an output gets the approved output. */
+export function attachApprovedOutput(messages: ChatMessage[], key: string, output: string): ChatMessage[] {
+  const trimmed = trimOutput(output);
+  const matches = (step: ReasoningStep) => step.output === undefined && commandKey(step.tool, step.args) === key.trim();
+  for (let m = messages.length - 1; m >= 0; m -= 1) {
+    const message = messages[m];
+    if (message.role !== "zintra") continue;
+    const replaced = attachToMessage(message, matches, trimmed);
+    if (replaced) return messages.map((item, i) => (i === m ? replaced : item));
+  }
+  return messages;
+}
+
+function attachToMessage(message: ChatMessage, matches: (step: ReasoningStep) => boolean, output: string): ChatMessage | null {
+  if (message.segments && message.segments.length > 0) {
+    for (let s = message.segments.length - 1; s >= 0; s -= 1) {
+      const segment = message.segments[s];
+      if (segment.kind !== "reasoning") continue;
+      const index = lastIndexWhere(segment.steps, matches);
+      if (index < 0) continue;
+      const segments = message.segments.map((item, i) =>
+        i === s ? { ...segment, steps: withOutputOnStep(segment.steps, index, output) } : item,
+      );
+      return { ...message, segments };
+    }
+    return null;
+  }
+  const steps = message.reasoning ?? [];
+  const index = lastIndexWhere(steps, matches);
+  return index < 0 ? null : { ...message, reasoning: withOutputOnStep(steps, index, output) };
+}

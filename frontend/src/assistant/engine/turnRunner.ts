@@ -3,12 +3,15 @@ import { invoke, logFailure } from "../../bridge/commands";
 import { localeTag } from "../../appearance/i18n";
 import { refreshTasks } from "../../tasks/taskStore";
 import { readChatModel } from "../../settings/developer/chatModels";
+import { approvedOutputs, clearApprovedOutputs, clearApprovedResults } from "../agent/agentState";
+import { dispatchToolStep } from "../agent/toolDispatch";
 import { clearRuntime, patchRuntime } from "./chatRuntime";
+import { readChatMode } from "./chatMode";
 import { isCurrentGeneration, nextGeneration } from "./generations";
-import { buildChatHistory, fromFirstUserTurn } from "./history";
+import { attachApprovedOutput, buildChatHistory, fromFirstUserTurn } from "./history";
 import { buildRequestContext } from "./requestContext";
 import { stopChat, streamChat } from "./streamChat";
-import { cachedToolOutput, commandKey } from "./toolOutput";
+import { cachedToolOutput, commandKey, rememberToolOutput } from "./toolOutput";
 import { consumeTurn, type TurnFailure } from "./turnStream";
 import { EMPTY_PROGRESS, type ChatMessage, type TurnSegment } from "./turnTypes";
 
@@ -43,6 +46,20 @@ const recentIds = new Map<string, { tasks?: unknown[]; notes?: unknown[] }>();
 export interface TurnEnds {
   /** Appends the reply to the conversation (or to the turn's input when the conversation moved on) and saves. */
   appendReply(conversationId: string, input: ChatMessage[], reply: ChatMessage): void;
+  /** Changes the stored messages of a conversation (approved outputs reaching their steps). */
+  updateMessages(conversationId: string, change: (messages: ChatMessage[]) => ChatMessage[]): void;
+}
+
+/** Outputs the user approved since the last turn reach the cache and the steps that asked for them. */
+function takeApprovedOutputs(conversationId: string, ends: TurnEnds): void {
+  clearApprovedResults();
+  const approved = approvedOutputs();
+  if (approved.length === 0) return;
+  for (const { command, output } of approved) rememberToolOutput(command, output);
+  ends.updateMessages(conversationId, (messages) =>
+    approved.reduce((current, { command, output }) => attachApprovedOutput(current, command, output), messages),
+  );
+  clearApprovedOutputs();
 }
 
 function withCachedOutputs(segments: TurnSegment[]): TurnSegment[] {
@@ -61,7 +78,7 @@ function withCachedOutputs(segments: TurnSegment[]): TurnSegment[] {
 }
 
 export async function runTurn(conversationId: string, messages: ChatMessage[], userText: string, ends: TurnEnds): Promise<void> {
-  const history = fromFirstUserTurn(buildChatHistory(messages));
+  const history = fromFirstUserTurn(buildChatHistory(messages, approvedOutputs()));
   if (history.length === 0) return;
   const replyId = `o-${Date.now()}`;
   cancelRunning(conversationId);
@@ -77,11 +94,14 @@ export async function runTurn(conversationId: string, messages: ChatMessage[], u
     return;
   }
   if (!current()) return;
+  takeApprovedOutputs(conversationId, ends);
+  const { armed } = readChatMode();
 
   const consumer = consumeTurn({
     isCurrent: current,
     onReply: (shown) => patchRuntime(conversationId, { streamingReply: shown }),
     onProgress: (process) => patchRuntime(conversationId, { process }),
+    onToolStep: (step) => void dispatchToolStep(step, armed),
     isTaskChanging: isTaskChangingTool,
     onTasksChanged: () => logFailure(refreshTasks("chat-tools"), "refresh tasks after chat tools"),
     onIds: (tasks) => recentIds.set(conversationId, { ...recentIds.get(conversationId), tasks }),
@@ -95,7 +115,7 @@ export async function runTurn(conversationId: string, messages: ChatMessage[], u
       history,
       recentTaskIds: (remembered?.tasks ?? []) as { id: string; title: string }[],
       recentNoteIds: (remembered?.notes ?? []) as { id: string; title: string; age: number }[],
-      agentTerminalArmed: false,
+      agentTerminalArmed: armed,
       model: readChatModel(),
       locale: localeTag(),
     },

@@ -79,6 +79,12 @@ const turnEnds = {
     const base = lastInput && conversation.messages.some((m) => m.id === lastInput.id) ? conversation.messages : input;
     storeAndSave(touched(conversation, [...base, reply]));
   },
+  updateMessages(conversationId: string, change: (messages: ChatMessage[]) => ChatMessage[]) {
+    const conversation = findConversation(conversationId);
+    if (!conversation) return;
+    const messages = change(conversation.messages);
+    if (messages !== conversation.messages) storeAndSave(touched(conversation, messages));
+  },
 };
 
 let listening = 0;

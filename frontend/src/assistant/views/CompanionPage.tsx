@@ -4,6 +4,7 @@ import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
 import { createCell } from "../../storage/cell";
 import { Header } from "../../widgets/Header";
+import { AgentCards } from "../agent/AgentCards";
 import { AnswerContextValue } from "../cards/CardView";
 import { useChat } from "../engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "./chatErrors";
@@ -149,6 +150,7 @@ export default function CompanionPage(props: PageProps) {
           )}
         </div>
       )}
+      <AgentCards busy={chat.typing} onContinue={chat.continueTurn} />
       <Composer typing={chat.typing} onSend={(text) => chat.send(text)} onStop={chat.stop} />
     </div>
   );
