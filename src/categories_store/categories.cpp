@@ -1,6 +1,8 @@
 #include "categories_store/categories.hpp"
 
+#include "local_store/guarded_write.hpp"
 #include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
 #include "result/try.hpp"
 #include "sync_engine/switch.hpp"
 
@@ -53,11 +55,15 @@ std::expected<void, std::string> seed_default_categories(local_store::UserStore&
     // pulls the server's copies over the seeds instead.
     const bool queue = !sync_engine::is_sync_v2_enabled(store, CategoriesPolicy::collection);
     for (const auto& category : default_categories(local_store::now_epoch_ms())) {
-        if (TRY(local_store::get_object_text(store, CategoriesPolicy::collection, category.id)))
+        if (TRY(local_store::read_row_version(store, CategoriesPolicy::collection, category.id)))
             continue;
         if (queue)
             TRY(sync_collection::enqueue_push(store, CategoriesPolicy::push_queue, category.id));
-        TRY(local_store::put_object<CategoriesPolicy>(store, CategoriesPolicy::collection, category.id, category));
+        // Stored only while the category still has no row: a copy pulled or
+        // saved since the check above is the user's and stays.
+        auto text = TRY(CategoriesPolicy::serialize(category));
+        TRY(local_store::put_object_text_if_unchanged(store, CategoriesPolicy::collection, category.id, text,
+                                                      std::nullopt, local_store::PushQueue::leave_clean, std::nullopt));
     }
     return local_store::set_sync_meta(store.connection(), seed_marker, "1");
 }

@@ -4,9 +4,14 @@
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
+#include "local_store/guarded_write.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -51,6 +56,36 @@ TEST(CategoriesOffline, SavesAreKeptAndListedByCreation)
     EXPECT_FALSE(device.invoke("category_delete", {{"id", "middle"}}));
     EXPECT_EQ(device.ids("categories_list"), (std::vector<std::string>{"early", "late"}));
     EXPECT_EQ(device.objects("categories_pending_delete"), 1);
+}
+
+TEST(CategorySeeds, ACopyStoredWhileSeedingIsNeverReplacedByTheSeed)
+{
+    // Another run pulls the user's renamed "Low" while this one seeds: the
+    // seed goes in only where no row exists when it writes.
+    constexpr int rounds = 80;
+    const auto mine = json::Value::parse(
+        R"({"id":"cat-seed-low","name":"Mine","color":"sky","icon":"tag","createdAt":1,"updatedAt":9})");
+    for (int round = 0; round < rounds; ++round) {
+        Device device;
+        auto seeding = local_store::UserStore::open(device.context());
+        auto pulling = local_store::UserStore::open(device.context());
+        ASSERT_TRUE(seeding && pulling);
+        std::expected<local_store::Applied, std::string> pulled;
+        std::thread puller([&] {
+            pulled = local_store::store_pulled_object(*pulling, "categories", "cat-seed-low", mine, 3, std::nullopt);
+        });
+        auto seeded = categories_store::seed_default_categories(*seeding);
+        puller.join();
+        ASSERT_TRUE(seeded) << seeded.error();
+        ASSERT_TRUE(pulled) << pulled.error();
+        if (!pulled->written)
+            continue;
+        auto stored = local_store::get_object_text(device.store(), "categories", "cat-seed-low");
+        ASSERT_TRUE(stored && *stored);
+        auto category = json::read_value<records::Category>(json::Value::parse(**stored));
+        ASSERT_TRUE(category) << category.error();
+        EXPECT_EQ(category->name, "Mine") << "round " << round;
+    }
 }
 
 class CategoriesSynced : public ::testing::Test,
