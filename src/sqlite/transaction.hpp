@@ -7,6 +7,10 @@
 // it. A deferred transaction that reads first would instead fail outright
 // when another connection writes before it upgrades, and a check made by its
 // reads (is the row still the one we loaded?) would not hold until COMMIT.
+//
+// Begun inside another transaction it is a savepoint of that one: a step
+// that writes in its own transaction can then run as part of a larger change
+// that must be all or nothing, and its commit only releases the savepoint.
 #include "sqlite/connection.hpp"
 
 #include <expected>
@@ -28,12 +32,14 @@ public:
     std::expected<void, std::string> commit();
 
 private:
-    explicit Transaction(Connection& connection)
+    Transaction(Connection& connection, bool nested)
         : connection_(&connection)
+        , nested_(nested)
     {
     }
     void rollback();
     Connection* connection_;
+    bool nested_;
 };
 
 }  // namespace sqlite

@@ -7,6 +7,8 @@
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/user_store.hpp"
+#include "result/try.hpp"
+#include "sqlite/transaction.hpp"
 
 #include <fmt/format.h>
 
@@ -30,14 +32,15 @@ Status hand_over(UserStore& store, std::string_view marker_template, std::string
                  ToLegacy&& to_legacy)
 {
     std::string marker = fmt::format(fmt::runtime(marker_template), collection);
-    auto on_v2 = local_store::read_sync_meta_flag(store, marker);
-    if (!on_v2)
-        return std::unexpected(on_v2.error());
-    if (*on_v2 == v2)
+    // One write transaction from the marker to the move: a save that queues
+    // or marks an object while the work moves lands before or after it,
+    // never in between where the move would clear it unsent.
+    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    if (TRY(local_store::read_sync_meta_flag(store, marker)) == v2)
         return {};
-    if (auto moved = v2 ? to_v2() : to_legacy(); !moved)
-        return moved;
-    return write_flag(store, marker, v2);
+    TRY(v2 ? to_v2() : to_legacy());
+    TRY(write_flag(store, marker, v2));
+    return transaction.commit();
 }
 
 // Marks every queued object dirty, then empties the queue.

@@ -4,8 +4,8 @@
 //
 // Each hand-over records in a marker which side holds the collection's unsent
 // work, does nothing when the work is already where the caller's mode wants
-// it, and writes the marker only after all its work is done, so that a
-// hand-over that fails part-way is simply repeated by the next call.
+// it, and moves the work and writes the marker in one transaction, so that a
+// hand-over that fails part-way leaves nothing and is repeated by the next call.
 #include "local_store/user_store.hpp"
 #include "records/queue.hpp"
 

@@ -149,6 +149,37 @@ TEST_F(SqliteTest, TransactionRollsBackUnlessCommitted)
     EXPECT_EQ(single_text(connection, "SELECT COUNT(*) FROM t"), "1");
 }
 
+TEST_F(SqliteTest, ATransactionBegunInsideAnotherIsPartOfIt)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection.execute("CREATE TABLE t (a INTEGER PRIMARY KEY)"));
+    auto count = [&] { return single_text(connection, "SELECT COUNT(*) FROM t"); };
+    {
+        auto outer = sqlite::Transaction::begin(connection);
+        ASSERT_TRUE(outer);
+        ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (1)"));
+        {
+            auto abandoned = sqlite::Transaction::begin(connection);
+            ASSERT_TRUE(abandoned) << abandoned.error();
+            ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (2)"));
+        }
+        EXPECT_EQ(count(), "1") << "only the inner step is undone";
+        auto inner = sqlite::Transaction::begin(connection);
+        ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (3)"));
+        ASSERT_TRUE(inner->commit());
+        EXPECT_TRUE(connection.in_transaction());
+    }
+    EXPECT_EQ(count(), "0") << "an inner commit is undone with the outer transaction";
+    {
+        auto outer = sqlite::Transaction::begin(connection);
+        auto inner = sqlite::Transaction::begin(connection);
+        ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (4)"));
+        ASSERT_TRUE(inner->commit());
+        ASSERT_TRUE(outer->commit());
+    }
+    EXPECT_EQ(count(), "1");
+}
+
 TEST_F(SqliteTest, WriterWaitsForAnotherConnectionsLock)
 {
     auto setup = open();

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 namespace {
 
 using namespace sync_engine;
@@ -69,6 +72,39 @@ TEST_F(SwitchTest, ThePushQueueMovesBothWays)
     std::sort(dirty.begin(), dirty.end());
     EXPECT_EQ(dirty, (std::vector<std::string>{"a", "b", "gone"}));
     EXPECT_EQ(local_store::read_sync_meta_flag(store(), "sync_queue_on_v2:tasks"), true);
+}
+
+TEST_F(SwitchTest, ASaveQueuedWhileTheQueueMovesToDirtyMarksIsNeverDropped)
+{
+    constexpr int rounds = 20, queued_before = 30, saved_during = 10;
+    auto legacy_save = [](local_store::UserStore& into, const std::string& id) {
+        const json::Value value{{"id", id}};
+        EXPECT_TRUE(local_store::put_object<local_store::JsonValuePolicy>(into, "tasks", id, value));
+        EXPECT_TRUE(local_store::put_object<local_store::JsonValuePolicy>(into, "tasks_pending_push", id, value));
+    };
+    auto& mine = store();
+    auto& other = store();
+    for (int round = 0; round < rounds; ++round) {
+        const std::string prefix = "r" + std::to_string(round) + "-";
+        for (int i = 0; i < queued_before; ++i)
+            legacy_save(mine, prefix + "before" + std::to_string(i));
+        std::thread saver([&] {
+            for (int i = 0; i < saved_during; ++i)
+                legacy_save(other, prefix + "during" + std::to_string(i));
+        });
+        ASSERT_TRUE(hand_over_push_queue(mine, "tasks", "tasks_pending_push", true));
+        saver.join();
+
+        auto waiting = queued("tasks_pending_push");
+        auto dirty = device_.dirty("tasks");
+        waiting.insert(waiting.end(), dirty.begin(), dirty.end());
+        for (int i = 0; i < saved_during; ++i) {
+            auto id = prefix + "during" + std::to_string(i);
+            EXPECT_NE(std::find(waiting.begin(), waiting.end(), id), waiting.end())
+                << id << " is neither queued nor dirty";
+        }
+        ASSERT_TRUE(hand_over_push_queue(mine, "tasks", "tasks_pending_push", false));
+    }
 }
 
 TEST_F(SwitchTest, QueuedDeletesSurviveEverySwitchOfMode)
