@@ -1,12 +1,15 @@
 #include "agent_files/operations.hpp"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -45,6 +48,10 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
@@ -54,15 +61,32 @@ private:
     int fd_;
 };
 
+// Opens `file`, which the jail resolved to a path without links below the
+// granted folder, refusing any link met on the way: a folder on the path
+// that was swapped for a link since it was resolved leads nowhere else.
+Answer<Descriptor> open_below(const fs::path& granted, const fs::path& file, int flags, mode_t mode = 0)
+{
+    Descriptor root(::open(granted.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!root.valid())
+        return std::unexpected(std::strerror(errno));
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    fs::path relative = file.lexically_relative(granted);
+    auto fd = static_cast<int>(::syscall(SYS_openat2, root.get(), relative.c_str(), &how, sizeof how));
+    if (fd < 0)
+        return std::unexpected(errno == ELOOP || errno == EXDEV ? std::string("the path leads through a link")
+                                                                : std::string(std::strerror(errno)));
+    return Answer<Descriptor>(std::in_place, fd);
+}
+
 // A file that grows past the limit while it is read is not taken in part: an
 // edit of its head would drop the rest.
-Answer<std::string> read_regular_file(const fs::path& file)
+Answer<std::string> read_regular_file(const fs::path& granted, const fs::path& file)
 {
-    // Not following a link at the very end keeps the read where the jail resolved
-    // it; a pipe or a device is never waited on.
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid())
-        return std::unexpected(std::strerror(errno));
+    // A pipe or a device is never waited on.
+    Descriptor fd = TRY(open_below(granted, file, O_RDONLY | O_NONBLOCK));
     struct stat status { };
     if (::fstat(fd.get(), &status) != 0)
         return std::unexpected(std::strerror(errno));
@@ -86,12 +110,11 @@ Answer<std::string> read_regular_file(const fs::path& file)
 
 // A new file is created only where nothing is; an existing one is written in
 // place, never through a link that took its place since it was resolved.
-std::expected<void, std::string> write_file(const fs::path& file, std::string_view content, bool replaces_existing)
+std::expected<void, std::string> write_file(const fs::path& granted, const fs::path& file, std::string_view content,
+                                            bool replaces_existing)
 {
-    int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (replaces_existing ? O_TRUNC : O_CREAT | O_EXCL);
-    Descriptor fd(::open(file.c_str(), flags, 0666));
-    if (!fd.valid())
-        return std::unexpected(std::strerror(errno));
+    int flags = O_WRONLY | (replaces_existing ? O_TRUNC : O_CREAT | O_EXCL);
+    Descriptor fd = TRY(open_below(granted, file, flags, 0666));
     while (!content.empty()) {
         ssize_t written = ::write(fd.get(), content.data(), content.size());
         if (written < 0 && errno == EINTR)
@@ -144,9 +167,9 @@ std::string display_agent_path(const fs::path& granted, const fs::path& path)
     return text::lossy_utf8(shown);
 }
 
-Answer<std::string> read_file_text(const fs::path& file, std::string_view shown_path)
+Answer<std::string> read_file_text(const fs::path& granted, const fs::path& file, std::string_view shown_path)
 {
-    auto bytes = read_regular_file(file);
+    auto bytes = read_regular_file(granted, file);
     if (!bytes)
         return std::unexpected(fmt::format("Could not read `{}`: {}", shown_path, bytes.error()));
     return text::lossy_utf8(*bytes);
@@ -165,7 +188,7 @@ Answer<std::string> read_agent_file(const fs::path& granted, std::string_view pa
     if (static_cast<std::uintmax_t>(status.st_size) > most_file_bytes)
         return std::unexpected(fmt::format("`{}` is {} bytes, too large to read here (the limit is {}).", shown,
                                            status.st_size, most_file_bytes));
-    std::string text = TRY(read_file_text(target, shown));
+    std::string text = TRY(read_file_text(granted, target, shown));
     return render_numbered_lines(text, offset, limit);
 }
 
@@ -210,7 +233,7 @@ Answer<FileChangePlan> plan_file_edit(const fs::path& granted, std::string_view 
     if (static_cast<std::uintmax_t>(status.st_size) > most_file_bytes)
         return std::unexpected(
             fmt::format("`{}` is too large to edit here (the limit is {} bytes).", shown, most_file_bytes));
-    std::string content = TRY(read_file_text(target, shown));
+    std::string content = TRY(read_file_text(granted, target, shown));
 
     std::optional<EditMatch> match = find_edit_matches(content, old_text, new_text);
     if (!match)
@@ -260,7 +283,7 @@ Answer<std::string> apply_file_change(const fs::path& granted, const FileChangeP
             return std::unexpected(
                 fmt::format("Could not create the folder for `{}`: {}", plan.shown_path, error.message()));
     }
-    if (auto written = write_file(plan.target, plan.content, plan.replaces_existing); !written)
+    if (auto written = write_file(granted, plan.target, plan.content, plan.replaces_existing); !written)
         return std::unexpected(fmt::format("Could not write `{}`: {}", plan.shown_path, written.error()));
     return plan.output;
 }

@@ -47,8 +47,10 @@ using Answer = std::expected<T, std::string>;
 // `path` below `granted` with forward slashes; the granted folder itself is "".
 std::string display_agent_path(const std::filesystem::path& granted, const std::filesystem::path& path);
 
-// The file's bytes as UTF-8, invalid sequences replaced.
-Answer<std::string> read_file_text(const std::filesystem::path& file, std::string_view shown_path);
+// The bytes of `file`, a resolved path below `granted`, as UTF-8 with invalid
+// sequences replaced.
+Answer<std::string> read_file_text(const std::filesystem::path& granted, const std::filesystem::path& file,
+                                   std::string_view shown_path);
 
 // Lines `offset` on, at most `limit` of them, numbered.
 Answer<std::string> read_agent_file(const std::filesystem::path& granted, std::string_view path,

@@ -1,8 +1,12 @@
 #include "agent_files/operations.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
 
 #include <fstream>
 #include <iterator>
@@ -193,6 +197,35 @@ TEST_F(FileOperations, NoOperationReachesOutsideTheGrantedFolderThroughALink)
               "`sibling/secret.txt` resolves outside the granted folder `" + root.string() + "`");
     EXPECT_FALSE(fs::exists(layout.scratch.path() / "elsewhere"));
     EXPECT_EQ(contents(layout.scratch.path() / "proj/secret.txt"), "secret\n");
+}
+
+TEST_F(FileOperations, AFolderSwappedForALinkMidwayLeadsNeitherReadsNorWritesOutside)
+{
+    // "sub" keeps trading places with a link to a folder outside the grant, so
+    // it is often a folder when the path is checked and a link when it is opened.
+    scratch.file("g/sub/note.txt", "inside\n");
+    scratch.file("outside/note.txt", "outside\n");
+    scratch.link("g/swap", scratch.path() / "outside");
+    std::atomic<bool> done = false;
+    std::thread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, (granted / "sub").c_str(), AT_FDCWD, (granted / "swap").c_str(), RENAME_EXCHANGE);
+    });
+    constexpr int attempts = 2000;
+    int answered = 0;
+    for (int i = 0; i < attempts; ++i) {
+        auto read = read_agent_file(granted, "sub/note.txt", {}, {});
+        EXPECT_TRUE(!read || read->find("outside") == std::string::npos) << "attempt " << i;
+        answered += read ? 1 : 0;
+        auto plan = plan_file_write(granted, "sub/new" + std::to_string(i) + ".txt", "x");
+        if (plan)
+            (void)apply_file_change(granted, *plan);
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(answered, 0) << "the swapping made every read fail; the test shows nothing";
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path() / "outside"), fs::directory_iterator{}), 1)
+        << "a file was written outside the granted folder";
 }
 
 }  // namespace

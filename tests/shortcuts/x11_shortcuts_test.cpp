@@ -1,11 +1,7 @@
-// The X11 hotkeys against a real X server (Xvfb, started per test) with keys typed by
+// The X11 hotkeys against a real X session (Xvfb and openbox) with keys typed by
 // xdotool through the XTEST extension, as a user's keyboard would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +10,7 @@
 
 #include "other_client.hpp"
 #include "platform/shortcuts/x11_global_shortcuts.hpp"
-
-extern char** environ;
+#include "x11_session/test_environment.hpp"
 
 namespace {
 
@@ -23,70 +18,10 @@ using namespace std::chrono_literals;
 using platform::Hotkey;
 using platform::PressState;
 
-pid_t spawn(std::vector<std::string> args, const posix_spawn_file_actions_t* actions = nullptr)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], actions, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return pid;
-}
+using x11_session::run;
 
-int run(std::vector<std::string> args)
-{
-    pid_t pid = spawn(std::move(args));
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// One X server for the whole test program: GTK opens its display once per process.
-class XServer : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (access("/usr/bin/Xvfb", X_OK) != 0 || access("/usr/bin/xdotool", X_OK) != 0)
-            return;
-        int pipe_fds[2];
-        if (pipe(pipe_fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        server_ = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe_fds[1]);
-        std::string number;
-        char c;
-        while (read(pipe_fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipe_fds[0]);
-        if (server_ < 0 || number.empty())
-            return;
-        display = ":" + number;
-        setenv("DISPLAY", display.c_str(), 1);
-        ready = gtk_init_check(nullptr, nullptr);
-    }
-    void TearDown() override
-    {
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
-        }
-    }
-    static inline bool ready = false;
-    static inline std::string display;
-
-private:
-    pid_t server_ = -1;
-};
-
-const auto* const x_server = ::testing::AddGlobalTestEnvironment(new XServer);
+// One X session for the whole test program: GTK opens its display once per process.
+const auto* const x_session = ::testing::AddGlobalTestEnvironment(new x11_session::SessionEnvironment);
 
 struct Event {
     Hotkey hotkey;
@@ -97,8 +32,11 @@ class X11ShortcutsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!XServer::ready)
-            GTEST_SKIP() << "needs Xvfb and xdotool";
+        REQUIRE_X_SESSION();
+        if (access("/usr/bin/xdotool", X_OK) != 0)
+            GTEST_SKIP() << "needs xdotool";
+        static const bool gtk_ready = gtk_init_check(nullptr, nullptr);
+        ASSERT_TRUE(gtk_ready) << "GTK could not open the test display";
         shortcuts = platform::x11_global_shortcuts();
         shortcuts->set_handler([this](const Hotkey& h, PressState s) { events.push_back({h, s}); });
     }
@@ -144,7 +82,7 @@ TEST_F(X11ShortcutsTest, PressAndReleaseReachTheHandlerOnce)
 
 TEST_F(X11ShortcutsTest, HotkeyTakenByAnotherProgramFailsAndOthersStillWork)
 {
-    OtherXClient other(XServer::display);
+    OtherXClient other(x11_session::SessionEnvironment::session->display());
     ASSERT_TRUE(other.connected());
     other.grab_control_alt_d();
 
