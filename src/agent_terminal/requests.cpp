@@ -41,7 +41,11 @@ json::Text reply(const records::AgentCommandOutcome& outcome) { return {json::wr
 
 void audit(const Request& request, ApprovalOutcome decision, const CommandRunResult* run = nullptr)
 {
-    shell_audit::TerminalAuditRecord record{request.at, request.stream_id, request.alias, request.command, decision};
+    shell_audit::TerminalAuditRecord record{.at = request.at,
+                                            .streamId = request.stream_id,
+                                            .folder = request.alias,
+                                            .command = request.command,
+                                            .decision = decision};
     if (run) {
         record.exitCode = run->exit_code;
         if (run->timed_out)

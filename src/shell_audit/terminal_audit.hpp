@@ -21,8 +21,8 @@ struct TerminalAuditRecord {
     std::string folder;  // the alias as the request named it
     std::string command;  // as the request gave it
     ApprovalOutcome decision = ApprovalOutcome::rejected;
-    std::optional<std::int64_t> exitCode;
-    std::optional<bool> timedOut;  // only ever true
+    std::optional<std::int64_t> exitCode = std::nullopt;
+    std::optional<bool> timedOut = std::nullopt;  // only ever true
 
     static constexpr auto json_form =
         json::record<TerminalAuditRecord>("TerminalAuditRecord", json::required("at", &TerminalAuditRecord::at),

@@ -107,9 +107,10 @@ TEST_F(AgentTerminal, CraftedCommandsNeitherRunUnreviewedNorLeaveTheirFolder)
         else
             decided = outcome.at("refused").get<bool>() ? "refused" : "ran";
         EXPECT_EQ(decided, row.decided) << row.command << " -> " << outcome.dump();
-        if (!row.file.empty())
+        if (!row.file.empty()) {
             EXPECT_EQ(fs::exists(fs::symlink_status(scratch.path() / row.file)), row.file_exists)
                 << row.command << ": " << row.file;
+        }
     }
     EXPECT_FALSE(fs::exists("/tmp/zintra-pwned"));
     EXPECT_EQ(execute("echo \\' ; touch ../pwned ; echo \\'").at("output"), "\\ ; touch ../pwned ; echo \\\n");

@@ -49,8 +49,9 @@ TEST(ValidateEndpointOverride, PlainHttpOnlyReachesThisMachine)
          }) {
         auto result = backend_auth::validate_endpoint_override(input);
         EXPECT_EQ(result.has_value(), accepted) << input;
-        if (!accepted)
+        if (!accepted) {
             EXPECT_EQ(result.error(), clear_text_error) << input;
+        }
     }
     EXPECT_EQ(backend_auth::validate_endpoint_override("ftp://x").error(),
               "Backend URL must start with http:// or https://");

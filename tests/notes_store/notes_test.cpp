@@ -69,8 +69,8 @@ TEST(LegacyNotesFile, ItsNotesAreCopiedOnce)
 
 TEST(LegacyNotesFile, ADamagedFileCostsOneWarningAndIsLeftAsItIs)
 {
-    for (const std::string damaged : {std::string(R"({"notes":[{"id":"x"}]})"), std::string(R"({"other":[]})"),
-                                      std::string("{\"notes\":[]}\xff")}) {
+    for (const std::string& damaged : {std::string(R"({"notes":[{"id":"x"}]})"), std::string(R"({"other":[]})"),
+                                       std::string("{\"notes\":[]}\xff")}) {
         NotesDevice device;
         const auto path = device.folder() / "notes.json";
         write_bytes(path, damaged);

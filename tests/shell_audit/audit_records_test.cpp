@@ -25,10 +25,19 @@ TEST(TerminalAudit, WritesOneCompactLinePerDecisionCreatingTheFolder)
 {
     ScratchFolder scratch;
     std::filesystem::path data = scratch.path() / "missing/data";
-    write_terminal_audit_record(data, {1, "s", "work", "echo \"a\\b\"\nls", ApprovalOutcome::rejected});
+    write_terminal_audit_record(data, {.at = 1,
+                                       .streamId = "s",
+                                       .folder = "work",
+                                       .command = "echo \"a\\b\"\nls",
+                                       .decision = ApprovalOutcome::rejected});
     write_terminal_audit_record(data, {2, "s", "work", "ls", ApprovalOutcome::ran_read, 0, false});
     write_terminal_audit_record(data, {3, "s", "work", "sleep", ApprovalOutcome::approved, std::nullopt, true});
-    write_terminal_audit_record(data, {4, "s", "work", "x", ApprovalOutcome::ran_armed, -2});
+    write_terminal_audit_record(data, {.at = 4,
+                                       .streamId = "s",
+                                       .folder = "work",
+                                       .command = "x",
+                                       .decision = ApprovalOutcome::ran_armed,
+                                       .exitCode = -2});
     EXPECT_EQ(read_file(data / "agent_terminal_audit.jsonl"),
               "{\"at\":1,\"streamId\":\"s\",\"folder\":\"work\",\"command\":\"echo \\\"a\\\\b\\\"\\nls\","
               "\"decision\":\"rejected\"}\n"
@@ -44,7 +53,9 @@ TEST(TerminalAudit, AFolderThatCannotBeMadeCostsOnlyTheLine)
 {
     ScratchFolder scratch;
     scratch.file("blocker");
-    write_terminal_audit_record(scratch.path() / "blocker/data", {1, "s", "a", "ls", ApprovalOutcome::declined});
+    write_terminal_audit_record(
+        scratch.path() / "blocker/data",
+        {.at = 1, .streamId = "s", .folder = "a", .command = "ls", .decision = ApprovalOutcome::declined});
     EXPECT_FALSE(std::filesystem::exists(scratch.path() / "blocker/data"));
 }
 

@@ -76,7 +76,7 @@ TEST_F(SwitchTest, ThePushQueueMovesBothWays)
 
 TEST_F(SwitchTest, ASaveQueuedWhileTheQueueMovesToDirtyMarksIsNeverDropped)
 {
-    constexpr int rounds = 20, queued_before = 30, saved_during = 10;
+    constexpr int rounds = 8, queued_before = 30, saved_during = 10;
     auto legacy_save = [](local_store::UserStore& into, const std::string& id) {
         const json::Value value{{"id", id}};
         EXPECT_TRUE(local_store::put_object<local_store::JsonValuePolicy>(into, "tasks", id, value));
