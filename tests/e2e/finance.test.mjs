@@ -1,7 +1,9 @@
-// The finance page in the real window: a balance reading, an income, a split expense and a
-// goal entered with the forms; the goal's flag dragged in the what-if editor and applied; a
-// second scenario compared and discarded; all the same after a restart. Pictures of the
-// dashboard and the what-if editor, light and dark, go to ZINTRA_SHOTS.
+// The finance page in the real window: a balance reading, a category renamed and given a
+// look, an income, a split expense dated with the calendar and a goal entered with the forms;
+// the items table sorted, filtered and trimmed; the chart's brush and the goal's flag dragged;
+// a scenario compared and discarded; a past one-off logged in a draft and a snapshot deleted
+// after the question; all the same after a restart. Pictures of the dashboard and the what-if
+// editor, light and dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
@@ -80,14 +82,10 @@ describe("finance in the real window", () => {
     );
 
     await session.execute(
-      `document.querySelector('[aria-label="Edit the name of Health"]').focus();`,
+      `document.querySelector('[aria-label="Edit name, color and icon: Health"]').focus();`,
     );
     await pressKeys(session, KEYS.enter);
-    await typeInto(
-      session,
-      `${testId("finance-categories")} input`,
-      "Wellbeing",
-    );
+    await typeInto(session, testId("category-rename"), "Wellbeing");
     await pressKeys(session, KEYS.enter);
     await waitFor("the renamed category", async () =>
       (await textOf(session, testId("finance-categories")))?.includes(
@@ -97,6 +95,32 @@ describe("finance in the real window", () => {
     assert.deepEqual((await stored(session)).settings.hiddenCategories, [
       "health",
     ]);
+
+    // A colour and an icon for Home are stored as its look; reset drops the look.
+    await click(session, '[aria-label="Edit name, color and icon: Home"]');
+    await click(
+      session,
+      `${testId("finance-categories")} [role=radio][aria-label="Violet"]`,
+    );
+    await click(
+      session,
+      `${testId("finance-categories")} [role=radio][aria-label="Star"]`,
+    );
+    await waitFor("Home's look", async () => {
+      const look = (await stored(session)).budgets.find(
+        (b) => b.name === "Home",
+      );
+      return look?.color === "violet" && look.icon === "star";
+    });
+    await click(
+      session,
+      '[aria-label="Reset to default color and icon: Home"]',
+    );
+    await waitFor(
+      "Home's look to go",
+      async () =>
+        !(await stored(session)).budgets.some((b) => b.name === "Home"),
+    );
 
     await tab(session, "Income & Expenses");
     await clickText(session, `${PAGE} button`, "+ Add an item");
@@ -109,6 +133,12 @@ describe("finance in the real window", () => {
 
     await click(session, testId("finance-add"));
     await typeInto(session, testId("entry-name"), "Dinner");
+    await click(session, testId("entry-date"));
+    await clickText(session, ".finance-calendar button", "Tomorrow");
+    await waitFor(
+      "the picked date",
+      async () => (await textOf(session, testId("entry-date"))) === "Tomorrow",
+    );
     await typeInto(session, testId("entry-amount"), "90");
     await session.execute(
       `document.querySelector('.sheet [role=switch][aria-label="Split expense"]').focus();`,
@@ -156,6 +186,12 @@ describe("finance in the real window", () => {
       [dinner.amount, dinner.cadence, dinner.split],
       [30, "once", { totalAmount: 90, people: 3, myShares: 1 }],
     );
+    assert.equal(
+      dinner.nextCharge,
+      await session.execute(
+        "const d = new Date(); d.setDate(d.getDate() + 1); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;",
+      ),
+    );
     assert.equal(doc.settings.balanceCheckpoints[0].amount, 2500);
     assert.deepEqual(
       [
@@ -167,12 +203,79 @@ describe("finance in the real window", () => {
     );
   });
 
+  it("sorts, filters and trims the columns of Income & Expenses", async () => {
+    await tab(session, "Income & Expenses");
+    const rowNames = () =>
+      session.execute(
+        `return [...document.querySelectorAll('${testId("finance-items")} tbody tr td:first-child')].map((td) => td.textContent.trim());`,
+      );
+    await click(session, testId("finance-filters"));
+    await clickText(
+      session,
+      ".finance-filters [role=radio]",
+      "Amount (high → low)",
+    );
+    await waitFor("the largest amount first", async () =>
+      (await rowNames())[0]?.endsWith("Salary"),
+    );
+    await clickText(session, ".finance-filters button", "Status");
+    await waitFor(
+      "the status column to go",
+      async () =>
+        !(await textOf(session, `${testId("finance-items")} thead`)).includes(
+          "Status",
+        ),
+    );
+    assert.deepEqual(
+      JSON.parse(
+        await session.execute(
+          "return localStorage.getItem('zintra.finance.incomeExpensesColumns');",
+        ),
+      ).status,
+      false,
+    );
+    assert.match(
+      await textOf(session, testId("finance-filters")),
+      /Table filters · 2/,
+    );
+    await pressKeys(session, KEYS.escape);
+    await clickText(
+      session,
+      `${testId("finance-io")} .pill-tabs__option`,
+      "Expenses",
+    );
+    await waitFor("the expenses only", async () => {
+      const names = await rowNames();
+      return names.length === 1 && names[0].endsWith("Dinner");
+    });
+    assert.match(
+      await textOf(session, testId("finance-io-footer")),
+      /Showing 1 of 2 entries/,
+    );
+    await clickText(
+      session,
+      `${testId("finance-io")} .pill-tabs__option`,
+      "All",
+    );
+    await click(session, testId("finance-filters"));
+    await clickText(session, ".finance-filters button", "Status");
+    await clickText(session, ".finance-filters [role=radio]", "Date (soonest)");
+    await pressKeys(session, KEYS.escape);
+  });
+
   it("shows the dashboard, and moves the goal's flag in the what-if editor", async () => {
     await tab(session, "Dashboard");
     await waitFor("the balance line", () =>
       isPresent(session, `${PAGE} ${testId("chart-future")}`),
     );
     assert.match(await textOf(session, testId("finance-month")), /Free/);
+    const window = await textOf(session, `${PAGE} ${testId("brush-range")}`);
+    await dragBy(session, `${PAGE} ${testId("brush-end")}`, 120);
+    await waitFor(
+      "the brush to widen the window",
+      async () =>
+        (await textOf(session, `${PAGE} ${testId("brush-range")}`)) !== window,
+    );
     await session.execute("document.activeElement?.blur();");
     await settle(session, PAGE);
     await picture(rig, "finance-dashboard-light");
@@ -214,7 +317,12 @@ describe("finance in the real window", () => {
         await picture(rig, "finance-dashboard-dark");
       }
       await click(session, testId("open-whatif"));
-      await clickText(session, `${testId("whatif")} button`, "Pause");
+      await clickText(
+        session,
+        `${testId("whatif")} ${testId("whatif-group")}`,
+        "INCOME",
+      );
+      await click(session, `${testId("whatif")} [aria-label="Pause Salary"]`);
       await waitFor("the draft's change", () =>
         isPresent(session, testId("whatif-draft-row")),
       );
@@ -256,6 +364,68 @@ describe("finance in the real window", () => {
     await setTheme(session, false);
     const doc = await stored(session);
     assert.ok(doc.entries.every((entry) => !entry.paused));
+  });
+
+  it("logs a past one-off in a draft, and asks before deleting a snapshot", async () => {
+    await click(session, testId("open-whatif"));
+    await clickText(session, `${testId("whatif")} button`, "Save as snapshot");
+    await waitFor(
+      "the stored snapshot",
+      async () => (await stored(session)).snapshots?.length === 1,
+    );
+    await click(
+      session,
+      `${testId("whatif")} [aria-label="Delete Snapshot 1"]`,
+    );
+    assert.match(
+      await textOf(session, ".confirm-dialog"),
+      /Delete “Snapshot 1”\?/,
+    );
+    await click(session, testId("confirm-accept"));
+    await waitFor(
+      "the snapshot to go",
+      async () => (await stored(session)).snapshots.length === 0,
+    );
+
+    await clickText(session, `${testId("whatif-items")} .finance-chip`, "Add");
+    await typeInto(session, testId("entry-name"), "Taxi");
+    await typeInto(session, testId("entry-amount"), "25");
+    await click(session, testId("entry-date"));
+    const label = await session.execute(`
+      const today = new Date();
+      const day = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
+      if (day.getMonth() !== today.getMonth()) document.querySelector('[aria-label="Previous month"]').click();
+      return day.toLocaleDateString("en-US", { dateStyle: "long" });`);
+    await waitFor("yesterday picked", () =>
+      session.execute(
+        `const day = [...document.querySelectorAll('.when-picker__day')].find((b) => b.getAttribute('aria-label') === arguments[0]);
+         day?.click();
+         return Boolean(day);`,
+        [label],
+      ),
+    );
+    await waitFor(
+      "the date field",
+      async () => (await textOf(session, testId("entry-date"))) === "Yesterday",
+    );
+    await clickText(session, ".sheet .button--primary", "Add item");
+    await sheetGone(session);
+    await clickText(session, `${testId("whatif")} button`, "Compare to actual");
+    await waitFor("the logged one-off", async () =>
+      /Log Taxi on/.test(await textOf(session, testId("whatif-changes"))),
+    );
+    await clickText(session, ".dialog button", "Back");
+    await pressKeys(session, KEYS.escape);
+    await clickText(session, ".dialog button", "Don't save");
+    await waitFor(
+      "the editor to close",
+      async () => !(await isPresent(session, testId("whatif"))),
+    );
+    assert.ok(
+      !(await stored(session)).transactions.some(
+        (tx) => tx.merchant === "Taxi",
+      ),
+    );
   });
 
   it("shows the same after a restart", async () => {

@@ -98,3 +98,14 @@ export function tickOffsets(ws: number, we: number): number[] {
   if (ws <= 0 && we >= 0 && !ticks.includes(0)) ticks.push(0);
   return ticks.sort((a, b) => a - b);
 }
+
+export type BrushGrip = "move" | "start" | "end";
+
+/** The window after dragging the brush by `days`: the box keeps its width, an edge stops two days short of the other. */
+export function brushWindow(grip: BrushGrip, [ws, we]: [number, number], days: number, domain: Domain): [number, number] {
+  const shift = Math.round(days);
+  if (grip === "start") return [clamp(ws + shift, domain.start, we - 2), we];
+  if (grip === "end") return [ws, clamp(we + shift, ws + 2, domain.end)];
+  const start = clamp(ws + shift, domain.start, domain.end - (we - ws));
+  return [start, start + (we - ws)];
+}

@@ -1,4 +1,5 @@
 // How an income or expense item steps from date to date, and what it amounts to per month.
+import { t } from "../appearance/i18n";
 import { addDayCount, addMonthsClamped, firstOfMonth, isDayKey, lastOfMonth, monthKey, todayKey } from "./dates";
 import type { FinanceEntry, OccurrenceOverride } from "./financeDoc";
 
@@ -135,25 +136,22 @@ export function monthAmount(entry: FinanceEntry, month = monthKey(todayKey())): 
   return variableActual(entry, month) ?? monthlyEquivalent(entry);
 }
 
-const UNIT_PLURAL = { day: "days", week: "weeks", month: "months", year: "years" } as const;
-const UNIT_SINGLE = { day: "Daily", week: "Weekly", month: "Monthly", year: "Yearly" } as const;
+const UNIT_SINGLE = { day: "daily", week: "weekly", month: "monthly", year: "yearly" } as const;
+const UNIT_EVERY = { day: "everyDays", week: "everyWeeks", month: "everyMonths", year: "everyYears" } as const;
 
 export function cadenceLabel(entry: Pick<FinanceEntry, "cadence" | "interval" | "intervalUnit">): string {
   switch (entry.cadence) {
     case "once":
-      return "One-off";
     case "weekly":
-      return "Weekly";
     case "monthly":
-      return "Monthly";
     case "yearly":
-      return "Yearly";
+      return t(`finance:cadence.${entry.cadence}`);
     case "custom": {
       const unit = entry.intervalUnit ?? "month";
       const k = Math.max(1, entry.interval ?? 1);
-      return k === 1 ? UNIT_SINGLE[unit] : `Every ${k} ${UNIT_PLURAL[unit]}`;
+      return k === 1 ? t(`finance:cadence.${UNIT_SINGLE[unit]}`) : t(`finance:cadence.${UNIT_EVERY[unit]}`, { count: k });
     }
     default:
-      return "Custom";
+      return t("finance:cadence.custom");
   }
 }

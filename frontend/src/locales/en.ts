@@ -8,6 +8,7 @@ import { projects } from "./en-projects";
 import { files } from "./en-files";
 import { terminals } from "./en-terminals";
 import { today } from "./en-today";
+import { finance } from "./en-finance";
 
 const en = {
   common: {
@@ -1396,7 +1397,7 @@ const en = {
   projects,
   calendar,
   today,
-  finance: {},
+  finance,
   flashcards,
   habits,
   chat,
@@ -1437,6 +1438,7 @@ export const PENDING_TRANSLATION = [
   "chat",
   "files",
   "terminals",
+  "finance",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Translated<Omit<typeof en, Pending>> & { [N in Pending]?: DeepPartial<Translated<(typeof en)[N]>> };

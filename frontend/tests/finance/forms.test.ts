@@ -1,3 +1,4 @@
+import { calendarDays, dateWords } from "../../src/finance/views/DateField";
 import { describe, expect, it } from "vitest";
 import type { FinanceEntry, SavingsGoal } from "../../src/finance/financeDoc";
 import { entryFormState, entryFromForm, goalFormState, goalFromForm, monthsToGoal } from "../../src/finance/formRecords";
@@ -80,5 +81,23 @@ describe("goals", () => {
 
   it("bounds the reserve", () => {
     expect([bumpReserve(98, 5), bumpReserve(3, -5), bumpReserve(25, 5)]).toEqual([100, 0, 30]);
+  });
+});
+
+describe("the date field", () => {
+  it("starts its grid on the Monday on or before the first, six weeks long", () => {
+    const days = calendarDays("2025-06");
+    expect([days[0], days[6], days.length]).toEqual(["2025-05-26", "2025-06-01", 42]);
+    expect(calendarDays("2025-09")[0]).toBe("2025-09-01");
+  });
+
+  it.each([
+    ["2025-03-10", "Today"],
+    ["2025-03-11", "Tomorrow"],
+    ["2025-03-09", "Yesterday"],
+    ["2025-03-14", "Friday"],
+    ["2025-03-17", "Mar 17, 2025"],
+  ])("names %s as %s seen from Monday March 10", (date, words) => {
+    expect(dateWords(date, "2025-03-10")).toBe(words);
   });
 });

@@ -1,6 +1,7 @@
 // The balance line: settled past and forecast future as step lines, split at today,
 // with the day markers, an optional dashed baseline and a draggable goal flag.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { t } from "../../appearance/i18n";
 import type { Timeline, TimelinePoint } from "../balances";
 import {
   centredWindow,
@@ -11,8 +12,11 @@ import {
   easeInOutCubic,
   gridValues,
   presetWindow,
+  brushWindow,
   tickOffsets,
   valueRange,
+  type BrushGrip,
+  type Domain,
   type Preset,
 } from "../chartScale";
 import { addDayCount, daysBetween, shortDayLabel, todayKey } from "../dates";
@@ -85,8 +89,8 @@ export function BalanceChart({
   baseline,
   presets = DEFAULT_PRESETS,
   initialPreset = "1M",
-  pastLabel = "Settled",
-  futureLabel = "Forecast",
+  pastLabel = t("finance:chart.settled"),
+  futureLabel = t("finance:chart.forecast"),
   showHeader = true,
   goalFlag,
   focus,
@@ -102,7 +106,7 @@ export function BalanceChart({
   const svgRef = useRef<SVGSVGElement>(null);
 
   if (empty || points.length < 2) {
-    return <div className="finance-chart finance-chart--empty">Add a recurring income to see your balance timeline</div>;
+    return <div className="finance-chart finance-chart--empty">{t("finance:chart.empty")}</div>;
   }
 
   const at = (offset: number) => points[offset + todayIndex];
@@ -163,11 +167,16 @@ export function BalanceChart({
       {showHeader && (
         <div className="finance-chart__header">
           <span>
-            Today <strong>{formatMoney(todayBalance, { decimals: 0 })}</strong>
+            {t("finance:chart.today")} <strong>{formatMoney(todayBalance, { decimals: 0 })}</strong>
           </span>
           <span aria-hidden>→</span>
           <span>
-            {we === 0 ? "Today" : we > 0 ? `In ${we} days` : `${-we} days ago`} <strong>{formatMoney(endBalance, { decimals: 0 })}</strong>
+            {we === 0
+              ? t("finance:chart.today")
+              : we > 0
+                ? t("finance:chart.inDays", { count: we })
+                : t("finance:chart.daysAgo", { count: -we })}{" "}
+            <strong>{formatMoney(endBalance, { decimals: 0 })}</strong>
           </span>
           <span className={classNames("finance-chip", endBalance - todayBalance >= 0 ? "tone-sage" : "tone-rose")}>
             {formatMoney(endBalance - todayBalance, { decimals: 0, sign: true })}
@@ -181,7 +190,10 @@ export function BalanceChart({
           className="finance-chart__svg"
           role="img"
           tabIndex={0}
-          aria-label={`Balance chart, ${shortDayLabel(at(ws).date)} to ${shortDayLabel(at(we).date)}. Arrow keys move through the days${onDayClick ? ", Enter adds an item on the day" : ""}.`}
+          aria-label={t(onDayClick ? "finance:chart.labelAdd" : "finance:chart.label", {
+            from: shortDayLabel(at(ws).date),
+            to: shortDayLabel(at(we).date),
+          })}
           data-testid="balance-chart"
           onKeyDown={onKey}
           onFocus={() => setCursor((c) => c ?? 0)}
@@ -260,7 +272,7 @@ export function BalanceChart({
                 className="finance-flag__pill"
                 role="slider"
                 tabIndex={0}
-                aria-label={`${goalFlag.label}, target date. Left and right arrows move it by 15 days.`}
+                aria-label={t("finance:chart.flagLabel", { label: goalFlag.label })}
                 aria-valuenow={goalFlag.day}
                 onPointerDown={dragFlag}
                 onKeyDown={(event) => {
@@ -283,14 +295,14 @@ export function BalanceChart({
           )}
           {tickOffsets(ws, we).map((offset) => (
             <text key={offset} className="finance-chart__tick" x={x(offset)} y={HEIGHT + 16} textAnchor="middle">
-              {offset === 0 ? "Today" : shortDayLabel(addDayCount(todayKey(), offset))}
+              {offset === 0 ? t("finance:chart.today") : shortDayLabel(addDayCount(todayKey(), offset))}
             </text>
           ))}
         </svg>
         {hovered && cursor !== null && (
           <div className="finance-chart__tip" style={{ left: `${(x(cursor) / WIDTH) * 100}%` }} role="status">
             <div className="finance-chart__tip-head">
-              {shortDayLabel(hovered.date)} · {hovered.settled ? "settled" : "forecast"}
+              {t(hovered.settled ? "finance:chart.tipSettled" : "finance:chart.tipForecast", { date: shortDayLabel(hovered.date) })}
             </div>
             <strong>{formatMoney(hovered.balance, { decimals: 0 })}</strong>
             {(onEventClick ? hovered.events : hovered.events.slice(0, 3)).map((event) =>
@@ -304,7 +316,7 @@ export function BalanceChart({
                 </div>
               ),
             )}
-            {!onEventClick && hovered.events.length > 3 && <div>+{hovered.events.length - 3} more</div>}
+            {!onEventClick && hovered.events.length > 3 && <div>{t("finance:chart.more", { count: hovered.events.length - 3 })}</div>}
           </div>
         )}
       </div>
@@ -313,13 +325,13 @@ export function BalanceChart({
           <i className="is-past" /> {pastLabel} <i className="is-future" /> {futureLabel}
           {baseline && (
             <>
-              <i className="is-base" /> Base
+              <i className="is-base" /> {t("finance:chart.base")}
             </>
           )}
-          <i className="is-income" /> Income <i className="is-expense" /> Expense
+          <i className="is-income" /> {t("finance:chart.income")} <i className="is-expense" /> {t("finance:chart.expense")}
         </span>
-        <span className="finance-chart__group" role="group" aria-label="Range">
-          Range
+        <span className="finance-chart__group" role="group" aria-label={t("finance:chart.range")}>
+          {t("finance:chart.range")}
           {presets.map((preset) => (
             <button
               key={preset.label}
@@ -332,8 +344,8 @@ export function BalanceChart({
             </button>
           ))}
         </span>
-        <span className="finance-chart__group" role="group" aria-label="Show">
-          Show
+        <span className="finance-chart__group" role="group" aria-label={t("finance:chart.show")}>
+          {t("finance:chart.show")}
           {(["income", "expense"] as const).map((kind) => (
             <button
               key={kind}
@@ -342,10 +354,116 @@ export function BalanceChart({
               aria-pressed={show[kind]}
               onClick={() => setShow((current) => ({ ...current, [kind]: !current[kind] }))}
             >
-              {kind === "income" ? "Income" : "Expenses"}
+              {t(kind === "income" ? "finance:chart.incomeToggle" : "finance:chart.expensesToggle")}
             </button>
           ))}
         </span>
+      </div>
+      <Brush points={points} todayIndex={todayIndex} domain={domain} window={[ws, we]} onWindow={setWindow} />
+    </div>
+  );
+}
+
+const MINI_HEIGHT = 40;
+
+/** The whole domain in miniature with a box over the window: drag the box to move it, an edge to resize it. */
+function Brush(props: {
+  points: TimelinePoint[];
+  todayIndex: number;
+  domain: Domain;
+  window: [number, number];
+  onWindow(window: [number, number]): void;
+}) {
+  const { points, todayIndex, domain, window: current, onWindow } = props;
+  const [ws, we] = current;
+  const trackRef = useRef<HTMLDivElement>(null);
+  const drag = useRef<{ grip: BrushGrip; x: number; origin: [number, number] } | null>(null);
+  const span = domain.end - domain.start;
+  const share = (offset: number) => ((offset - domain.start) / span) * 100;
+  const [low, high] = valueRange(points.map((p) => p.balance));
+  const mini = stepPath(
+    points.map((p, i) => ({
+      x: (i / Math.max(1, points.length - 1)) * WIDTH,
+      y: MINI_HEIGHT - ((p.balance - low) / (high - low)) * MINI_HEIGHT,
+    })),
+  );
+  const begin = (grip: BrushGrip) => (event: PointerEvent<HTMLElement>) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+    event.currentTarget.setPointerCapture?.(event.pointerId);
+    drag.current = { grip, x: event.clientX, origin: current };
+  };
+  const move = (event: PointerEvent) => {
+    const state = drag.current;
+    const track = trackRef.current;
+    if (!state || !track) return;
+    const days = ((event.clientX - state.x) / track.getBoundingClientRect().width) * span;
+    const next = brushWindow(state.grip, state.origin, days, domain);
+    if (next[0] !== ws || next[1] !== we) onWindow(next);
+  };
+  const end = () => {
+    drag.current = null;
+  };
+  const keys = (grip: BrushGrip) => (event: KeyboardEvent) => {
+    const step = event.key === "ArrowLeft" ? -1 : event.key === "ArrowRight" ? 1 : 0;
+    if (!step) return;
+    event.preventDefault();
+    onWindow(brushWindow(grip, current, step, domain));
+  };
+  const dayAt = (offset: number) => points[offset + todayIndex]?.date ?? "";
+  const handlers = { onPointerMove: move, onPointerUp: end, onPointerCancel: end };
+  return (
+    <div className="finance-brush" data-testid="chart-brush">
+      <div className="finance-row finance-row--spread">
+        <small className="finance-muted">{t("finance:chart.window")}</small>
+        <small data-testid="brush-range">
+          {t("finance:chart.windowRange", { from: shortDayLabel(dayAt(ws)), to: shortDayLabel(dayAt(we)) })}
+        </small>
+      </div>
+      <div className="finance-brush__track" ref={trackRef}>
+        <svg viewBox={`0 0 ${WIDTH} ${MINI_HEIGHT}`} preserveAspectRatio="none" aria-hidden>
+          <path className="finance-brush__line" d={mini} />
+        </svg>
+        <div
+          className="finance-brush__box"
+          style={{ left: `${share(ws)}%`, width: `${share(we) - share(ws)}%` }}
+          role="slider"
+          tabIndex={0}
+          aria-label={t("finance:chart.brushLabel")}
+          aria-valuemin={domain.start}
+          aria-valuemax={domain.end}
+          aria-valuenow={ws}
+          data-testid="brush-box"
+          onPointerDown={begin("move")}
+          onKeyDown={keys("move")}
+          {...handlers}
+        >
+          {(["start", "end"] as const).map((grip) => (
+            <span
+              key={grip}
+              className={`finance-brush__edge is-${grip}`}
+              role="slider"
+              tabIndex={0}
+              aria-label={t(grip === "start" ? "finance:chart.brushStart" : "finance:chart.brushEnd")}
+              aria-valuenow={grip === "start" ? ws : we}
+              data-testid={`brush-${grip}`}
+              onPointerDown={begin(grip)}
+              onKeyDown={(event) => {
+                event.stopPropagation();
+                keys(grip)(event);
+              }}
+              {...handlers}
+            />
+          ))}
+        </div>
+      </div>
+      <div className="finance-muted finance-brush__dates">
+        <small>{shortDayLabel(dayAt(domain.start))}</small>
+        <small className="finance-brush__today" style={{ left: `${share(0)}%` }}>
+          {t("finance:chart.today")}
+        </small>
+        <small>{shortDayLabel(dayAt(domain.end))}</small>
       </div>
     </div>
   );

@@ -1,6 +1,7 @@
 // The item form and the goal form, for the real document and for a what-if draft.
 import { useMemo, useState } from "react";
 import { formatDate } from "../../appearance/format";
+import { t } from "../../appearance/i18n";
 import { FormField, SheetFooter, TextInput } from "../../widgets/forms";
 import { Sheet } from "../../widgets/Sheet";
 import { Toggle } from "../../widgets/Toggle";
@@ -21,12 +22,12 @@ import {
 } from "../formRecords";
 import { formatMoney, inputSymbol, parseAmount } from "../money";
 import { cadenceLabel } from "../recurrence";
+import { BUILT_IN_CATEGORIES, categoryColor } from "../categories";
+import type { Budget } from "../financeDoc";
+import { ChipRadios, ColorSwatches } from "./ChipRadios";
+import { DateField } from "./DateField";
 import { addMonthsClamped, todayKey } from "../dates";
 
-const BUILT_IN = {
-  expense: ["Home", "Bills", "Subscriptions", "Transport", "Health", "Groceries", "Other"],
-  income: ["Salary", "Freelance", "Investments", "Other"],
-};
 const ADD_CATEGORY = "\u0000add";
 
 interface EntryFormProps {
@@ -35,6 +36,8 @@ interface EntryFormProps {
   items: readonly FinanceEntry[];
   categoryOptions: readonly string[];
   hiddenCategories: readonly string[];
+  /** The stored category looks, for the colour beside the category. */
+  categoryLooks?: readonly Budget[];
   variant?: FormVariant;
   participants?: number;
   onClose(): void;
@@ -46,7 +49,7 @@ function categoryChoices(state: EntryFormState, props: EntryFormProps): string[]
   const hidden = new Set(props.hiddenCategories);
   const names = [
     ...props.categoryOptions,
-    ...BUILT_IN[state.kind],
+    ...BUILT_IN_CATEGORIES[state.kind],
     ...props.items.filter((item) => (item.kind === "income" ? "income" : "expense") === state.kind).map((item) => item.category),
     state.category,
   ];
@@ -72,6 +75,8 @@ export function EntryForm(props: EntryFormProps) {
     }),
   );
   const [newCategory, setNewCategory] = useState<string | null>(null);
+  // Collected for the user's own context; no record has a place for it.
+  const [note, setNote] = useState("");
   const set = (patch: Partial<EntryFormState>) => setState((current) => ({ ...current, ...patch }));
   const choices = useMemo(() => categoryChoices(state, props), [state, props]);
   const splitOn = variant === "entry" && state.kind === "expense" && state.split;
@@ -81,15 +86,19 @@ export function EntryForm(props: EntryFormProps) {
   const interval = Math.max(1, Number.parseInt(state.intervalText, 10) || 1);
   const summary =
     cadenceLabel({ cadence: state.cadence, interval, intervalUnit: state.unit }) +
-    (state.end === "on" && state.endDate ? ` · ends ${shortDayLabel(state.endDate)}` : "") +
-    (state.end === "after" ? ` · ends after ${Math.max(1, Number.parseInt(state.endCountText, 10) || 1)} payments` : "");
+    (state.end === "on" && state.endDate ? t("finance:form.endsOn", { date: shortDayLabel(state.endDate) }) : "") +
+    (state.end === "after" ? t("finance:form.endsAfter", { count: Math.max(1, Number.parseInt(state.endCountText, 10) || 1) }) : "");
   return (
     <Sheet
       open
       variant="modal"
       onClose={onClose}
-      kicker={item ? "Edit item" : "New item"}
-      title={item ? state.name.trim() || "Item" : state.kind === "income" ? "Add income" : "Add expense"}
+      kicker={t(item ? "finance:form.editItem" : "finance:form.newItem")}
+      title={
+        item
+          ? state.name.trim() || t("finance:form.item")
+          : t(state.kind === "income" ? "finance:form.addIncome" : "finance:form.addExpense")
+      }
       footer={
         <SheetFooter
           isEditing={Boolean(item)}
@@ -97,7 +106,7 @@ export function EntryForm(props: EntryFormProps) {
           onCancel={onClose}
           onSave={save}
           onDelete={item && onDelete ? () => onDelete(item.id) : undefined}
-          saveLabel={item ? "Save changes" : "Add item"}
+          saveLabel={t(item ? "finance:form.saveChanges" : "finance:form.addItem")}
         />
       }
     >
@@ -108,99 +117,87 @@ export function EntryForm(props: EntryFormProps) {
           save();
         }}
       >
-        <div className="finance-seg" role="radiogroup" aria-label="Kind">
-          {(["income", "expense"] as const).map((kind) => (
-            <button
-              key={kind}
-              type="button"
-              role="radio"
-              aria-checked={state.kind === kind}
-              className={classNames("finance-chip", state.kind === kind && "is-active")}
-              onClick={() => set({ kind, category: defaultCategory(kind, props.categoryOptions) })}
-            >
-              {kind === "income" ? "Income" : "Expense"}
-            </button>
-          ))}
-        </div>
-        <FormField label="Name">
+        <ChipRadios
+          label={t("finance:form.kind")}
+          value={state.kind}
+          options={(["income", "expense"] as const).map((kind) => ({ value: kind, label: t(`finance:form.${kind}`) }))}
+          onChange={(kind) => set({ kind, category: defaultCategory(kind, props.categoryOptions) })}
+        />
+        <FormField label={t("finance:form.name")}>
           <TextInput
             value={state.name}
             onChange={(name) => set({ name })}
-            placeholder={state.kind === "income" ? "e.g. Salary" : "e.g. Rent"}
+            placeholder={t(state.kind === "income" ? "finance:form.incomePlaceholder" : "finance:form.expensePlaceholder")}
             autoFocus
             testId="entry-name"
           />
         </FormField>
-        <FormField label={splitOn ? "Total amount" : "Amount"}>
+        <FormField label={t(splitOn ? "finance:form.totalAmount" : "finance:form.amount")}>
           <span className="finance-money-input">
             <span aria-hidden>{inputSymbol()}</span>
             <TextInput value={state.amountText} onChange={(amountText) => set({ amountText })} placeholder="0.00" testId="entry-amount" />
           </span>
         </FormField>
-        <FormField label={state.kind === "income" ? "Source" : "Category"}>
-          {newCategory === null ? (
-            <select
-              className="input"
-              value={state.category}
-              data-testid="entry-category"
-              onChange={(e) => (e.target.value === ADD_CATEGORY ? setNewCategory("") : set({ category: e.target.value }))}
-            >
-              {choices.map((name) => (
-                <option key={name} value={name}>
-                  {name}
-                </option>
-              ))}
-              <option value={ADD_CATEGORY}>Add category…</option>
-            </select>
-          ) : (
-            <TextInput
-              value={newCategory}
-              autoFocus
-              placeholder="New category"
-              onChange={(text) => {
-                setNewCategory(text);
-                set({ category: text.trim() || state.category });
-              }}
-            />
-          )}
-        </FormField>
-        <FormField label="Recurrence">
-          <span className="finance-seg" role="radiogroup" aria-label="Recurrence">
-            {(["once", "monthly", "yearly", "custom"] as const).map((cadence) => (
-              <button
-                key={cadence}
-                type="button"
-                role="radio"
-                aria-checked={state.cadence === cadence}
-                className={classNames("finance-chip", state.cadence === cadence && "is-active")}
-                onClick={() => set({ cadence })}
+        <FormField label={t(state.kind === "income" ? "finance:form.source" : "finance:form.category")}>
+          <span className="finance-row">
+            <i className={classNames("finance-dot", `tone-bg-${categoryColor(props.categoryLooks ?? [], state.category)}`)} aria-hidden />
+            {newCategory === null ? (
+              <select
+                className="input"
+                value={state.category}
+                data-testid="entry-category"
+                onChange={(e) => (e.target.value === ADD_CATEGORY ? setNewCategory("") : set({ category: e.target.value }))}
               >
-                {{ once: "Once", monthly: "Monthly", yearly: "Yearly", custom: "Custom" }[cadence]}
-              </button>
-            ))}
+                {choices.map((name) => (
+                  <option key={name} value={name}>
+                    {name}
+                  </option>
+                ))}
+                <option value={ADD_CATEGORY}>{t("finance:form.addCategory")}</option>
+              </select>
+            ) : (
+              <TextInput
+                value={newCategory}
+                autoFocus
+                placeholder={t("finance:form.newCategory")}
+                onChange={(text) => {
+                  setNewCategory(text);
+                  set({ category: text.trim() || state.category });
+                }}
+              />
+            )}
           </span>
-          <input
-            className="input"
-            type="date"
-            aria-label="First date"
-            required
+        </FormField>
+        <FormField label={t("finance:form.recurrence")}>
+          <ChipRadios
+            label={t("finance:form.recurrence")}
+            value={state.cadence}
+            options={(["once", "monthly", "yearly", "custom"] as const).map((cadence) => ({
+              value: cadence,
+              label: t(`finance:form.${cadence}`),
+            }))}
+            onChange={(cadence) => set({ cadence })}
+          />
+          <DateField
             value={state.firstDate}
-            onChange={(e) => e.target.value && set({ firstDate: e.target.value })}
+            ariaLabel={t("finance:form.firstDate")}
+            testId="entry-date"
+            onChange={(firstDate) => firstDate && set({ firstDate })}
           />
         </FormField>
         {state.cadence === "custom" && (
-          <FormField label="Every">
+          <FormField label={t("finance:form.every")}>
             <span className="finance-row">
               <TextInput value={state.intervalText} onChange={(intervalText) => set({ intervalText })} />
               <select
                 className="input"
-                aria-label="Unit"
+                aria-label={t("finance:form.unit")}
                 value={state.unit}
                 onChange={(e) => set({ unit: e.target.value as IntervalUnit })}
               >
                 {UNITS.map((unit) => (
                   <option key={unit} value={unit}>
-                    {interval === 1 ? unit : `${unit}s`}
+                    {t(`finance:form.units.${unit}`, { count: interval })}
                   </option>
                 ))}
               </select>
@@ -208,34 +205,28 @@ export function EntryForm(props: EntryFormProps) {
           </FormField>
         )}
         {state.cadence !== "once" && (
-          <FormField label="Ends" hint={summary}>
-            <span className="finance-seg" role="radiogroup" aria-label="Ends">
-              {(["never", "on", "after"] as const).map((end) => (
-                <button
-                  key={end}
-                  type="button"
-                  role="radio"
-                  aria-checked={state.end === end}
-                  className={classNames("finance-chip", state.end === end && "is-active")}
-                  onClick={() => set({ end })}
-                >
-                  {{ never: "Never", on: "On date", after: "After N" }[end]}
-                </button>
-              ))}
-            </span>
+          <FormField label={t("finance:form.ends")} hint={summary}>
+            <ChipRadios
+              label={t("finance:form.ends")}
+              value={state.end}
+              options={[
+                { value: "never" as const, label: t("finance:form.never") },
+                { value: "on" as const, label: t("finance:form.onDate") },
+                { value: "after" as const, label: t("finance:form.afterN") },
+              ]}
+              onChange={(end) => set({ end })}
+            />
             {state.end === "on" && (
-              <input
-                className="input"
-                type="date"
-                aria-label="End date"
-                placeholder="Pick a date"
+              <DateField
                 value={state.endDate}
-                onChange={(e) => set({ endDate: e.target.value })}
+                ariaLabel={t("finance:form.endDate")}
+                placeholder={t("finance:form.pickDate")}
+                onChange={(endDate) => set({ endDate })}
               />
             )}
             {state.end === "after" && (
               <span className="finance-row">
-                <TextInput value={state.endCountText} onChange={(endCountText) => set({ endCountText })} /> payments
+                <TextInput value={state.endCountText} onChange={(endCountText) => set({ endCountText })} /> {t("finance:form.payments")}
               </span>
             )}
           </FormField>
@@ -245,40 +236,43 @@ export function EntryForm(props: EntryFormProps) {
             {state.cadence !== "once" && (
               <div className="finance-toggle-row">
                 <span>
-                  <strong>Variable expense</strong>
-                  <small>Keep this as an average, then record this month's real amount from details.</small>
+                  <strong>{t("finance:form.variable")}</strong>
+                  <small>{t("finance:form.variableHint")}</small>
                 </span>
-                <Toggle value={state.variable} onChange={(variable) => set({ variable })} ariaLabel="Variable expense" />
+                <Toggle value={state.variable} onChange={(variable) => set({ variable })} ariaLabel={t("finance:form.variable")} />
               </div>
             )}
             <div className="finance-toggle-row">
               <span>
-                <strong>Split expense</strong>
-                <small>Save only your share in the finance model.</small>
+                <strong>{t("finance:form.split")}</strong>
+                <small>{t("finance:form.splitHint")}</small>
               </span>
-              <Toggle value={state.split} onChange={(split) => set({ split })} ariaLabel="Split expense" />
+              <Toggle value={state.split} onChange={(split) => set({ split })} ariaLabel={t("finance:form.split")} />
             </div>
             {state.split && (
-              <FormField label="Split between" hint={share > 0 ? `Your share is saved as ${formatMoney(share)}.` : undefined}>
+              <FormField
+                label={t("finance:form.splitBetween")}
+                hint={share > 0 ? t("finance:form.share", { amount: formatMoney(share) }) : undefined}
+              >
                 <span className="finance-row">
                   <input
                     type="range"
                     min={2}
                     max={12}
                     step={1}
-                    aria-label="People"
+                    aria-label={t("finance:form.peopleLabel")}
                     value={state.people}
                     onChange={(e) => set({ people: Number(e.target.value) })}
                   />
-                  <span>{state.people} people</span>
+                  <span>{t("finance:form.people", { count: state.people })}</span>
                 </span>
               </FormField>
             )}
           </>
         )}
         {variant === "whatif" && (
-          <FormField label="Note">
-            <TextInput value="" onChange={() => {}} placeholder="Optional — context, account, anything…" />
+          <FormField label={t("finance:form.note")}>
+            <TextInput value={note} onChange={setNote} placeholder={t("finance:form.notePlaceholder")} />
           </FormField>
         )}
         <button type="submit" hidden />
@@ -311,17 +305,22 @@ export function GoalForm({
   const save = () => canSave && onSave(goalFromForm(state, goal));
   const estimate =
     months > 0
-      ? `At ${formatMoney(contribution, { decimals: 0 })}/mo you reach ${formatMoney(target, { decimals: 0 })} in about ${months} ${months === 1 ? "month" : "months"} — ${formatDate(`${addMonthsClamped(todayKey(), months).slice(0, 7)}-01`, { month: "long", year: "numeric" })}.`
+      ? t("finance:form.estimate", {
+          count: months,
+          contribution: formatMoney(contribution, { decimals: 0 }),
+          target: formatMoney(target, { decimals: 0 }),
+          when: formatDate(`${addMonthsClamped(todayKey(), months).slice(0, 7)}-01`, { month: "long", year: "numeric" }),
+        })
       : target > 0 && saved >= target
-        ? "Goal already reached 🎉"
-        : "Set a contribution to estimate the arrival date.";
+        ? t("finance:form.reached")
+        : t("finance:form.noEstimate");
   return (
     <Sheet
       open
       variant="modal"
       onClose={onClose}
-      kicker={goal ? "Edit goal" : "New goal"}
-      title={goal ? state.name.trim() || "Goal" : "Add a goal"}
+      kicker={t(goal ? "finance:form.editGoal" : "finance:form.newGoal")}
+      title={goal ? state.name.trim() || t("finance:form.goal") : t("finance:form.addAGoal")}
       footer={
         <SheetFooter
           isEditing={Boolean(goal)}
@@ -329,7 +328,7 @@ export function GoalForm({
           onCancel={onClose}
           onSave={save}
           onDelete={goal && onDelete ? () => onDelete(goal.id) : undefined}
-          saveLabel={goal ? "Save changes" : "Add goal"}
+          saveLabel={t(goal ? "finance:form.saveChanges" : "finance:form.goalAdd")}
         />
       }
     >
@@ -340,16 +339,22 @@ export function GoalForm({
           save();
         }}
       >
-        <FormField label="Goal name">
-          <TextInput value={state.name} onChange={(name) => set({ name })} placeholder="e.g. Emergency fund" autoFocus testId="goal-name" />
+        <FormField label={t("finance:form.goalName")}>
+          <TextInput
+            value={state.name}
+            onChange={(name) => set({ name })}
+            placeholder={t("finance:form.goalPlaceholder")}
+            autoFocus
+            testId="goal-name"
+          />
         </FormField>
-        <FormField label="Target">
+        <FormField label={t("finance:form.target")}>
           <TextInput value={state.targetText} onChange={(targetText) => set({ targetText })} placeholder="0" testId="goal-target" />
         </FormField>
-        <FormField label="Already saved">
+        <FormField label={t("finance:form.saved")}>
           <TextInput value={state.savedText} onChange={(savedText) => set({ savedText })} placeholder="0" testId="goal-saved" />
         </FormField>
-        <FormField label="Monthly contribution" hint="/ mo · comes out of leftover">
+        <FormField label={t("finance:form.contribution")} hint={t("finance:form.contributionHint")}>
           <TextInput
             value={state.contributionText}
             onChange={(contributionText) => set({ contributionText })}
@@ -358,34 +363,17 @@ export function GoalForm({
           />
         </FormField>
         {variant === "whatif" && (
-          <span className="finance-seg" role="radiogroup" aria-label="Funding">
-            {(["leftover", "fixed"] as const).map((choice) => (
-              <button
-                key={choice}
-                type="button"
-                role="radio"
-                aria-checked={funding === choice}
-                className={classNames("finance-chip", funding === choice && "is-active")}
-                onClick={() => setFunding(choice)}
-              >
-                {choice === "leftover" ? "From leftover" : "Fixed transfer"}
-              </button>
-            ))}
-          </span>
+          <ChipRadios<typeof funding>
+            label={t("finance:form.funding")}
+            value={funding}
+            options={[
+              { value: "leftover", label: t("finance:form.fromLeftover") },
+              { value: "fixed", label: t("finance:form.fixedTransfer") },
+            ]}
+            onChange={setFunding}
+          />
         )}
-        <span className="finance-seg" role="radiogroup" aria-label="Color">
-          {GOAL_COLORS.map((color) => (
-            <button
-              key={color}
-              type="button"
-              role="radio"
-              aria-checked={state.color === color}
-              aria-label={color}
-              className={classNames("finance-swatch", `tone-bg-${color}`, state.color === color && "is-active")}
-              onClick={() => set({ color })}
-            />
-          ))}
-        </span>
+        <ColorSwatches value={state.color} colors={GOAL_COLORS} onChange={(color) => set({ color })} />
         <p className="finance-muted" data-testid="goal-estimate">
           {estimate}
         </p>

@@ -1,29 +1,32 @@
 // The what-if editor: a private draft of the document, compared live against the actual plan.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
+import { t } from "../../appearance/i18n";
 import { Dialog } from "../../widgets/Dialog";
 import { useEscape } from "../../widgets/escape";
 import { classNames } from "../../widgets/classNames";
+import { PillTabs } from "../../widgets/PillTabs";
 import { balanceTimeline } from "../balances";
 import { daysBetween, shortDayLabel, todayKey } from "../dates";
-import { financeId, type FinanceDoc, type FinanceEntry, type SavingsGoal, type WhatIfSnapshot } from "../financeDoc";
+import type { FinanceDoc, FinanceEntry, SavingsGoal, Transaction, WhatIfSnapshot } from "../financeDoc";
 import { formatMoney } from "../money";
-import { cadenceLabel } from "../recurrence";
 import {
   bumpReserve,
   copyDocument,
   draftAfterDocumentChange,
+  draftAfterItemSave,
   goalMovedTo,
   outcomeOf,
   scenarioChanges,
-  healthGrade,
-  savingsRate,
-  type Outcome,
   snapshotScenario,
+  transactionAsItem,
 } from "../scenario";
-import { PillTabs } from "../../widgets/PillTabs";
 import { BalanceChart } from "./BalanceChart";
 import { EntryForm, GoalForm } from "./FinanceForms";
+import { WhatIfHealth } from "./WhatIfHealth";
+import { WhatIfItems } from "./WhatIfItems";
+import { WhatIfReview } from "./WhatIfReview";
+import { WhatIfScenarios } from "./WhatIfScenarios";
 
 interface Props {
   actual: FinanceDoc;
@@ -41,17 +44,16 @@ const PRESETS = [
 ];
 
 const money0 = (value: number, sign = false) => formatMoney(value, { decimals: 0, sign });
-const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+type ItemEdit = { record: FinanceEntry | null; prefill?: string; transaction?: Transaction };
 
 export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDeleteSnapshot }: Props) {
   const [draft, setDraft] = useState(() => copyDocument(actual));
   const [selected, setSelected] = useState<string | null>(null);
   const [dialog, setDialog] = useState<"review" | "close" | null>(null);
-  const [itemEdit, setItemEdit] = useState<{ record: FinanceEntry | null; prefill?: string } | null>(null);
+  const [itemEdit, setItemEdit] = useState<ItemEdit | null>(null);
   const [goalEdit, setGoalEdit] = useState<{ record: SavingsGoal | null } | null>(null);
   const [flagGoal, setFlagGoal] = useState<string | null>(null);
   const [sideTab, setSideTab] = useState<"scenarios" | "health">("scenarios");
-  const [renaming, setRenaming] = useState<{ snapshot: WhatIfSnapshot; name: string } | null>(null);
   const [focus, setFocus] = useState<{ date: string; span: number; token: number } | undefined>();
   const changes = useMemo(() => scenarioChanges(actual, draft), [actual, draft]);
 
@@ -68,23 +70,20 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
   const timeline = useMemo(() => balanceTimeline(draft, { pastDays: 90, futureMonths: 12 }), [draft]);
   const baseline = useMemo(() => balanceTimeline(actual, { pastDays: 90, futureMonths: 12 }).points, [actual]);
   const snapshot = actual.snapshots.find((s) => s.id === selected);
-  const scenarioName = snapshot?.name ?? (changes.total > 0 ? "this draft" : "Base");
+  const scenarioName = snapshot?.name ?? (changes.total > 0 ? t("finance:whatif.thisDraft") : t("finance:whatif.base"));
   const goal = draft.goals.find((g) => g.id === flagGoal) ?? draft.goals[0];
   const today = todayKey();
 
   const edit = (change: (doc: FinanceDoc) => FinanceDoc) => setDraft((current) => change(current));
-  const upsertItem = (entry: FinanceEntry) =>
-    edit((doc) => ({
-      ...doc,
-      entries: doc.entries.some((e) => e.id === entry.id)
-        ? doc.entries.map((e) => (e.id === entry.id ? entry : e))
-        : [...doc.entries, entry],
-    }));
+  const upsertItem = (entry: FinanceEntry) => edit((doc) => draftAfterItemSave(doc, entry, null));
+  const removeItem = (id: string) => edit((d) => ({ ...d, entries: d.entries.filter((e) => e.id !== id) }));
   const upsertGoal = (next: SavingsGoal) =>
     edit((doc) => ({
       ...doc,
       goals: doc.goals.some((g) => g.id === next.id) ? doc.goals.map((g) => (g.id === next.id ? next : g)) : [...doc.goals, next],
     }));
+  const bump = (step: number) =>
+    edit((d) => ({ ...d, settings: { ...d.settings, reservePercent: bumpReserve(d.settings.reservePercent, step) } }));
   const apply = () => {
     onApply({ ...draft, snapshots: copyDocument(actual).snapshots });
     onClose();
@@ -92,73 +91,67 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
   const requestClose = () => (changes.total > 0 ? setDialog("close") : onClose());
   useEscape(!dialog && !itemEdit && !goalEdit, requestClose);
 
-  const saveSnapshot = () => {
-    const now = new Date().toISOString();
-    const record: WhatIfSnapshot = snapshot
-      ? { ...snapshot, subscriptions: draft.entries, goals: draft.goals, reservePercent: draft.settings.reservePercent, updatedAt: now }
-      : {
-          id: financeId("snap"),
-          name: `Snapshot ${actual.snapshots.length + 1}`,
-          createdAt: now,
-          updatedAt: now,
-          subscriptions: draft.entries,
-          goals: draft.goals,
-          reservePercent: draft.settings.reservePercent,
-        };
-    setSelected(record.id);
-    onSaveSnapshot(record);
-  };
-
   const tiles = [
-    { label: "End balance", value: money0(scenario.endBalance), sub: `${money0(scenario.endBalance - base.endBalance, true)} vs base` },
     {
-      label: "Lowest balance",
-      value: money0(scenario.lowestBalance.balance),
-      sub: scenario.lowestBalance.date ? `around ${shortDayLabel(scenario.lowestBalance.date)}` : "today",
+      label: t("finance:whatif.endBalance"),
+      value: money0(scenario.endBalance),
+      sub: t("finance:whatif.vsBase", { delta: money0(scenario.endBalance - base.endBalance, true) }),
     },
     {
-      label: "Monthly leftover",
+      label: t("finance:whatif.lowest"),
+      value: money0(scenario.lowestBalance.balance),
+      sub: scenario.lowestBalance.date
+        ? t("finance:whatif.around", { date: shortDayLabel(scenario.lowestBalance.date) })
+        : t("finance:whatif.today"),
+    },
+    {
+      label: t("finance:whatif.leftover"),
       value: money0(scenario.model.leftover),
-      sub: "after expenses & goals",
+      sub: t("finance:whatif.leftoverSub"),
       tone: scenario.model.leftover >= 0 ? "sage" : "rose",
     },
     {
-      label: "Usable leftover",
+      label: t("finance:whatif.usable"),
       value: money0(scenario.currentMonth.usableLeftover),
-      sub: `@${draft.settings.reservePercent}% reserve`,
+      sub: t("finance:whatif.reserveSub", { percent: draft.settings.reservePercent }),
       reserve: true,
     },
-    { label: "Daily cap", value: money0(scenario.currentMonth.dailySpendLimit), sub: "safe to spend / day" },
+    { label: t("finance:whatif.dailyCap"), value: money0(scenario.currentMonth.dailySpendLimit), sub: t("finance:whatif.dailyCapSub") },
   ];
 
   return createPortal(
-    <div className="whatif" role="dialog" aria-modal="true" aria-label="What-if" data-testid="whatif">
+    <div className="whatif" role="dialog" aria-modal="true" aria-label={t("finance:whatif.title")} data-testid="whatif">
       <header className="whatif__head">
         <div>
-          <small className="finance-muted">{snapshot?.name ?? "Base"} · Working draft</small>
-          <h1>What-if</h1>
+          <small className="finance-muted">
+            {t("finance:whatif.workingDraft", { scenario: snapshot?.name ?? t("finance:whatif.base") })}
+          </small>
+          <h1>{t("finance:whatif.title")}</h1>
         </div>
-        <span className="finance-chip">Temporary until applied</span>
+        <span className="finance-chip">{t("finance:whatif.temporary")}</span>
         <button type="button" className="button button--ghost" onClick={requestClose}>
-          Close
+          {t("finance:whatif.close")}
         </button>
       </header>
       <div className="whatif__body">
         <main className="whatif__main">
           <section className="finance-card">
-            <h2>Where {scenarioName} is headed</h2>
-            <span className="finance-muted">settled past · scenario future</span>
+            <small className="finance-muted">{t("finance:whatif.forecast")}</small>
+            <h2>{t("finance:whatif.headed", { scenario: scenarioName })}</h2>
+            <span className="finance-muted">{t("finance:whatif.headedByline")}</span>
             <BalanceChart
               timeline={timeline}
               baseline={changes.total > 0 ? baseline : undefined}
               presets={PRESETS}
               initialPreset="6M"
-              pastLabel="Actual"
-              futureLabel="Scenario"
+              pastLabel={t("finance:whatif.actual")}
+              futureLabel={t("finance:whatif.scenario")}
               showHeader={false}
               focus={focus}
               onDayClick={(date) => setItemEdit({ record: null, prefill: date })}
               onEventClick={(event) => {
+                const transaction = event.source === "ledger" ? draft.transactions.find((tx) => tx.id === event.id) : undefined;
+                if (transaction) return setItemEdit({ record: transactionAsItem(transaction), transaction });
                 const item = draft.entries.find((e) => e.id === event.subscriptionId);
                 if (item) setItemEdit({ record: item });
               }}
@@ -166,8 +159,8 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
                 goal?.targetDate
                   ? {
                       day: daysBetween(today, goal.targetDate),
-                      label: `${(goal.name.split(/\s+/)[0] || "Goal").slice(0, 10)} · ${shortDayLabel(goal.targetDate)}`,
-                      sub: `${money0(goal.monthlyContribution)}/mo`,
+                      label: `${(goal.name.split(/\s+/)[0] || t("finance:whatif.flagGoal")).slice(0, 10)} · ${shortDayLabel(goal.targetDate)}`,
+                      sub: t("finance:whatif.perMonth", { amount: money0(goal.monthlyContribution) }),
                       onDrag: (offset) => upsertGoal(goalMovedTo(goal, offset)),
                     }
                   : undefined
@@ -183,24 +176,10 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
                   {tile.sub}
                   {tile.reserve && (
                     <>
-                      <button
-                        type="button"
-                        className="finance-chip"
-                        aria-label="Lower reserve"
-                        onClick={() =>
-                          edit((d) => ({ ...d, settings: { ...d.settings, reservePercent: bumpReserve(d.settings.reservePercent, -5) } }))
-                        }
-                      >
+                      <button type="button" className="finance-chip" aria-label={t("finance:whatif.lowerReserve")} onClick={() => bump(-5)}>
                         −
                       </button>
-                      <button
-                        type="button"
-                        className="finance-chip"
-                        aria-label="Raise reserve"
-                        onClick={() =>
-                          edit((d) => ({ ...d, settings: { ...d.settings, reservePercent: bumpReserve(d.settings.reservePercent, 5) } }))
-                        }
-                      >
+                      <button type="button" className="finance-chip" aria-label={t("finance:whatif.raiseReserve")} onClick={() => bump(5)}>
                         +
                       </button>
                     </>
@@ -209,190 +188,69 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
               </div>
             ))}
           </div>
-          <section className="finance-card">
-            <div className="finance-card__head">
-              <div>
-                <h2>Savings goals</h2>
-                <span className="finance-muted">drag the flag on the chart to move a target date</span>
-              </div>
-              <button type="button" className="button button--ghost" onClick={() => setGoalEdit({ record: null })}>
-                Add goal
-              </button>
-            </div>
-            {draft.goals.length === 0 && <p className="finance-muted">No goals in this scenario.</p>}
-            <div className="finance-goals">
-              {draft.goals.map((g) => {
-                const months = g.monthlyContribution > 0 ? Math.max(0, Math.ceil((g.target - g.current) / g.monthlyContribution)) : null;
-                return (
-                  <div
-                    key={g.id}
-                    className={classNames("finance-card finance-goal", g === goal && "is-selected")}
-                    data-testid="whatif-goal"
-                  >
-                    <div className="finance-row finance-row--spread">
-                      <span>
-                        <i className={classNames("finance-dot", `tone-bg-${g.color}`)} /> {g.name}
-                      </span>
-                      <button type="button" className="finance-chip" onClick={() => setGoalEdit({ record: g })}>
-                        Edit
-                      </button>
-                      <button
-                        type="button"
-                        className={classNames("finance-chip", g === goal && "is-active")}
-                        aria-pressed={g === goal}
-                        onClick={() => setFlagGoal(g.id)}
-                      >
-                        {g === goal ? "Shown" : "Select"}
-                      </button>
-                    </div>
-                    <small className="finance-muted">
-                      {money0(g.current)} of {money0(g.target)} · {money0(g.monthlyContribution)}/mo ·{" "}
-                      {g.current >= g.target ? "Reached" : `done ${shortDayLabel(g.targetDate)}`}
-                      {months !== null && g.current < g.target ? ` · ${plural(months, "month", "months")} to go` : ""}
-                    </small>
-                  </div>
-                );
-              })}
-            </div>
-          </section>
+          <GoalCards
+            goals={draft.goals}
+            shown={goal}
+            monthlyGoals={scenario.model.monthlyGoals}
+            leftover={scenario.model.leftover}
+            onAdd={() => setGoalEdit({ record: null })}
+            onEdit={(g) => setGoalEdit({ record: g })}
+            onSelect={(g) => setFlagGoal(g.id)}
+          />
         </main>
         <aside className="whatif__side">
           <PillTabs
             value={sideTab}
             onChange={setSideTab}
-            ariaLabel="Side panel"
+            ariaLabel={t("finance:whatif.sidePanel")}
             options={[
-              { value: "scenarios", label: "Scenarios" },
-              { value: "health", label: "Health" },
+              { value: "scenarios", label: t("finance:whatif.scenarios") },
+              { value: "health", label: t("finance:whatif.health") },
             ]}
           />
           {sideTab === "health" ? (
-            <HealthPanel scenarioName={scenarioName} outcome={scenario} />
+            <WhatIfHealth
+              scenarioName={scenarioName}
+              outcome={scenario}
+              entries={draft.entries}
+              hasChanges={changes.total > 0}
+              endDelta={scenario.endBalance - base.endBalance}
+              onPause={(ids) => edit((d) => ({ ...d, entries: d.entries.map((e) => (ids.includes(e.id) ? { ...e, paused: true } : e)) }))}
+            />
           ) : (
             <>
-              <section className="finance-card">
-                <h2>Select scenario</h2>
-                <button
-                  type="button"
-                  className={classNames("whatif__scenario", !selected && changes.total === 0 && "is-active")}
-                  onClick={() => (setDraft(copyDocument(actual)), setSelected(null))}
-                >
-                  <strong>Base</strong> <small>Your current plan</small> <span>{money0(base.endBalance)}</span>
-                </button>
-                {changes.total > 0 && (
-                  <div className={classNames("whatif__scenario", !selected && "is-active")} data-testid="whatif-draft-row">
-                    <strong>This draft</strong>{" "}
-                    <small>
-                      {snapshot ? `From “${snapshot.name}” · ` : ""}
-                      {plural(changes.total, "change", "changes")}
-                    </small>{" "}
-                    <span>
-                      {money0(scenario.endBalance)} {money0(scenario.endBalance - base.endBalance, true)}
-                    </span>
-                  </div>
-                )}
-                {actual.snapshots.map((s) => (
-                  <div key={s.id} className={classNames("whatif__scenario", selected === s.id && "is-active")}>
-                    <button
-                      type="button"
-                      className="link-button"
-                      onClick={() => (setDraft(snapshotScenario(actual, s)), setSelected(s.id))}
-                    >
-                      <strong>{s.name}</strong> <small>Saved {shortDayLabel(s.updatedAt.slice(0, 10))}</small>
-                    </button>
-                    <button
-                      type="button"
-                      className="finance-chip"
-                      aria-label={`Rename ${s.name}`}
-                      onClick={() => setRenaming({ snapshot: s, name: s.name })}
-                    >
-                      Rename
-                    </button>
-                    <button
-                      type="button"
-                      className="finance-chip"
-                      aria-label={`Duplicate ${s.name}`}
-                      onClick={() => {
-                        const now = new Date().toISOString();
-                        const copy = snapshotScenario(actual, s);
-                        onSaveSnapshot({
-                          id: financeId("snap"),
-                          name: `${s.name} copy`,
-                          createdAt: now,
-                          updatedAt: now,
-                          subscriptions: copy.entries,
-                          goals: copy.goals,
-                          reservePercent: copy.settings.reservePercent,
-                        });
-                      }}
-                    >
-                      Duplicate
-                    </button>
-                    <button
-                      type="button"
-                      className="finance-chip"
-                      aria-label={`Delete ${s.name}`}
-                      onClick={() => {
-                        onDeleteSnapshot(s.id);
-                        if (selected === s.id) setSelected(null);
-                      }}
-                    >
-                      Delete
-                    </button>
-                  </div>
-                ))}
-                <button type="button" className="button button--ghost" onClick={saveSnapshot}>
-                  {snapshot ? "Update snapshot" : "Save as snapshot"}
-                </button>
-              </section>
-              <section className="finance-card">
-                <div className="finance-card__head">
-                  <h2>Income & expenses</h2>
-                  <button type="button" className="finance-chip" onClick={() => setItemEdit({ record: null })}>
-                    Add
-                  </button>
-                </div>
-                <small className="finance-muted">{plural(draft.entries.length, "item", "items")}</small>
-                {draft.entries.length === 0 && <p className="finance-muted">No items in this scenario.</p>}
-                {draft.entries.map((entry) => (
-                  <div key={entry.id} className="whatif__item" data-testid="whatif-item">
-                    <button
-                      type="button"
-                      className="link-button"
-                      onClick={() => setFocus({ date: entry.nextCharge, span: 7, token: Date.now() })}
-                    >
-                      {entry.merchant} {entry.paused && <span className="finance-chip">Paused</span>}
-                      <small className="finance-muted">
-                        {" "}
-                        {cadenceLabel(entry)} · {shortDayLabel(entry.nextCharge)}
-                      </small>
-                    </button>
-                    <span>{money0(entry.kind === "income" ? entry.amount : -entry.amount, true)}</span>
-                    <button type="button" className="finance-chip" onClick={() => setItemEdit({ record: entry })}>
-                      Edit
-                    </button>
-                    <button
-                      type="button"
-                      className="finance-chip"
-                      aria-label={`${entry.paused ? "Resume" : "Pause"} ${entry.merchant}`}
-                      onClick={() => upsertItem({ ...entry, paused: !entry.paused })}
-                    >
-                      {entry.paused ? "Resume" : "Pause"}
-                    </button>
-                    <button
-                      type="button"
-                      className="finance-chip"
-                      aria-label={`Remove ${entry.merchant}`}
-                      onClick={() => edit((d) => ({ ...d, entries: d.entries.filter((e) => e.id !== entry.id) }))}
-                    >
-                      Remove
-                    </button>
-                  </div>
-                ))}
-                <button type="button" className="button button--primary" onClick={() => setDialog("review")}>
-                  Compare to actual
-                </button>
-              </section>
+              <WhatIfScenarios
+                actual={actual}
+                draft={draft}
+                selected={snapshot}
+                changeCount={changes.total}
+                baseEnd={base.endBalance}
+                draftEnd={scenario.endBalance}
+                onBase={() => {
+                  setDraft(copyDocument(actual));
+                  setSelected(null);
+                }}
+                onOpenSnapshot={(s) => {
+                  setDraft(snapshotScenario(actual, s));
+                  setSelected(s.id);
+                }}
+                onSaveSnapshot={onSaveSnapshot}
+                onDeleteSnapshot={(s) => {
+                  onDeleteSnapshot(s.id);
+                  if (selected === s.id) setSelected(null);
+                }}
+                onSelect={setSelected}
+              />
+              <WhatIfItems
+                entries={draft.entries}
+                looks={draft.budgets}
+                onAdd={() => setItemEdit({ record: null })}
+                onEdit={(entry) => setItemEdit({ record: entry })}
+                onTogglePause={(entry) => upsertItem({ ...entry, paused: !entry.paused })}
+                onRemove={(entry) => removeItem(entry.id)}
+                onFocus={(entry) => setFocus({ date: entry.nextCharge, span: 7, token: Date.now() })}
+                onCompare={() => setDialog("review")}
+              />
             </>
           )}
         </aside>
@@ -404,14 +262,17 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
           prefillDate={itemEdit.prefill}
           items={draft.entries}
           categoryOptions={draft.budgets.map((b) => b.name)}
+          categoryLooks={draft.budgets}
           hiddenCategories={draft.settings.hiddenCategories}
           onClose={() => setItemEdit(null)}
           onSave={(entry) => {
-            upsertItem(entry);
+            edit((doc) => draftAfterItemSave(doc, entry, itemEdit.transaction ?? null));
             setItemEdit(null);
           }}
           onDelete={(id) => {
-            edit((d) => ({ ...d, entries: d.entries.filter((e) => e.id !== id) }));
+            const transaction = itemEdit.transaction;
+            if (transaction) edit((d) => ({ ...d, transactions: d.transactions.filter((tx) => tx.id !== transaction.id) }));
+            else removeItem(id);
             setItemEdit(null);
           }}
         />
@@ -432,105 +293,25 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
         />
       )}
       {dialog === "review" && (
-        <Dialog label="Review changes" onClose={() => setDialog(null)} className="whatif__review">
-          <small className="finance-muted">Apply scenario</small>
-          <h2>Review changes</h2>
-          <div className="whatif__tiles">
-            <span>End balance {money0(scenario.endBalance - base.endBalance, true)}</span>
-            <span>Leftover {money0(scenario.model.leftover - base.model.leftover, true)}</span>
-            <span>Daily cap {money0(scenario.currentMonth.dailySpendLimit - base.currentMonth.dailySpendLimit, true)}</span>
-          </div>
-          {changes.total === 0 ? (
-            <p className="finance-muted">No scenario changes to apply.</p>
-          ) : (
-            <ul data-testid="whatif-changes">
-              {changes.added.map((e) => (
-                <li key={`a${e.id}`}>Add {e.merchant}</li>
-              ))}
-              {changes.edited.map((e) => (
-                <li key={`e${e.id}`}>Update {e.merchant}</li>
-              ))}
-              {changes.paused.map((e) => (
-                <li key={`p${e.id}`}>Pause {e.merchant}</li>
-              ))}
-              {changes.removed.map((e) => (
-                <li key={`r${e.id}`}>Remove {e.merchant}</li>
-              ))}
-              {changes.goals.added.map((g) => (
-                <li key={`ga${g.id}`}>Add {g.name}</li>
-              ))}
-              {changes.goals.edited.map((g) => (
-                <li key={`ge${g.id}`}>Update {g.name}</li>
-              ))}
-              {changes.goals.removed.map((g) => (
-                <li key={`gr${g.id}`}>Remove {g.name}</li>
-              ))}
-              {changes.settings.map((s) => (
-                <li key={s.label}>
-                  {s.label}: {s.label === "Reserve rule" ? `${s.from}% → ${s.to}%` : `${money0(s.from)} → ${money0(s.to)}`}
-                </li>
-              ))}
-            </ul>
-          )}
-          <div className="sheet-footer">
-            <button type="button" className="button button--ghost" onClick={() => setDialog(null)}>
-              Back
-            </button>
-            <button type="button" className="button button--primary" disabled={changes.total === 0} onClick={apply}>
-              Apply all
-            </button>
-          </div>
-        </Dialog>
-      )}
-      {renaming && (
-        <Dialog label="Rename snapshot" onClose={() => setRenaming(null)} className="whatif__review">
-          <small className="finance-muted">Snapshot</small>
-          <h2>Rename snapshot</h2>
-          <form
-            onSubmit={(event) => {
-              event.preventDefault();
-              if (!renaming.name.trim()) return;
-              onSaveSnapshot({ ...renaming.snapshot, name: renaming.name.trim(), updatedAt: new Date().toISOString() });
-              setRenaming(null);
-            }}
-          >
-            <input
-              className="input"
-              autoFocus
-              placeholder="Snapshot name"
-              value={renaming.name}
-              onChange={(e) => setRenaming({ ...renaming, name: e.target.value })}
-            />
-            <div className="sheet-footer">
-              <button type="button" className="button button--ghost" onClick={() => setRenaming(null)}>
-                Cancel
-              </button>
-              <button type="submit" className="button button--primary" disabled={!renaming.name.trim()}>
-                Save
-              </button>
-            </div>
-          </form>
-        </Dialog>
+        <WhatIfReview changes={changes} base={base} scenario={scenario} onBack={() => setDialog(null)} onApply={apply} />
       )}
       {dialog === "close" && (
-        <Dialog label="Unsaved changes" onClose={() => setDialog(null)}>
-          <small className="finance-muted">Unsaved changes</small>
-          <h2>Save before closing?</h2>
+        <Dialog label={t("finance:whatif.unsaved")} onClose={() => setDialog(null)}>
+          <small className="finance-muted">{t("finance:whatif.unsaved")}</small>
+          <h2>{t("finance:whatif.saveBeforeClosing")}</h2>
           <p>
-            {changes.total === 1
-              ? "There is 1 unsaved change in this scenario."
-              : `There are ${changes.total} unsaved changes in this scenario.`}{" "}
-            Saving applies them to your finances.
+            {t("finance:whatif.unsavedCount", { count: changes.total })}
+            {t("finance:whatif.savingApplies")}
           </p>
           <div className="sheet-footer">
             <button type="button" className="button button--ghost" onClick={() => setDialog(null)}>
-              Cancel
+              {t("finance:whatif.cancel")}
             </button>
             <button type="button" className="button button--ghost" onClick={onClose}>
-              Don't save
+              {t("finance:whatif.dontSave")}
             </button>
             <button type="button" className="button button--primary" onClick={apply}>
-              Save
+              {t("finance:whatif.save")}
             </button>
           </div>
         </Dialog>
@@ -540,37 +321,82 @@ export function WhatIfOverlay({ actual, onClose, onApply, onSaveSnapshot, onDele
   );
 }
 
-function HealthPanel({ scenarioName, outcome }: { scenarioName: string; outcome: Outcome }) {
-  const { monthlyIncome: income, monthlyCommitted: committed } = outcome.model;
-  const rate = savingsRate(income, committed);
-  const grade = healthGrade(rate);
-  const lowest = outcome.lowestBalance;
+function GoalCards(props: {
+  goals: readonly SavingsGoal[];
+  shown: SavingsGoal | undefined;
+  monthlyGoals: number;
+  leftover: number;
+  onAdd(): void;
+  onEdit(goal: SavingsGoal): void;
+  onSelect(goal: SavingsGoal): void;
+}) {
+  const { goals, shown, monthlyGoals, leftover, onAdd, onEdit, onSelect } = props;
   return (
-    <section className="finance-card" data-testid="whatif-health">
-      <h2>Zintra</h2>
-      <span className="finance-muted">read your {scenarioName} scenario</span>
-      <div className="finance-card">
-        <small className="finance-muted">Scenario health</small>
-        <strong>
-          {grade.letter} · {grade.label}
-        </strong>
-        <span>{grade.text}</span>
+    <section className="finance-card">
+      <div className="finance-card__head">
+        <div>
+          <h2>{t("finance:whatif.goals")}</h2>
+          <span className="finance-muted">{t("finance:whatif.goalsByline")}</span>
+        </div>
+        <button type="button" className="button button--ghost" onClick={onAdd}>
+          {t("finance:whatif.addGoal")}
+        </button>
       </div>
-      <div className="whatif__tiles">
-        <span>
-          <small className="finance-muted">Savings rate</small> <strong>{rate}%</strong>{" "}
-          <small className="finance-muted">of income kept each month</small>
-        </span>
-        <span>
-          <small className="finance-muted">Runway</small>{" "}
-          <strong>{committed === 0 ? "∞" : `${(outcome.endBalance / committed).toFixed(1)} mo`}</strong>{" "}
-          <small className="finance-muted">of expenses at end balance</small>
-        </span>
-        <span>
-          <small className="finance-muted">Lowest point</small>{" "}
-          <strong className={lowest.balance < 400 ? "tone-rose" : undefined}>{money0(lowest.balance)}</strong>{" "}
-          <small className="finance-muted">{lowest.date ? `around ${shortDayLabel(lowest.date)}` : "today"}</small>
-        </span>
+      {goals.length === 0 && <p className="finance-muted">{t("finance:whatif.noGoals")}</p>}
+      <div className="finance-goals">
+        {goals.map((g) => {
+          const percent = g.target > 0 ? Math.min(100, Math.round((g.current / g.target) * 100)) : 0;
+          const months = g.monthlyContribution > 0 ? Math.max(0, Math.ceil((g.target - g.current) / g.monthlyContribution)) : null;
+          const isShown = g === shown;
+          return (
+            <div
+              key={g.id}
+              className={classNames("finance-card finance-goal", isShown && "is-selected")}
+              data-testid="whatif-goal"
+              onClick={() => onSelect(g)}
+            >
+              <div className="finance-row finance-row--spread">
+                <span>
+                  <i className={classNames("finance-dot", `tone-bg-${g.color}`)} /> {g.name}
+                </span>
+                <span className="finance-row">
+                  <button type="button" className="finance-chip" onClick={(e) => (e.stopPropagation(), onEdit(g))}>
+                    {t("finance:whatif.edit")}
+                  </button>
+                  <button
+                    type="button"
+                    className={classNames("finance-chip", isShown && "is-active")}
+                    aria-pressed={isShown}
+                    onClick={() => onSelect(g)}
+                  >
+                    {t(isShown ? "finance:whatif.shown" : "finance:whatif.select")}
+                  </button>
+                </span>
+              </div>
+              <span>
+                <strong>{money0(g.current)}</strong>{" "}
+                <small className="finance-muted">{t("finance:whatif.ofTarget", { target: money0(g.target) })}</small>
+              </span>
+              <span className="finance-bar">
+                <i className={`tone-bg-${g.color}`} style={{ width: `${percent}%` }} />
+              </span>
+              <small className="finance-muted">
+                {t("finance:whatif.perMonth", { amount: money0(g.monthlyContribution) })} ·{" "}
+                {g.current >= g.target ? t("finance:whatif.reached") : t("finance:whatif.doneBy", { date: shortDayLabel(g.targetDate) })}
+                {months !== null && g.current < g.target && t("finance:whatif.toGo", { count: months })}
+                {isShown && ` · ${t("finance:whatif.onChart")}`}
+              </small>
+            </div>
+          );
+        })}
+      </div>
+      <div className="finance-row finance-row--spread">
+        <span className="finance-muted">{t("finance:whatif.contributions")}</span>
+        <strong>{t("finance:whatif.perMonth", { amount: money0(monthlyGoals) })}</strong>
+      </div>
+      <div className="finance-row finance-row--spread">
+        <span className="finance-muted">{t("finance:whatif.afterGoals")}</span>
+        <strong className={leftover < 0 ? "tone-rose" : undefined}>{t("finance:whatif.perMonth", { amount: money0(leftover) })}</strong>
       </div>
     </section>
   );
