@@ -62,6 +62,7 @@ const NAMES_AND_KEYS = [
   "flashcards:formula.kicker",
   "flashcards:sheet.emoji",
   "focus:setup.pomodoro",
+  "finance:health.heading",
 ];
 
 /** Words each language shares with English. */
@@ -90,6 +91,10 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "chat:agent.no",
     "chat:agent.inFolder",
     "focus:prefs.privacy",
+    "finance:chart.base",
+    "finance:whatif.base",
+    "finance:whatif.baseTag",
+    "finance:whatif.scenario",
   ],
   es: [
     ...NAMES_AND_KEYS,
@@ -112,6 +117,11 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "chat:cards.no",
     "chat:agent.no",
     "focus:activity.categories.neutral",
+    "finance:chart.base",
+    "finance:whatif.base",
+    "finance:whatif.baseTag",
+    "finance:categories.color",
+    "finance:form.color",
   ],
 };
 
