@@ -121,8 +121,8 @@ describe("keyboard navigation", () => {
 describe("search results", () => {
   it.each([
     ["ArrowDown", 0, 3, 1],
-    ["ArrowDown", 2, 3, 0],
-    ["ArrowUp", 0, 3, 2],
+    ["ArrowDown", 2, 3, 2],
+    ["ArrowUp", 0, 3, 0],
     ["Home", 2, 3, 0],
     ["End", 0, 3, 2],
     ["ArrowDown", 0, 0, null],

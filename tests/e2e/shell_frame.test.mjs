@@ -76,10 +76,13 @@ describe("the shell by keyboard", () => {
     await waitFor("the search field to take the focus", async () =>
       session.execute("return document.activeElement?.closest('[data-testid=\"search-panel\"]') !== null;"),
     );
-    // The open Today tab comes first, then every page: Today, Hub, Calendar, ...
+    // "h" finds the pages Hub, Chat, Flashcards, Habits and Check-ins; the arrows stop at the first.
+    await typeKeys(session, "h");
+    await waitFor("the pages found", async () => (await textOf(session, ".search-result .search-result__label")) === "Hub");
     await pressKeys(session, KEYS.down);
     await pressKeys(session, KEYS.down);
-    await pressKeys(session, KEYS.down);
+    await pressKeys(session, KEYS.up);
+    await pressKeys(session, KEYS.up);
     await pressKeys(session, KEYS.up);
     assert.equal(await textOf(session, '.search-result[aria-selected="true"] .search-result__label'), "Hub");
     await pressKeys(session, KEYS.enter);

@@ -1,59 +1,82 @@
-// The search overlay's panel: jump to any page or open tab. The typing stays in
-// the field; Up and Down move through the results, Enter opens the highlighted
-// one (Ctrl+Enter a page in a new tab).
-import { useId, useMemo, useState, type KeyboardEvent } from "react";
+// The search overlay's panel: open tabs, pages, notes and tasks from one field.
+// The typing stays in the field; Up and Down move through the results, Enter
+// opens the selected one, Ctrl+Enter (or a middle click) in a new tab.
+import { useEffect, useId, useMemo, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { t } from "../appearance/i18n";
-import { Icon } from "../widgets/icons";
-import { classNames } from "../widgets/classNames";
-import { PAGE_KINDS, type PageKind } from "../shell/pageKinds";
+import { requestPage } from "../bridge/navigation";
+import type { Note } from "../notes/noteRecord";
+import { listNotes } from "../notes/notesApi";
 import { pageLabel } from "../shell/pages";
+import type { Task } from "../tasks/taskRecord";
+import { listTasks } from "../tasks/taskStore";
+import { classNames } from "../widgets/classNames";
+import { Icon } from "../widgets/icons";
 import { SearchInput } from "../widgets/SearchInput";
+import { resultTarget, searchResults, type SearchResult, type SearchTab } from "./searchResults";
+import "./search.css";
 
-export interface SearchTab {
-  tabId: string;
-  page: string;
-  title: string;
-  /** The group's name, for tabs of groups that are not shown. */
-  groupName?: string;
-}
+export type { SearchTab } from "./searchResults";
 
 interface Props {
   tabs: SearchTab[];
   onSelectTab: (tabId: string) => void;
-  onOpenPage: (page: PageKind, inNewTab: boolean) => void;
+  onOpenInNewTab: (entry: { page: string; context?: Record<string, string> }) => void;
+  /** Closes the overlay once a result is opened. */
+  onDone: () => void;
 }
 
-type Result = { kind: "tab"; tab: SearchTab } | { kind: "page"; page: PageKind };
-
-const matches = (query: string, ...texts: (string | undefined)[]) => texts.some((text) => text?.toLowerCase().includes(query));
-
-/** The next highlighted result after a key, wrapping at both ends; null when the key is not for the list. */
+/** The next selected row after a key; the arrows stop at both ends, Home and End jump to them. */
 export function nextActiveIndex(key: string, index: number, count: number): number | null {
   if (count === 0) return null;
-  if (key === "ArrowDown") return (index + 1) % count;
-  if (key === "ArrowUp") return (index - 1 + count) % count;
+  if (key === "ArrowDown") return Math.min(count - 1, index + 1);
+  if (key === "ArrowUp") return Math.max(0, index - 1);
   if (key === "Home") return 0;
   if (key === "End") return count - 1;
   return null;
 }
 
-export default function SearchPanel({ tabs, onSelectTab, onOpenPage }: Props) {
+/** Notes (the trash left out) and tasks, read once; a failed read counts as empty. */
+function useSearchData(): { notes: Note[]; tasks: Task[] } | null {
+  const [data, setData] = useState<{ notes: Note[]; tasks: Task[] } | null>(null);
+  useEffect(() => {
+    let current = true;
+    void Promise.all([listNotes().catch(() => []), listTasks().catch(() => [])]).then(([notes, tasks]) => {
+      if (current) setData({ notes: notes.filter((note) => !note.deletedAt), tasks });
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+  return data;
+}
+
+const ICONS: Record<SearchResult["kind"], (result: SearchResult) => string> = {
+  tab: (result) => result.page,
+  page: (result) => result.page,
+  note: () => "notes",
+  task: () => "tasks",
+};
+
+export default function SearchPanel({ tabs, onSelectTab, onOpenInNewTab, onDone }: Props) {
   const [query, setQuery] = useState("");
   const [active, setActive] = useState(0);
   const listId = useId();
-  const q = query.trim().toLowerCase();
-  const pages = useMemo(() => PAGE_KINDS.filter((kind) => kind !== "blank" && matches(q, pageLabel(kind), kind)), [q]);
-  const shownTabs = tabs.filter((tab) => matches(q, tab.title, tab.groupName));
-  const results: Result[] = [
-    ...shownTabs.map((tab): Result => ({ kind: "tab", tab })),
-    ...pages.map((page): Result => ({ kind: "page", page })),
-  ];
+  const data = useSearchData();
+  const results = useMemo(
+    () => (data ? searchResults(query, { tabs, ...data }, (page) => pageLabel(page as never)) : []),
+    [query, tabs, data],
+  );
   const current = Math.min(active, Math.max(0, results.length - 1));
   const optionId = (index: number) => `${listId}-${index}`;
 
-  const choose = (result: Result, inNewTab: boolean) => {
-    if (result.kind === "tab") onSelectTab(result.tab.tabId);
-    else onOpenPage(result.page, inNewTab);
+  const open = (result: SearchResult, inNewTab: boolean) => {
+    if (result.kind === "tab") onSelectTab(result.id);
+    else if (inNewTab) onOpenInNewTab(resultTarget(result));
+    else {
+      const { page, context } = resultTarget(result);
+      requestPage({ page, ...context });
+    }
+    onDone();
   };
 
   const onKeyDown = (event: KeyboardEvent<HTMLInputElement>) => {
@@ -61,7 +84,7 @@ export default function SearchPanel({ tabs, onSelectTab, onOpenPage }: Props) {
       const result = results[current];
       if (!result) return;
       event.preventDefault();
-      choose(result, event.ctrlKey || event.metaKey);
+      open(result, event.ctrlKey || event.metaKey);
       return;
     }
     // Home and End stay with the text; the list takes them only with Ctrl.
@@ -73,42 +96,35 @@ export default function SearchPanel({ tabs, onSelectTab, onOpenPage }: Props) {
     document.getElementById(optionId(next))?.scrollIntoView({ block: "nearest" });
   };
 
-  const option = (result: Result, index: number) => {
-    const isActive = index === current;
-    const common = {
-      id: optionId(index),
-      role: "option" as const,
-      "aria-selected": isActive,
-      tabIndex: -1,
-      className: classNames("search-result", isActive && "is-active"),
-      onMouseMove: () => setActive(index),
-    };
-    if (result.kind === "tab") {
-      const { tab } = result;
-      return (
-        <button key={`tab-${tab.tabId}`} type="button" {...common} onClick={() => choose(result, false)}>
-          <Icon name={tab.page} size={15} />
-          <span className="search-result__label">{tab.title}</span>
-          {tab.groupName && <span className="search-result__meta">{tab.groupName}</span>}
-        </button>
-      );
-    }
-    return (
+  const row = (result: SearchResult, index: number) => (
+    <div key={result.key}>
+      {result.section !== results[index - 1]?.section && (
+        <div className="eyebrow search-panel__heading" aria-hidden="true">
+          {t(`common:searchpanel.${result.section}`)}
+        </div>
+      )}
       <button
-        key={`page-${result.page}`}
+        id={optionId(index)}
         type="button"
-        {...common}
-        onClick={(event) => choose(result, event.ctrlKey || event.metaKey)}
+        role="option"
+        aria-selected={index === current}
+        tabIndex={-1}
+        className={classNames("search-result", index === current && "is-active")}
+        data-kind={result.kind}
+        onMouseMove={() => setActive(index)}
+        onClick={(event: MouseEvent) => open(result, event.ctrlKey || event.metaKey)}
         onAuxClick={(event) => {
-          if (event.button === 1) onOpenPage(result.page, true);
+          if (event.button === 1) open(result, true);
         }}
       >
-        <Icon name={result.page} size={15} />
-        <span className="search-result__label">{pageLabel(result.page)}</span>
+        <Icon name={ICONS[result.kind](result) as never} size={15} />
+        <span className="search-result__label">{result.title}</span>
+        <span className="search-result__meta">{result.subtitle}</span>
       </button>
-    );
-  };
+    </div>
+  );
 
+  const trimmed = query.trim();
   return (
     <div className="search-panel" data-testid="search-panel">
       <SearchInput
@@ -119,27 +135,21 @@ export default function SearchPanel({ tabs, onSelectTab, onOpenPage }: Props) {
         }}
         size="lg"
         autoFocus
+        placeholder={t("common:searchpanel.placeholder")}
+        trailing={<kbd className="search-panel__esc">{t("common:searchpanel.esc")}</kbd>}
         onKeyDown={onKeyDown}
         listbox={{ id: listId, activeId: results.length > 0 ? optionId(current) : undefined }}
       />
       <div className="search-panel__results" id={listId} role="listbox" aria-label={t("common:searchmodal.search")}>
-        {shownTabs.length > 0 && (
-          <section role="group" aria-label={t("common:searchpanel.openTabs")}>
-            <div className="eyebrow search-panel__heading" aria-hidden="true">
-              {t("common:searchpanel.openTabs")}
-            </div>
-            {results.slice(0, shownTabs.length).map((result, index) => option(result, index))}
-          </section>
+        {data === null ? (
+          <div className="search-panel__empty">{t("common:searchpanel.looking")}</div>
+        ) : results.length === 0 ? (
+          <div className="search-panel__empty">
+            {trimmed ? t("common:searchpanel.nothingMatches", { text: trimmed }) : t("common:searchpanel.nothingYet")}
+          </div>
+        ) : (
+          results.map(row)
         )}
-        {pages.length > 0 && (
-          <section role="group" aria-label={t("common:searchpanel.pages")}>
-            <div className="eyebrow search-panel__heading" aria-hidden="true">
-              {t("common:searchpanel.pages")}
-            </div>
-            {results.slice(shownTabs.length).map((result, index) => option(result, shownTabs.length + index))}
-          </section>
-        )}
-        {results.length === 0 && <div className="search-panel__empty">{t("common:searchpanel.nothingMatches")}</div>}
       </div>
     </div>
   );

@@ -85,7 +85,7 @@ function searchTabs(ws: Workspace) {
         return {
           tabId: tab.id,
           page: entry.page,
-          title: entryTitle(entry),
+          title: entry.title?.trim() ?? "",
           groupName: group.id === ws.activeId ? undefined : W.slotLabel(ws, group, entryTitle),
         };
       }),
@@ -289,15 +289,11 @@ function Frame({ userKey }: { userKey: string }) {
             <Suspense fallback={null}>
               <SearchPanel
                 tabs={searchTabs(workspace)}
-                onSelectTab={(tabId) => {
-                  change((ws) => W.selectTab(ws, tabId));
-                  closeSearch();
+                onSelectTab={(tabId) => change((ws) => W.selectTab(ws, tabId))}
+                onOpenInNewTab={({ page, context }) => {
+                  if (isPageKind(page)) change((ws) => W.newTab(ws, { page, ...(context ? { context } : {}) }));
                 }}
-                onOpenPage={(page, inNewTab) => {
-                  closeSearch();
-                  if (inNewTab) openInNewTab(page);
-                  else navigateTo({ page });
-                }}
+                onDone={closeSearch}
               />
             </Suspense>
           </Dialog>

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { pendingApprovals, resetAgentStateForTests, shellProposal } from "../../src/assistant/agent/agentState";
 import { dispatchToolStep } from "../../src/assistant/agent/toolDispatch";
 import { attachApprovedOutput } from "../../src/assistant/engine/history";
+import { reviseProfile } from "../../src/assistant/engine/profile";
 import { cachedToolOutput, clearToolOutputCacheForTests } from "../../src/assistant/engine/toolOutput";
 import type { ChatMessage } from "../../src/assistant/engine/turnTypes";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
@@ -107,5 +108,22 @@ describe("an approved output reaching its step", () => {
     const again = attachApprovedOutput(updated, "ls", "c");
     expect((again[0].segments![0] as { steps: { output?: string }[] }).steps.map((s) => s.output)).toEqual(["c", undefined]);
     expect(attachApprovedOutput(messages, "rm", "x")).toBe(messages);
+  });
+});
+
+describe("the profile revision after a reply", () => {
+  it("sends the last eight turns that say something", async () => {
+    const native = installFakeNative();
+    native.handlers.user_profile_revise = () => null;
+    const turns = [
+      ...Array.from({ length: 9 }, (_, i) => ({ role: "user", content: `t${i}` })),
+      { role: "assistant", content: "  " },
+      { role: "assistant", content: "reply" },
+    ];
+    await reviseProfile(turns);
+    expect(native.invocations("user_profile_revise")[0].recentTurns).toEqual([
+      ...turns.slice(2, 9),
+      { role: "assistant", content: "reply" },
+    ]);
   });
 });

@@ -1,5 +1,5 @@
 // One turn of a conversation: from the user's message to the stored reply.
-import { invoke, logFailure } from "../../bridge/commands";
+import { logFailure } from "../../bridge/commands";
 import { localeTag } from "../../appearance/i18n";
 import { refreshTasks } from "../../tasks/taskStore";
 import { readChatModel } from "../../settings/developer/chatModels";
@@ -7,6 +7,7 @@ import { approvedOutputs, clearApprovedOutputs, clearApprovedResults } from "../
 import { dispatchToolStep } from "../agent/toolDispatch";
 import { clearRuntime, patchRuntime } from "./chatRuntime";
 import { readChatMode } from "./chatMode";
+import { reviseProfile } from "./profile";
 import { isCurrentGeneration, nextGeneration } from "./generations";
 import { attachApprovedOutput, buildChatHistory, fromFirstUserTurn } from "./history";
 import { buildRequestContext } from "./requestContext";
@@ -144,7 +145,7 @@ export async function runTurn(conversationId: string, messages: ChatMessage[], u
     clearRuntime(conversationId);
     ends.appendReply(conversationId, messages, reply);
     const turns = [...history.slice(-7), { role: "assistant", content: text }];
-    logFailure(invoke("user_profile_revise", { recentTurns: turns }), "revise user profile");
+    logFailure(reviseProfile(turns), "revise user profile");
     running.delete(conversationId);
   } catch (failure) {
     if (current()) fail(conversationId, failure as TurnFailure, userText);
