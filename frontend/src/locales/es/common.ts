@@ -39,7 +39,7 @@ export const common: ResourceTree["common"] = {
     folders: "Proyectos",
     flashcards: "Tarjetas",
     finance: "Finanzas",
-    focus: "Enfoque",
+    focus: "Concentración",
     habits: "Hábitos",
     checkins: "Registros",
     automations: "Automatizaciones",

@@ -6,7 +6,7 @@ export const settings: ResourceTree["settings"] = {
     start: { title: "Primeros pasos", desc: "Un recorrido por la app" },
     ui: { title: "Apariencia", desc: "Tema, tamaño del texto, color" },
     notifications: { title: "Notificaciones", desc: "Cuándo te interrumpe Zintra" },
-    focus: { title: "Enfoque", desc: "Sesiones protegidas y avisos" },
+    focus: { title: "Concentración", desc: "Sesiones protegidas y avisos" },
     scheduling: { title: "Planificación", desc: "Cuándo puede Zintra reservar trabajo" },
     categories: { title: "Categorías", desc: "Colores e iconos para tareas" },
     voice: { title: "Voz y dictado", desc: "Dos atajos: hablar con Zintra o escribir con la voz" },
