@@ -2,8 +2,8 @@
 // look, an income, a split expense dated with the calendar and a goal entered with the forms;
 // the items table sorted, filtered and trimmed; the chart's brush and the goal's flag dragged;
 // a scenario compared and discarded; a past one-off logged in a draft and a snapshot deleted
-// after the question; all the same after a restart. Pictures of the dashboard and the what-if
-// editor, light and dark, go to ZINTRA_SHOTS.
+// after the question; all the same after a restart, and on the Today board. Pictures of the
+// dashboard and the what-if editor, light and dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
@@ -452,5 +452,31 @@ describe("finance in the real window", () => {
       const text = await textOf(session, testId("finance-items"));
       return text?.includes("Salary") && text.includes("Dinner");
     });
+
+    // Today's board shows the burn rate and the finance widget over the same document.
+    await session.execute(
+      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "today" } }));`,
+    );
+    await waitForVisiblePages(session, ["today"]);
+    await waitFor("the finance widget", async () =>
+      (await textOf(session, testId("today-finance")))?.includes(
+        "out each month",
+      ),
+    );
+    assert.match(
+      await textOf(session, testId("today-burn-rate")),
+      /€\s?\d+\s*today/,
+    );
+    await session.execute(
+      `document.querySelector('${testId("today-finance")}').scrollIntoView({ block: "center" });`,
+    );
+    await waitFor("the finance tile shown whole", () =>
+      session.execute(
+        `const tile = document.querySelector('${testId("today-finance")}').closest("[data-tile]");
+         const box = tile.getBoundingClientRect();
+         return getComputedStyle(tile).opacity === "1" && box.top >= 0 && box.bottom <= window.innerHeight;`,
+      ),
+    );
+    await picture(rig, "today-money-light");
   });
 });

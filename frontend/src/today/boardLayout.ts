@@ -19,12 +19,13 @@ export interface WidgetSpec {
 
 const SIDE_APP_SIZES: readonly WidgetSize[] = ["small", "medium", "large"];
 /** Side apps whose widget this build can fill; areas still to come add theirs here. */
-const SIDE_APP_WIDGETS = ["habits"];
+const SIDE_APP_WIDGETS = ["habits", "finance"];
 
 /** The built-in widgets, then one per side app of the Hub's catalogue. */
 export const WIDGETS: readonly WidgetSpec[] = [
   { id: "openThreads", name: "On the page", icon: "layers", accent: "neutral", sizes: ["small", "medium"], opens: "tasks" },
   { id: "focusPlanned", name: "Focus planned", icon: "clock", accent: "sage", sizes: ["small", "medium"], opens: "focus" },
+  { id: "burnRate", name: "Burn rate", icon: "wallet", accent: "neutral", sizes: ["small", "medium"], opens: "finance" },
   { id: "schedule", name: "Schedule", icon: "calendar", accent: "sage", sizes: ["medium", "large", "full"], opens: "tasks" },
   { id: "zintra", name: "Zintra", icon: "waves", accent: "sage", sizes: ["medium", "large", "full"], opens: "companion" },
   { id: "week", name: "The week ahead", icon: "pencil", accent: "neutral", sizes: ["large", "full"], opens: "calendar" },

@@ -10,7 +10,7 @@ import { completeOccurrencePatch } from "../tasks/recurrence";
 import { minutesOf } from "../tasks/schedule";
 import type { Task } from "../tasks/taskRecord";
 import { useTasks } from "../tasks/taskStore";
-import { billsDueWithin } from "../finance/bills";
+import { todayMoney } from "../finance/bills";
 import { useFinance } from "../finance/financeStore";
 import { buildBriefingRequest, getDayBriefing, refreshDayBriefing, type DayBriefing } from "./dayBriefing";
 import { minutesOfDay } from "./dayLabels";
@@ -57,7 +57,11 @@ export interface TodayModel {
   visibleOverloadWarnings: OverloadWarning[];
   openThread: Conversation | null;
   focusPlanned: number;
+  /** Today's bills when some fall due today, else a thirtieth of the monthly outgoings. */
+  burnRate: number;
+  monthSubsTotal: number;
   billsThisWeek: Bill[];
+  biggestUpcoming30d: Bill | null;
   askSeed: string;
   /** Null until a focus client reports a session; no figure is shown without one. */
   focusState: FocusState | null;
@@ -182,7 +186,7 @@ export function useTodayModel(): TodayModel {
 
   const completeTask = useCallback((task: Task) => update(task.id, completeOccurrencePatch(task)), [update]);
   const { entries } = useFinance();
-  const billsThisWeek = useMemo(() => billsDueWithin(entries, todayDate, 7), [entries, todayDate]);
+  const money = useMemo(() => todayMoney(entries, todayDate), [entries, todayDate]);
 
   return useMemo(
     () => ({
@@ -192,14 +196,14 @@ export function useTodayModel(): TodayModel {
       buckets,
       todayDate,
       timeline: buildTimeline(buckets, todayDate),
-      weekItems: buildWeekItems(buckets.thisWeek, billsThisWeek, todayDate),
+      weekItems: buildWeekItems(buckets.thisWeek, money.billsThisWeek, todayDate),
       briefing,
       briefingRefreshing: refreshing,
       refreshBriefing,
       visibleOverloadWarnings,
       openThread,
       focusPlanned: plannedFocusMinutes(dayTasks, todayDate),
-      billsThisWeek,
+      ...money,
       askSeed: askSeedFor(buckets),
       focusState: null,
       completeTask,
@@ -217,7 +221,7 @@ export function useTodayModel(): TodayModel {
       openThread,
       dayTasks,
       completeTask,
-      billsThisWeek,
+      money,
     ],
   );
 }

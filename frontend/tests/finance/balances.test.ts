@@ -10,7 +10,7 @@ import {
   staleLedgerIds,
   withLedgerUpToDate,
 } from "../../src/finance/balances";
-import { billsDueWithin } from "../../src/finance/bills";
+import { billsDueWithin, todayMoney } from "../../src/finance/bills";
 import { emptyFinance, type FinanceEntry, type FinanceSettings, type Transaction } from "../../src/finance/financeDoc";
 
 const at = (day: string) => new Date(`${day}T12:00:00`).getTime();
@@ -197,5 +197,22 @@ describe("bills", () => {
       7,
     );
     expect(bills.map((bill) => bill.id)).toEqual(["soon", "late"]);
+  });
+
+  it("burns a thirtieth of the monthly outgoings, or today's bills when some are due today", () => {
+    const subscriptions = [item({ amount: 250 }), item({ id: "gym", cadence: "yearly", amount: 600 }), item({ id: "off", paused: true })];
+    const quiet = todayMoney(subscriptions, "2025-03-10");
+    expect([quiet.monthSubsTotal, quiet.burnRate]).toEqual([300, 10]);
+    const busy = todayMoney(
+      [
+        ...subscriptions,
+        item({ id: "tax", cadence: "once", nextCharge: "2025-03-10", amount: 40 }),
+        item({ id: "vet", cadence: "once", nextCharge: "2025-03-10", amount: 25 }),
+        item({ id: "car", cadence: "once", nextCharge: "2025-04-09", amount: 900 }),
+        item({ id: "far", cadence: "once", nextCharge: "2025-04-10", amount: 5000 }),
+      ],
+      "2025-03-10",
+    );
+    expect([busy.burnRate, busy.biggestUpcoming30d?.id, busy.billsThisWeek.map((b) => b.id)]).toEqual([65, "car", ["tax", "vet"]]);
   });
 });

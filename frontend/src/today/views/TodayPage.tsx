@@ -24,6 +24,7 @@ import type { GroupIcon } from "../../layout/model";
 import { tileSpan, useBoardLayout, WIDGET_SIZES, WIDGETS, widgetSpec, type WidgetSize } from "../boardLayout";
 import { greetingText, sinceLabel } from "../dayLabels";
 import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayModel";
+import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
 import { FocusPlannedWidget, HabitsWidget, OpenThreadsWidget, ScheduleWidget, WeekWidget, ZintraWidget } from "./Widgets";
 import "./today.css";
 
@@ -34,6 +35,8 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   zintra: ZintraWidget,
   week: WeekWidget,
   habits: HabitsWidget,
+  burnRate: BurnRateWidget,
+  finance: FinanceWidget,
 };
 
 const widgetName = (id: string) => {
