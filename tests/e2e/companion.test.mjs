@@ -159,13 +159,19 @@ describe("the companion page in the real window", () => {
   });
 
   it("holds the assistant's command until the user approves it, then gives the output to the next turn", async () => {
-    const status = await session.invoke("agent_terminal_set_enabled", { enabled: true });
-    assert.equal(status.ok, true, JSON.stringify(status.value));
     const granted = await session.invoke("shell_root_grant");
     assert.equal(granted.ok, true, JSON.stringify(granted.value));
     const alias = granted.value.alias;
     await click(session, testId("chat-new"));
     await waitFor("a new conversation", async () => isPresent(session, testId("chat-empty")));
+    // Computer mode switches the agent terminal on.
+    await click(session, testId("chat-mode"));
+    await waitFor("Computer mode", async () => {
+      if (await isPresent(session, '.composer-menu__option[data-value="computer"]:not(:disabled)'))
+        await click(session, '.composer-menu__option[data-value="computer"]');
+      return (await textOf(session, testId("chat-mode"))) === "Computer";
+    });
+    assert.equal((await session.invoke("agent_terminal_status")).value.enabled, true);
     const before = (await chatRequests(rig)).length;
 
     await scriptChat(rig, [
@@ -197,6 +203,8 @@ describe("the companion page in the real window", () => {
     assert.match(await textOf(session, `${testId("agent-approval")} .chat-command`), /touch made\.txt/);
     await waitFor("the recap timeline", () => isPresent(session, testId("chat-recap-timeline")));
     await waitFor("the task list card", async () => ((await textOf(session, testId("chat-card-task-list"))) ?? "").includes(TASK.title));
+    const [asked] = (await chatRequests(rig)).slice(-1);
+    assert.match(asked.dynamicContext, new RegExp(`File access: you may propose work in these folders .* — ${alias}\\.`));
     // Nothing runs or continues until the user answers.
     assert.equal(existsSync(join(folder, "made.txt")), false);
     assert.equal((await chatRequests(rig)).length, before + 1);

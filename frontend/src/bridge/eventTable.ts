@@ -125,6 +125,7 @@ export const PAGE_EVENTS = {
   "zintra://conversations-updated": payload<ChangeEvent>(),
   "zintra://active-conversation-changed": payload<ChangeEvent>(),
   "zintra://chat-runtime-changed": payload<{ sourceId: string; conversationId: string; runtime: unknown }>(),
+  "zintra://chat-reference-added": payload<{ sourceId: string; reference: unknown }>(),
   "zintra://tasks-changed": payload<ChangeEvent>(),
   "zintra://task-overlays-changed": payload<ChangeEvent>(),
   "zintra://habits-changed": payload<ChangeEvent>(),

@@ -8,6 +8,7 @@ import { dispatchToolStep } from "../agent/toolDispatch";
 import { clearRuntime, patchRuntime } from "./chatRuntime";
 import { readChatMode } from "./chatMode";
 import { reviseProfile } from "./profile";
+import { notifyReplyFinished } from "./replyNotice";
 import { isCurrentGeneration, nextGeneration } from "./generations";
 import { attachApprovedOutput, buildChatHistory, fromFirstUserTurn } from "./history";
 import { buildRequestContext } from "./requestContext";
@@ -146,6 +147,7 @@ export async function runTurn(conversationId: string, messages: ChatMessage[], u
     ends.appendReply(conversationId, messages, reply);
     const turns = [...history.slice(-7), { role: "assistant", content: text }];
     logFailure(reviseProfile(turns), "revise user profile");
+    logFailure(notifyReplyFinished(conversationId, text), "notify reply finished");
     running.delete(conversationId);
   } catch (failure) {
     if (current()) fail(conversationId, failure as TurnFailure, userText);

@@ -1,71 +1,21 @@
 // The Companion page: the conversation, the error strip and the composer.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
 import { createCell } from "../../storage/cell";
 import { Header } from "../../widgets/Header";
 import { AgentCards } from "../agent/AgentCards";
 import { AnswerContextValue } from "../cards/CardView";
+import { resetChatMode } from "../engine/chatMode";
 import { useChat } from "../engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "./chatErrors";
 import { relativeTime } from "./conversationTimes";
+import { Composer } from "./Composer";
 import { HistoryPanel } from "./HistoryPanel";
 import { MessageList } from "./MessageViews";
 import "./companion.css";
 
 const SUGGESTIONS = ["focusToday", "planWeek", "summarizeTasks", "habits"] as const;
-
-function Composer({ typing, onSend, onStop }: { typing: boolean; onSend(text: string): void; onStop(): string }) {
-  const [draft, setDraft] = useState("");
-  const input = useRef<HTMLTextAreaElement>(null);
-  const canSend = draft.trim() !== "" && !typing;
-  const send = () => {
-    if (!canSend) return;
-    onSend(draft);
-    setDraft("");
-  };
-  const stop = () => {
-    const text = onStop();
-    if (text.trim() !== "") setDraft(text);
-    input.current?.focus();
-  };
-  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key === "Enter" && !event.shiftKey) {
-      event.preventDefault();
-      send();
-    }
-  };
-  return (
-    <div className="chat-composer">
-      <textarea
-        ref={input}
-        className="chat-composer__input"
-        data-testid="chat-input"
-        rows={1}
-        value={draft}
-        placeholder={typing ? t("chat:composer.thinking") : t("chat:composer.placeholder")}
-        aria-label={t("chat:composer.label")}
-        onChange={(event) => setDraft(event.target.value)}
-        onKeyDown={onKeyDown}
-      />
-      {typing ? (
-        <button type="button" className="button chat-composer__stop" data-testid="chat-stop" onClick={stop}>
-          {t("chat:composer.stop")}
-        </button>
-      ) : (
-        <button
-          type="button"
-          className="button button--primary chat-composer__send"
-          data-testid="chat-send"
-          disabled={!canSend}
-          onClick={send}
-        >
-          {t("chat:composer.send")}
-        </button>
-      )}
-    </div>
-  );
-}
 
 const tabConversation = (tabId: string) => createCell<string>({ key: `zintra.chat.tab.${tabId}`, defaultValue: "" });
 
@@ -99,6 +49,13 @@ export default function CompanionPage(props: PageProps) {
   useEffect(() => setTitle(active ? title : undefined), [active, title, setTitle]);
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const shownConversation = useRef(chat.activeId);
+  useEffect(() => {
+    // Another conversation starts back in Chat mode, asking first.
+    const previous = shownConversation.current;
+    if (previous !== null && previous !== chat.activeId) resetChatMode();
+    shownConversation.current = chat.activeId;
+  }, [chat.activeId]);
   const empty = chat.loaded && chat.messages.length === 0 && !chat.typing;
   return (
     <div className="page companion-page" data-testid="page-companion" data-loaded={chat.loaded}>
@@ -151,7 +108,12 @@ export default function CompanionPage(props: PageProps) {
         </div>
       )}
       <AgentCards busy={chat.typing} onContinue={chat.continueTurn} />
-      <Composer typing={chat.typing} onSend={(text) => chat.send(text)} onStop={chat.stop} />
+      <Composer
+        draftKey={chat.activeId ?? "new"}
+        typing={chat.typing}
+        onSend={(text, references) => chat.send(text, { references })}
+        onStop={chat.stop}
+      />
     </div>
   );
 }

@@ -4,7 +4,8 @@ import { splitReply } from "../cards/cardTags";
 import { stripReferenceLines } from "../references/referenceLines";
 import type { ChatMessage, ReasoningStep, TurnProgress, TurnSegment } from "../engine/turnTypes";
 import { ReplyText } from "./ReplyText";
-import { durationLabel, stepVerdict, summaryLine, toolDomain } from "./stepSummary";
+import { durationLabel, summaryLine } from "./stepSummary";
+import { StepRow } from "./StepRow";
 
 /** Blank text dropped and neighbouring reasoning joined, so one summary stands for one stretch of work. */
 export function mergeSegments(segments: TurnSegment[]): TurnSegment[] {
@@ -37,15 +38,9 @@ export function copyText(message: ChatMessage): string {
 function StepList({ steps }: { steps: ReasoningStep[] }) {
   return (
     <ol className="chat-steps">
-      {steps.map((step, index) => {
-        const verdict = stepVerdict(step.output);
-        return (
-          <li key={index} className="chat-step" data-tool={step.tool ?? ""} data-domain={toolDomain(step.tool)}>
-            {step.text}
-            {verdict && <span className={`chat-step__verdict chat-step__verdict--${verdict.kind}`}>{verdict.label}</span>}
-          </li>
-        );
-      })}
+      {steps.map((step, index) => (
+        <StepRow key={index} step={step} connect={index < steps.length - 1} />
+      ))}
     </ol>
   );
 }
@@ -70,7 +65,7 @@ function Segments({ segments, interactive }: { segments: TurnSegment[]; interact
     <>
       {mergeSegments(segments).map((segment, index) =>
         segment.kind === "reasoning" ? (
-          <ReasoningSummary key={index} steps={segment.steps} />
+          <ReasoningSummary key={index} steps={segment.steps} durationMs={segment.durationMs} />
         ) : (
           <ReplyText key={index} text={segment.text} interactive={interactive} />
         ),
@@ -97,6 +92,24 @@ function CopyAction({ message }: { message: ChatMessage }) {
     >
       {copied ? t("chat:actions.copied") : t("chat:actions.copy")}
     </button>
+  );
+}
+
+type Feedback = "up" | "down" | null;
+
+/** A local mark only: it is neither sent nor stored. */
+function FeedbackActions() {
+  const [mark, setMark] = useState<Feedback>(null);
+  const toggle = (value: "up" | "down") => setMark(mark === value ? null : value);
+  return (
+    <>
+      <button type="button" className="chat-action" aria-pressed={mark === "up"} onClick={() => toggle("up")}>
+        {t("chat:actions.good")}
+      </button>
+      <button type="button" className="chat-action" aria-pressed={mark === "down"} onClick={() => toggle("down")}>
+        {t("chat:actions.bad")}
+      </button>
+    </>
   );
 }
 
@@ -135,6 +148,7 @@ export function MessageBubble({ message, showActions, live }: { message: ChatMes
       {showActions && (
         <div className={live ? "chat-actions chat-actions--pinned" : "chat-actions"}>
           <CopyAction message={message} />
+          <FeedbackActions />
         </div>
       )}
     </div>

@@ -1,0 +1,37 @@
+// A finished reply is announced in the notification window unless the user is
+// already looking at the chat.
+import { invoke } from "../../bridge/commands";
+import { readCurrentPage } from "../../bridge/navigation";
+import { popUpNotification } from "../../notifications/notifications";
+import { createCell, parseFlag } from "../../storage/cell";
+import { stripCards } from "../cards/cardTags";
+
+const mainWindowFocusedCell = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
+const quickExpandedCell = createCell<boolean>({ key: "zintra.quickExpanded", defaultValue: false, parse: parseFlag });
+
+/** The first three lines of the reply's prose, without Markdown marks. */
+export function replySummary(reply: string): string {
+  const lines = stripCards(reply)
+    .replace(/```[\s\S]*?```/g, " ")
+    .replace(/[#>*_`~[\]()]/g, "")
+    .split("\n")
+    .map((line) => line.trim())
+    .filter((line) => line !== "");
+  return lines.length > 0 ? lines.slice(0, 3).join("\n") : "Zintra replied.";
+}
+
+export function isChatInView(): boolean {
+  return (readCurrentPage() === "companion" && mainWindowFocusedCell.read()) || quickExpandedCell.read();
+}
+
+export async function notifyReplyFinished(conversationId: string, reply: string): Promise<void> {
+  if (isChatInView()) return;
+  const conversations = (await invoke("conversations_list")) ?? [];
+  const title = conversations.find((conversation) => conversation.id === conversationId)?.title;
+  await popUpNotification({
+    id: `chat-${Date.now()}`,
+    title: typeof title === "string" && title.trim() !== "" ? title : "Zintra",
+    message: replySummary(reply),
+    conversationId,
+  });
+}

@@ -1,0 +1,69 @@
+import { beforeEach, describe, expect, it } from "vitest";
+import { clearToolOutputCacheForTests, rememberToolOutput } from "../../src/assistant/engine/toolOutput";
+import { MessageBubble } from "../../src/assistant/views/MessageViews";
+import { collapsedLines, StepRow } from "../../src/assistant/views/StepRow";
+import { installFakeNative } from "../support/fakeNative";
+import { useTestRoot } from "../support/render";
+
+describe("step rows", () => {
+  const root = useTestRoot();
+  beforeEach(() => {
+    installFakeNative();
+    clearToolOutputCacheForTests();
+  });
+
+  const block = () => document.querySelector('[data-testid="step-block"]')!;
+  const run = (command: string, output?: string) => ({
+    text: "Checking",
+    tool: "run_terminal",
+    args: JSON.stringify({ folder: "site", command }),
+    ...(output === undefined ? {} : { output }),
+  });
+
+  it("shows a command's output as soon as the cache has it, three lines until opened", async () => {
+    await root.render(<StepRow step={run("git log")} connect={false} />);
+    expect(block().querySelector(".step-block__output")).toBeNull();
+    await root.act(() => rememberToolOutput("git log", "a\nb\nc\nd\ne\n\n[exited with code 2]\n"));
+    expect(block().querySelector(".chat-step__verdict")?.textContent).toBe("exit 2");
+    expect(block().querySelectorAll(".step-block__output > div")).toHaveLength(3);
+    expect(block().querySelector(".step-block__more")?.textContent).toBe("+4 more lines");
+    const toggle = block().querySelector<HTMLButtonElement>(".step-block__toggle")!;
+    expect(toggle.textContent).toBe("Output · 7 lines");
+    await root.act(() => toggle.click());
+    expect(block().querySelectorAll(".step-block__output > div")).toHaveLength(7);
+  });
+
+  it("summarises an edit as its diff and says when a command printed nothing", async () => {
+    const edit = {
+      text: "Editing",
+      tool: "file_edit",
+      args: JSON.stringify({ folder: "site", path: "src/app.ts" }),
+      output: "@@ -1 +1 @@\n-old\n+new\n+more",
+    };
+    await root.render(<StepRow step={edit} connect={false} />);
+    expect(block().querySelector(".step-block__path")?.textContent).toBe("src/app.ts");
+    expect(block().querySelector(".step-block__toggle")?.textContent).toBe("Diff · +2 −1");
+    expect([...block().querySelectorAll(".step-block__output > div")].map((line) => line.className)).toEqual([
+      "chat-diff__line chat-diff__line--removed",
+      "chat-diff__line chat-diff__line--added",
+      "chat-diff__line chat-diff__line--added",
+    ]);
+    await root.render(<StepRow step={run("true", "  \n")} connect={false} />);
+    expect(block().querySelector(".step-block__empty")?.textContent).toBe("No output");
+  });
+
+  it("collapses a diff without changes to its first lines", () => {
+    expect(collapsedLines(["@@ x", " a", " b", " c"], true)).toEqual(["@@ x", " a", " b"]);
+  });
+
+  it("marks a reply good or bad locally, the same choice again clearing it", async () => {
+    await root.render(<MessageBubble message={{ id: "o1", role: "zintra", text: "Hi" }} showActions live={false} />);
+    const good = [...document.querySelectorAll<HTMLButtonElement>(".chat-action")].find((b) => b.textContent === "Good response")!;
+    const bad = [...document.querySelectorAll<HTMLButtonElement>(".chat-action")].find((b) => b.textContent === "Bad response")!;
+    await root.act(() => good.click());
+    expect([good.getAttribute("aria-pressed"), bad.getAttribute("aria-pressed")]).toEqual(["true", "false"]);
+    await root.act(() => bad.click());
+    await root.act(() => bad.click());
+    expect([good.getAttribute("aria-pressed"), bad.getAttribute("aria-pressed")]).toEqual(["false", "false"]);
+  });
+});
