@@ -1,8 +1,9 @@
-// The file access page in the real window: a folder granted and revoked again. The
+// The file access page in the real window: a folder granted, a run in it listed and
+// undone, and the folder revoked again with its run still listed. The
 // system's folder picker is a window of its own that the test cannot answer, so the
 // program is told in its environment which folder the picker answers with.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -24,6 +25,28 @@ const ACCOUNT = {
   password: PASSWORD,
   displayName: "Files",
 };
+
+const runRows = (session) =>
+  session.execute(
+    `return [...document.querySelectorAll('${testId("shell-run")}')].map((row) => row.textContent);`,
+  );
+
+async function invoked(session, command, args) {
+  const answer = await session.invoke(command, args);
+  if (!answer.ok)
+    throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
+  return answer.value;
+}
+
+/** Leaves the page and comes back, so that it reads the folders and the runs afresh. */
+async function reopenFilesPage(session) {
+  for (const page of ["today", "files"]) {
+    await session.execute(
+      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "${page}" } }));`,
+    );
+    await waitForVisiblePages(session, [page]);
+  }
+}
 
 const folderRows = (session) =>
   session.execute(
@@ -51,7 +74,7 @@ describe("the file access page in the real window", () => {
     rmSync(parent, { recursive: true, force: true });
   });
 
-  it("grants the picked folder under its short name and revokes it after asking", async () => {
+  it("grants the picked folder, undoes a run in it and revokes it after asking, keeping the run listed", async () => {
     await waitForVisiblePages(session, ["today"]);
     await session.execute(
       `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "files" } }));`,
@@ -77,6 +100,33 @@ describe("the file access page in the real window", () => {
     assert.ok(row.startsWith("site what Zintra calls it"), row);
     assert.ok(row.includes(folder), row);
 
+    const plan = await invoked(session, "shell_manifest_prepare", {
+      alias: "site",
+      commands: ["mkdir drafts", "ls"],
+    });
+    await invoked(session, "shell_manifest_run", { manifestId: plan.id });
+    assert.ok(existsSync(join(folder, "drafts")));
+    await reopenFilesPage(session);
+    await waitFor(
+      "the run in the recent activity",
+      async () => (await runRows(session)).length === 1,
+    );
+    await clickText(session, `${testId("shell-run")} button`, "Details");
+    await waitFor("the run's steps", async () => {
+      const [run] = await runRows(session);
+      return (
+        run.includes("2 steps") &&
+        run.includes("mkdir drafts") &&
+        run.includes("drafts")
+      );
+    });
+    await clickText(session, `${testId("shell-run")} button`, "Undo");
+    await waitFor("the run marked undone, without its undo", () =>
+      session.execute(`const row = document.querySelector('${testId("shell-run")}');
+        return row.textContent.includes("Undone") && ![...row.querySelectorAll("button")].some((b) => b.textContent === "Undo");`),
+    );
+    assert.equal(existsSync(join(folder, "drafts")), false);
+
     await click(session, `[aria-label="Revoke access to site"]`);
     await waitFor("the revoke question", () =>
       isPresent(session, testId("confirm-accept")),
@@ -95,5 +145,7 @@ describe("the file access page in the real window", () => {
       async () => (await folderRows(session)).length === 0,
     );
     assert.deepEqual(await listed(session, "shell_roots_list"), []);
+    const [run] = await runRows(session);
+    assert.ok(run.startsWith("site") && run.includes("Undone"), run);
   });
 });

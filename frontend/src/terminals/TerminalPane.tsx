@@ -1,8 +1,9 @@
 // One cell of the terminals page: the pane's header and its session's screen.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type MouseEvent as ReactMouseEvent } from "react";
 import { t } from "../appearance/i18n";
 import { invoke, logFailure } from "../bridge/commands";
 import { classNames } from "../widgets/classNames";
+import { useContextMenu, type ContextMenuItem } from "../widgets/ContextMenu";
 import { paneTitle, type Pane } from "./paneList";
 import { acquireSession, type ClipboardAction, type SessionStatus, type TerminalSession } from "./terminalSession";
 
@@ -14,6 +15,9 @@ interface Props {
   onChange(pane: Pane): void;
   onToggleFocus(): void;
   onClose(): void;
+  /** Whether the pane wants attention; `raised` when it has just turned on while shown. */
+  onAttention(on: boolean, raised: boolean): void;
+  onHeaderPress(event: ReactMouseEvent, title: string): void;
 }
 
 function useStatus(session: TerminalSession): SessionStatus {
@@ -37,15 +41,63 @@ function runClipboard(session: TerminalSession, action: ClipboardAction) {
       .catch(() => {});
 }
 
+function paneMenu(session: TerminalSession): ContextMenuItem[] {
+  return [
+    {
+      id: "copy",
+      label: t("terminals:menu.copy"),
+      shortcut: "Ctrl+Shift+C",
+      disabled: !session.term.hasSelection(),
+      onSelect: () => runClipboard(session, "copy"),
+    },
+    { id: "paste", label: t("terminals:menu.paste"), shortcut: "Ctrl+Shift+V", onSelect: () => runClipboard(session, "paste") },
+    { id: "separator", type: "separator" },
+    { id: "selectAll", label: t("terminals:menu.selectAll"), shortcut: "Ctrl+Shift+A", onSelect: () => runClipboard(session, "selectAll") },
+    { id: "clear", label: t("terminals:menu.clearScrollback"), onSelect: () => session.term.clear() },
+  ];
+}
+
 const dotOf = (status: SessionStatus) =>
   status.attention ? "waiting" : status.error !== null || status.exited !== null ? "dead" : status.busy ? "busy" : "idle";
 
-export function TerminalPane({ pane, focused, folder, onFolder, onChange, onToggleFocus, onClose }: Props) {
+function TitleEditor({ title, onDone }: { title: string; onDone(label: string | null): void }) {
+  const done = useRef(false);
+  const finish = (label: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    onDone(label);
+  };
+  return (
+    <input
+      className="terminal-pane__rename"
+      aria-label={t("terminals:page.rename")}
+      defaultValue={title}
+      data-own-escape
+      autoFocus
+      onFocus={(event) => event.currentTarget.select()}
+      onMouseDown={(event) => event.stopPropagation()}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") finish(event.currentTarget.value.trim());
+        else if (event.key === "Escape") {
+          event.preventDefault();
+          event.stopPropagation();
+          finish(null);
+        }
+      }}
+      onBlur={(event) => finish(event.currentTarget.value.trim())}
+    />
+  );
+}
+
+export function TerminalPane({ pane, focused, folder, onFolder, onChange, onToggleFocus, onClose, onAttention, onHeaderPress }: Props) {
   const screen = useRef<HTMLDivElement>(null);
   const session = acquireSession(pane.id, pane.cwd);
   const status = useStatus(session);
-  const latest = useRef({ pane, onFolder, onChange });
-  latest.current = { pane, onFolder, onChange };
+  const [renaming, setRenaming] = useState(false);
+  const latest = useRef({ pane, onFolder, onChange, onAttention });
+  latest.current = { pane, onFolder, onChange, onAttention };
+  const menuTarget = useMemo(() => ({ getContextMenuItems: () => paneMenu(session) }), [session]);
+  const { onContextMenu } = useContextMenu(menuTarget);
 
   useEffect(() => {
     const container = screen.current;
@@ -59,24 +111,45 @@ export function TerminalPane({ pane, focused, folder, onFolder, onChange, onTogg
   }, [session]);
 
   useEffect(() => session.setZoom(pane.zoom ?? 0), [session, pane.zoom]);
+  const attentionSeen = useRef<boolean | null>(null);
+  useEffect(() => {
+    const raised = attentionSeen.current === false && status.attention;
+    attentionSeen.current = status.attention;
+    latest.current.onAttention(status.attention, raised);
+  }, [status.attention]);
 
   const pickFolder = () =>
     logFailure(
       invoke("terminal_pick_directory").then((chosen) => {
-        if (!chosen) return;
-        onChange({ ...pane, cwd: chosen });
-        session.restart(chosen);
+        if (chosen) onChange({ ...pane, cwd: chosen });
       }),
       "pick terminal folder",
     );
 
+  const title = paneTitle(pane, status.program);
   const shownFolder = folder ?? pane.cwd;
+  const pressHeader = (event: ReactMouseEvent) => {
+    session.clearAttention();
+    if (!(event.target as Element).closest("button, input")) onHeaderPress(event, title);
+  };
   return (
-    <div className="terminal-pane" data-terminal-pane={pane.id} data-testid="terminal-pane">
-      <div className="terminal-pane__header" onPointerDown={() => session.clearAttention()}>
+    <div className="terminal-pane" data-terminal-pane={pane.id} data-testid="terminal-pane" onContextMenu={onContextMenu}>
+      <div className="terminal-pane__header" onMouseDown={pressHeader}>
         <span className={classNames("terminal-pane__dot", `terminal-pane__dot--${dotOf(status)}`)} />
-        <span className="terminal-pane__title">{paneTitle(pane, status.program)}</span>
-        {shownFolder && (
+        {renaming ? (
+          <TitleEditor
+            title={title}
+            onDone={(label) => {
+              setRenaming(false);
+              if (label !== null) onChange({ ...pane, label });
+            }}
+          />
+        ) : (
+          <span className="terminal-pane__title" data-testid="terminal-title" onDoubleClick={() => setRenaming(true)}>
+            {title}
+          </span>
+        )}
+        {shownFolder && !renaming && (
           <span className="terminal-pane__folder" title={shownFolder}>
             {shownFolder}
           </span>

@@ -1,6 +1,7 @@
 // The grid of a terminals tab: rows of cells with weights, stored per tab, and the
 // placement of panes the stored layout does not hold yet.
 export const MIN_CELL_WIDTH = 340;
+export const MIN_ROW_HEIGHT = 120;
 
 export interface GridCell {
   paneId: string;
@@ -59,7 +60,7 @@ export function cellsPerRow(width: number | null): number {
   return width > 0 ? Math.max(1, Math.floor(width / MIN_CELL_WIDTH)) : 1;
 }
 
-const evenly = <T extends { weight: number }>(items: T[]): T[] => items.map((item) => ({ ...item, weight: 1 }));
+export const evenly = <T extends { weight: number }>(items: T[]): T[] => items.map((item) => ({ ...item, weight: 1 }));
 
 /** The stored rows for the panes that exist, then every other pane placed in a near-square grid. */
 export function effectiveLayout(stored: GridLayout | null, paneIds: string[], limit: number): GridLayout {
@@ -87,12 +88,4 @@ export function effectiveLayout(stored: GridLayout | null, paneIds: string[], li
     }
   }
   return { rows };
-}
-
-export function withoutPane(layout: GridLayout, paneId: string): GridLayout {
-  return {
-    rows: layout.rows
-      .map((row) => ({ ...row, cells: row.cells.filter((cell) => cell.paneId !== paneId) }))
-      .filter((row) => row.cells.length > 0),
-  };
 }

@@ -39,16 +39,16 @@ export function newPane(cwd = ""): Pane {
   return { id: crypto.randomUUID(), label: "", cwd };
 }
 
-/** The label, else the folder's last part, else the shell's name, else "Terminal". */
-export function paneTitle(pane: Pane, program = ""): string {
-  const label = pane.label.trim();
-  if (label) return label;
-  const folder = pane.cwd
+/** The last part of a folder path, with either kind of slash; "" for none. */
+export const folderName = (folder: string) =>
+  folder
     .replace(/[/\\]+$/, "")
     .split(/[/\\]/)
-    .pop();
-  if (folder) return folder;
-  return program || "Terminal";
+    .pop() ?? "";
+
+/** The label, else the folder's last part, else the shell's name, else "Terminal". */
+export function paneTitle(pane: Pane, program = ""): string {
+  return pane.label.trim() || folderName(pane.cwd) || folderName(program) || "Terminal";
 }
 
 /** Whether closing the tab or pane showing `page` ends shells and so asks first. */

@@ -70,6 +70,13 @@ function decodeBase64(data: string): Uint8Array {
   return bytes;
 }
 
+/** The folder the pane's shell is in now, as the system sees it; null when it cannot tell. */
+export const shellFolder = (paneId: string): Promise<string | null> => invoke("terminal_cwd", { paneId });
+
+// A shell that does not report its folder is asked once its output has been quiet this
+// long after a command was entered, by when a `cd` has been carried out.
+const FOLDER_CHECK_DELAY_MS = 150;
+
 const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
 const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
 
@@ -84,6 +91,9 @@ export class TerminalSession {
   private opened = false;
   private disposed = false;
   private callbacks: ViewCallbacks = {};
+  private reportsFolder = false;
+  private folderStale = false;
+  private folderCheck: ReturnType<typeof setTimeout> | undefined;
   private readonly listeners = new Set<(status: SessionStatus) => void>();
   private readonly cleanups: (() => void)[] = [];
 
@@ -116,6 +126,7 @@ export class TerminalSession {
     this.cleanups.push(
       () => resize.disconnect(),
       () => looks.disconnect(),
+      () => clearTimeout(this.folderCheck),
     );
   }
 
@@ -148,6 +159,7 @@ export class TerminalSession {
 
   restart(folder: string): void {
     this.folder = folder;
+    this.reportsFolder = false;
     this.update({ error: null, exited: null, program: "", attention: false, busy: false });
     logFailure(
       chained(this.id, () => invoke("terminal_close", { paneId: this.id })),
@@ -205,8 +217,10 @@ export class TerminalSession {
   }
 
   private onEvent(event: TerminalEvent): void {
-    if (event.kind === "output" && event.data) this.term.write(decodeBase64(event.data));
-    else if (event.kind === "activity" && event.busy !== undefined && event.busy !== this.status.busy) this.update({ busy: event.busy });
+    if (event.kind === "output" && event.data) {
+      this.term.write(decodeBase64(event.data));
+      if (this.folderStale) this.scheduleFolderCheck();
+    } else if (event.kind === "activity" && event.busy !== undefined && event.busy !== this.status.busy) this.update({ busy: event.busy });
     else if (event.kind === "finished") this.raiseAttention();
     else if (event.kind === "exit") {
       this.status = { ...this.status, exited: event.code ?? 0, busy: false };
@@ -228,17 +242,35 @@ export class TerminalSession {
     const disposables: IDisposable[] = [
       this.term.onData((data) => {
         this.clearAttention();
+        if (!this.reportsFolder && /[\r\n]/.test(data)) this.folderStale = true;
         logFailure(invoke("terminal_write", { paneId: this.id, data }), "write to terminal");
       }),
       this.term.onBell(() => this.raiseAttention()),
       this.term.parser.registerOscHandler(7, (value) => {
         const folder = folderFromOsc7(value);
-        if (folder !== null) this.callbacks.onFolder?.(folder);
+        if (folder !== null) {
+          this.reportsFolder = true;
+          this.folderStale = false;
+          this.callbacks.onFolder?.(folder);
+        }
         return true;
       }),
     ];
     this.term.attachCustomKeyEventHandler((event) => this.interceptKey(event));
     this.cleanups.push(() => disposables.forEach((disposable) => disposable.dispose()));
+  }
+
+  private scheduleFolderCheck(): void {
+    clearTimeout(this.folderCheck);
+    this.folderCheck = setTimeout(() => {
+      this.folderStale = false;
+      shellFolder(this.id).then(
+        (folder) => {
+          if (folder && !this.disposed) this.callbacks.onFolder?.(folder);
+        },
+        (error) => console.warn("[zintra] read terminal folder failed:", error),
+      );
+    }, FOLDER_CHECK_DELAY_MS);
   }
 
   /** Clipboard and zoom keys go to the view, never to the shell. */

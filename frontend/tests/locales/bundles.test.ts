@@ -107,6 +107,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "common:sidebar.chat",
     "common:groupicons.terminal",
     "notifications:kind.terminal",
+    "terminals:layouts.summary",
     "settings:navGroup.personal",
     "settings:uisection.auto",
     "settings:palette.original",

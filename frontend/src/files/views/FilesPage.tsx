@@ -1,30 +1,39 @@
-// The file access page: the folders the assistant may tidy, granted and revoked here.
+// The file access page: the folders the assistant may tidy, granted and revoked here,
+// and what ran in them, each run open to inspection and undo.
 import { useCallback, useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { errorText, logFailure } from "../../bridge/commands";
+import { errorText, logFailure, orFallback } from "../../bridge/commands";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { Header } from "../../widgets/Header";
 import { LoadingState } from "../../widgets/LoadingState";
 import { grantFolder, listGrantedFolders, revokeFolder, type GrantedFolder } from "../grantedFolders";
+import { buildHistory, listShellHistory, undoRun, type HistoryEntry } from "../runHistory";
+import { RunRow } from "./RunRow";
 import "./files.css";
 
-function useGrantedFolders() {
-  const [folders, setFolders] = useState<GrantedFolder[] | null>(null);
+interface FileAccess {
+  folders: GrantedFolder[];
+  history: HistoryEntry[];
+}
+
+function useFileAccess() {
+  const [state, setState] = useState<FileAccess | null>(null);
   const reload = useCallback(
     () =>
-      listGrantedFolders()
-        .catch((error) => {
-          console.warn("[zintra] list granted folders failed:", error);
-          return [];
-        })
-        .then(setFolders),
+      Promise.all([
+        orFallback(listGrantedFolders(), "list granted folders", []),
+        orFallback(listShellHistory(), "list shell history", []),
+      ]).then(([folders, events]) => setState({ folders, history: buildHistory(events) })),
     [],
   );
   useEffect(() => {
     void reload();
   }, [reload]);
-  return { folders, reload };
+  return { state, reload };
 }
+
+/** The band's text when some items of an undone run could not be put back. */
+export const undoFailureText = (reasons: string[]) => t("files:history.undoFailed", { count: reasons.length, reasons: reasons.join("; ") });
 
 function GrantButton({ onGrant }: { onGrant(): void }) {
   return (
@@ -58,10 +67,65 @@ function FolderRow({ folder, onRevoke }: { folder: GrantedFolder; onRevoke(): vo
   );
 }
 
+function GrantedFolders({
+  folders,
+  onGrant,
+  onRevoke,
+}: {
+  folders: GrantedFolder[];
+  onGrant(): void;
+  onRevoke(folder: GrantedFolder): void;
+}) {
+  return (
+    <section className="files-page__section">
+      <h2 className="files-page__heading">{t("files:page.granted")}</h2>
+      {folders.length === 0 ? (
+        <div className="files-page__empty">
+          <p className="files-page__empty-title">{t("files:page.emptyTitle")}</p>
+          <p>{t("files:page.emptyBody")}</p>
+          <GrantButton onGrant={onGrant} />
+        </div>
+      ) : (
+        <ul className="granted-folders">
+          {folders.map((folder) => (
+            <FolderRow key={folder.alias} folder={folder} onRevoke={() => onRevoke(folder)} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function RecentActivity({
+  history,
+  undoing,
+  onUndo,
+}: {
+  history: HistoryEntry[];
+  undoing: ReadonlySet<string>;
+  onUndo(runId: string): void;
+}) {
+  return (
+    <section className="files-page__section">
+      <h2 className="files-page__heading">{t("files:history.title")}</h2>
+      {history.length === 0 ? (
+        <p className="files-page__quiet">{t("files:history.empty")}</p>
+      ) : (
+        <ul className="shell-runs">
+          {history.map((entry) => (
+            <RunRow key={entry.run.id} entry={entry} undoing={undoing.has(entry.run.id)} onUndo={() => onUndo(entry.run.id)} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
 export default function FilesPage() {
-  const { folders, reload } = useGrantedFolders();
+  const { state, reload } = useFileAccess();
   const [error, setError] = useState<string | null>(null);
   const [revoking, setRevoking] = useState<GrantedFolder | null>(null);
+  const [undoing, setUndoing] = useState<ReadonlySet<string>>(new Set());
 
   const grant = () => {
     setError(null);
@@ -75,6 +139,26 @@ export default function FilesPage() {
     logFailure(revokeFolder(folder.alias).then(reload), "revoke granted folder");
   };
 
+  const markUndoing = (runId: string, on: boolean) =>
+    setUndoing((current) => {
+      const next = new Set(current);
+      if (on) next.add(runId);
+      else next.delete(runId);
+      return next;
+    });
+
+  const undo = (runId: string) => {
+    markUndoing(runId, true);
+    setError(null);
+    undoRun(runId)
+      .then((failures) => {
+        if (failures.length > 0) setError(undoFailureText(failures.map((failure) => failure.reason)));
+        return reload();
+      })
+      .catch((failure) => setError(errorText(failure)))
+      .finally(() => markUndoing(runId, false));
+  };
+
   return (
     <div className="page files-page" data-testid="page-files">
       <Header title={t("files:page.title")} actions={<GrantButton onGrant={grant} />} />
@@ -83,25 +167,13 @@ export default function FilesPage() {
           {error}
         </div>
       )}
-      {folders === null ? (
+      {state === null ? (
         <LoadingState label={t("files:page.loading")} />
       ) : (
-        <section className="files-page__section">
-          <h2 className="files-page__heading">{t("files:page.granted")}</h2>
-          {folders.length === 0 ? (
-            <div className="files-page__empty">
-              <p className="files-page__empty-title">{t("files:page.emptyTitle")}</p>
-              <p>{t("files:page.emptyBody")}</p>
-              <GrantButton onGrant={grant} />
-            </div>
-          ) : (
-            <ul className="granted-folders">
-              {folders.map((folder) => (
-                <FolderRow key={folder.alias} folder={folder} onRevoke={() => setRevoking(folder)} />
-              ))}
-            </ul>
-          )}
-        </section>
+        <>
+          <GrantedFolders folders={state.folders} onGrant={grant} onRevoke={setRevoking} />
+          <RecentActivity history={state.history} undoing={undoing} onUndo={undo} />
+        </>
       )}
       <ConfirmDialog
         open={revoking !== null}

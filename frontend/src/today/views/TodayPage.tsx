@@ -24,6 +24,7 @@ import type { GroupIcon } from "../../layout/model";
 import { tileSpan, useBoardLayout, WIDGET_SIZES, WIDGETS, widgetSpec, type WidgetSize } from "../boardLayout";
 import { greetingText, sinceLabel } from "../dayLabels";
 import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayModel";
+import { FilesWidget } from "../../files/views/FilesWidget";
 import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
 import { FocusPlannedWidget, HabitsWidget, OpenThreadsWidget, ScheduleWidget, WeekWidget, ZintraWidget } from "./Widgets";
 import "./today.css";
@@ -37,6 +38,7 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   habits: HabitsWidget,
   burnRate: BurnRateWidget,
   finance: FinanceWidget,
+  files: FilesWidget,
 };
 
 const widgetName = (id: string) => {

@@ -1,0 +1,24 @@
+// The pop-up that tells a user away from the window that a terminal finished.
+import { t } from "../appearance/i18n";
+import { logFailure } from "../bridge/commands";
+import { popUpNotification } from "../notifications/notifications";
+import { createCell, parseFlag } from "../storage/cell";
+
+const mainWindowFocused = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
+const quickExpanded = createCell<boolean>({ key: "zintra.quickExpanded", defaultValue: false, parse: parseFlag });
+
+/** Pops a notice for the pane, unless the user is looking at the main or the quick window. */
+export function noticeFinished(paneId: string, title: string, folder: string): void {
+  if (mainWindowFocused.read() || quickExpanded.read()) return;
+  const where = folder.trim();
+  logFailure(
+    popUpNotification({
+      id: `terminal-${paneId}-${Date.now()}`,
+      title,
+      message: where ? t("terminals:notice.finishedIn", { folder: where }) : t("terminals:notice.finished"),
+      centerKind: "terminal",
+      centerSource: { kind: "page", id: "terminals" },
+    }),
+    "pop terminal notification",
+  );
+}
