@@ -1,7 +1,12 @@
-// `cat` of a large file through a terminal pane of the real program to the page (the
-// output events received and decoded there), against the same file read raw from a
-// pty by the native baseline in the same run; with the program's main-thread share
-// of the time and the longest gap between the page's frames while it ran.
+// `cat` of a large file through the real program's terminals, against the same file
+// read raw from a pty by the native baseline in the same run: first to the page (the
+// output events received and decoded there), then through a pane of the terminals page
+// to its screen (drawn by the emulator, to the frame that shows the last line); with the
+// program's main-thread share of the time, the longest gap between the page's frames
+// while it ran, and how long a menu opened in the middle of the flood took to appear.
+// The pane needs a signed-in window and so the fake backend server
+// (ZINTRA_FAKE_BACKEND_SERVER, which scripts/bench.sh sets); without it only the first
+// figure is measured.
 //   node bench/window/terminal.bench.mjs <zintra> <zintra-bench-pty> [--short]
 import { spawnSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -18,15 +23,14 @@ const short = flags.includes("--short");
 const megabytes = short ? 5 : 50;
 
 process.env.ZINTRA_EXE = executable;
-const {
-  frontEndMounted,
-  openSession,
-  startDriver,
-  startXServer,
-  temporaryEnvironment,
-  waitFor,
-} = await import("../../tests/e2e/harness.mjs");
+const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } = await import(
+  "../../tests/e2e/harness.mjs"
+);
 const { processOf } = await import("../../tests/e2e/processes.mjs");
+const { waitForSessionState, waitForVisiblePages } = await import("../../tests/e2e/page.mjs");
+const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
+const withPane = Boolean(process.env.ZINTRA_FAKE_BACKEND_SERVER);
+const ACCOUNT = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
 
 const CLOCK_TICKS_PER_SECOND = 100;
 
@@ -91,59 +95,132 @@ const THROUGH_THE_PAGE = `
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
-const x = await startXServer();
-const home = temporaryEnvironment(x.display);
-let driver;
-let session;
+// In the page: types the command into the first pane of the terminals page as the
+// keyboard would, and waits for the end marker on its screen; meanwhile it opens the
+// page's "Terminal layouts" menu a second in and times it to the frame that shows it.
+const THROUGH_A_PANE = `
+  const [command, marker, done] = arguments;
+  const handler = window.webkit.messageHandlers.zintra;
+  const invoke = (cmd, args) => handler.postMessage(JSON.stringify({ kind: "invoke", cmd, args }));
+  const pane = document.querySelector("[data-terminal-pane]");
+  const rows = pane.querySelector(".xterm-rows");
+  let lastFrame = 0, longestGap = 0, slowFrames = 0, finished = false, menuMs = null;
+  const frame = (now) => {
+    if (lastFrame) {
+      longestGap = Math.max(longestGap, now - lastFrame);
+      if (now - lastFrame > 100) slowFrames += 1;
+    }
+    lastFrame = now;
+    if (!finished) requestAnimationFrame(frame);
+  };
+  const openMenu = () => {
+    const asked = performance.now();
+    document.querySelector('[aria-label="Terminal layouts"]').click();
+    const shown = () =>
+      document.querySelector('[role="menu"][aria-label="Terminal layouts"]')
+        ? requestAnimationFrame(() => (menuMs = performance.now() - asked))
+        : requestAnimationFrame(shown);
+    shown();
+  };
+  (async () => {
+    const start = performance.now();
+    requestAnimationFrame(frame);
+    await invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: command + "\\r" });
+    const menuTimer = setTimeout(openMenu, 1000);
+    await new Promise((resolve) => {
+      const check = () => (rows.textContent.includes(marker) ? requestAnimationFrame(resolve) : requestAnimationFrame(check));
+      check();
+    });
+    const ms = performance.now() - start;
+    finished = true;
+    clearTimeout(menuTimer);
+    return { ms, longestGap, slowFrames, menuMs };
+  })().then(done, (error) => done({ error: String(error) }));
+`;
+
+/** The program signed in on the terminals page with one pane open, or a bare window without the fake backend. */
+async function startProgram() {
+  if (!withPane) {
+    const x = await startXServer();
+    const home = temporaryEnvironment(x.display);
+    const driver = await startDriver(home.env);
+    const session = await openSession(driver);
+    await waitFor("the front end to mount", () => frontEndMounted(session));
+    return {
+      home: home.home,
+      session,
+      async stop() {
+        await session.close();
+        await driver.stop();
+        await x.stop();
+        home.remove();
+      },
+    };
+  }
+  const rig = await startRig([ACCOUNT]);
+  const session = await rig.start();
+  await signInFromGate(session, ACCOUNT);
+  await waitForSessionState(session, "signed-in");
+  await waitForVisiblePages(session, ["today"]);
+  await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "terminals" } }));`);
+  await waitForVisiblePages(session, ["terminals"]);
+  await session.execute(
+    `[...document.querySelectorAll('[data-testid="page-terminals"] button')].find((b) => b.textContent === "Open a terminal").click();`,
+  );
+  await waitFor("the pane's prompt", () =>
+    session.execute(`return (document.querySelector("[data-terminal-pane] .xterm-rows")?.textContent ?? "").trim().length > 0;`),
+  );
+  return { home: rig.home.home, session, stop: () => rig.stop() };
+}
+
+/** Runs a script in the page with the main thread's CPU time it cost. */
+async function measured(session, pid, script, args) {
+  const ticksBefore = mainThreadTicks(pid);
+  const result = await session.post("/execute/async", { script, args });
+  if (result.error) throw new Error(result.error);
+  return { ...result, mainSeconds: (mainThreadTicks(pid) - ticksBefore) / CLOCK_TICKS_PER_SECOND };
+}
+
+const program = await startProgram();
 try {
-  const file = join(home.home, "sample.txt");
+  const { session } = program;
+  const file = join(program.home, "sample.txt");
   const size = writeSample(file);
+  const mb = size / (1 << 20);
+  const rate = (seconds) => mb / seconds;
 
   const raw = spawnSync(baseline, [file], { encoding: "utf8" });
   if (raw.status !== 0) throw new Error(`the baseline failed: ${raw.stderr}`);
   const rawResult = JSON.parse(raw.stdout);
-  if (rawResult.bytes < size)
-    throw new Error(`the baseline read ${rawResult.bytes} of ${size} bytes`);
+  if (rawResult.bytes < size) throw new Error(`the baseline read ${rawResult.bytes} of ${size} bytes`);
 
-  driver = await startDriver(home.env);
-  session = await openSession(driver);
   await session.post("/timeouts", { script: 600000 });
-  await waitFor("the front end to mount", () => frontEndMounted(session));
-  const pid = await waitFor("the program's process", () =>
-    processOf("zintra", home.home),
-  );
-  const ticksBefore = mainThreadTicks(pid);
+  const pid = await waitFor("the program's process", () => processOf("zintra", program.home));
   const marker = "[bench-end]";
-  const page = await session.post("/execute/async", {
-    script: THROUGH_THE_PAGE,
-    args: [`stty raw -echo; cat '${file}'; printf '[%s]' bench-end`, marker],
-  });
-  if (page.error) throw new Error(page.error);
-  const mainSeconds =
-    (mainThreadTicks(pid) - ticksBefore) / CLOCK_TICKS_PER_SECOND;
-  if (page.bytes < size)
-    throw new Error(`the page received ${page.bytes} of ${size} bytes`);
+  const page = await measured(session, pid, THROUGH_THE_PAGE, [`stty raw -echo; cat '${file}'; printf '[%s]' bench-end`, marker]);
+  if (page.bytes < size) throw new Error(`the page received ${page.bytes} of ${size} bytes`);
 
-  const mb = size / (1 << 20);
-  const rawRate = rawResult.bytes / (1 << 20) / rawResult.seconds;
+  const rawRate = rate(rawResult.seconds);
   const pageRate = page.bytes / (1 << 20) / (page.ms / 1000);
-  console.log(`cat of ${mb} MiB through a terminal pane:`);
-  console.log(
-    `  raw pty read (baseline)   ${rawRate.toFixed(1)} MiB/s (${(rawResult.seconds * 1000).toFixed(0)} ms)`,
-  );
-  console.log(
-    `  to the page               ${pageRate.toFixed(1)} MiB/s (${page.ms.toFixed(0)} ms)`,
-  );
-  console.log(`  page / raw                ${(pageRate / rawRate).toFixed(2)}`);
-  console.log(
-    `  main thread               ${(mainSeconds * 1000).toFixed(0)} ms of CPU, ${((100 * mainSeconds) / (page.ms / 1000)).toFixed(0)} % of the time`,
-  );
-  console.log(
-    `  longest gap between the page's frames ${page.longestGap.toFixed(0)} ms`,
-  );
+  const share = (run) => `${(run.mainSeconds * 1000).toFixed(0)} ms of CPU, ${((100 * run.mainSeconds) / (run.ms / 1000)).toFixed(0)} % of the time`;
+  console.log(`cat of ${mb} MiB through a terminal:`);
+  console.log(`  raw pty read (baseline)   ${rawRate.toFixed(1)} MiB/s (${(rawResult.seconds * 1000).toFixed(0)} ms)`);
+  console.log(`  to the page               ${pageRate.toFixed(1)} MiB/s (${page.ms.toFixed(0)} ms), ${(pageRate / rawRate).toFixed(2)} of raw`);
+  console.log(`    main thread             ${share(page)}`);
+  console.log(`    longest frame gap       ${page.longestGap.toFixed(0)} ms`);
+
+  if (!withPane) {
+    console.log("  through a pane            skipped: it needs the fake backend server (ZINTRA_FAKE_BACKEND_SERVER)");
+  } else {
+    const pane = await measured(session, pid, THROUGH_A_PANE, [`cat '${file}'; printf '[%s]' bench-end`, marker]);
+    const paneRate = rate(pane.ms / 1000);
+    console.log(
+      `  drawn in a pane           ${paneRate.toFixed(1)} MiB/s (${pane.ms.toFixed(0)} ms), ${(paneRate / rawRate).toFixed(2)} of raw, ${(paneRate / pageRate).toFixed(2)} of the page's`,
+    );
+    console.log(`    main thread             ${share(pane)}`);
+    console.log(`    longest frame gap       ${pane.longestGap.toFixed(0)} ms (${pane.slowFrames} gaps over 100 ms)`);
+    console.log(`    menu opened mid-flood   ${pane.menuMs === null ? "not shown before the end" : `shown after ${pane.menuMs.toFixed(0)} ms`}`);
+  }
 } finally {
-  await session?.close();
-  await driver?.stop();
-  await x.stop();
-  home.remove();
+  await program.stop();
 }

@@ -18,7 +18,7 @@ import {
   waitForVisiblePages,
 } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
-import { clickText } from "./screens.mjs";
+import { clickText, picture, setTheme } from "./screens.mjs";
 
 const ACCOUNT = {
   email: "files@example.com",
@@ -120,6 +120,9 @@ describe("the file access page in the real window", () => {
         run.includes("drafts")
       );
     });
+    await picture(rig, "file-access-light");
+    await setTheme(session, true);
+    await picture(rig, "file-access-dark");
     await clickText(session, `${testId("shell-run")} button`, "Undo");
     await waitFor("the run marked undone, without its undo", () =>
       session.execute(`const row = document.querySelector('${testId("shell-run")}');

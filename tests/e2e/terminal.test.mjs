@@ -288,6 +288,7 @@ describe("a terminal pane in the real window", () => {
       async () => (await paneIds(session)).length === 3,
     );
     const before = await paneIds(session);
+    await picture(rig, "terminals-two-rows-dark");
     await chooseLayoutsItem(session, "Load layout…");
     await clickText(
       session,
