@@ -9,6 +9,8 @@ import { files } from "./en-files";
 import { terminals } from "./en-terminals";
 import { today } from "./en-today";
 import { finance } from "./en-finance";
+import { checkins } from "./en-checkins";
+import { companies } from "./en-companies";
 
 const en = {
   common: {
@@ -240,6 +242,7 @@ const en = {
       profile: { title: "Memory", desc: "What Zintra knows about you" },
       developer: { title: "Developer", desc: "Let agents reach your workspace and this computer" },
       account: { title: "Account", desc: "Sign-in, plan and updates" },
+      organization: { title: "Organization", desc: "Companies, employees and teams" },
     },
     accountsection: {
       account: "Account",
@@ -1421,6 +1424,8 @@ const en = {
   focus,
   files,
   terminals,
+  checkins,
+  companies,
 };
 
 /** The plural forms a language may need beyond English's "one" and "other", for every English plural. */
@@ -1456,6 +1461,8 @@ export const PENDING_TRANSLATION = [
   "files",
   "terminals",
   "finance",
+  "checkins",
+  "companies",
 ] as const;
 type Pending = (typeof PENDING_TRANSLATION)[number];
 export type ResourceTree = Translated<Omit<typeof en, Pending>> & { [N in Pending]?: DeepPartial<Translated<(typeof en)[N]>> };

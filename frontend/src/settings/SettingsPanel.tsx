@@ -12,6 +12,7 @@ import { DeveloperSection } from "./developer/DeveloperSection";
 import { FocusSection } from "./FocusSection";
 import { MemorySection } from "./MemorySection";
 import { NotificationsSection } from "./NotificationsSection";
+import { OrganizationSection } from "./organization/OrganizationSection";
 import { SchedulingSection } from "./SchedulingSection";
 import "./settings.css";
 
@@ -46,6 +47,7 @@ const SECTIONS: Section[] = [
       </>
     ),
   },
+  { id: "organization", group: "business", icon: "organization", render: () => <OrganizationSection /> },
 ];
 
 interface Props {

@@ -21,7 +21,7 @@ const MODULES: Record<PageKind, PageModule> = {
   finance: () => import("../finance/views/FinancePage"),
   focus: () => import("../focus/views/FocusPage"),
   habits: () => import("../habits/views/HabitsPage"),
-  checkins: placeholder,
+  checkins: () => import("../checkins/views/CheckinsPage"),
   automations: placeholder,
   files: () => import("../files/views/FilesPage"),
   terminals: () => import("../terminals/TerminalsPage"),

@@ -167,6 +167,8 @@ const SHELL_GLYPHS: Record<string, ReactNode> = {
   ),
   code: <path d="m8.5 7.5-5 4.5 5 4.5M15.5 7.5l5 4.5-5 4.5M13.5 5l-3 14" />,
   voice: <path d="M12 4a2.5 2.5 0 0 1 2.5 2.5v5a2.5 2.5 0 0 1-5 0v-5A2.5 2.5 0 0 1 12 4ZM6.5 11.5a5.5 5.5 0 0 0 11 0M12 17v3" />,
+  download: <path d="M12 4v11m-4.5-4.5L12 15l4.5-4.5M5 19.5h14" />,
+  organization: <path d="M4.5 20V6.5l7-2.5v16M11.5 9h8v11M3 20h18M7.5 9v.01M7.5 12.5v.01M7.5 16v.01M15 12.5h1.5M15 16h1.5" />,
 };
 
 export type IconName = keyof typeof SHELL_GLYPHS;

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,20 @@ void apply_set_members(json::Value& record, const json::Value& body, std::initia
     for (const char* key : keys)
         if (body.is_object() && body.contains(key) && !body[key].is_null())
             record[key] = body[key];
+}
+
+// Check-ins are stamped with the real time, so a window under test shows them as today's.
+std::int64_t wall_clock_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void settle_worked_minutes(json::Value& entry)
+{
+    if (entry["checkOutAt"].is_number())
+        entry["workedMinutes"] =
+            (entry["checkOutAt"].get<std::int64_t>() - entry["checkInAt"].get<std::int64_t>()) / 60'000;
 }
 
 }  // namespace
@@ -130,7 +145,14 @@ private:
                               {"timezone", body["timezone"].is_null() ? json::Value("UTC") : body["timezone"]},
                               {"settings", body["settings"].is_null() ? json::Value::object() : body["settings"]}};
             auto member_id = next("member");
-            company.members[member_id] = {{"id", member_id}, {"userId", user}, {"role", "owner"}, {"status", "active"}};
+            auto account = server_.account_by_id(user);
+            company.members[member_id] = {
+                {"id", member_id},
+                {"userId", user},
+                {"email", server_email(user)},
+                {"displayName", account && account->display_name ? json::Value(*account->display_name) : nullptr},
+                {"role", "owner"},
+                {"status", "active"}};
             auto& stored = companies_[id] = std::move(company);
             return json_reply(201, company_view(stored, user));
         }
@@ -275,16 +297,28 @@ private:
         auto tail = s.size() > 3 ? s[3] : std::string();
         auto member_id = me.at("id").get<std::string>();
         if (method == "POST" && tail == "in") {
-            json::Value entry = {{"id", next("entry")},   {"memberId", member_id}, {"checkInAt", 1'700'000'000'000},
-                                 {"checkOutAt", nullptr}, {"status", "on_site"},   {"workSummary", nullptr}};
+            auto team = company.teams.find(me.value("teamId", ""));
+            json::Value entry = {{"id", next("entry")},
+                                 {"memberId", member_id},
+                                 {"memberName", me.value("displayName", json::Value()).is_string()
+                                                    ? me["displayName"]
+                                                    : me.value("email", json::Value())},
+                                 {"jobTitle", me.value("jobTitle", json::Value())},
+                                 {"teamName", team == company.teams.end() ? json::Value() : team->second["name"]},
+                                 {"checkInAt", wall_clock_ms()},
+                                 {"checkOutAt", nullptr},
+                                 {"workedMinutes", 0},
+                                 {"status", "on_site"},
+                                 {"workSummary", nullptr}};
             company.entries.push_back(entry);
             return json_reply(201, entry);
         }
         if (method == "POST" && tail == "out") {
             for (auto& entry : company.entries)
                 if (entry["memberId"] == member_id && entry["checkOutAt"].is_null()) {
-                    entry["checkOutAt"] = 1'700'000'360'000;
+                    entry["checkOutAt"] = wall_clock_ms();
                     entry["status"] = "checked_out";
+                    settle_worked_minutes(entry);
                     entry["workSummary"] = body["workSummary"];
                     return json_reply(200, entry);
                 }
@@ -301,15 +335,26 @@ private:
             return forbidden();
         if (method == "GET" && tail.empty())
             return json_reply(200, {{"entries", company.entries}, {"nextCursor", nullptr}});
-        if (method == "GET" && tail == "recap")
-            return json_reply(200, {{"onSite", 0},
-                                    {"late", 0},
-                                    {"missingCheckout", 0},
-                                    {"checkedOut", 0},
-                                    {"notYetIn", 0},
-                                    {"totalMembers", company.members.size()},
-                                    {"workedMinutes", 0},
-                                    {"avgMinutesPerPerson", 0}});
+        if (method == "GET" && tail == "recap") {
+            auto with_status = [&](const char* status) {
+                return std::count_if(company.entries.begin(), company.entries.end(),
+                                     [&](const auto& entry) { return entry["status"] == status; });
+            };
+            std::int64_t worked = 0;
+            for (auto& entry : company.entries)
+                worked += entry.value("workedMinutes", std::int64_t{0});
+            auto members = static_cast<std::int64_t>(company.members.size());
+            return json_reply(
+                200,
+                {{"onSite", with_status("on_site")},
+                 {"late", with_status("late")},
+                 {"missingCheckout", with_status("missing_checkout")},
+                 {"checkedOut", with_status("checked_out")},
+                 {"notYetIn", std::max<std::int64_t>(0, members - static_cast<std::int64_t>(company.entries.size()))},
+                 {"totalMembers", members},
+                 {"workedMinutes", worked},
+                 {"avgMinutesPerPerson", members > 0 ? worked / members : 0}});
+        }
         if (method == "GET" && tail == "export") {
             std::string csv = "id,memberId,status\n";
             for (auto& entry : company.entries)
@@ -323,6 +368,9 @@ private:
                     apply_set_members(entry, body, {"checkInAt", "checkOutAt", "workSummary"});
                     if (body.value("clearCheckOut", false))
                         entry["checkOutAt"] = nullptr;
+                    else if (entry["checkOutAt"].is_number())
+                        entry["status"] = "checked_out";
+                    settle_worked_minutes(entry);
                     return json_reply(200, entry);
                 }
         }

@@ -231,6 +231,7 @@ const de: ResourceTree = {
       profile: { title: "Gedächtnis", desc: "Was Zintra über dich weiß" },
       developer: { title: "Entwickler", desc: "Agenten Zugriff auf deinen Arbeitsbereich und diesen Computer geben" },
       account: { title: "Konto", desc: "Anmeldung, Tarif und Updates" },
+      organization: { title: "Organisation", desc: "Firmen, Mitarbeitende und Teams" },
     },
     accountsection: {
       account: "Konto",

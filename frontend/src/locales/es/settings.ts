@@ -13,6 +13,7 @@ export const settings: ResourceTree["settings"] = {
     profile: { title: "Memoria", desc: "Lo que Zintra sabe de ti" },
     developer: { title: "Desarrollador", desc: "Deja que los agentes lleguen a tu espacio y a este ordenador" },
     account: { title: "Cuenta", desc: "Sesión, plan y actualizaciones" },
+    organization: { title: "Organización", desc: "Empresas, empleados y equipos" },
   },
   accountsection: {
     account: "Cuenta",

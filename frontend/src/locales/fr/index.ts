@@ -231,6 +231,7 @@ const fr: ResourceTree = {
       profile: { title: "Mémoire", desc: "Ce que Zintra sait de vous" },
       developer: { title: "Développeur", desc: "Laisser des agents accéder à votre espace et à cet ordinateur" },
       account: { title: "Compte", desc: "Connexion, offre et mises à jour" },
+      organization: { title: "Organisation", desc: "Entreprises, employés et équipes" },
     },
     accountsection: {
       account: "Compte",

@@ -21,6 +21,8 @@ import { chat } from "./chat";
 import { focus } from "./focus";
 import { files } from "./files";
 import { terminals } from "./terminals";
+import { checkins } from "./checkins";
+import { companies } from "./companies";
 
 const it: ResourceTree = {
   common,
@@ -45,6 +47,8 @@ const it: ResourceTree = {
   focus,
   files,
   terminals,
+  checkins,
+  companies,
 };
 
 export default it;

@@ -13,6 +13,7 @@ export const settings: ResourceTree["settings"] = {
     profile: { title: "Memoria", desc: "Cosa sa Zintra di te" },
     developer: { title: "Sviluppatore", desc: "Lascia che gli agenti raggiungano il tuo spazio e questo computer" },
     account: { title: "Account", desc: "Accesso, piano e aggiornamenti" },
+    organization: { title: "Organizzazione", desc: "Aziende, dipendenti e squadre" },
   },
   accountsection: {
     account: "Account",

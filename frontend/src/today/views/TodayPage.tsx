@@ -27,6 +27,7 @@ import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayMo
 import { FilesWidget } from "../../files/views/FilesWidget";
 import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
 import { FocusPlannedWidget, HabitsWidget, OpenThreadsWidget, ScheduleWidget, WeekWidget, ZintraWidget } from "./Widgets";
+import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
 import "./today.css";
 
 const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
@@ -39,6 +40,7 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   burnRate: BurnRateWidget,
   finance: FinanceWidget,
   files: FilesWidget,
+  checkins: CheckinsWidget,
 };
 
 const widgetName = (id: string) => {
