@@ -108,6 +108,8 @@ describe("the shell by keyboard", () => {
     await pressKeys(session, KEYS.down);
     assert.equal(await focusedElement(session), "settings-nav-notifications");
     await pressKeys(session, KEYS.end);
+    assert.equal(await focusedElement(session), "settings-nav-organization");
+    await pressKeys(session, KEYS.up);
     assert.equal(await focusedElement(session), "settings-nav-account");
     await pressKeys(session, KEYS.enter);
     await waitFor("the account section", () => isPresent(session, testId("settings-account")));

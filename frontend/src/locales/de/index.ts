@@ -1,4 +1,6 @@
 import type { ResourceTree } from "../en";
+import { checkins } from "./checkins";
+import { companies } from "./companies";
 
 const de: ResourceTree = {
   common: {
@@ -333,6 +335,8 @@ const de: ResourceTree = {
   habits: {},
   chat: {},
   focus: {},
+  checkins,
+  companies,
 };
 
 export default de;

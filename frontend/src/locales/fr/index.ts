@@ -1,4 +1,6 @@
 import type { ResourceTree } from "../en";
+import { checkins } from "./checkins";
+import { companies } from "./companies";
 
 const fr: ResourceTree = {
   common: {
@@ -333,6 +335,8 @@ const fr: ResourceTree = {
   habits: {},
   chat: {},
   focus: {},
+  checkins,
+  companies,
 };
 
 export default fr;
