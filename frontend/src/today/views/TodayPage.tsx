@@ -24,10 +24,10 @@ import type { GroupIcon } from "../../layout/model";
 import { tileSpan, useBoardLayout, WIDGET_SIZES, WIDGETS, widgetSpec, type WidgetSize } from "../boardLayout";
 import { greetingText, sinceLabel } from "../dayLabels";
 import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayModel";
+import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
 import { FilesWidget } from "../../files/views/FilesWidget";
 import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
 import { FocusPlannedWidget, HabitsWidget, OpenThreadsWidget, ScheduleWidget, WeekWidget, ZintraWidget } from "./Widgets";
-import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
 import "./today.css";
 
 const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
