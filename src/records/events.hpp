@@ -34,12 +34,13 @@ inline constexpr std::string_view voice_audio = "zintra://voice-audio";
 inline constexpr std::string_view voice_transcript = "zintra://voice-transcript";
 inline constexpr std::string_view voice_tool = "zintra://voice-tool";
 inline constexpr std::string_view voice_flush = "zintra://voice-flush";
+inline constexpr std::string_view update_download = "zintra://update-download";
 
-inline constexpr std::array all{workspace_changed,  note_collab,          quick_shown,          quick_hidden,
-                                notification_shown, notification_hidden,  chat_stream,          terminal,
-                                dictation_state,    dictation_insert,     voice_capture_status, voice_audio,
-                                voice_transcript,   voice_tool,           voice_flush,          focus_state_changed,
-                                focus_guard_nudge,  focus_shield_engaged, focus_shield_released};
+inline constexpr std::array all{workspace_changed,  note_collab,          quick_shown,           quick_hidden,
+                                notification_shown, notification_hidden,  chat_stream,           terminal,
+                                dictation_state,    dictation_insert,     voice_capture_status,  voice_audio,
+                                voice_transcript,   voice_tool,           voice_flush,           focus_state_changed,
+                                focus_guard_nudge,  focus_shield_engaged, focus_shield_released, update_download};
 }  // namespace event_names
 
 // Payload of `zintra://workspace-changed`.
@@ -75,6 +76,29 @@ struct TerminalEvent {
         "TerminalEvent", json::required("paneId", &TerminalEvent::paneId), json::required("kind", &TerminalEvent::kind),
         json::optional("data", &TerminalEvent::data), json::optional("code", &TerminalEvent::code),
         json::optional("busy", &TerminalEvent::busy));
+};
+
+enum class UpdateDownloadStage { started, progress, finished };
+constexpr auto json_form(std::type_identity<UpdateDownloadStage>)
+{
+    return json::enumeration<UpdateDownloadStage>("started", "progress", "finished");
+}
+
+// Payload of `zintra://update-download`, sent to the window that asked for the
+// download under the id it gave: the size once known, then each piece.
+struct UpdateDownloadEvent {
+    std::string id{};
+    UpdateDownloadStage stage = UpdateDownloadStage::started;
+    std::optional<std::uint64_t> contentLength{};
+    std::optional<std::uint64_t> chunkLength{};
+
+    bool operator==(const UpdateDownloadEvent&) const = default;
+
+    static constexpr auto json_form =
+        json::record<UpdateDownloadEvent>("UpdateDownloadEvent", json::required("id", &UpdateDownloadEvent::id),
+                                          json::required("stage", &UpdateDownloadEvent::stage),
+                                          json::optional("contentLength", &UpdateDownloadEvent::contentLength),
+                                          json::optional("chunkLength", &UpdateDownloadEvent::chunkLength));
 };
 
 enum class NoteCollabKind { reset, frame, closed };

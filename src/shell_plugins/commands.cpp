@@ -1,6 +1,8 @@
 #include "shell_plugins/commands.hpp"
 
+#include "records/events.hpp"
 #include "shell_plugins/permission_table.hpp"
+#include "json/write.hpp"
 
 namespace shell_plugins {
 namespace {
@@ -11,6 +13,19 @@ command::CommandResult answer_null(std::expected<T, std::string> outcome)
     if (!outcome)
         return std::unexpected(std::move(outcome.error()));
     return json::Value(nullptr);
+}
+
+records::UpdateDownloadStage download_stage(platform::DownloadProgress::Stage stage)
+{
+    switch (stage) {
+    case platform::DownloadProgress::Stage::started:
+        return records::UpdateDownloadStage::started;
+    case platform::DownloadProgress::Stage::progress:
+        return records::UpdateDownloadStage::progress;
+    case platform::DownloadProgress::Stage::finished:
+        break;
+    }
+    return records::UpdateDownloadStage::finished;
 }
 
 }  // namespace
@@ -35,9 +50,23 @@ command::CommandResult updater_download(command::State<platform::Updater> update
     return answer_null(updater->download());
 }
 
-command::CommandResult updater_download_and_install(command::State<platform::Updater> updater)
+// With `onEvent`, the calling window hears how the download goes under that id.
+command::CommandResult updater_download_and_install(const command::AppHandle& app, command::CallingWindow window,
+                                                    command::State<platform::Updater> updater,
+                                                    std::optional<std::string> on_event)
 {
-    return answer_null(updater->download_and_install());
+    platform::ProgressSink progress;
+    if (on_event && app.events)
+        progress = [&](const platform::DownloadProgress& step) {
+            records::UpdateDownloadEvent event{.id = *on_event, .stage = download_stage(step.stage)};
+            if (step.stage == platform::DownloadProgress::Stage::started)
+                event.contentLength = step.content_length;
+            if (step.stage == platform::DownloadProgress::Stage::progress)
+                event.chunkLength = step.chunk_length;
+            app.events->emit(std::string(records::event_names::update_download), json::Text{json::write_text(event)},
+                             window.label);
+        };
+    return answer_null(updater->download_and_install(progress));
 }
 
 command::CommandResult updater_install(command::State<platform::Updater> updater)
@@ -76,7 +105,8 @@ std::vector<command::CommandEntry> shell_service_commands()
     std::vector<command::CommandEntry> entries = {
         command::entry("plugin:updater|check", Execution::async, &updater_check),
         command::entry("plugin:updater|download", Execution::async, &updater_download),
-        command::entry("plugin:updater|download_and_install", Execution::async, &updater_download_and_install),
+        command::entry("plugin:updater|download_and_install", Execution::async, &updater_download_and_install,
+                       "onEvent"),
         command::entry("plugin:updater|install", Execution::async, &updater_install),
         // Restarting replaces the process image, so it runs where the windows live.
         command::entry("plugin:process|restart", Execution::sync, &process_restart),

@@ -21,7 +21,9 @@ struct AppVersion {
 
 command::CommandResult updater_check(command::State<platform::Updater> updater);
 command::CommandResult updater_download(command::State<platform::Updater> updater);
-command::CommandResult updater_download_and_install(command::State<platform::Updater> updater);
+command::CommandResult updater_download_and_install(const command::AppHandle& app, command::CallingWindow window,
+                                                    command::State<platform::Updater> updater,
+                                                    std::optional<std::string> on_event);
 command::CommandResult updater_install(command::State<platform::Updater> updater);
 command::CommandResult process_restart(command::State<platform::ProcessControl> process);
 command::CommandResult autostart_is_enabled(command::State<platform::Autostart> autostart);

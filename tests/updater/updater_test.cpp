@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 #include "fake_backend/fake_backend.hpp"
+#include "fake_sockets/event_recorder.hpp"
 #include "platform/updater/updater.hpp"
+#include "records/events.hpp"
+#include "shell_plugins/commands.hpp"
 #include "signing_key.hpp"
 
 namespace {
@@ -119,6 +123,43 @@ TEST_F(UpdaterTest, ABuildWithoutAKeyTakesTheEnvironmentsKey)
     ASSERT_TRUE(updater.check());
     auto install = updater.download_and_install();
     EXPECT_EQ(install.error(), platform::install_not_supported);
+}
+
+TEST_F(UpdaterTest, TheCallingWindowHearsTheDownloadGoUnderTheIdItGave)
+{
+    const std::string package(300'000, 'z');
+    publish("0.32.0", package, maker.sign(package));
+    command::ManagedState state;
+    state.manage(std::make_shared<platform::Updater>(settings()));
+    fake_sockets::EventRecorder events;
+    command::AppHandle app{.events = &events, .state = &state};
+    std::map<std::string, command::CommandEntry> table;
+    for (auto& entry : shell_plugins::shell_service_commands())
+        table.emplace(entry.name, std::move(entry));
+    auto call = [&](const std::string& name, json::Value args) {
+        return table.at(name).run({name, args, "main", app});
+    };
+
+    ASSERT_TRUE(call("plugin:updater|check", json::Value::object()));
+    auto install = call("plugin:updater|download_and_install", {{"onEvent", "d1"}});
+    ASSERT_FALSE(install);
+    EXPECT_EQ(install.error(), platform::install_not_supported);
+
+    auto heard = events.payloads(std::string(records::event_names::update_download));
+    ASSERT_GE(heard.size(), 3u);
+    EXPECT_EQ(heard.front(), (json::Value{{"id", "d1"}, {"stage", "started"}, {"contentLength", package.size()}}));
+    EXPECT_EQ(heard.back(), (json::Value{{"id", "d1"}, {"stage", "finished"}}));
+    std::uint64_t received = 0;
+    for (std::size_t i = 1; i + 1 < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].at("stage"), "progress");
+        received += heard[i].at("chunkLength").get<std::uint64_t>();
+    }
+    EXPECT_EQ(received, package.size());
+
+    // Without an id nothing is told.
+    ASSERT_TRUE(call("plugin:updater|check", json::Value::object()));
+    (void)call("plugin:updater|download_and_install", json::Value::object());
+    EXPECT_EQ(events.payloads(std::string(records::event_names::update_download)).size(), heard.size());
 }
 
 }  // namespace

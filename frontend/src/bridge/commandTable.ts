@@ -546,7 +546,7 @@ export const COMMANDS = {
   "plugin:window|start_dragging": command(),
   "plugin:updater|check": command<NoArgs, UpdateOffer | null>(),
   "plugin:updater|download": command(),
-  "plugin:updater|download_and_install": command(),
+  "plugin:updater|download_and_install": command<{ onEvent?: string }, null>(),
   "plugin:updater|install": command(),
   "plugin:process|restart": command(),
   "plugin:autostart|is_enabled": command<NoArgs, boolean>(),

@@ -31,6 +31,16 @@ export interface TerminalEvent {
   busy?: boolean;
 }
 
+/** How an update download goes, told to the window that started it under the id it gave. */
+export interface UpdateDownloadEvent {
+  id: string;
+  stage: "started" | "progress" | "finished";
+  /** With "started", when the server announced the size. */
+  contentLength?: number;
+  /** With "progress": the bytes of this piece. */
+  chunkLength?: number;
+}
+
 export interface QuickShownEvent {
   passive: boolean;
   mode: string;
@@ -103,6 +113,7 @@ export const NATIVE_EVENTS = {
   "zintra://focus-guard-nudge": payload<Record<string, unknown>>(),
   "zintra://focus-shield-engaged": payload<Record<string, unknown>>(),
   "zintra://focus-shield-released": payload<null>(),
+  "zintra://update-download": payload<UpdateDownloadEvent>(),
 } as const;
 
 /**

@@ -3,6 +3,8 @@
 import { invoke } from "../bridge/commands";
 import type { UpdateOffer } from "../bridge/commandTable";
 import { errorText } from "../bridge/errors";
+import type { UpdateDownloadEvent } from "../bridge/eventTable";
+import { subscribeCrossWindow } from "../bridge/subscription";
 import { createModuleStore } from "../storage/moduleStore";
 
 export type UpdateState =
@@ -53,12 +55,32 @@ export async function installUpdate(): Promise<void> {
   if (!offer || busy(updateState.get())) return;
   const version = offer.version;
   updateState.set({ phase: "downloading", version, downloaded: 0, total: null });
+  const downloadId = `update-${Date.now()}-${Math.random().toString(36).slice(2)}`;
+  const stopListening = subscribeCrossWindow("zintra://update-download", (event) => {
+    if (event.id === downloadId) followDownload(version, event);
+  });
   try {
-    await invoke("plugin:updater|download_and_install");
+    await invoke("plugin:updater|download_and_install", { onEvent: downloadId });
     updateState.set({ phase: "installing", version });
     await invoke("plugin:process|restart");
   } catch (error) {
     updateState.set({ phase: "error", message: errorText(error), version });
+  } finally {
+    stopListening();
+  }
+}
+
+/** Moves the download's bar: its size once known, each piece received, installing once it is all in. */
+export function followDownload(version: string, event: UpdateDownloadEvent): void {
+  const state = updateState.get();
+  if (state.phase !== "downloading" || state.version !== version) return;
+  if (event.stage === "started") {
+    const total = typeof event.contentLength === "number" && event.contentLength > 0 ? event.contentLength : null;
+    updateState.set({ ...state, total });
+  } else if (event.stage === "progress") {
+    updateState.set({ ...state, downloaded: state.downloaded + (event.chunkLength ?? 0) });
+  } else {
+    updateState.set({ phase: "installing", version });
   }
 }
 

@@ -57,6 +57,31 @@ describe("update checks", () => {
     expect(native.invocations("plugin:process|restart")).toHaveLength(1);
   });
 
+  it("fill the bar from the download's own events and ignore another download's", async () => {
+    native.handlers["plugin:updater|check"] = () => OFFER;
+    await checkForUpdate({ silent: false });
+    let finish!: () => void;
+    native.handlers["plugin:updater|download_and_install"] = () => new Promise<void>((resolve) => (finish = resolve));
+    native.handlers["plugin:process|restart"] = () => null;
+    const install = installUpdate();
+    await settle();
+    const id = native.invocations("plugin:updater|download_and_install")[0].onEvent as string;
+    expect(id).toEqual(expect.any(String));
+    const tell = (event: Record<string, unknown>) => native.event("zintra://update-download", { id, ...event });
+    tell({ stage: "started", contentLength: 400 });
+    tell({ stage: "progress", chunkLength: 100 });
+    native.event("zintra://update-download", { id: "someone-else", stage: "progress", chunkLength: 300 });
+    tell({ stage: "progress", chunkLength: 50 });
+    await settle();
+    expect(updateState.get()).toEqual({ phase: "downloading", version: "1.2.0", downloaded: 150, total: 400 });
+    tell({ stage: "finished" });
+    await settle();
+    expect(updateState.get()).toEqual({ phase: "installing", version: "1.2.0" });
+    finish();
+    await install;
+    expect(native.invocations("plugin:process|restart")).toHaveLength(1);
+  });
+
   it("report the platform's refusal to install as a failure of that version, without restarting", async () => {
     native.handlers["plugin:updater|check"] = () => OFFER;
     native.handlers["plugin:updater|download_and_install"] = () => {

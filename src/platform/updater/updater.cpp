@@ -2,13 +2,33 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cstdlib>
 
 #include "http/client.hpp"
 #include "http/status_text.hpp"
 #include "platform/updater/minisign.hpp"
+#include "text/ascii.hpp"
 
 namespace platform {
+namespace {
+
+// The size a server announces, when it announces one that reads as a number.
+std::optional<std::uint64_t> content_length(const std::vector<http::Header>& headers)
+{
+    for (const auto& header : headers) {
+        if (text::ascii_lower(header.name) != "content-length")
+            continue;
+        std::uint64_t length = 0;
+        const char* end = header.value.data() + header.value.size();
+        auto [stop, error] = std::from_chars(header.value.data(), end, length);
+        if (error == std::errc() && stop == end)
+            return length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 UpdaterSettings default_updater_settings(std::string release_location, std::string current_version)
 {
@@ -28,7 +48,8 @@ Updater::Updater(UpdaterSettings settings)
 {
 }
 
-std::expected<std::string, std::string> Updater::fetch(const std::string& url, std::size_t limit)
+std::expected<std::string, std::string> Updater::fetch(const std::string& url, std::size_t limit,
+                                                       const ProgressSink& progress)
 {
     http::Settings client_settings;
     client_settings.total_timeout = std::nullopt;  // packages may be large; stalls still end the transfer
@@ -39,13 +60,23 @@ std::expected<std::string, std::string> Updater::fetch(const std::string& url, s
         return std::unexpected(client.error());
     std::string body;
     bool too_large = false;
-    auto on_head = [](unsigned status, const std::vector<http::Header>&) { return status >= 200 && status <= 299; };
+    auto tell = [&](DownloadProgress event) {
+        if (progress)
+            progress(event);
+    };
+    auto on_head = [&](unsigned status, const std::vector<http::Header>& headers) {
+        bool ok = status >= 200 && status <= 299;
+        if (ok)
+            tell({.stage = DownloadProgress::Stage::started, .content_length = content_length(headers)});
+        return ok;
+    };
     auto on_data = [&](std::string_view piece) {
         if (body.size() + piece.size() > limit) {
             too_large = true;
             return false;
         }
         body.append(piece);
+        tell({.stage = DownloadProgress::Stage::progress, .chunk_length = piece.size()});
         return true;
     };
     auto response = (*client)->stream({http::Method::Get, url}, on_head, on_data);
@@ -57,6 +88,7 @@ std::expected<std::string, std::string> Updater::fetch(const std::string& url, s
         return std::unexpected(fmt::format("{} is larger than {} bytes", url, limit));
     if (response->body_error)
         return std::unexpected(*response->body_error);
+    tell({.stage = DownloadProgress::Stage::finished});
     return body;
 }
 
@@ -86,7 +118,7 @@ std::expected<std::optional<UpdateOffer>, std::string> Updater::check()
     return std::unexpected(fmt::format("could not check for updates: {}", last_error));
 }
 
-std::expected<std::vector<std::uint8_t>, std::string> Updater::download()
+std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const ProgressSink& progress)
 {
     std::optional<ReleaseManifest> offer;
     {
@@ -100,7 +132,7 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download()
     auto key = minisign::read_public_key(settings_.pubkey);
     if (!key)
         return std::unexpected(key.error());
-    auto body = fetch(offer->package->url, settings_.max_package_bytes);
+    auto body = fetch(offer->package->url, settings_.max_package_bytes, progress);
     if (!body)
         return std::unexpected(fmt::format("could not download the update: {}", body.error()));
     std::vector<std::uint8_t> package(body->begin(), body->end());
@@ -109,9 +141,9 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download()
     return package;
 }
 
-std::expected<void, std::string> Updater::download_and_install()
+std::expected<void, std::string> Updater::download_and_install(const ProgressSink& progress)
 {
-    auto package = download();
+    auto package = download(progress);
     if (!package)
         return std::unexpected(package.error());
     return install();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,6 +41,16 @@ inline constexpr std::string_view install_not_supported =
     "installing updates is not supported on this platform: install the new version with your system's package "
     "manager";
 
+// What a package download tells as it goes: its size once the answer's head
+// is in (unknown when the server gives none), each piece, and its end.
+struct DownloadProgress {
+    enum class Stage { started, progress, finished };
+    Stage stage = Stage::started;
+    std::optional<std::uint64_t> content_length = std::nullopt;  // started only
+    std::uint64_t chunk_length = 0;  // progress only
+};
+using ProgressSink = std::function<void(const DownloadProgress&)>;
+
 // Shared by the commands; remembers the last offer so that the install step acts on
 // what the user was shown. Safe to use from several threads.
 class Updater {
@@ -49,13 +60,14 @@ public:
     // None when the running version is the newest.
     std::expected<std::optional<UpdateOffer>, std::string> check();
     // The offered package, downloaded and verified.
-    std::expected<std::vector<std::uint8_t>, std::string> download();
+    std::expected<std::vector<std::uint8_t>, std::string> download(const ProgressSink& progress = {});
     // Downloads and verifies the package, then answers that installing is not supported.
-    std::expected<void, std::string> download_and_install();
+    std::expected<void, std::string> download_and_install(const ProgressSink& progress = {});
     std::expected<void, std::string> install();
 
 private:
-    std::expected<std::string, std::string> fetch(const std::string& url, std::size_t limit);
+    std::expected<std::string, std::string> fetch(const std::string& url, std::size_t limit,
+                                                  const ProgressSink& progress = {});
 
     UpdaterSettings settings_;
     std::mutex mutex_;
