@@ -26,6 +26,15 @@ export function makeSigningKey() {
   };
 }
 
+/** A body sent in part, with its full length announced, until `release()` lets the rest go. */
+export class HeldBody {
+  constructor(data, sentFirst) {
+    this.bytes = Buffer.from(data);
+    this.sentFirst = sentFirst;
+    this.released = new Promise((resolve) => (this.release = resolve));
+  }
+}
+
 /**
  * Serves the release files from `files` (path → body, changeable while running) on
  * 127.0.0.1; resolves with its base URL, the paths asked for, and a stop function.
@@ -37,6 +46,12 @@ export async function startReleaseServer(files) {
     const body = files[request.url];
     if (body === undefined) {
       response.writeHead(404).end();
+      return;
+    }
+    if (body instanceof HeldBody) {
+      response.writeHead(200, { "content-type": "application/octet-stream", "content-length": body.bytes.length });
+      response.write(body.bytes.subarray(0, body.sentFirst));
+      body.released.then(() => response.end(body.bytes.subarray(body.sentFirst)));
       return;
     }
     response.writeHead(200, { "content-type": "application/octet-stream" }).end(body);

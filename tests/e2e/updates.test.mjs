@@ -8,7 +8,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, testId, textOf, waitForSessionState } from "./page.mjs";
-import { makeSigningKey, startReleaseServer } from "./releases.mjs";
+import { HeldBody, makeSigningKey, startReleaseServer } from "./releases.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { openSettingsSection } from "./settings.mjs";
 import { picture, setTheme, settle } from "./screens.mjs";
@@ -107,8 +107,16 @@ describe("updates against a signed test release", () => {
     await setTheme(session, false);
   });
 
-  it("downloads and verifies the package, then answers that this platform installs through its package manager", async () => {
+  it("downloads and verifies the package with its progress shown, then answers that this platform installs through its package manager", async () => {
+    const held = new HeldBody(PACKAGE, 13);
+    const shownPercent = String(Math.round((13 / held.bytes.length) * 100));
+    files["/zintra.pkg"] = held;
     await click(session, testId("update-install"));
+    await waitFor("the part sent so far in the bar", async () =>
+      (await session.execute(`return document.querySelector('${testId("update-banner")} [role=progressbar]')?.getAttribute("aria-valuenow");`)) === shownPercent,
+    );
+    held.release();
+    files["/zintra.pkg"] = PACKAGE;
     await waitFor("the install's answer", async () => (await bannerTitle(session)) === "Update failed");
     const message = await textOf(session, testId("update-error"));
     assert.match(message, /not supported on this platform: install the new version with your system's package manager/);
