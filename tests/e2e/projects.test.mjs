@@ -1,5 +1,6 @@
 // Projects in the real window, used as a person would: a project shared with
-// two people gets a task, a note, a link, a date, a deck and a dinner split three ways;
+// two people gets a task, a note, a link, a date, a deck and a dinner split three ways
+// (a finance entry, opened again from its row);
 // a second project is made from the keyboard; the task moves there through the
 // move dialog, which asks first because two people lose sight of it; and
 // everything is the same after a restart. Pictures of the grid and of a
@@ -110,17 +111,21 @@ describe("projects in the real window", () => {
 
     await openTab(session, "expense");
     await click(session, testId("section-add"));
-    await typeInto(session, testId("expense-title"), "Dinner in Gion");
-    await typeInto(session, testId("expense-amount"), "90");
-    await submitDialog(session);
-    await waitFor("the pairs", () => isPresent(session, testId("pair-list")));
-    const pairs = await session.execute(`return [...document.querySelectorAll('.pair-list__row')].map((row) => row.textContent);`);
-    assert.equal(pairs.length, 2);
-    assert.ok(pairs.every((pair) => /owes you/.test(pair) && /30\.00/.test(pair)), JSON.stringify(pairs));
+    // "+ Add expense" opens the finance item form, split between the project's three people.
+    await typeInto(session, testId("entry-name"), "Dinner in Gion");
+    await typeInto(session, testId("entry-amount"), "90");
+    await waitFor("the share", async () => (await textOf(session, ".sheet .field__hint"))?.includes("30.00"));
+    await clickText(session, ".sheet .button--primary", "Add item");
+    await waitFor("the entry row", async () => (await textOf(session, testId("finance-entry-row")))?.includes("Dinner in Gion"));
+    assert.match(await textOf(session, testId("finance-entry-row")), /Split 3 ways/);
     assert.match(await textOf(session, testId("money-balance")), /\+ .*60\.00/);
-    const [dinner] = (await listed(session, "folder_expenses_list")).filter((expense) => expense.title === "Dinner in Gion");
-    assert.equal(dinner.amount, 90);
-    assert.equal(dinner.split.rule, "equally");
+    const dinner = (await listed(session, "finance_load")).entries.find((entry) => entry.merchant === "Dinner in Gion");
+    assert.deepEqual([dinner.amount, dinner.split], [30, { totalAmount: 90, people: 3, myShares: 1 }]);
+    // The filed entry opens from its row in the same form.
+    await click(session, `${testId("finance-entry-row")} .project-row__open`);
+    await waitFor("the entry's form", async () => (await textOf(session, ".sheet"))?.includes("Edit item"));
+    await pressKeys(session, KEYS.escape);
+    await waitFor("the form to close", async () => !(await isPresent(session, ".sheet")));
 
     await openTab(session, "deck");
     await click(session, testId("section-add"));
@@ -135,7 +140,7 @@ describe("projects in the real window", () => {
     await openProject(session, "Kyoto trip");
     await openTab(session, "note");
     await waitFor("the note card", () => isPresent(session, testId("project-note")));
-    await waitFor("every membership saved", async () => (await memberships(session, KYOTO)).join() === "date,deck,expense,link,note,task");
+    await waitFor("every membership saved", async () => (await memberships(session, KYOTO)).join() === "date,deck,financeEntry,link,note,task");
   });
 
   it("shows the grid and the project in light and dark", async () => {

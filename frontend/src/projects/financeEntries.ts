@@ -1,6 +1,7 @@
 // The finance document's entries as projects show them: only what a filed
 // entry's row needs.
 import { invoke } from "../bridge/commands";
+import type { FinanceEntry as DocumentEntry } from "../finance/financeDoc";
 
 export interface FinanceEntrySplit {
   totalAmount?: number;
@@ -27,7 +28,7 @@ export function readFinanceEntries(document: unknown): FinanceEntry[] {
     if (!raw || typeof raw.id !== "string" || raw.id === "") return [];
     const entry: FinanceEntry = {
       id: raw.id,
-      name: typeof raw.name === "string" ? raw.name : "",
+      name: typeof raw.merchant === "string" ? raw.merchant : "",
       amount: finite(raw.amount) ? raw.amount : 0,
     };
     const split = asRecord(raw.split);
@@ -43,3 +44,11 @@ export function readFinanceEntries(document: unknown): FinanceEntry[] {
 export const loadFinanceEntries = async () => readFinanceEntries(await invoke("finance_load"));
 
 export const financeEntryIds = async () => (await loadFinanceEntries()).map((entry) => entry.id);
+
+/** A finance document entry as a project's row shows it. */
+export const projectFinanceEntry = (entry: DocumentEntry): FinanceEntry => ({
+  id: entry.id,
+  name: entry.merchant,
+  amount: entry.amount,
+  ...(entry.split ? { split: { totalAmount: entry.split.totalAmount, people: entry.split.people } } : {}),
+});

@@ -1,11 +1,11 @@
 // The things that live elsewhere and are filed in projects (notes, decks,
 // finance entries), read as far as a project's rows show them.
-import { useEffect, useState } from "react";
-import { onWorkspaceChanged } from "../bridge/workspaceChanged";
+import { useMemo } from "react";
+import { useFinance } from "../finance/financeStore";
 import type { Card, Deck } from "../flashcards/flashcardRecords";
 import { dueCount, resolveDeckConfig } from "../flashcards/scheduler";
 import type { Note } from "../notes/noteRecord";
-import { loadFinanceEntries, type FinanceEntry } from "./financeEntries";
+import { projectFinanceEntry, type FinanceEntry } from "./financeEntries";
 
 export interface NoteSummary {
   id: string;
@@ -49,29 +49,9 @@ export function deckSummaries(decks: readonly Deck[], cards: readonly Card[], no
     });
 }
 
-const orEmpty = <T>(promise: Promise<T>, fallback: T, label: string) =>
-  promise.catch((error) => {
-    console.warn(`[zintra] ${label} failed:`, error);
-    return fallback;
-  });
-
-async function loadMembers(): Promise<Members> {
-  return { financeEntries: await orEmpty(loadFinanceEntries(), [], "load finance") };
-}
-
-const WATCHED = ["finance"];
-
-/** The members, loaded when the view opens and again when the native side says they changed. */
-export function useMembers(): Members & { loaded: boolean; reload(): void } {
-  const [state, setState] = useState<Members & { loaded: boolean }>({ financeEntries: [], loaded: false });
-  const [generation, setGeneration] = useState(0);
-  useEffect(() => {
-    let live = true;
-    void loadMembers().then((members) => live && setState({ ...members, loaded: true }));
-    return () => {
-      live = false;
-    };
-  }, [generation]);
-  useEffect(() => onWorkspaceChanged(WATCHED, () => setGeneration((value) => value + 1)), []);
-  return { ...state, reload: () => setGeneration((value) => value + 1) };
+/** The finance entries, from the window's finance document: an entry saved here shows at once. */
+export function useMembers(): Members & { loaded: boolean } {
+  const { entries, loaded } = useFinance();
+  const financeEntries = useMemo(() => entries.map(projectFinanceEntry), [entries]);
+  return { financeEntries, loaded };
 }

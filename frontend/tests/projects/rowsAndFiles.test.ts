@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { attachmentCreatedAt, fileKindLabel, readAttachment } from "../../src/projects/attachments";
 import { normalizeFolder, normalizeFolderItem } from "../../src/folders/folderRecords";
+import { projectFinanceEntry, readFinanceEntries } from "../../src/projects/financeEntries";
 import { projectRows, shownSections, tabCounts } from "../../src/projects/projectRows";
 
 describe("a project's rows", () => {
@@ -46,5 +47,15 @@ describe("attachments", () => {
     ["notes.markdown", "text/markdown", "MD"],
   ])("badges %s (%s) as %s", (name, type, kind) => {
     expect(fileKindLabel(name, type)).toBe(kind);
+  });
+});
+
+describe("filed finance entries", () => {
+  it("are named by the entry's merchant, as the finance document stores it", () => {
+    const stored = { entries: [{ id: "s1", merchant: "Dinner in Gion", amount: 30, split: { totalAmount: 90, people: 3, myShares: 1 } }] };
+    expect(readFinanceEntries(stored)).toEqual([{ id: "s1", name: "Dinner in Gion", amount: 30, split: { totalAmount: 90, people: 3 } }]);
+    expect(projectFinanceEntry({ ...stored.entries[0], cadence: "once", nextCharge: "2025-03-01", category: "" })).toEqual(
+      readFinanceEntries(stored)[0],
+    );
   });
 });

@@ -1,20 +1,11 @@
-// The dialogs that add and edit a project's own things (dates, links, shared
-// expenses) and file existing ones into it.
+// The dialogs that add and edit a project's own things (dates and links) and file
+// existing ones into it.
 import { useMemo, useState, type ReactNode } from "react";
 import { i18n, t } from "../../appearance/i18n";
 import { localDayKey } from "../../tasks/calendarDays";
 import { Dialog } from "../../widgets/Dialog";
 import { classNames } from "../../widgets/classNames";
-import type { Participant } from "../balances";
-import {
-  isLinkAddress,
-  SPLIT_RULES,
-  toCents,
-  type FolderDate,
-  type FolderExpense,
-  type FolderLink,
-  type SplitRule,
-} from "../../folders/folderRecords";
+import { isLinkAddress, type FolderDate, type FolderLink } from "../../folders/folderRecords";
 
 function ItemDialog(props: {
   label: string;
@@ -173,149 +164,6 @@ export function LinkDialog({
           onChange={(event) => setTitle(event.target.value)}
         />
       </Field>
-    </ItemDialog>
-  );
-}
-
-const parseAmount = (text: string) => {
-  const value = Number(text.replace(",", "."));
-  return Number.isFinite(value) && value > 0 ? toCents(value) : 0;
-};
-
-const amountsOf = (entries: Record<string, string>, ids: readonly string[]) => {
-  const result: Record<string, number> = {};
-  for (const id of ids) {
-    const value = parseAmount(entries[id] ?? "");
-    if (value > 0) result[id] = value;
-  }
-  return result;
-};
-
-export function ExpenseDialog({
-  participants,
-  myId,
-  onClose,
-  onSave,
-}: {
-  participants: readonly Participant[];
-  myId: string;
-  onClose: () => void;
-  onSave: (fields: Partial<FolderExpense>) => void;
-}) {
-  const [title, setTitle] = useState("");
-  const [amount, setAmount] = useState("");
-  const [date, setDate] = useState(localDayKey(Date.now()));
-  const [paidBy, setPaidBy] = useState(myId);
-  const [income, setIncome] = useState(false);
-  const [rule, setRule] = useState<SplitRule>(participants.length > 1 ? "equally" : "none");
-  const [weights, setWeights] = useState<Record<string, string>>({});
-  const ids = participants.map((person) => person.id);
-  const value = parseAmount(amount);
-  const canSave = title.trim() !== "" && value > 0;
-
-  const save = () =>
-    onSave({
-      title: title.trim(),
-      amount: value,
-      date,
-      paidBy,
-      kind: income ? "income" : undefined,
-      split: {
-        rule,
-        shares: rule === "shares" ? amountsOf(weights, ids) : undefined,
-        exact:
-          rule === "exact"
-            ? amountsOf(
-                weights,
-                ids.filter((id) => id !== paidBy),
-              )
-            : undefined,
-      },
-    });
-
-  return (
-    <ItemDialog
-      label={t("projects:expenseDialog.addTitle")}
-      eyebrow={t("projects:expenseDialog.eyebrow")}
-      canSave={canSave}
-      saveLabel={t("projects:expenseDialog.add")}
-      onClose={onClose}
-      onSave={save}
-    >
-      <Field label={t("projects:expenseDialog.title")}>
-        <input
-          className="input"
-          autoFocus
-          value={title}
-          data-testid="expense-title"
-          placeholder={t("projects:expenseDialog.titlePlaceholder")}
-          onChange={(event) => setTitle(event.target.value)}
-        />
-      </Field>
-      <div className="item-dialog__row">
-        <Field label={t("projects:expenseDialog.amount")}>
-          <input
-            className="input"
-            inputMode="decimal"
-            value={amount}
-            data-testid="expense-amount"
-            onChange={(event) => setAmount(event.target.value)}
-          />
-        </Field>
-        <Field label={t("projects:expenseDialog.date")}>
-          <input className="input" type="date" value={date} onChange={(event) => setDate(event.target.value)} />
-        </Field>
-      </div>
-      <div className="item-dialog__row">
-        <Field label={t("projects:expenseDialog.paidBy")}>
-          <select className="input" value={paidBy} data-testid="expense-payer" onChange={(event) => setPaidBy(event.target.value)}>
-            {participants.map((person) => (
-              <option key={person.id} value={person.id}>
-                {person.label}
-              </option>
-            ))}
-          </select>
-        </Field>
-        <Field label={t("projects:expenseDialog.kind")}>
-          <select className="input" value={income ? "income" : "expense"} onChange={(event) => setIncome(event.target.value === "income")}>
-            <option value="expense">{t("projects:expenseDialog.expense")}</option>
-            <option value="income">{t("projects:expenseDialog.income")}</option>
-          </select>
-        </Field>
-      </div>
-      <div className="field">
-        <span className="field__label">{t("projects:expenseDialog.split")}</span>
-        <div className="project-form__swatches" role="radiogroup" aria-label={t("projects:expenseDialog.split")} data-arrows="horizontal">
-          {SPLIT_RULES.map((choice) => (
-            <button
-              key={choice}
-              type="button"
-              role="radio"
-              aria-checked={rule === choice}
-              className={classNames("split-choice", rule === choice && "is-on")}
-              onClick={() => setRule(choice)}
-            >
-              {t(`projects:splitRule.${choice}`)}
-            </button>
-          ))}
-        </div>
-      </div>
-      {(rule === "shares" || rule === "exact") &&
-        participants
-          .filter((person) => rule === "shares" || person.id !== paidBy)
-          .map((person) => (
-            <Field
-              key={person.id}
-              label={t(rule === "shares" ? "projects:expenseDialog.shareOf" : "projects:expenseDialog.exactOf", { name: person.label })}
-            >
-              <input
-                className="input"
-                inputMode="decimal"
-                value={weights[person.id] ?? ""}
-                onChange={(event) => setWeights({ ...weights, [person.id]: event.target.value })}
-              />
-            </Field>
-          ))}
     </ItemDialog>
   );
 }

@@ -129,7 +129,18 @@ export function ExpenseRow({ row, participants, myId, youLabel, onRemove }: Expe
   );
 }
 
-export function FinanceEntryRow({ row, youLabel, onRemove }: { row: Row<FinanceEntry>; youLabel: string; onRemove?: () => void }) {
+export function FinanceEntryRow({
+  row,
+  youLabel,
+  onOpen,
+  onRemove,
+}: {
+  row: Row<FinanceEntry>;
+  youLabel: string;
+  /** Opens the entry in the finance item form; absent when the project may not be edited. */
+  onOpen?: () => void;
+  onRemove?: () => void;
+}) {
   if (row.item.share) {
     return (
       <div className="project-row">
@@ -144,12 +155,21 @@ export function FinanceEntryRow({ row, youLabel, onRemove }: { row: Row<FinanceE
   if (!entry) return <NotAvailable removeLabel={t("projects:detail.removeFromProject")} onRemove={onRemove} />;
   const split = splitWaysLabel(entry);
   const whole = entry.split?.totalAmount ?? entry.amount;
+  const main = (
+    <>
+      <span className="project-row__title">{entry.name || t("projects:money.untitledEntry")}</span>
+      <span className="project-row__meta">{split ? t("projects:money.youPaidSplit", { split }) : t("projects:money.youPaid")}</span>
+    </>
+  );
   return (
-    <div className="project-row">
-      <span className="project-row__main">
-        <span className="project-row__title">{entry.name || t("projects:money.untitledEntry")}</span>
-        <span className="project-row__meta">{split ? t("projects:money.youPaidSplit", { split }) : t("projects:money.youPaid")}</span>
-      </span>
+    <div className="project-row" data-testid="finance-entry-row">
+      {onOpen ? (
+        <button type="button" className="project-row__main project-row__open" onClick={onOpen}>
+          {main}
+        </button>
+      ) : (
+        <span className="project-row__main">{main}</span>
+      )}
       <span className="project-row__amount">{formatMoney(whole)}</span>
       {onRemove && <RemoveButton label={t("projects:detail.removeFromProject")} onRemove={onRemove} />}
     </div>

@@ -27,8 +27,11 @@ import { useIdentity } from "../identity";
 import { deckSummaries, noteSummaries, useMembers } from "../memberRecords";
 import { useFlashcards } from "../../flashcards/flashcardStore";
 import { useNotes } from "../../notes/notesStore";
+import { uniqueCategoryNames } from "../../finance/balances";
+import { useFinance } from "../../finance/financeStore";
+import { EntryForm } from "../../finance/views/FinanceForms";
 import { manualOrderCell, projectRows, shownSections, tabCounts } from "../projectRows";
-import { AddItemsDialog, DateDialog, ExpenseDialog, LinkDialog } from "./ItemDialogs";
+import { AddItemsDialog, DateDialog, LinkDialog } from "./ItemDialogs";
 import { ExpenseRow, FinanceEntryRow, MoneyBand, PairList } from "./MoneySection";
 import { Avatar } from "./rowParts";
 import { DateRow, DeckRow, FileRow, LinkRow, NoteCard } from "./SectionRows";
@@ -51,7 +54,7 @@ type OpenDialog =
   | { kind: "composer" }
   | { kind: "date"; id?: string }
   | { kind: "link"; id?: string }
-  | { kind: "expense" }
+  | { kind: "financeEntry"; id?: string }
   | { kind: "decks" }
   | { kind: "share" };
 
@@ -72,6 +75,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
   const dates = useFolderDates();
   const links = useFolderLinks();
   const members = useMembers();
+  const finance = useFinance();
   const { notes, create: createNote } = useNotes();
   const flashcards = useFlashcards();
   const liveNotes = useMemo(() => noteSummaries(notes), [notes]);
@@ -186,7 +190,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
       const note = createNote();
       file("note", note.id);
       requestPage({ page: "notes", noteId: note.id, returnFolderId: folder.id });
-    } else if (section === "expense") setDialog({ kind: "expense" });
+    } else if (section === "expense") setDialog({ kind: "financeEntry" });
     else if (section === "file") fileInput.current?.click();
     else if (section === "date") setDialog({ kind: "date" });
     else if (section === "link") setDialog({ kind: "link" });
@@ -257,7 +261,13 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
           ...pairList,
           ...expenseRows,
           ...rows.financeEntries.map((row) => (
-            <FinanceEntryRow key={row.item.id} row={row} youLabel={youLabel} onRemove={removeFor(row.item)} />
+            <FinanceEntryRow
+              key={row.item.id}
+              row={row}
+              youLabel={youLabel}
+              onOpen={viewer ? undefined : () => setDialog({ kind: "financeEntry", id: row.item.itemId })}
+              onRemove={removeFor(row.item)}
+            />
           )),
         ];
       }
@@ -502,13 +512,26 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
           }}
         />
       )}
-      {dialog?.kind === "expense" && (
-        <ExpenseDialog
-          participants={participants}
-          myId={myId}
+      {dialog?.kind === "financeEntry" && (
+        <EntryForm
+          variant="entry"
+          item={finance.entries.find((entry) => entry.id === dialog.id) ?? null}
+          items={finance.entries}
+          categoryOptions={uniqueCategoryNames(finance.budgets.map((budget) => budget.name))}
+          categoryLooks={finance.budgets}
+          hiddenCategories={finance.settings.hiddenCategories}
+          participants={participants.length}
           onClose={() => setDialog(null)}
-          onSave={(fields) => {
-            file("expense", expenses.create(fields).id);
+          onSave={(entry) => {
+            finance.upsertSubscription(entry);
+            file("financeEntry", entry.id);
+            setDialog(null);
+          }}
+          onDelete={(id) => {
+            finance.removeSubscription(id);
+            folderItems
+              .filter((item) => item.folderId === folder.id && item.section === "financeEntry" && item.itemId === id)
+              .forEach((item) => removeItem(item.id));
             setDialog(null);
           }}
         />
