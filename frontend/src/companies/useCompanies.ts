@@ -79,10 +79,22 @@ export function useCompanies() {
     [refresh],
   );
 
+  // An invitation is answered once, however often its buttons are pressed meanwhile.
+  const answering = useRef(new Map<string, Promise<void>>());
   const respondInvite = useCallback(
-    async (memberId: string, action: "accept" | "decline") => {
-      await respondToInvite(memberId, action);
-      await refresh();
+    (memberId: string, action: "accept" | "decline"): Promise<void> => {
+      const running = answering.current.get(memberId);
+      if (running) return running;
+      const answer = (async () => {
+        try {
+          await respondToInvite(memberId, action);
+          await refresh();
+        } finally {
+          answering.current.delete(memberId);
+        }
+      })();
+      answering.current.set(memberId, answer);
+      return answer;
     },
     [refresh],
   );

@@ -64,6 +64,23 @@ describe("the check-ins page", () => {
     expect(native.invocations("checkins_list")).toEqual([]);
   });
 
+  it("answers an invitation once, however often Accept is pressed meanwhile", async () => {
+    let invited = true;
+    native.handlers.company_list = () => (invited ? [] : [company({ role: "member" })]);
+    native.handlers.company_invites_list = () => (invited ? [{ memberId: "m9", companyName: "Acme Warehouse", role: "member" }] : []);
+    native.handlers.company_invite_respond = () => new Promise((resolve) => setTimeout(() => resolve((invited = false)), 5));
+    await root.render(<CheckinsPage />);
+    expect(textOf('[data-testid="checkins-invites"]')).toContain("Acme Warehouse invited you to join their team");
+    await root.act(() => {
+      buttonNamed("Accept")!.click();
+      buttonNamed("Accept")!.click();
+    });
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    await root.act(() => {});
+    expect(native.invocations("company_invite_respond")).toEqual([{ memberId: "m9", action: "accept" }]);
+    expect(document.querySelector('[data-testid="checkins-shift-card"]')).not.toBeNull();
+  });
+
   it("checks out with the trimmed summary, and without one when it is blank", async () => {
     native.handlers.company_list = () => [company({ role: "member", settings: { workLogPolicy: "required" } })];
     native.handlers.checkins_me = () => [shift()];

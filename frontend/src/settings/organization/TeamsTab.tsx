@@ -67,7 +67,7 @@ export function TeamsTab({ company, teams, reload }: { company: Company; teams: 
 
   const add = async () => {
     const trimmed = name.trim();
-    if (!trimmed) return;
+    if (!trimmed || adding) return;
     setAdding(true);
     setFailed(false);
     try {
