@@ -18,7 +18,8 @@
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
 #         rows and a filter against tasks_list through the bridge); cat of 50 MiB through a
-#         terminal pane to the page against a raw pty read. Full runs use the optimised build/bench;
+#         terminal pane to the page against a raw pty read; a 1 MB chat reply streamed to the
+#         Companion page against the same stream only counted there (web process CPU, dropped frames). Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
 #         signed-in part runs when the fake backend server of build/asan is there.
 # --short runs each for a few seconds, to check that they still run.
@@ -88,6 +89,8 @@ window() {
     echo "== the Tasks page with many tasks"
     node bench/window/tasks_page.bench.mjs "$build/zintra"
   fi
+  echo "== a 1 MB chat reply streamed to the Companion page, beside the same stream only counted"
+  node bench/window/chat_reply.bench.mjs "$build/zintra" "${short[@]}"
   echo "== cat of a large file through a terminal pane to the page, beside a raw pty read"
   node bench/window/terminal.bench.mjs "$build/zintra" "$tools/zintra-bench-pty" "${short[@]}"
 }

@@ -161,7 +161,8 @@ function fail(conversationId: string, failure: TurnFailure, retryText: string): 
     process: EMPTY_PROGRESS,
     error: { kind: failure.kind || "other", message: failure.message ?? "", retryText },
   });
-  running.delete(conversationId);
+  // A reply stopped at its cap still streams: its events are no longer listened to.
+  cancelRunning(conversationId);
 }
 
 function cancelRunning(conversationId: string): void {
