@@ -138,7 +138,8 @@ export class TerminalSession {
 
   detach(): void {
     this.callbacks = {};
-    parkingElement().appendChild(this.element);
+    // A pane closed while shown is disposed before its view is taken down.
+    if (!this.disposed) parkingElement().appendChild(this.element);
   }
 
   subscribe(listener: (status: SessionStatus) => void): () => void {

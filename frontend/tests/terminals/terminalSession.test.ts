@@ -1,0 +1,67 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { acquireSession, disposeSessions, type TerminalSession } from "../../src/terminals/terminalSession";
+import { installFakeNative, type FakeNative } from "../support/fakeNative";
+
+// The emulator asks the page for these, which the test document does not have.
+window.matchMedia ??= (() => ({
+  matches: false,
+  addListener() {},
+  removeListener() {},
+  addEventListener() {},
+  removeEventListener() {},
+})) as never;
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as never;
+
+const base64 = (text: string) => btoa(text);
+
+describe("a terminal session", () => {
+  let fake: FakeNative;
+  let session: TerminalSession;
+  let folders: string[];
+
+  beforeEach(() => {
+    fake = installFakeNative();
+    fake.handlers.terminal_write = () => null;
+    fake.handlers.terminal_close = () => null;
+    fake.handlers.terminal_cwd = () => "/srv/site";
+    folders = [];
+    session = acquireSession("p1", "");
+    session.attach(document.body.appendChild(document.createElement("div")), { onFolder: (folder) => folders.push(folder) });
+  });
+  afterEach(() => disposeSessions(["p1"]));
+
+  const output = (text: string) => fake.event("zintra://terminal", { paneId: "p1", kind: "output", data: base64(text) });
+  const written = () => new Promise<void>((resolve) => session.term.write("", resolve));
+
+  it("asks the system for the shell's folder once a command's output has gone quiet", async () => {
+    session.term.input("cd /srv/site\r");
+    output("\r\n");
+    output("$ ");
+    await vi.waitFor(() => expect(folders).toEqual(["/srv/site"]));
+    expect(fake.invocations("terminal_cwd")).toEqual([{ paneId: "p1" }]);
+
+    output("more output without a command entered");
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(fake.invocations("terminal_cwd")).toHaveLength(1);
+  });
+
+  it("stops asking once the shell reports its folder itself", async () => {
+    output("\x1b]7;file://host/home/me/my%20site\x07");
+    await written();
+    expect(folders).toEqual(["/home/me/my site"]);
+    session.term.input("cd ..\r");
+    output("$ ");
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    expect(fake.invocations("terminal_cwd")).toEqual([]);
+  });
+
+  it("leaves nothing behind in the page when its pane is closed while shown", () => {
+    disposeSessions(["p1"]);
+    session.detach();
+    expect(document.querySelector("[data-terminal-parking]")?.children).toHaveLength(0);
+  });
+});
