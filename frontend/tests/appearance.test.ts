@@ -109,7 +109,9 @@ describe("translations", () => {
     ["de", de],
     ["fr", fr],
   ])("%s has exactly the English keys, the same placeholders and no empty text", (_code, tree) => {
-    const translated = new Map([...leaves(tree as unknown as Tree)].filter(([key]) => !pending(key)));
+    // A language's own plural forms (French "_many") stand beside the English pair.
+    const extraPlural = (key: string) => /_(zero|two|few|many)$/.test(key) && english.has(key.replace(/_\w+$/, "_other"));
+    const translated = new Map([...leaves(tree as unknown as Tree)].filter(([key]) => !pending(key) && !extraPlural(key)));
     expect([...translated.keys()].sort()).toEqual([...english.keys()].sort());
     for (const [key, text] of translated) {
       expect(text.trim(), key).not.toBe("");

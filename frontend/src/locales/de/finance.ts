@@ -1,0 +1,3 @@
+import type { ResourceTree } from "../en";
+
+export const finance: ResourceTree["finance"] = {};

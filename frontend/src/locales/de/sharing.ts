@@ -1,0 +1,63 @@
+import type { ResourceTree } from "../en";
+
+export const sharing: ResourceTree["sharing"] = {
+  label: {
+    sharedBy: "Geteilt von {{name}}",
+    sharePending: "Freigabe ausstehend",
+    sharedWith: "Geteilt mit {{name}}",
+    sharedWithCount_one: "Geteilt mit {{count}} Person",
+    sharedWithCount_other: "Geteilt mit {{count}} Personen",
+  },
+  notice: {
+    listOwner: "Diese Aufgabe ist eine Liste — wenn du sie teilst, teilst du {{steps}} und alle später hinzugefügten Schritte.",
+    oneStep: "ihren einen Schritt",
+    allSteps: "alle {{count}} Schritte",
+    listRecipient: "Das ist eine geteilte Liste — wenn du sie verlässt, verlierst du auch den Zugriff auf ihre Schritte.",
+    stepInSharedList: "Dieser Schritt gehört schon zur geteilten Liste „{{title}}“. Wer hier eingeladen wird, bekommt nur diesen Schritt.",
+    stepOwner: "Nur dieser Schritt ist geteilt — nicht die Liste, zu der er gehört.",
+    stepRecipient: "Nur dieser Schritt ist mit dir geteilt — nicht die Liste, zu der er gehört.",
+  },
+  error: {
+    notSynced: "Dieses Element ({{noun}}) ist noch nicht mit dem Server synchronisiert.",
+    failed: "Teilen fehlgeschlagen. Prüfe die Verbindung und versuch es noch einmal.",
+  },
+  noun: { task: "Aufgabe", note: "Notiz", project: "Projekt", item: "Element" },
+  dialog: {
+    label: "Teilen: {{noun}}",
+    close: "Schließen",
+    untitled: "Ohne Titel ({{noun}})",
+    done: "Fertig",
+  },
+  owner: {
+    eyebrow: "Freigabe",
+    onlyYou: "Nur du hast Zugriff",
+    peopleCount: "{{count}} Personen haben Zugriff",
+    invitePlaceholder: "Per E-Mail einladen…",
+    invite: "Einladen",
+    recent: "Zuletzt",
+    shareWith: "Mit {{email}} teilen",
+    you: "Du",
+    youSuffix: "· du",
+    ownerTag: "Eigentümer",
+  },
+  recipient: {
+    eyebrow: "Mit dir geteilt",
+    canEditLine: "Deine Änderungen werden mit dem Eigentümer synchronisiert.",
+    viewOnlyLine: "Du kannst dieses Element ({{noun}}) nur ansehen.",
+    sharedBy: "Geteilt von {{name}}",
+    youCanEdit: "Du kannst bearbeiten",
+    viewOnly: "Nur ansehen",
+    left: "Du hast dieses Element ({{noun}}) verlassen — es verschwindet gleich.",
+    partOfList: "Geteilt als Teil von „{{title}}“ — der Zugriff auf diesen Schritt folgt der Liste.",
+    leave: "Verlassen ({{noun}})",
+  },
+  role: {
+    canEdit: "Kann bearbeiten",
+    canView: "Kann ansehen",
+    readWrite: "Lesen und schreiben",
+    readOnly: "Nur lesen",
+    remove: "Zugriff entfernen",
+    menu: "Zugriff von {{name}}",
+  },
+  status: { accepted: "Angenommen", pending: "Ausstehend", declined: "Abgelehnt" },
+};

@@ -1,0 +1,26 @@
+import type { ResourceTree } from "../en";
+
+export const updates: ResourceTree["updates"] = {
+  eyebrow: "App-Update",
+  available: "Zintra v{{version}} ist verfügbar",
+  downloading: "v{{version}} wird heruntergeladen…",
+  installing: "v{{version}} wird installiert…",
+  failed: "Update fehlgeschlagen",
+  dismiss: "Update-Hinweis schließen",
+  whatsNew: "Neuerungen",
+  hideWhatsNew: "Neuerungen ausblenden",
+  restartToUpdate: "Zum Aktualisieren neu starten",
+  willRestart: "Zintra startet gleich neu.",
+  retry: "Erneut versuchen",
+  appUpdates: "App-Updates",
+  version: "Version",
+  status: "Status",
+  statusHint: "Wird im Hintergrund geprüft; beim nächsten Neustart installiert.",
+  checking: "Wird geprüft…",
+  versionAvailable: "v{{version}} verfügbar",
+  upToDate: "Aktuell",
+  checkForUpdates: "Nach Updates suchen",
+  whatsNewHeading: "Neuerungen",
+  needsConnection: "Versionshinweise brauchen beim ersten Mal eine Verbindung.",
+  section: { breaking: "Inkompatibel", added: "Neu", fixed: "Behoben", faster: "Schneller", reverted: "Zurückgenommen" },
+};

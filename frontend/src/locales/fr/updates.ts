@@ -1,0 +1,26 @@
+import type { ResourceTree } from "../en";
+
+export const updates: ResourceTree["updates"] = {
+  eyebrow: "Mise à jour de l'app",
+  available: "Zintra v{{version}} est disponible",
+  downloading: "Téléchargement de la v{{version}}…",
+  installing: "Installation de la v{{version}}…",
+  failed: "Échec de la mise à jour",
+  dismiss: "Écarter l'avis de mise à jour",
+  whatsNew: "Nouveautés",
+  hideWhatsNew: "Masquer les nouveautés",
+  restartToUpdate: "Redémarrer pour mettre à jour",
+  willRestart: "Zintra va redémarrer dans un instant.",
+  retry: "Réessayer",
+  appUpdates: "Mises à jour de l'app",
+  version: "Version",
+  status: "État",
+  statusHint: "Vérifié en arrière-plan ; installé au prochain redémarrage.",
+  checking: "Vérification…",
+  versionAvailable: "v{{version}} disponible",
+  upToDate: "À jour",
+  checkForUpdates: "Rechercher des mises à jour",
+  whatsNewHeading: "Nouveautés",
+  needsConnection: "Les notes de version demandent une connexion la première fois.",
+  section: { breaking: "Rupture", added: "Nouveau", fixed: "Corrigé", faster: "Plus rapide", reverted: "Annulé" },
+};
