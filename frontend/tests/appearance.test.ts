@@ -10,24 +10,7 @@ import {
   setThemeMode,
   themeModeCell,
 } from "../src/appearance/theme";
-import en, { PENDING_TRANSLATION } from "../src/locales/en";
-import de from "../src/locales/de/index";
-import fr from "../src/locales/fr/index";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
-
-type Tree = { [key: string]: string | Tree };
-
-function leaves(tree: Tree, prefix = ""): Map<string, string> {
-  const out = new Map<string, string>();
-  for (const [key, value] of Object.entries(tree)) {
-    const path = prefix ? `${prefix}.${key}` : key;
-    if (typeof value === "string") out.set(path, value);
-    else for (const [k, v] of leaves(value, path)) out.set(k, v);
-  }
-  return out;
-}
-
-const placeholders = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
 
 let native: FakeNative;
 beforeEach(() => {
@@ -102,23 +85,6 @@ describe("look classes", () => {
 });
 
 describe("translations", () => {
-  const pending = (key: string) => (PENDING_TRANSLATION as readonly string[]).includes(key.split(".")[0]);
-  const english = new Map([...leaves(en as unknown as Tree)].filter(([key]) => !pending(key)));
-  // Italian and Spanish are complete and checked with every plural form in tests/locales/bundles.test.ts.
-  it.each([
-    ["de", de],
-    ["fr", fr],
-  ])("%s has exactly the English keys, the same placeholders and no empty text", (_code, tree) => {
-    // A language's own plural forms (French "_many") stand beside the English pair.
-    const extraPlural = (key: string) => /_(zero|two|few|many)$/.test(key) && english.has(key.replace(/_\w+$/, "_other"));
-    const translated = new Map([...leaves(tree as unknown as Tree)].filter(([key]) => !pending(key) && !extraPlural(key)));
-    expect([...translated.keys()].sort()).toEqual([...english.keys()].sort());
-    for (const [key, text] of translated) {
-      expect(text.trim(), key).not.toBe("");
-      expect(placeholders(text), key).toEqual(placeholders(english.get(key)!));
-    }
-  });
-
   it("detects the first preferred language it speaks", () => {
     expect(detectLocale(["pt-BR", "fr-CA", "de"])).toBe("fr");
     expect(detectLocale(["pt-BR"])).toBe("en");

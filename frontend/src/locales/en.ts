@@ -1438,32 +1438,5 @@ type Translated<T> = T extends string
   : T extends readonly string[]
     ? string[]
     : { [K in keyof T]: Translated<T[K]> } & ExtraPluralForms<T>;
-type DeepPartial<T> = { [K in keyof T]?: T[K] extends object ? DeepPartial<T[K]> : T[K] };
-/** Namespaces whose translations are still to come; English stands in for what a language leaves out. */
-export const PENDING_TRANSLATION = [
-  "tasks",
-  "notifications",
-  "calendar",
-  "habits",
-  "today",
-  "prefs",
-  "developer",
-  "updates",
-  "tour",
-  "hub",
-  "projects",
-  "sharing",
-  "notes",
-  "folders",
-  "flashcards",
-  "focus",
-  "chat",
-  "files",
-  "terminals",
-  "finance",
-  "checkins",
-  "companies",
-] as const;
-type Pending = (typeof PENDING_TRANSLATION)[number];
-export type ResourceTree = Translated<Omit<typeof en, Pending>> & { [N in Pending]?: DeepPartial<Translated<(typeof en)[N]>> };
+export type ResourceTree = Translated<typeof en>;
 export default en;

@@ -1,7 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { setLocale, t } from "../../src/appearance/i18n";
 import en from "../../src/locales/en";
+import de from "../../src/locales/de/index";
 import es from "../../src/locales/es/index";
+import fr from "../../src/locales/fr/index";
 import it_ from "../../src/locales/it/index";
 import { installFakeNative } from "../support/fakeNative";
 
@@ -129,11 +131,114 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "finance:categories.color",
     "finance:form.color",
   ],
+  fr: [
+    ...NAMES_AND_KEYS,
+    "common:page.hub",
+    "common:page.companion",
+    "common:page.notes",
+    "common:sidebar.chat",
+    "common:groupicons.terminal",
+    "common:workspace.olive",
+    "common:workspace.rose",
+    "common:workspace.mauve",
+    "common:searchpanel.pages",
+    "settings:nav.notifications.title",
+    "settings:uisection.auto",
+    "settings:uisection.palette",
+    "settings:palette.graphite",
+    "settings:palette.eucalyptus",
+    "notifications:title",
+    "notifications:bell",
+    "notifications:kind.terminal",
+    "prefs:categories.style",
+    "developer:mcp.notes",
+    "developer:mcp.port",
+    "updates:version",
+    "tasks:reminder.minutesPlaceholder",
+    "tasks:form.effort",
+    "tour:stop.notes.title",
+    "tour:stop.companion.title",
+    "sharing:noun.note",
+    "notes:page.tabTitle",
+    "notes:notessidebar.heading",
+    "notes:notessidebar.sections",
+    "notes:colors.rose",
+    "notes:colors.violet",
+    "notes:blocks.image",
+    "notes:blocks.code",
+    "projects:section.note",
+    "projects:section.date",
+    "projects:dateDialog.eyebrow",
+    "projects:form.description",
+    "projects:colors.rose",
+    "projects:colors.violet",
+    "projects:expenseDialog.date",
+    "calendar:page.zones",
+    "calendar:page.multi",
+    "flashcards:sheet.description",
+    "flashcards:sheet.accents.rose",
+    "flashcards:editor.question",
+    "flashcards:editor.previewQuestion",
+    "flashcards:ai.questions",
+    "chat:composer.label",
+    "chat:cards.source",
+    "chat:cards.sources",
+    "focus:setup.intention",
+    "focus:setup.technique",
+    "focus:session.pause",
+  ],
+  de: [
+    ...NAMES_AND_KEYS,
+    "common:page.hub",
+    "common:page.companion",
+    "common:page.checkins",
+    "common:page.terminals",
+    "common:sidebar.chat",
+    "common:sidebar.offline",
+    "common:groupicons.terminal",
+    "common:workspace.sand",
+    "common:tabstrip.tabs",
+    "common:groupeditor.name",
+    "settings:uisection.palette",
+    "settings:palette.original",
+    "notifications:kind.terminal",
+    "notifications:kind.update",
+    "prefs:voice.status",
+    "prefs:voice.persona",
+    "prefs:categories.name",
+    "prefs:categories.alarm",
+    "developer:mcp.port",
+    "updates:version",
+    "updates:status",
+    "tasks:reminder.alarm",
+    "tasks:page.status",
+    "tasks:form.labels",
+    "tour:stop.companion.title",
+    "notes:colors.ink3",
+    "notes:blockeditor.link",
+    "notes:blockeditor.text",
+    "notes:blockeditor.block",
+    "notes:blocks.text",
+    "notes:blocks.code",
+    "projects:section.link",
+    "projects:linkDialog.eyebrow",
+    "projects:form.name",
+    "calendar:zones.name",
+    "flashcards:sheet.name",
+    "flashcards:sheet.accents.neutral",
+    "flashcards:ai.material",
+    "habits:editor.name",
+    "focus:activity.categories.neutral",
+    "terminals:page.title",
+    "chat:agent.inFolder",
+  ],
 };
 
 const LANGUAGES: [string, object][] = [
   ["it", it_],
   ["es", es],
+  ["fr", fr],
+  ["de", de],
 ];
 
 describe.each(LANGUAGES)("the %s bundle", (code, bundle) => {
@@ -170,9 +275,27 @@ describe("a bundle loaded on demand", () => {
     ["it", 3, "Ogni 3 giorni"],
     ["es", 1, "Cada día"],
     ["es", 3, "Cada 3 días"],
+    ["fr", 1, "Chaque jour"],
+    ["fr", 3, "Tous les 3 jours"],
+    ["de", 1, "Jeden Tag"],
+    ["de", 3, "Alle 3 Tage"],
   ])("%s says every %i days as %s", async (code, count, text) => {
     installFakeNative();
     expect(await setLocale(code)).toBe(true);
     expect(t("tasks:repeat.summaryEvery.daily", { count })).toBe(text);
+  });
+
+  // French counts zero as one; German does not.
+  it.each([
+    ["fr", 0, "0 jour"],
+    ["fr", 1, "1 jour"],
+    ["fr", 2, "2 jours"],
+    ["de", 0, "0 Tage"],
+    ["de", 1, "1 Tag"],
+    ["de", 2, "2 Tage"],
+  ])("%s counts %i days as %s", async (code, count, text) => {
+    installFakeNative();
+    expect(await setLocale(code)).toBe(true);
+    expect(t("habits:page.days", { count })).toBe(text);
   });
 });

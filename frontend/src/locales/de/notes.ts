@@ -120,7 +120,7 @@ export const notes: ResourceTree["notes"] = {
     linkToNote: "Link zu einer Notiz",
     noMatchingNotes: "Keine passenden Notizen",
     link: "Link",
-    linkPlaceholder: "https://example.com",
+    linkPlaceholder: "https://beispiel.de",
     text: "Text",
     textPlaceholder: "Sichtbarer Text",
     cancel: "Abbrechen",

@@ -120,7 +120,7 @@ export const notes: ResourceTree["notes"] = {
     linkToNote: "Lien vers une note",
     noMatchingNotes: "Aucune note correspondante",
     link: "Lien",
-    linkPlaceholder: "https://example.com",
+    linkPlaceholder: "https://exemple.fr",
     text: "Texte",
     textPlaceholder: "Texte visible",
     cancel: "Annuler",
