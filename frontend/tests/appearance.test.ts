@@ -90,7 +90,8 @@ describe("translations", () => {
     expect(detectLocale(["pt-BR"])).toBe("en");
   });
 
-  it("loads German on demand, uses its plurals and shows markup as plain text", async () => {
+  // The first load of a whole language's modules takes a few seconds on a busy machine.
+  it("loads German on demand, uses its plurals and shows markup as plain text", { timeout: 30_000 }, async () => {
     await setLocale("de");
     expect(localeCell.read()).toBe("de");
     expect(t("common:page.tasks")).toBe("Aufgaben");

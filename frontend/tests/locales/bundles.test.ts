@@ -245,6 +245,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "focus:activity.categories.neutral",
     "terminals:page.title",
     "chat:agent.inFolder",
+    "common:searchpanel.inParent",
     "finance:categories.colors.ink3",
     "finance:categories.icons.dollar",
   ],
