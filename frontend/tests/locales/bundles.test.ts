@@ -172,7 +172,6 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "projects:form.description",
     "projects:colors.rose",
     "projects:colors.violet",
-    "projects:expenseDialog.date",
     "calendar:page.zones",
     "calendar:page.multi",
     "flashcards:sheet.description",
