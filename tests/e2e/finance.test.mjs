@@ -2,8 +2,9 @@
 // look, an income, a split expense dated with the calendar and a goal entered with the forms;
 // the items table sorted, filtered and trimmed; the chart's brush and the goal's flag dragged;
 // a scenario compared and discarded; a past one-off logged in a draft and a snapshot deleted
-// after the question; all the same after a restart, and on the Today board. Pictures of the
-// dashboard and the what-if editor, light and dark, go to ZINTRA_SHOTS.
+// after the question; all the same after a restart, and on the Today board; the goal handed
+// to the chat from its menu. Pictures of the dashboard and the what-if editor, light and
+// dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
@@ -16,6 +17,7 @@ import {
   listed,
   localToday,
   pressKeys,
+  rightClick,
   testId,
   textOf,
   typeInto,
@@ -478,5 +480,16 @@ describe("finance in the real window", () => {
       ),
     );
     await picture(rig, "today-money-light");
+
+    // The goal's menu hands it to the chat as a reference.
+    await openFinance(session);
+    await tab(session, "Goals");
+    await rightClick(session, testId("finance-goal"));
+    await clickText(session, ".context-menu__item", "Reference in Zintra");
+    await waitFor("the goal in the chat's draft", async () =>
+      (await textOf(session, '.chat-chip[data-type="finance"]'))?.includes(
+        "Trip to Lisbon",
+      ),
+    );
   });
 });

@@ -132,6 +132,9 @@ export const finance = {
     decrease: "Decrease",
     increase: "Increase",
     addAmount: "Add",
+    untitled: "Untitled goal",
+    menuSub: "{{current}} of {{target}}",
+    reference: "Reference in Zintra",
   },
   settings: {
     balance: "Balance",

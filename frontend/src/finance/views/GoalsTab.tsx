@@ -1,6 +1,8 @@
 // The Goals tab: each savings goal with its progress ring and a quick contribution.
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
+import { addChatReference } from "../../assistant/references/referenceBus";
+import { useContextMenu } from "../../widgets/ContextMenu";
 import { classNames } from "../../widgets/classNames";
 import { shortDayLabel } from "../dates";
 import type { SavingsGoal } from "../financeDoc";
@@ -66,8 +68,20 @@ function GoalCard({ goal, onOpen }: { goal: SavingsGoal; onOpen(): void }) {
   const percent = goalPercent(goal);
   const reached = goal.current >= goal.target;
   const months = monthsLeft(goal);
+  const label = goal.name || t("finance:goals.untitled");
+  const menu = useContextMenu({
+    contextMenuTitle: label,
+    contextMenuSubtitle: t("finance:goals.menuSub", { current: money(goal.current), target: money(goal.target) }),
+    getContextMenuItems: () => [
+      {
+        id: "reference",
+        label: t("finance:goals.reference"),
+        onSelect: () => addChatReference({ type: "finance", id: goal.id, label, financeKind: "goal" }),
+      },
+    ],
+  });
   return (
-    <div className="finance-card finance-goal" data-testid="finance-goal">
+    <div className="finance-card finance-goal" data-testid="finance-goal" onContextMenu={menu.onContextMenu}>
       <div className="finance-row finance-row--spread">
         <span className="finance-row">
           <Ring percent={percent} color={goal.color} />

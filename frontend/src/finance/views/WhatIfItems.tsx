@@ -40,7 +40,7 @@ export function WhatIfItems({ entries, looks, onAdd, onEdit, onTogglePause, onRe
       return next;
     });
   return (
-    <section className="finance-card" data-testid="whatif-items">
+    <section className="finance-card whatif__items" data-testid="whatif-items">
       <div className="finance-card__head">
         <div>
           <h2>{t("finance:whatif.items")}</h2>

@@ -133,6 +133,9 @@ export const finance: ResourceTree["finance"] = {
     decrease: "Verringern",
     increase: "Erhöhen",
     addAmount: "Hinzufügen",
+    untitled: "Ziel ohne Titel",
+    menuSub: "{{current}} von {{target}}",
+    reference: "In Zintra verweisen",
   },
   settings: {
     balance: "Kontostand",

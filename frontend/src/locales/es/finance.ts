@@ -134,6 +134,9 @@ export const finance: ResourceTree["finance"] = {
     decrease: "Reducir",
     increase: "Aumentar",
     addAmount: "Añadir",
+    untitled: "Meta sin nombre",
+    menuSub: "{{current}} de {{target}}",
+    reference: "Citar en Zintra",
   },
   settings: {
     balance: "Saldo",

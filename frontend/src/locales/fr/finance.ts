@@ -134,6 +134,9 @@ export const finance: ResourceTree["finance"] = {
     decrease: "Diminuer",
     increase: "Augmenter",
     addAmount: "Ajouter",
+    untitled: "Objectif sans titre",
+    menuSub: "{{current}} sur {{target}}",
+    reference: "Citer dans Zintra",
   },
   settings: {
     balance: "Solde",

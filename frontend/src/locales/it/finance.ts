@@ -134,6 +134,9 @@ export const finance: ResourceTree["finance"] = {
     decrease: "Diminuisci",
     increase: "Aumenta",
     addAmount: "Aggiungi",
+    untitled: "Obiettivo senza nome",
+    menuSub: "{{current}} di {{target}}",
+    reference: "Cita in Zintra",
   },
   settings: {
     balance: "Saldo",
