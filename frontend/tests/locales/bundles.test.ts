@@ -59,6 +59,8 @@ const NAMES_AND_KEYS = [
   "tasks:reminder.minutes",
   "focus:setup.minutes",
   "chat:cards.minutes",
+  "common:widget.zintra",
+  "settings:currency.EUR",
   "prefs:common.min",
   "projects:linkDialog.url",
   "today:board.sizeShort.full",
@@ -202,6 +204,8 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "chat:mode.label",
     "chat:mode.chat",
     "terminals:layouts.summary",
+    "common:colour.rose",
+    "common:colour.violet",
   ],
   de: [
     ...NAMES_AND_KEYS,
@@ -253,6 +257,9 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "files:history.details",
     "finance:categories.colors.ink3",
     "finance:categories.icons.dollar",
+    "common:colour.ink3",
+    "common:hubApp.checkins.name",
+    "common:hubApp.terminals.name",
   ],
 };
 

@@ -88,6 +88,17 @@ export const settings: ResourceTree["settings"] = {
     currency: "Währung",
     displayCurrency: "Anzeigewährung",
   },
+  currency: {
+    EUR: "Euro (€)",
+    USD: "US-Dollar ($)",
+    GBP: "Britisches Pfund (£)",
+    CHF: "Schweizer Franken (CHF)",
+    JPY: "Japanischer Yen (¥)",
+    AUD: "Australischer Dollar (A$)",
+    CAD: "Kanadischer Dollar (C$)",
+    SEK: "Schwedische Krone (kr)",
+    NOK: "Norwegische Krone (kr)",
+  },
   fontSize: { small: "Klein", medium: "Mittel", large: "Groß", xlarge: "Sehr groß" },
   palette: {
     original: "Original",

@@ -86,6 +86,17 @@ export const settings: ResourceTree["settings"] = {
     currency: "Moneda",
     displayCurrency: "Moneda de visualización",
   },
+  currency: {
+    EUR: "Euro (€)",
+    USD: "Dólar estadounidense ($)",
+    GBP: "Libra esterlina (£)",
+    CHF: "Franco suizo (CHF)",
+    JPY: "Yen japonés (¥)",
+    AUD: "Dólar australiano (A$)",
+    CAD: "Dólar canadiense (C$)",
+    SEK: "Corona sueca (kr)",
+    NOK: "Corona noruega (kr)",
+  },
   fontSize: { small: "Pequeño", medium: "Mediano", large: "Grande", xlarge: "Muy grande" },
   palette: {
     original: "Original",

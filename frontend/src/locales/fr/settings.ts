@@ -88,6 +88,17 @@ export const settings: ResourceTree["settings"] = {
     currency: "Devise",
     displayCurrency: "Devise d'affichage",
   },
+  currency: {
+    EUR: "Euro (€)",
+    USD: "Dollar américain ($)",
+    GBP: "Livre sterling (£)",
+    CHF: "Franc suisse (CHF)",
+    JPY: "Yen japonais (¥)",
+    AUD: "Dollar australien (A$)",
+    CAD: "Dollar canadien (C$)",
+    SEK: "Couronne suédoise (kr)",
+    NOK: "Couronne norvégienne (kr)",
+  },
   fontSize: { small: "Petite", medium: "Moyenne", large: "Grande", xlarge: "Très grande" },
   palette: {
     original: "Originale",

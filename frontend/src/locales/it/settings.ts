@@ -86,6 +86,17 @@ export const settings: ResourceTree["settings"] = {
     currency: "Valuta",
     displayCurrency: "Valuta di visualizzazione",
   },
+  currency: {
+    EUR: "Euro (€)",
+    USD: "Dollaro statunitense ($)",
+    GBP: "Sterlina britannica (£)",
+    CHF: "Franco svizzero (CHF)",
+    JPY: "Yen giapponese (¥)",
+    AUD: "Dollaro australiano (A$)",
+    CAD: "Dollaro canadese (C$)",
+    SEK: "Corona svedese (kr)",
+    NOK: "Corona norvegese (kr)",
+  },
   fontSize: { small: "Piccolo", medium: "Medio", large: "Grande", xlarge: "Molto grande" },
   palette: {
     original: "Originale",
