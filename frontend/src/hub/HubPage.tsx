@@ -1,6 +1,7 @@
 // The Hub: every side-app beyond the core pages, with the user's pins on top.
 import { useMemo, useState } from "react";
 import { t } from "../appearance/i18n";
+import { logFailure } from "../bridge/commands";
 import { requestPage } from "../bridge/navigation";
 import type { PageProps } from "../shell/pageTypes";
 import { sidebarPins } from "../shell/Sidebar";
@@ -17,6 +18,10 @@ import { localDayKey } from "../tasks/calendarDays";
 import { habitsGlance } from "./habitsGlance";
 import { hubPins, toggleHubPin, toggleSidebarPin } from "./hubPins";
 import { appGlance, appName, hubSections, SIDE_APPS, type HubFilter, type SideApp } from "./sideApps";
+import { IntegrationCard } from "../integrations/IntegrationCard";
+import { IntegrationCredentialsSheet } from "../integrations/IntegrationCredentialsSheet";
+import { hasCredentialForm, type Integration } from "../integrations/integrationRecords";
+import { useIntegrations, type IntegrationsView } from "../integrations/useIntegrations";
 import "./hub.css";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`hub:${key}`, options);
@@ -91,12 +96,15 @@ function Section({
   note,
   children,
   testId,
+  bare = false,
 }: {
   title: string;
   count: number;
   note: string;
   children: React.ReactNode;
   testId: string;
+  /** The children lay out their own grid. */
+  bare?: boolean;
 }) {
   return (
     <section className="hub-section" data-testid={testId}>
@@ -108,21 +116,71 @@ function Section({
         <span className="hub-section__count">{count}</span>
         <span className="hub-section__note">{note}</span>
       </h2>
-      <div className="hub-grid" data-arrows="both">
-        {children}
-      </div>
+      {bare ? (
+        children
+      ) : (
+        <div className="hub-grid" data-arrows="both">
+          {children}
+        </div>
+      )}
     </section>
+  );
+}
+
+/** The AI integrations section's body: its state, or the cards. */
+function IntegrationsBody({ view, cards, matched }: { view: IntegrationsView; cards: React.ReactNode[]; matched: number }) {
+  if (view.status === "loading") return <p className="hub-section__message">{tx("loadingIntegrations")}</p>;
+  if (view.status === "unavailable") return <p className="hub-section__message">{tx("integrationsUnavailable")}</p>;
+  if (view.status === "error")
+    return (
+      <p className="hub-section__message">
+        {tx("integrationsFailed")}{" "}
+        <button type="button" className="text-link" onClick={() => void view.refresh()}>
+          {tx("retry")}
+        </button>
+      </p>
+    );
+  if (matched === 0 && view.integrations.length > 0) return <p className="hub-section__message">{tx("noIntegrationMatch")}</p>;
+  return (
+    <div className="hub-grid" data-arrows="both">
+      {cards}
+    </div>
   );
 }
 
 export default function HubPage({ kind }: PageProps) {
   const pins = useModuleStore(hubPins);
   const sidebar = useModuleStore(sidebarPins);
+  const integrationsView = useIntegrations();
+  const { integrations, pending } = integrationsView;
   const [query, setQuery] = useState("");
   const [filter, setFilter] = useState<HubFilter>("all");
-  const sections = hubSections(pins, query, filter);
-  const pinnedCount = SIDE_APPS.filter((app) => pins.includes(app.id)).length;
+  const [formFor, setFormFor] = useState<string | null>(null);
+  const sections = hubSections(pins, query, filter, integrations);
+  const pinnedCount =
+    SIDE_APPS.filter((app) => pins.includes(app.id)).length + integrations.filter((integration) => pins.includes(integration.id)).length;
+  const total = SIDE_APPS.length + integrations.length;
   const card = (app: SideApp) => <AppCard key={app.id} app={app} pinned={pins.includes(app.id)} sidebarPinned={sidebar.includes(app.id)} />;
+
+  const connect = async (integration: Integration) => {
+    if (hasCredentialForm(integration)) setFormFor(integration.id);
+    else await integrationsView.connect(integration.id);
+  };
+  const integrationCard = (integration: Integration) => (
+    <IntegrationCard
+      key={integration.id}
+      integration={integration}
+      pinned={pins.includes(integration.id)}
+      onTogglePin={() => toggleHubPin(integration.id)}
+      pending={pending.has(integration.id)}
+      onConnect={() => connect(integration)}
+      onDisconnect={integrationsView.disconnect}
+      onOpen={() => {
+        if (integration.available && hasCredentialForm(integration)) setFormFor(integration.id);
+      }}
+    />
+  );
+  const formIntegration = integrations.find((integration) => integration.id === formFor) ?? null;
 
   return (
     <div className="page hub-page" data-testid={`page-${kind}`}>
@@ -132,7 +190,7 @@ export default function HubPage({ kind }: PageProps) {
           value={query}
           onChange={setQuery}
           size="lg"
-          placeholder={tx("searchPlaceholder", { count: SIDE_APPS.length })}
+          placeholder={tx("searchPlaceholder", { count: total })}
           ariaLabel={t("common:searchinput.search")}
         />
         <PillTabs
@@ -140,14 +198,21 @@ export default function HubPage({ kind }: PageProps) {
           onChange={setFilter}
           ariaLabel={tx("filter")}
           options={[
-            { value: "all", label: tx("all"), count: SIDE_APPS.length },
+            { value: "all", label: tx("all"), count: total },
             { value: "sideApps", label: tx("sideApps"), count: SIDE_APPS.length },
+            { value: "ai", label: `✦ ${tx("aiFilter")}`, count: integrations.length },
             { value: "pinned", label: tx("pinnedFilter"), count: pinnedCount },
           ]}
         />
         {sections.showPinned && (
-          <Section title={tx("pinnedSection")} count={sections.pinned.length} note={tx("pinnedNote")} testId="hub-pinned">
+          <Section
+            title={tx("pinnedSection")}
+            count={sections.pinned.length + sections.pinnedIntegrations.length}
+            note={tx("pinnedNote")}
+            testId="hub-pinned"
+          >
             {sections.pinned.map(card)}
+            {sections.pinnedIntegrations.map(integrationCard)}
           </Section>
         )}
         {sections.showOthers && (
@@ -155,7 +220,22 @@ export default function HubPage({ kind }: PageProps) {
             {sections.others.map(card)}
           </Section>
         )}
+        {sections.showIntegrations && (
+          <Section title={tx("aiSection")} count={integrations.length} note={tx("aiNote")} testId="hub-integrations" bare>
+            <IntegrationsBody
+              view={integrationsView}
+              matched={sections.integrations.length + sections.pinnedIntegrations.length}
+              cards={sections.integrations.map(integrationCard)}
+            />
+          </Section>
+        )}
       </div>
+      <IntegrationCredentialsSheet
+        integration={formIntegration}
+        onClose={() => setFormFor(null)}
+        onSubmit={(fields) => integrationsView.submitCredentials(formIntegration!.id, fields)}
+        onDisconnect={(connectionId) => logFailure(integrationsView.disconnect(connectionId), "disconnect integration")}
+      />
     </div>
   );
 }

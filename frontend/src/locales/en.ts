@@ -11,6 +11,8 @@ import { today } from "./en-today";
 import { finance } from "./en-finance";
 import { checkins } from "./en-checkins";
 import { companies } from "./en-companies";
+import { integrations } from "./en-integrations";
+import { automations } from "./en-automations";
 
 const en = {
   common: {
@@ -1176,6 +1178,14 @@ const en = {
     nothingDue: "Nothing due today",
     doneToday: "{{done}} of {{due}} done today",
     rhythmDays: "Rhythm {{count}} days",
+    aiFilter: "AI",
+    aiSection: "AI integrations",
+    aiNote: "these feed chat & briefings",
+    loadingIntegrations: "Loading integrations…",
+    integrationsUnavailable: "Integrations aren’t available on your server yet.",
+    integrationsFailed: "Couldn’t load integrations.",
+    retry: "Retry",
+    noIntegrationMatch: "No integrations match your search.",
   },
   sharing: {
     label: {
@@ -1466,6 +1476,8 @@ const en = {
   terminals,
   checkins,
   companies,
+  integrations,
+  automations,
 };
 
 /** The plural forms a language may need beyond English's "one" and "other", for every English plural. */

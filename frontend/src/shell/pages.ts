@@ -6,9 +6,6 @@ import type { PageProps } from "./pageTypes";
 
 type PageModule = () => Promise<{ default: ComponentType<PageProps> }>;
 
-const placeholder: PageModule = () => import("../pages/PagePlaceholder");
-
-/** Pages that other parts of the product fill in replace their entry here. */
 const MODULES: Record<PageKind, PageModule> = {
   today: () => import("../today/views/TodayPage"),
   hub: () => import("../hub/HubPage"),
@@ -22,7 +19,7 @@ const MODULES: Record<PageKind, PageModule> = {
   focus: () => import("../focus/views/FocusPage"),
   habits: () => import("../habits/views/HabitsPage"),
   checkins: () => import("../checkins/views/CheckinsPage"),
-  automations: placeholder,
+  automations: () => import("../automations/views/AutomationsPage"),
   files: () => import("../files/views/FilesPage"),
   terminals: () => import("../terminals/TerminalsPage"),
   blank: () => import("../pages/BlankPane"),

@@ -23,6 +23,8 @@ import { files } from "./files";
 import { terminals } from "./terminals";
 import { checkins } from "./checkins";
 import { companies } from "./companies";
+import { automations } from "./automations";
+import { integrations } from "./integrations";
 
 const de: ResourceTree = {
   common,
@@ -49,6 +51,8 @@ const de: ResourceTree = {
   terminals,
   checkins,
   companies,
+  integrations,
+  automations,
 };
 
 export default de;

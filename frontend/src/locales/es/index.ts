@@ -23,6 +23,8 @@ import { files } from "./files";
 import { terminals } from "./terminals";
 import { checkins } from "./checkins";
 import { companies } from "./companies";
+import { integrations } from "./integrations";
+import { automations } from "./automations";
 
 const es: ResourceTree = {
   common,
@@ -49,6 +51,8 @@ const es: ResourceTree = {
   terminals,
   checkins,
   companies,
+  integrations,
+  automations,
 };
 
 export default es;

@@ -24,6 +24,7 @@ import type { GroupIcon } from "../../layout/model";
 import { tileSpan, useBoardLayout, WIDGET_SIZES, WIDGETS, widgetSpec, type WidgetSize } from "../boardLayout";
 import { greetingText, sinceLabel } from "../dayLabels";
 import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayModel";
+import { AutomationsWidget } from "../../automations/views/AutomationsWidget";
 import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
 import { FilesWidget } from "../../files/views/FilesWidget";
 import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
@@ -41,6 +42,7 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   finance: FinanceWidget,
   files: FilesWidget,
   checkins: CheckinsWidget,
+  automations: AutomationsWidget,
 };
 
 const widgetName = (id: string) => {

@@ -22,7 +22,7 @@ const above = (size: WidgetSize, than: WidgetSize) =>
   ["small", "medium", "large", "full"].indexOf(size) > ["small", "medium", "large", "full"].indexOf(than);
 const openTask = (taskId: string) => requestPage({ page: "tasks", taskId });
 
-function Figure({ value, label, tone }: { value: ReactNode; label: ReactNode; tone?: "alarm" | "calm" }) {
+export function Figure({ value, label, tone }: { value: ReactNode; label: ReactNode; tone?: "alarm" | "calm" }) {
   return (
     <div className={classNames("w-figure", tone && `w-figure--${tone}`)}>
       <span className="w-figure__value">{value}</span>

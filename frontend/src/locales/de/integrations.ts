@@ -1,0 +1,48 @@
+import type { ResourceTree } from "../en";
+
+export const integrations: ResourceTree["integrations"] = {
+  card: {
+    comingSoon: "Demnächst",
+    working: "Wird ausgeführt…",
+    finishInBrowser: "Im Browser abschließen",
+    connected: "Verbunden",
+    accounts: " · {{count}} Konten",
+    plusConnect: "+ Verbinden",
+    connect: "Verbinden",
+    addAnother: "Weiteres Konto hinzufügen",
+    disconnect: "{{name}} trennen",
+    pinToHub: "Im Hub anheften",
+    unpinFromHub: "Vom Hub lösen",
+    pinned: "Angeheftet",
+  },
+  sheet: {
+    subtitle: "Verbinde so viele Postfächer, wie du möchtest. Zintra liest sie für den Chat und die Briefings.",
+    connected: "Verbunden · {{count}}",
+    disconnect: "Trennen",
+    addAnother: "Weiteres hinzufügen",
+    optional: "{{label}} (optional)",
+    portHint: "Leer lassen für den Standard-IMAPS-Port 993.",
+    serverDetected: "Servereinstellungen automatisch erkannt",
+    serverFromAddress: "Die Servereinstellungen ergeben sich aus der Adresse",
+    editManually: "Von Hand bearbeiten",
+    readOnlyNote:
+      "Zintra liest deine Mails nur – es sendet, verschiebt und löscht nie etwas. Das App-Passwort, das du angibst, gewährt aber vollen Zugriff auf dieses Postfach. Widerrufe es deshalb bei deinem Mailanbieter, wenn du die Verbindung einmal trennst.",
+    keepOpen: "Formular geöffnet lassen, um weitere hinzuzufügen",
+    cancel: "Abbrechen",
+    connectAccount: "Konto verbinden",
+    verifying: "Wird geprüft…",
+  },
+  help: {
+    title: "Nutzt du Gmail? Dann brauchst du ein App-Passwort",
+    titleHighlighted: "Gmail braucht ein App-Passwort",
+    turnOn: "Aktiviere die",
+    twoStep: "Bestätigung in zwei Schritten",
+    twoStepTail: "– Google bietet App-Passwörter nur Konten an, die sie aktiviert haben.",
+    open: "Öffne",
+    appPasswords: "App-Passwörter",
+    nameIt: ", nenne es ",
+    createIt: " und erstelle es.",
+    paste: "Füge oben das 16-stellige Passwort ein. Google zeigt es in vier Gruppen an – die Leerzeichen sind egal, Zintra entfernt sie.",
+    fullAddress: "Gib deine vollständige Gmail-Adresse als E-Mail an. Server und Port füllen sich von selbst aus.",
+  },
+};

@@ -1,0 +1,48 @@
+import type { ResourceTree } from "../en";
+
+export const integrations: ResourceTree["integrations"] = {
+  card: {
+    comingSoon: "Próximamente",
+    working: "Trabajando…",
+    finishInBrowser: "Termina en el navegador",
+    connected: "Conectado",
+    accounts: " · {{count}} cuentas",
+    plusConnect: "+ Conectar",
+    connect: "Conectar",
+    addAnother: "Añadir otra cuenta",
+    disconnect: "Desconectar {{name}}",
+    pinToHub: "Fijar en el hub",
+    unpinFromHub: "Quitar del hub",
+    pinned: "Fijado",
+  },
+  sheet: {
+    subtitle: "Conecta tantos buzones como quieras. Zintra los lee para el chat y los resúmenes.",
+    connected: "Conectados · {{count}}",
+    disconnect: "Desconectar",
+    addAnother: "Añadir otro",
+    optional: "{{label}} (opcional)",
+    portHint: "Déjalo en blanco para el puerto IMAPS estándar, 993.",
+    serverDetected: "Ajustes del servidor detectados automáticamente",
+    serverFromAddress: "Los ajustes del servidor se rellenan a partir de la dirección",
+    editManually: "Editar a mano",
+    readOnlyNote:
+      "Zintra solo lee tu correo: nunca envía, mueve ni borra nada. Aun así, la contraseña de aplicación que das concede acceso completo a ese buzón, así que revócala en tu proveedor de correo si alguna vez lo desconectas.",
+    keepOpen: "Mantener el formulario abierto para añadir más",
+    cancel: "Cancelar",
+    connectAccount: "Conectar cuenta",
+    verifying: "Verificando…",
+  },
+  help: {
+    title: "¿Usas Gmail? Necesitas una contraseña de aplicación",
+    titleHighlighted: "Gmail necesita una contraseña de aplicación",
+    turnOn: "Activa la",
+    twoStep: "verificación en dos pasos",
+    twoStepTail: "— Google solo ofrece contraseñas de aplicación a las cuentas que la tienen.",
+    open: "Abre",
+    appPasswords: "Contraseñas de aplicación",
+    nameIt: ", llámala ",
+    createIt: " y créala.",
+    paste: "Pega arriba la contraseña de 16 caracteres. Google la muestra en cuatro grupos: los espacios dan igual, Zintra los quita.",
+    fullAddress: "Usa tu dirección de Gmail completa como correo. El servidor y el puerto se rellenan solos.",
+  },
+};

@@ -1,0 +1,48 @@
+import type { ResourceTree } from "../en";
+
+export const integrations: ResourceTree["integrations"] = {
+  card: {
+    comingSoon: "In arrivo",
+    working: "In corso…",
+    finishInBrowser: "Completa nel browser",
+    connected: "Collegato",
+    accounts: " · {{count}} account",
+    plusConnect: "+ Collega",
+    connect: "Collega",
+    addAnother: "Aggiungi un altro account",
+    disconnect: "Scollega {{name}}",
+    pinToHub: "Fissa nell'hub",
+    unpinFromHub: "Togli dall'hub",
+    pinned: "Fissato",
+  },
+  sheet: {
+    subtitle: "Collega tutte le caselle di posta che vuoi. Zintra le legge per la chat e i riepiloghi.",
+    connected: "Collegati · {{count}}",
+    disconnect: "Scollega",
+    addAnother: "Aggiungine un altro",
+    optional: "{{label}} (facoltativo)",
+    portHint: "Lascia vuoto per la porta IMAPS standard, 993.",
+    serverDetected: "Impostazioni del server rilevate automaticamente",
+    serverFromAddress: "Le impostazioni del server si compilano dall'indirizzo",
+    editManually: "Modifica a mano",
+    readOnlyNote:
+      "Zintra legge soltanto la tua posta: non invia, non sposta e non elimina nulla. La password per le app che fornisci dà però pieno accesso a quella casella, quindi revocala dal tuo provider di posta se un giorno scolleghi l'account.",
+    keepOpen: "Tieni aperto il modulo per aggiungerne altri",
+    cancel: "Annulla",
+    connectAccount: "Collega account",
+    verifying: "Verifica…",
+  },
+  help: {
+    title: "Usi Gmail? Ti serve una password per le app",
+    titleHighlighted: "Gmail richiede una password per le app",
+    turnOn: "Attiva la",
+    twoStep: "verifica in due passaggi",
+    twoStepTail: "— Google offre le password per le app solo agli account che ce l'hanno.",
+    open: "Apri",
+    appPasswords: "Password per le app",
+    nameIt: ", chiamala ",
+    createIt: " e creala.",
+    paste: "Incolla qui sopra la password di 16 caratteri. Google la mostra in quattro gruppi: gli spazi non contano, Zintra li toglie.",
+    fullAddress: "Usa il tuo indirizzo Gmail completo come email. Server e porta si compilano da soli.",
+  },
+};
