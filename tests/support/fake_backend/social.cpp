@@ -82,7 +82,7 @@ public:
         if (area == "attachments")
             return attachments(*user, request, segments);
         if (area == "automations" && segments.size() == 3 && segments[2] == "run" && request.method == "POST")
-            return json_reply(202, {{"runId", fmt::format("run-{}", next_id_++)}, {"automationId", segments[1]}});
+            return run_automation(*user, segments[1]);
         return not_found();
     }
 
@@ -377,7 +377,63 @@ private:
         return not_found();
     }
 
+    // --- automations -----------------------------------------------------------
+
+    // A stored automation runs at once: the run record enters the user's
+    // automationRuns collection and the automation gets its last run, as the
+    // service does after a real run. One the store has not seen is only accepted.
+    Reply run_automation(const std::string& user, const std::string& automation_id)
+    {
+        auto run_id = next("run");
+        json::Value accepted = {{"runId", run_id}, {"automationId", automation_id}};
+        auto stored = server_.object(user, "automations", automation_id);
+        if (!stored || stored->deleted || !stored->data.is_object())
+            return json_reply(202, accepted);
+        auto automation = stored->data;
+        auto now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        auto title = text_or(automation, "title", "");
+        auto summary = fmt::format("Ran “{}” on demand.", title);
+        server_.put_object(
+            user, "automationRuns", run_id,
+            {{"id", run_id},
+             {"automationId", automation_id},
+             {"title", title},
+             {"outcome", "ok"},
+             {"trigger", "manual"},
+             {"ranAt", now},
+             {"durationMs", 1'400},
+             {"summary", summary},
+             {"segments", {{{"kind", "text"}, {"text", "Done: " + text_or(automation, "instruction", "")}}}},
+             {"createdAt", now},
+             {"updatedAt", now}});
+        automation["lastRun"] = {{"at", now}, {"outcome", "ok"}, {"summary", summary}};
+        automation["runCount"] = automation.value("runCount", 0) + 1;
+        automation["updatedAt"] = now;
+        server_.put_object(user, "automations", automation_id, automation);
+        return json_reply(202, accepted);
+    }
+
     // --- integrations ----------------------------------------------------------
+
+    struct Connection {
+        std::string provider;
+        std::string label;
+    };
+
+    // The integration's own accounts, when it has any.
+    static void add_connections(json::Value& integration, const std::map<std::string, Connection>& connections)
+    {
+        json::Value list = json::Value::array();
+        for (const auto& [id, connection] : connections)
+            if (connection.provider == integration["id"])
+                list.push_back({{"id", id}, {"accountLabel", connection.label}});
+        if (list.empty())
+            return;
+        integration["connected"] = true;
+        integration["connections"] = list;
+    }
 
     Reply integrations(const std::string& user, const RecordedRequest& request, const std::vector<std::string>& s)
     {
@@ -390,14 +446,8 @@ private:
                                   {"tags", {"code"}},
                                   {"authKind", "oauth"},
                                   {"available", true},
-                                  {"connected", !connections.empty()},
+                                  {"connected", false},
                                   {"iconUrl", "https://example.com/gh.png"}};
-            if (!connections.empty()) {
-                json::Value list = json::Value::array();
-                for (auto& [id, label] : connections)
-                    list.push_back({{"id", id}, {"accountLabel", label}});
-                github["connections"] = list;
-            }
             json::Value email = {
                 {"id", "email"},
                 {"name", "Mail"},
@@ -415,13 +465,15 @@ private:
                    {"placeholder", ""},
                    {"secret", true},
                    {"required", true}}}}};
+            add_connections(github, connections);
+            add_connections(email, connections);
             return json_reply(200, json::Value::array({github, email}));
         }
         if (s.size() == 3 && s[2] == "connect" && method == "POST") {
             if (s[1] == "weather")
                 return json_reply(200, {{"status", "connected"}});
             auto id = next("connection");
-            connections[id] = s[1] + " account";
+            connections[id] = {s[1], s[1] + " account"};
             return json_reply(200, {{"status", "pending"},
                                     {"authorizeUrl", fmt::format("https://auth.example.com/{}?state={}", s[1], id)}});
         }
@@ -430,7 +482,7 @@ private:
             if (fields.value("password", "") != "right horse battery")
                 return error_reply(400, fmt::format("could not sign in as {} with password {}",
                                                     fields.value("user", ""), fields.value("password", "")));
-            connections[next("connection")] = fields.value("user", "");
+            connections[next("connection")] = {s[1], fields.value("user", "")};
             return json_reply(200, {{"status", "connected"}});
         }
         if (s.size() == 3 && s[1] == "connections" && method == "DELETE") {
@@ -590,7 +642,7 @@ private:
     mutable std::mutex mutex_;
     std::uint64_t next_id_ = 1;
     std::map<std::string, Company> companies_;
-    std::map<std::string, std::map<std::string, std::string>> connections_;  // user to id and label
+    std::map<std::string, std::map<std::string, Connection>> connections_;  // user to connection id
     std::vector<json::Value> shares_;
     std::map<std::pair<std::string, std::string>, Attachment> attachments_;  // (user, id)
 };
