@@ -132,6 +132,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "finance:whatif.baseTag",
     "finance:categories.color",
     "finance:form.color",
+    "automations:editor.kind.manual",
   ],
   fr: [
     ...NAMES_AND_KEYS,

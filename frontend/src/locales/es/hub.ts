@@ -18,4 +18,12 @@ export const hub: ResourceTree["hub"] = {
   nothingDue: "Nada pendiente hoy",
   doneToday: "{{done}} de {{due}} hechas hoy",
   rhythmDays: "Ritmo {{count}} días",
+  aiFilter: "IA",
+  aiSection: "Integraciones de IA",
+  aiNote: "alimentan el chat y los resúmenes",
+  loadingIntegrations: "Cargando integraciones…",
+  integrationsUnavailable: "Las integraciones aún no están disponibles en tu servidor.",
+  integrationsFailed: "No se pudieron cargar las integraciones.",
+  retry: "Reintentar",
+  noIntegrationMatch: "Ninguna integración coincide con tu búsqueda.",
 };

@@ -18,4 +18,12 @@ export const hub: ResourceTree["hub"] = {
   nothingDue: "Niente in scadenza oggi",
   doneToday: "{{done}} di {{due}} fatte oggi",
   rhythmDays: "Ritmo {{count}} giorni",
+  aiFilter: "IA",
+  aiSection: "Integrazioni IA",
+  aiNote: "alimentano chat e riepiloghi",
+  loadingIntegrations: "Caricamento delle integrazioni…",
+  integrationsUnavailable: "Le integrazioni non sono ancora disponibili sul tuo server.",
+  integrationsFailed: "Impossibile caricare le integrazioni.",
+  retry: "Riprova",
+  noIntegrationMatch: "Nessuna integrazione corrisponde alla ricerca.",
 };
