@@ -261,6 +261,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "common:colour.ink3",
     "common:hubApp.checkins.name",
     "common:hubApp.terminals.name",
+    "integrations:sheet.optional",
   ],
 };
 

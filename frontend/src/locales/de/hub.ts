@@ -18,4 +18,12 @@ export const hub: ResourceTree["hub"] = {
   nothingDue: "Heute nichts fällig",
   doneToday: "{{done}} von {{due}} heute erledigt",
   rhythmDays: "Rhythmus {{count}} Tage",
+  aiFilter: "KI",
+  aiSection: "KI-Integrationen",
+  aiNote: "sie speisen Chat und Briefings",
+  loadingIntegrations: "Integrationen werden geladen…",
+  integrationsUnavailable: "Integrationen sind auf deinem Server noch nicht verfügbar.",
+  integrationsFailed: "Integrationen konnten nicht geladen werden.",
+  retry: "Erneut versuchen",
+  noIntegrationMatch: "Keine Integration passt zu deiner Suche.",
 };

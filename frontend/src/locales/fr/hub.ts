@@ -18,4 +18,12 @@ export const hub: ResourceTree["hub"] = {
   nothingDue: "Rien à faire aujourd'hui",
   doneToday: "{{done}} sur {{due}} faites aujourd'hui",
   rhythmDays: "Rythme {{count}} jours",
+  aiFilter: "IA",
+  aiSection: "Intégrations IA",
+  aiNote: "elles nourrissent le chat et les synthèses",
+  loadingIntegrations: "Chargement des intégrations…",
+  integrationsUnavailable: "Les intégrations ne sont pas encore disponibles sur ton serveur.",
+  integrationsFailed: "Impossible de charger les intégrations.",
+  retry: "Réessayer",
+  noIntegrationMatch: "Aucune intégration ne correspond à ta recherche.",
 };
