@@ -240,7 +240,22 @@ describe("finance in the real window", () => {
       await textOf(session, testId("finance-filters")),
       /Table filters · 2/,
     );
-    await pressKeys(session, KEYS.escape);
+    // Pictures of the table with its filter panel, light and dark (the theme switch closes the panel).
+    for (const dark of [false, true]) {
+      await setTheme(session, dark);
+      await click(session, testId("finance-filters"));
+      await waitFor("the filter panel", () =>
+        isPresent(session, ".finance-filters"),
+      );
+      await settle(session, PAGE);
+      await picture(rig, `finance-io-${dark ? "dark" : "light"}`);
+      await pressKeys(session, KEYS.escape);
+      await waitFor(
+        "the panel to close",
+        async () => !(await isPresent(session, ".finance-filters")),
+      );
+    }
+    await setTheme(session, false);
     await clickText(
       session,
       `${testId("finance-io")} .pill-tabs__option`,

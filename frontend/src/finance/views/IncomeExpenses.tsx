@@ -71,7 +71,7 @@ export function IncomeExpenses({ onAdd, onOpen }: { onAdd(): void; onOpen(entry:
   );
   return (
     <section className="finance-card" data-testid="finance-io">
-      <div className="finance-row">
+      <div className="finance-io__controls">
         <PillTabs
           value={filters.type}
           onChange={(type) => change({ type })}
@@ -254,7 +254,7 @@ function FilterPanel(props: {
               onChange={(category) => onFilters({ category })}
             />
             <h3>{t("finance:io.period")}</h3>
-            <div className="finance-row">
+            <div className="finance-filters__period">
               {monthSelect(filters.from, t("finance:io.periodFrom"), (from) => onFilters({ from }))}
               <span aria-hidden>–</span>
               {monthSelect(filters.to, t("finance:io.periodTo"), (to) => onFilters({ to }))}
