@@ -1,6 +1,6 @@
 // Where the money stands and where it is heading, worked out from the document and the time.
 import { addDayCount, addMonthsClamped, daysBetween, daysInMonth, isDayKey, monthKey, shortDayLabel, todayKey } from "./dates";
-import type { FinanceDoc, FinanceEntry, FinanceSettings, SavingsGoal, Transaction } from "./financeDoc";
+import type { BalanceCheckpoint, FinanceDoc, FinanceEntry, FinanceSettings, SavingsGoal, Transaction } from "./financeDoc";
 import { monthAmount, monthlyEquivalent, occurrencesBetween, type FinanceEvent } from "./recurrence";
 
 export interface Anchor {
@@ -309,4 +309,11 @@ export function uniqueCategoryNames(names: readonly string[]): string[] {
     kept.push(name);
   }
   return kept.sort((a, b) => a.localeCompare(b));
+}
+
+/** The readings with `amount` (rounded to cents) as the one of `date`, replacing any other of that date, by date. */
+export function withReading(readings: readonly BalanceCheckpoint[], date: string, amount: number, id: string): BalanceCheckpoint[] {
+  return [...readings.filter((reading) => reading.date !== date), { id, date, amount: Math.round(amount * 100) / 100 }].sort((a, b) =>
+    a.date.localeCompare(b.date),
+  );
 }

@@ -9,8 +9,10 @@ import {
   spendByCategory,
   staleLedgerIds,
   withLedgerUpToDate,
+  withReading,
 } from "../../src/finance/balances";
 import { billsDueWithin, todayMoney } from "../../src/finance/bills";
+import { goalPercent, monthsLeft, withContribution } from "../../src/finance/goals";
 import { emptyFinance, type FinanceEntry, type FinanceSettings, type Transaction } from "../../src/finance/financeDoc";
 
 const at = (day: string) => new Date(`${day}T12:00:00`).getTime();
@@ -214,5 +216,29 @@ describe("bills", () => {
       "2025-03-10",
     );
     expect([busy.burnRate, busy.biggestUpcoming30d?.id, busy.billsThisWeek.map((b) => b.id)]).toEqual([65, "car", ["tax", "vet"]]);
+  });
+});
+
+describe("balance readings and goals", () => {
+  it("replaces the reading of a date that already has one, keeping them by date", () => {
+    const readings = [checkpoint("2025-03-01", 850), checkpoint("2025-02-01", 700)];
+    expect(withReading(readings, "2025-03-01", 899.999, "new").map((r) => [r.id, r.date, r.amount])).toEqual([
+      ["2025-02-01", "2025-02-01", 700],
+      ["new", "2025-03-01", 900],
+    ]);
+  });
+
+  it("fills a goal up to its target, shows 0% without a target and no month count without a contribution", () => {
+    const goal = {
+      id: "g",
+      name: "Trip",
+      target: 1000,
+      current: 980,
+      monthlyContribution: 0,
+      targetDate: "2025-09-01",
+      color: "sage" as const,
+    };
+    expect(withContribution(goal, 50).current).toBe(1000);
+    expect([goalPercent({ ...goal, target: 0 }), monthsLeft(goal), monthsLeft({ ...goal, monthlyContribution: 15 })]).toEqual([0, null, 2]);
   });
 });

@@ -6,17 +6,12 @@ import { useContextMenu } from "../../widgets/ContextMenu";
 import { classNames } from "../../widgets/classNames";
 import { shortDayLabel } from "../dates";
 import type { SavingsGoal } from "../financeDoc";
+import { goalPercent, monthsLeft, withContribution } from "../goals";
 import { useFinance } from "../financeStore";
 import { formatMoney } from "../money";
 
 const money = (value: number) => formatMoney(value, { decimals: 0 });
 const RADIUS = 18;
-
-export const goalPercent = (goal: SavingsGoal) => (goal.target > 0 ? Math.min(100, Math.round((goal.current / goal.target) * 100)) : 0);
-
-/** Whole months still to go at the goal's contribution; null without a contribution. */
-export const monthsLeft = (goal: SavingsGoal) =>
-  goal.monthlyContribution > 0 ? Math.max(0, Math.ceil((goal.target - goal.current) / goal.monthlyContribution)) : null;
 
 function Ring({ percent, color }: { percent: number; color: string }) {
   const circumference = 2 * Math.PI * RADIUS;
@@ -128,7 +123,7 @@ function GoalCard({ goal, onOpen }: { goal: SavingsGoal; onOpen(): void }) {
             type="button"
             className="finance-chip is-active"
             onClick={() => {
-              upsertGoal({ ...goal, current: Math.min(goal.target, goal.current + amount) });
+              upsertGoal(withContribution(goal, amount));
               setAmount(null);
             }}
           >

@@ -4,7 +4,7 @@ import { useState } from "react";
 import { t } from "../../appearance/i18n";
 import { CategoryIcon } from "../../tasks/views/CategoryIcon";
 import { classNames } from "../../widgets/classNames";
-import { anchorBalance } from "../balances";
+import { anchorBalance, withReading } from "../balances";
 import { addCategory, categoryList, FINANCE_COLORS, removeCategory, renameCategory, type CategoryInfo } from "../categories";
 import { shortDayLabel, todayKey } from "../dates";
 import { CATEGORY_ICONS, financeId } from "../financeDoc";
@@ -33,9 +33,7 @@ function BalanceReadings() {
   const canAdd = Number.isFinite(value) && date !== "";
   const addReading = () => {
     if (!canAdd) return;
-    const others = settings.balanceCheckpoints.filter((c) => c.date !== date);
-    const reading = { id: financeId("bcp"), date, amount: Math.round(value * 100) / 100 };
-    updateSettings({ balanceCheckpoints: [...others, reading].sort((a, b) => a.date.localeCompare(b.date)) });
+    updateSettings({ balanceCheckpoints: withReading(settings.balanceCheckpoints, date, value, financeId("bcp")) });
     setAmount("");
     setDate(todayKey());
   };

@@ -9,6 +9,7 @@ import { PillTabs } from "../../widgets/PillTabs";
 import { balanceTimeline } from "../balances";
 import { daysBetween, shortDayLabel, todayKey } from "../dates";
 import type { FinanceDoc, FinanceEntry, SavingsGoal, Transaction, WhatIfSnapshot } from "../financeDoc";
+import { goalPercent, monthsLeft } from "../goals";
 import { formatMoney } from "../money";
 import {
   bumpReserve,
@@ -345,8 +346,8 @@ function GoalCards(props: {
       {goals.length === 0 && <p className="finance-muted">{t("finance:whatif.noGoals")}</p>}
       <div className="finance-goals">
         {goals.map((g) => {
-          const percent = g.target > 0 ? Math.min(100, Math.round((g.current / g.target) * 100)) : 0;
-          const months = g.monthlyContribution > 0 ? Math.max(0, Math.ceil((g.target - g.current) / g.monthlyContribution)) : null;
+          const percent = goalPercent(g);
+          const months = monthsLeft(g);
           const isShown = g === shown;
           return (
             <div
