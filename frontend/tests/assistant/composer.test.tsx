@@ -50,7 +50,7 @@ describe("the composer", () => {
     expect(native.invocations("focus_main")).toHaveLength(2);
     await type("What about this?");
     await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-send"]')!.click());
-    expect(onSend).toHaveBeenCalledWith("What about this?", [reference]);
+    expect(onSend).toHaveBeenCalledWith("What about this?", { references: [reference], attachments: [] });
     expect(document.querySelector(".chat-composer__chips")).toBeNull();
   });
 

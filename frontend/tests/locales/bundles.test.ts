@@ -52,6 +52,7 @@ const NAMES_AND_KEYS = [
   "common:sidebar.chatShortcut",
   "common:sidebar.searchShortcut",
   "common:searchpanel.esc",
+  "chat:add.imageHint",
   "notifications:kind.chat",
   "tour:done.search.keys",
   "tour:done.chat.keys",

@@ -111,7 +111,7 @@ export default function CompanionPage(props: PageProps) {
       <Composer
         draftKey={chat.activeId ?? "new"}
         typing={chat.typing}
-        onSend={(text, references) => chat.send(text, { references })}
+        onSend={(text, extra) => chat.send(text, extra)}
         onStop={chat.stop}
       />
     </div>

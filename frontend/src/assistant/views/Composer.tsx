@@ -3,7 +3,16 @@
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
+import { DOCUMENT_ACCEPT } from "../../notes/attachments/attachmentFiles";
+import {
+  IMAGE_ACCEPT,
+  isUploading,
+  uploadedAttachments,
+  useComposerAttachments,
+  type PendingAttachment,
+} from "../attachments/composerAttachments";
 import { readChatMode, setArmed, setChatMode, useChatMode, type ChatMode } from "../engine/chatMode";
+import type { TurnAttachment } from "../engine/turnTypes";
 import { useDraftReferences } from "../references/draftReferences";
 import type { ChatReference } from "../references/referenceLines";
 import { ComposerMenu } from "./ComposerMenu";
@@ -111,6 +120,70 @@ function ReferenceChips({ references, onRemove }: { references: ChatReference[];
   );
 }
 
+function AttachmentChips({ attachments, onRemove }: { attachments: PendingAttachment[]; onRemove(key: string): void }) {
+  if (attachments.length === 0) return null;
+  return (
+    <div className="chat-composer__chips">
+      {attachments.map((attachment) => (
+        <span
+          key={attachment.key}
+          className={attachment.error ? "chat-chip chat-chip--attachment chat-chip--failed" : "chat-chip chat-chip--attachment"}
+          data-testid="chat-attachment"
+        >
+          {isUploading(attachment) ? (
+            <span className="chat-chip__spinner" role="status" aria-label={t("chat:attachments.uploading")} />
+          ) : attachment.error ? (
+            <span className="chat-chip__warning" aria-hidden="true">
+              !
+            </span>
+          ) : attachment.previewUrl ? (
+            <img className="chat-chip__thumb" src={attachment.previewUrl} alt="" />
+          ) : null}
+          {attachment.name}
+          <button
+            type="button"
+            className="chat-chip__remove"
+            aria-label={t("chat:attachments.remove", { name: attachment.name })}
+            onClick={() => onRemove(attachment.key)}
+          >
+            ×
+          </button>
+        </span>
+      ))}
+    </div>
+  );
+}
+
+/** Opens the file chooser for several files at once. */
+function pickFiles(accept: string, onPick: (files: File[]) => void): void {
+  const input = document.createElement("input");
+  input.type = "file";
+  input.accept = accept;
+  input.multiple = true;
+  input.addEventListener("change", () => onPick([...(input.files ?? [])]));
+  input.click();
+}
+
+function AddMenu({ onFiles }: { onFiles(files: File[]): void }) {
+  return (
+    <ComposerMenu<"image" | "file" | "note" | "task">
+      label={t("chat:add.label")}
+      shortLabel="+"
+      testId="chat-add"
+      options={[
+        { value: "image", label: t("chat:add.image"), hint: t("chat:add.imageHint") },
+        { value: "file", label: t("chat:add.file"), hint: t("chat:add.fileHint") },
+        { value: "note", label: t("chat:add.note"), hint: t("chat:add.noteHint") },
+        { value: "task", label: t("chat:add.task"), hint: t("chat:add.taskHint") },
+      ]}
+      onChoose={(value) => {
+        if (value === "image") pickFiles(IMAGE_ACCEPT, onFiles);
+        else if (value === "file") pickFiles(DOCUMENT_ACCEPT, onFiles);
+      }}
+    />
+  );
+}
+
 const MAX_INPUT_HEIGHT_REM = 8;
 
 export function Composer({
@@ -121,13 +194,16 @@ export function Composer({
 }: {
   draftKey: string;
   typing: boolean;
-  onSend(text: string, references: ChatReference[]): void;
+  onSend(text: string, extra: { references: ChatReference[]; attachments: TurnAttachment[] }): void;
   onStop(): string;
 }) {
   const [draft, setDraft] = useDraftText(draftKey);
   const { references, removeAt, clear } = useDraftReferences(draftKey);
+  const files = useComposerAttachments(draftKey);
   const input = useRef<HTMLTextAreaElement>(null);
-  const canSend = draft.trim() !== "" && !typing;
+  const uploading = files.attachments.some(isUploading);
+  const uploaded = uploadedAttachments(files.attachments);
+  const canSend = (draft.trim() !== "" || uploaded.length > 0) && !uploading && !typing;
 
   useLayoutEffect(() => {
     const element = input.current;
@@ -139,9 +215,10 @@ export function Composer({
 
   const send = () => {
     if (!canSend) return;
-    onSend(draft, references);
+    onSend(draft, { references, attachments: uploaded });
     setDraft("");
     clear();
+    files.clear();
   };
   const stop = () => {
     const text = onStop();
@@ -157,6 +234,15 @@ export function Composer({
   return (
     <div className="chat-composer">
       <ReferenceChips references={references} onRemove={removeAt} />
+      <AttachmentChips attachments={files.attachments} onRemove={files.remove} />
+      {files.notice && <div className="chat-composer__notice">{files.notice}</div>}
+      {files.attachments
+        .filter((attachment) => attachment.error)
+        .map((attachment) => (
+          <div key={attachment.key} className="chat-composer__failure" role="alert">
+            {attachment.name}: {attachment.error}
+          </div>
+        ))}
       <textarea
         ref={input}
         className="chat-composer__input"
@@ -169,6 +255,7 @@ export function Composer({
         onKeyDown={onKeyDown}
       />
       <div className="chat-composer__bar">
+        <AddMenu onFiles={files.add} />
         <ModeMenus />
         <span className="chat-composer__spacer" />
         {typing ? (
@@ -183,7 +270,7 @@ export function Composer({
             disabled={!canSend}
             onClick={send}
           >
-            {t("chat:composer.send")}
+            {uploading ? t("chat:composer.uploading") : t("chat:composer.send")}
           </button>
         )}
       </div>

@@ -21,7 +21,8 @@ export function ComposerMenu<T extends string>({
 }: {
   label: string;
   shortLabel: string;
-  value: T;
+  /** The chosen option of a choice menu; none for a menu of actions. */
+  value?: T;
   options: MenuOption<T>[];
   highlighted?: boolean;
   testId: string;
@@ -49,8 +50,8 @@ export function ComposerMenu<T extends string>({
             <button
               key={option.value}
               type="button"
-              role="menuitemradio"
-              aria-checked={option.value === value}
+              role={value === undefined ? "menuitem" : "menuitemradio"}
+              aria-checked={value === undefined ? undefined : option.value === value}
               disabled={option.disabled}
               className="composer-menu__option"
               data-value={option.value}

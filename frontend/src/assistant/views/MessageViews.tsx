@@ -3,6 +3,7 @@ import { t } from "../../appearance/i18n";
 import { splitReply } from "../cards/cardTags";
 import { stripReferenceLines } from "../references/referenceLines";
 import type { ChatMessage, ReasoningStep, TurnProgress, TurnSegment } from "../engine/turnTypes";
+import { AttachmentTiles } from "./AttachmentTiles";
 import { ReplyText } from "./ReplyText";
 import { durationLabel, summaryLine } from "./stepSummary";
 import { StepRow } from "./StepRow";
@@ -123,11 +124,7 @@ export function MessageBubble({ message, showActions, live }: { message: ChatMes
             {String((reference as { label?: unknown }).label ?? "")}
           </span>
         ))}
-        {(message.attachments ?? []).map((attachment) => (
-          <span key={attachment.id} className="chat-chip chat-chip--attachment">
-            {attachment.name}
-          </span>
-        ))}
+        <AttachmentTiles attachments={message.attachments ?? []} />
         {text.trim() !== "" && <div className="chat-bubble">{text}</div>}
       </div>
     );
