@@ -69,6 +69,13 @@ export const chat = {
     autoShort: "Automatic",
     autoHint: "Reading runs on its own; changes to files still ask",
   },
+  quotes: {
+    0: { text: "The secret of getting ahead is getting started.", author: "Mark Twain" },
+    1: { text: "Well begun is half done.", author: "Aristotle" },
+    2: { text: "Action is the foundational key to all success.", author: "Pablo Picasso" },
+    3: { text: "The journey of a thousand miles begins with one step.", author: "Lao Tzu" },
+    4: { text: "Start where you are. Use what you have. Do what you can.", author: "Arthur Ashe" },
+  },
   suggestions: {
     focusToday: "What should I focus on today?",
     planWeek: "Plan my week",
@@ -76,6 +83,14 @@ export const chat = {
     habits: "How are my habits going?",
   },
   thinking: "Thinking…",
+  phrases: {
+    thinking: "Thinking",
+    working: "Working it through",
+    considering: "Considering",
+    reasoning: "Reasoning",
+    piecing: "Piecing it together",
+    following: "Following the thread",
+  },
   summary: {
     terminal_one: "ran {{count}} command",
     terminal_other: "ran {{count}} commands",

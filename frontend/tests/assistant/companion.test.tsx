@@ -3,6 +3,7 @@ import { createReplySplitter, splitReply } from "../../src/assistant/cards/cardT
 import { ReplyText } from "../../src/assistant/views/ReplyText";
 import CompanionPage from "../../src/assistant/views/CompanionPage";
 import type { PageProps } from "../../src/shell/pageTypes";
+import { tabAttention } from "../../src/shell/overlays";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 
@@ -96,6 +97,10 @@ describe("the companion page", () => {
       ["user", "What is on today?"],
       ["zintra", "Two **things**."],
     ]);
+    // The reply finished while the page was out of sight: its tab is flagged until the page goes.
+    expect(tabAttention.get().has("tab-1")).toBe(true);
+    root.remount();
+    expect(tabAttention.get().has("tab-1")).toBe(false);
   });
 
   it("stop takes the question back into the composer and late events change nothing", async () => {

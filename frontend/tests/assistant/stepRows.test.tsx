@@ -1,6 +1,6 @@
-import { beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearToolOutputCacheForTests, rememberToolOutput } from "../../src/assistant/engine/toolOutput";
-import { MessageBubble } from "../../src/assistant/views/MessageViews";
+import { MessageBubble, StreamingBubble } from "../../src/assistant/views/MessageViews";
 import { collapsedLines, StepRow } from "../../src/assistant/views/StepRow";
 import { installFakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
@@ -65,5 +65,40 @@ describe("step rows", () => {
     await root.act(() => bad.click());
     await root.act(() => bad.click());
     expect([good.getAttribute("aria-pressed"), bad.getAttribute("aria-pressed")]).toEqual(["false", "false"]);
+  });
+});
+
+describe("the reply in flight", () => {
+  const root = useTestRoot();
+  beforeEach(() => {
+    installFakeNative();
+    vi.useFakeTimers();
+  });
+  afterEach(() => vi.useRealTimers());
+
+  const empty = { segments: [], steps: [], activeText: null, activeTool: null };
+
+  it("thinks aloud with a rotating phrase and the time it has taken", async () => {
+    await root.render(<StreamingBubble text="" typing process={empty} />);
+    const line = () => document.querySelector('[data-testid="chat-thinking"]')?.textContent;
+    expect(line()).toBe("Thinking…");
+    await root.act(() => void vi.advanceTimersByTime(2600));
+    expect(line()).toBe("Working it through… · 2s");
+  });
+
+  it("shows the finished steps and types the one in progress", async () => {
+    const steps = [
+      { text: "Listed tasks", tool: "tasks_list", at: Date.now() },
+      { text: "Checking the week", tool: "tasks_schedule", at: Date.now() },
+    ];
+    await root.render(
+      <StreamingBubble text="" typing process={{ ...empty, steps, activeText: "Checking the", activeTool: "tasks_schedule" }} />,
+    );
+    const rows = [...document.querySelectorAll('[data-testid="chat-progress"] .chat-step')];
+    expect(rows.map((row) => [row.querySelector(".chat-step__text")?.textContent, row.classList.contains("is-active")])).toEqual([
+      ["Listed tasks", false],
+      ["Checking the", true],
+    ]);
+    expect(document.querySelector('[data-testid="chat-thinking"]')).toBeNull();
   });
 });

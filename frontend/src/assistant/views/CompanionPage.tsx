@@ -1,7 +1,8 @@
 // The Companion page: the conversation, the error strip and the composer.
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
+import { setTabAttention } from "../../shell/overlays";
 import { createCell } from "../../storage/cell";
 import { Header } from "../../widgets/Header";
 import { AgentCards } from "../agent/AgentCards";
@@ -16,6 +17,53 @@ import { MessageList } from "./MessageViews";
 import "./companion.css";
 
 const SUGGESTIONS = ["focusToday", "planWeek", "summarizeTasks", "habits"] as const;
+const QUOTATIONS = 5;
+
+/** A short saying about starting work, chosen again for each conversation, and four ways to begin. */
+function EmptyState({ conversationId, onSuggest }: { conversationId: string | null; onSuggest(text: string): void }) {
+  const quotation = useMemo(() => Math.floor(Math.random() * QUOTATIONS), [conversationId]);
+  return (
+    <div className="companion-empty" data-testid="chat-empty">
+      <figure className="companion-quote">
+        <blockquote>{t(`chat:quotes.${quotation}.text`)}</blockquote>
+        <figcaption>{t(`chat:quotes.${quotation}.author`)}</figcaption>
+      </figure>
+      <div className="companion-suggestions">
+        {SUGGESTIONS.map((key) => (
+          <button key={key} type="button" className="companion-suggestion" onClick={() => onSuggest(t(`chat:suggestions.${key}`))}>
+            {t(`chat:suggestions.${key}`)}
+          </button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+const isShown = (element: HTMLElement | null) => !!element && element.closest("[hidden]") === null && element.getClientRects().length > 0;
+
+/** A reply that finishes while the page's tab is out of sight flags the tab until it is seen. */
+function useTabAttention(tabId: string, typing: boolean, page: RefObject<HTMLDivElement>) {
+  const wasTyping = useRef(typing);
+  useEffect(() => {
+    const finished = wasTyping.current && !typing;
+    wasTyping.current = typing;
+    if (finished && !isShown(page.current)) setTabAttention(tabId, true);
+  }, [typing]);
+  useEffect(() => {
+    const element = page.current;
+    const observer =
+      element && typeof IntersectionObserver !== "undefined"
+        ? new IntersectionObserver((entries) => {
+            if (entries.some((entry) => entry.isIntersecting)) setTabAttention(tabId, false);
+          })
+        : null;
+    if (element) observer?.observe(element);
+    return () => {
+      observer?.disconnect();
+      setTabAttention(tabId, false);
+    };
+  }, [tabId]);
+}
 
 const tabConversation = (tabId: string) => createCell<string>({ key: `zintra.chat.tab.${tabId}`, defaultValue: "" });
 
@@ -49,6 +97,8 @@ export default function CompanionPage(props: PageProps) {
   useEffect(() => setTitle(active ? title : undefined), [active, title, setTitle]);
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const [historyOpen, setHistoryOpen] = useState(false);
+  const pageRef = useRef<HTMLDivElement>(null);
+  useTabAttention(props.tabId, chat.typing, pageRef);
   const shownConversation = useRef(chat.activeId);
   useEffect(() => {
     // Another conversation starts back in Chat mode, asking first.
@@ -58,7 +108,7 @@ export default function CompanionPage(props: PageProps) {
   }, [chat.activeId]);
   const empty = chat.loaded && chat.messages.length === 0 && !chat.typing;
   return (
-    <div className="page companion-page" data-testid="page-companion" data-loaded={chat.loaded}>
+    <div className="page companion-page" ref={pageRef} data-testid="page-companion" data-loaded={chat.loaded}>
       <Header
         title={
           <>
@@ -86,13 +136,7 @@ export default function CompanionPage(props: PageProps) {
       {historyOpen && <HistoryPanel chat={chat} onClose={() => setHistoryOpen(false)} />}
       <AnswerContextValue.Provider value={answers}>
         {empty ? (
-          <div className="companion-empty" data-testid="chat-empty">
-            {SUGGESTIONS.map((key) => (
-              <button key={key} type="button" className="companion-suggestion" onClick={() => chat.send(t(`chat:suggestions.${key}`))}>
-                {t(`chat:suggestions.${key}`)}
-              </button>
-            ))}
-          </div>
+          <EmptyState conversationId={chat.activeId} onSuggest={(text) => chat.send(text)} />
         ) : (
           <MessageList messages={chat.messages} typing={chat.typing} streamingReply={chat.streamingReply} process={chat.process} />
         )}

@@ -7,6 +7,7 @@ import { AttachmentTiles } from "./AttachmentTiles";
 import { ReplyText } from "./ReplyText";
 import { durationLabel, summaryLine } from "./stepSummary";
 import { StepRow } from "./StepRow";
+import { ProgressView, QuietThinking, ThinkingIndicator } from "./StreamingViews";
 
 /** Blank text dropped and neighbouring reasoning joined, so one summary stands for one stretch of work. */
 export function mergeSegments(segments: TurnSegment[]): TurnSegment[] {
@@ -55,6 +56,7 @@ function ReasoningSummary({ steps, durationMs }: { steps: ReasoningStep[]; durat
       <button type="button" className="chat-reasoning__toggle" aria-expanded={open} onClick={() => setOpen(!open)}>
         {summaryLine(steps)}
         {duration && ` · ${duration}`}
+        <span className={open ? "chat-chevron is-open" : "chat-chevron"} aria-hidden="true" />
       </button>
       {open && <StepList steps={steps} />}
     </div>
@@ -154,16 +156,13 @@ export function MessageBubble({ message, showActions, live }: { message: ChatMes
 
 export function StreamingBubble({ text, typing, process }: { text: string; typing: boolean; process: TurnProgress }) {
   const hasProgress = process.steps.length > 0 || process.activeTool !== null;
+  const changeKey = `${text.length}:${process.segments.length}:${process.steps.length}:${process.activeText ?? ""}`;
   return (
     <div className="chat-message chat-message--zintra chat-message--streaming" data-testid="chat-streaming">
       <Segments segments={process.segments} interactive={false} />
-      {hasProgress && (
-        <div className="chat-progress" data-testid="chat-progress">
-          <span className="chat-progress__dot" aria-hidden="true" />
-          {process.activeText ?? t("chat:thinking")}
-        </div>
-      )}
-      {text !== "" ? <ReplyText text={text} /> : typing && !hasProgress && <div className="chat-thinking">{t("chat:thinking")}</div>}
+      {hasProgress && <ProgressView process={process} />}
+      {text !== "" && <ReplyText text={text} />}
+      {typing && !hasProgress && (text === "" ? <ThinkingIndicator /> : <QuietThinking changeKey={changeKey} />)}
     </div>
   );
 }

@@ -73,6 +73,13 @@ export const chat: ResourceTree["chat"] = {
     autoShort: "Automático",
     autoHint: "La lectura va sola; los cambios en archivos siguen preguntando",
   },
+  quotes: {
+    0: { text: "El secreto para salir adelante es empezar.", author: "Mark Twain" },
+    1: { text: "Bien empezado es medio hecho.", author: "Aristóteles" },
+    2: { text: "La acción es la clave fundamental de todo éxito.", author: "Pablo Picasso" },
+    3: { text: "Un viaje de mil millas comienza con un solo paso.", author: "Lao Tzu" },
+    4: { text: "Empieza donde estás. Usa lo que tienes. Haz lo que puedas.", author: "Arthur Ashe" },
+  },
   suggestions: {
     focusToday: "¿En qué debería centrarme hoy?",
     planWeek: "Planifica mi semana",
@@ -80,6 +87,14 @@ export const chat: ResourceTree["chat"] = {
     habits: "¿Cómo van mis hábitos?",
   },
   thinking: "Pensando…",
+  phrases: {
+    thinking: "Pensando",
+    working: "Dándole vueltas",
+    considering: "Considerando",
+    reasoning: "Razonando",
+    piecing: "Atando cabos",
+    following: "Siguiendo el hilo",
+  },
   summary: {
     terminal_one: "ejecutó {{count}} comando",
     terminal_many: "ejecutó {{count}} comandos",

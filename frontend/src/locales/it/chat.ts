@@ -73,6 +73,13 @@ export const chat: ResourceTree["chat"] = {
     autoShort: "Automatico",
     autoHint: "La lettura procede da sola; le modifiche ai file chiedono comunque",
   },
+  quotes: {
+    0: { text: "Il segreto per andare avanti è cominciare.", author: "Mark Twain" },
+    1: { text: "Chi ben comincia è a metà dell'opera.", author: "Aristotele" },
+    2: { text: "L'azione è la chiave fondamentale di ogni successo.", author: "Pablo Picasso" },
+    3: { text: "Un viaggio di mille miglia comincia con un passo.", author: "Lao Tzu" },
+    4: { text: "Comincia da dove sei. Usa quello che hai. Fai quello che puoi.", author: "Arthur Ashe" },
+  },
   suggestions: {
     focusToday: "Su cosa dovrei concentrarmi oggi?",
     planWeek: "Pianifica la mia settimana",
@@ -80,6 +87,14 @@ export const chat: ResourceTree["chat"] = {
     habits: "Come vanno le mie abitudini?",
   },
   thinking: "Sto pensando…",
+  phrases: {
+    thinking: "Sto pensando",
+    working: "Ci sto lavorando",
+    considering: "Sto valutando",
+    reasoning: "Sto ragionando",
+    piecing: "Sto mettendo insieme i pezzi",
+    following: "Sto seguendo il filo",
+  },
   summary: {
     terminal_one: "ha eseguito {{count}} comando",
     terminal_many: "ha eseguito {{count}} comandi",
