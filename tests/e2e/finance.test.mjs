@@ -141,6 +141,13 @@ describe("finance in the real window", () => {
       "the picked date",
       async () => (await textOf(session, testId("entry-date"))) === "Tomorrow",
     );
+    // Back to today, so that the dinner falls in this month whatever the date of the run.
+    await click(session, testId("entry-date"));
+    await clickText(session, ".finance-calendar button", "Today");
+    await waitFor(
+      "today picked",
+      async () => (await textOf(session, testId("entry-date"))) === "Today",
+    );
     await typeInto(session, testId("entry-amount"), "90");
     await session.execute(
       `document.querySelector('.sheet [role=switch][aria-label="Split expense"]').focus();`,
@@ -188,12 +195,7 @@ describe("finance in the real window", () => {
       [dinner.amount, dinner.cadence, dinner.split],
       [30, "once", { totalAmount: 90, people: 3, myShares: 1 }],
     );
-    assert.equal(
-      dinner.nextCharge,
-      await session.execute(
-        "const d = new Date(); d.setDate(d.getDate() + 1); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;",
-      ),
-    );
+    assert.equal(dinner.nextCharge, today);
     assert.equal(doc.settings.balanceCheckpoints[0].amount, 2500);
     assert.deepEqual(
       [
@@ -482,7 +484,7 @@ describe("finance in the real window", () => {
     );
     assert.match(
       await textOf(session, testId("today-burn-rate")),
-      /€\s?\d+\s*today/,
+      /€\s?30\s*due today/,
     );
     await session.execute(
       `document.querySelector('${testId("today-finance")}').scrollIntoView({ block: "center" });`,
