@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { clearToolOutputCacheForTests, rememberToolOutput } from "../../src/assistant/engine/toolOutput";
-import { MessageBubble, StreamingBubble } from "../../src/assistant/views/MessageViews";
+import { MessageBubble, MessageList, StreamingBubble } from "../../src/assistant/views/MessageViews";
 import { collapsedLines, StepRow } from "../../src/assistant/views/StepRow";
 import { installFakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
@@ -100,5 +100,49 @@ describe("the reply in flight", () => {
       ["Checking the", true],
     ]);
     expect(document.querySelector('[data-testid="chat-thinking"]')).toBeNull();
+  });
+});
+
+describe("the message list", () => {
+  const root = useTestRoot();
+  beforeEach(() => installFakeNative());
+
+  const messages = (count: number) => Array.from({ length: count }, (_, i) => ({ id: `o${i}`, role: "zintra" as const, text: `m${i}` }));
+  const list = () => document.querySelector<HTMLDivElement>('[data-testid="chat-list"]')!;
+  function measure(height: number) {
+    Object.defineProperty(list(), "scrollHeight", { configurable: true, value: height });
+    Object.defineProperty(list(), "clientHeight", { configurable: true, value: 200 });
+  }
+  const render = (count: number) =>
+    root.render(<MessageList messages={messages(count)} typing={false} streamingReply="" process={empty} />);
+  const empty = { segments: [], steps: [], activeText: null, activeTool: null };
+
+  it("follows new messages until the reader scrolls up, and again once they are back at the bottom", async () => {
+    await render(1);
+    measure(1000);
+    await render(2);
+    expect(list().scrollTop).toBe(1000);
+    // The reader scrolls up with the wheel.
+    list().dispatchEvent(new WheelEvent("wheel", { deltaY: -50 }));
+    list().scrollTop = 400;
+    list().dispatchEvent(new Event("scroll"));
+    measure(1200);
+    await render(3);
+    expect(list().scrollTop).toBe(400);
+    // Back within 48 px of the bottom.
+    list().scrollTop = 960;
+    list().dispatchEvent(new Event("scroll"));
+    measure(1400);
+    await render(4);
+    expect(list().scrollTop).toBe(1400);
+  });
+
+  it("keeps following when the content moves without the reader", async () => {
+    await render(1);
+    measure(1000);
+    list().scrollTop = 100;
+    list().dispatchEvent(new Event("scroll"));
+    await render(2);
+    expect(list().scrollTop).toBe(1000);
   });
 });

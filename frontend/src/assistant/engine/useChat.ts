@@ -87,6 +87,14 @@ const turnEnds = {
   },
 };
 
+function onDocumentShown(handler: () => void): () => void {
+  const listener = () => {
+    if (document.visibilityState === "visible") handler();
+  };
+  document.addEventListener("visibilitychange", listener);
+  return () => document.removeEventListener("visibilitychange", listener);
+}
+
 let listening = 0;
 function followListChanges(): () => void {
   listening += 1;
@@ -101,6 +109,7 @@ function followListChanges(): () => void {
     onWorkspaceChanged("conversations", () => {
       if (!Object.values(runtimeStore.get()).some((r) => r.typing)) void reloadList();
     }),
+    onDocumentShown(() => void reloadList()),
   ];
   return () => {
     listening -= 1;

@@ -6,6 +6,7 @@ import type { ChatMessage, ReasoningStep, TurnProgress, TurnSegment } from "../e
 import { AttachmentTiles } from "./AttachmentTiles";
 import { ReplyText } from "./ReplyText";
 import { durationLabel, summaryLine } from "./stepSummary";
+import { useStickToBottom } from "./stickToBottom";
 import { StepRow } from "./StepRow";
 import { ProgressView, QuietThinking, ThinkingIndicator } from "./StreamingViews";
 
@@ -181,29 +182,20 @@ export function MessageList({
   process: TurnProgress;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
-  const sticking = useRef(true);
-  useLayoutEffect(() => {
-    const element = scroller.current;
-    if (element && sticking.current) element.scrollTop = element.scrollHeight;
-  }, [messages.length, streamingReply, process, typing]);
+  const content = useRef<HTMLDivElement>(null);
+  useStickToBottom(scroller, content, BOTTOM_THRESHOLD, [messages.length, streamingReply, process, typing]);
   const busy = typing || streamingReply !== "";
   const lastAssistant = busy ? -1 : messages.map((m) => m.role).lastIndexOf("zintra");
   return (
-    <div
-      className="chat-list"
-      ref={scroller}
-      data-testid="chat-list"
-      onScroll={(event) => {
-        const element = event.currentTarget;
-        sticking.current = element.scrollHeight - element.scrollTop - element.clientHeight <= BOTTOM_THRESHOLD;
-      }}
-    >
-      {messages.map((message, index) => {
-        const next = messages[index + 1];
-        const showActions = message.role === "zintra" && next?.role !== "zintra" && !(busy && index === messages.length - 1);
-        return <MessageBubble key={message.id || index} message={message} showActions={showActions} live={index === lastAssistant} />;
-      })}
-      {busy && <StreamingBubble text={streamingReply} typing={typing} process={process} />}
+    <div className="chat-list" ref={scroller} data-testid="chat-list">
+      <div className="chat-list__content" ref={content}>
+        {messages.map((message, index) => {
+          const next = messages[index + 1];
+          const showActions = message.role === "zintra" && next?.role !== "zintra" && !(busy && index === messages.length - 1);
+          return <MessageBubble key={message.id || index} message={message} showActions={showActions} live={index === lastAssistant} />;
+        })}
+        {busy && <StreamingBubble text={streamingReply} typing={typing} process={process} />}
+      </div>
     </div>
   );
 }
