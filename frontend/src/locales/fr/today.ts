@@ -4,7 +4,7 @@ export const today: ResourceTree["today"] = {
   greeting: {
     night: ["Encore debout", "Les heures calmes", "Tard dans la nuit", "La maison dort"],
     dawn: ["Bonjour", "Levé avec le jour", "Un départ matinal", "Premières lueurs"],
-    morning: ["Bonjour", "Bon matin", "Une page blanche", "La journée est grande ouverte"],
+    morning: ["Bonjour", "Belle matinée", "Une page blanche", "La journée est grande ouverte"],
     midday: ["Bon après-midi", "Midi", "La moitié de la journée", "Au cœur des choses"],
     afternoon: ["Bon après-midi", "Après-midi", "La longue ligne droite", "Le cap est passé"],
     evening: ["Bonsoir", "Soirée", "On ralentit", "Le jour décline"],
