@@ -262,5 +262,18 @@ describe("integrations and automations in the real window", () => {
     await settle(session, ".automation-row");
     await picture(rig, "automations-dark");
     await setTheme(session, false);
+
+    // The service recorded the run on the automation; Today's widget lists it after syncing.
+    await navigate(session, "today");
+    await waitForVisiblePages(session, ["today"]);
+    await waitFor("the run on Today's widget", async () =>
+      ((await textOf(session, testId("widget-automations"))) ?? "").includes(
+        "ran just now",
+      ),
+    );
+    assert.equal(
+      (await listed(session, "automations_list"))[0].lastRun.outcome,
+      "ok",
+    );
   });
 });
