@@ -237,12 +237,19 @@ describe("integrations and automations in the real window", () => {
       30_000,
     );
     assert.equal(await isPresent(session, testId("automation-error")), false);
+    // The service recorded the run on the automation, which is listed again once the run is in.
+    await waitFor("the row to show the last run", async () =>
+      (await textOf(session, testId("automation-row"))).includes("Last run"),
+    );
     await settle(session, ".automation-row");
     await picture(rig, "automations-light");
 
     await click(session, ".automation-row__main");
     await waitFor("the run in the log", () =>
       isPresent(session, testId("automation-run")),
+    );
+    assert.ok(
+      (await textOf(session, ".automation-log__meta")).endsWith("1 run total"),
     );
     const run = await textOf(session, testId("automation-run"));
     assert.ok(

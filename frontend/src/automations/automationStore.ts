@@ -25,6 +25,9 @@ export function useAutomations() {
   return { ...view, automations: view.items };
 }
 
+/** Lists the automations again: after a run the service has updated its automation's last run. */
+export const refreshAutomations = () => useAutomationCollection.store.refresh();
+
 /** Asks the backend to run the automation now; resolves with the id of the run to wait for. */
 export async function runAutomation(id: string): Promise<string | null> {
   const answer = await invoke("automation_run", { id });

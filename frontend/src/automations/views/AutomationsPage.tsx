@@ -9,7 +9,7 @@ import { Header } from "../../widgets/Header";
 import { LoadingState } from "../../widgets/LoadingState";
 import type { Automation } from "../automationRecords";
 import type { EditorResult } from "../automationForm";
-import { runAutomation, useAutomations, waitForRun } from "../automationStore";
+import { refreshAutomations, runAutomation, useAutomations, waitForRun } from "../automationStore";
 import { AutomationEditor } from "./AutomationEditor";
 import { AutomationRow, automationTitle, type RowState } from "./AutomationRow";
 import { RunLog } from "./RunLog";
@@ -41,6 +41,7 @@ function useRunNow() {
       const runId = await runAutomation(id);
       const run = runId === null ? null : await waitForRun(id, runId, controller.signal);
       if (controller.signal.aborted) return;
+      if (run) refreshAutomations();
       if (!run) error = tx("row.stillRunning");
       else if (run.outcome !== "ok") error = run.summary || tx("row.runFailed");
     } catch (failure) {
