@@ -32,6 +32,17 @@ export const today = {
     threadTail: " A thread waits {{since}}.",
     overdue: "{{count}} overdue",
   },
+  briefing: {
+    quiet:
+      "{{name}}, your calendar is quiet today. Keep the morning light and use the first clear stretch for anything that has been waiting for real attention.",
+    start:
+      "{{name}}, start with {{title}}{{where}}. It is a {{energy}}-energy piece, so it deserves the part of the day that matches the effort instead of the leftover minutes.{{warning}}",
+    around: " around {{time}}",
+    beforeDrift: " before it drifts any further",
+    firstOpen: " in the first open block",
+    warning: " Also, {{count}} high-energy tasks are stacked between {{start}} and {{end}}; trim that window before it starts.",
+    energy: { high: "high", medium: "medium", low: "low" },
+  },
   board: {
     blankTitle: "A blank board.",
     blankBody: "Add a widget for anything you want to see first, and shape the page around your day.",

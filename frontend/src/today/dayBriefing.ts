@@ -1,6 +1,7 @@
 // The day briefing on Today: asked of the assistant once per day and time zone,
 // kept in this machine's storage, and written locally when the service cannot
 // be reached.
+import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
 import { createCell, guardedJson } from "../storage/cell";
 import { calendarBlock, type CalendarBlock, type OverloadWarning } from "../calendar/timeBlocks";
@@ -191,15 +192,14 @@ export function briefingFallbackText(request: BriefingRequest): string {
   const name = request.profileName;
   const order = (task: BriefingTask) => (task.block ? minutesOf(task.block.startTime) : Number.POSITIVE_INFINITY);
   const [top] = [...request.tasks].sort((a, b) => order(a) - order(b) || ENERGY_ORDER[a.energyLevel] - ENERGY_ORDER[b.energyLevel]);
-  if (!top) {
-    return `${name}, your calendar is quiet today. Keep the morning light and use the first clear stretch for anything that has been waiting for real attention.`;
-  }
-  const where = top.block ? ` around ${top.block.startTime}` : top.overdue ? " before it drifts any further" : " in the first open block";
+  if (!top) return t("today:briefing.quiet", { name });
+  const where = top.block
+    ? t("today:briefing.around", { time: top.block.startTime })
+    : t(top.overdue ? "today:briefing.beforeDrift" : "today:briefing.firstOpen");
   const warning = request.overloadWarnings[0];
-  const warningText = warning
-    ? ` Also, ${warning.count} high-energy tasks are stacked between ${warning.startTime} and ${warning.endTime}; trim that window before it starts.`
-    : "";
-  return `${name}, start with ${top.title}${where}. It is a ${top.energyLevel}-energy piece, so it deserves the part of the day that matches the effort instead of the leftover minutes.${warningText}`;
+  const warningText = warning ? t("today:briefing.warning", { count: warning.count, start: warning.startTime, end: warning.endTime }) : "";
+  const energy = t(`today:briefing.energy.${top.energyLevel}`);
+  return t("today:briefing.start", { name, title: top.title, where, energy, warning: warningText });
 }
 
 const running = new Map<string, Promise<DayBriefing>>();

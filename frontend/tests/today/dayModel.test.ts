@@ -18,6 +18,7 @@ import {
   type DayBriefing,
 } from "../../src/today/dayBriefing";
 import { durationLabel, greetingFor } from "../../src/today/dayLabels";
+import { setLocale } from "../../src/appearance/i18n";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
 import { at, task, useZone, ZONES } from "../tasks/support";
 
@@ -176,6 +177,17 @@ describe("the day briefing", () => {
     expect(briefingFallbackText(overdue)).toBe(
       "Ada, start with Taxes before it drifts any further. It is a medium-energy piece, so it deserves the part of the day that matches the effort instead of the leftover minutes. Also, 3 high-energy tasks are stacked between 08:30 and 10:30; trim that window before it starts.",
     );
+  });
+
+  it("writes the local read in the interface language", { timeout: 30_000 }, async () => {
+    await setLocale("de");
+    try {
+      expect(briefingFallbackText(request())).toBe(
+        "Ada, fang gegen 10:00 mit Debug login an. Sie braucht viel Energie und verdient deshalb den Teil des Tages, der zum Aufwand passt, statt der übrigen Minuten.",
+      );
+    } finally {
+      await setLocale("en");
+    }
   });
 
   it("drops briefings older than about a month whenever the cache is written", async () => {

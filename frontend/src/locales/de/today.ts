@@ -33,6 +33,18 @@ export const today: ResourceTree["today"] = {
     threadTail: " Ein Faden wartet seit {{since}}.",
     overdue: "{{count}} überfällig",
   },
+  briefing: {
+    quiet:
+      "{{name}}, dein Kalender ist heute ruhig. Halte den Vormittag leicht und nutze die erste freie Strecke für das, was schon lange echte Aufmerksamkeit braucht.",
+    start:
+      "{{name}}, fang{{where}} mit {{title}} an. Sie braucht {{energy}} Energie und verdient deshalb den Teil des Tages, der zum Aufwand passt, statt der übrigen Minuten.{{warning}}",
+    around: " gegen {{time}}",
+    beforeDrift: " sofort",
+    firstOpen: " im ersten freien Block",
+    warning:
+      " Außerdem stapeln sich {{count}} Aufgaben mit viel Energie zwischen {{start}} und {{end}}; dünne dieses Fenster aus, bevor es beginnt.",
+    energy: { high: "viel", medium: "mittlere", low: "wenig" },
+  },
   board: {
     blankTitle: "Ein leeres Board.",
     blankBody: "Füge ein Widget für alles hinzu, was du zuerst sehen willst, und gestalte die Seite rund um deinen Tag.",

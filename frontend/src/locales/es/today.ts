@@ -42,6 +42,17 @@ export const today: ResourceTree["today"] = {
     threadTail: " Un hilo espera desde {{since}}.",
     overdue: "{{count}} atrasadas",
   },
+  briefing: {
+    quiet:
+      "{{name}}, hoy tu calendario está tranquilo. Mantén ligera la mañana y usa el primer hueco libre para lo que lleva tiempo esperando atención de verdad.",
+    start:
+      "{{name}}, empieza por {{title}}{{where}}. Requiere {{energy}}, así que merece la parte del día que está a la altura del esfuerzo y no los minutos sobrantes.{{warning}}",
+    around: " hacia las {{time}}",
+    beforeDrift: " antes de que se retrase más",
+    firstOpen: " en el primer bloque libre",
+    warning: " Además, {{count}} tareas exigentes se acumulan entre las {{start}} y las {{end}}; aligera esa franja antes de que empiece.",
+    energy: { high: "mucha energía", medium: "una energía media", low: "poca energía" },
+  },
   board: {
     blankTitle: "Un tablero en blanco.",
     blankBody: "Añade un widget para lo que quieras ver primero y da forma a la página según tu día.",

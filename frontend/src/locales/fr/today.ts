@@ -48,6 +48,17 @@ export const today: ResourceTree["today"] = {
     threadTail: " Un fil attend {{since}}.",
     overdue: "{{count}} en retard",
   },
+  briefing: {
+    quiet:
+      "{{name}}, ton calendrier est calme aujourd'hui. Garde une matinée légère et profite du premier moment libre pour ce qui attend une vraie attention.",
+    start:
+      "{{name}}, commence par {{title}}{{where}}. Cette tâche demande {{energy}}, elle mérite donc le moment de la journée à la hauteur de l'effort plutôt que les minutes qui restent.{{warning}}",
+    around: " vers {{time}}",
+    beforeDrift: " avant qu'elle ne glisse davantage",
+    firstOpen: " dans le premier créneau libre",
+    warning: " Et {{count}} tâches exigeantes s'empilent entre {{start}} et {{end}} ; allège ce créneau avant qu'il commence.",
+    energy: { high: "beaucoup d'énergie", medium: "une énergie moyenne", low: "peu d'énergie" },
+  },
   board: {
     blankTitle: "Un tableau vierge.",
     blankBody: "Ajoute un widget pour tout ce que tu veux voir en premier, et façonne la page autour de ta journée.",

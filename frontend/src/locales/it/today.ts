@@ -42,6 +42,18 @@ export const today: ResourceTree["today"] = {
     threadTail: " Un filo aspetta da {{since}}.",
     overdue: "{{count}} in ritardo",
   },
+  briefing: {
+    quiet:
+      "{{name}}, oggi il calendario è tranquillo. Tieni leggera la mattina e usa il primo spazio libero per ciò che aspetta da tempo un'attenzione vera.",
+    start:
+      "{{name}}, comincia da {{title}}{{where}}. Richiede {{energy}}, quindi merita la parte della giornata all'altezza dello sforzo invece dei minuti avanzati.{{warning}}",
+    around: " verso le {{time}}",
+    beforeDrift: " prima che slitti ancora",
+    firstOpen: " nel primo blocco libero",
+    warning:
+      " Inoltre {{count}} attività impegnative sono ammassate tra le {{start}} e le {{end}}; alleggerisci quella finestra prima che cominci.",
+    energy: { high: "molta energia", medium: "un'energia media", low: "poca energia" },
+  },
   board: {
     blankTitle: "Una bacheca vuota.",
     blankBody: "Aggiungi un widget per ciò che vuoi vedere per primo, e modella la pagina sulla tua giornata.",
