@@ -1,8 +1,9 @@
 // Cards drawn from the tag's own content: a recap, a tip, a proposed change and sources.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import { diffCounts, diffLineClass } from "../views/diffLines";
+import { useCopied } from "../views/useCopied";
 import { recapItems, sourceEntries, type RecapItem } from "./cardContent";
 import { parseAttributes, type CardTag } from "./cardTags";
 
@@ -48,16 +49,6 @@ export function TipCard({ card }: { card: CardTag }) {
   );
 }
 
-export function useCopied(): [boolean, () => void] {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1600);
-    return () => clearTimeout(timer);
-  }, [copied]);
-  return [copied, () => setCopied(true)];
-}
-
 const SHOWN_DIFF_LINES = 14;
 
 export function DiffCard({ card }: { card: CardTag }) {
@@ -66,7 +57,7 @@ export function DiffCard({ card }: { card: CardTag }) {
     .trimEnd()
     .split(/\r?\n/);
   const [expanded, setExpanded] = useState(false);
-  const [copied, markCopied] = useCopied();
+  const [copied, copy] = useCopied();
   if (card.inner.trim() === "") return null;
   const { added, removed } = diffCounts(lines);
   const shown = expanded ? lines : lines.slice(0, SHOWN_DIFF_LINES);
@@ -78,14 +69,7 @@ export function DiffCard({ card }: { card: CardTag }) {
         <span className="chat-card__meta">
           +{added} −{removed}
         </span>
-        <button
-          type="button"
-          className="chat-action"
-          onClick={() => {
-            void navigator.clipboard?.writeText(lines.join("\n")).catch(() => {});
-            markCopied();
-          }}
-        >
+        <button type="button" className="chat-action" onClick={() => copy(lines.join("\n"))}>
           {copied ? t("chat:actions.copied") : t("chat:actions.copy")}
         </button>
       </div>

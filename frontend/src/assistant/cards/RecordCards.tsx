@@ -8,6 +8,7 @@ import { dueCount, resolveDeckConfig } from "../../flashcards/scheduler";
 import type { Note } from "../../notes/noteRecord";
 import { listNoteFolders, listNotes } from "../../notes/notesApi";
 import { noteExcerpt, relativeNoteDate } from "../../notes/noteText";
+import { useCopied } from "../views/useCopied";
 import { positiveNumber } from "./cardContent";
 import type { CardTag } from "./cardTags";
 import { CardButton, CardSkeleton, MissingCard } from "./TaskCards";
@@ -37,22 +38,8 @@ async function loadNote(id: string): Promise<{ note: Note; notebook: string | nu
 }
 
 function CopyLinkButton({ link }: { link: string }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1600);
-    return () => clearTimeout(timer);
-  }, [copied]);
-  return (
-    <CardButton
-      onClick={() => {
-        void navigator.clipboard?.writeText(link).catch(() => {});
-        setCopied(true);
-      }}
-    >
-      {copied ? t("chat:actions.copied") : t("chat:cards.copyLink")}
-    </CardButton>
-  );
+  const [copied, copy] = useCopied();
+  return <CardButton onClick={() => copy(link)}>{copied ? t("chat:actions.copied") : t("chat:cards.copyLink")}</CardButton>;
 }
 
 export function NoteCard({ card }: { card: CardTag }) {

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { splitReply } from "../cards/cardTags";
 import { stripReferenceLines } from "../references/referenceLines";
@@ -7,6 +7,7 @@ import { AttachmentTiles } from "./AttachmentTiles";
 import { ReplyText } from "./ReplyText";
 import { durationLabel, summaryLine } from "./stepSummary";
 import { useStickToBottom } from "./stickToBottom";
+import { useCopied } from "./useCopied";
 import { StepRow } from "./StepRow";
 import { ProgressView, QuietThinking, ThinkingIndicator } from "./StreamingViews";
 
@@ -79,21 +80,9 @@ function Segments({ segments, interactive }: { segments: TurnSegment[]; interact
 }
 
 function CopyAction({ message }: { message: ChatMessage }) {
-  const [copied, setCopied] = useState(false);
-  useEffect(() => {
-    if (!copied) return;
-    const timer = setTimeout(() => setCopied(false), 1600);
-    return () => clearTimeout(timer);
-  }, [copied]);
+  const [copied, copy] = useCopied();
   return (
-    <button
-      type="button"
-      className="chat-action"
-      onClick={() => {
-        void navigator.clipboard?.writeText(copyText(message)).catch(() => {});
-        setCopied(true);
-      }}
-    >
+    <button type="button" className="chat-action" onClick={() => copy(copyText(message))}>
       {copied ? t("chat:actions.copied") : t("chat:actions.copy")}
     </button>
   );
