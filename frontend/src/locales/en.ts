@@ -41,6 +41,8 @@ const en = {
       offline: "Zintra can't reach its server. Check your connection and try again.",
       somethingWentWrong: "Something went wrong.",
     },
+    dictation: { transcribing: "Transcribing" },
+    dictationmeter: { microphoneLevel: "Microphone level" },
     app: { name: "Zintra", tagline: "A quiet desktop companion" },
     relative: { today: "Today", tomorrow: "Tomorrow", yesterday: "Yesterday" },
     taskfilters: { noDate: "No date" },

@@ -1,6 +1,7 @@
 // The dictation window: it owns the microphone while the native side records,
 // shows the level, and says how the dictation ended.
 import { useEffect, useRef, useState } from "react";
+import { t } from "../appearance/i18n";
 import { invoke, listen, logFailure } from "../bridge/commands";
 import type { DictationStateEvent } from "../bridge/eventTable";
 import { barTargets, createRecorder, easeBar, METER_BARS, MIN_BAR_LEVEL, type Recorder } from "../dictation/recording";
@@ -78,7 +79,11 @@ export default function DictationApp() {
               ●
             </span>
           )}
-          <div className={bars ? "dictation-meter" : "dictation-meter is-idle"} role="img" aria-label="Microphone level">
+          <div
+            className={bars ? "dictation-meter" : "dictation-meter is-idle"}
+            role="img"
+            aria-label={t("common:dictationmeter.microphoneLevel")}
+          >
             {Array.from({ length: METER_BARS }, (_, i) => (
               <span key={i} className="dictation-meter__bar" style={{ transform: `scaleY(${bars?.[i] ?? MIN_BAR_LEVEL})` }} />
             ))}
@@ -87,7 +92,7 @@ export default function DictationApp() {
       )}
       {state.phase === "transcribing" && (
         <div className="dictation-pill" data-testid="dictation-transcribing">
-          <span className="dictation-spinner" role="status" aria-label="Transcribing" />
+          <span className="dictation-spinner" role="status" aria-label={t("common:dictation.transcribing")} />
         </div>
       )}
       {!failed && state.phase === "idle" && state.text && (

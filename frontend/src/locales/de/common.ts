@@ -26,6 +26,8 @@ export const common: ResourceTree["common"] = {
     offline: "Zintra erreicht seinen Server nicht. Prüfe deine Verbindung und versuche es erneut.",
     somethingWentWrong: "Etwas ist schiefgelaufen.",
   },
+  dictation: { transcribing: "Wird transkribiert" },
+  dictationmeter: { microphoneLevel: "Mikrofonpegel" },
   app: { name: "Zintra", tagline: "Ein ruhiger Begleiter für den Desktop" },
   relative: { today: "Heute", tomorrow: "Morgen", yesterday: "Gestern" },
   taskfilters: { noDate: "Ohne Datum" },

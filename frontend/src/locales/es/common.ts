@@ -26,6 +26,8 @@ export const common: ResourceTree["common"] = {
     offline: "Zintra no puede conectar con su servidor. Comprueba tu conexión e inténtalo de nuevo.",
     somethingWentWrong: "Algo salió mal.",
   },
+  dictation: { transcribing: "Transcribiendo" },
+  dictationmeter: { microphoneLevel: "Nivel del micrófono" },
   app: { name: "Zintra", tagline: "Un compañero tranquilo para el escritorio" },
   relative: { today: "Hoy", tomorrow: "Mañana", yesterday: "Ayer" },
   taskfilters: { noDate: "Sin fecha" },

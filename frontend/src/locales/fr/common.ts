@@ -26,6 +26,8 @@ export const common: ResourceTree["common"] = {
     offline: "Zintra ne parvient pas à joindre son serveur. Vérifie ta connexion et réessaie.",
     somethingWentWrong: "Une erreur s'est produite.",
   },
+  dictation: { transcribing: "Transcription" },
+  dictationmeter: { microphoneLevel: "Niveau du micro" },
   app: { name: "Zintra", tagline: "Un compagnon de bureau tranquille" },
   relative: { today: "Aujourd'hui", tomorrow: "Demain", yesterday: "Hier" },
   taskfilters: { noDate: "Sans date" },

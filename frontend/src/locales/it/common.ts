@@ -26,6 +26,8 @@ export const common: ResourceTree["common"] = {
     offline: "Zintra non riesce a raggiungere il suo server. Controlla la connessione e riprova.",
     somethingWentWrong: "Qualcosa è andato storto.",
   },
+  dictation: { transcribing: "Trascrizione" },
+  dictationmeter: { microphoneLevel: "Livello del microfono" },
   app: { name: "Zintra", tagline: "Un compagno discreto per il desktop" },
   relative: { today: "Oggi", tomorrow: "Domani", yesterday: "Ieri" },
   taskfilters: { noDate: "Senza data" },
