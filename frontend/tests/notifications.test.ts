@@ -69,6 +69,7 @@ describe("notifications in the window", () => {
 
   it("pops up only what arrives later, unread, of a kind without its own producer, while the setting is on", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout"] });
+    localStorage.setItem("zintra.notificationWindowReady", "true");
     stored = [{ id: "old", kind: "automation", title: "Old", read: false, createdAt: 1, updatedAt: 1 }];
     const stop = startPopUpWatcher();
     await settle(20);

@@ -57,7 +57,7 @@ export const easeBar = (current: number, target: number) => current + (target - 
 
 const cancel = (message: string | null) => logFailure(invoke("dictation_cancel", { message }), "dictation cancel");
 
-function withTimeout<T>(promise: Promise<T>, ms: number): Promise<T> {
+export function withTimeout<T>(promise: Promise<T>, ms: number): Promise<T> {
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(Object.assign(new Error("timed out"), { name: "TimeoutError" })), ms);
     promise.then(

@@ -13,6 +13,9 @@ import { checkins } from "./en-checkins";
 import { companies } from "./en-companies";
 import { integrations } from "./en-integrations";
 import { automations } from "./en-automations";
+import { voice } from "./en-voice";
+import { quick } from "./en-quick";
+import { notice } from "./en-notice";
 
 const en = {
   common: {
@@ -1480,6 +1483,9 @@ const en = {
   companies,
   integrations,
   automations,
+  voice,
+  quick,
+  notice,
 };
 
 /** The plural forms a language may need beyond English's "one" and "other", for every English plural. */

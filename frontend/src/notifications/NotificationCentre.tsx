@@ -10,19 +10,15 @@ import { usePopoverPosition } from "../widgets/popover";
 import { listShares, respondToShare } from "../sharing/shareCommands";
 import { readShareRecord } from "../sharing/shareRecords";
 import "./notifications.css";
-import { ageLabel, badgeText, kindLabel, openNotificationTarget, useNotifications, type NotificationRecord } from "./notifications";
-
-const KIND_TONES: Record<string, string> = {
-  task_overdue: "rose",
-  reminder: "amber",
-  calendar: "sky",
-  finance: "teal",
-  chat: "sage",
-  terminal: "ink3",
-  focus: "violet",
-  automation: "plum",
-  company_invite: "clay",
-};
+import {
+  ageLabel,
+  badgeText,
+  kindLabel,
+  kindTone,
+  openNotificationTarget,
+  useNotifications,
+  type NotificationRecord,
+} from "./notifications";
 
 const INVITATION_KINDS = new Set(["task_share_invite", "note_share_invite", "folder_share_invite"]);
 
@@ -67,7 +63,7 @@ interface RowProps {
 }
 
 function Row({ record, now, onOpen, onDismiss, invitation }: RowProps) {
-  const tone = KIND_TONES[record.kind] ?? (record.kind.includes("share") ? "teal" : "ink3");
+  const tone = kindTone(record.kind);
   const activate = (event: KeyboardEvent) => {
     if (event.target !== event.currentTarget) return;
     if (event.key === "Enter" || event.key === " ") {

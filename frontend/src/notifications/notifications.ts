@@ -8,8 +8,9 @@ import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
 import { emit, invoke, logFailure } from "../bridge/commands";
 import { requestPage, type NavigationRequest } from "../bridge/navigation";
 import type { DeadlineReminderEvent, QuickNotice } from "../bridge/eventTable";
+import { subscribeCrossWindow } from "../bridge/subscription";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
-import { createCell } from "../storage/cell";
+import { createCell, parseFlag } from "../storage/cell";
 import { createModuleStore } from "../storage/moduleStore";
 
 export interface NotificationSource {
@@ -66,6 +67,20 @@ const KIND_LABELS: Record<string, string> = {
   company_invite: "companyInvite",
   automation: "automation",
 };
+
+const KIND_TONES: Record<string, string> = {
+  task_overdue: "rose",
+  reminder: "amber",
+  calendar: "sky",
+  finance: "teal",
+  chat: "sage",
+  terminal: "ink3",
+  focus: "violet",
+  automation: "plum",
+  company_invite: "clay",
+};
+
+export const kindTone = (kind: string) => KIND_TONES[kind] ?? (kind.includes("share") ? "teal" : "ink3");
 
 export const kindLabel = (kind: string) => t(`notifications:kind.${KIND_LABELS[kind] ?? "update"}`);
 
@@ -281,14 +296,45 @@ export const desktopNotificationsCell = createCell<boolean>({
 });
 
 const SETTLE_MS = 100;
-const settle = () => new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+const READY_POLL_MS = 50;
+const READY_WAIT_MS = 5_000;
 
-/** Shows the notification window, then hands it the notice. */
-export async function popUpNotification(payload: Omit<QuickNotice, "createdAt">): Promise<void> {
+/**
+ * Set by the notification window while its page is up. The page loads when the window
+ * is first shown, which takes longer than the settle pause: a notice sent before it
+ * listens would be lost.
+ */
+export const noticeWindowReadyCell = createCell<boolean>({ key: "zintra.notificationWindowReady", defaultValue: false, parse: parseFlag });
+
+const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function settle(): Promise<void> {
+  for (let waited = 0; !noticeWindowReadyCell.read() && waited < READY_WAIT_MS; waited += READY_POLL_MS) await pause(READY_POLL_MS);
+  await pause(SETTLE_MS);
+}
+
+/** Shows the notification window, then hands it the notice once it can listen. */
+export async function showQuickNotice(payload: Omit<QuickNotice, "createdAt">): Promise<void> {
   await invoke("notification_show");
   await settle();
   await emit("zintra://quick-notification", { ...payload, createdAt: Date.now() });
 }
+
+/** A finished chat reply: popped up, and kept in the notification centre. */
+export async function raiseChatNotice(notice: { title: string; message: string; conversationId?: string }): Promise<void> {
+  await showQuickNotice({ id: `chat-${Date.now()}`, ...notice });
+  logFailure(
+    addNotification({
+      kind: "chat",
+      title: notice.title,
+      body: notice.message,
+      ...(notice.conversationId ? { source: { kind: "conversation", id: notice.conversationId } } : {}),
+    }),
+    "record chat notification",
+  );
+}
+
+export const onQuickNotice = (callback: (notice: QuickNotice) => void) => subscribeCrossWindow("zintra://quick-notification", callback);
 
 /** Shows the notification window, then tells it which reminders are due once it can listen. */
 export async function showDeadlineReminder(payload: DeadlineReminderEvent): Promise<void> {
@@ -322,7 +368,7 @@ export function startPopUpWatcher(): () => void {
           seen.add(item.id);
           if (item.read || PRODUCER_KINDS.includes(item.kind) || !desktopNotificationsCell.read()) continue;
           logFailure(
-            popUpNotification({
+            showQuickNotice({
               id: item.id,
               title: item.title,
               message: item.body,

@@ -1,7 +1,124 @@
+// The quick-prompt window: a compact chat with to-dos and a scratchpad over
+// any application, or, in voice mode, only the voice overlay.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { applyStoredLook } from "../appearance/theme";
+import { useChat } from "../assistant/engine/useChat";
+import { invoke, logFailure } from "../bridge/commands";
+import { onPageRequest } from "../bridge/navigation";
+import { subscribeCrossWindow } from "../bridge/subscription";
+import { QuickChatView } from "../quick/QuickChatView";
+import { QuickNotesView } from "../quick/QuickNotesView";
+import { QuickTodosView } from "../quick/QuickTodosView";
+import { quickExpandedCell } from "../quick/quickExpanded";
+import "../quick/quick.css";
+import "../assistant/views/companion.css";
+import { useVoiceSession } from "../voice/useVoiceSession";
+import { VoiceCompanionOverlay } from "../voice/VoiceCompanionOverlay";
+import { isActivePhase } from "../voice/voiceState";
 import { useLookFromOtherWindows } from "./useLookFromOtherWindows";
 
-/** The overlay window's root; it paints nothing until its own view is built. */
+type Mode = "prompt" | "voice";
+type View = "chat" | "todos" | "notes";
+
+const VOICE_IDLE_HIDE_MS = 1_400;
+
+function hide(followUp?: () => void): void {
+  invoke("quick_hide")
+    .catch((error) => console.warn("[zintra] hide quick prompt failed:", error))
+    .finally(() => followUp?.());
+}
+
+const focusSoon = (element: () => HTMLElement | null) => requestAnimationFrame(() => requestAnimationFrame(() => element()?.focus()));
+
 export default function QuickApp() {
   useLookFromOtherWindows();
-  return <div className="overlay-root" data-testid="root-QuickApp" />;
+  const [mode, setMode] = useState<Mode>("prompt");
+  const [view, setView] = useState<View>("chat");
+  const [input, setInput] = useState("");
+  const inputRef = useRef<HTMLTextAreaElement>(null);
+  const chat = useChat();
+  const voice = useVoiceSession();
+  const voiceActive = voice.status !== null && isActivePhase(voice.status.kind);
+
+  // The page loads when the window is first shown, after that show's event was sent:
+  // until an event has been heard, a visible window counts as shown, and as shown for
+  // voice when a voice session is under way.
+  const heardShown = useRef(false);
+  useEffect(() => {
+    if (document.visibilityState === "visible") quickExpandedCell.write(true);
+  }, []);
+  useEffect(() => {
+    if (!heardShown.current && voiceActive) setMode("voice");
+  }, [voiceActive]);
+
+  useEffect(() => {
+    const stops = [
+      subscribeCrossWindow("zintra://quick-shown", ({ mode: shownMode }) => {
+        heardShown.current = true;
+        applyStoredLook();
+        setInput("");
+        quickExpandedCell.write(true);
+        if (shownMode === "voice") {
+          setMode("voice");
+          return;
+        }
+        setMode("prompt");
+        setView("chat");
+        focusSoon(() => inputRef.current);
+      }),
+      subscribeCrossWindow("zintra://quick-hidden", () => {
+        setInput("");
+        quickExpandedCell.write(false);
+        setMode("prompt");
+        setView("chat");
+      }),
+      onPageRequest(() => hide(() => logFailure(invoke("focus_main"), "focus main"))),
+    ];
+    const onVisibility = () => {
+      if (document.visibilityState === "hidden") quickExpandedCell.write(false);
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      stops.forEach((stop) => stop());
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
+  }, []);
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      if (mode === "voice" && voiceActive) voice.stop();
+      else hide();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [mode, voiceActive, voice.stop]);
+
+  useEffect(() => {
+    if (mode === "prompt" && view !== "notes") inputRef.current?.focus();
+  }, [mode, view]);
+
+  useEffect(() => {
+    if (mode !== "voice" || voice.status?.kind !== "idle") return;
+    const timer = window.setTimeout(() => hide(), VOICE_IDLE_HIDE_MS);
+    return () => window.clearTimeout(timer);
+  }, [mode, voice.status]);
+
+  const toChat = useCallback(() => setView("chat"), []);
+  const shared = { input, inputRef, setInput, onHide: () => hide() };
+
+  return (
+    <div className="overlay-root quick-app" data-testid="root-QuickApp" data-mode={mode} data-view={view}>
+      {mode === "voice" ? (
+        <VoiceCompanionOverlay session={voice} />
+      ) : view === "todos" ? (
+        <QuickTodosView {...shared} onBack={toChat} />
+      ) : view === "notes" ? (
+        <QuickNotesView {...shared} onBack={toChat} />
+      ) : (
+        <QuickChatView {...shared} chat={chat} onView={setView} />
+      )}
+    </div>
+  );
 }

@@ -1,7 +1,7 @@
 // The pop-up that tells a user away from the window that a terminal finished.
 import { t } from "../appearance/i18n";
 import { logFailure } from "../bridge/commands";
-import { popUpNotification } from "../notifications/notifications";
+import { showQuickNotice } from "../notifications/notifications";
 import { createCell, parseFlag } from "../storage/cell";
 
 const mainWindowFocused = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
@@ -12,7 +12,7 @@ export function noticeFinished(paneId: string, title: string, folder: string): v
   if (mainWindowFocused.read() || quickExpanded.read()) return;
   const where = folder.trim();
   logFailure(
-    popUpNotification({
+    showQuickNotice({
       id: `terminal-${paneId}-${Date.now()}`,
       title,
       message: where ? t("terminals:notice.finishedIn", { folder: where }) : t("terminals:notice.finished"),

@@ -108,6 +108,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "finance:whatif.base",
     "finance:whatif.baseTag",
     "finance:whatif.scenario",
+    "quick:todos.back",
   ],
   es: [
     ...NAMES_AND_KEYS,
@@ -138,6 +139,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "finance:categories.color",
     "finance:form.color",
     "automations:editor.kind.manual",
+    "quick:todos.back",
   ],
   fr: [
     ...NAMES_AND_KEYS,
@@ -212,6 +214,10 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "terminals:layouts.summary",
     "common:colour.rose",
     "common:colour.violet",
+    "quick:conversations",
+    "quick:notesButton",
+    "quick:notes.fallbackTitle",
+    "quick:notes.chip",
   ],
   de: [
     ...NAMES_AND_KEYS,
@@ -267,6 +273,9 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
     "common:hubApp.checkins.name",
     "common:hubApp.terminals.name",
     "integrations:sheet.optional",
+    "quick:todos.title",
+    "quick:todos.back",
+    "quick:todos.chip",
   ],
 };
 

@@ -195,6 +195,7 @@ describe("a check in the window", () => {
 
   it("shows the notification window and records each reminder once, however many checks overlap", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout"] });
+    localStorage.setItem("zintra.notificationWindowReady", "true");
     const now = at("2024-05-10", "09:46");
     const runs = Promise.all([runDeadlineCheck(now), runDeadlineCheck(now), runDeadlineCheck(now)]);
     const sent = await runs;

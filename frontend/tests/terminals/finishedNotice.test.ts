@@ -24,6 +24,7 @@ describe("the finished notice", () => {
 
   it("pops the pane's title and folder for a user away from the window, or says it waits without a folder", async () => {
     localStorage.setItem("zintra.mainWindowFocused", "false");
+    localStorage.setItem("zintra.notificationWindowReady", "true");
     vi.spyOn(Date, "now").mockReturnValue(1234);
     noticeFinished("p1", "api", " /srv/api ");
     noticeFinished("p2", "Terminal", "  ");

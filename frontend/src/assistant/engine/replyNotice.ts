@@ -2,7 +2,7 @@
 // already looking at the chat.
 import { invoke } from "../../bridge/commands";
 import { readCurrentPage } from "../../bridge/navigation";
-import { popUpNotification } from "../../notifications/notifications";
+import { raiseChatNotice } from "../../notifications/notifications";
 import { createCell, parseFlag } from "../../storage/cell";
 import { stripCards } from "../cards/cardTags";
 
@@ -28,8 +28,7 @@ export async function notifyReplyFinished(conversationId: string, reply: string)
   if (isChatInView()) return;
   const conversations = (await invoke("conversations_list")) ?? [];
   const title = conversations.find((conversation) => conversation.id === conversationId)?.title;
-  await popUpNotification({
-    id: `chat-${Date.now()}`,
+  await raiseChatNotice({
     title: typeof title === "string" && title.trim() !== "" ? title : "Zintra",
     message: replySummary(reply),
     conversationId,

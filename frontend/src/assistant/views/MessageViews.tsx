@@ -164,15 +164,18 @@ export function MessageList({
   typing,
   streamingReply,
   process,
+  bottomThreshold = BOTTOM_THRESHOLD,
 }: {
   messages: ChatMessage[];
   typing: boolean;
   streamingReply: string;
   process: TurnProgress;
+  /** How close to the end (px) the list must be to keep following new text. */
+  bottomThreshold?: number;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
-  useStickToBottom(scroller, content, BOTTOM_THRESHOLD, [messages.length, streamingReply, process, typing]);
+  useStickToBottom(scroller, content, bottomThreshold, [messages.length, streamingReply, process, typing]);
   const busy = typing || streamingReply !== "";
   const lastAssistant = busy ? -1 : messages.map((m) => m.role).lastIndexOf("zintra");
   return (

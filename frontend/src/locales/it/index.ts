@@ -1,4 +1,5 @@
 import type { ResourceTree } from "../en";
+import { notice, quick, voice } from "./overlays";
 import { common } from "./common";
 import { settings } from "./settings";
 import { tasks } from "./tasks";
@@ -53,6 +54,9 @@ const it: ResourceTree = {
   companies,
   integrations,
   automations,
+  voice,
+  quick,
+  notice,
 };
 
 export default it;

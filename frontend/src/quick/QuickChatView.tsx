@@ -1,0 +1,159 @@
+// The quick window's chat: the active conversation, a strip of module
+// buttons, and a compact composer.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { t } from "../appearance/i18n";
+import { AnswerContextValue } from "../assistant/cards/CardView";
+import type { ChatView } from "../assistant/engine/useChat";
+import { chatErrorRetryable, chatErrorText } from "../assistant/views/chatErrors";
+import { relativeTime } from "../assistant/views/conversationTimes";
+import { MessageList } from "../assistant/views/MessageViews";
+import { requestPage } from "../bridge/navigation";
+import { useTasks } from "../tasks/taskStore";
+import { ChevronIcon } from "../widgets/icons";
+import { InputRow, shrinkInput, WindowButtons, type QuickViewProps } from "./QuickChrome";
+import { moduleSummary } from "./quickModules";
+
+const QUICK_BOTTOM_THRESHOLD = 32;
+
+function ConversationPicker({ chat }: { chat: ChatView }) {
+  const [open, setOpen] = useState(false);
+  const menu = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!open) return;
+    const onPointer = (event: PointerEvent) => {
+      if (!menu.current?.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("pointerdown", onPointer);
+    return () => document.removeEventListener("pointerdown", onPointer);
+  }, [open]);
+  const active = chat.conversations.find((c) => c.id === chat.activeId);
+  const choose = (action: () => void) => {
+    action();
+    setOpen(false);
+  };
+  return (
+    <div className="quick-picker" ref={menu}>
+      <button type="button" className="quick-picker-button" aria-expanded={open} data-testid="quick-picker" onClick={() => setOpen(!open)}>
+        <span className="quick-picker-title">{active?.title ?? t("quick:askZintra")}</span>
+        <ChevronIcon size={14} open={open} />
+      </button>
+      {open && (
+        <div className="quick-menu" role="menu" aria-label={t("quick:conversations")}>
+          <button type="button" role="menuitem" className="quick-menu-item" onClick={() => choose(chat.startNewChat)}>
+            {t("quick:newChat")}
+          </button>
+          {chat.conversations.map((conversation) => (
+            <button
+              key={conversation.id}
+              type="button"
+              role="menuitemradio"
+              aria-checked={conversation.id === chat.activeId}
+              className="quick-menu-item"
+              onClick={() => choose(() => chat.switchTo(conversation.id))}
+            >
+              <span className="quick-menu-title">{conversation.title}</span>
+              <span className="quick-menu-time">{relativeTime(conversation.updatedAt)}</span>
+              {conversation.id === chat.activeId && <span aria-hidden="true">✓</span>}
+            </button>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ModuleStrip({ onTodos, onNotes }: { onTodos(): void; onNotes(): void }) {
+  const { tasks } = useTasks();
+  const summary = useMemo(() => moduleSummary(tasks), [tasks]);
+  return (
+    <nav className="quick-modules">
+      <button type="button" className="quick-module" data-testid="quick-todos" onClick={onTodos}>
+        {summary.overdueCount > 0 && <span className="quick-warning-dot" title={t("quick:overdueDot")} />}
+        {t("quick:todoCount", { count: summary.taskCount })}
+      </button>
+      <button type="button" className="quick-module" data-testid="quick-notes" onClick={onNotes}>
+        {t("quick:notesButton")}
+      </button>
+      <button type="button" className="quick-module" onClick={() => requestPage({ page: "today" })}>
+        {t("quick:today", { label: summary.todayLabel })}
+      </button>
+    </nav>
+  );
+}
+
+interface Props extends QuickViewProps {
+  chat: ChatView;
+  onView(view: "todos" | "notes"): void;
+}
+
+export function QuickChatView({ chat, input, inputRef, setInput, onView, onHide }: Props) {
+  const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
+  const empty = chat.messages.length === 0 && !chat.typing && chat.streamingReply === "" && !chat.error;
+  const submit = () => {
+    if (input.trim() === "" || chat.typing || !chat.loaded) return;
+    chat.send(input.trim());
+    setInput("");
+    shrinkInput(inputRef);
+  };
+  return (
+    <section className="quick-view" data-testid="quick-chat">
+      <header className="quick-header">
+        <ConversationPicker chat={chat} />
+        <WindowButtons onHide={onHide} />
+      </header>
+      <ModuleStrip onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
+      <div className="quick-body">
+        {chat.error ? (
+          <div className="chat-error" role="alert" data-testid="quick-error">
+            <span>{chatErrorText(chat.error)}</span>
+            {chatErrorRetryable(chat.error) && (
+              <button type="button" className="button button--ghost" onClick={chat.retry}>
+                {t("quick:retry")}
+              </button>
+            )}
+          </div>
+        ) : empty ? (
+          <div className="quick-empty" data-testid="quick-empty">
+            <strong>{t("quick:emptyTitle")}</strong>
+            <p>{t("quick:emptyText")}</p>
+          </div>
+        ) : (
+          <AnswerContextValue.Provider value={answers}>
+            <MessageList
+              messages={chat.messages}
+              typing={chat.typing}
+              streamingReply={chat.streamingReply}
+              process={chat.process}
+              bottomThreshold={QUICK_BOTTOM_THRESHOLD}
+            />
+          </AnswerContextValue.Provider>
+        )}
+      </div>
+      <InputRow
+        inputRef={inputRef}
+        value={input}
+        placeholder={t("quick:placeholder")}
+        testId="quick-input"
+        stacked
+        onChange={setInput}
+        onSubmit={submit}
+        leading={
+          <button type="button" className="button button--ghost quick-continue" onClick={() => requestPage({ page: "companion" })}>
+            {t("quick:continueInCompanion")}
+          </button>
+        }
+        trailing={
+          <button
+            type="button"
+            className="button button--primary"
+            data-testid="quick-send"
+            disabled={input.trim() === "" || chat.typing || !chat.loaded}
+            onClick={submit}
+          >
+            {t("quick:send")}
+          </button>
+        }
+      />
+    </section>
+  );
+}

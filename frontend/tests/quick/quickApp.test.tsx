@@ -1,0 +1,166 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { applyFormat, firstLineTitle, moduleSummary, rowTag, todoRows } from "../../src/quick/quickModules";
+import QuickApp from "../../src/roots/QuickApp";
+import { makeTask, type Task } from "../../src/tasks/taskRecord";
+import { installFakeNative, type FakeNative } from "../support/fakeNative";
+import { useTestRoot } from "../support/render";
+
+const NOW = new Date(2026, 11, 18, 10, 0).getTime(); // a Friday
+const task = (overrides: Partial<Task>) => makeTask({ createdAt: 1, updatedAt: 1, ...overrides });
+
+describe("the quick window's summaries", () => {
+  it.each([
+    ["no open task", [task({ status: "done" })], "all clear"],
+    ["open tasks without a due moment", [task({})], "open"],
+    ["an overdue one first", [task({ scheduledStart: "2026-12-17" }), task({ scheduledStart: "2026-12-18T15:30" })], "overdue"],
+    ["the time of one due today", [task({ scheduledStart: "2026-12-18T15:05" }), task({ scheduledStart: "2026-12-20" })], "15:35"],
+    ["the weekday of a later one", [task({ scheduledStart: "2026-12-21" })], "Mon"],
+  ])("labels Today with %s", (_case, tasks, label) => {
+    expect(moduleSummary(tasks, NOW).todayLabel).toBe(label);
+  });
+
+  it("lists overdue first, then by due moment, undated newest first, then the latest task done today", () => {
+    const rows = todoRows(
+      [
+        task({ id: "undated-old", createdAt: 1 }),
+        task({ id: "later", scheduledStart: "2026-12-22" }),
+        task({ id: "done-yesterday", status: "done", updatedAt: NOW - 86_400_000 }),
+        task({ id: "soon", scheduledStart: "2026-12-18T12:00" }),
+        task({ id: "undated-new", createdAt: 5 }),
+        task({ id: "done-early", status: "done", updatedAt: NOW - 3_600_000 }),
+        task({ id: "overdue", scheduledStart: "2026-12-16" }),
+        task({ id: "done-late", status: "done", updatedAt: NOW - 60_000 }),
+      ],
+      NOW,
+    );
+    expect(rows.map((row) => row.id)).toEqual(["overdue", "soon", "later", "undated-new", "undated-old", "done-late"]);
+  });
+
+  it.each([
+    [{ status: "done" as const, scheduledStart: "2026-12-10" }, { text: "DONE" }],
+    [{ scheduledStart: "2026-12-17" }, { text: "OVERDUE", warning: true }],
+    [{ scheduledStart: "2026-12-18" }, { text: "TODAY" }],
+    [{ scheduledStart: "2026-12-19" }, { text: "SAT" }],
+    [{ scheduledStart: "2026-12-19T09:00" }, { text: "SAT" }],
+    [{}, null],
+  ])("tags %o as %o", (overrides, tag) => {
+    expect(rowTag(task(overrides), NOW)).toEqual(tag);
+  });
+
+  it("titles the scratchpad from the first line that says something", () => {
+    expect(firstLineTitle("\n  \n## > - Groceries\nmilk")).toBe("Groceries");
+    expect(firstLineTitle("x".repeat(70))).toBe(`${"x".repeat(60)}…`);
+    expect(firstLineTitle("# \n---")).toBe("");
+  });
+
+  it.each([
+    ["bold", "see it now", 4, 6, "see **it** now", 10],
+    ["bold", "ab", 1, 1, "a**bold**b", 9],
+    ["italic", "ab", 2, 2, "ab*italic*", 10],
+    ["bulleted", "one\ntwo", 0, 7, "- one\n- two", 11],
+    ["bulleted", "", 0, 0, "- ", 2],
+  ] as const)("formats %s over %j", (format, body, start, end, result, caret) => {
+    expect(applyFormat(body, start, end, format)).toEqual({ body: result, caret });
+  });
+});
+
+describe("the quick window", () => {
+  const root = useTestRoot();
+  let fake: FakeNative;
+
+  const shown = (mode: string) => root.act(() => fake.event("zintra://quick-shown", { passive: mode === "voice", mode }));
+  const voiceStatus = (kind: string) => root.act(() => fake.event("zintra://voice-capture-status", { kind, message: "" }));
+  const escape = () => root.act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    fake = installFakeNative("quick");
+    localStorage.clear();
+    const nothing = () => null;
+    const empty = () => [];
+    Object.assign(fake.handlers, {
+      quick_hide: nothing,
+      quick_set_hit_regions: nothing,
+      focus_main: nothing,
+      voice_stop_session: nothing,
+      voice_get_status: () => ({ ready: true, running: false, phase: "idle", message: "", shortcut: "" }),
+      conversations_list: empty,
+      tasks_list: empty,
+      notes_list: empty,
+      note_folders_list: empty,
+      note_save: (args: { note: unknown }) => args.note,
+      note_files_sync: nothing,
+    });
+    // Voice never gets a real microphone here; the engine's failure is what the session sees.
+    vi.stubGlobal("AudioContext", undefined);
+  });
+  afterEach(() => {
+    vi.useRealTimers();
+    vi.unstubAllGlobals();
+  });
+
+  it("shows only the voice overlay in voice mode, and hides 1.4 s after the session settles", async () => {
+    await root.render(<QuickApp />);
+    await shown("voice");
+    expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
+    expect(document.querySelector("textarea")).toBeNull();
+    expect(localStorage.getItem("zintra.quickExpanded")).toBe("true");
+    await voiceStatus("listening");
+    await voiceStatus("idle");
+    await root.act(() => vi.advanceTimersByTime(1_300));
+    expect(fake.invocations("quick_hide")).toHaveLength(0);
+    await root.act(() => vi.advanceTimersByTime(100));
+    expect(fake.invocations("quick_hide")).toHaveLength(1);
+  });
+
+  it("counts as shown when its page loads with the window already on screen, for voice when a session runs", async () => {
+    await root.render(<QuickApp />);
+    expect(localStorage.getItem("zintra.quickExpanded")).toBe("true");
+    expect(document.querySelector("[data-testid=quick-chat]")).not.toBeNull();
+    await voiceStatus("connecting");
+    expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
+  });
+
+  it("stops an active voice session on Escape without hiding, and hides otherwise", async () => {
+    await root.render(<QuickApp />);
+    await shown("voice");
+    await voiceStatus("listening");
+    await escape();
+    expect(fake.invocations("voice_stop_session").length).toBeGreaterThan(0);
+    expect(fake.invocations("quick_hide")).toHaveLength(0);
+    await shown("prompt");
+    await escape();
+    expect(fake.invocations("quick_hide")).toHaveLength(1);
+  });
+
+  it("hides itself and raises the main window for a page asked for from inside it", async () => {
+    await root.render(<QuickApp />);
+    await shown("prompt");
+    const today = [...document.querySelectorAll("button")].find((b) => b.textContent?.startsWith("Today · "))!;
+    expect(today.textContent).toBe("Today · all clear");
+    await root.act(() => today.click());
+    expect(fake.invocations("quick_hide")).toHaveLength(1);
+    expect(fake.invocations("focus_main")).toHaveLength(1);
+  });
+
+  it("saves the scratchpad as exactly one note however often it changes", async () => {
+    await root.render(<QuickApp />);
+    await shown("prompt");
+    await root.act(() => document.querySelector<HTMLButtonElement>("[data-testid=quick-notes]")!.click());
+    const body = document.querySelector<HTMLTextAreaElement>("[data-testid=quick-scratch-body]")!;
+    expect(document.activeElement).toBe(body);
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+    for (const text of ["S", "Sh", "Shopping\nmilk", "Shopping\nmilk\neggs"]) {
+      await root.act(() => {
+        setter.call(body, text);
+        body.dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    }
+    expect(document.querySelector("[data-testid=quick-notes-view]")?.textContent).toContain("SAVING…");
+    await root.act(() => vi.advanceTimersByTime(2_000));
+    const saved = fake.invocations("note_save").map((args) => args.note as { id: string; title: string; body: string });
+    expect(new Set(saved.map((note) => note.id)).size).toBe(1);
+    expect(saved.at(-1)).toMatchObject({ title: "Shopping", body: "Shopping\nmilk\neggs" });
+    expect(document.querySelector("[data-testid=quick-notes-view]")?.textContent).toContain("SAVED");
+  });
+});

@@ -1,0 +1,271 @@
+// The overlay windows of the real program: the quick prompt, opened by its global
+// shortcut, answers a question from the fake backend's scripted chat stream in its
+// own window; a notification added in another window pops up in the notification
+// window (whose page loads only as it is first shown), and its action marks it read
+// and hides the card. Pictures of both windows, light and
+// dark, go to ZINTRA_SHOTS.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+
+import { runCommand, waitFor } from "./harness.mjs";
+import {
+  click,
+  isPresent,
+  listed,
+  testId,
+  textOf,
+  typeInto,
+  waitForSessionState,
+} from "./page.mjs";
+import { decodeXwd, encodePng } from "./png.mjs";
+import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { setTheme } from "./screens.mjs";
+
+const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
+const ACCOUNT = {
+  email: "overlays@example.com",
+  password: PASSWORD,
+  displayName: "Overlays",
+};
+const REPLY = "Oat milk and the report are on your list.";
+
+async function scriptChat(rig, steps) {
+  const answer = await fetch(`${rig.backendUrl}/test/chat-script`, {
+    method: "POST",
+    body: JSON.stringify({ steps }),
+  });
+  assert.equal(answer.status, 204);
+}
+
+/** Makes the window whose page is at `hash` the one the driver talks to. */
+function switchTo(session, hash) {
+  return waitFor(`the ${hash || "main"} window`, async () => {
+    for (const handle of await session.get("/window/handles")) {
+      await session.post("/window", { handle });
+      if (
+        await session.execute(
+          "return location.protocol === 'zintra:' && location.hash === arguments[0];",
+          [hash],
+        )
+      )
+        return handle;
+    }
+    return null;
+  });
+}
+
+function visibleWindow(rig, title) {
+  return waitFor(`"${title}" on screen`, async () => {
+    const found = await runCommand(
+      "xdotool",
+      ["search", "--onlyvisible", "--name", `^${title}$`],
+      {
+        PATH: process.env.PATH,
+        DISPLAY: rig.home.env.DISPLAY,
+      },
+    );
+    return found.stdout.split("\n").filter(Boolean)[0] ?? null;
+  });
+}
+
+function picture(rig, windowId, name) {
+  const dump = execFileSync("xwd", ["-silent", "-id", windowId], {
+    env: { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY },
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  const { width, height, rgb } = decodeXwd(dump);
+  writeFileSync(join(SHOTS, `${name}.png`), encodePng(width, height, rgb));
+}
+
+/** Clicks the button once it takes the click (it is disabled while the list loads). */
+async function clickWhenEnabled(session, selector) {
+  await waitFor(`${selector} to be enabled`, async () => {
+    if (
+      !(await session.execute(
+        "return document.querySelector(arguments[0])?.disabled === false;",
+        [selector],
+      ))
+    )
+      return false;
+    await click(session, selector);
+    return true;
+  });
+}
+
+describe("the overlay windows", () => {
+  let rig;
+  let session;
+
+  before(async () => {
+    rig = await startRig([ACCOUNT]);
+    session = await rig.start();
+    await signInFromGate(session, ACCOUNT);
+    await waitForSessionState(session, "signed-in");
+  });
+
+  after(async () => {
+    await rig?.stop();
+  });
+
+  it("opens the quick prompt by its shortcut and answers in its own window", async () => {
+    await scriptChat(rig, [
+      { event: { kind: "delta", text: REPLY } },
+      { waitMs: 20, event: { kind: "done" } },
+    ]);
+    const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
+    // The shortcut toggles the window: it is pressed again only when a press was not taken.
+    let pressedAt = 0;
+    const quick = await waitFor(
+      "the quick window to open by its shortcut",
+      async () => {
+        const found = await runCommand(
+          "xdotool",
+          ["search", "--onlyvisible", "--name", "^Zintra - Quick$"],
+          env,
+        );
+        const id = found.stdout.split("\n").filter(Boolean)[0];
+        if (id) return id;
+        if (Date.now() - pressedAt > 3000) {
+          pressedAt = Date.now();
+          await runCommand("xdotool", ["key", "ctrl+alt+o"], env);
+        }
+        return null;
+      },
+    );
+    await switchTo(session, "#/quick");
+    await waitFor("the quick chat", () =>
+      isPresent(session, testId("quick-empty")),
+    );
+    await waitFor(
+      "the window to say it is open",
+      async () =>
+        (await session.execute(
+          "return localStorage.getItem('zintra.quickExpanded');",
+        )) === "true",
+    );
+    await typeInto(session, testId("quick-input"), "What's on my list?");
+    await clickWhenEnabled(session, testId("quick-send"));
+    await waitFor(
+      "the reply in the quick window",
+      async () => (await textOf(session, testId("chat-list")))?.includes(REPLY),
+      30000,
+    );
+    assert.equal(
+      await session.execute(
+        "return document.querySelector(arguments[0]).value;",
+        [testId("quick-input")],
+      ),
+      "",
+    );
+    const stored = await waitFor("the turn to be stored", async () => {
+      const conversations = await listed(session, "conversations_list");
+      return conversations.find((c) => c.messages?.length === 2) ?? null;
+    });
+    assert.equal(stored.messages[0].text, "What's on my list?");
+    assert.match(stored.messages[1].text, /Oat milk/);
+    picture(rig, quick, "quick-light");
+
+    await switchTo(session, "");
+    await setTheme(session, true);
+    await switchTo(session, "#/quick");
+    await waitFor("the quick window to turn dark", () =>
+      session.execute(
+        "return document.documentElement.classList.contains('dark');",
+      ),
+    );
+    picture(rig, quick, "quick-dark");
+    await switchTo(session, "");
+    await setTheme(session, false);
+    await switchTo(session, "#/quick");
+    // A click through the driver waits for the page to draw again, which a window just
+    // hidden never does: the button is pressed from the page itself.
+    await session.execute("document.querySelector(arguments[0]).click();", [
+      testId("quick-close"),
+    ]);
+    await waitFor("the quick window to hide", async () => {
+      const found = await runCommand(
+        "xdotool",
+        ["search", "--onlyvisible", "--name", "^Zintra - Quick$"],
+        env,
+      );
+      return found.stdout.trim() === "";
+    });
+    assert.equal(
+      await session.execute(
+        "return localStorage.getItem('zintra.quickExpanded');",
+      ),
+      "false",
+    );
+  });
+
+  it("pops a new notification up in the notification window, and its action reads it", async () => {
+    await switchTo(session, "");
+    const now = Date.now();
+    const saved = await session.invoke("notification_save", {
+      notification: {
+        id: "ntf-budget",
+        kind: "finance",
+        title: "Groceries budget at 90%",
+        body: "You have 24 € left for groceries this month.",
+        read: false,
+        createdAt: now,
+        updatedAt: now,
+      },
+    });
+    assert.equal(saved.ok, true, JSON.stringify(saved.value));
+    // As another window that added it would, tell the main window's toast watcher.
+    await session.execute(
+      "window.webkit.messageHandlers.zintra.postMessage(JSON.stringify({ kind: 'emit', event: 'zintra://notifications-changed', payload: { sourceId: 'e2e', reason: 'added' }, target: null }));",
+    );
+    const windowId = await visibleWindow(rig, "Zintra - Notification");
+    await switchTo(session, "#/notification");
+    await waitFor(
+      "the notice",
+      async () =>
+        (await textOf(session, testId("notice-title"))) ===
+        "Groceries budget at 90%",
+    );
+    assert.match(await textOf(session, testId("notice-message")), /24 € left/);
+    assert.equal(await textOf(session, testId("notice-open")), "Open finance");
+    // Hovering holds the countdown, so the pictures catch the card.
+    await session.post("/actions", {
+      actions: [
+        {
+          type: "pointer",
+          id: "mouse",
+          parameters: { pointerType: "mouse" },
+          actions: [{ type: "pointerMove", origin: "viewport", x: 60, y: 40 }],
+        },
+      ],
+    });
+    picture(rig, windowId, "notification-light");
+    await session.execute("document.documentElement.classList.add('dark');");
+    picture(rig, windowId, "notification-dark");
+    await session.execute("document.documentElement.classList.remove('dark');");
+
+    await click(session, testId("notice-open"));
+    await waitFor("the notification window to hide", async () => {
+      const found = await runCommand(
+        "xdotool",
+        ["search", "--onlyvisible", "--name", "^Zintra - Notification$"],
+        {
+          PATH: process.env.PATH,
+          DISPLAY: rig.home.env.DISPLAY,
+        },
+      );
+      return found.stdout.trim() === "";
+    });
+    await switchTo(session, "");
+    await waitFor(
+      "the notification to be read",
+      async () =>
+        (await listed(session, "notifications_list")).find(
+          (n) => n.id === "ntf-budget",
+        )?.read === true,
+    );
+  });
+});
