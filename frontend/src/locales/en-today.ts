@@ -30,7 +30,9 @@ export const today = {
     blankUndated_other: "A blank canvas this morning. {{count}} threads sit politely without a date.",
     blank: "A blank canvas this morning. The afternoon thins itself out.",
     threadTail: " A thread waits {{since}}.",
+    billTail: " {{merchant}} lands {{day}}.",
     overdue: "{{count}} overdue",
+    billsThisWeek: "{{amount}} in bills this week",
   },
   briefing: {
     quiet:
@@ -102,6 +104,11 @@ export const today = {
     yesPlease: "Yes, please",
     notNow: "Not now",
     weekEmpty: "Nothing scheduled between now and seven days out.",
+    moneyLine: {
+      subsAndBill: "About {{total}} in monthly subscriptions, with {{merchant}} ({{amount}}) as the largest bill on the horizon.",
+      subsOnly: "About {{total}} goes out each month in subscriptions.",
+      billOnly: "Largest upcoming bill is {{merchant}} ({{amount}}).",
+    },
     energy: { high: "Deep", medium: "Mid", low: "Light" },
     money: "Money",
     moneyNothing: "Nothing flagged on the money side.",

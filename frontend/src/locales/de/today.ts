@@ -31,7 +31,9 @@ export const today: ResourceTree["today"] = {
     blankUndated_other: "Eine leere Leinwand heute Morgen. {{count}} Fäden warten höflich ohne Datum.",
     blank: "Eine leere Leinwand heute Morgen. Der Nachmittag lichtet sich von selbst.",
     threadTail: " Ein Faden wartet seit {{since}}.",
+    billTail: " {{merchant}} ist {{day}} fällig.",
     overdue: "{{count}} überfällig",
+    billsThisWeek: "{{amount}} an Rechnungen diese Woche",
   },
   briefing: {
     quiet:
@@ -104,6 +106,11 @@ export const today: ResourceTree["today"] = {
     yesPlease: "Ja, bitte",
     notNow: "Nicht jetzt",
     weekEmpty: "Von jetzt bis in sieben Tagen ist nichts geplant.",
+    moneyLine: {
+      subsAndBill: "Etwa {{total}} im Monat für Abos, und {{merchant}} ({{amount}}) ist die größte anstehende Rechnung.",
+      subsOnly: "Etwa {{total}} gehen jeden Monat für Abos weg.",
+      billOnly: "Die größte anstehende Rechnung ist {{merchant}} ({{amount}}).",
+    },
     energy: { high: "Tief", medium: "Mittel", low: "Leicht" },
     money: "Geld",
     moneyNothing: "Beim Geld ist nichts auffällig.",

@@ -40,7 +40,9 @@ export const today: ResourceTree["today"] = {
     blankUndated_other: "Un lienzo en blanco esta mañana. {{count}} hilos esperan tranquilos sin fecha.",
     blank: "Un lienzo en blanco esta mañana. La tarde se despeja sola.",
     threadTail: " Un hilo espera desde {{since}}.",
+    billTail: " {{merchant}} llega {{day}}.",
     overdue: "{{count}} atrasadas",
+    billsThisWeek: "{{amount}} en facturas esta semana",
   },
   briefing: {
     quiet:
@@ -120,6 +122,11 @@ export const today: ResourceTree["today"] = {
     yesPlease: "Sí, por favor",
     notNow: "Ahora no",
     weekEmpty: "Nada programado de aquí a siete días.",
+    moneyLine: {
+      subsAndBill: "Unos {{total}} al mes en suscripciones, y {{merchant}} ({{amount}}) es el mayor pago a la vista.",
+      subsOnly: "Unos {{total}} se van cada mes en suscripciones.",
+      billOnly: "El mayor pago próximo es {{merchant}} ({{amount}}).",
+    },
     energy: { high: "Intensa", medium: "Media", low: "Ligera" },
     money: "Dinero",
     moneyNothing: "Nada que señalar en cuanto al dinero.",

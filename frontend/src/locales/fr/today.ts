@@ -46,7 +46,9 @@ export const today: ResourceTree["today"] = {
     blankUndated_other: "Une toile vierge ce matin. {{count}} fils attendent sagement sans date.",
     blank: "Une toile vierge ce matin. L'après-midi s'allège de lui-même.",
     threadTail: " Un fil attend {{since}}.",
+    billTail: " {{merchant}} tombe {{day}}.",
     overdue: "{{count}} en retard",
+    billsThisWeek: "{{amount}} de factures cette semaine",
   },
   briefing: {
     quiet:
@@ -126,6 +128,11 @@ export const today: ResourceTree["today"] = {
     yesPlease: "Oui, volontiers",
     notNow: "Pas maintenant",
     weekEmpty: "Rien de prévu d'ici sept jours.",
+    moneyLine: {
+      subsAndBill: "Environ {{total}} d’abonnements par mois, et {{merchant}} ({{amount}}) est la plus grosse dépense en vue.",
+      subsOnly: "Environ {{total}} partent chaque mois en abonnements.",
+      billOnly: "La plus grosse dépense à venir est {{merchant}} ({{amount}}).",
+    },
     energy: { high: "Intense", medium: "Moyen", low: "Léger" },
     money: "Argent",
     moneyNothing: "Rien à signaler côté argent.",

@@ -40,7 +40,9 @@ export const today: ResourceTree["today"] = {
     blankUndated_other: "Una tela bianca stamattina. {{count}} fili aspettano tranquilli senza una data.",
     blank: "Una tela bianca stamattina. Il pomeriggio si alleggerisce da sé.",
     threadTail: " Un filo aspetta da {{since}}.",
+    billTail: " {{merchant}} arriva {{day}}.",
     overdue: "{{count}} in ritardo",
+    billsThisWeek: "{{amount}} di bollette questa settimana",
   },
   briefing: {
     quiet:
@@ -121,6 +123,11 @@ export const today: ResourceTree["today"] = {
     yesPlease: "Sì, grazie",
     notNow: "Non ora",
     weekEmpty: "Niente in programma da adesso ai prossimi sette giorni.",
+    moneyLine: {
+      subsAndBill: "Circa {{total}} di abbonamenti al mese, e {{merchant}} ({{amount}}) è la spesa più grande in vista.",
+      subsOnly: "Circa {{total}} se ne vanno ogni mese in abbonamenti.",
+      billOnly: "La spesa più grande in arrivo è {{merchant}} ({{amount}}).",
+    },
     energy: { high: "Intensa", medium: "Media", low: "Leggera" },
     money: "Soldi",
     moneyNothing: "Niente da segnalare sul fronte dei soldi.",

@@ -22,7 +22,8 @@ import { GroupGlyph } from "../../widgets/icons";
 import { classNames } from "../../widgets/classNames";
 import type { GroupIcon } from "../../layout/model";
 import { tileSpan, useBoardLayout, WIDGET_SIZES, WIDGETS, widgetSpec, type WidgetSize } from "../boardLayout";
-import { greetingText, sinceLabel } from "../dayLabels";
+import { formatCurrency } from "../../finance/money";
+import { dayAheadLabel, greetingText, sinceLabel } from "../dayLabels";
 import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayModel";
 import { AutomationsWidget } from "../../automations/views/AutomationsWidget";
 import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
@@ -50,10 +51,10 @@ const widgetName = (id: string) => {
   return app ? appName(app) : tOr(`common:widget.${id}`, widgetSpec(id)?.name ?? id);
 };
 
-function LeadSentence({ model }: { model: TodayModel }) {
+export function LeadSentence({ model }: { model: TodayModel }) {
   const today = model.buckets.today.length;
   const overdue = model.buckets.overdue.length;
-  const tail = model.openThread ? t("today:header.threadTail", { since: sinceLabel(model.openThread.updatedAt) }) : "";
+  const tail = leadTail(model);
   let lead: ReactNode;
   if (overdue > 0 && today > 0) {
     lead = (
@@ -87,8 +88,31 @@ function LeadSentence({ model }: { model: TodayModel }) {
       <p className="today-lead" data-testid="today-lead">
         {lead}
       </p>
-      {overdue > 0 && <p className="today-sub">{`${t("today:header.overdue", { count: overdue })}.`}</p>}
+      <SecondLine model={model} />
     </>
+  );
+}
+
+/** The first bill of the week that is not due today, else an open conversation, else nothing. */
+function leadTail(model: TodayModel): string {
+  const firstBill = model.billsThisWeek[0];
+  if (firstBill && firstBill.nextCharge !== model.todayDate)
+    return t("today:header.billTail", { merchant: firstBill.merchant, day: dayAheadLabel(firstBill.nextCharge) });
+  return model.openThread ? t("today:header.threadTail", { since: sinceLabel(model.openThread.updatedAt) }) : "";
+}
+
+function SecondLine({ model }: { model: TodayModel }) {
+  const overdue = model.buckets.overdue.length;
+  const bills = model.billsThisWeek.reduce((total, bill) => total + bill.amount, 0);
+  const parts = [
+    ...(overdue > 0 ? [t("today:header.overdue", { count: overdue })] : []),
+    ...(model.billsThisWeek.length > 0 ? [t("today:header.billsThisWeek", { amount: formatCurrency(bills, { decimals: 0 }) })] : []),
+  ];
+  if (parts.length === 0) return null;
+  return (
+    <p className="today-sub" data-testid="today-sub">
+      {`${parts.join(" · ")}.`}
+    </p>
   );
 }
 

@@ -258,11 +258,20 @@ const CALLOUT_PAGES: Record<string, "tasks" | "habits" | "finance" | "calendar" 
   email: "hub",
 };
 
-export function WeekWidget() {
+function moneyParagraph(total: number, bill: { merchant: string; amount: number } | null): string {
+  const money = (amount: number) => formatCurrency(amount, { decimals: 0 });
+  if (total > 0 && bill)
+    return t("today:widgets.moneyLine.subsAndBill", { total: money(total), merchant: bill.merchant, amount: money(bill.amount) });
+  if (total > 0) return t("today:widgets.moneyLine.subsOnly", { total: money(total) });
+  if (bill) return t("today:widgets.moneyLine.billOnly", { merchant: bill.merchant, amount: money(bill.amount) });
+  return t("today:widgets.moneyNothing");
+}
+
+export function WeekWidget({ size }: { size: WidgetSize }) {
   const model = useToday();
   const energy = { high: "deep", medium: "mid", low: "light" } as const;
   return (
-    <div className="w-body">
+    <div className={classNames("w-body", size === "full" && "w-week-full")}>
       {model.weekItems.length === 0 ? (
         <p className="w-empty">{t("today:widgets.weekEmpty")}</p>
       ) : (
@@ -288,6 +297,13 @@ export function WeekWidget() {
           )}
         </ul>
       )}
+      <div className="w-money" data-testid="today-week-money">
+        <h4 className="w-money__title">{t("today:widgets.money")}</h4>
+        <p>{moneyParagraph(model.monthSubsTotal, model.biggestUpcoming30d)}</p>
+        <button type="button" className="w-money__link" onClick={() => requestPage({ page: "finance" })}>
+          {t("today:widgets.openLedger")}
+        </button>
+      </div>
     </div>
   );
 }
