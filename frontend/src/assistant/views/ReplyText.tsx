@@ -1,6 +1,6 @@
 // Reply text: GitHub-flavoured Markdown (no raw HTML, the library's own URL
 // check) with the reply cards in between. Links open in the browser only.
-import { memo, useMemo, useRef, type MouseEvent, type ReactNode } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import ReactMarkdown from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { invoke } from "../../bridge/commands";
@@ -41,7 +41,33 @@ function Part({ part, interactive }: { part: ReplyPart; interactive: boolean }) 
         {t("chat:cards.building")}
       </div>
     );
-  return <CardView card={part.card} interactive={interactive} />;
+  return (
+    <CardFrame>
+      <CardView card={part.card} interactive={interactive} />
+    </CardFrame>
+  );
+}
+
+/** A card's box follows its content's height smoothly as the card loads and changes. */
+function CardFrame({ children }: { children: ReactNode }) {
+  const inner = useRef<HTMLDivElement>(null);
+  const [height, setHeight] = useState<number | null>(null);
+  useLayoutEffect(() => {
+    const element = inner.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    const measure = () => setHeight(Math.ceil(element.getBoundingClientRect().height) + 1);
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return (
+    <div className="chat-card-frame" style={height === null ? undefined : { height }}>
+      <div ref={inner} className="chat-card-frame__inner">
+        {children}
+      </div>
+    </div>
+  );
 }
 
 /** Splits once per text; a growing reply only re-reads what follows its last card. */
