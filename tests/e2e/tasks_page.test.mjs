@@ -196,18 +196,26 @@ describe("the tasks page in the real window", () => {
       }
       window.Date = ShiftedDate;
       window.dispatchEvent(new Event("focus"));`, [today]);
-    await waitFor("the unread badge", async () => (await session.execute(`return document.querySelector('${testId("notification-badge")}')?.textContent ?? null;`)) === "1");
+    // The rows made earlier are due today at preset times, so a run a few minutes before one of them
+    // also gets that row's own reminder: only this reminder is looked at.
+    const isWaterReminder = (n) => /^ntf-reminder-.+-lead-15$/.test(n.id) && n.title === "Water the plants";
+    const notifications = await waitFor("the reminder", async () => {
+      const listed = (await session.invoke("notifications_list")).value;
+      return listed.some(isWaterReminder) ? listed : null;
+    });
+    assert.equal(notifications.filter(isWaterReminder).length, 1);
+    await waitFor("the unread badge", async () => {
+      const unread = (await session.invoke("notifications_list")).value.filter((n) => !n.read).length;
+      return (await session.execute(`return document.querySelector('${testId("notification-badge")}')?.textContent ?? null;`)) === String(unread);
+    });
     await click(session, testId("notification-bell"));
     await waitFor("the notification centre", () => isPresent(session, testId("notification-centre")));
     const row = await session.execute(`
-      const row = document.querySelector('${testId("notification-row")}');
+      const row = [...document.querySelectorAll('${testId("notification-row")}')].find((r) => r.querySelector('.notification-row__title').textContent === "Water the plants");
       return { eyebrow: row.querySelector('.notification-row__eyebrow').textContent, title: row.querySelector('.notification-row__title').textContent, body: row.querySelector('.notification-row__body').textContent };`);
     assert.deepEqual(row, { eyebrow: "Reminder", title: "Water the plants", body: "Water the plants is scheduled in 15m: today 9:00 AM." });
     await picture(rig, "notification-centre-light");
-    const notifications = (await session.invoke("notifications_list")).value;
-    assert.equal(notifications.length, 1);
-    assert.match(notifications[0].id, /^ntf-reminder-.+-lead-15$/);
     await clickText(session, testId("notification-row"), "Water the plants");
-    await waitFor("the reminder to be read", async () => (await session.invoke("notifications_list")).value[0].read === true);
+    await waitFor("the reminder to be read", async () => (await session.invoke("notifications_list")).value.find(isWaterReminder)?.read === true);
   });
 });
