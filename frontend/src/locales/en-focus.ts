@@ -116,4 +116,15 @@ export const focus = {
     unblock_other: "Unblock for {{count}} minutes",
     debriefNote: "This goes in your session debrief",
   },
+  widget: {
+    reading: "Reading the quiet hours…",
+    inSession: "in session",
+    paused: "session paused",
+    sessionRing: "Progress through the {{minutes}}-minute session",
+    focusedToday: "focused today",
+    goalRing: "Progress towards today's goal of {{goal}}",
+    streak_one: "{{count}}d streak",
+    streak_other: "{{count}}d streak",
+    week: "Focus earned on each day of this week",
+  },
 };

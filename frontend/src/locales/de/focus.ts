@@ -118,4 +118,15 @@ export const focus: ResourceTree["focus"] = {
     unblock_other: "Für {{count}} Minuten freigeben",
     debriefNote: "Das kommt in deine Sitzungsauswertung",
   },
+  widget: {
+    reading: "Die ruhigen Stunden werden gelesen…",
+    inSession: "in der Sitzung",
+    paused: "Sitzung pausiert",
+    sessionRing: "Fortschritt der {{minutes}}-Minuten-Sitzung",
+    focusedToday: "heute fokussiert",
+    goalRing: "Fortschritt zum heutigen Ziel von {{goal}}",
+    streak_one: "{{count}} Tag in Folge",
+    streak_other: "{{count}} Tage in Folge",
+    week: "Fokuszeit an jedem Tag dieser Woche",
+  },
 };

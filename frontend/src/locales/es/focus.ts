@@ -119,4 +119,16 @@ export const focus: ResourceTree["focus"] = {
     unblock_other: "Desbloquear {{count}} minutos",
     debriefNote: "Esto va al resumen de tu sesión",
   },
+  widget: {
+    reading: "Leyendo las horas tranquilas…",
+    inSession: "en sesión",
+    paused: "sesión en pausa",
+    sessionRing: "Avance de la sesión de {{minutes}} minutos",
+    focusedToday: "de concentración hoy",
+    goalRing: "Avance hacia el objetivo de hoy de {{goal}}",
+    streak_one: "racha de {{count}} d",
+    streak_many: "racha de {{count}} d",
+    streak_other: "racha de {{count}} d",
+    week: "Concentración lograda cada día de esta semana",
+  },
 };

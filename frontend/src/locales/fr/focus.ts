@@ -120,4 +120,16 @@ export const focus: ResourceTree["focus"] = {
     unblock_other: "Débloquer pour {{count}} minutes",
     debriefNote: "Cela figurera dans le bilan de ta session",
   },
+  widget: {
+    reading: "Lecture des heures calmes…",
+    inSession: "en session",
+    paused: "session en pause",
+    sessionRing: "Avancement de la session de {{minutes}} minutes",
+    focusedToday: "de concentration aujourd'hui",
+    goalRing: "Avancement vers l'objectif du jour de {{goal}}",
+    streak_one: "{{count}} j d'affilée",
+    streak_many: "{{count}} j d'affilée",
+    streak_other: "{{count}} j d'affilée",
+    week: "Concentration gagnée chaque jour de cette semaine",
+  },
 };

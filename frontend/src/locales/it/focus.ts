@@ -119,4 +119,16 @@ export const focus: ResourceTree["focus"] = {
     unblock_other: "Sblocca per {{count}} minuti",
     debriefNote: "Finisce nel resoconto della sessione",
   },
+  widget: {
+    reading: "Lettura delle ore tranquille…",
+    inSession: "in sessione",
+    paused: "sessione in pausa",
+    sessionRing: "Avanzamento della sessione di {{minutes}} minuti",
+    focusedToday: "di concentrazione oggi",
+    goalRing: "Avanzamento verso l'obiettivo di oggi di {{goal}}",
+    streak_one: "{{count}} g di fila",
+    streak_many: "{{count}} g di fila",
+    streak_other: "{{count}} g di fila",
+    week: "Concentrazione guadagnata ogni giorno di questa settimana",
+  },
 };

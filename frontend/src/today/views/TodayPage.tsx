@@ -28,6 +28,7 @@ import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayMo
 import { AutomationsWidget } from "../../automations/views/AutomationsWidget";
 import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
 import { FilesWidget } from "../../files/views/FilesWidget";
+import { FocusWidget } from "../../focus/views/FocusWidget";
 import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
 import { FocusPlannedWidget, HabitsWidget, OpenThreadsWidget, ScheduleWidget, WeekWidget, ZintraWidget } from "./Widgets";
 import "./today.css";
@@ -41,6 +42,7 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   habits: HabitsWidget,
   burnRate: BurnRateWidget,
   finance: FinanceWidget,
+  focus: FocusWidget,
   files: FilesWidget,
   checkins: CheckinsWidget,
   automations: AutomationsWidget,

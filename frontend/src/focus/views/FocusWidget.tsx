@@ -1,0 +1,124 @@
+// The Today widget of focus: the running session against its length, or the
+// focus earned today against the goal, the streak, and the week's bars.
+import { useEffect, useState } from "react";
+import { t } from "../../appearance/i18n";
+import { orFallback } from "../../bridge/commands";
+import type { WidgetSize } from "../../today/boardLayout";
+import { useMinuteNow } from "../../today/useMinuteNow";
+import { ProgressRing } from "../../tasks/views/ProgressRing";
+import {
+  focusElapsedSeconds,
+  formatFocusDuration,
+  getActivityToday,
+  getActivityWeek,
+  getFocusState,
+  watchFocusState,
+  type DailyActivity,
+  type FocusState,
+} from "../focusApi";
+import { dayLabel } from "../focusPageData";
+import "./focusWidget.css";
+
+interface Activity {
+  today: DailyActivity | null;
+  streakDays: number;
+  week: DailyActivity[];
+}
+
+/** Today's and the week's roll-ups, read again whenever a session starts, pauses or ends. */
+function useActivity(withWeek: boolean, sessionKey: string): Activity | null {
+  const [activity, setActivity] = useState<Activity | null>(null);
+  useEffect(() => {
+    let live = true;
+    void Promise.all([
+      orFallback(getActivityToday(), "read today's focus", null),
+      withWeek ? orFallback(getActivityWeek(), "read the week's focus", []) : Promise.resolve([]),
+    ]).then(([today, week]) => {
+      if (live) setActivity({ today: today?.today ?? null, streakDays: today?.streakDays ?? 0, week: Array.isArray(week) ? week : [] });
+    });
+    return () => {
+      live = false;
+    };
+  }, [withWeek, sessionKey]);
+  return activity;
+}
+
+/** The focus client's state, followed as sessions start, pause and end. */
+function useFocusState(): FocusState | null {
+  const [state, setState] = useState<FocusState | null>(null);
+  useEffect(() => {
+    let heard = false;
+    const stop = watchFocusState((next) => {
+      heard = true;
+      setState(next);
+    });
+    void orFallback(getFocusState(), "read focus state", null).then((first) => {
+      if (!heard && first) setState(first);
+    });
+    return stop;
+  }, []);
+  return state;
+}
+
+function Ring({ done, total, label }: { done: number; total: number; label: string }) {
+  return (
+    <span className="w-ring" role="img" aria-label={label}>
+      <ProgressRing done={done} total={total} size={56} />
+    </span>
+  );
+}
+
+function WeekBars({ week }: { week: DailyActivity[] }) {
+  const most = Math.max(1, ...week.map((day) => day.earnedFocusSec));
+  return (
+    <div className="focus-widget-bars" role="img" aria-label={t("focus:widget.week")}>
+      {week.map((day) => (
+        <span key={day.date} className="focus-widget-bar" title={`${dayLabel(day.date)} · ${formatFocusDuration(day.earnedFocusSec)}`}>
+          <span className={day.hitGoal ? "is-goal" : undefined} style={{ height: `${(day.earnedFocusSec / most) * 100}%` }} />
+          <small>{dayLabel(day.date)}</small>
+        </span>
+      ))}
+    </div>
+  );
+}
+
+export function FocusWidget({ size }: { size: WidgetSize }) {
+  const state = useFocusState();
+  const now = useMinuteNow();
+  const withWeek = size === "large" || size === "full";
+  const activity = useActivity(withWeek, `${state?.active}-${state?.paused}-${state?.startedAt}`);
+  if (!state && !activity) return <p className="w-empty">{t("focus:widget.reading")}</p>;
+
+  if (state?.active) {
+    const minutes = Math.max(1, state.durationMinutes ?? 0);
+    const elapsed = focusElapsedSeconds(state, now);
+    return (
+      <div className="w-body w-body--row" data-testid="focus-widget">
+        <div className="w-figure">
+          <span className="w-figure__value">{`${formatFocusDuration(elapsed)} / ${minutes}m`}</span>
+          <span className="w-figure__label">{t(state.paused ? "focus:widget.paused" : "focus:widget.inSession")}</span>
+        </div>
+        <Ring done={Math.min(elapsed, minutes * 60)} total={minutes * 60} label={t("focus:widget.sessionRing", { minutes })} />
+      </div>
+    );
+  }
+
+  const earned = activity?.today?.earnedFocusSec ?? 0;
+  const goal = activity?.today?.goalSec ?? 0;
+  const streak = activity?.streakDays ?? 0;
+  return (
+    <div className="w-body" data-testid="focus-widget">
+      <div className="w-body--row">
+        <div className="w-figure">
+          <span className="w-figure__value">{earned > 0 ? formatFocusDuration(earned) : "—"}</span>
+          <span className="w-figure__label">{t("focus:widget.focusedToday")}</span>
+        </div>
+        {goal > 0 && (
+          <Ring done={Math.min(earned, goal)} total={goal} label={t("focus:widget.goalRing", { goal: formatFocusDuration(goal) })} />
+        )}
+      </div>
+      {streak > 0 && <p className="w-note">{t("focus:widget.streak", { count: streak })}</p>}
+      {withWeek && activity && activity.week.length > 0 && <WeekBars week={activity.week} />}
+    </div>
+  );
+}
