@@ -3,11 +3,11 @@
 import { invoke } from "../../bridge/commands";
 import { readCurrentPage } from "../../bridge/navigation";
 import { raiseChatNotice } from "../../notifications/notifications";
+import { quickExpandedCell } from "../../quick/quickExpanded";
 import { createCell, parseFlag } from "../../storage/cell";
 import { stripCards } from "../cards/cardTags";
 
 const mainWindowFocusedCell = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
-const quickExpandedCell = createCell<boolean>({ key: "zintra.quickExpanded", defaultValue: false, parse: parseFlag });
 
 /** The first three lines of the reply's prose, without Markdown marks. */
 export function replySummary(reply: string): string {
