@@ -148,6 +148,7 @@ export const chat = {
   },
   cards: {
     building: "Building card…",
+    writing: "Zintra is writing",
     gone: "“{{title}}” is no longer available.",
     taskGone: "This task is no longer available.",
     taskLabel: "TASK",

@@ -144,6 +144,14 @@ describe("cards over workspace data", () => {
     expect(document.querySelectorAll(".chat-diff__line")).toHaveLength(20);
   });
 
+  it("shows the prose before an unfinished card and a placeholder for the card", async () => {
+    await root.render(<ReplyText text={'Your day:\n<recap title="Today">\n- 09:00 Standup'} />);
+    expect(document.querySelector(".chat-markdown")?.textContent?.trim()).toBe("Your day:");
+    expect(document.querySelector('[data-testid="chat-card-pending"]')?.textContent).toBe("Building card…");
+    await root.render(<ReplyText text={'Your day:\n<recap title="Today">'} streaming />);
+    expect(document.querySelector('[data-testid="chat-card-pending"]')?.textContent).toBe("Zintra is writing");
+  });
+
   it("opens a source in the browser", async () => {
     await root.render(<ReplyText text={'<sources><source url="https://example.com/x" title="Ex"/></sources>'} />);
     expect(document.querySelector('[data-testid="chat-card-sources"] .eyebrow')?.textContent).toBe("Source");

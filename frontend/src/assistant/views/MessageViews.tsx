@@ -4,7 +4,7 @@ import { splitReply } from "../cards/cardTags";
 import { stripReferenceLines } from "../references/referenceLines";
 import type { ChatMessage, ReasoningStep, TurnProgress, TurnSegment } from "../engine/turnTypes";
 import { AttachmentTiles } from "./AttachmentTiles";
-import { ReplyText } from "./ReplyText";
+import { ReplyText, SmoothHeight } from "./ReplyText";
 import { durationLabel, summaryLine } from "./stepSummary";
 import { useStickToBottom } from "./stickToBottom";
 import { useCopied } from "./useCopied";
@@ -151,7 +151,11 @@ export function StreamingBubble({ text, typing, process }: { text: string; typin
     <div className="chat-message chat-message--zintra chat-message--streaming" data-testid="chat-streaming">
       <Segments segments={process.segments} interactive={false} />
       {hasProgress && <ProgressView process={process} />}
-      {text !== "" && <ReplyText text={text} />}
+      {text !== "" && (
+        <SmoothHeight className="chat-streaming-text">
+          <ReplyText text={text} streaming />
+        </SmoothHeight>
+      )}
       {typing && !hasProgress && (text === "" ? <ThinkingIndicator /> : <QuietThinking changeKey={changeKey} />)}
     </div>
   );

@@ -33,23 +33,37 @@ export const MarkdownPart = memo(function MarkdownPart({ text }: { text: string 
   );
 });
 
-function Part({ part, interactive }: { part: ReplyPart; interactive: boolean }) {
-  if (part.kind === "markdown") return <MarkdownPart text={part.text} />;
-  if (part.kind === "card-pending")
+function PendingCard({ streaming }: { streaming: boolean }) {
+  if (!streaming)
     return (
       <div className="chat-card chat-card--pending" data-testid="chat-card-pending">
         {t("chat:cards.building")}
       </div>
     );
   return (
-    <CardFrame>
-      <CardView card={part.card} interactive={interactive} />
-    </CardFrame>
+    <div className="chat-card chat-card--pending chat-card--writing" data-testid="chat-card-pending">
+      {t("chat:cards.writing")}
+      <span className="chat-dots" aria-hidden="true">
+        <span />
+        <span />
+        <span />
+      </span>
+    </div>
   );
 }
 
-/** A card's box follows its content's height smoothly as the card loads and changes. */
-function CardFrame({ children }: { children: ReactNode }) {
+function Part({ part, interactive, streaming }: { part: ReplyPart; interactive: boolean; streaming: boolean }) {
+  if (part.kind === "markdown") return <MarkdownPart text={part.text} />;
+  if (part.kind === "card-pending") return <PendingCard streaming={streaming} />;
+  return (
+    <SmoothHeight className="chat-card-frame">
+      <CardView card={part.card} interactive={interactive} />
+    </SmoothHeight>
+  );
+}
+
+/** A box whose height follows its content's, so that growth and shrinking are animated by its class. */
+export function SmoothHeight({ className, children }: { className: string; children: ReactNode }) {
   const inner = useRef<HTMLDivElement>(null);
   const [height, setHeight] = useState<number | null>(null);
   useLayoutEffect(() => {
@@ -62,8 +76,8 @@ function CardFrame({ children }: { children: ReactNode }) {
     return () => observer.disconnect();
   }, []);
   return (
-    <div className="chat-card-frame" style={height === null ? undefined : { height }}>
-      <div ref={inner} className="chat-card-frame__inner">
+    <div className={`smooth-height ${className}`} style={height === null ? undefined : { height }}>
+      <div ref={inner} className="smooth-height__inner">
         {children}
       </div>
     </div>
@@ -71,13 +85,13 @@ function CardFrame({ children }: { children: ReactNode }) {
 }
 
 /** Splits once per text; a growing reply only re-reads what follows its last card. */
-export function ReplyText({ text, interactive = false }: { text: string; interactive?: boolean }) {
+export function ReplyText({ text, interactive = false, streaming = false }: { text: string; interactive?: boolean; streaming?: boolean }) {
   const splitter = useRef(createReplySplitter());
   const parts = useMemo(() => splitter.current(text), [text]);
   return (
     <div className="chat-reply">
       {parts.map((part, index) => (
-        <Part key={index} part={part} interactive={interactive} />
+        <Part key={index} part={part} interactive={interactive} streaming={streaming} />
       ))}
     </div>
   );

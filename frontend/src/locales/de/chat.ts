@@ -149,6 +149,7 @@ export const chat: ResourceTree["chat"] = {
   },
   cards: {
     building: "Karte wird erstellt…",
+    writing: "Zintra schreibt",
     gone: "„{{title}}“ ist nicht mehr verfügbar.",
     taskGone: "Diese Aufgabe ist nicht mehr verfügbar.",
     taskLabel: "AUFGABE",

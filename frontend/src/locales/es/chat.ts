@@ -168,6 +168,7 @@ export const chat: ResourceTree["chat"] = {
   },
   cards: {
     building: "Preparando la tarjeta…",
+    writing: "Zintra está escribiendo",
     gone: "«{{title}}» ya no está disponible.",
     taskGone: "Esta tarea ya no está disponible.",
     taskLabel: "TAREA",

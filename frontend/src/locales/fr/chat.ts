@@ -168,6 +168,7 @@ export const chat: ResourceTree["chat"] = {
   },
   cards: {
     building: "Préparation de la carte…",
+    writing: "Zintra écrit",
     gone: "« {{title}} » n'est plus disponible.",
     taskGone: "Cette tâche n'est plus disponible.",
     taskLabel: "TÂCHE",

@@ -168,6 +168,7 @@ export const chat: ResourceTree["chat"] = {
   },
   cards: {
     building: "Preparazione della scheda…",
+    writing: "Zintra sta scrivendo",
     gone: "«{{title}}» non è più disponibile.",
     taskGone: "Questa attività non è più disponibile.",
     taskLabel: "ATTIVITÀ",
