@@ -84,10 +84,10 @@ export const quick = {
   open: "offen",
   overdue: "überfällig",
   emptyTitle: "Stell unten eine kurze Frage.",
-  emptyText: "Antworten bleiben hier; wirf oben einen Blick in ein Modul oder mach jederzeit im Companion weiter.",
+  emptyText: "Antworten bleiben hier; wirf oben einen Blick in ein Modul oder mach jederzeit im Chat weiter.",
   retry: "Erneut versuchen",
   placeholder: "Stell eine kurze Frage…",
-  continueInCompanion: "Im Companion weitermachen",
+  continueInCompanion: "Im Chat weitermachen",
   send: "Senden",
   todos: {
     title: "To-dos",
