@@ -137,6 +137,7 @@ export const PAGE_EVENTS = {
   "zintra://active-conversation-changed": payload<ChangeEvent>(),
   "zintra://chat-runtime-changed": payload<{ sourceId: string; conversationId: string; runtime: unknown }>(),
   "zintra://chat-reference-added": payload<{ sourceId: string; reference: unknown }>(),
+  "zintra://note-ai-activity": payload<{ noteId: string | null; title: string | null; at: number } | null>(),
   "zintra://tasks-changed": payload<ChangeEvent>(),
   "zintra://task-overlays-changed": payload<ChangeEvent>(),
   "zintra://habits-changed": payload<ChangeEvent>(),

@@ -1,3 +1,4 @@
+import { clearNoteActivity, reportNoteTool } from "../../notes/noteActivity";
 import { visibleReplyText } from "../cards/cardTags";
 import { createSegmentBuilder } from "./segmentBuilder";
 import { createTypewriter } from "./typewriter";
@@ -53,6 +54,7 @@ export function consumeTurn(hooks: TurnHooks): TurnConsumer {
   const settle = (action: () => void) => {
     if (settled) return;
     settled = true;
+    clearNoteActivity();
     action();
   };
 
@@ -132,6 +134,7 @@ export function consumeTurn(hooks: TurnHooks): TurnConsumer {
       }
       builder.pushStep(step.text, step.tool, step.args);
       if (step.tool) noteTool(step.tool);
+      reportNoteTool(step.tool ?? "", step.args);
       hooks.onToolStep?.(step);
       activeText = null;
       activeTool = step.tool ?? null;
