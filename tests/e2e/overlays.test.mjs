@@ -2,8 +2,9 @@
 // shortcut, answers a question from the fake backend's scripted chat stream in its
 // own window; a notification added in another window pops up in the notification
 // window (whose page loads only as it is first shown), and its action marks it read
-// and hides the card. Pictures of both windows, light and
-// dark, go to ZINTRA_SHOTS.
+// and hides the card; a voice session streams the quick window's microphone to a fake
+// relay in 40 ms PCM16 frames and plays the spoken reply back. Pictures of the
+// windows, light and dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
@@ -12,18 +13,12 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { runCommand, waitFor } from "./harness.mjs";
-import {
-  click,
-  isPresent,
-  listed,
-  testId,
-  textOf,
-  typeInto,
-  waitForSessionState,
-} from "./page.mjs";
+import { click, isPresent, listed, screenshot, testId, textOf, typeInto, waitForSessionState } from "./page.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
+import { startFakeBackend } from "./backend.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { setTheme } from "./screens.mjs";
+import { startVoiceRelay } from "./voice_relay.mjs";
 
 const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
 const ACCOUNT = {
@@ -46,31 +41,21 @@ function switchTo(session, hash) {
   return waitFor(`the ${hash || "main"} window`, async () => {
     for (const handle of await session.get("/window/handles")) {
       await session.post("/window", { handle });
-      if (
-        await session.execute(
-          "return location.protocol === 'zintra:' && location.hash === arguments[0];",
-          [hash],
-        )
-      )
-        return handle;
+      if (await session.execute("return location.protocol === 'zintra:' && location.hash === arguments[0];", [hash])) return handle;
     }
     return null;
   });
 }
 
-function visibleWindow(rig, title) {
-  return waitFor(`"${title}" on screen`, async () => {
-    const found = await runCommand(
-      "xdotool",
-      ["search", "--onlyvisible", "--name", `^${title}$`],
-      {
-        PATH: process.env.PATH,
-        DISPLAY: rig.home.env.DISPLAY,
-      },
-    );
-    return found.stdout.split("\n").filter(Boolean)[0] ?? null;
-  });
+/** The id of the visible window with this title, or null. */
+async function windowOnScreen(rig, title) {
+  const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
+  const found = await runCommand("xdotool", ["search", "--onlyvisible", "--name", `^${title}$`], env);
+  return found.stdout.split("\n").filter(Boolean)[0] ?? null;
 }
+
+const visibleWindow = (rig, title) => waitFor(`"${title}" on screen`, () => windowOnScreen(rig, title));
+const hiddenWindow = (rig, title) => waitFor(`"${title}" to hide`, async () => (await windowOnScreen(rig, title)) === null);
 
 function picture(rig, windowId, name) {
   const dump = execFileSync("xwd", ["-silent", "-id", windowId], {
@@ -84,24 +69,34 @@ function picture(rig, windowId, name) {
 /** Clicks the button once it takes the click (it is disabled while the list loads). */
 async function clickWhenEnabled(session, selector) {
   await waitFor(`${selector} to be enabled`, async () => {
-    if (
-      !(await session.execute(
-        "return document.querySelector(arguments[0])?.disabled === false;",
-        [selector],
-      ))
-    )
-      return false;
+    if (!(await session.execute("return document.querySelector(arguments[0])?.disabled === false;", [selector]))) return false;
     await click(session, selector);
     return true;
   });
 }
 
+// Under Xvfb the web view has no microphone: the quick window's page gets a tone
+// from its own audio graph in place of one, and everything after that is real.
+const TONE_AS_MICROPHONE = `
+  const context = new AudioContext({ sampleRate: 24000 });
+  const tone = context.createOscillator();
+  const gain = context.createGain();
+  gain.gain.value = 0.3;
+  const microphone = context.createMediaStreamDestination();
+  tone.connect(gain).connect(microphone);
+  tone.start();
+  navigator.mediaDevices.getUserMedia = async () => microphone.stream;`;
+
 describe("the overlay windows", () => {
+  let backend;
+  let relay;
   let rig;
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
+    backend = await startFakeBackend([ACCOUNT]);
+    relay = await startVoiceRelay(backend.url);
+    rig = await startRig([], { backend: { url: relay.url } });
     session = await rig.start();
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
@@ -109,58 +104,34 @@ describe("the overlay windows", () => {
 
   after(async () => {
     await rig?.stop();
+    await relay?.stop();
+    await backend?.stop();
   });
 
   it("opens the quick prompt by its shortcut and answers in its own window", async () => {
-    await scriptChat(rig, [
-      { event: { kind: "delta", text: REPLY } },
-      { waitMs: 20, event: { kind: "done" } },
-    ]);
+    await scriptChat(rig, [{ event: { kind: "delta", text: REPLY } }, { waitMs: 20, event: { kind: "done" } }]);
     const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
     // The shortcut toggles the window: it is pressed again only when a press was not taken.
     let pressedAt = 0;
-    const quick = await waitFor(
-      "the quick window to open by its shortcut",
-      async () => {
-        const found = await runCommand(
-          "xdotool",
-          ["search", "--onlyvisible", "--name", "^Zintra - Quick$"],
-          env,
-        );
-        const id = found.stdout.split("\n").filter(Boolean)[0];
-        if (id) return id;
-        if (Date.now() - pressedAt > 3000) {
-          pressedAt = Date.now();
-          await runCommand("xdotool", ["key", "ctrl+alt+o"], env);
-        }
-        return null;
-      },
-    );
+    const quick = await waitFor("the quick window to open by its shortcut", async () => {
+      const id = await windowOnScreen(rig, "Zintra - Quick");
+      if (id) return id;
+      if (Date.now() - pressedAt > 3000) {
+        pressedAt = Date.now();
+        await runCommand("xdotool", ["key", "ctrl+alt+o"], env);
+      }
+      return null;
+    });
     await switchTo(session, "#/quick");
-    await waitFor("the quick chat", () =>
-      isPresent(session, testId("quick-empty")),
-    );
+    await waitFor("the quick chat", () => isPresent(session, testId("quick-empty")));
     await waitFor(
       "the window to say it is open",
-      async () =>
-        (await session.execute(
-          "return localStorage.getItem('zintra.quickExpanded');",
-        )) === "true",
+      async () => (await session.execute("return localStorage.getItem('zintra.quickExpanded');")) === "true",
     );
     await typeInto(session, testId("quick-input"), "What's on my list?");
     await clickWhenEnabled(session, testId("quick-send"));
-    await waitFor(
-      "the reply in the quick window",
-      async () => (await textOf(session, testId("chat-list")))?.includes(REPLY),
-      30000,
-    );
-    assert.equal(
-      await session.execute(
-        "return document.querySelector(arguments[0]).value;",
-        [testId("quick-input")],
-      ),
-      "",
-    );
+    await waitFor("the reply in the quick window", async () => (await textOf(session, testId("chat-list")))?.includes(REPLY), 30000);
+    assert.equal(await session.execute("return document.querySelector(arguments[0]).value;", [testId("quick-input")]), "");
     const stored = await waitFor("the turn to be stored", async () => {
       const conversations = await listed(session, "conversations_list");
       return conversations.find((c) => c.messages?.length === 2) ?? null;
@@ -172,34 +143,16 @@ describe("the overlay windows", () => {
     await switchTo(session, "");
     await setTheme(session, true);
     await switchTo(session, "#/quick");
-    await waitFor("the quick window to turn dark", () =>
-      session.execute(
-        "return document.documentElement.classList.contains('dark');",
-      ),
-    );
+    await waitFor("the quick window to turn dark", () => session.execute("return document.documentElement.classList.contains('dark');"));
     picture(rig, quick, "quick-dark");
     await switchTo(session, "");
     await setTheme(session, false);
     await switchTo(session, "#/quick");
     // A click through the driver waits for the page to draw again, which a window just
     // hidden never does: the button is pressed from the page itself.
-    await session.execute("document.querySelector(arguments[0]).click();", [
-      testId("quick-close"),
-    ]);
-    await waitFor("the quick window to hide", async () => {
-      const found = await runCommand(
-        "xdotool",
-        ["search", "--onlyvisible", "--name", "^Zintra - Quick$"],
-        env,
-      );
-      return found.stdout.trim() === "";
-    });
-    assert.equal(
-      await session.execute(
-        "return localStorage.getItem('zintra.quickExpanded');",
-      ),
-      "false",
-    );
+    await session.execute("document.querySelector(arguments[0]).click();", [testId("quick-close")]);
+    await hiddenWindow(rig, "Zintra - Quick");
+    assert.equal(await session.execute("return localStorage.getItem('zintra.quickExpanded');"), "false");
   });
 
   it("pops a new notification up in the notification window, and its action reads it", async () => {
@@ -223,12 +176,7 @@ describe("the overlay windows", () => {
     );
     const windowId = await visibleWindow(rig, "Zintra - Notification");
     await switchTo(session, "#/notification");
-    await waitFor(
-      "the notice",
-      async () =>
-        (await textOf(session, testId("notice-title"))) ===
-        "Groceries budget at 90%",
-    );
+    await waitFor("the notice", async () => (await textOf(session, testId("notice-title"))) === "Groceries budget at 90%");
     assert.match(await textOf(session, testId("notice-message")), /24 € left/);
     assert.equal(await textOf(session, testId("notice-open")), "Open finance");
     // Hovering holds the countdown, so the pictures catch the card.
@@ -248,24 +196,50 @@ describe("the overlay windows", () => {
     await session.execute("document.documentElement.classList.remove('dark');");
 
     await click(session, testId("notice-open"));
-    await waitFor("the notification window to hide", async () => {
-      const found = await runCommand(
-        "xdotool",
-        ["search", "--onlyvisible", "--name", "^Zintra - Notification$"],
-        {
-          PATH: process.env.PATH,
-          DISPLAY: rig.home.env.DISPLAY,
-        },
-      );
-      return found.stdout.trim() === "";
-    });
+    await hiddenWindow(rig, "Zintra - Notification");
     await switchTo(session, "");
     await waitFor(
       "the notification to be read",
-      async () =>
-        (await listed(session, "notifications_list")).find(
-          (n) => n.id === "ntf-budget",
-        )?.read === true,
+      async () => (await listed(session, "notifications_list")).find((n) => n.id === "ntf-budget")?.read === true,
     );
+  });
+
+  it("streams the microphone to the voice relay in 40 ms frames and plays the spoken reply back", async () => {
+    await switchTo(session, "#/quick");
+    await session.execute(TONE_AS_MICROPHONE);
+    await switchTo(session, "");
+    const started = await session.invoke("voice_start_session");
+    assert.equal(started.ok, true, JSON.stringify(started.value));
+    await visibleWindow(rig, "Zintra - Quick");
+    await switchTo(session, "#/quick");
+    await waitFor("the voice overlay", () => isPresent(session, testId("voice-overlay")));
+    await waitFor("the microphone's frames at the relay", () => relay.audioFrames.length >= 5);
+    assert.ok(
+      relay.audioFrames.every((bytes) => bytes === 1920),
+      `every frame is 960 samples of PCM16: ${relay.audioFrames.slice(0, 8)}`,
+    );
+    await waitFor(
+      "the reply's words",
+      async () => (await textOf(session, testId("voice-reply"))) === "Two tasks today: the report and the groceries.",
+    );
+    assert.match(await textOf(session, testId("voice-tool")), /Checking your tasks/);
+    // Without a compositor nothing clears what a transparent window drew before: for
+    // the pictures the page is given a plain backdrop, as a desktop would show through.
+    await session.execute("document.documentElement.style.background = '#7d8791';");
+    await screenshot(session, join(SHOTS, "voice-light.png"));
+    await session.execute("document.documentElement.classList.add('dark');");
+    await screenshot(session, join(SHOTS, "voice-dark.png"));
+    await session.execute("document.documentElement.classList.remove('dark'); document.documentElement.style.background = '';");
+    const report = await waitFor(
+      "the relay to hear how much of the reply was played",
+      () => relay.control.find((frame) => frame.kind === "playbackDone") ?? null,
+    );
+    assert.equal(report.itemId, "reply-1");
+    assert.ok(report.playedMs > 0 && report.playedMs <= 1200, `played ${report.playedMs} ms of the 1200 ms reply`);
+
+    await switchTo(session, "");
+    await session.invoke("voice_stop_session");
+    // Once the session has settled, the window hides itself.
+    await hiddenWindow(rig, "Zintra - Quick");
   });
 });

@@ -4,7 +4,10 @@
 import { MIC_TIMEOUT_MS, withTimeout } from "../dictation/recording";
 import { encodePcm16, decodePcm16, framesToMs, SAMPLE_RATE } from "./pcm16";
 import { t } from "../appearance/i18n";
-import { CAPTURE_PROCESSOR, PLAYBACK_PROCESSOR, WORKLET_SOURCE } from "./workletSource";
+import workletUrl from "./voiceWorklet.js?url";
+
+const CAPTURE_PROCESSOR = "zintra-voice-capture";
+const PLAYBACK_PROCESSOR = "zintra-voice-playback";
 
 export type MicErrorKind = "permissionDenied" | "deviceNotFound" | "unsupported";
 
@@ -74,7 +77,6 @@ function wiringStep<T>(stepKey: string, action: () => T): T {
 
 interface Running {
   context: AudioContext;
-  moduleUrl: string | null;
   stream: MediaStream | null;
   source: MediaStreamAudioSourceNode | null;
   capture: AudioWorkletNode | null;
@@ -128,7 +130,6 @@ function release(running: Running): void {
   }
   running.stream?.getTracks().forEach((track) => track.stop());
   running.context.close().catch((error) => console.warn("[zintra voice] close voice audio context failed:", error));
-  if (running.moduleUrl) URL.revokeObjectURL(running.moduleUrl);
 }
 
 export function createVoiceAudio(env: AudioEnvironment = browserEnvironment()): VoiceAudio {
@@ -154,9 +155,8 @@ export function createVoiceAudio(env: AudioEnvironment = browserEnvironment()): 
 
   async function build(own: Running, isCurrent: () => boolean): Promise<void> {
     await resumeContext(own.context);
-    own.moduleUrl = URL.createObjectURL(new Blob([WORKLET_SOURCE], { type: "text/javascript" }));
     try {
-      await own.context.audioWorklet.addModule(own.moduleUrl);
+      await own.context.audioWorklet.addModule(workletUrl);
     } catch {
       throw unsupported(t("voice:engine.noModule"));
     }
@@ -205,7 +205,7 @@ export function createVoiceAudio(env: AudioEnvironment = browserEnvironment()): 
     if (!env.AudioContext || !env.AudioWorkletNode || typeof env.mediaDevices?.getUserMedia !== "function") {
       throw unsupported(t("voice:engine.noCapture"));
     }
-    const own: Running = { context: await openContext(env), moduleUrl: null, stream: null, source: null, capture: null, playback: null };
+    const own: Running = { context: await openContext(env), stream: null, source: null, capture: null, playback: null };
     try {
       await build(own, () => mine === generation);
     } catch (error) {

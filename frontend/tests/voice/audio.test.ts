@@ -1,7 +1,7 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 import { createVoiceAudio, VoiceAudioError, type AudioEnvironment } from "../../src/voice/audioEngine";
 import { CHUNK_FRAMES, decodePcm16, encodePcm16, floatToPcm16, framesToMs } from "../../src/voice/pcm16";
-import { WORKLET_SOURCE } from "../../src/voice/workletSource";
+import WORKLET_SOURCE from "../../src/voice/voiceWorklet.js?raw";
 
 describe("PCM16 frames", () => {
   it("clamps, scales by 32767 with rounding, and writes little-endian", () => {
@@ -180,11 +180,6 @@ function fakeEnvironment(options: { rate?: number; micError?: string } = {}) {
 }
 
 describe("the voice audio engine", () => {
-  beforeEach(() => {
-    vi.stubGlobal("URL", Object.assign(URL, { createObjectURL: () => "blob:voice", revokeObjectURL: () => {} }));
-  });
-  afterEach(() => vi.unstubAllGlobals());
-
   it("turns captured chunks into Base64 frames and shares one flush per item", async () => {
     const { env, port } = fakeEnvironment();
     const audio = createVoiceAudio(env);

@@ -1,12 +1,8 @@
-// The audio-thread half of voice: one module that registers the capture and
-// playback processors. It is loaded from memory, so it is kept as text.
-import { CHUNK_FRAMES } from "./pcm16";
-
-export const CAPTURE_PROCESSOR = "zintra-voice-capture";
-export const PLAYBACK_PROCESSOR = "zintra-voice-playback";
-
-export const WORKLET_SOURCE = `
-const CHUNK_FRAMES = ${CHUNK_FRAMES};
+// The audio-thread half of voice: the capture and playback processors. It is
+// served as a file of its own, because the page's content policy runs scripts
+// only from the program itself (never from blob: addresses).
+// 40 ms at 24 kHz: the same size as CHUNK_FRAMES in pcm16.ts.
+const CHUNK_FRAMES = 960;
 
 class CaptureProcessor extends AudioWorkletProcessor {
   constructor() {
@@ -97,6 +93,5 @@ class PlaybackProcessor extends AudioWorkletProcessor {
   }
 }
 
-registerProcessor("${CAPTURE_PROCESSOR}", CaptureProcessor);
-registerProcessor("${PLAYBACK_PROCESSOR}", PlaybackProcessor);
-`;
+registerProcessor("zintra-voice-capture", CaptureProcessor);
+registerProcessor("zintra-voice-playback", PlaybackProcessor);
