@@ -6,7 +6,9 @@ import { AnswerContextValue } from "../assistant/cards/CardView";
 import type { ChatView } from "../assistant/engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "../assistant/views/chatErrors";
 import { relativeTime } from "../assistant/views/conversationTimes";
+import { ReferenceChips } from "../assistant/views/Composer";
 import { MessageList } from "../assistant/views/MessageViews";
+import { useDraftReferences } from "../assistant/references/draftReferences";
 import { requestPage } from "../bridge/navigation";
 import { useTasks } from "../tasks/taskStore";
 import { ChevronIcon } from "../widgets/icons";
@@ -89,9 +91,11 @@ interface Props extends QuickViewProps {
 export function QuickChatView({ chat, input, inputRef, setInput, onView, onHide }: Props) {
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const empty = chat.messages.length === 0 && !chat.typing && chat.streamingReply === "" && !chat.error;
+  const { references, removeAt, clear } = useDraftReferences(chat.activeId ?? "new");
   const submit = () => {
     if (input.trim() === "" || chat.typing || !chat.loaded) return;
-    chat.send(input.trim());
+    chat.send(input.trim(), { references });
+    clear();
     setInput("");
     shrinkInput(inputRef);
   };
@@ -129,6 +133,7 @@ export function QuickChatView({ chat, input, inputRef, setInput, onView, onHide 
           </AnswerContextValue.Provider>
         )}
       </div>
+      <ReferenceChips references={references} onRemove={removeAt} />
       <InputRow
         inputRef={inputRef}
         value={input}

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applyFormat, firstLineTitle, moduleSummary, rowTag, todoRows } from "../../src/quick/quickModules";
+import { addChatReference } from "../../src/assistant/references/referenceBus";
 import QuickApp from "../../src/roots/QuickApp";
 import { makeTask, type Task } from "../../src/tasks/taskRecord";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
@@ -141,6 +142,26 @@ describe("the quick window", () => {
     await root.act(() => today.click());
     expect(fake.invocations("quick_hide")).toHaveLength(1);
     expect(fake.invocations("focus_main")).toHaveLength(1);
+  });
+
+  it("sends a question with the references waiting in the draft, and clears them", async () => {
+    fake.handlers.conversation_save = () => null;
+    fake.handlers.chat_stream = () => "stream-1";
+    await root.render(<QuickApp />);
+    await shown("prompt");
+    await root.act(() => addChatReference({ type: "task", id: "t1", label: "Buy milk" }));
+    expect(document.querySelector(".chat-composer__chips")?.textContent).toContain("Buy milk");
+    const input = document.querySelector<HTMLTextAreaElement>("[data-testid=quick-input]")!;
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+    await root.act(() => {
+      setter.call(input, "  When is it due?  ");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await root.act(() => document.querySelector<HTMLButtonElement>("[data-testid=quick-send]")!.click());
+    const saved = fake.invocations("conversation_save")[0].conversation as { messages: { text: string }[] };
+    expect(saved.messages[0].text).toBe('<ref type="task" id="t1"/>\nWhen is it due?');
+    expect(document.querySelector(".chat-composer__chips")).toBeNull();
+    expect(input.value).toBe("");
   });
 
   it("saves the scratchpad as exactly one note however often it changes", async () => {

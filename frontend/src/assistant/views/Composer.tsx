@@ -99,7 +99,7 @@ function ModeMenus() {
   );
 }
 
-function ReferenceChips({ references, onRemove }: { references: ChatReference[]; onRemove(index: number): void }) {
+export function ReferenceChips({ references, onRemove }: { references: ChatReference[]; onRemove(index: number): void }) {
   if (references.length === 0) return null;
   return (
     <div className="chat-composer__chips">
