@@ -17,7 +17,7 @@ import { click, isPresent, listed, screenshot, testId, textOf, typeInto, waitFor
 import { decodeXwd, encodePng } from "./png.mjs";
 import { startFakeBackend } from "./backend.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
-import { setTheme } from "./screens.mjs";
+import { setTheme, settle } from "./screens.mjs";
 import { startVoiceRelay } from "./voice_relay.mjs";
 
 const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
@@ -190,8 +190,10 @@ describe("the overlay windows", () => {
         },
       ],
     });
+    await settle(session, testId("notice-open"));
     picture(rig, windowId, "notification-light");
     await session.execute("document.documentElement.classList.add('dark');");
+    await settle(session, testId("notice-open"));
     picture(rig, windowId, "notification-dark");
     await session.execute("document.documentElement.classList.remove('dark');");
 
