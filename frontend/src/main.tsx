@@ -14,6 +14,7 @@ import { startDictationInsertListener } from "./boot/dictationInsert";
 import { installKeyboardHandler } from "./boot/keyboard";
 import { installLinkInterceptor } from "./boot/linkInterceptor";
 import { installMotionPause } from "./boot/motion";
+import { forgetNoticeWindowOfEarlierRun } from "./notifications/noticeWindowReady";
 import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
 import { installKeyboardNavigation } from "./widgets/keyboardNavigation";
@@ -36,6 +37,7 @@ installKeyboardHandler();
 installMotionPause();
 startDictationInsertListener();
 if (isSpecialWindow(rootKind)) document.documentElement.classList.add("quick-root");
+else forgetNoticeWindowOfEarlierRun();
 
 const RootView = ROOT_VIEWS[rootKind];
 

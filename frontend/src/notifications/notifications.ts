@@ -10,8 +10,9 @@ import { requestPage, type NavigationRequest } from "../bridge/navigation";
 import type { DeadlineReminderEvent, QuickNotice } from "../bridge/eventTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
-import { createCell, parseFlag } from "../storage/cell";
+import { createCell } from "../storage/cell";
 import { createModuleStore } from "../storage/moduleStore";
+import { noticeWindowReadyCell } from "./noticeWindowReady";
 
 export interface NotificationSource {
   kind: string;
@@ -298,13 +299,6 @@ export const desktopNotificationsCell = createCell<boolean>({
 const SETTLE_MS = 100;
 const READY_POLL_MS = 50;
 const READY_WAIT_MS = 5_000;
-
-/**
- * Set by the notification window while its page is up. The page loads when the window
- * is first shown, which takes longer than the settle pause: a notice sent before it
- * listens would be lost.
- */
-export const noticeWindowReadyCell = createCell<boolean>({ key: "zintra.notificationWindowReady", defaultValue: false, parse: parseFlag });
 
 const pause = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 

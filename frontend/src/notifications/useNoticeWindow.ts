@@ -20,7 +20,8 @@ import {
   type FocusNudgeNotice,
   type ShownNotice,
 } from "./noticeWindow";
-import { markNotificationRead, noticeWindowReadyCell, notificationTarget } from "./notifications";
+import { markNotificationRead, notificationTarget } from "./notifications";
+import { noticeWindowReadyCell } from "./noticeWindowReady";
 import soundUrl from "./notification-sound.mp3";
 
 const setHeight = (height: number) => invoke("notification_set_height", { height }).catch(() => {});
@@ -176,6 +177,7 @@ export function useNoticeWindow() {
   useEffect(() => {
     const stops = [
       subscribeCrossWindow("zintra://notification-shown", () => {
+        noticeWindowReadyCell.write(true);
         applyStoredLook();
         window.clearTimeout(exitTimer.current);
         void setHeight(INITIAL_HEIGHT);

@@ -124,6 +124,15 @@ describe("the notification window", () => {
     window.removeEventListener("zintra:navigate", onNavigate);
   });
 
+  it("says it listens once its page is up, and again each time it is shown", async () => {
+    localStorage.removeItem("zintra.notificationWindowReady");
+    await root.render(<QuickNotificationApp />);
+    expect(localStorage.getItem("zintra.notificationWindowReady")).toBe("true");
+    localStorage.removeItem("zintra.notificationWindowReady");
+    await root.act(() => fake.event("zintra://notification-shown", null));
+    expect(localStorage.getItem("zintra.notificationWindowReady")).toBe("true");
+  });
+
   it("forgets everything when the window is hidden", async () => {
     await root.render(<QuickNotificationApp />);
     await quickNotice();
