@@ -1,83 +1,118 @@
-// A Markdown text field: the text is edited as written, grows with its content,
-// and passes edits on at once or after a pause.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+// A long text kept as Markdown but edited as rich text, with a fixed toolbar,
+// an optional selection toolbar, and edits passed on at once or after a pause.
+import Placeholder from "@tiptap/extension-placeholder";
+import TaskItem from "@tiptap/extension-task-item";
+import TaskList from "@tiptap/extension-task-list";
+import { EditorContent, useEditor } from "@tiptap/react";
+import StarterKit from "@tiptap/starter-kit";
+import { useEffect, useMemo, useRef } from "react";
+import { Markdown } from "tiptap-markdown";
 import { classNames } from "../widgets/classNames";
+import { NoteLink } from "./editor/noteLinks";
+import { SelectionToolbar } from "./editor/SelectionToolbar";
+import { editorMarkdown, setEditorMarkdown } from "./markdown/markdownConversion";
+import { MarkdownToolbar } from "./MarkdownToolbar";
 import "./fields.css";
 
 interface Props {
   value: string;
   onChange: (text: string) => void;
   seamless?: boolean;
+  hideToolbar?: boolean;
+  floatingToolbar?: boolean;
+  preserveBlankLines?: boolean;
   placeholder?: string;
+  compact?: boolean;
   debounceMs?: number;
+  fitContent?: boolean;
   autoFocus?: boolean;
   onBlur?: (text: string) => void;
   testId?: string;
 }
 
-export function MarkdownField({ value, onChange, seamless, placeholder, debounceMs = 0, autoFocus, onBlur, testId }: Props) {
-  const [text, setText] = useState(value);
+function fieldExtensions(placeholder: string | undefined) {
+  return [
+    StarterKit,
+    TaskList,
+    TaskItem.configure({ nested: true }),
+    NoteLink,
+    Markdown.configure({ html: false, tightLists: true }),
+    ...(placeholder ? [Placeholder.configure({ placeholder })] : []),
+  ];
+}
+
+export function MarkdownField(props: Props) {
+  const { value, seamless, hideToolbar, floatingToolbar, preserveBlankLines = false, placeholder } = props;
+  const { compact, fitContent = false, autoFocus = false, testId } = props;
+  const latest = useRef(props);
+  latest.current = props;
   const lastKnown = useRef(value);
   const held = useRef<{ timer: ReturnType<typeof setTimeout>; text: string } | null>(null);
-  const ref = useRef<HTMLTextAreaElement>(null);
-  const latestOnChange = useRef(onChange);
-  latestOnChange.current = onChange;
 
   const flush = () => {
     if (!held.current) return;
     clearTimeout(held.current.timer);
     const pending = held.current.text;
     held.current = null;
-    latestOnChange.current(pending);
+    latest.current.onChange(pending);
   };
 
-  useEffect(() => {
-    if (value !== lastKnown.current) {
-      lastKnown.current = value;
-      setText(value);
+  const report = (text: string) => {
+    lastKnown.current = text;
+    const wait = latest.current.debounceMs ?? 0;
+    if (wait <= 0) {
+      latest.current.onChange(text);
+      return;
     }
-  }, [value]);
+    if (held.current) clearTimeout(held.current.timer);
+    held.current = { text, timer: setTimeout(flush, wait) };
+  };
+
+  // One editor for the field's life: a new extension list would make a new one.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const extensions = useMemo(() => fieldExtensions(placeholder), []);
+  const editor = useEditor({
+    extensions,
+    shouldRerenderOnTransaction: false,
+    editorProps: {
+      attributes: {
+        spellcheck: "false",
+        class: "markdown-field__content",
+        ...(testId ? { "data-testid": testId } : {}),
+        ...(placeholder ? { "aria-label": placeholder } : {}),
+      },
+    },
+    onCreate: ({ editor: created }) => {
+      setEditorMarkdown(created, lastKnown.current, latest.current.preserveBlankLines ?? false);
+      if (latest.current.autoFocus) created.commands.focus("end");
+    },
+    onUpdate: ({ editor: changed, transaction }) => {
+      if (transaction.docChanged) report(editorMarkdown(changed, latest.current.preserveBlankLines ?? false));
+    },
+    onBlur: ({ editor: left }) => {
+      flush();
+      latest.current.onBlur?.(editorMarkdown(left, latest.current.preserveBlankLines ?? false));
+    },
+  });
+
+  // A new value from outside replaces the content, unless it is what the field already says.
+  useEffect(() => {
+    if (!editor || value === lastKnown.current) return;
+    lastKnown.current = value;
+    if (editorMarkdown(editor, preserveBlankLines) !== value) setEditorMarkdown(editor, value, preserveBlankLines);
+  }, [editor, value, preserveBlankLines]);
 
   useEffect(() => () => flush(), []);
 
-  useLayoutEffect(() => {
-    const area = ref.current;
-    if (!area) return;
-    area.style.height = "auto";
-    area.style.height = `${area.scrollHeight}px`;
-  }, [text]);
-
-  useEffect(() => {
-    if (autoFocus && ref.current) {
-      ref.current.focus();
-      ref.current.setSelectionRange(ref.current.value.length, ref.current.value.length);
-    }
-  }, [autoFocus]);
-
+  const size = fitContent ? "fit" : !seamless ? "framed" : compact ? "compact" : "tall";
   return (
-    <textarea
-      ref={ref}
-      className={classNames("markdown-field", seamless && "markdown-field--seamless")}
-      value={text}
-      placeholder={placeholder}
-      spellCheck={false}
-      rows={1}
-      data-testid={testId}
-      onChange={(event) => {
-        const next = event.target.value;
-        setText(next);
-        lastKnown.current = next;
-        if (debounceMs <= 0) {
-          onChange(next);
-          return;
-        }
-        if (held.current) clearTimeout(held.current.timer);
-        held.current = { text: next, timer: setTimeout(flush, debounceMs) };
-      }}
-      onBlur={() => {
-        flush();
-        onBlur?.(text);
-      }}
-    />
+    <div
+      className={classNames("markdown-field", seamless ? "markdown-field--seamless" : "markdown-field--framed", `markdown-field--${size}`)}
+      data-markdown-field
+    >
+      {!hideToolbar && <MarkdownToolbar editor={editor} />}
+      <EditorContent editor={editor} className="markdown-field__body" />
+      {editor && floatingToolbar && <SelectionToolbar editor={editor} />}
+    </div>
   );
 }

@@ -5,6 +5,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
+import "../fields.css";
 
 interface Place {
   left: number;

@@ -107,15 +107,19 @@ function trimListItemText(root: HTMLElement): void {
 type MarkdownStorage = { parser: { parse(text: string): string }; serializer: { serialize(node: PMNode): string }; getMarkdown(): string };
 const markdownOf = (editor: Editor) => (editor.storage as unknown as { markdown: MarkdownStorage }).markdown;
 
-/** The parsed Markdown as a detached element, ready for the editor's own parser. */
-function markdownToElement(editor: Editor, text: string): HTMLElement {
-  const normalized = normalizeMarkdown(text);
-  const prepared = normalized
+/** Normalised, with a mark after every empty task box so that the parser keeps it a task item. */
+function prepareMarkdown(normalized: string): string {
+  return normalized
     .split("\n")
     .map((line) => (BARE_TASK_LINE.test(line) ? `${line} &nbsp;` : line))
     .join("\n");
+}
+
+/** The parsed Markdown as a detached element, ready for the editor's own parser. */
+function markdownToElement(editor: Editor, text: string): HTMLElement {
+  const normalized = normalizeMarkdown(text);
   const root = document.createElement("div");
-  root.innerHTML = markdownOf(editor).parser.parse(prepared);
+  root.innerHTML = markdownOf(editor).parser.parse(prepareMarkdown(normalized));
   trimListItemText(root);
   for (const run of extraBlankRuns(normalized).reverse()) {
     if (run.blocksBefore === 0) continue;
@@ -166,10 +170,13 @@ export function editorMarkdown(editor: Editor, preserveBlankLines = false): stri
   return normalizeMarkdown(out);
 }
 
+/**
+ * Puts a text in place of the content without reporting a change. It is not
+ * an edit of the user's either, so undo never takes it away. An empty task
+ * item is kept a task item here too, or it would come back as "[ ]" text.
+ */
 export function setEditorMarkdown(editor: Editor, text: string, preserveBlankLines = false): void {
-  if (!preserveBlankLines) {
-    editor.commands.setContent(text, false);
-    return;
-  }
-  editor.commands.setContent(markdownToDocument(editor, text).toJSON(), false, FULL_WHITESPACE);
+  const chain = editor.chain().setMeta("addToHistory", false);
+  if (!preserveBlankLines) chain.setContent(prepareMarkdown(normalizeMarkdown(text)), false).run();
+  else chain.setContent(markdownToDocument(editor, text).toJSON(), false, FULL_WHITESPACE).run();
 }
