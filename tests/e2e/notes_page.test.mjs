@@ -99,6 +99,35 @@ function dropFiles(session, selector, files) {
   );
 }
 
+const columnWidths = (session) =>
+  session.execute(
+    `return [...document.querySelector('${testId("note-editor")} table tr').children].map((c) => Math.round(c.getBoundingClientRect().width));`,
+  );
+
+const pointer = (session, actions) =>
+  session.post("/actions", { actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }] });
+
+/** Drags the first column's right edge 80 pixels wider: the other columns keep their widths while dragging and after. */
+async function resizeFirstColumn(session) {
+  const before = await columnWidths(session);
+  const edge = await session.execute(
+    `const r = document.querySelector('${testId("note-editor")} table th').getBoundingClientRect(); return { x: Math.round(r.right - 2), y: Math.round(r.top + r.height / 2) };`,
+  );
+  const at = (dx, duration = 60) => ({ type: "pointerMove", origin: "viewport", x: edge.x + dx, y: edge.y, duration });
+  await pointer(session, [at(-1), at(0), { type: "pointerDown", button: 0 }, at(40), at(80)]);
+  const during = await columnWidths(session);
+  await pointer(session, [{ type: "pointerUp", button: 0 }]);
+  assert.ok(Math.abs(during[0] - (before[0] + 80)) <= 2, `dragged ${before} to ${during}`);
+  assert.deepEqual(during.slice(1), before.slice(1));
+  const stored = await waitFor("every column's width to be stored", async () => {
+    const note = (await listedNotes(session)).find((n) => n.title === TITLE);
+    const widths = note?.blocks?.find((b) => b.type === "table")?.props?.colwidths;
+    return widths?.length === 4 && widths.every((w) => typeof w === "number") && widths[0] > before[0] + 40 ? widths : null;
+  });
+  stored.slice(1).forEach((width, i) => assert.ok(Math.abs(width - before[i + 1]) <= 2, `stored ${stored} against ${before}`));
+  assert.deepEqual((await columnWidths(session)).slice(1), before.slice(1));
+}
+
 // A 2 by 2 PNG, and a picture large enough to be seen in the screenshots.
 const PNG = "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGNkYPjPwMDAxMDAwMDAAAAmAAO1rEr0AAAAAElFTkSuQmCC";
 const MAP_PNG = (() => {
@@ -178,6 +207,7 @@ describe("the notes page in the real window", () => {
     await waitFor("a fourth column", () =>
       session.execute(`return document.querySelector('${testId("note-editor")} table tr').children.length === 4;`),
     );
+    await resizeFirstColumn(session);
     await dropFiles(session, ".note-editor", [
       { name: "map.png", type: "image/png", base64: MAP_PNG },
       { name: "permit.pdf", type: "application/pdf", base64: PDF },

@@ -1311,6 +1311,7 @@ const en = {
     },
     notelist: {
       newNote: "+ New note",
+      referenceInZintra: "Reference in Zintra",
       search: "Search notes…",
       displayOptions: "Display options",
       displayOptionsLabel: "Notes display options",
@@ -1399,6 +1400,8 @@ const en = {
       block: "Block",
       selection: "Selection",
       deleteBlock: "Delete block",
+      referenceInZintra: "Reference in Zintra",
+      askZintra: "Ask Zintra about this",
       addColumn: "Add column",
       addRow: "Add row",
       blockMenu: "Blocks",

@@ -1,8 +1,8 @@
-// Which note the assistant is writing to right now, shared by every window so
-// that an open note can show that the assistant is at work on it.
+// What the assistant is writing into notes right now, told by the chat for
+// each of its tool calls and shared with every window, so that an open note
+// can say that Zintra is editing it.
 import { useEffect, useState } from "react";
-import { emit } from "../bridge/commands";
-import { subscribeCrossWindow } from "../bridge/subscription";
+import { emit, listen } from "../bridge/commands";
 
 export interface NoteActivity {
   noteId: string | null;
@@ -10,96 +10,114 @@ export interface NoteActivity {
   at: number;
 }
 
+export type ActivityMatch = "this" | "some" | null;
+
 const EVENT = "zintra://note-ai-activity";
-const STALE_MS = 90_000;
+export const ACTIVITY_STALE_MS = 90_000;
 const REREAD_MS = 5_000;
-const NOTE_WRITE_TOOL = /^notes?[._](append|edit|table|update|create|write|set|replace|delete)/;
+const NOTE_WRITE_TOOL = /^notes?[._](?:append|edit|table|update|create|write|set|replace|delete)/;
 
 let current: NoteActivity | null = null;
 const listeners = new Set<() => void>();
-let listening = false;
+let listening: Promise<unknown> | null = null;
 
-const same = (a: NoteActivity | null, b: NoteActivity | null) =>
-  a === b || (a !== null && b !== null && a.noteId === b.noteId && a.title === b.title && a.at === b.at);
+export const isNoteWriteTool = (tool: string) => NOTE_WRITE_TOOL.test(tool);
 
-function set(activity: NoteActivity | null): void {
-  if (same(current, activity)) return;
-  current = activity;
-  listeners.forEach((listener) => listener());
-}
-
-function listen(): void {
-  if (listening) return;
-  listening = true;
-  try {
-    subscribeCrossWindow(EVENT, (payload) => set((payload as NoteActivity | null) ?? null));
-  } catch {
-    listening = false;
-  }
-}
-
-function publish(activity: NoteActivity | null): void {
-  listen();
-  set(activity);
-  emit(EVENT, activity).catch(() => {});
-}
-
-const isCurrent = (activity: NoteActivity | null, now = Date.now()) => activity !== null && now - activity.at <= STALE_MS;
-
-const firstText = (record: Record<string, unknown>, keys: string[]) => {
+function firstText(args: Record<string, unknown>, keys: string[]): string | null {
   for (const key of keys) {
-    const value = record[key];
+    const value = args[key];
     if (typeof value === "string" && value.trim() !== "") return value.trim();
   }
   return null;
-};
-
-function argumentsOf(args: unknown): Record<string, unknown> | null {
-  if (typeof args === "string") {
-    try {
-      return argumentsOf(JSON.parse(args));
-    } catch {
-      return null;
-    }
-  }
-  return args && typeof args === "object" && !Array.isArray(args) ? (args as Record<string, unknown>) : null;
 }
 
-/** Called for every tool the assistant uses: a note write names its note; anything else ends the activity. */
+/** The note a tool call names, by id or title, from its arguments as text or object. */
+export function activityTarget(args: unknown): { noteId: string | null; title: string | null } {
+  let value = args;
+  if (typeof value === "string") {
+    try {
+      value = JSON.parse(value);
+    } catch {
+      value = null;
+    }
+  }
+  if (!value || typeof value !== "object" || Array.isArray(value)) return { noteId: null, title: null };
+  const record = value as Record<string, unknown>;
+  return { noteId: firstText(record, ["id", "noteId", "note_id"]), title: firstText(record, ["title", "note_title", "noteTitle"]) };
+}
+
+function readActivity(payload: unknown): NoteActivity | null {
+  if (!payload || typeof payload !== "object") return null;
+  const raw = payload as Record<string, unknown>;
+  if (typeof raw.at !== "number" || !Number.isFinite(raw.at)) return null;
+  const text = (value: unknown) => (typeof value === "string" ? value : null);
+  return { noteId: text(raw.noteId), title: text(raw.title), at: raw.at };
+}
+
+const same = (a: NoteActivity | null, b: NoteActivity | null) =>
+  a === b || (!!a && !!b && a.noteId === b.noteId && a.title === b.title && a.at === b.at);
+
+function set(next: NoteActivity | null): void {
+  if (same(current, next)) return;
+  current = next;
+  for (const listener of [...listeners]) listener();
+}
+
+/** Once per page; a failed registration is tried again by the next publisher or page. */
+function listenAcrossWindows(): void {
+  if (listening) return;
+  listening = listen(EVENT, (payload) => set(readActivity(payload))).catch(() => {
+    listening = null;
+  });
+}
+
+function publish(next: NoteActivity | null): void {
+  listenAcrossWindows();
+  set(next);
+  emit(EVENT, next).catch(() => {});
+}
+
+const isCurrent = (activity: NoteActivity | null, now: number): activity is NoteActivity =>
+  !!activity && now - activity.at <= ACTIVITY_STALE_MS;
+
+/** Told of every tool call of the assistant: a note write is shown, anything else ends what was shown. */
 export function reportNoteTool(tool: string, args: unknown, at = Date.now()): void {
-  if (NOTE_WRITE_TOOL.test(tool)) {
-    const record = argumentsOf(args);
-    publish({
-      noteId: record ? firstText(record, ["id", "noteId", "note_id"]) : null,
-      title: record ? firstText(record, ["title", "note_title", "noteTitle"]) : null,
-      at,
-    });
-  } else if (isCurrent(current)) publish(null);
+  if (isNoteWriteTool(tool)) publish({ ...activityTarget(args), at });
+  else if (isCurrent(current, at)) publish(null);
 }
 
 export function clearNoteActivity(): void {
-  if (isCurrent(current)) publish(null);
+  if (isCurrent(current, Date.now())) publish(null);
 }
 
-/** "this" when the assistant writes to this note, "some" when to a note it cannot tell, else null. */
-export function matchNoteActivity(activity: NoteActivity | null, note: { id: string; title: string }, now = Date.now()) {
+export function matchNoteActivity(activity: NoteActivity | null, note: { id: string; title: string }, now = Date.now()): ActivityMatch {
   if (!isCurrent(activity, now)) return null;
-  if (activity!.noteId) return activity!.noteId === note.id ? "this" : null;
-  const title = (activity!.title ?? "").trim().toLowerCase();
+  if (activity.noteId) return activity.noteId === note.id ? "this" : null;
+  const title = activity.title?.trim().toLowerCase() ?? "";
   return title !== "" && title === note.title.trim().toLowerCase() ? "this" : "some";
 }
 
-export function useNoteActivity(note: { id: string; title: string }): "this" | "some" | null {
-  const [, rerender] = useState(0);
+export const currentNoteActivity = () => current;
+
+const ASSISTANT_RECENT_MS = 120_000;
+
+/** Whether an outside change of a note is the assistant's: it writes there now, or wrote into it lately. */
+export function changedByAssistant(note: { id: string; title: string }, lastHereAt: number | null, now = Date.now()): boolean {
+  return matchNoteActivity(current, note, now) !== null || (lastHereAt !== null && now - lastHereAt < ASSISTANT_RECENT_MS);
+}
+
+/** How the assistant's note writing concerns this note, re-read as activity comes and goes. */
+export function useNoteActivity(note: { id: string; title: string }): { match: ActivityMatch; activity: NoteActivity | null } {
+  const [, setTick] = useState(0);
   useEffect(() => {
-    listen();
-    const listener = () => rerender((n) => n + 1);
-    listeners.add(listener);
-    const timer = setInterval(listener, REREAD_MS);
+    listenAcrossWindows();
+    const reread = () => setTick((tick) => tick + 1);
+    listeners.add(reread);
+    const timer = setInterval(reread, REREAD_MS);
     return () => {
-      listeners.delete(listener);
+      listeners.delete(reread);
       clearInterval(timer);
     };
   }, []);
-  return matchNoteActivity(current, note);
+  return { match: matchNoteActivity(current, note), activity: current };
 }

@@ -5,6 +5,9 @@ import * as Y from "yjs";
 import { NoteCollabProvider } from "../../src/notes/collab/noteCollabProvider";
 import { BlockEditor, COLLAB_FIELD, type BlockEditorHandle } from "../../src/notes/editor/BlockEditor";
 import type { NoteBlock } from "../../src/notes/noteRecord";
+import type { Editor } from "@tiptap/core";
+import { onChatReference } from "../../src/assistant/references/referenceBus";
+import type { ChatReference } from "../../src/assistant/references/referenceLines";
 import { ContextMenuProvider } from "../../src/widgets/ContextMenu";
 import * as encoding from "lib0/encoding";
 import * as syncProtocol from "y-protocols/sync";
@@ -106,5 +109,68 @@ describe("block editor", () => {
     expect(container.querySelector("h2")?.textContent).toBe("Kept");
     expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(2);
     provider.destroy();
+  });
+
+  it("gives the columns left without a width the widths they are drawn at, as no step to undo", async () => {
+    const cell = (type: string, text: string, colwidth: number[] | null) => ({
+      type,
+      attrs: { colspan: 1, rowspan: 1, colwidth },
+      content: [{ type: "paragraph", content: [{ type: "text", text }] }],
+    });
+    const table = {
+      type: "table",
+      content: [
+        {
+          type: "tableRow",
+          content: [cell("tableHeader", "Day", [220]), cell("tableHeader", "Where", null), cell("tableHeader", "Cost", null)],
+        },
+        { type: "tableRow", content: [cell("tableCell", "Mon", [220]), cell("tableCell", "Kyoto", null), cell("tableCell", "90", null)] },
+      ],
+    };
+    const drawn: Record<string, number> = { Day: 220, Where: 301.4, Cost: 140, Mon: 220, Kyoto: 301.4, "90": 140 };
+    const measure = vi.spyOn(HTMLTableCellElement.prototype, "getBoundingClientRect").mockImplementation(function (
+      this: HTMLTableCellElement,
+    ) {
+      return new DOMRect(0, 0, drawn[this.textContent ?? ""] ?? 0, 20);
+    });
+    const onChange = vi.fn();
+    const handle = createRef<BlockEditorHandle>();
+    const tableBlocks: NoteBlock[] = [{ id: "t1", type: "table", props: { json: table, markdown: "" } }];
+    await mount(<BlockEditor ref={handle} blocks={tableBlocks} notes={[]} onChange={onChange} />);
+    measure.mockRestore();
+    const [saved] = onChange.mock.calls.at(-1) ?? [];
+    expect(saved[0].props.colwidths).toEqual([220, 301, 140]);
+    const editor = (container.querySelector(".ProseMirror") as HTMLElement & { editor: { can(): { undo(): boolean } } }).editor;
+    expect(editor.can().undo()).toBe(false);
+  });
+
+  it("hands the chat the note from a block's menu, and selected text from the selection's menu", async () => {
+    const received: ChatReference[] = [];
+    const stop = onChatReference((reference) => received.push(reference));
+    for (const name of ["focus_main"]) fake.handlers[name] = () => null;
+    await mount(<BlockEditor blocks={blocks} notes={[]} onChange={() => {}} noteRef={{ id: "n-7", title: "Trip" }} />);
+    const editor = (container.querySelector(".ProseMirror") as HTMLElement & { editor: Editor }).editor;
+    const menuItem = (label: string) =>
+      [...document.querySelectorAll('[role="menuitem"]')].find((item) => item.textContent === label) as HTMLElement;
+    const rightClick = () =>
+      container.querySelector(".ProseMirror p")!.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true }));
+
+    act(() => void editor.commands.setTextSelection(12));
+    await act(async () => rightClick());
+    expect(menuItem("Ask Zintra about this")).toBeUndefined();
+    await act(async () => menuItem("Reference in Zintra").click());
+    expect(received.at(-1)).toEqual({ type: "note", id: "n-7", label: "Trip" });
+
+    let from = 0;
+    editor.state.doc.descendants((node, pos) => {
+      if (node.isText && node.text?.startsWith("Every")) from = pos;
+    });
+    act(() => void editor.commands.setTextSelection({ from, to: from + 10 }));
+    await act(async () => rightClick());
+    expect(document.querySelector(".context-menu__title")?.textContent ?? "").toContain("Selection");
+    expect(menuItem("Delete block")).toBeDefined();
+    await act(async () => menuItem("Ask Zintra about this").click());
+    expect(received.at(-1)).toMatchObject({ type: "excerpt", label: "Every word", text: "Every word", noteId: "n-7" });
+    stop();
   });
 });

@@ -57,3 +57,22 @@ export function stripReferenceLines(text: string): string {
   }
   return lines.slice(index).join("\n").replace(/^\n+/, "");
 }
+
+/** 32-bit FNV-1a over UTF-16 code units, in base 36. */
+function fnv1a(text: string): string {
+  let hash = 2166136261;
+  for (let i = 0; i < text.length; i += 1) {
+    hash ^= text.charCodeAt(i);
+    hash = Math.imul(hash, 16777619) >>> 0;
+  }
+  return hash.toString(36);
+}
+
+const EXCERPT_LABEL_MAX = 60;
+
+/** A reference to text selected in a note: the same text of the same note gives the same id. */
+export function excerptReference(noteId: string, text: string): ChatReference {
+  const collapsed = text.replace(/\s+/g, " ").trim();
+  const label = collapsed.length > EXCERPT_LABEL_MAX ? `${collapsed.slice(0, EXCERPT_LABEL_MAX - 1)}…` : collapsed;
+  return { type: "excerpt", id: `${noteId}:${fnv1a(collapsed)}`, label, text, noteId };
+}

@@ -40,6 +40,7 @@ export const notes: ResourceTree["notes"] = {
     notebookName: "Name des Notizbuchs",
   },
   notelist: {
+    referenceInZintra: "In Zintra verweisen",
     newNote: "+ Neue Notiz",
     search: "Notizen durchsuchen…",
     displayOptions: "Anzeigeoptionen",
@@ -129,6 +130,8 @@ export const notes: ResourceTree["notes"] = {
     block: "Block",
     selection: "Auswahl",
     deleteBlock: "Block löschen",
+    referenceInZintra: "In Zintra verweisen",
+    askZintra: "Zintra dazu fragen",
     addColumn: "Spalte hinzufügen",
     addRow: "Zeile hinzufügen",
     blockMenu: "Blöcke",

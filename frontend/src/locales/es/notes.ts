@@ -40,6 +40,7 @@ export const notes: ResourceTree["notes"] = {
     notebookName: "Nombre del cuaderno",
   },
   notelist: {
+    referenceInZintra: "Citar en Zintra",
     newNote: "+ Nueva nota",
     search: "Buscar notas…",
     displayOptions: "Opciones de visualización",
@@ -129,6 +130,8 @@ export const notes: ResourceTree["notes"] = {
     block: "Bloque",
     selection: "Selección",
     deleteBlock: "Eliminar bloque",
+    referenceInZintra: "Citar en Zintra",
+    askZintra: "Preguntar a Zintra sobre esto",
     addColumn: "Añadir columna",
     addRow: "Añadir fila",
     blockMenu: "Bloques",

@@ -40,6 +40,7 @@ export const notes: ResourceTree["notes"] = {
     notebookName: "Nom du carnet",
   },
   notelist: {
+    referenceInZintra: "Citer dans Zintra",
     newNote: "+ Nouvelle note",
     search: "Rechercher dans les notes…",
     displayOptions: "Options d'affichage",
@@ -129,6 +130,8 @@ export const notes: ResourceTree["notes"] = {
     block: "Bloc",
     selection: "Sélection",
     deleteBlock: "Supprimer le bloc",
+    referenceInZintra: "Citer dans Zintra",
+    askZintra: "Demander à Zintra à ce sujet",
     addColumn: "Ajouter une colonne",
     addRow: "Ajouter une ligne",
     blockMenu: "Blocs",

@@ -40,6 +40,7 @@ export const notes: ResourceTree["notes"] = {
     notebookName: "Nome del quaderno",
   },
   notelist: {
+    referenceInZintra: "Cita in Zintra",
     newNote: "+ Nuova nota",
     search: "Cerca nelle note…",
     displayOptions: "Opzioni di visualizzazione",
@@ -129,6 +130,8 @@ export const notes: ResourceTree["notes"] = {
     block: "Blocco",
     selection: "Selezione",
     deleteBlock: "Elimina blocco",
+    referenceInZintra: "Cita in Zintra",
+    askZintra: "Chiedi a Zintra di questo",
     addColumn: "Aggiungi colonna",
     addRow: "Aggiungi riga",
     blockMenu: "Blocchi",

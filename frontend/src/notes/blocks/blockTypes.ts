@@ -7,7 +7,8 @@ import TableHeader from "@tiptap/extension-table-header";
 import TableRow from "@tiptap/extension-table-row";
 import { t } from "../../appearance/i18n";
 import { Callout, FileNode, NoteImage, Toggle } from "../editor/noteNodes";
-import { TableOverflowSync } from "../editor/tableOverflow";
+import { TableColumnLock } from "../editor/tableColumnLock";
+import { MarkedTableView, TableOverflowSync } from "../editor/tableOverflow";
 import { newId, type NoteBlock } from "../noteRecord";
 import { registerBlockType } from "./blockRegistry";
 import { imageMarkdown } from "./imageMarkdown";
@@ -32,7 +33,7 @@ export const CODE_LANGUAGES = [
   ["markdown", "Markdown"],
 ] as const;
 
-export const NoteTable = Table.configure({ allowTableNodeSelection: true, resizable: true, cellMinWidth: 100 });
+export const NoteTable = Table.configure({ allowTableNodeSelection: true, resizable: true, cellMinWidth: 100, View: MarkedTableView });
 
 const newCallout = (): JSONContent => ({ type: "callout", attrs: { emoji: "💡" }, content: [{ type: "paragraph" }] });
 const newToggle = (): JSONContent => ({ type: "toggle", attrs: { summary: "", open: true }, content: [{ type: "paragraph" }] });
@@ -203,7 +204,7 @@ export function registerNoteBlockTypes(): void {
     },
     toDoc: (b) => (isObject(b.props?.json) && (b.props.json as JSONContent).type === "table" ? (b.props.json as JSONContent) : null),
     postParse: (nodes, b) => applyColumnWidths(nodes, b.props?.colwidths),
-    extensions: [NoteTable, TableRow, TableHeader, TableCell, TableOverflowSync],
+    extensions: [NoteTable, TableRow, TableHeader, TableCell, TableOverflowSync, TableColumnLock],
     insert: (editor) => editor.chain().focus().insertTable({ rows: 3, cols: 3, withHeaderRow: true }).run(),
     contextMenuItems: ({ editor, refresh }) => tableMenu(editor, refresh),
   });

@@ -9,6 +9,8 @@ import type { Editor, JSONContent } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
+import { addChatReference } from "../../assistant/references/referenceBus";
+import { excerptReference } from "../../assistant/references/referenceLines";
 import { useContextMenuController, type ContextMenuItem } from "../../widgets/ContextMenu";
 import { allBlockTypes, blockType, blockTypeForNode, type BlockType } from "../blocks/blockRegistry";
 import { blocksToBody, blocksToDoc, docToBlocks } from "../blocks/blockDocument";
@@ -373,6 +375,13 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     const own = definition?.contextMenuItems?.({ editor, node, pos, refresh: () => {} }) ?? [];
     const items: ContextMenuItem[] = [...own];
     if (own.length > 0) items.push({ id: "sep", type: "separator" });
+    const noteRef = latest.current.noteRef;
+    if (noteRef)
+      items.push({
+        id: "reference",
+        label: t("notes:blockeditor.referenceInZintra"),
+        onSelect: () => addChatReference({ type: "note", id: noteRef.id, label: noteRef.title || t("notes:misc.untitled") }),
+      });
     items.push({
       id: "delete",
       label: t("notes:blockeditor.deleteBlock"),
@@ -400,6 +409,25 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
       contextMenuTitle: definition ? t(`notes:blocks.${definition.type}`) : t("notes:blockeditor.block"),
       getContextMenuItems: () => blockMenuItems(pos),
     });
+  }
+
+  /** A right-click inside selected text offers it to the chat, before the block's own items. */
+  function openSelectionMenu(at: number, event: Parameters<typeof contextMenu.openAt>[0]): boolean {
+    const noteRef = latest.current.noteRef;
+    if (!editor || !noteRef) return false;
+    const { from, to, empty } = editor.state.selection;
+    if (empty || at < from || at > to) return false;
+    const text = textBetween(editor, from, to);
+    if (text.trim() === "") return false;
+    contextMenu.openAt(event, {
+      contextMenuTitle: t("notes:blockeditor.selection"),
+      getContextMenuItems: () => [
+        { id: "ask", label: t("notes:blockeditor.askZintra"), onSelect: () => addChatReference(excerptReference(noteRef.id, text)) },
+        { id: "sep-selection", type: "separator" },
+        ...blockMenuItems(topLevelPos(from)),
+      ],
+    });
+    return true;
   }
 
   /** The top-level block holding a document position. */
@@ -434,7 +462,8 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
         if (!editor || !editor.view.dom.contains(event.target as Node)) return;
         const keyboard = event.clientX === 0 && event.clientY === 0;
         const at = keyboard ? editor.state.selection.from : editor.view.posAtCoords({ left: event.clientX, top: event.clientY })?.pos;
-        if (at !== undefined) openBlockMenu(topLevelPos(at), event);
+        if (at === undefined || openSelectionMenu(at, event)) return;
+        openBlockMenu(topLevelPos(at), event);
       }}
       onDragOver={(event) => {
         if (hasFiles(event.dataTransfer)) {

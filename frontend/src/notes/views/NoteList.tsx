@@ -2,6 +2,7 @@
 // cards or rows.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
+import { addChatReference } from "../../assistant/references/referenceBus";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
 import { ShareIcon } from "../../sharing/ShareControls";
 import { isSharedByMe } from "../../sharing/shareRecords";
@@ -144,6 +145,11 @@ function NoteItem({ note, mode, tag, actions }: { note: Note; mode: DisplayMode;
           ]
         : [
             { id: "open", label: t("notes:notelist.openNote"), onSelect: () => actions.open(note.id) },
+            {
+              id: "reference",
+              label: t("notes:notelist.referenceInZintra"),
+              onSelect: () => addChatReference({ type: "note", id: note.id, label: title }),
+            },
             ...(mode === "list"
               ? [{ id: "move", label: t("notes:notelist.moveToProject"), onSelect: () => actions.moveToProject(note) }]
               : []),

@@ -5,6 +5,7 @@ import { t } from "../../appearance/i18n";
 import { atLeast, usePaneSize } from "../../shell/paneSize";
 import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { ShareDialog } from "../../sharing/ShareControls";
+import { changedByAssistant, useNoteActivity } from "../noteActivity";
 import { FolderBadge } from "../FolderBadge";
 import { isSharedByMe, personName } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";
@@ -49,18 +50,25 @@ const NO_COLOR = "__none__";
 
 const BADGE_MS = 6000;
 
-/** "Updated on another device" for a while after the editor took in an outside change. */
-function useExternalBadge(noteId: string): [boolean, (changed: number) => void] {
-  const [shownFor, setShownFor] = useState<string | null>(null);
+/**
+ * For a while after the editor took in an outside change: "Updated by Zintra"
+ * when the assistant is writing here or wrote into this note lately, else
+ * "Updated on another device".
+ */
+function useExternalBadge(note: Note, activity: ReturnType<typeof useNoteActivity>): [string | null, (changed: number) => void] {
+  const [shown, setShown] = useState<{ noteId: string; label: string } | null>(null);
   const timer = useRef<ReturnType<typeof setTimeout>>();
+  const lastHere = useRef<{ noteId: string; at: number } | null>(null);
+  if (activity.match === "this" && activity.activity) lastHere.current = { noteId: note.id, at: activity.activity.at };
   useEffect(() => () => clearTimeout(timer.current), []);
   const raise = (changed: number) => {
     if (changed < 1) return;
+    const byAssistant = changedByAssistant(note, lastHere.current?.noteId === note.id ? lastHere.current.at : null);
     clearTimeout(timer.current);
-    setShownFor(noteId);
-    timer.current = setTimeout(() => setShownFor(null), BADGE_MS);
+    setShown({ noteId: note.id, label: t(byAssistant ? "notes:noteeditor.updatedByAi" : "notes:noteeditor.updatedElsewhere") });
+    timer.current = setTimeout(() => setShown(null), BADGE_MS);
   };
-  return [shownFor === noteId, raise];
+  return [shown?.noteId === note.id ? shown.label : null, raise];
 }
 
 function SaveStatus({ note, saveState }: { note: Note; saveState?: SaveState }) {
@@ -153,7 +161,8 @@ export function NotePage({
   const [sharing, setSharing] = useState(false);
   const [moving, setMoving] = useState(false);
   const [outline, setOutline] = useState<OutlineEntry[]>([]);
-  const [externalBadge, raiseExternalBadge] = useExternalBadge(note.id);
+  const activity = useNoteActivity(note);
+  const [externalBadge, raiseExternalBadge] = useExternalBadge(note, activity);
   const editor = useRef<BlockEditorHandle>(null);
   const scroll = useRef<HTMLDivElement>(null);
   const editable = canEditNote(note);
@@ -203,8 +212,12 @@ export function NotePage({
               {atLeast(size.sizeClass, "sm") && t("notes:noteeditor.pinned")}
             </span>
           )}
-          {externalBadge ? (
-            <span className="note-page__badge">{t("notes:noteeditor.updatedElsewhere")}</span>
+          {activity.match ? (
+            <span className="note-page__badge note-page__badge--live" role="status" data-testid="note-ai-activity">
+              {t(activity.match === "this" ? "notes:noteeditor.aiEditingThis" : "notes:noteeditor.aiEditingSome")}
+            </span>
+          ) : externalBadge ? (
+            <span className="note-page__badge">{externalBadge}</span>
           ) : (
             <SaveStatus note={note} saveState={saveState} />
           )}
