@@ -154,6 +154,22 @@ describe("tabs and panes", () => {
     ]);
   });
 
+  it("a page's new tab opens beside it in its own pane, with its context and title, though another pane has the focus", () => {
+    let ws = groupWithTabs(["notes", "tasks"]);
+    ws = W.split(ws, "right");
+    const [left, right] = panesInOrder(shownLayout(ws));
+    expect(shownLayout(ws).focusId).toBe(right.id);
+    const asking = left.tabs[0].id;
+    ws = W.newTabBeside(ws, { page: "notes", context: { noteId: "n-7" } }, asking, "Note · Trip");
+    const pane = panesInOrder(shownLayout(ws))[0];
+    expect(pane.tabs.map((tab) => currentEntry(tab))).toEqual([
+      { page: "notes" },
+      { page: "tasks" },
+      { page: "notes", context: { noteId: "n-7" }, title: "Note · Trip" },
+    ]);
+    expect(shownLayout(ws).focusId).toBe(pane.id);
+  });
+
   it("dropTabInPaneAt reorders within a pane", () => {
     const ws = groupWithTabs(["today", "notes", "tasks"]);
     const pane = focusedPane(shownLayout(ws));

@@ -152,6 +152,13 @@ export function newTab(ws: Workspace, entry: Entry, paneId?: string, title?: str
   return { groups, activeId: added.id };
 }
 
+/** A page's own "open in a new tab": the new tab goes beside the tab that asked, in its pane. */
+export function newTabBeside(ws: Workspace, entry: Entry, tabId: string, title?: string): Workspace {
+  const group = groupOfTab(ws, tabId);
+  const pane = group && L.paneOfTab(group.layout, tabId);
+  return newTab(ws, entry, pane?.id, title);
+}
+
 export function selectTab(ws: Workspace, tabId: string): Workspace {
   const group = groupOfTab(ws, tabId);
   if (!group) return ws;

@@ -7,6 +7,8 @@ import { ErrorBoundary } from "../widgets/ErrorBoundary";
 import { isPageKind } from "./pageKinds";
 import { PAGE_COMPONENTS, pageLabel } from "./pages";
 import type { PageProps } from "./pageTypes";
+
+type PageEntry = Parameters<NonNullable<PageProps["openInNewTab"]>>[0];
 import type { WorkspaceChange } from "./useWorkspace";
 
 interface Props {
@@ -40,6 +42,7 @@ export function PageHost({ tab, userKey, change }: Props) {
       updateContext: (patch: Record<string, string | undefined>) => change((ws) => W.updateContext(ws, patch, tab.id)),
       setTitle: (title: string | undefined) => change((ws) => W.setTabTitle(ws, title, tab.id)),
       consumeSeed: () => change((ws) => W.consumeSeed(ws, tab.id)),
+      openInNewTab: (entry: PageEntry, title?: string) => change((ws) => W.newTabBeside(ws, entry, tab.id, title)),
     }),
     [change, tab.id],
   );

@@ -11,4 +11,6 @@ export interface PageProps {
   setTitle(title: string | undefined): void;
   /** The page has used its one-shot seed. */
   consumeSeed(): void;
+  /** Opens a page with its context in a new tab beside this one, titled until the page names it. */
+  openInNewTab?(entry: { page: PageKind; context?: Record<string, string> }, title?: string): void;
 }

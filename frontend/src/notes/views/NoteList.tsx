@@ -11,6 +11,7 @@ import { useContextMenu, type ContextMenuItem } from "../../widgets/ContextMenu"
 import { useDismiss } from "../../widgets/dismiss";
 import { EmptyState } from "../../widgets/EmptyState";
 import { PinIcon, RestoreIcon, SlidersIcon, TrashIcon } from "../../widgets/icons";
+import { middleClick } from "../../widgets/pointer";
 import { usePopoverPosition } from "../../widgets/popover";
 import { SearchInput } from "../../widgets/SearchInput";
 import { filterByTag, filterNotes, isPinned, isTrashed, searchNotes, sortNotes, type NotesSort, type NotesView } from "../noteFilters";
@@ -172,12 +173,7 @@ function NoteItem({ note, mode, tag, actions }: { note: Note; mode: DisplayMode;
         event.dataTransfer.effectAllowed = "move";
       }}
       onContextMenu={menu.onContextMenu}
-      onAuxClick={(event) => {
-        if (event.button === 1 && !trashed && actions.openInNewTab) {
-          event.preventDefault();
-          actions.openInNewTab(note.id);
-        }
-      }}
+      {...middleClick(() => !trashed && actions.openInNewTab?.(note.id))}
     >
       <button
         type="button"

@@ -23,7 +23,7 @@ const sortCell = createCell<NotesSort>({
 });
 const modeCell = createCell<DisplayMode>({ key: "zintra.notesViewMode", defaultValue: "list", parse: memberOf(["grid", "list"] as const) });
 
-export default function NotesPage({ context, updateContext, setTitle }: PageProps) {
+export default function NotesPage({ context, updateContext, setTitle, openInNewTab }: PageProps) {
   const { notes, loaded, saveState, create, update, remove, trash, restore } = useNotes();
   const folderStore = useNoteFolders();
   const { folders } = folderStore;
@@ -109,6 +109,13 @@ export default function NotesPage({ context, updateContext, setTitle }: PageProp
 
   const listActions: NoteListActions = {
     open,
+    openInNewTab:
+      openInNewTab &&
+      ((id) => {
+        const note = notes.find((candidate) => candidate.id === id);
+        const title = t("notes:page.tabTitle", { title: note?.title.trim() || t("notes:misc.untitled") });
+        openInNewTab({ page: "notes", context: { noteId: id } }, title);
+      }),
     createNote,
     trash,
     restore,
