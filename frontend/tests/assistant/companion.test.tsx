@@ -1,3 +1,4 @@
+import { useCallback, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createReplySplitter, splitReply } from "../../src/assistant/cards/cardTags";
 import { ReplyText } from "../../src/assistant/views/ReplyText";
@@ -52,6 +53,23 @@ describe("the companion page", () => {
     consumeSeed: () => {},
   };
 
+  /** The tab's entry as the workspace keeps it: the page reports its conversation into it. */
+  let entry: { context: Record<string, string>; visit(context: Record<string, string>): void };
+  function CompanionTab(overrides: Partial<PageProps>) {
+    const [context, setContext] = useState<Record<string, string>>(overrides.context ?? {});
+    entry = { context, visit: setContext };
+    const updateContext = useCallback(
+      (patch: Record<string, string | undefined>) =>
+        setContext((current) => {
+          const next: Record<string, string> = {};
+          for (const [key, value] of Object.entries({ ...current, ...patch })) if (value !== undefined) next[key] = value;
+          return next;
+        }),
+      [],
+    );
+    return <CompanionPage {...props} {...overrides} context={context} updateContext={updateContext} />;
+  }
+
   beforeEach(() => {
     localStorage.clear();
     native = installFakeNative();
@@ -80,7 +98,7 @@ describe("the companion page", () => {
   }
 
   it("streams a reply, stores it and titles the conversation", async () => {
-    await root.render(<CompanionPage {...props} />);
+    await root.render(<CompanionTab />);
     await typeAndSend("What is on today?");
     const id = `s${streamId}`;
     expect(native.invocations("chat_stream")[0].history).toEqual([{ role: "user", content: "What is on today?" }]);
@@ -104,7 +122,7 @@ describe("the companion page", () => {
   });
 
   it("stop takes the question back into the composer and late events change nothing", async () => {
-    await root.render(<CompanionPage {...props} />);
+    await root.render(<CompanionTab />);
     await typeAndSend("Write me an essay");
     const id = `s${streamId}`;
     await root.act(() => native.event("zintra://chat-stream", { id, kind: "delta", text: "Once upon" }));
@@ -126,7 +144,7 @@ describe("the companion page", () => {
       { id: "c-1", title: "Groceries", createdAt: 1, updatedAt: 2, messages: [message("u-1", "user", "Need oat milk")] },
       { id: "c-2", title: "Trip", createdAt: 1, updatedAt: 3, pinned: true, messages: [message("u-2", "user", "Book the train")] },
     ];
-    await root.render(<CompanionPage {...props} />);
+    await root.render(<CompanionTab />);
     await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-history-toggle"]')!.click());
     const sections = () => [...document.querySelectorAll(".chat-history h2")].map((h) => h.textContent);
     expect(sections()).toEqual(["Pinned", "Recents"]);
@@ -146,12 +164,61 @@ describe("the companion page", () => {
 
   it("sends a seed as a new conversation and remembers it for the tab", async () => {
     const consumeSeed = vi.fn();
-    await root.render(<CompanionPage {...props} seed="Plan my week" consumeSeed={consumeSeed} />);
+    await root.render(<CompanionTab seed="Plan my week" consumeSeed={consumeSeed} />);
     await settle(30);
     expect(consumeSeed).toHaveBeenCalledTimes(1);
     expect(native.invocations("chat_stream")[0].history).toEqual([{ role: "user", content: "Plan my week" }]);
     const id = (saved[0] as { id: string }).id;
     expect(localStorage.getItem("zintra.chat.tab.tab-1")).toBe(id);
+  });
+
+  describe("in a tab that owns its conversation", () => {
+    const title = () => document.querySelector('[data-testid="chat-title"]')!.textContent;
+    const announced = () => native.posted.filter((m) => m.kind === "emit" && m.event === "zintra://active-conversation-changed");
+    beforeEach(() => {
+      saved = [
+        { id: "c-1", title: "First", createdAt: 1, updatedAt: 2, messages: [] },
+        { id: "c-2", title: "Second", createdAt: 1, updatedAt: 3, messages: [] },
+      ];
+    });
+
+    it("shows the entry's conversation, reports a switch into the entry and leaves other windows alone", async () => {
+      await root.render(<CompanionTab context={{ conversationId: "c-2" }} />);
+      await settle(30);
+      expect(title()).toBe("Second");
+      await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-history-toggle"]')!.click());
+      const first = [...document.querySelectorAll<HTMLButtonElement>(".chat-history__choose")].find((row) =>
+        row.textContent?.includes("First"),
+      )!;
+      await root.act(() => first.click());
+      expect(title()).toBe("First");
+      expect(entry.context).toEqual({ conversationId: "c-1" });
+      expect(localStorage.getItem("zintra.chat.tab.tab-1")).toBe("c-1");
+      expect(localStorage.getItem("zintra.activeConversationId")).toBe("c-1");
+      expect(announced()).toEqual([]);
+      // Another window's choice does not move a tab that owns its conversation.
+      await root.act(() => native.event("zintra://active-conversation-changed", { id: "c-2", sourceId: "elsewhere" }));
+      expect(title()).toBe("First");
+    });
+
+    it("a later visit without a conversation shows the one last chosen in any window", async () => {
+      await root.render(<CompanionTab context={{ conversationId: "c-1" }} />);
+      await settle(30);
+      // A notice's "Open chat" chose the second conversation, then sent the window to the chat.
+      localStorage.setItem("zintra.activeConversationId", "c-2");
+      await root.act(() => entry.visit({}));
+      await settle(10);
+      expect(title()).toBe("Second");
+      expect(entry.context).toEqual({ conversationId: "c-2" });
+    });
+
+    it("a new conversation is reported into the entry", async () => {
+      await root.render(<CompanionTab />);
+      await typeAndSend("Hello there");
+      const id = (saved[0] as { id: string }).id;
+      expect(entry.context).toEqual({ conversationId: id });
+      expect(title()).toBe("Hello there");
+    });
   });
 
   it("shows the tab's own conversation again", async () => {
@@ -160,7 +227,7 @@ describe("the companion page", () => {
       { id: "c-2", title: "Second", createdAt: 1, updatedAt: 3, messages: [] },
     ];
     localStorage.setItem("zintra.chat.tab.tab-1", "c-1");
-    await root.render(<CompanionPage {...props} />);
+    await root.render(<CompanionTab />);
     await settle(30);
     expect(document.querySelector('[data-testid="chat-title"]')!.textContent).toBe("First");
   });

@@ -146,13 +146,17 @@ export function deleteConversation(id: string): void {
   void deleting.finally(() => conversationChannel.emit({ deletedId: id })).catch(() => {});
 }
 
-/** A copy from elsewhere replaces ours unless it is older, or as new with fewer messages. */
+/** Of two copies of one conversation, the later stamp wins, and with equal stamps the one with more messages. */
+export function isNewerCopy(a: Conversation, b: Conversation): boolean {
+  if (a.updatedAt !== b.updatedAt) return a.updatedAt > b.updatedAt;
+  return a.messages.length > b.messages.length;
+}
+
+/** A copy from elsewhere replaces ours unless ours is the newer one. */
 export function mergeConversation(list: Conversation[], incoming: Conversation): Conversation[] {
   const index = list.findIndex((c) => c.id === incoming.id);
   if (index < 0) return sortConversations([incoming, ...list]);
-  const current = list[index];
-  if (incoming.updatedAt < current.updatedAt) return list;
-  if (incoming.updatedAt === current.updatedAt && incoming.messages.length < current.messages.length) return list;
+  if (isNewerCopy(list[index], incoming)) return list;
   const next = [...list];
   next[index] = incoming;
   return sortConversations(next);

@@ -1,22 +1,10 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { onWorkspaceChanged } from "../../bridge/workspaceChanged";
 import { createCell } from "../../storage/cell";
-import { createModuleStore, useModuleStore } from "../../storage/moduleStore";
+import { useModuleStore } from "../../storage/moduleStore";
 import { withReferenceLines, type ChatReference } from "../references/referenceLines";
-import { followOtherWindows, IDLE_RUNTIME, runtimeStore } from "./chatRuntime";
-import {
-  activeConversationChannel,
-  conversationChannel,
-  deleteConversation,
-  deriveTitle,
-  isUntitled,
-  listConversations,
-  mergeConversation,
-  newConversation,
-  saveConversation,
-  sortConversations,
-  type Conversation,
-} from "./conversations";
+import { IDLE_RUNTIME, runtimeStore } from "./chatRuntime";
+import { activeConversationChannel, deleteConversation, newConversation } from "./conversations";
+import { findConversation, followListChanges, listStore, reloadList, setList, storeAndSave, touched, turnEnds } from "./conversationList";
 import { resetAutoContinue } from "./generations";
 import { forgetConversationTurns, runTurn, stopTurn } from "./turnRunner";
 import type { ChatMessage, TurnAttachment } from "./turnTypes";
@@ -26,96 +14,6 @@ export const activeConversationCell = createCell<string>({
   defaultValue: "",
   parse: (text) => text.trim(),
 });
-
-/** The window's list of conversations, shared by its chat views. */
-const listStore = createModuleStore<{ loaded: boolean; conversations: Conversation[] }>({ loaded: false, conversations: [] });
-
-function setList(update: (list: Conversation[]) => Conversation[]): void {
-  listStore.set((state) => ({ ...state, conversations: update(state.conversations) }));
-}
-
-function findConversation(id: string | null): Conversation | undefined {
-  return id === null ? undefined : listStore.get().conversations.find((c) => c.id === id);
-}
-
-function touched(conversation: Conversation, messages: ChatMessage[]): Conversation {
-  const next = { ...conversation, messages, updatedAt: Date.now() };
-  if (isUntitled(next)) next.title = deriveTitle(messages);
-  return next;
-}
-
-function storeAndSave(conversation: Conversation): void {
-  setList((list) => sortConversations([conversation, ...list.filter((c) => c.id !== conversation.id)]));
-  saveConversation(conversation);
-}
-
-/**
- * Reads the stored list. A conversation this window changed while the read was
- * on its way keeps its newer copy, so a save and a read crossing lose nothing.
- */
-async function reloadList(): Promise<void> {
-  const started = Date.now();
-  try {
-    const listed = await listConversations();
-    listStore.set((state) => {
-      const local = new Map(state.conversations.map((c) => [c.id, c]));
-      const merged = listed.map((stored) => {
-        const mine = local.get(stored.id);
-        return mine && mine.updatedAt > stored.updatedAt ? mine : stored;
-      });
-      const newer = state.conversations.filter((c) => c.updatedAt >= started && !listed.some((stored) => stored.id === c.id));
-      return { loaded: true, conversations: sortConversations([...merged, ...newer]) };
-    });
-  } catch {
-    listStore.set((state) => ({ ...state, loaded: true }));
-  }
-}
-
-const turnEnds = {
-  appendReply(conversationId: string, input: ChatMessage[], reply: ChatMessage) {
-    const conversation = findConversation(conversationId);
-    if (!conversation) return;
-    const lastInput = input.at(-1);
-    const base = lastInput && conversation.messages.some((m) => m.id === lastInput.id) ? conversation.messages : input;
-    storeAndSave(touched(conversation, [...base, reply]));
-  },
-  updateMessages(conversationId: string, change: (messages: ChatMessage[]) => ChatMessage[]) {
-    const conversation = findConversation(conversationId);
-    if (!conversation) return;
-    const messages = change(conversation.messages);
-    if (messages !== conversation.messages) storeAndSave(touched(conversation, messages));
-  },
-};
-
-function onDocumentShown(handler: () => void): () => void {
-  const listener = () => {
-    if (document.visibilityState === "visible") handler();
-  };
-  document.addEventListener("visibilitychange", listener);
-  return () => document.removeEventListener("visibilitychange", listener);
-}
-
-let listening = 0;
-function followListChanges(): () => void {
-  listening += 1;
-  if (listening > 1) return () => (listening -= 1);
-  followOtherWindows();
-  const stops = [
-    conversationChannel.subscribe((change) => {
-      if ("conversation" in change && change.conversation) setList((list) => mergeConversation(list, change.conversation as Conversation));
-      else if ("deletedId" in change) setList((list) => list.filter((c) => c.id !== change.deletedId));
-      else void reloadList();
-    }),
-    onWorkspaceChanged("conversations", () => {
-      if (!Object.values(runtimeStore.get()).some((r) => r.typing)) void reloadList();
-    }),
-    onDocumentShown(() => void reloadList()),
-  ];
-  return () => {
-    listening -= 1;
-    if (listening === 0) stops.forEach((stop) => stop());
-  };
-}
 
 export interface UseChatOptions {
   activeId?: string | null;

@@ -1,5 +1,5 @@
 // The Companion page: the conversation, the error strip and the composer.
-import { useEffect, useMemo, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
 import { setTabAttention } from "../../shell/overlays";
@@ -8,7 +8,7 @@ import { Header } from "../../widgets/Header";
 import { AgentCards } from "../agent/AgentCards";
 import { AnswerContextValue } from "../cards/CardView";
 import { resetChatMode } from "../engine/chatMode";
-import { useChat } from "../engine/useChat";
+import { activeConversationCell, useChat, type ChatView } from "../engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "./chatErrors";
 import { relativeTime } from "./conversationTimes";
 import { Composer } from "./Composer";
@@ -42,15 +42,16 @@ function EmptyState({ conversationId, onSuggest }: { conversationId: string | nu
 const isShown = (element: HTMLElement | null) => !!element && element.closest("[hidden]") === null && element.getClientRects().length > 0;
 
 /** A reply that finishes while the page's tab is out of sight flags the tab until it is seen. */
-function useTabAttention(tabId: string, typing: boolean, page: RefObject<HTMLDivElement>) {
+function useTabAttention(tabId: string | undefined, typing: boolean, page: RefObject<HTMLDivElement>) {
   const wasTyping = useRef(typing);
   useEffect(() => {
     const finished = wasTyping.current && !typing;
     wasTyping.current = typing;
-    if (finished && !isShown(page.current)) setTabAttention(tabId, true);
+    if (tabId && finished && !isShown(page.current)) setTabAttention(tabId, true);
   }, [typing]);
   useEffect(() => {
     const element = page.current;
+    if (!tabId) return;
     const observer =
       element && typeof IntersectionObserver !== "undefined"
         ? new IntersectionObserver((entries) => {
@@ -67,38 +68,82 @@ function useTabAttention(tabId: string, typing: boolean, page: RefObject<HTMLDiv
 
 const tabConversation = (tabId: string) => createCell<string>({ key: `zintra.chat.tab.${tabId}`, defaultValue: "" });
 
-/** Each workspace tab shows its own conversation again when it comes back; a seed starts a new one. */
-function useTabConversation(chat: ReturnType<typeof useChat>, { tabId, seed, consumeSeed }: PageProps) {
-  const restored = useRef(false);
+export interface CompanionProps {
+  /** Sent as a new conversation once the list is loaded. */
+  initialSeed?: string;
+  onConsumeSeed?: () => void;
+  /** Given together by a workspace pane, which then owns the conversation shown. */
+  conversationId?: string;
+  onConversationChange?: (id: string | null) => void;
+  tabId?: string;
+  onTitleChange?: (title: string | undefined) => void;
+}
+
+/**
+ * Which conversation a tab shows when its entry names none: on mount the tab's
+ * own; in a pane-owned tab, first the one last chosen in any window (a notice's
+ * "Open chat" or the quick window choose it), also when a later visit to the
+ * page arrives without one.
+ */
+function useTabConversation(chat: ChatView, props: CompanionProps, controlled: boolean) {
+  const { tabId, conversationId, initialSeed, onConsumeSeed } = props;
+  const settled = useRef(false);
+  const entryResolved = useRef(false);
   useEffect(() => {
-    if (!chat.loaded || restored.current) return;
-    restored.current = true;
-    if (seed) {
-      chat.sendAsNew(seed);
-      consumeSeed();
+    if (!chat.loaded) return;
+    const mounting = !settled.current;
+    settled.current = true;
+    if (mounting && initialSeed) {
+      entryResolved.current = true;
+      chat.sendAsNew(initialSeed);
+      onConsumeSeed?.();
       return;
     }
-    const stored = tabConversation(tabId).read();
-    if (stored && chat.conversations.some((c) => c.id === stored)) chat.switchTo(stored);
-  }, [chat.loaded]);
+    if (conversationId !== undefined) {
+      entryResolved.current = false;
+      return;
+    }
+    if (entryResolved.current || (!mounting && !controlled)) return;
+    entryResolved.current = true;
+    const own = tabId ? tabConversation(tabId).read() : "";
+    const candidates = controlled ? [activeConversationCell.read(), own] : [own];
+    const shown = candidates.find((id) => id && chat.conversations.some((c) => c.id === id));
+    if (shown && shown !== chat.activeId) chat.switchTo(shown);
+  }, [chat.loaded, conversationId]);
   useEffect(() => {
-    if (!restored.current) return;
+    if (!settled.current || !tabId) return;
     if (chat.activeId) tabConversation(tabId).write(chat.activeId);
     else tabConversation(tabId).remove();
   }, [chat.activeId, tabId]);
 }
 
-export default function CompanionPage(props: PageProps) {
-  const { setTitle } = props;
-  const chat = useChat();
-  useTabConversation(chat, props);
+/** The page as a workspace tab shows it: the tab's entry owns its conversation. */
+export default function CompanionPage({ tabId, context, seed, updateContext, consumeSeed, setTitle }: PageProps) {
+  const onConversationChange = useCallback((id: string | null) => updateContext({ conversationId: id ?? undefined }), [updateContext]);
+  return (
+    <Companion
+      tabId={tabId}
+      conversationId={context.conversationId}
+      onConversationChange={onConversationChange}
+      initialSeed={seed}
+      onConsumeSeed={consumeSeed}
+      onTitleChange={setTitle}
+    />
+  );
+}
+
+export function Companion(props: CompanionProps) {
+  const { onTitleChange, tabId } = props;
+  const controlled = props.onConversationChange !== undefined;
+  const chat = useChat(controlled ? { activeId: props.conversationId ?? null, onActiveIdChange: props.onConversationChange } : {});
+  useTabConversation(chat, props, controlled);
   const active = chat.conversations.find((c) => c.id === chat.activeId);
   const title = active?.title ?? t("chat:page.newConversation");
-  useEffect(() => setTitle(active ? title : undefined), [active, title, setTitle]);
+  useEffect(() => onTitleChange?.(active ? title : undefined), [active, title, onTitleChange]);
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const [historyOpen, setHistoryOpen] = useState(false);
   const pageRef = useRef<HTMLDivElement>(null);
-  useTabAttention(props.tabId, chat.typing, pageRef);
+  useTabAttention(tabId, chat.typing, pageRef);
   const shownConversation = useRef(chat.activeId);
   useEffect(() => {
     // Another conversation starts back in Chat mode, asking first.
