@@ -38,6 +38,41 @@ describe("reply text", () => {
   });
 });
 
+describe("the reply in flight", () => {
+  const root = useTestRoot();
+  const characters = () => [...document.querySelectorAll(".chat-char")];
+  const reducedMotion = (reduce: boolean) => vi.stubGlobal("matchMedia", (query: string) => ({ matches: reduce, media: query }));
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it("fades in each new character of its prose, keeps shown ones, and leaves code whole", async () => {
+    reducedMotion(false);
+    const errors = vi.spyOn(console, "error");
+    await root.render(<ReplyText text="Hel" streaming />);
+    const first = characters()[0];
+    await root.render(<ReplyText text={"Hello **there** `a b`\n\n| x | y |\n|---|---|\n| 1 | 2 |"} streaming />);
+    expect(
+      characters()
+        .map((c) => c.textContent)
+        .join(""),
+    ).toBe("Hellotherexy12");
+    expect(characters()[0]).toBe(first);
+    expect(document.querySelector(".chat-markdown code")!.innerHTML).toBe("a b");
+    expect(errors).not.toHaveBeenCalled();
+  });
+
+  it("shows whole text once stored and when motion is reduced", async () => {
+    reducedMotion(true);
+    await root.render(<ReplyText text="Hello" streaming />);
+    expect(characters()).toEqual([]);
+    reducedMotion(false);
+    await root.render(<ReplyText text="Hello" />);
+    expect(characters()).toEqual([]);
+  });
+});
+
 describe("the companion page", () => {
   const root = useTestRoot();
   let native: FakeNative;

@@ -7,6 +7,7 @@ import { invoke } from "../../bridge/commands";
 import { t } from "../../appearance/i18n";
 import { createReplySplitter, type ReplyPart } from "../cards/cardTags";
 import { CardView } from "../cards/CardView";
+import { fadeCharacters, prefersReducedMotion } from "./fadeCharacters";
 
 function openLink(event: MouseEvent<HTMLAnchorElement>, href: string | undefined): void {
   event.preventDefault();
@@ -23,10 +24,13 @@ const components = {
   ),
 };
 
-export const MarkdownPart = memo(function MarkdownPart({ text }: { text: string }) {
+const remarkPlugins = [remarkGfm];
+const fadingPlugins = [fadeCharacters];
+
+export const MarkdownPart = memo(function MarkdownPart({ text, fade = false }: { text: string; fade?: boolean }) {
   return (
     <div className="chat-markdown">
-      <ReactMarkdown remarkPlugins={[remarkGfm]} skipHtml components={components}>
+      <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={fade ? fadingPlugins : undefined} skipHtml components={components}>
         {text}
       </ReactMarkdown>
     </div>
@@ -53,7 +57,7 @@ function PendingCard({ streaming }: { streaming: boolean }) {
 }
 
 function Part({ part, interactive, streaming }: { part: ReplyPart; interactive: boolean; streaming: boolean }) {
-  if (part.kind === "markdown") return <MarkdownPart text={part.text} />;
+  if (part.kind === "markdown") return <MarkdownPart text={part.text} fade={streaming && !prefersReducedMotion()} />;
   if (part.kind === "card-pending") return <PendingCard streaming={streaming} />;
   return (
     <SmoothHeight className="chat-card-frame">
