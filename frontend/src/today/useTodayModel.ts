@@ -11,6 +11,8 @@ import { minutesOf } from "../tasks/schedule";
 import type { Task } from "../tasks/taskRecord";
 import { useTasks } from "../tasks/taskStore";
 import { todayMoney } from "../finance/bills";
+import { focusElapsedSeconds, type FocusState as ClientFocusState } from "../focus/focusApi";
+import { useFocusState } from "../focus/useFocusState";
 import { useFinance } from "../finance/financeStore";
 import { buildBriefingRequest, getDayBriefing, refreshDayBriefing, type DayBriefing } from "./dayBriefing";
 import { minutesOfDay } from "./dayLabels";
@@ -66,6 +68,17 @@ export interface TodayModel {
   /** Null until a focus client reports a session; no figure is shown without one. */
   focusState: FocusState | null;
   completeTask(task: Task): void;
+}
+
+/** The session the focus client reports, in the figures the board shows; null while none runs or nothing was heard. */
+export function todayFocusState(state: ClientFocusState | null, now: number): FocusState | null {
+  if (!state?.active) return null;
+  return {
+    active: true,
+    paused: Boolean(state.paused),
+    durationMinutes: state.durationMinutes ?? 0,
+    elapsedMinutes: Math.floor(focusElapsedSeconds(state, now) / 60),
+  };
 }
 
 export const TodayModelContext = createContext<TodayModel | null>(null);
@@ -131,6 +144,7 @@ export function useTodayModel(): TodayModel {
   const { tasks, loaded, update } = useTasks();
   const overlays = useOverlayMap();
   const profile = useProfileName();
+  const focus = useFocusState();
   const [openThread, setOpenThread] = useState<Conversation | null>(null);
   const [briefing, setBriefing] = useState<DayBriefing | null>(null);
   const [refreshing, setRefreshing] = useState(false);
@@ -205,10 +219,11 @@ export function useTodayModel(): TodayModel {
       focusPlanned: plannedFocusMinutes(dayTasks, todayDate),
       ...money,
       askSeed: askSeedFor(buckets),
-      focusState: null,
+      focusState: todayFocusState(focus, now.getTime()),
       completeTask,
     }),
     [
+      focus,
       now,
       loaded,
       profile.name,

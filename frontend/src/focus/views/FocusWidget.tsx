@@ -6,17 +6,9 @@ import { orFallback } from "../../bridge/commands";
 import type { WidgetSize } from "../../today/boardLayout";
 import { useMinuteNow } from "../../today/useMinuteNow";
 import { ProgressRing } from "../../tasks/views/ProgressRing";
-import {
-  focusElapsedSeconds,
-  formatFocusDuration,
-  getActivityToday,
-  getActivityWeek,
-  getFocusState,
-  watchFocusState,
-  type DailyActivity,
-  type FocusState,
-} from "../focusApi";
+import { focusElapsedSeconds, formatFocusDuration, getActivityToday, getActivityWeek, type DailyActivity } from "../focusApi";
 import { dayLabel } from "../focusPageData";
+import { useFocusState } from "../useFocusState";
 import "./focusWidget.css";
 
 interface Activity {
@@ -41,23 +33,6 @@ function useActivity(withWeek: boolean, sessionKey: string): Activity | null {
     };
   }, [withWeek, sessionKey]);
   return activity;
-}
-
-/** The focus client's state, followed as sessions start, pause and end. */
-function useFocusState(): FocusState | null {
-  const [state, setState] = useState<FocusState | null>(null);
-  useEffect(() => {
-    let heard = false;
-    const stop = watchFocusState((next) => {
-      heard = true;
-      setState(next);
-    });
-    void orFallback(getFocusState(), "read focus state", null).then((first) => {
-      if (!heard && first) setState(first);
-    });
-    return stop;
-  }, []);
-  return state;
 }
 
 function Ring({ done, total, label }: { done: number; total: number; label: string }) {
