@@ -1,7 +1,8 @@
 // Projects in the real window, used as a person would: a project shared with
 // two people gets a task, a note, a link, a date, a deck and a dinner split three ways
 // (a finance entry, opened again from its row);
-// a second project is made from the keyboard; the task moves there through the
+// a second project is made from the keyboard; a third one's tasks are ordered by
+// keyboard and by dragging, one nested under another; the task moves there through the
 // move dialog, which asks first because two people lose sight of it; and
 // everything is the same after a restart. Pictures of the grid and of a
 // project in light and dark go to ZINTRA_SHOTS.
@@ -61,12 +62,36 @@ async function submitDialog(session) {
   await waitFor("the dialog to close", async () => !(await isPresent(session, ".item-dialog")));
 }
 
+/** The titles of a project's task rows, steps left out, in the order shown. */
+const rowTitles = (session) =>
+  session.execute(
+    `return [...document.querySelectorAll('${testId("project-section-task")} .task-list__item > .task-row [data-testid="task-title-text"]')].map((e) => e.textContent);`,
+  );
+
+/** Drags one task row onto another as the page sees a drag: onto its middle nests, onto its top edge places before. */
+function dragRowOnto(session, dragged, target, where) {
+  return session.execute(
+    `const rows = [...document.querySelectorAll('${testId("project-section-task")} .task-row')];
+     const row = (title) => rows.find((r) => r.querySelector('[data-testid="task-title-text"]').textContent === title);
+     const [from, to] = [row(arguments[0]), row(arguments[1])];
+     const transfer = new DataTransfer();
+     from.dispatchEvent(new DragEvent("dragstart", { bubbles: true, dataTransfer: transfer }));
+     const box = to.getBoundingClientRect();
+     const at = { bubbles: true, cancelable: true, clientX: box.left + 40, clientY: arguments[2] === "top" ? box.top + 2 : box.top + box.height / 2, dataTransfer: transfer };
+     to.dispatchEvent(new DragEvent("dragover", at));
+     to.dispatchEvent(new DragEvent("drop", at));
+     from.dispatchEvent(new DragEvent("dragend", { bubbles: true, dataTransfer: transfer }));`,
+    [dragged, target, where],
+  );
+}
+
 const memberships = async (session, folderId) =>
   (await listed(session, "folder_items_list")).filter((item) => item.folderId === folderId).map((item) => item.section).sort();
 
 describe("projects in the real window", () => {
   let rig;
   let session;
+  let arranged;
 
   before(async () => {
     rig = await startRig([ACCOUNT]);
@@ -168,6 +193,47 @@ describe("projects in the real window", () => {
     await waitFor("the new project to open", async () => (await textOf(session, ".project-head__name")) === "Home");
   });
 
+  it("arranges a project's tasks from the keyboard and by dragging", async () => {
+    await clickText(session, ".project-head__back", "Back to folders");
+    await click(session, testId("new-project"));
+    await waitFor("the project form", () => isPresent(session, testId("project-name")));
+    await typeKeys(session, "Errands");
+    await pressKeys(session, KEYS.enter);
+    await waitFor("Errands to open", async () => (await textOf(session, ".project-head__name")) === "Errands");
+    await openTab(session, "task");
+    for (const title of ["Buy stamps", "Post letters", "Return books"]) {
+      await click(session, testId("section-add"));
+      await waitFor("the composer", () => isPresent(session, testId("task-composer")));
+      await typeInto(session, testId("task-title"), title);
+      await click(session, testId("composer-add"));
+      await waitFor(`${title} in the list`, async () => (await rowTitles(session)).includes(title));
+    }
+    // New tasks come in membership order; the moves below go by the order shown.
+    const [first, second, third] = await rowTitles(session);
+
+    // Alt+Up moves the task with the focus above the one before it, and it keeps the focus.
+    await session.execute(
+      `[...document.querySelectorAll('${testId("project-section-task")} .task-row__main')].find((e) => e.textContent.includes(arguments[0])).focus();`,
+      [third],
+    );
+    await pressKeys(session, KEYS.alt, KEYS.up);
+    await waitFor("the new order", async () => (await rowTitles(session)).join() === [first, third, second].join());
+    await waitFor("the moved task to keep the focus", async () =>
+      (await session.execute("return document.activeElement?.textContent ?? '';")).includes(third),
+    );
+
+    // Dropped on the middle of another row, a task becomes its step; on its top edge, it goes before it.
+    await dragRowOnto(session, second, first, "middle");
+    await waitFor(`${second} as a step of ${first}`, async () => {
+      const tasks = await listed(session, "tasks_list");
+      return tasks.find((task) => task.title === second)?.parentId === tasks.find((task) => task.title === first)?.id;
+    });
+    await waitFor("two rows left", async () => (await rowTitles(session)).join() === [first, third].join());
+    await dragRowOnto(session, third, first, "top");
+    arranged = [third, first];
+    await waitFor(`${third} first`, async () => (await rowTitles(session)).join() === arranged.join());
+  });
+
   it("moves the task to the other project after asking, by keyboard", async () => {
     await click(session, testId("nav-tasks"));
     await waitForVisiblePages(session, ["tasks"]);
@@ -217,6 +283,9 @@ describe("projects in the real window", () => {
     assert.match(await textOf(session, testId("project-section-deck")), /Kana/);
     assert.equal(await isPresent(session, testId("project-tab-task")), true);
     assert.equal(await textOf(session, `${testId("project-tab-task")} .project-tab__count`), "0");
+    await openProject(session, "Errands");
+    await openTab(session, "task");
+    assert.deepEqual(await rowTitles(session), arranged);
     await openProject(session, "Home");
     await openTab(session, "task");
     await waitFor("the moved task", async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan");

@@ -30,11 +30,12 @@ import { useNotes } from "../../notes/notesStore";
 import { uniqueCategoryNames } from "../../finance/balances";
 import { useFinance } from "../../finance/financeStore";
 import { EntryForm } from "../../finance/views/FinanceForms";
-import { manualOrderCell, projectRows, shownSections, tabCounts } from "../projectRows";
+import { projectRows, shownSections, tabCounts } from "../projectRows";
 import { AddItemsDialog, DateDialog, LinkDialog } from "./ItemDialogs";
 import { ExpenseRow, FinanceEntryRow, MoneyBand, PairList } from "./MoneySection";
 import { Avatar } from "./rowParts";
 import { DateRow, DeckRow, FileRow, LinkRow, NoteCard } from "./SectionRows";
+import { useManualTaskOrder, useTaskArrangement } from "./useTaskArrangement";
 import "../../tasks/views/tasks.css";
 
 const SECTION_ICONS: Record<FolderSection, string> = {
@@ -102,6 +103,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
     };
   }, [folder.id]);
 
+  const [manualOrder, setManualOrder] = useManualTaskOrder(folder.id);
   const rows = useMemo(
     () =>
       projectRows(folder.id, {
@@ -113,9 +115,9 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
         dates: dates.folderDates,
         links: links.folderLinks,
         decks,
-        manualOrder: manualOrderCell(folder.id).read(),
+        manualOrder,
       }),
-    [folder.id, folderItems, tasks, liveNotes, members, decks, expenses.folderExpenses, dates.folderDates, links.folderLinks],
+    [folder.id, folderItems, tasks, liveNotes, members, decks, expenses.folderExpenses, dates.folderDates, links.folderLinks, manualOrder],
   );
   const counts = tabCounts(rows);
   const sections = shownSections(folder, counts);
@@ -148,12 +150,20 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
   const ownRecordRemover = (item: FolderItem, record: { share?: unknown } | undefined, remove: (id: string) => void) =>
     removeFor(item, record && record.share === undefined ? () => remove(item.itemId) : undefined);
 
+  const arrangement = useTaskArrangement(
+    rows.tasks,
+    tasks,
+    setManualOrder,
+    (child, parent) => updateTask(child, { parentId: parent }),
+    !viewer,
+  );
   const taskActions: RowActions = {
     onOpen: (task) => setSelectedTaskId(task.id),
     onToggle: (task) => {
       if (!viewer) updateTask(task.id, toggleTaskCompletion(task));
     },
     onDelete: (task) => deleteTask(task.id),
+    ...arrangement.drag,
     now,
   };
 
@@ -238,7 +248,19 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
       case "task":
         return rows.tasks.length === 0
           ? []
-          : [<TaskRowList key="tasks" items={cut(rows.tasks)} actions={taskActions} resetKey={folder.id} />];
+          : [
+              <div key="tasks" className="project-tasks" onKeyDown={arrangement.onKeyDown}>
+                <TaskRowList items={cut(rows.tasks)} actions={taskActions} resetKey={folder.id} />
+                {arrangement.refusal && (
+                  <div className="tasks-note tasks-note--refusal" role="status">
+                    <span>{arrangement.refusal}</span>
+                    <button type="button" className="pill-button" onClick={arrangement.dismissRefusal}>
+                      {t("tasks:nesting.dismiss")}
+                    </button>
+                  </div>
+                )}
+              </div>,
+            ];
       case "note":
         return cut(rows.notes).map((row) => <NoteCard key={row.item.id} row={row} youLabel={youLabel} onRemove={removeFor(row.item)} />);
       case "expense": {
