@@ -129,6 +129,7 @@ export function QuickChatView({ chat, input, inputRef, setInput, onView, onHide 
               streamingReply={chat.streamingReply}
               process={chat.process}
               bottomThreshold={QUICK_BOTTOM_THRESHOLD}
+              keepDistanceFromBottom
             />
           </AnswerContextValue.Provider>
         )}

@@ -2,6 +2,7 @@ import { useCallback, useState } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createReplySplitter, splitReply } from "../../src/assistant/cards/cardTags";
 import { ReplyText } from "../../src/assistant/views/ReplyText";
+import { addChatReference } from "../../src/assistant/references/referenceBus";
 import CompanionPage from "../../src/assistant/views/CompanionPage";
 import type { PageProps } from "../../src/shell/pageTypes";
 import { tabAttention } from "../../src/shell/overlays";
@@ -173,6 +174,19 @@ describe("the companion page", () => {
     expect((saved[0] as { messages: unknown[] }).messages).toEqual([]);
   });
 
+  it("a stopped message gives back its typed text and its reference chips, not the reference lines", async () => {
+    native.handlers.focus_main = () => null;
+    await root.render(<CompanionTab />);
+    await root.act(() => addChatReference({ type: "task", id: "t1", label: "Buy milk" }));
+    const chips = () => [...document.querySelectorAll(".chat-composer__chips .chat-chip")].map((chip) => chip.firstChild?.textContent);
+    expect(chips()).toEqual(["Buy milk"]);
+    await typeAndSend("When is this due?");
+    expect(chips()).toEqual([]);
+    await root.act(() => document.querySelector<HTMLButtonElement>('[data-testid="chat-stop"]')!.click());
+    expect(document.querySelector<HTMLTextAreaElement>('[data-testid="chat-input"]')!.value).toBe("When is this due?");
+    expect(chips()).toEqual(["Buy milk"]);
+  });
+
   it("finds a conversation by a message in the history and switches to it", async () => {
     const message = (id: string, role: string, text: string) => ({ id, role, text });
     saved = [
@@ -195,6 +209,24 @@ describe("the companion page", () => {
     expect(document.querySelector('[data-testid="chat-title"]')!.textContent).toBe("Groceries");
     expect(document.querySelector('[data-testid="chat-message-user"]')!.textContent).toBe("Need oat milk");
     expect(localStorage.getItem("zintra.activeConversationId")).toBe("c-1");
+  });
+
+  it("closes the history on a press outside it, and its toggle still toggles", async () => {
+    await root.render(<CompanionTab />);
+    const toggle = document.querySelector<HTMLButtonElement>('[data-testid="chat-history-toggle"]')!;
+    const panel = () => document.querySelector('[data-testid="chat-history"]');
+    const press = (target: Element) => target.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+    await root.act(() => toggle.click());
+    await root.act(() => press(panel()!.querySelector("input")!));
+    expect(panel()).not.toBeNull();
+    await root.act(() => press(document.querySelector('[data-testid="chat-input"]')!));
+    expect(panel()).toBeNull();
+    await root.act(() => toggle.click());
+    await root.act(() => {
+      press(toggle);
+      toggle.click();
+    });
+    expect(panel()).toBeNull();
   });
 
   it("sends a seed as a new conversation and remembers it for the tab", async () => {

@@ -1,7 +1,8 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { createCell } from "../../storage/cell";
 import { useModuleStore } from "../../storage/moduleStore";
-import { withReferenceLines, type ChatReference } from "../references/referenceLines";
+import { returnToDraft } from "../references/draftReferences";
+import { stripReferenceLines, withReferenceLines, type ChatReference } from "../references/referenceLines";
 import { IDLE_RUNTIME, runtimeStore } from "./chatRuntime";
 import { activeConversationChannel, deleteConversation, newConversation } from "./conversations";
 import { findConversation, followListChanges, listStore, reloadList, setList, storeAndSave, touched, turnEnds } from "./conversationList";
@@ -109,7 +110,9 @@ export function useChat(options: UseChatOptions = {}) {
     if (lastUser < 0) return "";
     const removed = conversation.messages[lastUser];
     storeAndSave({ ...conversation, messages: conversation.messages.slice(0, lastUser), updatedAt: Date.now() });
-    return removed.text;
+    // The message box gets back what the user typed and chose, not the reference markup.
+    returnToDraft(activeId, (removed.references ?? []) as ChatReference[]);
+    return stripReferenceLines(removed.text);
   }, [activeId]);
 
   const retry = useCallback(() => {

@@ -27,6 +27,13 @@ const subscribe = (notify: () => void) => {
   return () => listeners.delete(notify);
 };
 
+/** References of a message taken back (its reply stopped) join that draft again. */
+export function returnToDraft(draftKey: string, references: ChatReference[]): void {
+  const current = drafts.get(draftKey) ?? EMPTY;
+  const back = references.filter((reference) => !current.some((item) => item.type === reference.type && item.id === reference.id));
+  if (back.length > 0) setDraft(draftKey, [...back, ...current]);
+}
+
 export function useDraftReferences(draftKey: string) {
   useEffect(() => {
     shownDraft = draftKey;

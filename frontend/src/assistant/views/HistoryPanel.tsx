@@ -1,8 +1,9 @@
 // The conversation history: search, pinned and recent threads, and per-row
 // pin, rename and delete.
-import { useState, type KeyboardEvent } from "react";
+import { useRef, useState, type KeyboardEvent } from "react";
 import { t } from "../../appearance/i18n";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
+import { useDismiss } from "../../widgets/dismiss";
 import type { ChatView } from "../engine/useChat";
 import type { Conversation } from "../engine/conversations";
 import { filterConversations, relativeTime } from "./conversationTimes";
@@ -79,8 +80,11 @@ export function HistoryPanel({ chat, onClose }: { chat: ChatView; onClose(): voi
     { key: "pinned", list: shown.filter((c) => c.pinned) },
     { key: "recents", list: shown.filter((c) => !c.pinned) },
   ].filter((section) => section.list.length > 0);
+  const panel = useRef<HTMLDivElement>(null);
+  // The toggle closes the panel itself; a delete confirmation sits above the page, not in the panel.
+  useDismiss([panel], true, onClose, { escape: false, ignoreSelector: '[data-testid="chat-history-toggle"], .scrim' });
   return (
-    <div className="chat-history" data-testid="chat-history">
+    <div className="chat-history" data-testid="chat-history" ref={panel}>
       <input
         type="search"
         className="chat-history__search"

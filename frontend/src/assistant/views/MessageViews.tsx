@@ -169,6 +169,7 @@ export function MessageList({
   streamingReply,
   process,
   bottomThreshold = BOTTOM_THRESHOLD,
+  keepDistanceFromBottom = false,
 }: {
   messages: ChatMessage[];
   typing: boolean;
@@ -176,10 +177,12 @@ export function MessageList({
   process: TurnProgress;
   /** How close to the end (px) the list must be to keep following new text. */
   bottomThreshold?: number;
+  /** Once scrolled up, the list keeps its distance from the end as new text arrives. */
+  keepDistanceFromBottom?: boolean;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
-  useStickToBottom(scroller, content, bottomThreshold, [messages.length, streamingReply, process, typing]);
+  useStickToBottom(scroller, content, bottomThreshold, [messages.length, streamingReply, process, typing], keepDistanceFromBottom);
   const busy = typing || streamingReply !== "";
   const lastAssistant = busy ? -1 : messages.map((m) => m.role).lastIndexOf("zintra");
   return (

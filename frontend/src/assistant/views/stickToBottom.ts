@@ -4,12 +4,25 @@ import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
 
 const USER_SCROLL_MS = 150;
 
-export function useStickToBottom(scroller: RefObject<HTMLElement>, content: RefObject<HTMLElement>, threshold: number, changes: unknown[]) {
+/**
+ * `keepDistance`: a list the reader scrolled up in keeps its distance from the
+ * bottom as content grows, so that what they read stays put above a growing end.
+ */
+export function useStickToBottom(
+  scroller: RefObject<HTMLElement>,
+  content: RefObject<HTMLElement>,
+  threshold: number,
+  changes: unknown[],
+  keepDistance = false,
+) {
   const sticking = useRef(true);
   const userScrollUntil = useRef(0);
+  const distanceFromBottom = useRef(0);
   const toBottom = () => {
     const element = scroller.current;
-    if (element && sticking.current) element.scrollTop = element.scrollHeight;
+    if (!element) return;
+    if (sticking.current) element.scrollTop = element.scrollHeight;
+    else if (keepDistance) element.scrollTop = element.scrollHeight - element.clientHeight - distanceFromBottom.current;
   };
 
   useEffect(() => {
@@ -27,6 +40,7 @@ export function useStickToBottom(scroller: RefObject<HTMLElement>, content: RefO
     };
     const onScroll = () => {
       const distance = element.scrollHeight - element.scrollTop - element.clientHeight;
+      distanceFromBottom.current = distance;
       if (distance <= threshold) sticking.current = true;
       else if (Date.now() < userScrollUntil.current) sticking.current = false;
     };
