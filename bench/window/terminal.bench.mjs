@@ -14,18 +14,15 @@ import { join } from "node:path";
 
 const [executable, baseline, ...flags] = process.argv.slice(2);
 if (!executable || !baseline) {
-  console.error(
-    "usage: terminal.bench.mjs <zintra> <zintra-bench-pty> [--short]",
-  );
+  console.error("usage: terminal.bench.mjs <zintra> <zintra-bench-pty> [--short]");
   process.exit(2);
 }
 const short = flags.includes("--short");
 const megabytes = short ? 5 : 50;
 
 process.env.ZINTRA_EXE = executable;
-const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } = await import(
-  "../../tests/e2e/harness.mjs"
-);
+const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } =
+  await import("../../tests/e2e/harness.mjs");
 const { processOf } = await import("../../tests/e2e/processes.mjs");
 const { waitForSessionState, waitForVisiblePages } = await import("../../tests/e2e/page.mjs");
 const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
@@ -35,11 +32,8 @@ const ACCOUNT = { email: "bench@example.com", password: PASSWORD, displayName: "
 const CLOCK_TICKS_PER_SECOND = 100;
 
 function writeSample(file) {
-  const line =
-    "the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
-  const chunk = line
-    .repeat(Math.ceil((1 << 20) / line.length))
-    .slice(0, 1 << 20);
+  const line = "the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+  const chunk = line.repeat(Math.ceil((1 << 20) / line.length)).slice(0, 1 << 20);
   writeFileSync(file, chunk.repeat(megabytes));
   return megabytes << 20;
 }
@@ -98,13 +92,15 @@ const THROUGH_THE_PAGE = `
 // In the page: types the command into the first pane of the terminals page as the
 // keyboard would, and waits for the end marker on its screen; meanwhile it opens the
 // page's "Terminal layouts" menu a second in and times it to the frame that shows it.
+// With `interruptAfter`, it presses Ctrl+C that long after the start and types a
+// command that prints the marker, timing the interruption to the marker on screen.
 const THROUGH_A_PANE = `
-  const [command, marker, done] = arguments;
+  const [command, marker, interruptAfter, done] = arguments;
   const handler = window.webkit.messageHandlers.zintra;
   const invoke = (cmd, args) => handler.postMessage(JSON.stringify({ kind: "invoke", cmd, args }));
   const pane = document.querySelector("[data-terminal-pane]");
   const rows = pane.querySelector(".xterm-rows");
-  let lastFrame = 0, longestGap = 0, slowFrames = 0, finished = false, menuMs = null;
+  let lastFrame = 0, longestGap = 0, slowFrames = 0, finished = false, menuMs = null, interruptedAt = null;
   const frame = (now) => {
     if (lastFrame) {
       longestGap = Math.max(longestGap, now - lastFrame);
@@ -126,7 +122,12 @@ const THROUGH_A_PANE = `
     const start = performance.now();
     requestAnimationFrame(frame);
     await invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: command + "\\r" });
-    const menuTimer = setTimeout(openMenu, 1000);
+    const menuTimer = interruptAfter
+      ? setTimeout(() => {
+          interruptedAt = performance.now();
+          invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: "\\x03printf '[%s]' " + marker.slice(1, -1) + "\\r" });
+        }, interruptAfter)
+      : setTimeout(openMenu, 1000);
     await new Promise((resolve) => {
       const check = () => (rows.textContent.includes(marker) ? requestAnimationFrame(resolve) : requestAnimationFrame(check));
       check();
@@ -134,7 +135,7 @@ const THROUGH_A_PANE = `
     const ms = performance.now() - start;
     finished = true;
     clearTimeout(menuTimer);
-    return { ms, longestGap, slowFrames, menuMs };
+    return { ms, longestGap, slowFrames, menuMs, stopMs: interruptedAt && performance.now() - interruptedAt };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
@@ -202,24 +203,31 @@ try {
 
   const rawRate = rate(rawResult.seconds);
   const pageRate = page.bytes / (1 << 20) / (page.ms / 1000);
-  const share = (run) => `${(run.mainSeconds * 1000).toFixed(0)} ms of CPU, ${((100 * run.mainSeconds) / (run.ms / 1000)).toFixed(0)} % of the time`;
+  const share = (run) =>
+    `${(run.mainSeconds * 1000).toFixed(0)} ms of CPU, ${((100 * run.mainSeconds) / (run.ms / 1000)).toFixed(0)} % of the time`;
   console.log(`cat of ${mb} MiB through a terminal:`);
   console.log(`  raw pty read (baseline)   ${rawRate.toFixed(1)} MiB/s (${(rawResult.seconds * 1000).toFixed(0)} ms)`);
-  console.log(`  to the page               ${pageRate.toFixed(1)} MiB/s (${page.ms.toFixed(0)} ms), ${(pageRate / rawRate).toFixed(2)} of raw`);
+  console.log(
+    `  to the page               ${pageRate.toFixed(1)} MiB/s (${page.ms.toFixed(0)} ms), ${(pageRate / rawRate).toFixed(2)} of raw`,
+  );
   console.log(`    main thread             ${share(page)}`);
   console.log(`    longest frame gap       ${page.longestGap.toFixed(0)} ms`);
 
   if (!withPane) {
     console.log("  through a pane            skipped: it needs the fake backend server (ZINTRA_FAKE_BACKEND_SERVER)");
   } else {
-    const pane = await measured(session, pid, THROUGH_A_PANE, [`cat '${file}'; printf '[%s]' bench-end`, marker]);
+    const pane = await measured(session, pid, THROUGH_A_PANE, [`cat '${file}'; printf '[%s]' bench-end`, marker, 0]);
     const paneRate = rate(pane.ms / 1000);
     console.log(
       `  drawn in a pane           ${paneRate.toFixed(1)} MiB/s (${pane.ms.toFixed(0)} ms), ${(paneRate / rawRate).toFixed(2)} of raw, ${(paneRate / pageRate).toFixed(2)} of the page's`,
     );
     console.log(`    main thread             ${share(pane)}`);
     console.log(`    longest frame gap       ${pane.longestGap.toFixed(0)} ms (${pane.slowFrames} gaps over 100 ms)`);
-    console.log(`    menu opened mid-flood   ${pane.menuMs === null ? "not shown before the end" : `shown after ${pane.menuMs.toFixed(0)} ms`}`);
+    console.log(
+      `    menu opened mid-flood   ${pane.menuMs === null ? "not shown before the end" : `shown after ${pane.menuMs.toFixed(0)} ms`}`,
+    );
+    const stopped = await measured(session, pid, THROUGH_A_PANE, [`clear; cat '${file}'`, "[bench-stopped]", 1500]);
+    console.log(`  Ctrl+C 1.5 s into the same cat: the next command's output on screen after ${stopped.stopMs.toFixed(0)} ms`);
   }
 } finally {
   await program.stop();

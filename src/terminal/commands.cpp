@@ -6,6 +6,7 @@
 
 #include "platform/file_dialog/file_dialogs.hpp"
 #include "platform/pty/user_account.hpp"
+#include "result/try.hpp"
 #include "terminal/session.hpp"
 #include "json/value.hpp"
 
@@ -38,6 +39,12 @@ CommandResult terminal_resize(State<Terminals> terminals, std::string pane_id, s
 {
     if (auto resized = terminals->resize_pane(pane_id, {cols, rows}); !resized)
         return std::unexpected(resized.error());
+    return json::Value(nullptr);
+}
+
+CommandResult terminal_hold_output(State<Terminals> terminals, std::string pane_id, bool held)
+{
+    TRY(terminals->hold_pane_output(pane_id, held));
     return json::Value(nullptr);
 }
 
@@ -77,6 +84,7 @@ std::vector<command::CommandEntry> commands()
         // sent them; neither waits for the pty.
         command::entry("terminal_write", Execution::sync, &terminal_write, "paneId", "data"),
         command::entry("terminal_resize", Execution::sync, &terminal_resize, "paneId", "cols", "rows"),
+        command::entry("terminal_hold_output", Execution::sync, &terminal_hold_output, "paneId", "held"),
         command::entry("terminal_close", Execution::async, &terminal_close, "paneId"),
         command::entry("terminal_cwd", Execution::async, &terminal_cwd, "paneId"),
         command::entry("terminal_pick_directory", Execution::async, &terminal_pick_directory),

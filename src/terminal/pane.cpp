@@ -87,6 +87,15 @@ std::expected<void, std::string> Pane::write(std::string_view bytes)
 
 std::expected<void, std::string> Pane::resize(platform::PtySize size) const { return pty_.resize(size); }
 
+void Pane::hold_output(bool held)
+{
+    boost::asio::post(strand_, [self = shared_from_this(), held] {
+        self->output_held_ = held;
+        if (!held)
+            self->room_.cancel();
+    });
+}
+
 void Pane::close()
 {
     closed_ = true;
@@ -124,7 +133,7 @@ bool Pane::gather(bool bounded)
 awaitable<void> Pane::read_output(std::shared_ptr<Pane> self)
 {
     while (!self->finished_) {
-        if (self->output_.size() >= output_bound) {
+        if (self->output_.size() >= output_bound || self->output_held_) {
             self->room_.expires_at(boost::asio::steady_timer::time_point::max());
             co_await self->room_.async_wait(no_throw);
             continue;

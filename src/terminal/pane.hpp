@@ -5,7 +5,9 @@
 // `output_bound` bytes not yet sent; at the bound its pty is not read until that
 // batch has gone, so a flood of output slows the program that makes it instead of
 // losing any of it. Keystrokes wait in a queue, in the order they came, until the
-// pty takes them. When the shell ends by itself, what it wrote last is sent, then
+// pty takes them. The page may hold the output back while it is still drawing what it
+// has; the pty is then not read, so the program waits as it would on a slow terminal.
+// When the shell ends by itself, what it wrote last is sent, then
 // "exit" with its status, and the pane leaves the registry.
 #include <sys/types.h>
 
@@ -55,6 +57,8 @@ public:
     // Queues the bytes for the pty; any thread.
     std::expected<void, std::string> write(std::string_view bytes);
     std::expected<void, std::string> resize(platform::PtySize size) const;
+    // Stops reading the pty, or reads it again; any thread.
+    void hold_output(bool held);
 
     // The pane was closed: what it gathered is dropped, nothing more of it reaches
     // the page, and its I/O stops. Any thread; the caller then ends the shell.
@@ -98,6 +102,7 @@ private:
     bool batch_due_ = false;
     bool writing_ = false;
     bool finished_ = false;
+    bool output_held_ = false;
 };
 
 }  // namespace terminal

@@ -240,6 +240,15 @@ std::expected<void, std::string> Terminals::resize_pane(const std::string& pane_
     return {};
 }
 
+std::expected<void, std::string> Terminals::hold_pane_output(const std::string& pane_id, bool held)
+{
+    auto pane = registry_->find(pane_id);
+    if (!pane)
+        return std::unexpected("that terminal is not running");
+    pane->hold_output(held);
+    return {};
+}
+
 void Terminals::close_pane(const std::string& pane_id)
 {
     std::shared_ptr<Pane> taken;

@@ -49,6 +49,8 @@ public:
                                                       const std::string& folder, platform::PtySize size);
     std::expected<void, std::string> write_pane(const std::string& pane_id, std::string_view bytes);
     std::expected<void, std::string> resize_pane(const std::string& pane_id, platform::PtySize size);
+    // While held, the pane's shell gets no further than the output the page has taken.
+    std::expected<void, std::string> hold_pane_output(const std::string& pane_id, bool held);
     // Nothing happens when the pane is not open.
     void close_pane(const std::string& pane_id);
     // The shell's current folder; none when the pane is not open or the folder

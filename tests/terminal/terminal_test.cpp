@@ -19,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,29 @@ TEST_F(TerminalTest, AFloodOfOutputArrivesWholeInBatchesOfAtMostTheBound)
     }
     // Batched, not an event per read (a pty read gives at most a few KiB).
     EXPECT_LT(events, size / 16384);
+}
+
+TEST_F(TerminalTest, OutputHeldByThePageWaitsForItsReleaseAndThenArrivesWhole)
+{
+    open("held");
+    ASSERT_TRUE(wait_for([&] { return !output_of("held").empty(); }, 10s));  // the prompt
+    ASSERT_TRUE(terminals().hold_pane_output("held", true));
+    constexpr std::size_t size = 3'000'000;
+    type("held", "stty raw; printf '[%s]' go; head -c " + std::to_string(size) +
+                     " /dev/zero | tr '\\0' x; printf '[%s]' end\n");
+    std::this_thread::sleep_for(500ms);
+    std::size_t while_held = output_of("held").size();
+    EXPECT_FALSE(output_contains("held", "[end]"));
+    // A batch read before the hold came in may still go out.
+    EXPECT_LT(while_held, terminal::output_bound + 4096);
+
+    ASSERT_TRUE(terminals().hold_pane_output("held", false));
+    ASSERT_TRUE(wait_for([&] { return output_contains("held", "[end]"); }, 30s));
+    std::string output = output_of("held");
+    auto first = output.find("[go]");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(output.find("[end]") - first - 4, size);
+    EXPECT_EQ(terminals().hold_pane_output("gone", true).error(), "that terminal is not running");
 }
 
 TEST_F(TerminalTest, AProgramRunningForSeveralChecksMakesThePaneBusyThenFinished)

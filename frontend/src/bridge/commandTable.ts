@@ -429,6 +429,7 @@ export const COMMANDS = {
   terminal_open: command<{ paneId: string; cwd: string | null; cols: number; rows: number }, TerminalOpenReply>(),
   terminal_write: command<{ paneId: string; data: string }>(),
   terminal_resize: command<{ paneId: string; cols: number; rows: number }>(),
+  terminal_hold_output: command<{ paneId: string; held: boolean }>(),
   terminal_close: command<{ paneId: string }>(),
   terminal_cwd: command<{ paneId: string }, string | null>(),
   terminal_pick_directory: command<NoArgs, string | null>(),

@@ -77,6 +77,12 @@ export const shellFolder = (paneId: string): Promise<string | null> => invoke("t
 // long after a command was entered, by when a `cd` has been carried out.
 const FOLDER_CHECK_DELAY_MS = 150;
 
+// The emulator draws output more slowly than a program can make it, and drops what it
+// holds beyond about 50 MB. Past the high mark of output it has not yet taken in, the
+// shell's output is held at the source; below the low mark it flows again.
+const HOLD_ABOVE_BYTES = 1 << 20;
+const RELEASE_BELOW_BYTES = 1 << 18;
+
 const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
 const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
 
@@ -94,6 +100,8 @@ export class TerminalSession {
   private reportsFolder = false;
   private folderStale = false;
   private folderCheck: ReturnType<typeof setTimeout> | undefined;
+  private unparsed = 0;
+  private outputHeld = false;
   private readonly listeners = new Set<(status: SessionStatus) => void>();
   private readonly cleanups: (() => void)[] = [];
 
@@ -167,6 +175,7 @@ export class TerminalSession {
       "close terminal",
     );
     this.term.reset();
+    this.outputHeld = false;
     this.opened = false;
     this.sent = { cols: 0, rows: 0 };
     this.fit();
@@ -219,7 +228,7 @@ export class TerminalSession {
 
   private onEvent(event: TerminalEvent): void {
     if (event.kind === "output" && event.data) {
-      this.term.write(decodeBase64(event.data));
+      this.writeOutput(decodeBase64(event.data));
       if (this.folderStale) this.scheduleFolderCheck();
     } else if (event.kind === "activity" && event.busy !== undefined && event.busy !== this.status.busy) this.update({ busy: event.busy });
     else if (event.kind === "finished") this.raiseAttention();
@@ -259,6 +268,20 @@ export class TerminalSession {
     ];
     this.term.attachCustomKeyEventHandler((event) => this.interceptKey(event));
     this.cleanups.push(() => disposables.forEach((disposable) => disposable.dispose()));
+  }
+
+  private writeOutput(bytes: Uint8Array): void {
+    this.unparsed += bytes.length;
+    this.term.write(bytes, () => {
+      this.unparsed -= bytes.length;
+      if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
+    });
+    if (!this.outputHeld && this.unparsed > HOLD_ABOVE_BYTES) this.holdOutput(true);
+  }
+
+  private holdOutput(held: boolean): void {
+    this.outputHeld = held;
+    if (!this.disposed) logFailure(invoke("terminal_hold_output", { paneId: this.id, held }), "hold terminal output");
   }
 
   private scheduleFolderCheck(): void {

@@ -59,6 +59,32 @@ describe("a terminal session", () => {
     expect(fake.invocations("terminal_cwd")).toEqual([]);
   });
 
+  it("holds a flood at the source while the emulator catches up, and draws all of it", async () => {
+    let held = false;
+    const holds: unknown[] = [];
+    fake.handlers.terminal_hold_output = (args) => {
+      held = args.held as boolean;
+      holds.push(held);
+      return null;
+    };
+    const batch = base64(`${"x".repeat(1023)}\n`.repeat(512));
+    // Like the native side: four batches a turn while the output flows, none while it is held.
+    for (let sent = 0; sent < 24;) {
+      for (let burst = 0; burst < 4 && !held; burst += 1, sent += 1) output(batch);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
+    output("[end]");
+    await vi.waitFor(
+      () => expect(session.term.buffer.active.getLine(session.term.buffer.active.length - 1)?.translateToString()).toContain("[end]"),
+      {
+        timeout: 20000,
+      },
+    );
+    await vi.waitFor(() => expect(holds.at(-1)).toBe(false));
+    expect(holds.length).toBeGreaterThanOrEqual(2);
+    expect(holds.filter((h, i) => h === holds[i - 1])).toEqual([]);
+  });
+
   it("leaves nothing behind in the page when its pane is closed while shown", () => {
     disposeSessions(["p1"]);
     session.detach();
