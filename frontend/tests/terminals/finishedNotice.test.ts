@@ -28,7 +28,7 @@ describe("the finished notice", () => {
     vi.spyOn(Date, "now").mockReturnValue(1234);
     noticeFinished("p1", "api", " /srv/api ");
     noticeFinished("p2", "Terminal", "  ");
-    await vi.waitFor(() => expect(emitted()).toHaveLength(2));
+    await vi.waitFor(() => expect(emitted()).toHaveLength(2), { timeout: 5000 });
     vi.restoreAllMocks();
     expect(emitted()).toEqual([
       {

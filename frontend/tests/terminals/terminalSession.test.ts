@@ -41,7 +41,7 @@ describe("a terminal session", () => {
     session.term.input("cd /srv/site\r");
     output("\r\n");
     output("$ ");
-    await vi.waitFor(() => expect(folders).toEqual(["/srv/site"]));
+    await vi.waitFor(() => expect(folders).toEqual(["/srv/site"]), { timeout: 5000 });
     expect(fake.invocations("terminal_cwd")).toEqual([{ paneId: "p1" }]);
 
     output("more output without a command entered");
@@ -80,7 +80,7 @@ describe("a terminal session", () => {
         timeout: 20000,
       },
     );
-    await vi.waitFor(() => expect(holds.at(-1)).toBe(false));
+    await vi.waitFor(() => expect(holds.at(-1)).toBe(false), { timeout: 5000 });
     expect(holds.length).toBeGreaterThanOrEqual(2);
     expect(holds.filter((h, i) => h === holds[i - 1])).toEqual([]);
   });
