@@ -22,6 +22,7 @@ import type { Entry, Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
 import { canSplit } from "../layout/geometry";
 import { createCell, guardedJson, parseFlag } from "../storage/cell";
+import { mainWindowFocusedCell } from "./mainWindowFocus";
 import { useModuleStore } from "../storage/moduleStore";
 import { startPopUpWatcher } from "../notifications/notifications";
 import { startDeadlineScheduler } from "../tasks/deadlineScheduler";
@@ -53,7 +54,6 @@ const SearchPanel = lazy(() => import("../search/SearchPanel"));
 createCell<string>({ key: "zintra.activeConversationId", defaultValue: "" }).remove();
 
 const hintSeenCell = createCell<boolean>({ key: "zintra.panes.hintSeen", defaultValue: false, parse: parseFlag });
-const mainFocusedCell = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
 
 /** Open terminals of a tab, as the terminals page stores them. */
 function terminalCount(tabId: string): number {
@@ -63,7 +63,7 @@ function terminalCount(tabId: string): number {
 
 function useMainWindowFocus(): void {
   useEffect(() => {
-    const write = () => mainFocusedCell.write(document.visibilityState === "visible" && document.hasFocus());
+    const write = () => mainWindowFocusedCell.write(document.visibilityState === "visible" && document.hasFocus());
     write();
     window.addEventListener("focus", write);
     window.addEventListener("blur", write);

@@ -2,14 +2,12 @@
 import { t } from "../appearance/i18n";
 import { logFailure } from "../bridge/commands";
 import { showQuickNotice } from "../notifications/notifications";
-import { createCell, parseFlag } from "../storage/cell";
-
-const mainWindowFocused = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
-const quickExpanded = createCell<boolean>({ key: "zintra.quickExpanded", defaultValue: false, parse: parseFlag });
+import { quickExpandedCell } from "../quick/quickExpanded";
+import { mainWindowFocusedCell } from "../shell/mainWindowFocus";
 
 /** Pops a notice for the pane, unless the user is looking at the main or the quick window. */
 export function noticeFinished(paneId: string, title: string, folder: string): void {
-  if (mainWindowFocused.read() || quickExpanded.read()) return;
+  if (mainWindowFocusedCell.read() || quickExpandedCell.read()) return;
   const where = folder.trim();
   logFailure(
     showQuickNotice({

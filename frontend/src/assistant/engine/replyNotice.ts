@@ -4,10 +4,8 @@ import { invoke } from "../../bridge/commands";
 import { readCurrentPage } from "../../bridge/navigation";
 import { raiseChatNotice } from "../../notifications/notifications";
 import { quickExpandedCell } from "../../quick/quickExpanded";
-import { createCell, parseFlag } from "../../storage/cell";
+import { mainWindowFocusedCell } from "../../shell/mainWindowFocus";
 import { stripCards } from "../cards/cardTags";
-
-const mainWindowFocusedCell = createCell<boolean>({ key: "zintra.mainWindowFocused", defaultValue: true, parse: parseFlag });
 
 /** The first three lines of the reply's prose, without Markdown marks. */
 export function replySummary(reply: string): string {
