@@ -1,5 +1,6 @@
 // The dictation window's microphone: it records while the native side says
 // "recording" and hands the recording over, or tells the native side why not.
+import { t } from "../appearance/i18n";
 import { invoke, logFailure } from "../bridge/commands";
 
 export const MIC_TIMEOUT_MS = 10_000;
@@ -14,16 +15,9 @@ const FORMATS: [string, string][] = [
   ["audio/mp4", "m4a"],
 ];
 
-export const MESSAGES = {
-  noFormat: "This device can't record audio.",
-  blocked: "Microphone access is blocked.",
-  timedOut: "The microphone didn't respond.",
-  noMic: "No microphone available.",
-  tooShort: "Hold the key a moment longer — the mic wasn't ready.",
-  silent: "Didn't hear anything.",
-  unreadable: "Couldn't read the recording.",
-  notReady: "Didn't catch anything — the mic wasn't ready.",
-};
+/** What the overlay says when a recording cannot be made or heard; looked up when it happens. */
+const message = (key: "noFormat" | "blocked" | "timedOut" | "noMic" | "tooShort" | "silent" | "unreadable" | "notReady") =>
+  t(`common:dictation.${key}`);
 
 /** The first recording type this engine supports, with the format the native side is told. */
 export function recordingFormat(supports: (type: string) => boolean): { type: string; format: string } | null {
@@ -33,9 +27,9 @@ export function recordingFormat(supports: (type: string) => boolean): { type: st
 
 export function microphoneFailure(error: unknown): string {
   const name = (error as { name?: string } | null)?.name;
-  if (name === "NotAllowedError" || name === "SecurityError") return MESSAGES.blocked;
-  if (name === "TimeoutError") return MESSAGES.timedOut;
-  return MESSAGES.noMic;
+  if (name === "NotAllowedError" || name === "SecurityError") return message("blocked");
+  if (name === "TimeoutError") return message("timedOut");
+  return message("noMic");
 }
 
 /** Seven band levels from the lowest third of the frequency bins. */
@@ -136,7 +130,7 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
     async start() {
       if (recorder || starting) return;
       const chosen = typeof MediaRecorder === "undefined" ? null : recordingFormat((type) => MediaRecorder.isTypeSupported(type));
-      if (!chosen) return cancel(MESSAGES.noFormat);
+      if (!chosen) return cancel(message("noFormat"));
       starting = true;
       try {
         stream = await withTimeout(navigator.mediaDevices.getUserMedia({ audio: true }), MIC_TIMEOUT_MS);
@@ -147,7 +141,7 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
       starting = false;
       if (!stillRecording()) {
         releaseAll();
-        return cancel(MESSAGES.tooShort);
+        return cancel(message("tooShort"));
       }
       const chunks: Blob[] = [];
       const running = new MediaRecorder(stream, { mimeType: chosen.type });
@@ -161,10 +155,10 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
         recorder = null;
         releaseAll();
         if (!submit) return;
-        if (peak !== null && peak < HEARD_THRESHOLD) return cancel(MESSAGES.silent);
+        if (peak !== null && peak < HEARD_THRESHOLD) return cancel(message("silent"));
         readBase64(new Blob(chunks, { type: chosen.type })).then(
           (audioText) => logFailure(invoke("dictation_submit", { audio: audioText, format: chosen.format }), "dictation submit"),
-          () => cancel(MESSAGES.unreadable),
+          () => cancel(message("unreadable")),
         );
       };
       running.start();
@@ -173,7 +167,7 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
     stop(wantSubmit) {
       if (!recorder) {
         releaseAll();
-        if (wantSubmit) cancel(MESSAGES.notReady);
+        if (wantSubmit) cancel(message("notReady"));
         return;
       }
       submit = wantSubmit;

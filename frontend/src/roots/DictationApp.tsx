@@ -9,7 +9,6 @@ import "../dictation/dictation.css";
 import { useLookFromOtherWindows } from "./useLookFromOtherWindows";
 
 const HIDE_AFTER_MS = { idle: 900, error: 3600 } as const;
-const LISTEN_FAILED = "Dictation can't start — restart Zintra.";
 
 export default function DictationApp() {
   useLookFromOtherWindows();
@@ -103,7 +102,7 @@ export default function DictationApp() {
       {failed && (
         <div className="dictation-pill dictation-pill--error" data-testid="dictation-error">
           <span className="dictation-mark">✕</span>
-          <span>{listenFailed ? LISTEN_FAILED : state.message || "Dictation failed."}</span>
+          <span>{listenFailed ? t("common:dictation.listenFailed") : state.message || t("common:dictation.failed")}</span>
         </div>
       )}
     </div>

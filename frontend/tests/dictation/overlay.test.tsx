@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bandLevels, barTargets, recordingFormat } from "../../src/dictation/recording";
 import DictationApp from "../../src/roots/DictationApp";
+import { setLocale } from "../../src/appearance/i18n";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 
@@ -94,6 +95,21 @@ describe("the dictation overlay", () => {
     await root.act(() => grant(stream));
     expect(fake.invocations("dictation_cancel")).toEqual([{ message: "Hold the key a moment longer — the mic wasn't ready." }]);
     expect(FakeRecorder.last).toBeNull();
+  });
+
+  it("tells why in the interface language", { timeout: 30_000 }, async () => {
+    await setLocale("fr");
+    try {
+      await root.render(<DictationApp />);
+      await state("recording");
+      await state("idle");
+      await root.act(() => grant(stream));
+      expect(fake.invocations("dictation_cancel")).toEqual([
+        { message: "Maintiens la touche un peu plus longtemps — le micro n'était pas prêt." },
+      ]);
+    } finally {
+      await setLocale("en");
+    }
   });
 
   it("never sends a silent recording, and sends a heard one as Base64 with its format", async () => {
