@@ -85,6 +85,14 @@ function dragRowOnto(session, dragged, target, where) {
   );
 }
 
+/** The task panel done coming in, for a picture of it. */
+const panelDrawn = (session) =>
+  waitFor("the panel to come in", () =>
+    session.execute(
+      `return document.getAnimations().every((a) => a.playState !== "running" || !a.effect?.target?.closest?.('${testId("task-panel")}, .movable-panel, .scrim'));`,
+    ),
+  );
+
 const memberships = async (session, folderId) =>
   (await listed(session, "folder_items_list")).filter((item) => item.folderId === folderId).map((item) => item.section).sort();
 
@@ -232,6 +240,34 @@ describe("projects in the real window", () => {
     await dragRowOnto(session, third, first, "top");
     arranged = [third, first];
     await waitFor(`${third} first`, async () => (await rowTitles(session)).join() === arranged.join());
+
+    // The task's note is rich text kept as Markdown: "- " starts a list.
+    await clickText(session, `${testId("project-section-task")} .task-row__main`, third);
+    await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
+    await clickText(session, ".task-form__adder", "Add a note");
+    await waitFor("the caret in the note field", () => session.execute(`return !!document.activeElement?.closest('${testId("task-note")}');`));
+    await typeKeys(session, "- stamps");
+    await pressKeys(session, KEYS.enter);
+    await typeKeys(session, "envelopes");
+    await waitFor("the note as a list", async () => {
+      const task = (await listed(session, "tasks_list")).find((entry) => entry.title === third);
+      return task?.description === "- stamps\n- envelopes";
+    });
+    assert.equal(await session.execute(`return document.querySelectorAll('${testId("task-note")} li').length;`), 2);
+    await panelDrawn(session);
+    await picture(rig, "task-note-field-light");
+    const closePanel = async () => {
+      await pressKeys(session, KEYS.escape);
+      await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
+    };
+    await closePanel();
+    await setTheme(session, true);
+    await clickText(session, `${testId("project-section-task")} .task-row__main`, third);
+    await waitFor("the note shown again", async () => (await session.execute(`return document.querySelectorAll('${testId("task-note")} li').length;`)) === 2);
+    await panelDrawn(session);
+    await picture(rig, "task-note-field-dark");
+    await closePanel();
+    await setTheme(session, false);
   });
 
   it("moves the task to the other project after asking, by keyboard", async () => {
@@ -286,6 +322,18 @@ describe("projects in the real window", () => {
     await openProject(session, "Errands");
     await openTab(session, "task");
     assert.deepEqual(await rowTitles(session), arranged);
+    // Today's flashcards widget counts the filed deck's cards.
+    await click(session, '.title-bar [aria-label="Dashboard"]');
+    await waitForVisiblePages(session, ["today"]);
+    await waitFor("the flashcards widget", async () => (await textOf(session, testId("flashcards-widget")))?.includes("cards due now"));
+    await session.execute(`document.querySelector('${testId("widget-flashcards")}').scrollIntoView({ block: "center" });`);
+    await settle(session, testId("page-today"));
+    await picture(rig, "today-flashcards-light");
+    await setTheme(session, true);
+    await settle(session, testId("page-today"));
+    await picture(rig, "today-flashcards-dark");
+    await setTheme(session, false);
+    await openProjectsPage(session);
     await openProject(session, "Home");
     await openTab(session, "task");
     await waitFor("the moved task", async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan");

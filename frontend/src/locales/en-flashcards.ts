@@ -287,4 +287,16 @@ export const flashcards = {
     deckLine: "{{total}} cards · {{reviews}} reviews · {{mature}} mature",
     noDecks: "No decks yet — stats will settle in here.",
   },
+  todayWidget: {
+    noDecks: "No decks yet — open Flashcards to build one.",
+    dueNow_one: "card due now",
+    dueNow_other: "cards due now",
+    retention: "{{p}}% retention",
+    deckDue: "{{count}} due",
+    clear: "clear",
+    week: "Cards due in the next seven days",
+    dueOnDay_one: "{{count}} card due",
+    dueOnDay_other: "{{count}} cards due",
+    untitledDeck: "Untitled deck",
+  },
 };

@@ -19,7 +19,7 @@ export interface WidgetSpec {
 
 const SIDE_APP_SIZES: readonly WidgetSize[] = ["small", "medium", "large"];
 /** Side apps whose widget this build can fill; areas still to come add theirs here. */
-const SIDE_APP_WIDGETS = ["habits", "finance", "focus", "files", "checkins", "automations"];
+const SIDE_APP_WIDGETS = ["habits", "finance", "focus", "flashcards", "files", "checkins", "automations"];
 
 /** The built-in widgets, then one per side app of the Hub's catalogue. */
 export const WIDGETS: readonly WidgetSpec[] = [

@@ -290,4 +290,16 @@ export const flashcards: ResourceTree["flashcards"] = {
     deckLine: "{{total}} Karten · {{reviews}} Wiederholungen · {{mature}} gefestigt",
     noDecks: "Noch keine Stapel — die Statistik findet sich hier ein.",
   },
+  todayWidget: {
+    noDecks: "Noch keine Stapel – öffne Karteikarten, um einen anzulegen.",
+    dueNow_one: "Karte jetzt fällig",
+    dueNow_other: "Karten jetzt fällig",
+    retention: "{{p}} % behalten",
+    deckDue: "{{count}} fällig",
+    clear: "erledigt",
+    week: "Fällige Karten in den nächsten sieben Tagen",
+    dueOnDay_one: "{{count}} Karte fällig",
+    dueOnDay_other: "{{count}} Karten fällig",
+    untitledDeck: "Unbenannter Stapel",
+  },
 };

@@ -301,4 +301,18 @@ export const flashcards: ResourceTree["flashcards"] = {
     deckLine: "{{total}} tarjetas · {{reviews}} repasos · {{mature}} maduras",
     noDecks: "Aún no hay mazos: las estadísticas aparecerán aquí.",
   },
+  todayWidget: {
+    noDecks: "Aún no hay mazos: abre Tarjetas para crear uno.",
+    dueNow_one: "tarjeta para repasar ahora",
+    dueNow_many: "tarjetas para repasar ahora",
+    dueNow_other: "tarjetas para repasar ahora",
+    retention: "{{p}}% de retención",
+    deckDue: "{{count}} pendientes",
+    clear: "al día",
+    week: "Tarjetas para repasar en los próximos siete días",
+    dueOnDay_one: "{{count}} tarjeta para repasar",
+    dueOnDay_many: "{{count}} tarjetas para repasar",
+    dueOnDay_other: "{{count}} tarjetas para repasar",
+    untitledDeck: "Mazo sin título",
+  },
 };

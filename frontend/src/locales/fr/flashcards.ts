@@ -304,4 +304,18 @@ export const flashcards: ResourceTree["flashcards"] = {
     deckLine: "{{total}} cartes · {{reviews}} révisions · {{mature}} mûres",
     noDecks: "Pas encore de paquet — les statistiques s'installeront ici.",
   },
+  todayWidget: {
+    noDecks: "Pas encore de paquet : ouvre Fiches pour en créer un.",
+    dueNow_one: "carte à réviser maintenant",
+    dueNow_many: "cartes à réviser maintenant",
+    dueNow_other: "cartes à réviser maintenant",
+    retention: "{{p}} % de rétention",
+    deckDue: "{{count}} à réviser",
+    clear: "à jour",
+    week: "Cartes à réviser dans les sept prochains jours",
+    dueOnDay_one: "{{count}} carte à réviser",
+    dueOnDay_many: "{{count}} cartes à réviser",
+    dueOnDay_other: "{{count}} cartes à réviser",
+    untitledDeck: "Paquet sans titre",
+  },
 };

@@ -301,4 +301,18 @@ export const flashcards: ResourceTree["flashcards"] = {
     deckLine: "{{total}} carte · {{reviews}} ripassi · {{mature}} mature",
     noDecks: "Ancora nessun mazzo: le statistiche compariranno qui.",
   },
+  todayWidget: {
+    noDecks: "Ancora nessun mazzo: apri Flashcard per crearne uno.",
+    dueNow_one: "carta da ripassare ora",
+    dueNow_many: "carte da ripassare ora",
+    dueNow_other: "carte da ripassare ora",
+    retention: "{{p}}% di memorizzazione",
+    deckDue: "{{count}} da ripassare",
+    clear: "in pari",
+    week: "Carte da ripassare nei prossimi sette giorni",
+    dueOnDay_one: "{{count}} carta da ripassare",
+    dueOnDay_many: "{{count}} carte da ripassare",
+    dueOnDay_other: "{{count}} carte da ripassare",
+    untitledDeck: "Mazzo senza titolo",
+  },
 };

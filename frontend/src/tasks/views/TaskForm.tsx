@@ -230,6 +230,7 @@ export function TaskForm({
             <MarkdownField
               value={task.description}
               seamless
+              hideToolbar
               testId="task-note"
               autoFocus={task.description === ""}
               placeholder={t("tasks:form.notesPlaceholder")}

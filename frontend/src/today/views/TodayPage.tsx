@@ -28,6 +28,7 @@ import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayMo
 import { AutomationsWidget } from "../../automations/views/AutomationsWidget";
 import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
 import { FilesWidget } from "../../files/views/FilesWidget";
+import { FlashcardsWidget } from "../../flashcards/views/FlashcardsWidget";
 import { FocusWidget } from "../../focus/views/FocusWidget";
 import { BurnRateWidget, FinanceWidget } from "./FinanceWidgets";
 import { FocusPlannedWidget, HabitsWidget, OpenThreadsWidget, ScheduleWidget, WeekWidget, ZintraWidget } from "./Widgets";
@@ -45,6 +46,7 @@ const BODIES: Record<string, (props: { size: WidgetSize }) => ReactNode> = {
   focus: FocusWidget,
   files: FilesWidget,
   checkins: CheckinsWidget,
+  flashcards: FlashcardsWidget,
   automations: AutomationsWidget,
 };
 
