@@ -279,6 +279,17 @@ describe("the companion page", () => {
       expect(entry.context).toEqual({ conversationId: "c-2" });
     });
 
+    it("a seed that comes with a later visit starts its own conversation", async () => {
+      const consumeSeed = vi.fn();
+      await root.render(<CompanionTab context={{ conversationId: "c-1" }} consumeSeed={consumeSeed} />);
+      await settle(30);
+      await root.render(<CompanionTab seed="Plan my week" consumeSeed={consumeSeed} />);
+      await settle(30);
+      expect(consumeSeed).toHaveBeenCalledTimes(1);
+      expect(title()).toBe("Plan my week");
+      expect(entry.context.conversationId).toBe((saved[0] as { id: string }).id);
+    });
+
     it("a new conversation is reported into the entry", async () => {
       await root.render(<CompanionTab />);
       await typeAndSend("Hello there");

@@ -89,11 +89,15 @@ function useTabConversation(chat: ChatView, props: CompanionProps, controlled: b
   const { tabId, conversationId, initialSeed, onConsumeSeed } = props;
   const settled = useRef(false);
   const entryResolved = useRef(false);
+  const sentSeed = useRef<string | undefined>(undefined);
   useEffect(() => {
     if (!chat.loaded) return;
     const mounting = !settled.current;
     settled.current = true;
-    if (mounting && initialSeed) {
+    // A seed may also come with a later visit to a page already shown; each is sent once.
+    if (!initialSeed) sentSeed.current = undefined;
+    else if (sentSeed.current !== initialSeed) {
+      sentSeed.current = initialSeed;
       entryResolved.current = true;
       chat.sendAsNew(initialSeed);
       onConsumeSeed?.();
@@ -109,7 +113,7 @@ function useTabConversation(chat: ChatView, props: CompanionProps, controlled: b
     const candidates = controlled ? [activeConversationCell.read(), own] : [own];
     const shown = candidates.find((id) => id && chat.conversations.some((c) => c.id === id));
     if (shown && shown !== chat.activeId) chat.switchTo(shown);
-  }, [chat.loaded, conversationId]);
+  }, [chat.loaded, conversationId, initialSeed]);
   useEffect(() => {
     if (!settled.current || !tabId) return;
     if (chat.activeId) tabConversation(tabId).write(chat.activeId);
