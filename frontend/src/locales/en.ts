@@ -46,6 +46,7 @@ const en = {
     },
     dictation: {
       transcribing: "Transcribing",
+      lockedOn: "Locked on — press the shortcut again to stop",
       noFormat: "This device can't record audio.",
       blocked: "Microphone access is blocked.",
       timedOut: "The microphone didn't respond.",

@@ -70,11 +70,7 @@ export default function DictationApp() {
       {state.phase === "recording" && (
         <div className="dictation-pill" data-testid="dictation-recording">
           {state.locked && (
-            <span
-              className="dictation-lock"
-              title="Locked on — press the shortcut again to stop"
-              aria-label="Locked on — press the shortcut again to stop"
-            >
+            <span className="dictation-lock" title={t("common:dictation.lockedOn")} aria-label={t("common:dictation.lockedOn")}>
               ●
             </span>
           )}

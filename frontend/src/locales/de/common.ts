@@ -28,6 +28,7 @@ export const common: ResourceTree["common"] = {
   },
   dictation: {
     transcribing: "Wird transkribiert",
+    lockedOn: "Eingerastet — drück das Tastenkürzel erneut, um zu stoppen",
     noFormat: "Dieses Gerät kann keinen Ton aufnehmen.",
     blocked: "Der Mikrofonzugriff ist blockiert.",
     timedOut: "Das Mikrofon hat nicht reagiert.",

@@ -28,6 +28,7 @@ export const common: ResourceTree["common"] = {
   },
   dictation: {
     transcribing: "Transcribiendo",
+    lockedOn: "Bloqueado: pulsa de nuevo el atajo para detener",
     noFormat: "Este dispositivo no puede grabar audio.",
     blocked: "El acceso al micrófono está bloqueado.",
     timedOut: "El micrófono no respondió.",

@@ -28,6 +28,7 @@ export const common: ResourceTree["common"] = {
   },
   dictation: {
     transcribing: "Transcription",
+    lockedOn: "Verrouillé — appuie de nouveau sur le raccourci pour arrêter",
     noFormat: "Cet appareil ne peut pas enregistrer de son.",
     blocked: "L'accès au micro est bloqué.",
     timedOut: "Le micro n'a pas répondu.",

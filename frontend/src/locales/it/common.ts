@@ -28,6 +28,7 @@ export const common: ResourceTree["common"] = {
   },
   dictation: {
     transcribing: "Trascrizione",
+    lockedOn: "Bloccato — premi di nuovo la scorciatoia per fermare",
     noFormat: "Questo dispositivo non può registrare audio.",
     blocked: "L'accesso al microfono è bloccato.",
     timedOut: "Il microfono non ha risposto.",
