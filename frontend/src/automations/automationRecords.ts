@@ -1,5 +1,6 @@
 // Automations and their runs as the front end reads them: every stored record is
 // cleaned on the way in, and malformed members take their defaults.
+import { durationUnit, formatDuration } from "../appearance/duration";
 import { t } from "../appearance/i18n";
 import { formatDate } from "../appearance/format";
 import type { TurnSegment } from "../assistant/engine/turnTypes";
@@ -273,8 +274,11 @@ export function triggerText(trigger: Trigger): string {
 
 /** "<1s", "42s" or "2m 5s". */
 export function durationText(ms: number): string {
-  if (ms < 1000) return "<1s";
+  if (ms < 1000) return `<${durationUnit("second", 1)}`;
   const seconds = Math.round(ms / 1000);
-  if (seconds < 60) return `${seconds}s`;
-  return `${Math.floor(seconds / 60)}m ${seconds % 60}s`;
+  if (seconds < 60) return durationUnit("second", seconds);
+  return formatDuration([
+    ["minute", Math.floor(seconds / 60)],
+    ["second", seconds % 60],
+  ]);
 }

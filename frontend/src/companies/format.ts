@@ -1,6 +1,7 @@
 // How check-in figures read everywhere: clocks, durations, times of day, status
 // labels, and the calendar windows of the dashboard's periods.
 import { t } from "../appearance/i18n";
+import { hoursAndMinutes } from "../appearance/duration";
 import { addDays, formatTime, startOfDay } from "../appearance/format";
 import { errorText } from "../bridge/errors";
 
@@ -14,12 +15,7 @@ export function formatClock(minutes: number): string {
 
 /** Compact hours and minutes: 45m, 2h, 1h 15m. */
 export function formatDuration(minutes: number): string {
-  const m = wholeMinutes(minutes);
-  const hours = Math.floor(m / 60);
-  const rest = m % 60;
-  if (hours === 0) return `${rest}m`;
-  if (rest === 0) return `${hours}h`;
-  return `${hours}h ${rest}m`;
+  return hoursAndMinutes(wholeMinutes(minutes));
 }
 
 /** The local time of an instant on a 24-hour clock, in the display language. */

@@ -1,5 +1,7 @@
 // Study statistics from the cards' review histories. Days are local calendar
 // days stepped by date arithmetic, so a clock change never shifts a bucket.
+import { durationUnit, formatDuration } from "../appearance/duration";
+import { formatDate, formatNumber, weekdayName } from "../appearance/format";
 import type { Card, Grade } from "./flashcardRecords";
 
 export interface DayBucket {
@@ -185,24 +187,26 @@ function dayIndex(midnight: number, instant: number): number {
 
 export function durationText(ms: number): string {
   const seconds = Math.round(ms / 1000);
-  if (seconds < 60) return `${seconds}s`;
+  if (seconds < 60) return durationUnit("second", seconds);
   const minutes = Math.floor(seconds / 60);
-  if (minutes < 60) return `${minutes}m`;
-  return `${Math.floor(minutes / 60)}h ${String(minutes % 60).padStart(2, "0")}m`;
+  if (minutes < 60) return durationUnit("minute", minutes);
+  return formatDuration([
+    ["hour", Math.floor(minutes / 60)],
+    ["minute", String(minutes % 60).padStart(2, "0")],
+  ]);
 }
 
 export function perCardTimeText(ms: number): string {
   const seconds = ms / 1000;
-  return seconds < 10 ? `${seconds.toFixed(1)}s` : `${Math.round(seconds)}s`;
+  const amount = seconds < 10 ? formatNumber(seconds, { minimumFractionDigits: 1, maximumFractionDigits: 1 }) : Math.round(seconds);
+  return durationUnit("second", amount);
 }
 
-const DAY_NAMES = ["SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"];
-
-export function axisLabel(day: number, rangeDays: number, locale?: string): string {
+export function axisLabel(day: number, rangeDays: number): string {
   const date = new Date(day);
-  if (rangeDays <= 14) return DAY_NAMES[date.getDay()];
+  if (rangeDays <= 14) return weekdayName(date.getDay(), "short").toLocaleUpperCase();
   if (rangeDays <= 92) return String(date.getDate());
-  return date.toLocaleDateString(locale, { month: "short" }).toUpperCase();
+  return formatDate(date, { month: "short" }).toLocaleUpperCase();
 }
 
 /** Whether the bucket at `index` of `length` carries an axis label. */

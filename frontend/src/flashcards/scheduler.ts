@@ -1,5 +1,7 @@
 // Spaced repetition: pure functions from cards and the current time to the
 // cards' next states, the study queue, counters and short labels.
+import { weekdayName } from "../appearance/format";
+import { t } from "../appearance/i18n";
 import type { Card, CardState, DeckConfig, Grade, ReviewLog } from "./flashcardRecords";
 
 export const DAY_MS = 86_400_000;
@@ -185,40 +187,35 @@ export function deckStats(cards: readonly Card[], now: number, config: Scheduler
   };
 }
 
+const span = (key: string, count?: number) => t(`flashcards:span.${key}`, count === undefined ? undefined : { count });
+
 export function intervalLabel(days: number): string {
-  if (days <= 0) return "NOW";
-  if (days < 1 / 24) return `${Math.max(1, Math.round(days * 1440))} MIN`;
-  if (days < 1) return `${Math.round(days * 24)} H`;
-  if (days < 30) {
-    const n = Math.round(days);
-    return n === 1 ? "1 DAY" : `${n} DAYS`;
-  }
-  if (days < 365) return `${Math.round(days / 30)} MO`;
-  return `${Math.round(days / 365)} YR`;
+  if (days <= 0) return span("now");
+  if (days < 1 / 24) return span("minutes", Math.max(1, Math.round(days * 1440)));
+  if (days < 1) return span("hours", Math.round(days * 24));
+  if (days < 30) return span("wholeDays", Math.round(days));
+  if (days < 365) return span("months", Math.round(days / 30));
+  return span("years", Math.round(days / 365));
 }
 
 export function dueLabel(card: Card, now: number): string {
   if (card.state === "new" || card.dueDate === undefined) return "—";
   const days = (card.dueDate - now) / DAY_MS;
-  if (days < 1) return "TODAY";
-  if (days < 30) return `${Math.round(days)} D`;
-  if (days < 365) return `${Math.round(days / 30)} MO`;
-  return `${Math.round(days / 365)} YR`;
+  if (days < 1) return span("today");
+  if (days < 30) return span("days", Math.round(days));
+  if (days < 365) return span("months", Math.round(days / 30));
+  return span("years", Math.round(days / 365));
 }
 
-const WEEKDAYS = ["SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"];
-
-export function weekdayLabel(instant: number): string {
-  return WEEKDAYS[new Date(instant).getDay()];
-}
+export const weekdayLabel = (instant: number) => weekdayName(new Date(instant).getDay(), "short").toLocaleUpperCase();
 
 /** How long ago a card was last seen, for the study card's corner. */
 export function agoLabel(lastReviewedAt: number, now: number): string {
   const days = (now - lastReviewedAt) / DAY_MS;
-  if (days < 1) return "TODAY";
-  if (days < 30) return `${Math.round(days)} D AGO`;
-  if (days < 365) return `${Math.round(days / 30)} MO AGO`;
-  return `${Math.round(days / 365)} YR AGO`;
+  if (days < 1) return span("today");
+  if (days < 30) return span("daysAgo", Math.round(days));
+  if (days < 365) return span("monthsAgo", Math.round(days / 30));
+  return span("yearsAgo", Math.round(days / 365));
 }
 
 export function progressTone(share: number): "amber" | "sage" {

@@ -1,6 +1,7 @@
 // The front end's face of the native focus mode: sessions, the guard's
 // settings, nudges, the shield and the activity roll-ups, plus the two small
 // helpers every focus view uses for time.
+import { durationUnit, formatDuration } from "../appearance/duration";
 import { invoke, listen } from "../bridge/commands";
 import type {
   ActivityCategory,
@@ -122,5 +123,10 @@ export function formatFocusDuration(seconds: number): string {
   const total = Math.max(0, seconds);
   const hours = Math.floor(total / 3600);
   const minutes = Math.floor((total - hours * 3600) / 60);
-  return hours > 0 ? `${hours}h ${minutes}m` : `${minutes}m`;
+  return hours > 0
+    ? formatDuration([
+        ["hour", hours],
+        ["minute", minutes],
+      ])
+    : durationUnit("minute", minutes);
 }

@@ -61,6 +61,7 @@ const en = {
     dictationmeter: { microphoneLevel: "Microphone level" },
     app: { name: "Zintra", tagline: "A quiet desktop companion" },
     relative: { today: "Today", tomorrow: "Tomorrow", yesterday: "Yesterday" },
+    duration: { day: "{{value}}d", hour: "{{value}}h", minute: "{{value}}m", second: "{{value}}s" },
     taskfilters: { noDate: "No date" },
     page: {
       today: "Today",

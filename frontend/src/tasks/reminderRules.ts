@@ -1,6 +1,7 @@
 // Which reminders of timed tasks are due at a moment: lead reminders before
 // the time, escalations after the deadline for tasks that must be done, and
 // the record of what was already handled so nothing is sent twice.
+import { hoursAndMinutes } from "../appearance/duration";
 import { t } from "../appearance/i18n";
 import { createCell, guardedJson } from "../storage/cell";
 import type { Category } from "./categories";
@@ -67,10 +68,7 @@ export function offsetLabel(minutes: number): string {
 
 function leadText(minutes: number): string {
   if (minutes === 0) return t("tasks:reminder.now");
-  if (minutes < 60) return `${minutes}m`;
-  const hours = Math.floor(minutes / 60);
-  const rest = minutes % 60;
-  return rest ? `${hours}h ${rest}m` : `${hours}h`;
+  return hoursAndMinutes(minutes);
 }
 
 export interface ReminderItem {

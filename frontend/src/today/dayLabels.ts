@@ -1,5 +1,6 @@
 // Small texts the Today widgets share: the greeting of the hour, how far a day
 // lies ahead or behind, and durations.
+import { hoursAndMinutes } from "../appearance/duration";
 import { formatDate } from "../appearance/format";
 import { t } from "../appearance/i18n";
 import { daysBetween, isDayKey, localDayKey } from "../tasks/calendarDays";
@@ -52,9 +53,4 @@ export function sinceLabel(instant: number, now = Date.now()): string {
 
 export const minutesOfDay = (date: Date) => date.getHours() * 60 + date.getMinutes();
 
-export function durationLabel(minutes: number): string {
-  if (minutes < 60) return `${minutes}m`;
-  const hours = Math.floor(minutes / 60);
-  const rest = minutes % 60;
-  return rest > 0 ? `${hours}h ${rest}m` : `${hours}h`;
-}
+export const durationLabel = hoursAndMinutes;

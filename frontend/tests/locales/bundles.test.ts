@@ -64,6 +64,7 @@ const NAMES_AND_KEYS = [
   "tasks:reminder.minutes",
   "focus:setup.minutes",
   "chat:cards.minutes",
+  "flashcards:span.minutes",
   "common:widget.zintra",
   "settings:currency.EUR",
   "prefs:common.min",

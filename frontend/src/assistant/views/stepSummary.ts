@@ -1,5 +1,6 @@
 // The one-line account of a reply's work ("Ran 5 commands, checked 2 tasks")
 // and the verdict of a step's output.
+import { durationUnit, formatDuration } from "../../appearance/duration";
 import { t } from "../../appearance/i18n";
 import type { ReasoningStep } from "../engine/turnTypes";
 
@@ -86,10 +87,15 @@ export function summaryLine(steps: ReasoningStep[]): string {
 export function durationLabel(durationMs: number | undefined): string | null {
   if (typeof durationMs !== "number" || !Number.isFinite(durationMs) || durationMs < 1000) return null;
   const seconds = Math.round(durationMs / 1000);
-  if (seconds < 60) return `${seconds}s`;
+  if (seconds < 60) return durationUnit("second", seconds);
   const minutes = Math.floor(seconds / 60);
   const rest = seconds % 60;
-  return rest === 0 ? `${minutes}m` : `${minutes}m ${String(rest).padStart(2, "0")}s`;
+  return rest === 0
+    ? durationUnit("minute", minutes)
+    : formatDuration([
+        ["minute", minutes],
+        ["second", String(rest).padStart(2, "0")],
+      ]);
 }
 
 export type Verdict = { kind: "ok" | "failed" | "declined"; label: string } | null;

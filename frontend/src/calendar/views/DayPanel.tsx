@@ -1,4 +1,5 @@
 // One day's agenda beside the calendar: its habits and its tasks.
+import { durationUnit } from "../../appearance/duration";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { HabitDayStrip } from "../../habits/views/HabitDayStrip";
@@ -27,7 +28,7 @@ function whenLine(task: Task, date: string): string {
     energyLabel(task.energyLevel),
   ];
   let line = parts.join(" - ");
-  if (task.estimatedMinutes) line += ` - ${task.estimatedMinutes}m`;
+  if (task.estimatedMinutes) line += ` - ${durationUnit("minute", task.estimatedMinutes)}`;
   if (task.recurrence) line += ` - ${recurrenceLabel(task.recurrence)}`;
   return line;
 }

@@ -1,6 +1,7 @@
 // The Today widget of focus: the running session against its length, or the
 // focus earned today against the goal, the streak, and the week's bars.
 import { useEffect, useState } from "react";
+import { durationUnit } from "../../appearance/duration";
 import { t } from "../../appearance/i18n";
 import { orFallback } from "../../bridge/commands";
 import type { WidgetSize } from "../../today/boardLayout";
@@ -70,7 +71,7 @@ export function FocusWidget({ size }: { size: WidgetSize }) {
     return (
       <div className="w-body w-body--row" data-testid="focus-widget">
         <div className="w-figure">
-          <span className="w-figure__value">{`${formatFocusDuration(elapsed)} / ${minutes}m`}</span>
+          <span className="w-figure__value">{`${formatFocusDuration(elapsed)} / ${durationUnit("minute", minutes)}`}</span>
           <span className="w-figure__label">{t(state.paused ? "focus:widget.paused" : "focus:widget.inSession")}</span>
         </div>
         <Ring done={Math.min(elapsed, minutes * 60)} total={minutes * 60} label={t("focus:widget.sessionRing", { minutes })} />

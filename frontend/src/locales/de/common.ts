@@ -43,6 +43,7 @@ export const common: ResourceTree["common"] = {
   dictationmeter: { microphoneLevel: "Mikrofonpegel" },
   app: { name: "Zintra", tagline: "Ein ruhiger Begleiter für den Desktop" },
   relative: { today: "Heute", tomorrow: "Morgen", yesterday: "Gestern" },
+  duration: { day: "{{value}}\u00a0Tg.", hour: "{{value}}\u00a0Std.", minute: "{{value}}\u00a0Min.", second: "{{value}}\u00a0Sek." },
   taskfilters: { noDate: "Ohne Datum" },
   page: {
     today: "Heute",

@@ -43,6 +43,7 @@ export const common: ResourceTree["common"] = {
   dictationmeter: { microphoneLevel: "Nivel del micrófono" },
   app: { name: "Zintra", tagline: "Un compañero tranquilo para el escritorio" },
   relative: { today: "Hoy", tomorrow: "Mañana", yesterday: "Ayer" },
+  duration: { day: "{{value}}\u00a0d", hour: "{{value}}\u00a0h", minute: "{{value}}\u00a0min", second: "{{value}}\u00a0s" },
   taskfilters: { noDate: "Sin fecha" },
   page: {
     today: "Hoy",

@@ -43,6 +43,7 @@ export const common: ResourceTree["common"] = {
   dictationmeter: { microphoneLevel: "Niveau du micro" },
   app: { name: "Zintra", tagline: "Un compagnon de bureau tranquille" },
   relative: { today: "Aujourd'hui", tomorrow: "Demain", yesterday: "Hier" },
+  duration: { day: "{{value}}\u00a0j", hour: "{{value}}\u00a0h", minute: "{{value}}\u00a0min", second: "{{value}}\u00a0s" },
   taskfilters: { noDate: "Sans date" },
   page: {
     today: "Aujourd'hui",

@@ -43,6 +43,7 @@ export const common: ResourceTree["common"] = {
   dictationmeter: { microphoneLevel: "Livello del microfono" },
   app: { name: "Zintra", tagline: "Un compagno discreto per il desktop" },
   relative: { today: "Oggi", tomorrow: "Domani", yesterday: "Ieri" },
+  duration: { day: "{{value}}\u00a0g", hour: "{{value}}\u00a0h", minute: "{{value}}\u00a0min", second: "{{value}}\u00a0s" },
   taskfilters: { noDate: "Senza data" },
   page: {
     today: "Oggi",

@@ -1,18 +1,13 @@
 // A small card over today's window: how much is done, what is planned, what is next.
 import { useState } from "react";
+import { hoursAndMinutes } from "../../appearance/duration";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
 import { timeLabel, timeOf, type Task } from "../taskRecord";
 import { isClosed } from "../taskWindows";
 import { ProgressRing } from "./ProgressRing";
 
-export function plannedText(minutes: number): string {
-  if (minutes === 0) return "0m";
-  const hours = Math.floor(minutes / 60);
-  const rest = minutes % 60;
-  if (hours === 0) return `${rest}m`;
-  return rest === 0 ? `${hours}h` : `${hours}h ${rest}m`;
-}
+export const plannedText = hoursAndMinutes;
 
 export function dayGlanceFigures(tasks: readonly Task[]) {
   const open = tasks.filter((task) => !isClosed(task));

@@ -1,5 +1,6 @@
 // The "when" chip: a date from a month grid, all day or a start and a length.
 import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { formatDuration, type DurationUnit } from "../../../appearance/duration";
 import { formatDate, weekdayName } from "../../../appearance/format";
 import { t } from "../../../appearance/i18n";
 import { classNames } from "../../../widgets/classNames";
@@ -28,7 +29,12 @@ export function durationText(minutes: number | null): string {
   const days = Math.floor(minutes / 1440);
   const hours = Math.floor((minutes % 1440) / 60);
   const rest = minutes % 60;
-  return [days && `${days}d`, hours && `${hours}h`, rest && `${rest}m`].filter(Boolean).join(" ");
+  const parts: [DurationUnit, number][] = [
+    ["day", days],
+    ["hour", hours],
+    ["minute", rest],
+  ];
+  return formatDuration(parts.filter(([, amount]) => amount > 0));
 }
 
 export function whenChipText(task: Task, today = todayKey()): string {

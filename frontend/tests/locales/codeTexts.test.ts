@@ -1,0 +1,45 @@
+// Texts the code composes from numbers: English keeps its compact forms, and
+// another language reads them in its own words rather than in English letters.
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { setLocale } from "../../src/appearance/i18n";
+import { durationText as runDuration } from "../../src/automations/automationRecords";
+import { agoLabel, DAY_MS, intervalLabel, weekdayLabel } from "../../src/flashcards/scheduler";
+import { perCardTimeText } from "../../src/flashcards/learningStats";
+import { formatFocusDuration } from "../../src/focus/focusApi";
+import { durationText as lengthText } from "../../src/tasks/views/chips/WhenPicker";
+import { durationLabel } from "../../src/today/dayLabels";
+import { installFakeNative } from "../support/fakeNative";
+
+const NOW = new Date(2026, 5, 10, 12).getTime();
+const SUNDAY = new Date(2026, 5, 7, 12).getTime();
+const nb = (text: string) => text.replace(/ /g, "\u00a0").replace(/\u00a0\|\u00a0/g, " ");
+
+const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>][] = [
+  ["no minutes", () => durationLabel(0), { en: "0m", fr: nb("0 min"), de: nb("0 Min.") }],
+  ["whole hours", () => durationLabel(120), { en: "2h", fr: nb("2 h"), de: nb("2 Std.") }],
+  ["hours and minutes", () => durationLabel(135), { en: "2h 15m", fr: nb("2 h | 15 min"), de: nb("2 Std. | 15 Min.") }],
+  ["a focus session", () => formatFocusDuration(3600), { en: "1h 0m", fr: nb("1 h | 0 min"), de: nb("1 Std. | 0 Min.") }],
+  ["a task's length", () => lengthText(1440 + 30), { en: "1d 30m", fr: nb("1 j | 30 min"), de: nb("1 Tg. | 30 Min.") }],
+  ["a short run", () => runDuration(400), { en: "<1s", fr: nb("<1 s"), de: nb("<1 Sek.") }],
+  ["a time per card", () => perCardTimeText(1500), { en: "1.5s", fr: nb("1,5 s"), de: nb("1,5 Sek.") }],
+  ["a card seen days ago", () => agoLabel(NOW - 3 * DAY_MS, NOW), { en: "3 D AGO", fr: "IL Y A 3 JOURS", de: "VOR 3 TAGEN" }],
+  ["a one-day interval", () => intervalLabel(1), { en: "1 DAY", fr: "1 JOUR", de: "1 TAG" }],
+  // The abbreviation's full stop differs between ICU versions.
+  ["a weekday", () => weekdayLabel(SUNDAY), { en: "SUN", fr: /^DIM\.?$/, de: /^SO\.?$/ }],
+];
+
+describe.each(["en", "fr", "de"] as const)("in %s", (code) => {
+  // A whole language loads in several seconds on a busy machine.
+  beforeAll(async () => {
+    installFakeNative();
+    expect(await setLocale(code)).toBe(true);
+  }, 30_000);
+
+  it.each(cases)("%s reads naturally", (_name, text, expected) => {
+    const want = expected[code];
+    if (typeof want === "string") expect(text()).toBe(want);
+    else expect(text()).toMatch(want);
+  });
+});
+
+afterAll(() => setLocale("en"));
