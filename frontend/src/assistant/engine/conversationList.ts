@@ -28,12 +28,16 @@ export function findConversation(id: string | null): Conversation | undefined {
 }
 
 /**
- * New messages, a fresh stamp and, while the conversation is untitled, the title
- * they give it. The stamp passes the copy's own, which another window's clock may
- * have set ahead: the store keeps only the newer of two copies.
+ * The stamp of a change: now, and past the copy's own, which another device's
+ * clock may have set ahead; the store keeps only the newer of two copies.
  */
+export function changeStamp(conversation: Conversation): number {
+  return Math.max(Date.now(), conversation.updatedAt + 1);
+}
+
+/** New messages, a fresh stamp and, while the conversation is untitled, the title they give it. */
 export function touched(conversation: Conversation, messages: ChatMessage[]): Conversation {
-  const next = { ...conversation, messages, updatedAt: Math.max(Date.now(), conversation.updatedAt + 1) };
+  const next = { ...conversation, messages, updatedAt: changeStamp(conversation) };
   if (isUntitled(next)) next.title = deriveTitle(messages);
   return next;
 }

@@ -5,7 +5,17 @@ import { returnToDraft } from "../references/draftReferences";
 import { stripReferenceLines, withReferenceLines, type ChatReference } from "../references/referenceLines";
 import { IDLE_RUNTIME, runtimeStore } from "./chatRuntime";
 import { activeConversationChannel, deleteConversation, newConversation } from "./conversations";
-import { findConversation, followListChanges, listStore, reloadList, setList, storeAndSave, touched, turnEnds } from "./conversationList";
+import {
+  changeStamp,
+  findConversation,
+  followListChanges,
+  listStore,
+  reloadList,
+  setList,
+  storeAndSave,
+  touched,
+  turnEnds,
+} from "./conversationList";
 import { resetAutoContinue } from "./generations";
 import { forgetConversationTurns, runTurn, stopTurn } from "./turnRunner";
 import type { ChatMessage, TurnAttachment } from "./turnTypes";
@@ -109,7 +119,7 @@ export function useChat(options: UseChatOptions = {}) {
     const lastUser = conversation.messages.map((m) => m.role).lastIndexOf("user");
     if (lastUser < 0) return "";
     const removed = conversation.messages[lastUser];
-    storeAndSave({ ...conversation, messages: conversation.messages.slice(0, lastUser), updatedAt: Date.now() });
+    storeAndSave({ ...conversation, messages: conversation.messages.slice(0, lastUser), updatedAt: changeStamp(conversation) });
     // The message box gets back what the user typed and chose, not the reference markup.
     returnToDraft(activeId, (removed.references ?? []) as ChatReference[]);
     return stripReferenceLines(removed.text);
@@ -139,12 +149,12 @@ export function useChat(options: UseChatOptions = {}) {
     const conversation = findConversation(id);
     const trimmed = title.trim();
     if (!conversation || trimmed === "" || trimmed === conversation.title) return;
-    storeAndSave({ ...conversation, title: trimmed, updatedAt: Date.now() });
+    storeAndSave({ ...conversation, title: trimmed, updatedAt: changeStamp(conversation) });
   }, []);
 
   const togglePinned = useCallback((id: string) => {
     const conversation = findConversation(id);
-    if (conversation) storeAndSave({ ...conversation, pinned: !conversation.pinned, updatedAt: Date.now() });
+    if (conversation) storeAndSave({ ...conversation, pinned: !conversation.pinned, updatedAt: changeStamp(conversation) });
   }, []);
 
   const removeConversation = useCallback(

@@ -10,7 +10,9 @@ import {
 import type { Conversation } from "../../src/assistant/engine/conversations";
 import { attachApprovedOutput } from "../../src/assistant/engine/history";
 import type { ChatMessage } from "../../src/assistant/engine/turnTypes";
+import { useChat, type ChatView } from "../../src/assistant/engine/useChat";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
+import { useTestRoot } from "../support/render";
 
 const step = { text: "Running make", tool: "run_terminal", args: JSON.stringify({ folder: "app", command: "make" }) };
 const user = (id: string, text: string): ChatMessage => ({ id, role: "user", text });
@@ -89,5 +91,39 @@ describe("changing the messages of a conversation another window also writes", (
     await settle(10);
     expect(stored.get("c-1")!.updatedAt).toBeGreaterThan(10);
     expect(outputOf(findConversation("c-1"))).toBe("built");
+  });
+});
+
+describe("a conversation another device's clock stamped ahead of ours", () => {
+  const root = useTestRoot();
+  const ahead: Conversation = { ...original, updatedAt: Date.now() + 3_600_000 };
+  let stored: Conversation | undefined;
+  let chat: ChatView;
+  function Probe() {
+    chat = useChat();
+    return null;
+  }
+
+  beforeEach(async () => {
+    const native = installFakeNative();
+    listStore.set({ loaded: false, conversations: [] });
+    stored = ahead;
+    native.handlers.conversations_list = () => [stored];
+    native.handlers.conversation_save = ({ conversation }) => {
+      const incoming = conversation as Conversation;
+      if (incoming.updatedAt >= stored!.updatedAt) stored = incoming;
+      return null;
+    };
+    await root.render(<Probe />);
+  });
+
+  it.each([
+    ["renamed", () => chat.renameConversation("c-1", "Release"), (c: Conversation) => c.title === "Release"],
+    ["pinned", () => chat.togglePinned("c-1"), (c: Conversation) => c.pinned === true],
+  ])("is still stored when %s here", async (_, change, took) => {
+    await root.act(change);
+    await settle(10);
+    expect(took(stored!)).toBe(true);
+    expect(stored!.updatedAt).toBeGreaterThan(ahead.updatedAt);
   });
 });
