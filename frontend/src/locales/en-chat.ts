@@ -224,6 +224,17 @@ export const chat = {
   },
   agent: {
     inFolder: "in {{folder}}",
+    /** Why a command or file change waits for approval, after "This". */
+    reason: {
+      unconfirmed: "runs a program Zintra can't confirm is read-only",
+      changesFiles: "changes files on your computer",
+      runsCode: "runs code (a script or interpreter)",
+      network: "can reach the network",
+      destroys: "can destroy data",
+      system: "touches system settings or privileges",
+      createsFile: "creates a file in the folder you granted",
+      changesFile: "changes a file in the folder you granted",
+    },
     where: { read: "read {{path}} in {{folder}}", edit: "edit {{path}} in {{folder}}", write: "write {{path}} in {{folder}}" },
     ask: { command: "Run this?", read: "Read this file?", edit: "Save this change?", write: "Save this file?" },
     intro: {

@@ -24,11 +24,11 @@ export const voice = {
   },
   status: {
     connecting: { label: "Connecting", message: "Connecting..." },
-    listening: { label: "Listening", message: "Listening..." },
+    listening: { label: "Listening", message: "Listening...", tap: "Listening. Tap {{shortcut}} to end." },
     thinking: { label: "Thinking", message: "Thinking..." },
     speaking: { label: "Talking", message: "Speaking..." },
     error: { label: "Voice", message: "Something needs attention." },
-    idle: { label: "Settled", message: "All caught up." },
+    idle: { label: "Settled", message: "All caught up.", tap: "Tap {{shortcut}} to talk." },
   },
   card: {
     title: "Voice",

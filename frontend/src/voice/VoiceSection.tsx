@@ -9,6 +9,7 @@ import { subscribeCrossWindow } from "../bridge/subscription";
 import { Collapsible, DeferredInput, PanelTitle, Row, StatusMessage } from "../settings/SettingsParts";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
 import { Toggle } from "../widgets/Toggle";
+import { nativeStatusText } from "./nativeStatusText";
 import { hasHoldModifier, shortcutLabel } from "./shortcuts";
 import { ShortcutRecorder } from "./ShortcutRecorder";
 import { dictationSettings, voiceSettings, VOICES, type DictationSettings, type VoiceSettings } from "./voiceSettings";
@@ -64,9 +65,10 @@ function useAppliedSettings<T, S>(store: Store<T>, apply: (settings: T) => Promi
 
 function voiceStatusLine(status: VoiceStatusRecord | null): { text: string; warn: boolean } {
   if (!status) return { text: tx("checking"), warn: true };
-  if (!status.ready) return { text: status.message || tx("notReady"), warn: true };
-  if (status.running) return { text: status.message || tx("running"), warn: false };
-  return { text: status.message || tx("ready"), warn: false };
+  const said = status.message ? nativeStatusText(status.message) : null;
+  if (!status.ready) return { text: said ?? tx("notReady"), warn: true };
+  if (status.running) return { text: said ?? tx("running"), warn: false };
+  return { text: said ?? tx("ready"), warn: false };
 }
 
 function TalkPanel() {

@@ -5,6 +5,7 @@ import { visibleReplyText } from "../assistant/cards/cardTags";
 import { normalizeToolName } from "../assistant/engine/turnRunner";
 import type { VoiceCaptureStatusEvent } from "../bridge/eventTable";
 import type { MicError } from "./audioEngine";
+import { nativeStatusText } from "./nativeStatusText";
 
 export type VoicePhase = VoiceCaptureStatusEvent["kind"];
 export type VoiceStatus = VoiceCaptureStatusEvent;
@@ -105,7 +106,8 @@ export function toolChipLabel(name: string): string {
 }
 
 export const statusLabel = (kind: VoicePhase) => t(`voice:status.${kind}.label`);
-export const statusMessage = (status: VoiceStatus) => status.message || t(`voice:status.${status.kind}.message`);
+export const statusMessage = (status: VoiceStatus) =>
+  status.message ? nativeStatusText(status.message) : t(`voice:status.${status.kind}.message`);
 
 export interface ErrorCard {
   title: string;
@@ -126,7 +128,7 @@ export function statusErrorCard(status: VoiceStatus): ErrorCard | null {
     case "connectionError":
       return { title, text: t("voice:card.unavailable"), detail: status.detail, retry: true };
     default:
-      return { title, text: status.message || t("voice:card.stopped"), retry: true };
+      return { title, text: status.message ? nativeStatusText(status.message) : t("voice:card.stopped"), retry: true };
   }
 }
 

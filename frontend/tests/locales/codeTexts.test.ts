@@ -1,13 +1,15 @@
-// Texts the code composes from numbers: English keeps its compact forms, and
-// another language reads them in its own words rather than in English letters.
+// Texts the code composes from numbers or gets from the native side: English
+// keeps its forms, and another language reads them in its own words.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setLocale } from "../../src/appearance/i18n";
+import { approvalReasonText } from "../../src/assistant/agent/approvalReasons";
 import { durationText as runDuration } from "../../src/automations/automationRecords";
 import { agoLabel, DAY_MS, intervalLabel, weekdayLabel } from "../../src/flashcards/scheduler";
 import { perCardTimeText } from "../../src/flashcards/learningStats";
 import { formatFocusDuration } from "../../src/focus/focusApi";
 import { durationText as lengthText } from "../../src/tasks/views/chips/WhenPicker";
 import { durationLabel } from "../../src/today/dayLabels";
+import { nativeStatusText } from "../../src/voice/nativeStatusText";
 import { installFakeNative } from "../support/fakeNative";
 
 const NOW = new Date(2026, 5, 10, 12).getTime();
@@ -24,6 +26,33 @@ const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>]
   ["a time per card", () => perCardTimeText(1500), { en: "1.5s", fr: nb("1,5 s"), de: nb("1,5 Sek.") }],
   ["a card seen days ago", () => agoLabel(NOW - 3 * DAY_MS, NOW), { en: "3 D AGO", fr: "IL Y A 3 JOURS", de: "VOR 3 TAGEN" }],
   ["a one-day interval", () => intervalLabel(1), { en: "1 DAY", fr: "1 JOUR", de: "1 TAG" }],
+  [
+    "the voice hint",
+    () => nativeStatusText("Tap Ctrl+Alt+Space to talk."),
+    {
+      en: "Tap Ctrl+Alt+Space to talk.",
+      fr: "Appuie sur Ctrl+Alt+Space pour parler.",
+      de: "Drücke Ctrl+Alt+Space, um zu sprechen.",
+    },
+  ],
+  [
+    "an approval's reason",
+    () => approvalReasonText("can reach the network"),
+    {
+      en: "can reach the network",
+      fr: "peut accéder au réseau",
+      de: "kann auf das Netzwerk zugreifen",
+    },
+  ],
+  [
+    "a native text not known here",
+    () => nativeStatusText("Voice needs a newer relay."),
+    {
+      en: "Voice needs a newer relay.",
+      fr: "Voice needs a newer relay.",
+      de: "Voice needs a newer relay.",
+    },
+  ],
   // The abbreviation's full stop differs between ICU versions.
   ["a weekday", () => weekdayLabel(SUNDAY), { en: "SUN", fr: /^DIM\.?$/, de: /^SO\.?$/ }],
 ];

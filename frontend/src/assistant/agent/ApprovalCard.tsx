@@ -5,6 +5,7 @@ import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import { CommandLine } from "../views/CommandLine";
 import { approvalFailure, approvalKey, approvalKind, declinedText } from "./agentReports";
+import { approvalReasonText } from "./approvalReasons";
 import { clearApprovals, clearApprovalsWaiting, queueApprovedOutput, SEVERITIES, type Approval, type Severity } from "./agentState";
 
 export function cardSeverity(approvals: Approval[]): Severity {
@@ -34,7 +35,7 @@ function texts(approvals: Approval[]) {
           ? t("chat:agent.inFolder", { folder: first.folder })
           : t(`chat:agent.where.${kind}`, { path: first.file!.path, folder: first.folder }),
       ask: t(`chat:agent.ask.${kind}`),
-      intro: `${t("chat:agent.this", { reason: first.reason })} ${t(`chat:agent.intro.${kind}`)}`,
+      intro: `${t("chat:agent.this", { reason: approvalReasonText(first.reason) })} ${t(`chat:agent.intro.${kind}`)}`,
       confirm: t(`chat:agent.confirm.${kind}`),
       running: t(`chat:agent.running.${kind}`),
     };
@@ -53,7 +54,7 @@ function texts(approvals: Approval[]) {
 function ApprovalItem({ approval, several }: { approval: Approval; several: boolean }) {
   return (
     <li className="agent-item">
-      {several && <div className="agent-item__reason">{t("chat:agent.this", { reason: approval.reason })}</div>}
+      {several && <div className="agent-item__reason">{t("chat:agent.this", { reason: approvalReasonText(approval.reason) })}</div>}
       {approval.file ? <pre className="agent-item__file">{approval.command}</pre> : <CommandLine command={approval.command} />}
     </li>
   );

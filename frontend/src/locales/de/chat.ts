@@ -225,6 +225,16 @@ export const chat: ResourceTree["chat"] = {
   },
   agent: {
     inFolder: "in {{folder}}",
+    reason: {
+      unconfirmed: "startet ein Programm, bei dem Zintra nicht bestätigen kann, dass es nur liest",
+      changesFiles: "ändert Dateien auf deinem Computer",
+      runsCode: "führt Code aus (ein Skript oder einen Interpreter)",
+      network: "kann auf das Netzwerk zugreifen",
+      destroys: "kann Daten vernichten",
+      system: "greift in Systemeinstellungen oder Berechtigungen ein",
+      createsFile: "erstellt eine Datei in dem Ordner, den du freigegeben hast",
+      changesFile: "ändert eine Datei in dem Ordner, den du freigegeben hast",
+    },
     where: { read: "{{path}} in {{folder}} lesen", edit: "{{path}} in {{folder}} bearbeiten", write: "{{path}} in {{folder}} schreiben" },
     ask: { command: "Das ausführen?", read: "Diese Datei lesen?", edit: "Diese Änderung speichern?", write: "Diese Datei speichern?" },
     intro: {

@@ -24,11 +24,11 @@ export const voice = {
   },
   status: {
     connecting: { label: "Verbinden", message: "Verbinde..." },
-    listening: { label: "Hört zu", message: "Hört zu..." },
+    listening: { label: "Hört zu", message: "Hört zu...", tap: "Hört zu. Drücke {{shortcut}}, um zu beenden." },
     thinking: { label: "Denkt nach", message: "Denkt nach..." },
     speaking: { label: "Spricht", message: "Spricht..." },
     error: { label: "Sprache", message: "Etwas braucht deine Aufmerksamkeit." },
-    idle: { label: "Ruhig", message: "Alles erledigt." },
+    idle: { label: "Ruhig", message: "Alles erledigt.", tap: "Drücke {{shortcut}}, um zu sprechen." },
   },
   card: {
     title: "Sprache",

@@ -251,6 +251,16 @@ export const chat: ResourceTree["chat"] = {
   },
   agent: {
     inFolder: "en {{folder}}",
+    reason: {
+      unconfirmed: "ejecuta un programa que Zintra no puede confirmar que sea de solo lectura",
+      changesFiles: "modifica archivos de tu ordenador",
+      runsCode: "ejecuta código (un script o un intérprete)",
+      network: "puede acceder a la red",
+      destroys: "puede destruir datos",
+      system: "toca ajustes o privilegios del sistema",
+      createsFile: "crea un archivo en la carpeta que concediste",
+      changesFile: "modifica un archivo en la carpeta que concediste",
+    },
     where: { read: "leer {{path}} en {{folder}}", edit: "editar {{path}} en {{folder}}", write: "escribir {{path}} en {{folder}}" },
     ask: { command: "¿Ejecutar esto?", read: "¿Leer este archivo?", edit: "¿Guardar este cambio?", write: "¿Guardar este archivo?" },
     intro: {

@@ -24,11 +24,11 @@ export const voice = {
   },
   status: {
     connecting: { label: "Conectando", message: "Conectando..." },
-    listening: { label: "Escuchando", message: "Escuchando..." },
+    listening: { label: "Escuchando", message: "Escuchando...", tap: "Escuchando. Pulsa {{shortcut}} para terminar." },
     thinking: { label: "Pensando", message: "Pensando..." },
     speaking: { label: "Hablando", message: "Hablando..." },
     error: { label: "Voz", message: "Algo requiere tu atención." },
-    idle: { label: "En calma", message: "Todo al día." },
+    idle: { label: "En calma", message: "Todo al día.", tap: "Pulsa {{shortcut}} para hablar." },
   },
   card: {
     title: "Voz",

@@ -251,6 +251,16 @@ export const chat: ResourceTree["chat"] = {
   },
   agent: {
     inFolder: "dans {{folder}}",
+    reason: {
+      unconfirmed: "lance un programme dont Zintra ne peut pas confirmer qu'il est en lecture seule",
+      changesFiles: "modifie des fichiers sur ton ordinateur",
+      runsCode: "exécute du code (un script ou un interpréteur)",
+      network: "peut accéder au réseau",
+      destroys: "peut détruire des données",
+      system: "touche aux réglages ou aux privilèges du système",
+      createsFile: "crée un fichier dans le dossier que tu as autorisé",
+      changesFile: "modifie un fichier dans le dossier que tu as autorisé",
+    },
     where: { read: "lire {{path}} dans {{folder}}", edit: "modifier {{path}} dans {{folder}}", write: "écrire {{path}} dans {{folder}}" },
     ask: {
       command: "Exécuter ceci ?",

@@ -24,11 +24,11 @@ export const voice = {
   },
   status: {
     connecting: { label: "Connexion", message: "Connexion..." },
-    listening: { label: "À l'écoute", message: "À l'écoute..." },
+    listening: { label: "À l'écoute", message: "À l'écoute...", tap: "À l'écoute. Appuie sur {{shortcut}} pour terminer." },
     thinking: { label: "Réflexion", message: "Réflexion..." },
     speaking: { label: "Parle", message: "Parle..." },
     error: { label: "Voix", message: "Quelque chose demande ton attention." },
-    idle: { label: "Au calme", message: "Tout est à jour." },
+    idle: { label: "Au calme", message: "Tout est à jour.", tap: "Appuie sur {{shortcut}} pour parler." },
   },
   card: {
     title: "Voix",

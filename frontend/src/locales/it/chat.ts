@@ -251,6 +251,16 @@ export const chat: ResourceTree["chat"] = {
   },
   agent: {
     inFolder: "in {{folder}}",
+    reason: {
+      unconfirmed: "avvia un programma che Zintra non può confermare sia di sola lettura",
+      changesFiles: "modifica file sul tuo computer",
+      runsCode: "esegue codice (uno script o un interprete)",
+      network: "può accedere alla rete",
+      destroys: "può distruggere dati",
+      system: "tocca impostazioni o privilegi di sistema",
+      createsFile: "crea un file nella cartella che hai concesso",
+      changesFile: "modifica un file nella cartella che hai concesso",
+    },
     where: { read: "leggere {{path}} in {{folder}}", edit: "modificare {{path}} in {{folder}}", write: "scrivere {{path}} in {{folder}}" },
     ask: {
       command: "Eseguire questo comando?",

@@ -24,11 +24,11 @@ export const voice = {
   },
   status: {
     connecting: { label: "Connessione", message: "Connessione in corso..." },
-    listening: { label: "In ascolto", message: "In ascolto..." },
+    listening: { label: "In ascolto", message: "In ascolto...", tap: "In ascolto. Premi {{shortcut}} per terminare." },
     thinking: { label: "Sto pensando", message: "Sto pensando..." },
     speaking: { label: "Sto parlando", message: "Sto parlando..." },
     error: { label: "Voce", message: "Qualcosa richiede attenzione." },
-    idle: { label: "Tranquillo", message: "Tutto in ordine." },
+    idle: { label: "Tranquillo", message: "Tutto in ordine.", tap: "Premi {{shortcut}} per parlare." },
   },
   card: {
     title: "Voce",
