@@ -2,20 +2,25 @@
 // our typed reader and writer, beside general parses of the same bytes as the
 // yardstick: Boost.JSON with its monotonic resource (the bar the typed read
 // must meet), simdjson (the anchor: the fastest DOM parse there is) and
-// nlohmann. At the end the ratios of this run are printed.
+// nlohmann. At the end the ratios of this run are printed, and the typed read
+// is timed against Boost.JSON once more in alternating pairs, the steadier
+// figure on a busy machine.
 //
 //   bench_json                 full run
 //   bench_json --short         a few seconds, to check that everything still runs
 #include <benchmark/benchmark.h>
 
 #include "support/benchmark_run.hpp"
+#include "support/paired_ratio.hpp"
 #include <simdjson.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/form.hpp"
@@ -207,6 +212,26 @@ void BM_ValueThenTypedRead(benchmark::State& state)
     set_bytes(state);
 }
 
+// The typed read against Boost.JSON's monotonic parse, each parse's result
+// dropped inside its own timing as in the benchmarks above.
+void print_paired_ratio(int pairs)
+{
+    const std::string& text = fixture();
+    auto typed = [&] {
+        auto tasks = json::read_text<std::vector<BenchTask>>(text);
+        benchmark::DoNotOptimize(tasks);
+    };
+    auto boost_monotonic = [&] {
+        boost::json::monotonic_resource resource;
+        auto value = boost::json::parse(text, &resource);
+        benchmark::DoNotOptimize(value);
+    };
+    auto times = bench::paired_ratio(pairs, typed, boost_monotonic);
+    std::printf("%-50s %6.2f  (quartiles %.2f to %.2f; medians %.2f ms / %.2f ms; %d pairs)\n",
+                "typed read / Boost.JSON parse (monotonic), paired", times.ratio, times.ratio_low, times.ratio_high,
+                times.measured_ms, times.baseline_ms, pairs);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TypedRead)->Unit(benchmark::kMillisecond);
@@ -219,11 +244,14 @@ BENCHMARK(BM_ValueThenTypedRead)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const bool short_run =
+        std::any_of(argv + 1, argv + argc, [](const char* arg) { return std::string_view(arg) == "--short"; });
     auto runs = bench::run_benchmarks(argc, argv);
     std::printf("\nTime ratios of this run (below 1: faster than the baseline)\n");
     runs.print_ratio("typed read / Boost.JSON parse (monotonic)", "BM_TypedRead", "BM_BoostJsonMonotonicParse");
     runs.print_ratio("typed read / simdjson parse", "BM_TypedRead", "BM_SimdjsonParse");
     runs.print_ratio("Boost.JSON parse (monotonic) / simdjson parse", "BM_BoostJsonMonotonicParse", "BM_SimdjsonParse");
     runs.print_ratio("typed write / typed read", "BM_TypedWrite", "BM_TypedRead");
+    print_paired_ratio(short_run ? 3 : 201);
     return 0;
 }

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace bench {
 
-double median(std::vector<double> values)
+double median(std::vector<double> values) { return quantile(std::move(values), 0.5); }
+
+double quantile(std::vector<double> values, double fraction)
 {
     std::ranges::sort(values);
-    return values[values.size() / 2];
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5)];
 }
 
 PairedTimes paired_ratio(int pairs, const std::function<void()>& measured, const std::function<void()>& baseline)
@@ -27,7 +30,8 @@ PairedTimes paired_ratio(int pairs, const std::function<void()>& measured, const
         baseline_times.push_back(baseline_ms);
         ratios.push_back(measured_ms / baseline_ms);
     }
-    return {median(measured_times), median(baseline_times), median(ratios)};
+    return {median(measured_times), median(baseline_times), median(ratios), quantile(ratios, 0.25),
+            quantile(ratios, 0.75)};
 }
 
 bool take_short_flag(int& argc, char** argv)

@@ -17,11 +17,15 @@ double time_ms(Work&& work)
 }
 
 double median(std::vector<double> values);
+// The value below which `fraction` of the values lie (0.5: the median).
+double quantile(std::vector<double> values, double fraction);
 
 struct PairedTimes {
     double measured_ms;  // median
     double baseline_ms;  // median
     double ratio;  // the median of the pairs' ratios
+    double ratio_low;  // their first quartile
+    double ratio_high;  // their third quartile
 };
 
 // Runs `measured` and `baseline` back to back `pairs` times, in alternating order.

@@ -134,6 +134,7 @@ void report(const std::string& what, double measured, double baseline, double ra
 void report(const std::string& what, const bench::PairedTimes& times, double goal)
 {
     report(what, times.measured_ms, times.baseline_ms, times.ratio, goal);
+    std::printf("%-44s the pairs' ratios: quartiles %.2f to %.2f\n", "", times.ratio_low, times.ratio_high);
 }
 
 }  // namespace

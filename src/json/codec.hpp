@@ -3,6 +3,7 @@
 // pass, no intermediate tree), from a tree (json::Value or buffered value),
 // to text and to json::Value. Declared types (form.hpp) get theirs from
 // their declaration; the rest are the scalar, optional, list and map types.
+#include <algorithm>
 #include <array>
 #include <bitset>
 #include <cmath>
@@ -420,12 +421,21 @@ struct Codec<std::vector<U, A>> {
             return Failure(reader.invalid_type_ahead(expecting()));
         return detail::read_container(reader, '[', [&]() -> ReadStatus {
             bool first = true;
+            std::size_t first_start = 0;
             for (;;) {
                 bool more = false;
                 if (auto status = reader.next_element(first, more); !status)
                     return status;
-                if (!more)
+                if (!more) {
+                    settle_room(out);
                     return {};
+                }
+                if (out.empty()) {
+                    first_start = reader.offset();
+                    out.reserve(first_room);
+                } else if (out.size() == sample && reader.in_outermost()) {
+                    out.reserve(outermost_room(reader, reader.offset() - first_start));
+                }
                 if (auto status = Codec<U>::read(reader, out.emplace_back()); !status)
                     return status;
             }
@@ -463,6 +473,32 @@ struct Codec<std::vector<U, A>> {
         for (const auto& item : value)
             out.push_back(Codec<U>::to_value(item));
         return out;
+    }
+
+private:
+    // Most lists hold a few elements: room for four at once spares the
+    // growth from one to two to four.
+    static constexpr std::size_t first_room = sizeof(U) <= 1024 ? 4 : 1;
+    static constexpr std::size_t room_per_text_byte = 4;
+
+    // The text's own list is sized from its first `sample` elements,
+    // `sample_bytes` long with their commas: the rest of the text is the rest
+    // of the list. A quarter more covers later elements somewhat longer.
+    static constexpr std::size_t sample = 8;
+    static std::size_t outermost_room(const TextReader& reader, std::size_t sample_bytes)
+    {
+        std::size_t estimate = sample + reader.remaining() * sample / std::max<std::size_t>(sample_bytes, 1);
+        estimate += estimate / 4;
+        // However short the first elements, the room stays within a few times the text.
+        return std::min(estimate, sample + room_per_text_byte * reader.remaining() / sizeof(U));
+    }
+
+    // First elements much shorter than the rest make the estimate far too
+    // large; such room is given back.
+    static void settle_room(List& out)
+    {
+        if (out.capacity() > sample && out.capacity() / 4 > out.size())
+            out.shrink_to_fit();
     }
 };
 

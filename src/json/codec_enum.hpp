@@ -25,7 +25,7 @@ struct Codec<E> {
     static std::optional<E> match_exact(std::string_view spelling)
     {
         for (std::size_t i = 0; i < count; ++i) {
-            if (form.spellings[i] == spelling)
+            if (detail::same_short_text(form.spellings[i], spelling))
                 return static_cast<E>(i);
         }
         return std::nullopt;

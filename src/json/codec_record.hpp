@@ -36,13 +36,16 @@ struct Codec<T> {
     }
 
     // The key's position in the declaration, or `count` for an undeclared key.
-    // `expected` is tried first: keys mostly come in declared order.
-    static std::size_t match(std::string_view key, std::size_t expected = count)
+    // Keys mostly come in declared order, some left out: the search starts at
+    // `expected` and goes round.
+    static std::size_t match(std::string_view key, std::size_t expected = 0)
     {
-        if (expected < count && same_key(form.keys[expected], key))
-            return expected;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (form.keys[i] == key)
+        for (std::size_t i = expected; i < count; ++i) {
+            if (detail::same_short_text(form.keys[i], key))
+                return i;
+        }
+        for (std::size_t i = 0; i < expected && i < count; ++i) {
+            if (detail::same_short_text(form.keys[i], key))
                 return i;
         }
         if constexpr (has_aliases) {
@@ -122,17 +125,6 @@ struct Codec<T> {
 private:
     using Seen = std::bitset<count == 0 ? 1 : count>;
 
-    // Keys are short: a byte loop beats a call to memcmp.
-    static bool same_key(std::string_view declared, std::string_view key)
-    {
-        if (declared.size() != key.size())
-            return false;
-        for (std::size_t i = 0; i < key.size(); ++i)
-            if (declared[i] != key[i])
-                return false;
-        return true;
-    }
-
     static constexpr bool keeps_rest = form.rest != nullptr;
 
     // Keeps an undeclared key; a repeated one keeps its last value.
@@ -186,6 +178,14 @@ private:
             form.fields);
         return out;
     }();
+    // The keys that must be present as one mask, for records of up to 64 keys.
+    static constexpr bool has_required_mask = count <= 64;
+    static constexpr Seen required_keys = [] {
+        unsigned long long mask = 0;
+        for (std::size_t i = 0; i < count && has_required_mask; ++i)
+            mask |= static_cast<unsigned long long>(must_be_present[i]) << i;
+        return Seen(mask);
+    }();
     static constexpr std::array<bool, count> element_may_be_missing = [] {
         std::array<bool, count> out{};
         std::apply(
@@ -237,6 +237,8 @@ private:
 
     static ReadStatus settle_missing(const Seen& seen)
     {
+        if (has_required_mask && (required_keys & ~seen).none())
+            return {};
         for (std::size_t i = 0; i < count; ++i) {
             if (!seen[i] && must_be_present[i])
                 return missing_field(form.keys[i]);
@@ -258,7 +260,6 @@ private:
             if (!more)
                 break;
             std::size_t index = match(key, expected);
-            expected = index + 1;
             if (index == count) {
                 if (auto status = reader.expect_colon(); !status)
                     return status;
@@ -276,6 +277,7 @@ private:
             if (seen[index])
                 return duplicate_field(form.keys[index]);
             seen[index] = true;
+            expected = index + 1;
             if (auto status = reader.expect_colon(); !status)
                 return status;
             if (auto status = text_readers[index](reader, out); !status)

@@ -196,11 +196,11 @@ ReadStatus TextReader::expect_colon_in_full()
     return fail_ahead("expected `:`");
 }
 
-ReadStatus TextReader::read_string(std::string& out)
+ReadStatus TextReader::read_string_in_full(std::string& out)
 {
     std::string scratch;
     std::string_view view;
-    if (auto status = read_string(view, scratch); !status)
+    if (auto status = read_string_in_full(view, scratch); !status)
         return status;
     if (view.data() == scratch.data()) {
         out = std::move(scratch);

@@ -4,6 +4,7 @@
 // means is up to the typed readers that drive it.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -50,6 +51,40 @@ namespace detail {
         non_ascii = non_ascii || c >= 0x80;
     }
     return p;
+}
+
+// Whether two short texts, such as a key met and a declared one, are equal:
+// compared a word at a time, with no call.
+[[gnu::always_inline]] inline bool same_short_text(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (b.size() != size)
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    auto word = [](const char* p) {
+        std::uint64_t value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    };
+    auto half_word = [](const char* p) {
+        std::uint32_t value;
+        std::memcpy(&value, p, sizeof value);
+        return value;
+    };
+    if (size >= 8) {
+        for (std::size_t i = 0; i + 8 < size; i += 8)
+            if (word(x + i) != word(y + i))
+                return false;
+        // The last word overlaps the one before when the size is no multiple of 8.
+        return word(x + size - 8) == word(y + size - 8);
+    }
+    if (size >= 4)
+        return half_word(x) == half_word(y) && half_word(x + size - 4) == half_word(y + size - 4);
+    for (std::size_t i = 0; i < size; ++i)
+        if (x[i] != y[i])
+            return false;
+    return true;
 }
 
 }  // namespace detail
@@ -113,6 +148,12 @@ public:
     // Nesting of arrays and objects; entering the 128th level fails.
     ReadStatus enter();
     void leave() { ++remaining_depth_; }
+    // Whether the container being read is the text's outermost one, so that
+    // the rest of the text is its own.
+    bool in_outermost() const { return remaining_depth_ == recursion_limit - 1; }
+    // How far the reader has come, and what is left, in bytes.
+    std::size_t offset() const { return static_cast<std::size_t>(cursor_ - begin_); }
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
 
     // The rest of a literal whose first character was read ("ull" of null).
     ReadStatus expect_literal(std::string_view rest);
@@ -132,8 +173,18 @@ public:
         }
         return read_string_in_full(out, scratch);
     }
-    // The same, constructed once into `out`.
-    ReadStatus read_string(std::string& out);
+    // The same, written straight into `out`.
+    ReadStatus read_string(std::string& out)
+    {
+        bool non_ascii = false;
+        const char* stop = detail::plain_run_end(cursor_, end_, non_ascii);
+        if (stop != end_ && *stop == '"' && !non_ascii) {
+            out.assign(cursor_, static_cast<std::size_t>(stop - cursor_));
+            cursor_ = stop + 1;
+            return {};
+        }
+        return read_string_in_full(out);
+    }
     // A number whose sign, if any, was read.
     ReadStatus read_number(bool negative, Number& out);
     // Reads over one well-formed value of any shape without keeping it.
@@ -205,6 +256,7 @@ private:
         return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == ']' || c == '}';
     }
     ReadStatus read_string_in_full(std::string_view& out, std::string& scratch);
+    ReadStatus read_string_in_full(std::string& out);
     ReadStatus expect_colon_in_full();
     // The comma or the closing `close` before the next element or member;
     // `ahead` is the character after the comma, or `close` at the end.

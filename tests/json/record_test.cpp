@@ -256,6 +256,41 @@ TEST(Record, ListsAreAllOrNothing)
     EXPECT_EQ(kept->size(), 3u);
 }
 
+TEST(Record, ListsSizedFromTheirFirstElementsKeepEveryElement)
+{
+    // The text's own list takes room from its first elements: later elements
+    // much longer or much shorter than those must all arrive, and room taken
+    // for short first elements followed by one long one is given back.
+    auto list_of = [](std::size_t count, auto element) {
+        std::string text = "[";
+        for (std::size_t i = 0; i < count; ++i)
+            text += (i ? "," : "") + element(i);
+        return text + "]";
+    };
+    auto quoted = [](std::string text) { return "\"" + text + "\""; };
+    const std::string long_text(100000, 'x');
+    const std::vector<std::string> texts = {
+        list_of(1000, [&](std::size_t i) { return quoted(i < 8 ? "" : std::string(i % 50, 'y')); }),
+        list_of(1000, [&](std::size_t i) { return quoted(i < 8 ? std::string(200, 'z') : ""); }),
+        list_of(9, [&](std::size_t i) { return quoted(i < 8 ? "" : long_text); }),
+    };
+    for (const auto& text : texts) {
+        auto read = json::read_text<std::vector<std::string>>(text);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(json::write_text(*read), text);
+        EXPECT_LE(read->capacity(), 4 * read->size() + 8);
+    }
+
+    // Lists inside records inside the text's list are read the ordinary way.
+    auto records = json::read_text<std::vector<Item>>(list_of(20, [](std::size_t i) {
+        return R"({"id":"a","title":"t","createdAt":1,"updatedAt":)" + std::to_string(i) + R"(,"tags":["a","b"]})";
+    }));
+    ASSERT_TRUE(records) << records.error();
+    ASSERT_EQ(records->size(), 20u);
+    EXPECT_EQ(records->back().updatedAt, 19);
+    EXPECT_EQ(records->back().tags, (std::vector<std::string>{"a", "b"}));
+}
+
 TEST(Record, MapsTakeTextKeysAndReportValueErrors)
 {
     using Fields = std::map<std::string, std::string>;
@@ -265,6 +300,45 @@ TEST(Record, MapsTakeTextKeysAndReportValueErrors)
     auto last = json::read_text<Fields>(R"({"a": "1", "a": "2"})");
     ASSERT_TRUE(last);
     EXPECT_EQ(last->at("a"), "2");
+}
+
+TEST(Record, KeysInAnyOrderWithGapsUnknownsAndRepeats)
+{
+    // Written out of declared order, with keys left out and an undeclared one
+    // between: every key still lands in its own member.
+    auto item = json::read_text<Item>(
+        R"({"updatedAt":2,"tags":["x"],"extra":[1],"id":"a","weight":3,"createdAt":1,"title":"t","categoryId":"c"})");
+    ASSERT_TRUE(item) << item.error();
+    EXPECT_EQ(item->id, "a");
+    EXPECT_EQ(item->title, "t");
+    EXPECT_EQ(item->createdAt, 1);
+    EXPECT_EQ(item->updatedAt, 2);
+    EXPECT_EQ(item->categoryId, "c");
+    EXPECT_EQ(item->weight, 3.0);
+    EXPECT_EQ(item->tags, std::vector<std::string>{"x"});
+    // A key repeated after the search went round, and one repeated right away.
+    EXPECT_EQ(text_outcome<Item>(R"({"title":"t","updatedAt":2,"id":"a","title":"u"})"),
+              "duplicate field `title` at line 1 column 43");
+    EXPECT_EQ(text_outcome<Item>(R"({"id":"a","id":"b"})"), "duplicate field `id` at line 1 column 14");
+}
+
+TEST(Record, KeysThatDifferInOneByteAreUndeclared)
+{
+    // Keys of every length from 2 to 11 bytes, each changed at each place.
+    const std::vector<std::string> keys = {"id",        "title",  "description", "status",    "categoryId",
+                                           "reminders", "done",   "createdAt",   "updatedAt", "tags",
+                                           "share",     "weight", "blocks",      "legacy",    "mode"};
+    const std::size_t undeclared = json::match_field<Item>("no such key");
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        EXPECT_EQ(json::match_field<Item>(keys[index]), index);
+        for (std::size_t at = 0; at < keys[index].size(); ++at) {
+            std::string changed = keys[index];
+            changed[at] ^= 0x20;
+            EXPECT_EQ(json::match_field<Item>(changed), undeclared) << changed;
+        }
+        EXPECT_EQ(json::match_field<Item>(keys[index] + "s"), undeclared);
+        EXPECT_EQ(json::match_field<Item>(keys[index].substr(1)), undeclared);
+    }
 }
 
 TEST(Record, KeyMatcherAndExpectation)
