@@ -54,6 +54,7 @@ export const calendar = {
   zones: {
     eyebrow: "Calendar",
     title: "Custom zones",
+    defaultName: "Custom zone",
     add: "Add",
     close: "Close",
     emptyTitle: "No zones yet.",

@@ -4,6 +4,7 @@ export const notice = {
   showMore: "Show more",
   dismiss: "Dismiss notification",
   openChat: "Open chat",
+  replied: "Zintra replied.",
   backToFocus: "Back to focus",
   takeBreak: "5 min break",
   deadlineOne: "Deadline reminder",

@@ -63,6 +63,7 @@ const en = {
     relative: { today: "Today", tomorrow: "Tomorrow", yesterday: "Yesterday" },
     duration: { day: "{{value}}d", hour: "{{value}}h", minute: "{{value}}m", second: "{{value}}s" },
     taskfilters: { noDate: "No date" },
+    fileBadge: "FILE",
     page: {
       today: "Today",
       hub: "Hub",
@@ -805,6 +806,7 @@ const en = {
       language: "Language",
       dictationLanguage: "Dictation language",
       leaveBlank: "Leave blank to detect it.",
+      detected: "auto",
       voice: "Voice",
       autoVoice: "Auto (default)",
       speed: "Speed",

@@ -1,5 +1,6 @@
 // Files filed in a project: their kind badge, the instant they were added,
 // and the upload and listing of the user's attachments.
+import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
 
 export const UPLOAD_ACCEPT = ".pdf,.png,.jpg,.jpeg,.gif,.webp,.svg,.txt,.md,.csv,.json,.docx,.xlsx,.zip,.m4a,.mp3,.wav,.ogg,.mp4,.mov";
@@ -44,7 +45,7 @@ export function fileKindLabel(name: string, type: string): string {
   if (dot > 0 && dot < name.length - 1 && SHORT.test(name.slice(dot + 1))) return name.slice(dot + 1).toUpperCase();
   if (BY_TYPE[type]) return BY_TYPE[type];
   const subtype = type.split("/")[1] ?? "";
-  return SHORT.test(subtype) ? subtype.toUpperCase() : "FILE";
+  return SHORT.test(subtype) ? subtype.toUpperCase() : t("common:fileBadge");
 }
 
 export function fileKindTone(kind: string): "red" | "blue" | "violet" | "neutral" {

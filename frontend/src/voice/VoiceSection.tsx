@@ -103,7 +103,7 @@ function TalkPanel() {
       <Row label={tx("language")} hint={tx("leaveBlank")}>
         <DeferredInput
           value={settings.languageHint}
-          placeholder="auto"
+          placeholder={tx("detected")}
           ariaLabel={tx("language")}
           onCommit={(languageHint) => void change({ languageHint })}
         />
@@ -196,7 +196,7 @@ function DictatePanel() {
       <Row label={tx("language")} hint={tx("leaveBlank")}>
         <DeferredInput
           value={settings.language}
-          placeholder="auto"
+          placeholder={tx("detected")}
           ariaLabel={tx("dictationLanguage")}
           onCommit={(language) => void change({ language })}
         />

@@ -80,6 +80,8 @@ const NAMES_AND_KEYS = [
 const SAME_AS_ENGLISH: Record<string, string[]> = {
   it: [
     ...NAMES_AND_KEYS,
+    "common:fileBadge",
+    "prefs:voice.detected",
     "common:page.hub",
     "common:page.companion",
     "common:sidebar.chat",
@@ -113,6 +115,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
   ],
   es: [
     ...NAMES_AND_KEYS,
+    "prefs:voice.detected",
     "common:page.hub",
     "common:page.companion",
     "common:sidebar.chat",
@@ -144,6 +147,7 @@ const SAME_AS_ENGLISH: Record<string, string[]> = {
   ],
   fr: [
     ...NAMES_AND_KEYS,
+    "prefs:voice.detected",
     "common:page.hub",
     "common:page.companion",
     "common:page.notes",

@@ -3,10 +3,14 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setLocale } from "../../src/appearance/i18n";
 import { approvalReasonText } from "../../src/assistant/agent/approvalReasons";
+import { replySummary } from "../../src/assistant/engine/replyNotice";
 import { durationText as runDuration } from "../../src/automations/automationRecords";
 import { agoLabel, DAY_MS, intervalLabel, weekdayLabel } from "../../src/flashcards/scheduler";
 import { perCardTimeText } from "../../src/flashcards/learningStats";
 import { formatFocusDuration } from "../../src/focus/focusApi";
+import type { BlockType } from "../../src/notes/blocks/blockRegistry";
+import { slashItems } from "../../src/notes/editor/EditorMenus";
+import { fileKindLabel } from "../../src/projects/attachments";
 import { durationText as lengthText } from "../../src/tasks/views/chips/WhenPicker";
 import { durationLabel } from "../../src/today/dayLabels";
 import { nativeStatusText } from "../../src/voice/nativeStatusText";
@@ -14,6 +18,7 @@ import { installFakeNative } from "../support/fakeNative";
 
 const NOW = new Date(2026, 5, 10, 12).getTime();
 const SUNDAY = new Date(2026, 5, 7, 12).getTime();
+const TABLE_BLOCK = { type: "table", label: "Table" } as BlockType;
 const nb = (text: string) => text.replace(/ /g, "\u00a0").replace(/\u00a0\|\u00a0/g, " ");
 
 const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>][] = [
@@ -53,6 +58,17 @@ const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>]
       de: "Voice needs a newer relay.",
     },
   ],
+  [
+    "an empty reply's notice",
+    () => replySummary('<task id="t1"/>'),
+    {
+      en: "Zintra replied.",
+      fr: "Zintra a répondu.",
+      de: "Zintra hat geantwortet.",
+    },
+  ],
+  ["a file of no known kind", () => fileKindLabel("notes", "application/x-unknown"), { en: "FILE", fr: "FICHIER", de: "DATEI" }],
+  ["the table block found by its shown name", () => slashItems([TABLE_BLOCK], "tabelle").length.toString(), { en: "0", fr: "0", de: "1" }],
   // The abbreviation's full stop differs between ICU versions.
   ["a weekday", () => weekdayLabel(SUNDAY), { en: "SUN", fr: /^DIM\.?$/, de: /^SO\.?$/ }],
 ];

@@ -1,5 +1,6 @@
 // A finished reply is announced in the notification window unless the user is
 // already looking at the chat.
+import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import { readCurrentPage } from "../../bridge/navigation";
 import { raiseChatNotice } from "../../notifications/notifications";
@@ -15,7 +16,7 @@ export function replySummary(reply: string): string {
     .split("\n")
     .map((line) => line.trim())
     .filter((line) => line !== "");
-  return lines.length > 0 ? lines.slice(0, 3).join("\n") : "Zintra replied.";
+  return lines.length > 0 ? lines.slice(0, 3).join("\n") : t("notice:replied");
 }
 
 export function isChatInView(): boolean {

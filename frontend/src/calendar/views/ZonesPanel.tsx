@@ -21,15 +21,15 @@ interface Draft {
   blocksAutoPlacement: boolean;
 }
 
-const NEW_DRAFT: Draft = {
-  label: "Custom zone",
+const newDraft = (): Draft => ({
+  label: t("calendar:zones.defaultName"),
   color: "ink3",
   allDay: false,
   startTime: "09:00",
   endTime: "17:00",
   daysOfWeek: [1, 2, 3, 4, 5],
   blocksAutoPlacement: false,
-};
+});
 
 const QUARTERS = Array.from({ length: 96 }, (_, index) => timeText(index * 15));
 
@@ -238,7 +238,7 @@ export function ZonesPanel({ zones, onClose }: { zones: Zone[]; onClose(): void 
             </div>
           ),
         )}
-        {editing === "new" && <ZoneForm initial={NEW_DRAFT} onCancel={() => setEditing(null)} onSave={save} />}
+        {editing === "new" && <ZoneForm initial={newDraft()} onCancel={() => setEditing(null)} onSave={save} />}
       </div>
     </Dialog>
   );

@@ -55,6 +55,7 @@ export const calendar: ResourceTree["calendar"] = {
   zones: {
     eyebrow: "Kalender",
     title: "Eigene Zonen",
+    defaultName: "Eigene Zone",
     add: "Hinzufügen",
     close: "Schließen",
     emptyTitle: "Noch keine Zonen.",

@@ -45,6 +45,7 @@ export const common: ResourceTree["common"] = {
   relative: { today: "Heute", tomorrow: "Morgen", yesterday: "Gestern" },
   duration: { day: "{{value}}\u00a0Tg.", hour: "{{value}}\u00a0Std.", minute: "{{value}}\u00a0Min.", second: "{{value}}\u00a0Sek." },
   taskfilters: { noDate: "Ohne Datum" },
+  fileBadge: "DATEI",
   page: {
     today: "Heute",
     hub: "Hub",

@@ -127,6 +127,7 @@ export const notice = {
   showMore: "Mehr anzeigen",
   dismiss: "Benachrichtigung schließen",
   openChat: "Chat öffnen",
+  replied: "Zintra hat geantwortet.",
   backToFocus: "Zurück zum Fokus",
   takeBreak: "5 Min. Pause",
   deadlineOne: "Fristerinnerung",

@@ -51,6 +51,7 @@ export const prefs: ResourceTree["prefs"] = {
     language: "Sprache",
     dictationLanguage: "Diktiersprache",
     leaveBlank: "Leer lassen, um sie zu erkennen.",
+    detected: "automatisch",
     voice: "Stimme",
     autoVoice: "Automatisch (Standard)",
     speed: "Tempo",

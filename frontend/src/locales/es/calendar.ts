@@ -56,6 +56,7 @@ export const calendar: ResourceTree["calendar"] = {
   zones: {
     eyebrow: "Calendario",
     title: "Zonas personalizadas",
+    defaultName: "Zona personalizada",
     add: "Añadir",
     close: "Cerrar",
     emptyTitle: "Aún no hay zonas.",

@@ -45,6 +45,7 @@ export const common: ResourceTree["common"] = {
   relative: { today: "Hoy", tomorrow: "Mañana", yesterday: "Ayer" },
   duration: { day: "{{value}}\u00a0d", hour: "{{value}}\u00a0h", minute: "{{value}}\u00a0min", second: "{{value}}\u00a0s" },
   taskfilters: { noDate: "Sin fecha" },
+  fileBadge: "ARCHIVO",
   page: {
     today: "Hoy",
     hub: "Hub",

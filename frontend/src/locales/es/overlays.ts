@@ -128,6 +128,7 @@ export const notice = {
   showMore: "Mostrar más",
   dismiss: "Descartar la notificación",
   openChat: "Abrir el chat",
+  replied: "Zintra ha respondido.",
   backToFocus: "Volver a concentrarte",
   takeBreak: "Pausa de 5 min",
   deadlineOne: "Recordatorio de fecha límite",

@@ -51,6 +51,7 @@ export const prefs: ResourceTree["prefs"] = {
     language: "Idioma",
     dictationLanguage: "Idioma del dictado",
     leaveBlank: "Déjalo en blanco para detectarlo.",
+    detected: "auto",
     voice: "Voz",
     autoVoice: "Automática (predeterminada)",
     speed: "Velocidad",

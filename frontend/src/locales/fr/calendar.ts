@@ -56,6 +56,7 @@ export const calendar: ResourceTree["calendar"] = {
   zones: {
     eyebrow: "Calendrier",
     title: "Zones personnalisées",
+    defaultName: "Zone personnalisée",
     add: "Ajouter",
     close: "Fermer",
     emptyTitle: "Pas encore de zone.",

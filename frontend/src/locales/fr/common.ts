@@ -45,6 +45,7 @@ export const common: ResourceTree["common"] = {
   relative: { today: "Aujourd'hui", tomorrow: "Demain", yesterday: "Hier" },
   duration: { day: "{{value}}\u00a0j", hour: "{{value}}\u00a0h", minute: "{{value}}\u00a0min", second: "{{value}}\u00a0s" },
   taskfilters: { noDate: "Sans date" },
+  fileBadge: "FICHIER",
   page: {
     today: "Aujourd'hui",
     hub: "Hub",

@@ -128,6 +128,7 @@ export const notice = {
   showMore: "Afficher plus",
   dismiss: "Ignorer la notification",
   openChat: "Ouvrir la discussion",
+  replied: "Zintra a répondu.",
   backToFocus: "Revenir à la concentration",
   takeBreak: "Pause de 5 min",
   deadlineOne: "Rappel d'échéance",

@@ -55,6 +55,7 @@ export const prefs: ResourceTree["prefs"] = {
     language: "Langue",
     dictationLanguage: "Langue de dictée",
     leaveBlank: "Laisse vide pour la détecter.",
+    detected: "auto",
     voice: "Voix",
     autoVoice: "Auto (par défaut)",
     speed: "Vitesse",

@@ -56,6 +56,7 @@ export const calendar: ResourceTree["calendar"] = {
   zones: {
     eyebrow: "Calendario",
     title: "Zone personalizzate",
+    defaultName: "Zona personalizzata",
     add: "Aggiungi",
     close: "Chiudi",
     emptyTitle: "Ancora nessuna zona.",

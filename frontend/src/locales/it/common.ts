@@ -45,6 +45,7 @@ export const common: ResourceTree["common"] = {
   relative: { today: "Oggi", tomorrow: "Domani", yesterday: "Ieri" },
   duration: { day: "{{value}}\u00a0g", hour: "{{value}}\u00a0h", minute: "{{value}}\u00a0min", second: "{{value}}\u00a0s" },
   taskfilters: { noDate: "Senza data" },
+  fileBadge: "FILE",
   page: {
     today: "Oggi",
     hub: "Hub",

@@ -128,6 +128,7 @@ export const notice = {
   showMore: "Mostra di più",
   dismiss: "Ignora la notifica",
   openChat: "Apri la chat",
+  replied: "Zintra ha risposto.",
   backToFocus: "Torna alla concentrazione",
   takeBreak: "Pausa di 5 min",
   deadlineOne: "Promemoria di scadenza",

@@ -51,6 +51,7 @@ export const prefs: ResourceTree["prefs"] = {
     language: "Lingua",
     dictationLanguage: "Lingua della dettatura",
     leaveBlank: "Lascia vuoto per rilevarla.",
+    detected: "auto",
     voice: "Voce",
     autoVoice: "Automatica (predefinita)",
     speed: "Velocità",

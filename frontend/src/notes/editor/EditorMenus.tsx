@@ -2,7 +2,7 @@
 // note-link picker and the link prompt.
 import { useState } from "react";
 import { createPortal } from "react-dom";
-import { t } from "../../appearance/i18n";
+import { t, tOr } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
 import { useEscape } from "../../widgets/escape";
 import type { BlockType } from "../blocks/blockRegistry";
@@ -22,6 +22,7 @@ export function slashItems(types: readonly BlockType[], query: string): BlockTyp
   return offered.filter(
     (type) =>
       type.label.toLowerCase().includes(needle) ||
+      tOr(`notes:blocks.${type.type}`, type.label).toLowerCase().includes(needle) ||
       type.type.toLowerCase().includes(needle) ||
       (type.keywords ?? []).some((word) => word.includes(needle)),
   );

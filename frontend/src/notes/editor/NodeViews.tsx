@@ -267,7 +267,7 @@ function FileView({ node, editor, deleteNode }: NodeViewProps) {
   const [opening, setOpening] = useState<"idle" | "opening" | "failed">("idle");
   const { attachmentId, name, sizeBytes, uploadToken, error } = node.attrs as Record<string, string | number | null>;
   const label = String(name || "") || t("notes:attachments.attachment");
-  const extension = extensionOf(String(name ?? "")).toUpperCase() || "FILE";
+  const extension = extensionOf(String(name ?? "")).toUpperCase() || t("common:fileBadge");
   const status = error
     ? String(error)
     : uploadToken
