@@ -1,4 +1,5 @@
 // Where the money stands and where it is heading, worked out from the document and the time.
+import { t } from "../appearance/i18n";
 import { addDayCount, addMonthsClamped, daysBetween, daysInMonth, isDayKey, monthKey, shortDayLabel, todayKey } from "./dates";
 import type { BalanceCheckpoint, FinanceDoc, FinanceEntry, FinanceSettings, SavingsGoal, Transaction } from "./financeDoc";
 import { monthAmount, monthlyEquivalent, occurrencesBetween, type FinanceEvent } from "./recurrence";
@@ -285,7 +286,7 @@ export function spendByCategory(entries: readonly FinanceEntry[], monthlyIncome:
     if (entry.kind === "income") continue;
     const amount = monthAmount(entry, month);
     if (amount <= 0) continue;
-    const name = entry.category || "Uncategorized";
+    const name = entry.category || t("finance:io.uncategorized");
     totals.set(name, (totals.get(name) ?? 0) + amount);
   }
   const total = sum([...totals.values()]);

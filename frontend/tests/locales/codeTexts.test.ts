@@ -4,6 +4,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { setLocale } from "../../src/appearance/i18n";
 import { approvalReasonText } from "../../src/assistant/agent/approvalReasons";
 import { replySummary } from "../../src/assistant/engine/replyNotice";
+import { relativeTime } from "../../src/assistant/views/conversationTimes";
 import { durationText as runDuration } from "../../src/automations/automationRecords";
 import { agoLabel, DAY_MS, intervalLabel, weekdayLabel } from "../../src/flashcards/scheduler";
 import { perCardTimeText } from "../../src/flashcards/learningStats";
@@ -69,6 +70,7 @@ const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>]
   ],
   ["a file of no known kind", () => fileKindLabel("notes", "application/x-unknown"), { en: "FILE", fr: "FICHIER", de: "DATEI" }],
   ["the table block found by its shown name", () => slashItems([TABLE_BLOCK], "tabelle").length.toString(), { en: "0", fr: "0", de: "1" }],
+  ["an old conversation's date", () => relativeTime(NOW - 30 * DAY_MS, NOW), { en: "5/11/2026", fr: "11/05/2026", de: "11.5.2026" }],
   // The abbreviation's full stop differs between ICU versions.
   ["a weekday", () => weekdayLabel(SUNDAY), { en: "SUN", fr: /^DIM\.?$/, de: /^SO\.?$/ }],
 ];

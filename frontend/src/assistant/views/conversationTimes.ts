@@ -1,3 +1,4 @@
+import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import type { Conversation } from "../engine/conversations";
 
@@ -11,7 +12,7 @@ export function relativeTime(at: number, now = Date.now()): string {
   if (age < HOUR) return t("chat:time.minutes", { count: Math.floor(age / MINUTE) });
   if (age < DAY) return t("chat:time.hours", { count: Math.floor(age / HOUR) });
   if (age < 7 * DAY) return t("chat:time.days", { count: Math.floor(age / DAY) });
-  return new Date(at).toLocaleDateString();
+  return formatDate(at);
 }
 
 /** Conversations whose title or any message holds the query, in any letter case. */

@@ -1,7 +1,7 @@
 // The flashcards page: the deck overview (decks, browse, stats), one deck's
 // browser, and study or practice sessions, with the sheets and the card editor.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { formatDate } from "../../appearance/format";
+import { formatDate, formatNumber } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
@@ -363,7 +363,7 @@ function OverviewStats({
               <DeckBadge icon={deck.icon} accent={deck.accent} size="small" />
               <span className="deck-stats-table__name">{deck.name}</span>
               <span className="deck-stats-table__line">
-                {t("flashcards:stats.deckLine", { total: deckCards.length, reviews: reviews.toLocaleString(), mature })}
+                {t("flashcards:stats.deckLine", { total: deckCards.length, reviews: formatNumber(reviews), mature })}
               </span>
               <span className="deck-stats-table__bar">
                 <span className="tone-bg-sage" style={{ width: `${deckCards.length ? (mature / deckCards.length) * 100 : 0}%` }} />
