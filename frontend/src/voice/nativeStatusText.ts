@@ -9,6 +9,9 @@ const KNOWN_TEXTS: readonly [RegExp, string][] = [
   [/^Thinking\.\.\.$/, "voice:status.thinking.message"],
   [/^Speaking\.\.\.$/, "voice:status.speaking.message"],
   [/^Voice is unavailable right now\.$/, "voice:card.unavailable"],
+  [/^You have used up this month's AI budget\.$/, "voice:card.budget"],
+  [/^Voice sessions end after 30 minutes\.$/, "voice:card.sessionsEnd"],
+  [/^Voice disconnected\.$/, "voice:card.disconnected"],
 ];
 
 export function nativeStatusText(message: string): string {

@@ -15,6 +15,7 @@ import { fileKindLabel } from "../../src/projects/attachments";
 import { durationText as lengthText } from "../../src/tasks/views/chips/WhenPicker";
 import { durationLabel } from "../../src/today/dayLabels";
 import { nativeStatusText } from "../../src/voice/nativeStatusText";
+import { statusErrorCard } from "../../src/voice/voiceState";
 import { installFakeNative } from "../support/fakeNative";
 
 const NOW = new Date(2026, 5, 10, 12).getTime();
@@ -39,6 +40,15 @@ const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>]
       en: "Tap Ctrl+Alt+Space to talk.",
       fr: "Appuie sur Ctrl+Alt+Space pour parler.",
       de: "Drücke Ctrl+Alt+Space, um zu sprechen.",
+    },
+  ],
+  [
+    "the voice budget's error card",
+    () => statusErrorCard({ kind: "error", message: "You have used up this month's AI budget.", code: "budgetExceeded" })!.text,
+    {
+      en: "You have used up this month's AI budget.",
+      fr: "Tu as épuisé le budget IA de ce mois-ci.",
+      de: "Du hast das KI-Budget dieses Monats aufgebraucht.",
     },
   ],
   [
