@@ -548,6 +548,33 @@ private:
     // the server holds a strictly newer copy. A write the server did not take
     // is remembered in the push queue, so that the list resends it and never
     // prunes it as gone from the server.
+    // Stores the record, unless the policy drops saves older than the stored
+    // copy and one stored meanwhile is newer (false then). The row is written
+    // only while it is still the version checked, so a newer copy stored by
+    // another run while this one talked to the server is never written over.
+    static std::expected<bool, std::string> store_unless_stored_newer(local_store::UserStore& store,
+                                                                      const Record& record)
+    {
+        if constexpr (!P::drops_saves_older_than_stored) {
+            TRY(local_store::put_object<P>(store, P::collection, record.id, record,
+                                           local_store::PushQueue::leave_clean));
+            return true;
+        } else {
+            const auto text = TRY(P::serialize(record));
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+                auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
+                if (stored && P::newer(*stored, record))
+                    return false;
+                auto applied = TRY(local_store::put_object_text_if_unchanged(
+                    store, P::collection, record.id, text, std::nullopt, local_store::PushQueue::leave_clean, seen));
+                if (applied.written)
+                    return true;
+            }
+            return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
+        }
+    }
+
     static Status save_legacy_unless_newer(const Services& services, const Record& record)
     {
         auto& store = services.store;
@@ -562,10 +589,8 @@ private:
                 return {};
         }
         auto store_then_fail = [&](std::string error) -> Status {
-            if (auto put = local_store::put_object<P>(store, P::collection, record.id, record,
-                                                      local_store::PushQueue::leave_clean);
-                !put)
-                return put;
+            if (!TRY(store_unless_stored_newer(store, record)))
+                return {};
             return queue_push_then_fail(store, record.id, std::move(error));
         };
         if (auto imported = import_once(services); !imported)
@@ -575,7 +600,8 @@ private:
             return store_then_fail(remote.error());
         if (const Record* server_copy = find_by_id(*remote, record.id); server_copy && P::newer(*server_copy, record))
             return {};
-        TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
+        if (!TRY(store_unless_stored_newer(store, record)))
+            return {};
         auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
         if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, record.id, record);
             !sent)

@@ -2,10 +2,15 @@
 // sync v2 offline, and the old conversations file.
 #include "conversations_store/conversations.hpp"
 #include "devices/collection_device.hpp"
+#include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
+#include "sync_collection/services.hpp"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -71,6 +76,35 @@ TEST_F(ConversationsLegacy, ASaveOlderThanAStoredOrServerCopyChangesNothing)
     EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("../a b", 30, 1)}}), nullptr);
     EXPECT_EQ(server.requests().back().target, "/v1/workspace/conversations/..%2Fa%20b");
     EXPECT_TRUE(server.object(user, "conversations", "../a b"));
+}
+
+TEST_F(ConversationsLegacy, ANewerCopySavedWhileAnOlderSaveAsksTheServerIsKept)
+{
+    // The older save has checked the stored copy and asks for the server's
+    // list; meanwhile another window stores a newer copy that the server has
+    // not taken yet (stored and queued). The older save must not write over it.
+    bool stored_meanwhile = false;
+    server.route("GET", "/v1/workspace/conversations", [&](const auto&, const auto&) {
+        if (!stored_meanwhile) {
+            stored_meanwhile = true;
+            auto& other_window = device.store();
+            EXPECT_TRUE(local_store::put_object_text(other_window, "conversations", "c",
+                                                     conversation("c", 20, 2, "newer").dump()));
+            EXPECT_TRUE(
+                sync_collection::enqueue_push(other_window, conversations_store::ConversationsPolicy::push_queue, "c"));
+        }
+        return fake_backend::Reply{200, "[]"};
+    });
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 1, "older")}}), nullptr);
+    ASSERT_TRUE(stored_meanwhile);
+
+    auto stored = local_store::get_object_text(device.store(), "conversations", "c");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ(json::Value::parse(**stored)["title"], "newer");
+    auto queued =
+        sync_collection::queued_push_ids(device.store(), conversations_store::ConversationsPolicy::push_queue);
+    ASSERT_TRUE(queued);
+    EXPECT_EQ(*queued, std::vector<std::string>{"c"}) << "still to be sent";
 }
 
 TEST(ConversationsOffline, SyncV2ListsLocalCopiesNewestFirstAndKeepsWritesDirty)
