@@ -128,14 +128,20 @@ const THROUGH_A_PANE = `
           invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: "\\x03printf '[%s]' " + marker.slice(1, -1) + "\\r" });
         }, interruptAfter)
       : setTimeout(openMenu, 1000);
-    await new Promise((resolve) => {
-      const check = () => (rows.textContent.includes(marker) ? requestAnimationFrame(resolve) : requestAnimationFrame(check));
+    // A marker that never shows is reported, not waited on for ever.
+    const shown = await new Promise((resolve) => {
+      const check = () =>
+        rows.textContent.includes(marker)
+          ? requestAnimationFrame(() => resolve(true))
+          : performance.now() - start > 60000
+            ? resolve(false)
+            : requestAnimationFrame(check);
       check();
     });
     const ms = performance.now() - start;
     finished = true;
     clearTimeout(menuTimer);
-    return { ms, longestGap, slowFrames, menuMs, stopMs: interruptedAt && performance.now() - interruptedAt };
+    return { ms, shown, longestGap, slowFrames, menuMs, stopMs: shown ? interruptedAt && performance.now() - interruptedAt : null };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
@@ -227,7 +233,11 @@ try {
       `    menu opened mid-flood   ${pane.menuMs === null ? "not shown before the end" : `shown after ${pane.menuMs.toFixed(0)} ms`}`,
     );
     const stopped = await measured(session, pid, THROUGH_A_PANE, [`clear; cat '${file}'`, "[bench-stopped]", 1500]);
-    console.log(`  Ctrl+C 1.5 s into the same cat: the next command's output on screen after ${stopped.stopMs.toFixed(0)} ms`);
+    console.log(
+      stopped.shown
+        ? `  Ctrl+C 1.5 s into the same cat: the next command's output on screen after ${stopped.stopMs.toFixed(0)} ms`
+        : "  Ctrl+C 1.5 s into the same cat: the next command's output was NOT on screen within 60 s",
+    );
   }
 } finally {
   await program.stop();
