@@ -21,6 +21,7 @@
 #include "local_store/random.hpp"
 #include "records/conversions.hpp"
 #include "result/try.hpp"
+#include "sqlite/transaction.hpp"
 #include "sync_collection/policy.hpp"
 #include "sync_collection/services.hpp"
 #include "sync_engine/merge.hpp"
@@ -56,6 +57,10 @@ public:
         // was may be pruned for missing from the server's list, since a row
         // saved meanwhile may have reached the server after the list was taken.
         RowVersions rows_before_fetch;
+        // The ids queued then, read after the rows: a write still waiting to
+        // go out before the fetch may have reached the server after it, so
+        // such a row counts as queued for the prune.
+        std::unordered_set<std::string> queued_before_fetch;
     };
 
     // The version of every local row, by object id.
@@ -131,11 +136,7 @@ public:
     // ends it. Returns the copies the server took.
     static std::expected<Records, std::string> flush_pending_pushes(const Services& services, const Records& remote)
     {
-        Records sent;
-        auto queued = TRY(queued_push_ids(services.store, P::push_queue));
-        for (const auto& id : queued)
-            TRY(flush_one(services, id, remote, sent));
-        return sent;
+        return flush_pending_pushes_except(services, remote, {});
     }
 
     // Queues every local record that is newer than the server's copy of it.
@@ -174,7 +175,7 @@ public:
             Records kept;
             kept.reserve(local.size());
             for (auto& record : local) {
-                bool is_queued = queued.contains(record.id);
+                bool is_queued = queued.contains(record.id) || remote.queued_before_fetch.contains(record.id);
                 if (remote_ids.contains(record.id) || keeps_absent(record, is_queued, horizon)) {
                     kept.push_back(std::move(record));
                     continue;
@@ -222,6 +223,19 @@ public:
     }
 
 private:
+    // As flush_pending_pushes, leaving out the write of `skipped` that its own save is sending.
+    static std::expected<Records, std::string>
+    flush_pending_pushes_except(const Services& services, const Records& remote, std::string_view skipped)
+    {
+        Records sent;
+        auto queued = TRY(queued_push_ids(services.store, P::push_queue));
+        for (const auto& id : queued) {
+            if (id != skipped)
+                TRY(flush_one(services, id, remote, sent));
+        }
+        return sent;
+    }
+
     // The import after the command's prologue has run the migrations.
     static Status import_once(const Services& services)
     {
@@ -316,10 +330,12 @@ private:
     static RemoteSide obtain_remote(const Services& services)
     {
         if (import_once(services)) {
-            if (auto rows = row_versions(services.store)) {
+            auto rows = row_versions(services.store);
+            auto queued = queued_push_ids(services.store, P::push_queue);
+            if (rows && queued) {
                 if (auto fetched = fetch_remote(services)) {
                     P::remember_remote(*fetched);
-                    return {std::move(*fetched), true, std::move(*rows)};
+                    return {std::move(*fetched), true, std::move(*rows), {queued->begin(), queued->end()}};
                 }
             }
         }
@@ -516,6 +532,18 @@ private:
         return std::unexpected(std::move(error));
     }
 
+    // Stores the record with its queue entry in one transaction. It stays
+    // queued until the server has taken it: a list running meanwhile must not
+    // take the row for deleted elsewhere because the server does not list it
+    // yet, and a run that ends early leaves it to the next flush.
+    static Status store_queued(local_store::UserStore& store, const Record& record)
+    {
+        auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+        TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
+        TRY(enqueue_push(store, P::push_queue, record.id));
+        return transaction.commit();
+    }
+
     // Tasks and overlays: the write lands locally and is queued until the
     // server takes a copy stamped past its own.
     static Status save_legacy_stamped(const Services& services, Record record)
@@ -523,9 +551,9 @@ private:
         auto& store = services.store;
         if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
             return {};
-        TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
+        TRY(store_queued(store, record));
         if (P::holds_push(record))
-            return enqueue_push(store, P::push_queue, record.id);
+            return {};
         // The row as this save left it: the stamped copy replaces it only while it still is.
         auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
         if (auto imported = import_once(services); !imported)
@@ -533,10 +561,10 @@ private:
         auto remote = fetch_remote(services);
         if (!remote)
             return queue_push_then_fail(store, record.id, remote.error());
-        (void)flush_pending_pushes(services, *remote);
+        (void)flush_pending_pushes_except(services, *remote, record.id);
         Record outgoing = P::stamp_for_push(std::move(record), *remote);
         auto written = TRY(write_back_unless_changed(store, outgoing, seen));
-        if (!written.written)  // a later save, a delete or the flush above has sent or queued the row
+        if (!written.written)  // a later save, a delete or a list's flush has sent or queued the row
             return {};
         if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, outgoing.id, outgoing);
             !sent)

@@ -213,6 +213,48 @@ TEST(TaskSyncLegacy, ATaskSavedWhileTheListIsFetchedIsNotPrunedForMissingFromIt)
     EXPECT_EQ(device.ok("tasks_list").size(), 1u);
 }
 
+// A list runs while a save of an old task is out: first while the save waits
+// for the server's list, when the server does not hold the task yet, then
+// while the answer to its write is held back. The list must not take the task
+// for deleted elsewhere: the save answers ok, so the task must stay here and
+// reach the server.
+TEST(TaskSyncLegacy, AListRunningDuringASaveNeitherLosesNorHidesTheTask)
+{
+    using namespace std::chrono_literals;
+    struct Case {
+        std::string method;
+        std::string held_path;
+    };
+    for (const auto& held : {Case{"GET", "/v1/workspace/tasks"}, Case{"PUT", "/v1/workspace/tasks/fresh"}}) {
+        SCOPED_TRACE("the save's request held back: " + held.method);
+        tasks_store::clear_remote_tasks_cache();
+        fake_backend::FakeBackend server;
+        auto user = server.add_account("ada@example.com", "secret-password");
+        Device device(server, user);
+        device.ok("tasks_list");
+        server.clear_requests();
+
+        server.delay_next(held.held_path, 2s);
+        auto saving = std::async(std::launch::async, [&] {
+            return device.invoke("task_save", {{"task", task("fresh", "saved", 100)}});
+        });
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             server.count(held.method, held.held_path) == 0 && std::chrono::steady_clock::now() < deadline;)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(server.count(held.method, held.held_path), 1u);
+        EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"fresh"});
+        ASSERT_EQ(saving.wait_for(0s), std::future_status::timeout) << "the list must run during the save";
+        auto saved = saving.get();
+        ASSERT_TRUE(saved) << saved.error();
+
+        auto stored = local_store::get_object<tasks_store::TasksPolicy>(device.store(), "tasks", "fresh");
+        ASSERT_TRUE(stored && *stored) << "the saved task was pruned";
+        ASSERT_TRUE(server.object(user, "tasks", "fresh")) << "the saved task never reached the server";
+        EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"fresh"});
+        EXPECT_EQ(device.objects("tasks_pending_push"), 0);
+    }
+}
+
 // The server's task list is kept to be served while the server cannot be
 // reached; after a sign-in as somebody else it must not be the new user's.
 TEST(TaskSyncLegacy, SigningInAsAnotherUserNeverShowsTheLastUsersServerTasks)
