@@ -339,7 +339,7 @@ private:
                 }
             }
         }
-        return {P::fallback_remote().value_or(Records{}), false, {}};
+        return {P::fallback_remote().value_or(Records{}), false, {}, {}};
     }
 
     static std::expected<Records, std::string> list_legacy(const Services& services)

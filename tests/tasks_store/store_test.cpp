@@ -137,7 +137,8 @@ TEST(TasksStore, PurgeKeepsQueuedRecentAndListedTasksOnly)
     ASSERT_TRUE(sync_collection::enqueue_push(store, "tasks_pending_push", "queued"));
     ASSERT_TRUE(sync_collection::enqueue_push(store, "tasks_pending_push", "shared"));
 
-    auto kept = Tasks::purge_absent(store, local, {{task("listed", 1)}, true, *Tasks::row_versions(store)}, horizon);
+    auto kept =
+        Tasks::purge_absent(store, local, {{task("listed", 1)}, true, *Tasks::row_versions(store), {}}, horizon);
     ASSERT_TRUE(kept) << kept.error();
     std::vector<std::string> ids;
     for (const auto& each : *kept)
