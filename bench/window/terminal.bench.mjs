@@ -122,10 +122,17 @@ const THROUGH_A_PANE = `
     const start = performance.now();
     requestAnimationFrame(frame);
     await invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: command + "\\r" });
+    // The command after Ctrl+C is typed once the shell has shown the interruption:
+    // typed in the same write, the terminal's flush on the signal may discard it.
+    const typeAfterInterruption = () =>
+      rows.textContent.includes("^C")
+        ? invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: "printf '[%s]' " + marker.slice(1, -1) + "\\r" })
+        : requestAnimationFrame(typeAfterInterruption);
     const menuTimer = interruptAfter
       ? setTimeout(() => {
           interruptedAt = performance.now();
-          invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: "\\x03printf '[%s]' " + marker.slice(1, -1) + "\\r" });
+          invoke("terminal_write", { paneId: pane.dataset.terminalPane, data: "\\x03" });
+          typeAfterInterruption();
         }, interruptAfter)
       : setTimeout(openMenu, 1000);
     // A marker that never shows is reported, not waited on for ever.
