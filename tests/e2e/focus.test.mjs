@@ -103,7 +103,11 @@ describe("focus mode on a desktop with a window manager", () => {
     });
     assert.equal(nudged.currentNudge.matchedProcess, "xterm");
     assert.equal(nudged.currentNudge.sessionLabel, "Write the report");
-    const history = await call("focus_list_history", { limit: 5 });
+    // The history line is written just after the nudge is shown.
+    const history = await waitFor("the nudge's history line", async () => {
+      const lines = await call("focus_list_history", { limit: 5 });
+      return lines.length > 0 ? lines : null;
+    });
     assert.equal(history[0].matchedProcess, "xterm", "the nudge left its history line");
     assert.deepEqual(await windowIds(home.env, "--name", SHIELD_TITLE), [], "no shield at nudge level");
   });
