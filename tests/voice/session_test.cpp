@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "voice_fixture.hpp"
 
 namespace {
@@ -133,7 +135,10 @@ TEST_F(VoiceSession, ARelayThatNeverGetsReadyOrIsStoppedMeanwhile)
     EXPECT_EQ(runtime->status().detail, "The voice relay accepted the connection but never became ready.");
 
     voice::start_voice_session(app);
-    ASSERT_TRUE(wait_for([&] { return relay.accepted_upgrades() == 2; }));
+    // Stopped once the session is past connecting, so it owes the relay a stop.
+    ASSERT_TRUE(wait_for([&] {
+        return std::ranges::count_if(sent_frames(), [](const auto& frame) { return frame["kind"] == "config"; }) == 2;
+    }));
     relay.send_text(R"({"kind":"error","errorKind":"badFrame"})");
     voice::stop_voice_session(app);
     ASSERT_TRUE(reaches("idle"));
