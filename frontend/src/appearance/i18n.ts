@@ -2,7 +2,7 @@
 import i18next, { type TOptions } from "i18next";
 import { createChangeChannel, CHANNELS, type ChangeChannel } from "../bridge/changeChannel";
 import { createCell } from "../storage/cell";
-import en from "../locales/en";
+import en, { type ResourceTree } from "../locales/en";
 
 export const LOCALES = [
   { code: "en", name: "English", tag: "en-US" },
@@ -33,9 +33,8 @@ export function localeChannel(): ChangeChannel<{ locale: LocaleCode }> {
   return channel;
 }
 
-type Bundle = { default: Record<string, Record<string, unknown>> };
-
-const MODULES: Record<Exclude<LocaleCode, "en">, () => Promise<Bundle>> = {
+/** Each language's index module exports one tree per namespace, under the namespace's name. */
+const MODULES: Record<Exclude<LocaleCode, "en">, () => Promise<ResourceTree>> = {
   it: () => import("../locales/it/index"),
   es: () => import("../locales/es/index"),
   fr: () => import("../locales/fr/index"),
@@ -74,8 +73,8 @@ async function loadBundle(code: LocaleCode): Promise<boolean> {
   if (loaded.has(code)) return true;
   try {
     const bundle = await MODULES[code as Exclude<LocaleCode, "en">]();
-    for (const [namespace, tree] of Object.entries(bundle.default)) {
-      i18n.addResourceBundle(code, namespace, tree, true, true);
+    for (const namespace of Object.keys(en) as (keyof ResourceTree)[]) {
+      i18n.addResourceBundle(code, namespace, bundle[namespace], true, true);
     }
     loaded.add(code);
     return true;

@@ -1,10 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { setLocale, t } from "../../src/appearance/i18n";
 import en from "../../src/locales/en";
-import de from "../../src/locales/de/index";
-import es from "../../src/locales/es/index";
-import fr from "../../src/locales/fr/index";
-import it_ from "../../src/locales/it/index";
+import * as de from "../../src/locales/de/index";
+import * as es from "../../src/locales/es/index";
+import * as fr from "../../src/locales/fr/index";
+import * as it_ from "../../src/locales/it/index";
 import { installFakeNative } from "../support/fakeNative";
 
 type Tree = { [key: string]: string | Tree };

@@ -1,62 +1,28 @@
-import type { ResourceTree } from "../en";
-import { notice, quick, voice } from "./overlays";
-import { common } from "./common";
-import { settings } from "./settings";
-import { tasks } from "./tasks";
-import { notifications } from "./notifications";
-import { prefs } from "./prefs";
-import { developer } from "./developer";
-import { updates } from "./updates";
-import { tour } from "./tour";
-import { hub } from "./hub";
-import { sharing } from "./sharing";
-import { notes } from "./notes";
-import { folders } from "./folders";
-import { projects } from "./projects";
-import { calendar } from "./calendar";
-import { today } from "./today";
-import { finance } from "./finance";
-import { flashcards } from "./flashcards";
-import { habits } from "./habits";
-import { chat } from "./chat";
-import { focus } from "./focus";
-import { files } from "./files";
-import { terminals } from "./terminals";
-import { checkins } from "./checkins";
-import { companies } from "./companies";
-import { automations } from "./automations";
-import { integrations } from "./integrations";
-
-const de: ResourceTree = {
-  common,
-  settings,
-  tasks,
-  notifications,
-  prefs,
-  developer,
-  updates,
-  tour,
-  hub,
-  sharing,
-  notes,
-  folders,
-  projects,
-  calendar,
-  today,
-  finance,
-  flashcards,
-  habits,
-  chat,
-  focus,
-  files,
-  terminals,
-  checkins,
-  companies,
-  integrations,
-  automations,
-  voice,
-  quick,
-  notice,
-};
-
-export default de;
+// The German texts, one tree per namespace, as the language loader takes them.
+export { notice, quick, voice } from "./overlays";
+export { common } from "./common";
+export { settings } from "./settings";
+export { tasks } from "./tasks";
+export { notifications } from "./notifications";
+export { prefs } from "./prefs";
+export { developer } from "./developer";
+export { updates } from "./updates";
+export { tour } from "./tour";
+export { hub } from "./hub";
+export { sharing } from "./sharing";
+export { notes } from "./notes";
+export { folders } from "./folders";
+export { projects } from "./projects";
+export { calendar } from "./calendar";
+export { today } from "./today";
+export { finance } from "./finance";
+export { flashcards } from "./flashcards";
+export { habits } from "./habits";
+export { chat } from "./chat";
+export { focus } from "./focus";
+export { files } from "./files";
+export { terminals } from "./terminals";
+export { checkins } from "./checkins";
+export { companies } from "./companies";
+export { automations } from "./automations";
+export { integrations } from "./integrations";
