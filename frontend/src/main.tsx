@@ -3,6 +3,7 @@
 // fragment, loads the interface language and mounts the root.
 import { StrictMode, Suspense } from "react";
 import { createRoot } from "react-dom/client";
+import "virtual:font-faces.css";
 import "./index.css";
 import "./styles/palettes.css";
 import "./styles/controls.css";
