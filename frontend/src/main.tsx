@@ -8,6 +8,7 @@ import "./index.css";
 import "./styles/palettes.css";
 import "./styles/controls.css";
 import "./styles/shell.css";
+import "./styles/tones.css";
 import { initLanguage } from "./appearance/i18n";
 import { LocaleProvider } from "./appearance/LocaleProvider";
 import { applyStoredLook, startThemeScheduler } from "./appearance/theme";

@@ -178,8 +178,10 @@ export function BalanceChart({
                 : t("finance:chart.daysAgo", { count: -we })}{" "}
             <strong>{formatMoney(endBalance, { decimals: 0 })}</strong>
           </span>
-          <span className={classNames("finance-chip", endBalance - todayBalance >= 0 ? "tone-sage" : "tone-rose")}>
-            {formatMoney(endBalance - todayBalance, { decimals: 0, sign: true })}
+          <span className="finance-chip">
+            <span className={endBalance - todayBalance >= 0 ? "tone-sage" : "tone-rose"}>
+              {formatMoney(endBalance - todayBalance, { decimals: 0, sign: true })}
+            </span>
           </span>
         </div>
       )}
