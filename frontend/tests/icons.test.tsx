@@ -1,7 +1,8 @@
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { GROUP_ICONS, type GroupIcon } from "../src/layout/model";
-import { ChevronIcon, FolderIcon, GroupGlyph, Icon, PencilIcon } from "../src/widgets/icons";
+import { CategoryIcon, ChevronIcon, FolderIcon, GroupGlyph, Icon, PencilIcon } from "../src/widgets/icons";
+import type { CategoryIconId } from "../src/tasks/categories";
 
 const drawing = (markup: string) => markup.replace(/^<svg[^>]*>|<\/svg>$/g, "");
 
@@ -21,6 +22,10 @@ describe("icons", () => {
     expect(drawing(group("calendar"))).toBe(drawing(shell("calendar")));
     expect(drawing(renderToStaticMarkup(<FolderIcon />))).toBe(drawing(shell("folders")));
     expect(drawing(renderToStaticMarkup(<PencilIcon />))).toBe(drawing(group("pencil")));
+    const category = (icon: CategoryIconId) => renderToStaticMarkup(<CategoryIcon icon={icon} />);
+    expect(drawing(category("bolt"))).toBe(drawing(shell("automations")));
+    expect(drawing(category("heart"))).toBe(drawing(group("heart")));
+    expect(category("no-such-icon" as CategoryIconId)).toBe(category("tag"));
 
     expect(shell("tasks")).toContain('stroke-width="1.7"');
     expect(group("book")).toContain('stroke-width="1.8"');

@@ -12,11 +12,10 @@ import {
   useCategories,
   type Category,
 } from "../tasks/categories";
-import { CategoryIcon } from "../tasks/views/CategoryIcon";
 import { classNames } from "../widgets/classNames";
 import { GhostButton, PrimaryButton } from "../widgets/forms";
 import { Toggle } from "../widgets/Toggle";
-import { TrashIcon } from "../widgets/icons";
+import { CategoryIcon, TrashIcon } from "../widgets/icons";
 import "../tasks/views/tasks.css";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`prefs:categories.${key}`, options);

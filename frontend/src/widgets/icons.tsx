@@ -1,8 +1,10 @@
 // Every line icon of the front end, each drawing written once on a 24-unit
 // grid in the current colour: the page and window icons of the shell, the
-// glyphs of tab groups, the small icons beside page controls, and the brand mark.
+// glyphs of tab groups and of categories, the small icons beside page
+// controls, and the brand mark.
 import type { CSSProperties, ReactNode } from "react";
 import type { GroupIcon } from "../layout/model";
+import type { CategoryIconId } from "../tasks/categories";
 
 interface IconProps {
   size?: number;
@@ -245,6 +247,31 @@ export function GroupGlyph({ icon, size = 14 }: { icon: GroupIcon; size?: number
   return (
     <LineSvg size={size} strokeWidth={1.8}>
       {GROUP_GLYPHS[icon] ?? GROUP_GLYPHS.layers}
+    </LineSvg>
+  );
+}
+
+// The twelve glyphs a category may wear.
+const CATEGORY_GLYPHS: Record<CategoryIconId, ReactNode> = {
+  tag: SHELL_GLYPHS.tag,
+  briefcase: <path d="M4 8.5h16V19H4Zm5-3h6v3H9ZM4 13h16" />,
+  home: SHELL_GLYPHS.home,
+  star: <path d="m12 4 2.4 5 5.4.6-4 3.7 1.1 5.4L12 16l-4.9 2.7 1.1-5.4-4-3.7 5.4-.6Z" />,
+  bolt: SHELL_GLYPHS.automations,
+  book: GROUP_GLYPHS.book,
+  heart: GROUP_GLYPHS.heart,
+  cart: <path d="M4 5h2l2 10h10l2-7H7M9.5 19.5h.01M16.5 19.5h.01" />,
+  flag: <path d="M5.5 20.5V4.5M5.5 5h11l-2 4 2 4h-11" />,
+  leaf: <path d="M5 19c0-8 5-13 14-14 0 9-5 14-13 14Zm0 0 7-7" />,
+  calendar: <path d="M4.5 6.5h15v13h-15ZM4.5 10.5h15M8.5 4v4M15.5 4v4" />,
+  dollar: <path d="M12 3.5v17M16 7.5c-.8-1.3-2.2-2-4-2-2.2 0-4 1.1-4 3s1.8 2.6 4 3 4 1.2 4 3.1-1.8 3.1-4 3.1c-1.9 0-3.4-.8-4.2-2.2" />,
+};
+
+export function CategoryIcon({ icon, size = 16, className }: IconProps & { icon: CategoryIconId }) {
+  // A stored category may name an icon this build does not know.
+  return (
+    <LineSvg size={size} strokeWidth={1.8} className={className}>
+      {CATEGORY_GLYPHS[icon] ?? CATEGORY_GLYPHS.tag}
     </LineSvg>
   );
 }

@@ -6,9 +6,9 @@ import { requestPage } from "../../bridge/navigation";
 import { useCategoryMap } from "../../tasks/categories";
 import { compareBySchedule, deadlineLabel, energyLabel, isOverdue, scheduleOf, timeLabel, type Task } from "../../tasks/taskRecord";
 import { useTasks } from "../../tasks/taskStore";
-import { CategoryIcon } from "../../tasks/views/CategoryIcon";
 import { idList, positiveNumber, skeletonRows, taskListDestination } from "./cardContent";
 import type { CardTag } from "./cardTags";
+import { CategoryIcon } from "../../widgets/icons";
 
 export function CardSkeleton({ rows = 1 }: { rows?: number }) {
   return <div className="chat-card chat-card--skeleton" aria-busy="true" style={{ minHeight: `${rows * 2.9}rem` }} />;

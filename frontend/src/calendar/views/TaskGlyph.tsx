@@ -1,10 +1,10 @@
 // A task's category icon in the colour that tells its state: the category's
 // while open, sage once complete, rose when overdue.
 import { useContext } from "react";
-import { CategoryIcon } from "../../tasks/views/CategoryIcon";
 import { CategoryMapContext } from "../../tasks/views/TaskRows";
 import { isOverdue, type Task } from "../../tasks/taskRecord";
 import { isClosed } from "../../tasks/taskWindows";
+import { CategoryIcon } from "../../widgets/icons";
 
 export type TaskVisualState = "complete" | "overdue" | "open";
 

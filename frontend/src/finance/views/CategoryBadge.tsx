@@ -1,7 +1,7 @@
 // A finance category's icon badge, drawn in the category's colour.
-import { CategoryIcon } from "../../tasks/views/CategoryIcon";
 import { categoryColor, categoryIcon } from "../categories";
 import type { Budget } from "../financeDoc";
+import { CategoryIcon } from "../../widgets/icons";
 
 export function CategoryBadge({ looks, name, size = 13 }: { looks: readonly Budget[]; name: string; size?: number }) {
   return (

@@ -2,7 +2,6 @@
 // finance categories with their names, colours and icons.
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
-import { CategoryIcon } from "../../tasks/views/CategoryIcon";
 import { classNames } from "../../widgets/classNames";
 import { anchorBalance, withReading } from "../balances";
 import { addCategory, categoryList, FINANCE_COLORS, removeCategory, renameCategory, type CategoryInfo } from "../categories";
@@ -13,6 +12,7 @@ import { currencySymbol, formatMoney } from "../money";
 import { CategoryBadge } from "./CategoryBadge";
 import { ColorSwatches } from "./ChipRadios";
 import { DateField } from "./DateField";
+import { CategoryIcon } from "../../widgets/icons";
 
 export function SettingsTab() {
   return (

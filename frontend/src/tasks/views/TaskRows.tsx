@@ -19,9 +19,9 @@ import {
   type TaskStatus,
 } from "../taskRecord";
 import { isClosed, progressOf, progressText, topLevelWithSteps, type ListEntry } from "../taskWindows";
-import { CategoryIcon } from "./CategoryIcon";
 import { ProgressRing } from "./ProgressRing";
 import type { DropMode } from "./useTaskNestDrag";
+import { CategoryIcon } from "../../widgets/icons";
 
 export const CategoryMapContext = createContext<ReadonlyMap<string, Category>>(new Map());
 

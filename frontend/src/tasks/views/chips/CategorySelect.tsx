@@ -2,8 +2,7 @@ import { t } from "../../../appearance/i18n";
 import { requestPage } from "../../../bridge/navigation";
 import type { Category } from "../../categories";
 import type { Task } from "../../taskRecord";
-import { PencilIcon } from "../../../widgets/icons";
-import { CategoryIcon } from "../CategoryIcon";
+import { CategoryIcon, PencilIcon } from "../../../widgets/icons";
 import { ChipPopover } from "./ChipPopover";
 
 function openCategorySettings(intent: string): void {
