@@ -34,37 +34,60 @@ function useAppliedTheme(): Theme {
   return theme;
 }
 
-function SwatchChip({
-  name,
-  swatches,
-  dark,
-  active,
-  onClick,
-  testId,
-}: {
+interface Look extends Swatches {
+  id: string;
   name: string;
-  swatches: Swatches;
+}
+
+/** A row of swatch chips, one for each look, with the chosen one pressed. */
+function SwatchGroup<L extends Look>(props: {
+  label: string;
+  hint: string;
+  looks: readonly L[];
+  testIdPrefix: string;
+  nameOf: (look: L) => string;
+  chosen: string;
   dark: boolean;
-  active: boolean;
-  onClick: () => void;
-  testId: string;
+  onChoose: (id: L["id"]) => void;
 }) {
   return (
-    <button
-      type="button"
-      className={classNames("swatch-chip", active && "is-active")}
-      aria-label={name}
-      aria-pressed={active}
-      onClick={onClick}
-      data-testid={testId}
-    >
-      <span className="swatch-chip__swatches">
-        {(dark ? swatches.dark : swatches.light).map((colour, i) => (
-          <span key={i} style={{ background: colour }} />
-        ))}
-      </span>
-      <span className="swatch-chip__name">{name}</span>
-    </button>
+    <div className="settings-group">
+      <div className="settings-row__label">{props.label}</div>
+      <div className="settings-row__hint">{props.hint}</div>
+      <div className="swatch-grid" data-arrows="horizontal">
+        {props.looks.map((look) => {
+          const active = props.chosen === look.id;
+          return (
+            <button
+              key={look.id}
+              type="button"
+              className={classNames("swatch-chip", active && "is-active")}
+              aria-label={props.nameOf(look)}
+              aria-pressed={active}
+              onClick={() => props.onChoose(look.id)}
+              data-testid={`${props.testIdPrefix}-${look.id}`}
+            >
+              <span className="swatch-chip__swatches">
+                {(props.dark ? look.dark : look.light).map((colour, i) => (
+                  <span key={i} style={{ background: colour }} />
+                ))}
+              </span>
+              <span className="swatch-chip__name">{props.nameOf(look)}</span>
+            </button>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
+/** A time of day at which the automatic theme switches. */
+function BoundaryField({ label, minutes, onChange }: { label: string; minutes: number; onChange: (text: string) => void }) {
+  return (
+    <label className="field">
+      <span className="field__label">{label}</span>
+      <input className="input" type="time" value={formatTimeOfDay(minutes)} onChange={(e) => onChange(e.target.value)} />
+    </label>
   );
 }
 
@@ -115,24 +138,16 @@ export function AppearanceSection() {
             {t("settings:uisection.showingNowTimesAreLocal", { name: dark ? t("settings:uisection.dark") : t("settings:uisection.light") })}
           </div>
           <div className="settings-block__times">
-            <label className="field">
-              <span className="field__label">{t("settings:uisection.lightAt")}</span>
-              <input
-                className="input"
-                type="time"
-                value={formatTimeOfDay(schedule.lightAt)}
-                onChange={(e) => changeBoundary("lightAt", e.target.value)}
-              />
-            </label>
-            <label className="field">
-              <span className="field__label">{t("settings:uisection.darkAt")}</span>
-              <input
-                className="input"
-                type="time"
-                value={formatTimeOfDay(schedule.darkAt)}
-                onChange={(e) => changeBoundary("darkAt", e.target.value)}
-              />
-            </label>
+            <BoundaryField
+              label={t("settings:uisection.lightAt")}
+              minutes={schedule.lightAt}
+              onChange={(text) => changeBoundary("lightAt", text)}
+            />
+            <BoundaryField
+              label={t("settings:uisection.darkAt")}
+              minutes={schedule.darkAt}
+              onChange={(text) => changeBoundary("darkAt", text)}
+            />
           </div>
         </div>
       )}
@@ -147,46 +162,32 @@ export function AppearanceSection() {
           }}
         />
       </Row>
-      <div className="settings-group">
-        <div className="settings-row__label">{t("settings:uisection.colourTheme")}</div>
-        <div className="settings-row__hint">{t("settings:uisection.setsTheAccent")}</div>
-        <div className="swatch-grid" data-arrows="horizontal">
-          {COLOUR_THEMES.map((theme) => (
-            <SwatchChip
-              key={theme.id}
-              testId={`colour-theme-${theme.id}`}
-              name={tOr(`settings:themePalette.${theme.id}.name`, theme.name)}
-              swatches={theme}
-              dark={dark}
-              active={colourThemeCell.read() === theme.id}
-              onClick={() => {
-                setThemePalette(theme.id);
-                rerender();
-              }}
-            />
-          ))}
-        </div>
-      </div>
-      <div className="settings-group">
-        <div className="settings-row__label">{t("settings:uisection.palette")}</div>
-        <div className="settings-row__hint">{t("settings:uisection.tintsBackgroundsAndCards")}</div>
-        <div className="swatch-grid" data-arrows="horizontal">
-          {PALETTES.map((palette) => (
-            <SwatchChip
-              key={palette.id}
-              testId={`palette-${palette.id}`}
-              name={tOr(`settings:palette.${palette.id}`, palette.name)}
-              swatches={palette}
-              dark={dark}
-              active={paletteCell.read() === palette.id}
-              onClick={() => {
-                setPalette(palette.id);
-                rerender();
-              }}
-            />
-          ))}
-        </div>
-      </div>
+      <SwatchGroup
+        label={t("settings:uisection.colourTheme")}
+        hint={t("settings:uisection.setsTheAccent")}
+        looks={COLOUR_THEMES}
+        testIdPrefix="colour-theme"
+        nameOf={(theme) => tOr(`settings:themePalette.${theme.id}.name`, theme.name)}
+        chosen={colourThemeCell.read()}
+        dark={dark}
+        onChoose={(id) => {
+          setThemePalette(id);
+          rerender();
+        }}
+      />
+      <SwatchGroup
+        label={t("settings:uisection.palette")}
+        hint={t("settings:uisection.tintsBackgroundsAndCards")}
+        looks={PALETTES}
+        testIdPrefix="palette"
+        nameOf={(palette) => tOr(`settings:palette.${palette.id}`, palette.name)}
+        chosen={paletteCell.read()}
+        dark={dark}
+        onChoose={(id) => {
+          setPalette(id);
+          rerender();
+        }}
+      />
       <h3 className="settings-subhead">{t("settings:uisection.language")}</h3>
       <Row label={t("settings:uisection.displayLanguage")}>
         <select
