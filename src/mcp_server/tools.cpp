@@ -46,6 +46,50 @@ json::Value list_page(const std::vector<json::Value>& records, std::size_t limit
                        {"truncated", kept.size() > limit}};
 }
 
+// What the tools that change a record need to know of its collection.
+struct TaskRecords {
+    static constexpr std::string_view noun = "task";
+    static constexpr auto load = load_tasks;
+    static constexpr auto find = find_task_by_id;
+    static constexpr auto editable = task_is_editable;
+    static constexpr auto apply_args = apply_task_args;
+    static constexpr auto save = save_task;
+    static constexpr auto summary = task_summary;
+};
+
+struct NoteRecords {
+    static constexpr std::string_view noun = "note";
+    static constexpr auto load = load_notes;
+    static constexpr auto find = find_note_by_id;
+    static constexpr auto editable = note_is_editable;
+    static constexpr auto apply_args = apply_note_args;
+    static constexpr auto save = save_note;
+    static constexpr auto summary = note_summary;
+};
+
+// A copy of the record `id` names among `records`, unless it is missing or
+// shared with the caller as view-only.
+template <class Records>
+Result editable_record(const std::vector<json::Value>& records, std::string_view id)
+{
+    const json::Value& record = *TRY(Records::find(records, id));
+    if (!Records::editable(record))
+        return std::unexpected(view_only_error(Records::noun, id));
+    return record;
+}
+
+template <class Records>
+Result update_record(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    auto records = TRY(Records::load(app));
+    json::Value record = TRY(editable_record<Records>(records, id));
+    TRY(Records::apply_args(record, args));
+    record["updatedAt"] = local_store::now_epoch_ms();
+    auto sync = TRY(Records::save(app, record));
+    return json::Value{{"sync", std::move(sync)}, {"updated", Records::summary(record)}};
+}
+
 Result tasks_list(App app, Args args)
 {
     auto tasks = TRY(load_tasks(app));
@@ -86,26 +130,11 @@ Result task_create(App app, Args args)
     return json::Value{{"created", task_summary(task)}, {"sync", std::move(sync)}};
 }
 
-Result task_update(App app, Args args)
-{
-    auto id = TRY(required_string_arg(args, "id"));
-    auto tasks = TRY(load_tasks(app));
-    json::Value task = *TRY(find_task_by_id(tasks, id));
-    if (!task_is_editable(task))
-        return std::unexpected(view_only_error("task", id));
-    TRY(apply_task_args(task, args));
-    task["updatedAt"] = local_store::now_epoch_ms();
-    auto sync = TRY(save_task(app, task));
-    return json::Value{{"sync", std::move(sync)}, {"updated", task_summary(task)}};
-}
-
 Result task_delete(App app, Args args)
 {
     auto id = TRY(required_string_arg(args, "id"));
     auto tasks = TRY(load_tasks(app));
-    const json::Value& task = *TRY(find_task_by_id(tasks, id));
-    if (!task_is_editable(task))
-        return std::unexpected(view_only_error("task", id));
+    const json::Value task = TRY(editable_record<TaskRecords>(tasks, id));
     std::string title(text_member(task, "title").value_or(""));
     auto orphaned = std::ranges::count_if(tasks, [&](const json::Value& other) {
         return text_member(other, "parentId") == std::optional<std::string_view>(id);
@@ -152,27 +181,12 @@ Result note_create(App app, Args args)
     return json::Value{{"created", note_summary(note)}, {"sync", std::move(sync)}};
 }
 
-Result note_update(App app, Args args)
-{
-    auto id = TRY(required_string_arg(args, "id"));
-    auto notes = TRY(load_notes(app));
-    json::Value note = *TRY(find_note_by_id(notes, id));
-    if (!note_is_editable(note))
-        return std::unexpected(view_only_error("note", id));
-    TRY(apply_note_args(note, args));
-    note["updatedAt"] = local_store::now_epoch_ms();
-    auto sync = TRY(save_note(app, note));
-    return json::Value{{"sync", std::move(sync)}, {"updated", note_summary(note)}};
-}
-
 Result note_delete(App app, Args args)
 {
     auto id = TRY(required_string_arg(args, "id"));
     bool permanent = TRY(optional_bool_arg(args, "permanent")).value_or(false);
     auto notes = TRY(load_notes(app));
-    json::Value note = *TRY(find_note_by_id(notes, id));
-    if (!note_is_editable(note))
-        return std::unexpected(view_only_error("note", id));
+    json::Value note = TRY(editable_record<NoteRecords>(notes, id));
     json::Value summary = {{"id", id}, {"title", std::string(text_member(note, "title").value_or(""))}};
     if (permanent) {
         auto sync = TRY(delete_note(app, id));
@@ -197,10 +211,12 @@ struct Tool {
 };
 
 constexpr Tool tool_table[] = {
-    {"tasks_list", tasks_list},   {"task_get", task_get},       {"task_create", task_create},
-    {"task_update", task_update}, {"task_delete", task_delete}, {"task_categories_list", task_categories_list},
-    {"notes_list", notes_list},   {"note_get", note_get},       {"note_create", note_create},
-    {"note_update", note_update}, {"note_delete", note_delete}, {"note_folders_list", note_folders_list},
+    {"tasks_list", tasks_list},   {"task_get", task_get},
+    {"task_create", task_create}, {"task_update", update_record<TaskRecords>},
+    {"task_delete", task_delete}, {"task_categories_list", task_categories_list},
+    {"notes_list", notes_list},   {"note_get", note_get},
+    {"note_create", note_create}, {"note_update", update_record<NoteRecords>},
+    {"note_delete", note_delete}, {"note_folders_list", note_folders_list},
 };
 
 }  // namespace
