@@ -75,7 +75,7 @@ describe("the flashcards widget", () => {
     expect(text).toContain("Kana2 due");
     expect(text).toContain("Verbsclear");
     expect(text).not.toContain("Old");
-    expect(document.querySelectorAll(".flashcards-widget__bar")).toHaveLength(7);
+    expect(document.querySelectorAll(".flashcards-widget__bars .week-bars__day")).toHaveLength(7);
     expect(document.querySelectorAll(".flashcards-widget__stack > span")).toHaveLength(2);
   });
 

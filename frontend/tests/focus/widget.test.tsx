@@ -43,7 +43,7 @@ describe("the focus widget of the Today page", () => {
     expect(document.querySelector(".focus-widget-bars")).toBeNull();
     root.remount();
     await root.render(<FocusWidget size="large" />);
-    expect(document.querySelectorAll(".focus-widget-bar")).toHaveLength(2);
+    expect(document.querySelectorAll(".week-bars__day")).toHaveLength(2);
   });
 
   it("shows a dash, no ring and no streak on a day without focus or goal", async () => {

@@ -5,6 +5,7 @@ import { requestPage } from "../../bridge/navigation";
 import type { WidgetSize } from "../../today/boardLayout";
 import { useMinuteNow } from "../../today/useMinuteNow";
 import { classNames } from "../../widgets/classNames";
+import { WeekBarChart } from "../../widgets/WeekBarChart";
 import type { Card, Deck } from "../flashcardRecords";
 import { useFlashcards } from "../flashcardStore";
 import { addDays, upcomingDue } from "../learningStats";
@@ -41,14 +42,16 @@ function WeekBars({ cards, now }: { cards: readonly Card[]; now: number }) {
   const most = Math.max(1, ...counts);
   const weekday = new Intl.DateTimeFormat(localeTag(), { weekday: "narrow" });
   return (
-    <div className="flashcards-widget__bars" role="img" aria-label={t("flashcards:todayWidget.week")}>
-      {counts.map((count, index) => (
-        <span key={index} className="flashcards-widget__bar" title={t("flashcards:todayWidget.dueOnDay", { count })}>
-          <span style={{ height: `${(count / most) * 100}%` }} />
-          <small>{weekday.format(addDays(now, index))}</small>
-        </span>
-      ))}
-    </div>
+    <WeekBarChart
+      className="flashcards-widget__bars"
+      ariaLabel={t("flashcards:todayWidget.week")}
+      days={counts.map((count, index) => ({
+        key: String(index),
+        title: t("flashcards:todayWidget.dueOnDay", { count }),
+        label: weekday.format(addDays(now, index)),
+        share: count / most,
+      }))}
+    />
   );
 }
 

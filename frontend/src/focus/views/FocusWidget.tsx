@@ -10,6 +10,7 @@ import { ProgressRing } from "../../tasks/views/ProgressRing";
 import { focusElapsedSeconds, formatFocusDuration, getActivityToday, getActivityWeek, type DailyActivity } from "../focusApi";
 import { dayLabel } from "../focusPageData";
 import { useFocusState } from "../useFocusState";
+import { WeekBarChart } from "../../widgets/WeekBarChart";
 import "./focusWidget.css";
 
 interface Activity {
@@ -47,14 +48,17 @@ function Ring({ done, total, label }: { done: number; total: number; label: stri
 function WeekBars({ week }: { week: DailyActivity[] }) {
   const most = Math.max(1, ...week.map((day) => day.earnedFocusSec));
   return (
-    <div className="focus-widget-bars" role="img" aria-label={t("focus:widget.week")}>
-      {week.map((day) => (
-        <span key={day.date} className="focus-widget-bar" title={`${dayLabel(day.date)} · ${formatFocusDuration(day.earnedFocusSec)}`}>
-          <span className={day.hitGoal ? "is-goal" : undefined} style={{ height: `${(day.earnedFocusSec / most) * 100}%` }} />
-          <small>{dayLabel(day.date)}</small>
-        </span>
-      ))}
-    </div>
+    <WeekBarChart
+      className="focus-widget-bars"
+      ariaLabel={t("focus:widget.week")}
+      days={week.map((day) => ({
+        key: day.date,
+        title: `${dayLabel(day.date)} · ${formatFocusDuration(day.earnedFocusSec)}`,
+        label: dayLabel(day.date),
+        share: day.earnedFocusSec / most,
+        marked: day.hitGoal,
+      }))}
+    />
   );
 }
 
