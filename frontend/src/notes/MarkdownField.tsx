@@ -12,6 +12,7 @@ import { NoteLink } from "./editor/noteLinks";
 import { SelectionToolbar } from "./editor/SelectionToolbar";
 import { editorMarkdown, setEditorMarkdown } from "./markdown/markdownConversion";
 import { MarkdownToolbar } from "./MarkdownToolbar";
+import "../styles/richText.css";
 import "./fields.css";
 
 interface Props {
@@ -77,7 +78,7 @@ export function MarkdownField(props: Props) {
     editorProps: {
       attributes: {
         spellcheck: "false",
-        class: "markdown-field__content",
+        class: "rich-text markdown-field__content",
         ...(testId ? { "data-testid": testId } : {}),
         ...(placeholder ? { "aria-label": placeholder } : {}),
       },

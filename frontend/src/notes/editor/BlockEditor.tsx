@@ -28,6 +28,7 @@ import { NODE_VIEW_EXTENSIONS } from "./NodeViews";
 import { BlockHandle } from "./BlockHandle";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { TableHandles } from "./TableHandles";
+import "../../styles/richText.css";
 
 export interface LinkTarget {
   id: string;
@@ -159,7 +160,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     editable,
     shouldRerenderOnTransaction: false,
     editorProps: {
-      attributes: { spellcheck: "false", class: "note-editor__content", "data-testid": "note-editor" },
+      attributes: { spellcheck: "false", class: "rich-text note-editor__content", "data-testid": "note-editor" },
       handleKeyDown: (_view, event) => handleMenuKey(event),
     },
     onCreate: ({ editor: created }) => {
