@@ -68,8 +68,8 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
   const change = (patch: Partial<Draft>) => setDraft((current) => ({ ...current, ...patch }));
   return (
     <div className="zone-form" data-testid="zone-form" data-arrows="vertical">
-      <label className="zone-form__field">
-        <span className="zone-form__label">{t("calendar:zones.name")}</span>
+      <label className="field">
+        <span className="field__caption">{t("calendar:zones.name")}</span>
         <input
           className="input"
           autoFocus
@@ -82,8 +82,8 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
           }}
         />
       </label>
-      <div className="zone-form__field">
-        <span className="zone-form__label">{t("calendar:zones.color")}</span>
+      <div className="field">
+        <span className="field__caption">{t("calendar:zones.color")}</span>
         <div className="zone-form__swatches" role="radiogroup" aria-label={t("calendar:zones.color")} data-arrows="horizontal">
           {ZONE_COLORS.map((color) => (
             <button
@@ -99,7 +99,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
         </div>
       </div>
       <div className="zone-form__row">
-        <span className="zone-form__label">{t("calendar:zones.allDay")}</span>
+        <span className="field__caption">{t("calendar:zones.allDay")}</span>
         <Toggle
           value={draft.allDay}
           onChange={(allDay) => change({ allDay })}
@@ -107,8 +107,8 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
         />
       </div>
       {!draft.allDay && (
-        <div className="zone-form__field">
-          <span className="zone-form__label">{t("calendar:zones.timeRange")}</span>
+        <div className="field">
+          <span className="field__caption">{t("calendar:zones.timeRange")}</span>
           <div className="zone-form__times" data-arrows="horizontal">
             <TimePicker value={draft.startTime} onChange={(startTime) => change({ startTime: startTime || "09:00" })} clearable={false} />
             <span>{t("calendar:zones.to")}</span>
@@ -116,8 +116,8 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
           </div>
         </div>
       )}
-      <div className="zone-form__field">
-        <span className="zone-form__label">{t("calendar:zones.days")}</span>
+      <div className="field">
+        <span className="field__caption">{t("calendar:zones.days")}</span>
         <div className="zone-form__days" data-arrows="horizontal">
           {WEEKDAYS_IN_ORDER.map((day) => {
             const on = draft.daysOfWeek.includes(day);
@@ -138,7 +138,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
         </div>
       </div>
       <div className="zone-form__row">
-        <span className="zone-form__label">
+        <span className="field__caption">
           {t("calendar:zones.blocksTasks")}
           <small>{t("calendar:zones.blocksHint")}</small>
         </span>

@@ -88,8 +88,8 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
         </button>
       </div>
       <div className="habit-editor__body" data-region data-arrows="vertical">
-        <label className="habit-editor__field">
-          <span className="habit-editor__label">{t("habits:editor.name")}</span>
+        <label className="field">
+          <span className="field__caption">{t("habits:editor.name")}</span>
           <input
             className="input"
             autoFocus
@@ -102,8 +102,8 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
             }}
           />
         </label>
-        <div className="habit-editor__field">
-          <span className="habit-editor__label">{t("habits:editor.schedule")}</span>
+        <div className="field">
+          <span className="field__caption">{t("habits:editor.schedule")}</span>
           <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.schedule")} data-arrows="horizontal">
             {(
               [
@@ -161,7 +161,7 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
           )}
         </div>
         <div className="habit-editor__row">
-          <span className="habit-editor__label">
+          <span className="field__caption">
             {t("habits:editor.trackAmount")}
             <small>{t("habits:editor.trackHint")}</small>
           </span>
@@ -169,8 +169,8 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
         </div>
         {quantity && (
           <div className="habit-editor__amount" data-arrows="horizontal">
-            <label className="habit-editor__field">
-              <span className="habit-editor__label">{t("habits:editor.target")}</span>
+            <label className="field">
+              <span className="field__caption">{t("habits:editor.target")}</span>
               <input
                 className="input habit-editor__target"
                 inputMode="decimal"
@@ -184,8 +184,8 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
                 }}
               />
             </label>
-            <div className="habit-editor__field">
-              <span className="habit-editor__label">{t("habits:editor.unit")}</span>
+            <div className="field">
+              <span className="field__caption">{t("habits:editor.unit")}</span>
               <Select
                 value={unit}
                 onChange={setUnit}
@@ -196,8 +196,8 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
             </div>
           </div>
         )}
-        <div className="habit-editor__field">
-          <span className="habit-editor__label">{t("habits:editor.timeOfDay")}</span>
+        <div className="field">
+          <span className="field__caption">{t("habits:editor.timeOfDay")}</span>
           <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.timeOfDay")} data-arrows="horizontal">
             {TIMES_OF_DAY.map((value) => (
               <button
@@ -214,7 +214,7 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
           </div>
         </div>
         <div className="habit-editor__row">
-          <span className="habit-editor__label">{t("habits:editor.reminder")}</span>
+          <span className="field__caption">{t("habits:editor.reminder")}</span>
           <span className="habit-editor__reminder" data-arrows="horizontal">
             <input
               type="time"
