@@ -103,16 +103,16 @@ export default function CheckinsPage() {
 
   return (
     <div className="page checkins-page" data-testid="page-checkins">
-      <header className="checkins-header">
+      <header className="page-masthead">
         <div>
           <div className="eyebrow">{t("checkins:page.eyebrow")}</div>
-          <h1 className="checkins-header__title">
+          <h1 className="page-masthead__title">
             {t("checkins:page.titleStart")}
             <em>{t("checkins:page.titleItalic")}</em>
             {t("checkins:page.titleEnd")}
           </h1>
         </div>
-        <span className="checkins-header__spacer" />
+        <span className="page-masthead__spacer" />
         {companies.length > 1 && selected && (
           <CompanySelect companies={companies} value={selected.id} onChange={select} label={t("checkins:page.company")} />
         )}

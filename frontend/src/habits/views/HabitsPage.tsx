@@ -438,12 +438,12 @@ export default function HabitsPage({ context, updateContext }: PageProps) {
       data-testid="page-habits"
       data-loaded={loaded}
     >
-      <header className="habits-header" data-region data-arrows="horizontal">
+      <header className="page-masthead" data-region data-arrows="horizontal">
         <div>
           <div className="eyebrow">{t("habits:page.eyebrow")}</div>
-          <h1 className="habits-header__title">{t("habits:page.heading")}</h1>
+          <h1 className="page-masthead__title">{t("habits:page.heading")}</h1>
         </div>
-        <span className="habits-header__spacer" />
+        <span className="page-masthead__spacer" />
         {!opened && (
           <PillTabs
             value={tab}
