@@ -33,3 +33,12 @@ export async function startFakeBackend(accounts = [], ai = {}) {
         });
   return { url, stop };
 }
+
+/**
+ * Scripts the assistant's next chat stream: `steps` are [{ waitMs, event }], the
+ * events the backend sends in turn, each after its pause.
+ */
+export async function scriptChat(backendUrl, steps) {
+  const answer = await fetch(`${backendUrl}/test/chat-script`, { method: "POST", body: JSON.stringify({ steps }) });
+  if (answer.status !== 204) throw new Error(`scripting the chat answered ${answer.status}`);
+}

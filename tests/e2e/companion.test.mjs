@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
+import { scriptChat } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
@@ -28,14 +29,6 @@ const TASK = {
   updatedAt: Date.now(),
   tags: [],
 };
-
-async function scriptChat(rig, steps) {
-  const answer = await fetch(`${rig.backendUrl}/test/chat-script`, {
-    method: "POST",
-    body: JSON.stringify({ steps }),
-  });
-  assert.equal(answer.status, 204);
-}
 
 async function send(session, text) {
   await typeInto(session, testId("chat-input"), text);
@@ -81,7 +74,7 @@ describe("the companion page in the real window", () => {
     // The assistant's tool writes the task; the reply then names it in a card.
     const saved = await session.invoke("task_save", { task: TASK });
     assert.equal(saved.ok, true, JSON.stringify(saved.value));
-    await scriptChat(rig, [
+    await scriptChat(rig.backendUrl, [
       {
         event: {
           kind: "step",
@@ -128,7 +121,7 @@ describe("the companion page in the real window", () => {
       waitMs: 150,
       event: { kind: "delta", text: `word${i} ` },
     }));
-    await scriptChat(rig, [...deltas, { event: { kind: "done" } }]);
+    await scriptChat(rig.backendUrl, [...deltas, { event: { kind: "done" } }]);
     await send(session, "Write me a long essay");
     await waitFor("part of the reply", async () => ((await textOf(session, testId("chat-streaming"))) ?? "").includes("word1"));
     await click(session, testId("chat-stop"));
@@ -143,7 +136,7 @@ describe("the companion page in the real window", () => {
     });
     assert.equal(conversation.messages.at(-1).role, "zintra");
     // Nothing of the stopped stream arrives later.
-    await scriptChat(rig, [{ event: { kind: "delta", text: "Short answer." } }, { event: { kind: "done" } }]);
+    await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: "Short answer." } }, { event: { kind: "done" } }]);
     await send(session, "Just a word");
     await waitFor("the next reply", async () => {
       const [first] = await storedConversations(session);
@@ -174,7 +167,7 @@ describe("the companion page in the real window", () => {
     assert.equal((await session.invoke("agent_terminal_status")).value.enabled, true);
     const before = (await chatRequests(rig)).length;
 
-    await scriptChat(rig, [
+    await scriptChat(rig.backendUrl, [
       { event: { kind: "step", text: "Looking at your week", tool: "tasks_list", args: "{}" } },
       {
         waitMs: 30,
@@ -216,7 +209,7 @@ describe("the companion page in the real window", () => {
     await picture(rig, "companion-dark");
     await setTheme(session, false);
 
-    await scriptChat(rig, [{ event: { kind: "delta", text: "The file is there now." } }, { event: { kind: "done" } }]);
+    await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: "The file is there now." } }, { event: { kind: "done" } }]);
     await click(session, testId("agent-approve"));
     const continued = await waitFor("the turn continued with the command's output", async () => {
       const requests = await chatRequests(rig);

@@ -15,7 +15,7 @@ import { after, before, describe, it } from "node:test";
 import { runCommand, waitFor } from "./harness.mjs";
 import { click, isPresent, listed, screenshot, testId, textOf, typeInto, waitForSessionState } from "./page.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
-import { startFakeBackend } from "./backend.mjs";
+import { scriptChat, startFakeBackend } from "./backend.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { setTheme, settle } from "./screens.mjs";
 import { startVoiceRelay } from "./voice_relay.mjs";
@@ -27,14 +27,6 @@ const ACCOUNT = {
   displayName: "Overlays",
 };
 const REPLY = "Oat milk and the report are on your list.";
-
-async function scriptChat(rig, steps) {
-  const answer = await fetch(`${rig.backendUrl}/test/chat-script`, {
-    method: "POST",
-    body: JSON.stringify({ steps }),
-  });
-  assert.equal(answer.status, 204);
-}
 
 /** Makes the window whose page is at `hash` the one the driver talks to. */
 function switchTo(session, hash) {
@@ -109,7 +101,7 @@ describe("the overlay windows", () => {
   });
 
   it("opens the quick prompt by its shortcut and answers in its own window", async () => {
-    await scriptChat(rig, [{ event: { kind: "delta", text: REPLY } }, { waitMs: 20, event: { kind: "done" } }]);
+    await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: REPLY } }, { waitMs: 20, event: { kind: "done" } }]);
     const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
     // The shortcut toggles the window: it is pressed again only when a press was not taken.
     let pressedAt = 0;

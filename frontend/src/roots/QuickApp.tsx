@@ -28,13 +28,20 @@ function hide(followUp?: () => void): void {
     .finally(() => followUp?.());
 }
 
-const focusSoon = (element: () => HTMLElement | null) => requestAnimationFrame(() => requestAnimationFrame(() => element()?.focus()));
+/** Focuses the element once the shown window has drawn; the returned function drops a focus still waiting. */
+function focusAfterDrawing(element: () => HTMLElement | null): () => void {
+  let frame = requestAnimationFrame(() => {
+    frame = requestAnimationFrame(() => element()?.focus());
+  });
+  return () => cancelAnimationFrame(frame);
+}
 
 export default function QuickApp() {
   useLookFromOtherWindows();
   const [mode, setMode] = useState<Mode>("prompt");
   const [view, setView] = useState<View>("chat");
   const [input, setInput] = useState("");
+  const [shownCount, setShownCount] = useState(0);
   const inputRef = useRef<HTMLTextAreaElement>(null);
   const chat = useChat();
   const voice = useVoiceSession();
@@ -64,7 +71,7 @@ export default function QuickApp() {
         }
         setMode("prompt");
         setView("chat");
-        focusSoon(() => inputRef.current);
+        setShownCount((count) => count + 1);
       }),
       subscribeCrossWindow("zintra://quick-hidden", () => {
         setInput("");
@@ -98,6 +105,12 @@ export default function QuickApp() {
   useEffect(() => {
     if (mode === "prompt" && view !== "notes") inputRef.current?.focus();
   }, [mode, view]);
+
+  // A view opened before the shown window has drawn keeps its own focus.
+  useEffect(() => {
+    if (shownCount === 0 || mode !== "prompt" || view !== "chat") return;
+    return focusAfterDrawing(() => inputRef.current);
+  }, [shownCount, mode, view]);
 
   useEffect(() => {
     if (mode !== "voice" || voice.status?.kind !== "idle") return;

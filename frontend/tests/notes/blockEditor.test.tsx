@@ -39,6 +39,9 @@ afterEach(() => {
 
 const blocks: NoteBlock[] = [{ id: "b1", type: "markdown", props: { text: "## Kept\n\nEvery word" } }];
 
+const pause = (ms: number) => (vi.isFakeTimers() ? vi.advanceTimersByTimeAsync(ms) : new Promise((resolve) => setTimeout(resolve, ms)));
+
+/** Renders the editor and waits until it has loaded its document, which the editor does on a timer of its own. */
 async function mount(element: JSX.Element) {
   await act(async () => {
     root.render(
@@ -46,9 +49,15 @@ async function mount(element: JSX.Element) {
         <ContextMenuProvider>{element}</ContextMenuProvider>
       </StrictMode>,
     );
-    if (vi.isFakeTimers()) await vi.advanceTimersByTimeAsync(20);
-    else await new Promise((resolve) => setTimeout(resolve, 20));
+    await pause(20);
   });
+  const created = () => (container.querySelector(".ProseMirror") as (HTMLElement & { editor?: Editor }) | null)?.editor?.isInitialized;
+  for (let turn = 0; !created(); turn += 1) {
+    if (turn === 500) throw new Error("the editor was never created");
+    await act(async () => {
+      await pause(5);
+    });
+  }
 }
 
 describe("block editor", () => {

@@ -74,7 +74,7 @@ describe("the quick window", () => {
   const escape = () => root.act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
 
   beforeEach(() => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
     fake = installFakeNative("quick");
     localStorage.clear();
     const nothing = () => null;
@@ -164,11 +164,22 @@ describe("the quick window", () => {
     expect(input.value).toBe("");
   });
 
+  it("focuses the chat's input once the shown window has drawn", async () => {
+    await root.render(<QuickApp />);
+    document.querySelector<HTMLTextAreaElement>("[data-testid=quick-input]")!.blur();
+    await shown("prompt");
+    await root.act(() => vi.advanceTimersByTime(100));
+    expect(document.activeElement?.getAttribute("data-testid")).toBe("quick-input");
+  });
+
   it("saves the scratchpad as exactly one note however often it changes", async () => {
     await root.render(<QuickApp />);
     await shown("prompt");
     await root.act(() => document.querySelector<HTMLButtonElement>("[data-testid=quick-notes]")!.click());
     const body = document.querySelector<HTMLTextAreaElement>("[data-testid=quick-scratch-body]")!;
+    expect(document.activeElement).toBe(body);
+    // Opened before the shown window drew its first frames: the chat's focus on show must not follow.
+    await root.act(() => vi.advanceTimersByTime(100));
     expect(document.activeElement).toBe(body);
     const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
     for (const text of ["S", "Sh", "Shopping\nmilk", "Shopping\nmilk\neggs"]) {

@@ -107,6 +107,7 @@ private:
         websocket::stream<beast::tcp_stream> ws;
         std::string target;
         std::deque<Outgoing> outgoing;
+        bool open = false;  // the handshake is done
         bool writing = false;
         bool gone = false;
     };
@@ -203,19 +204,25 @@ private:
                 pongs_.emplace_back(payload);
             }
         });
-        auto [accept_error] = co_await connection->ws.async_accept(request, as_tuple);
-        if (accept_error)
-            co_return;
+        // Listed before the answer goes out: the client may act on the answer
+        // (and the test on the client) before this coroutine resumes, and what
+        // is sent meanwhile waits for the handshake to finish.
         connections_.push_back(connection);
-        {
+        auto [accept_error] = co_await connection->ws.async_accept(request, as_tuple);
+        if (!accept_error && !connection->gone) {
+            {
+                std::lock_guard lock(mutex_);
+                ++open_;
+            }
+            connection->open = true;
+            if (!connection->outgoing.empty())
+                start_writing(connection);
+            co_await read_loop(connection);
             std::lock_guard lock(mutex_);
-            ++open_;
+            --open_;
         }
-        co_await read_loop(connection);
         connection->gone = true;
         connections_.remove(connection);
-        std::lock_guard lock(mutex_);
-        --open_;
     }
 
     asio::awaitable<void> read_loop(ConnectionPtr connection)
@@ -235,13 +242,18 @@ private:
     void enqueue(const ConnectionPtr& connection, Outgoing message)
     {
         connection->outgoing.push_back(std::move(message));
-        if (!connection->writing)
-            asio::co_spawn(io_, write_loop(connection), asio::detached);
+        if (connection->open && !connection->writing)
+            start_writing(connection);
+    }
+
+    void start_writing(const ConnectionPtr& connection)
+    {
+        connection->writing = true;
+        asio::co_spawn(io_, write_loop(connection), asio::detached);
     }
 
     asio::awaitable<void> write_loop(ConnectionPtr connection)
     {
-        connection->writing = true;
         while (!connection->outgoing.empty() && !connection->gone) {
             auto message = std::move(connection->outgoing.front());
             connection->outgoing.pop_front();
