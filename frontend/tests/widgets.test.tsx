@@ -3,6 +3,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ErrorBoundary } from "../src/widgets/ErrorBoundary";
 import { ContextMenuProvider, useContextMenu, type ContextMenuItem } from "../src/widgets/ContextMenu";
+import { RadioGroup } from "../src/widgets/RadioGroup";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -71,6 +72,39 @@ function Target({ items }: { items: ContextMenuItem[] }) {
     </button>
   );
 }
+
+describe("radio group", () => {
+  it("marks the chosen option, names a drawn one, and reports a click with the option itself", () => {
+    const onChange = vi.fn();
+    const sizes = [{ id: "s" }, { id: "m" }, { id: "l" }];
+    act(() =>
+      root.render(
+        <RadioGroup
+          label="Size"
+          options={sizes}
+          value={sizes[1]}
+          onChange={onChange}
+          keyOf={(size) => size.id}
+          optionClass={(size) => `size-${size.id}`}
+          chosenClass="is-on"
+          nameOf={(size) => `size ${size.id}`}
+          titled
+        />,
+      ),
+    );
+    const group = container.querySelector('[role="radiogroup"]')!;
+    expect(group.getAttribute("aria-label")).toBe("Size");
+    expect(group.getAttribute("data-arrows")).toBe("horizontal");
+    const buttons = [...group.querySelectorAll("button")];
+    expect(buttons.map((b) => [b.className, b.getAttribute("aria-checked"), b.title])).toEqual([
+      ["size-s", "false", "size s"],
+      ["size-m is-on", "true", "size m"],
+      ["size-l", "false", "size l"],
+    ]);
+    act(() => buttons[2].click());
+    expect(onChange).toHaveBeenCalledWith(sizes[2]);
+  });
+});
 
 describe("context menu", () => {
   const rightClick = () => {

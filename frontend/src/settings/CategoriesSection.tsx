@@ -13,6 +13,7 @@ import {
   type Category,
 } from "../tasks/categories";
 import { classNames } from "../widgets/classNames";
+import { RadioGroup } from "../widgets/RadioGroup";
 import { GhostButton, PrimaryButton } from "../widgets/forms";
 import { Toggle } from "../widgets/Toggle";
 import { CategoryIcon, TrashIcon } from "../widgets/icons";
@@ -67,38 +68,31 @@ function CategoryForm({ initial, onCancel, onSave }: { initial: Draft; onCancel:
       </label>
       <div className="field">
         <span className="field__label">{tx("color")}</span>
-        <div className="dot-choices" role="radiogroup" aria-label={tx("color")} data-arrows="horizontal">
-          {CATEGORY_COLORS.map((color) => (
-            <button
-              key={color.id}
-              type="button"
-              role="radio"
-              aria-checked={draft.color === color.id}
-              aria-label={colorName(color.id)}
-              title={colorName(color.id)}
-              className={classNames("dot-choice", `cat--${color.id}`, draft.color === color.id && "is-active")}
-              onClick={() => change({ color: color.id })}
-            />
-          ))}
-        </div>
+        <RadioGroup
+          className="dot-choices"
+          label={tx("color")}
+          options={CATEGORY_COLORS}
+          value={CATEGORY_COLORS.find((color) => color.id === draft.color)}
+          onChange={(color) => change({ color: color.id })}
+          keyOf={(color) => color.id}
+          optionClass={(color) => `dot-choice cat--${color.id}`}
+          nameOf={(color) => colorName(color.id)}
+          titled
+        />
       </div>
       <div className="field">
         <span className="field__label">{tx("icon")}</span>
-        <div className="icon-choices" role="radiogroup" aria-label={tx("icon")} data-arrows="horizontal">
-          {CATEGORY_ICONS.map((icon) => (
-            <button
-              key={icon}
-              type="button"
-              role="radio"
-              aria-checked={draft.icon === icon}
-              aria-label={icon}
-              className={classNames("icon-choice", `cat--${draft.color}`, draft.icon === icon && "is-active")}
-              onClick={() => change({ icon })}
-            >
-              <CategoryIcon icon={icon} size={16} />
-            </button>
-          ))}
-        </div>
+        <RadioGroup
+          className="icon-choices"
+          label={tx("icon")}
+          options={CATEGORY_ICONS}
+          value={draft.icon}
+          onChange={(icon) => change({ icon })}
+          optionClass={`icon-choice cat--${draft.color}`}
+          nameOf={(icon) => icon}
+        >
+          {(icon) => <CategoryIcon icon={icon} size={16} />}
+        </RadioGroup>
       </div>
       <div className="settings-row settings-row--plain">
         <div className="settings-row__text">

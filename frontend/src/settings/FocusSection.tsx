@@ -2,7 +2,7 @@
 import { useEffect, useRef, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke, logFailure } from "../bridge/commands";
-import { classNames } from "../widgets/classNames";
+import { RadioGroup } from "../widgets/RadioGroup";
 import { Toggle } from "../widgets/Toggle";
 import { Collapsible, DeferredInput, PanelTitle, Row } from "./SettingsParts";
 
@@ -127,21 +127,21 @@ function ChoiceCards<T extends string>({
   label: string;
 }) {
   return (
-    <div className="choice-cards" role="radiogroup" aria-label={label} data-arrows="horizontal">
-      {options.map((option) => (
-        <button
-          key={option}
-          type="button"
-          role="radio"
-          aria-checked={value === option}
-          className={classNames("option-tile choice-card", value === option && "is-active")}
-          onClick={() => onChange(option)}
-        >
+    <RadioGroup
+      className="choice-cards"
+      label={label}
+      options={options}
+      value={value}
+      onChange={onChange}
+      optionClass="option-tile choice-card"
+    >
+      {(option) => (
+        <>
           <span className="choice-card__title">{tx(`${option}.title`)}</span>
           <span className="choice-card__detail">{tx(`${option}.detail`)}</span>
-        </button>
-      ))}
-    </div>
+        </>
+      )}
+    </RadioGroup>
   );
 }
 

@@ -1,4 +1,5 @@
 import { classNames } from "./classNames";
+import { RadioGroup } from "./RadioGroup";
 
 interface Option<T extends string> {
   value: T;
@@ -14,20 +15,18 @@ interface Props<T extends string> {
 }
 
 export function SegmentedTabs<T extends string>({ value, onChange, options, variant = "pill", ariaLabel }: Props<T>) {
+  const chosen = options.find((option) => option.value === value);
   return (
-    <div className={classNames("segmented", `segmented--${variant}`)} role="radiogroup" aria-label={ariaLabel} data-arrows="horizontal">
-      {options.map((option) => (
-        <button
-          key={option.value}
-          type="button"
-          role="radio"
-          aria-checked={option.value === value}
-          className={classNames("segmented__option", option.value === value && "is-active")}
-          onClick={() => onChange(option.value)}
-        >
-          {option.label}
-        </button>
-      ))}
-    </div>
+    <RadioGroup
+      className={classNames("segmented", `segmented--${variant}`)}
+      label={ariaLabel}
+      options={options}
+      value={chosen}
+      onChange={(option) => onChange(option.value)}
+      keyOf={(option) => option.value}
+      optionClass="segmented__option"
+    >
+      {(option) => option.label}
+    </RadioGroup>
   );
 }

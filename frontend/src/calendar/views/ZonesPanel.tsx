@@ -9,6 +9,7 @@ import { Dialog } from "../../widgets/Dialog";
 import { Select, type SelectOption } from "../../widgets/Select";
 import { Toggle } from "../../widgets/Toggle";
 import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import { deleteZone, makeZone, readZones, saveZones, updateZone, ZONE_COLORS, type Zone, type ZoneColor } from "../zones";
 
 interface Draft {
@@ -84,19 +85,16 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
       </label>
       <div className="field">
         <span className="field__caption">{t("calendar:zones.color")}</span>
-        <div className="zone-form__swatches" role="radiogroup" aria-label={t("calendar:zones.color")} data-arrows="horizontal">
-          {ZONE_COLORS.map((color) => (
-            <button
-              key={color}
-              type="button"
-              role="radio"
-              aria-checked={draft.color === color}
-              aria-label={colorName(color)}
-              className={classNames("zone-swatch", `cal-zone--${color}`, draft.color === color && "is-selected")}
-              onClick={() => change({ color })}
-            />
-          ))}
-        </div>
+        <RadioGroup
+          className="zone-form__swatches"
+          label={t("calendar:zones.color")}
+          options={ZONE_COLORS}
+          value={draft.color}
+          onChange={(color) => change({ color })}
+          optionClass={(color) => `zone-swatch cal-zone--${color}`}
+          chosenClass="is-selected"
+          nameOf={colorName}
+        />
       </div>
       <div className="zone-form__row">
         <span className="field__caption">{t("calendar:zones.allDay")}</span>

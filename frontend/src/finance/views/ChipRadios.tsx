@@ -1,6 +1,6 @@
 // A row of chips of which one is chosen, as a radio group; and a row of colour swatches.
 import { t } from "../../appearance/i18n";
-import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 
 export function ChipRadios<T extends string>(props: {
   label: string;
@@ -11,38 +11,33 @@ export function ChipRadios<T extends string>(props: {
 }) {
   const { label, value, options, onChange, className = "finance-seg" } = props;
   return (
-    <span className={className} role="radiogroup" aria-label={label} data-arrows="horizontal">
-      {options.map((option) => (
-        <button
-          key={option.value}
-          type="button"
-          role="radio"
-          aria-checked={value === option.value}
-          className={classNames("finance-chip", value === option.value && "is-active")}
-          onClick={() => onChange(option.value)}
-        >
-          {option.label}
-        </button>
-      ))}
-    </span>
+    <RadioGroup
+      as="span"
+      className={className}
+      label={label}
+      options={options}
+      value={options.find((option) => option.value === value)}
+      onChange={(option) => onChange(option.value)}
+      keyOf={(option) => option.value}
+      optionClass="finance-chip"
+    >
+      {(option) => option.label}
+    </RadioGroup>
   );
 }
 
 export function ColorSwatches<T extends string>({ value, colors, onChange }: { value: T; colors: readonly T[]; onChange(color: T): void }) {
   return (
-    <span className="finance-seg" role="radiogroup" aria-label={t("finance:categories.color")} data-arrows="horizontal">
-      {colors.map((color) => (
-        <button
-          key={color}
-          type="button"
-          role="radio"
-          aria-checked={value === color}
-          aria-label={t(`finance:categories.colors.${color}`)}
-          title={t(`finance:categories.colors.${color}`)}
-          className={classNames("finance-swatch", `tone-bg-${color}`, value === color && "is-active")}
-          onClick={() => onChange(color)}
-        />
-      ))}
-    </span>
+    <RadioGroup
+      as="span"
+      className="finance-seg"
+      label={t("finance:categories.color")}
+      options={colors}
+      value={value}
+      onChange={onChange}
+      optionClass={(color) => `finance-swatch tone-bg-${color}`}
+      nameOf={(color) => t(`finance:categories.colors.${color}`)}
+      titled
+    />
   );
 }

@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import { anchorBalance, withReading } from "../balances";
 import { addCategory, categoryList, FINANCE_COLORS, removeCategory, renameCategory, type CategoryInfo } from "../categories";
 import { shortDayLabel, todayKey } from "../dates";
@@ -277,22 +278,18 @@ function CategoryRow(props: {
           <span className="field__label">{t("finance:categories.color")}</span>
           <ColorSwatches value={category.color} colors={FINANCE_COLORS} onChange={(color) => saveLook({ color })} />
           <span className="field__label">{t("finance:categories.icon")}</span>
-          <div className="finance-row" role="radiogroup" aria-label={t("finance:categories.icon")} data-arrows="horizontal">
-            {CATEGORY_ICONS.map((icon) => (
-              <button
-                key={icon}
-                type="button"
-                role="radio"
-                aria-checked={category.icon === icon}
-                aria-label={t(`finance:categories.icons.${icon}`)}
-                title={t(`finance:categories.icons.${icon}`)}
-                className={classNames("finance-icon-choice", `fc--${category.color}`, category.icon === icon && "is-active")}
-                onClick={() => saveLook({ icon })}
-              >
-                <CategoryIcon icon={icon} size={15} />
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="finance-row"
+            label={t("finance:categories.icon")}
+            options={CATEGORY_ICONS}
+            value={category.icon}
+            onChange={(icon) => saveLook({ icon })}
+            optionClass={`finance-icon-choice fc--${category.color}`}
+            nameOf={(icon) => t(`finance:categories.icons.${icon}`)}
+            titled
+          >
+            {(icon) => <CategoryIcon icon={icon} size={15} />}
+          </RadioGroup>
         </div>
       )}
     </div>

@@ -2,6 +2,7 @@
 import { useState, type ReactNode } from "react";
 import { t } from "../../appearance/i18n";
 import { FormField, TextInput } from "../../widgets/forms";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import { Sheet } from "../../widgets/Sheet";
 import { SheetFooter } from "../../widgets/forms";
 import { draftToCard, type CardDraft } from "../cardText";
@@ -34,21 +35,17 @@ function ChoiceGroup<T extends string>(props: {
   return (
     <div className="field">
       <span className="field__label">{label}</span>
-      <div className={className} role="radiogroup" aria-label={label} data-arrows="horizontal">
-        {values.map((choice) => (
-          <button
-            key={choice}
-            type="button"
-            role="radio"
-            aria-checked={value === choice}
-            aria-label={nameOf(choice)}
-            className={`${classOf?.(choice) ?? ""}${value === choice ? " is-active" : ""}`}
-            onClick={() => onChange(choice)}
-          >
-            {draw?.(choice)}
-          </button>
-        ))}
-      </div>
+      <RadioGroup
+        className={className}
+        label={label}
+        options={values}
+        value={values.find((choice) => choice === value)}
+        onChange={onChange}
+        optionClass={classOf}
+        nameOf={nameOf}
+      >
+        {draw}
+      </RadioGroup>
     </div>
   );
 }

@@ -4,6 +4,7 @@ import { t } from "../../appearance/i18n";
 import type { ShieldPreflightEntry } from "../../bridge/commandTable";
 import { useTasks } from "../../tasks/taskStore";
 import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import {
   beginActivitySession,
   endFocusSession,
@@ -48,20 +49,18 @@ function Choice<T>({
   return (
     <div className="focus-choice">
       <span className="focus-choice__label">{label}</span>
-      <div className="focus-choice__row" role="radiogroup" aria-label={label}>
-        {options.map((option) => (
-          <button
-            key={text(option)}
-            type="button"
-            role="radio"
-            aria-checked={option === value}
-            className={classNames("focus-chip", option === value && "is-active")}
-            onClick={() => onChange(option)}
-          >
-            {text(option)}
-          </button>
-        ))}
-      </div>
+      <RadioGroup
+        className="focus-choice__row"
+        label={label}
+        options={options}
+        value={value}
+        onChange={onChange}
+        keyOf={text}
+        optionClass="focus-chip"
+        arrows={false}
+      >
+        {text}
+      </RadioGroup>
     </div>
   );
 }

@@ -6,6 +6,7 @@ import { Dialog } from "../../widgets/Dialog";
 import { Select } from "../../widgets/Select";
 import { Toggle } from "../../widgets/Toggle";
 import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import { TIMES_OF_DAY, type Habit, type HabitReminder, type HabitSchedule, type TimeOfDay } from "../habitRecord";
 import { timeOfDayLabel } from "../habitLabels";
 
@@ -21,6 +22,12 @@ export interface HabitFields {
 
 const UNITS = ["pages", "minutes", "litres", "ml", "km", "reps", "cups", "glasses", "steps", "calories"];
 type ScheduleKind = HabitSchedule["kind"];
+const SCHEDULE_KINDS: readonly ScheduleKind[] = ["daily", "weekdays", "perWeek"];
+const SCHEDULE_KIND_TEXT = {
+  daily: "habits:editor.everyDay",
+  weekdays: "habits:editor.pickDays",
+  perWeek: "habits:editor.perWeek",
+} as const;
 
 interface Props {
   habit?: Habit;
@@ -104,26 +111,17 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
         </label>
         <div className="field">
           <span className="field__caption">{t("habits:editor.schedule")}</span>
-          <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.schedule")} data-arrows="horizontal">
-            {(
-              [
-                ["daily", "habits:editor.everyDay"],
-                ["weekdays", "habits:editor.pickDays"],
-                ["perWeek", "habits:editor.perWeek"],
-              ] as const
-            ).map(([value, key]) => (
-              <button
-                key={value}
-                type="button"
-                role="radio"
-                aria-checked={kind === value}
-                className={classNames("choice", kind === value && "is-on")}
-                onClick={() => setKind(value)}
-              >
-                {t(key)}
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="habit-editor__choices"
+            label={t("habits:editor.schedule")}
+            options={SCHEDULE_KINDS}
+            value={kind}
+            onChange={setKind}
+            optionClass="choice"
+            chosenClass="is-on"
+          >
+            {(value) => t(SCHEDULE_KIND_TEXT[value])}
+          </RadioGroup>
           {kind === "weekdays" && (
             <div className="habit-editor__days" data-arrows="horizontal">
               {WEEKDAYS_IN_ORDER.map((day) => {
@@ -198,20 +196,17 @@ export function HabitEditor({ habit, onClose, onSubmit }: Props) {
         )}
         <div className="field">
           <span className="field__caption">{t("habits:editor.timeOfDay")}</span>
-          <div className="habit-editor__choices" role="radiogroup" aria-label={t("habits:editor.timeOfDay")} data-arrows="horizontal">
-            {TIMES_OF_DAY.map((value) => (
-              <button
-                key={value}
-                type="button"
-                role="radio"
-                aria-checked={timeOfDay === value}
-                className={classNames("choice", timeOfDay === value && "is-on")}
-                onClick={() => setTimeOfDay(value)}
-              >
-                {timeOfDayLabel(value)}
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="habit-editor__choices"
+            label={t("habits:editor.timeOfDay")}
+            options={TIMES_OF_DAY}
+            value={timeOfDay}
+            onChange={setTimeOfDay}
+            optionClass="choice"
+            chosenClass="is-on"
+          >
+            {timeOfDayLabel}
+          </RadioGroup>
         </div>
         <div className="habit-editor__row">
           <span className="field__caption">{t("habits:editor.reminder")}</span>

@@ -4,6 +4,7 @@ import { t } from "../../appearance/i18n";
 import { Dialog } from "../../widgets/Dialog";
 import { Toggle } from "../../widgets/Toggle";
 import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import { canonicalSections, folderSections, FOLDER_SECTIONS, type Folder, type FolderSection } from "../../folders/folderRecords";
 
 export const PROJECT_ICONS = ["📁", "🌿", "✈️", "🏠", "💼", "📚", "🎯", "💡", "🛒", "🎉", "🧾", "❤️"];
@@ -73,40 +74,36 @@ export function ProjectForm({ folder, onClose, onSubmit }: Props) {
         </label>
         <div className="field">
           <span className="field__label">{t("projects:form.icon")}</span>
-          <div className="project-form__swatches" role="radiogroup" aria-label={t("projects:form.icon")} data-arrows="horizontal">
-            {[undefined, ...PROJECT_ICONS].map((choice) => (
-              <button
-                key={choice ?? "none"}
-                type="button"
-                role="radio"
-                aria-checked={icon === choice}
-                aria-label={choice ?? t("projects:form.noIcon")}
-                className={classNames("project-form__swatch", icon === choice && "is-on")}
-                onClick={() => setIcon(choice)}
-              >
-                {choice ?? "—"}
-              </button>
-            ))}
-          </div>
+          <RadioGroup
+            className="project-form__swatches"
+            label={t("projects:form.icon")}
+            options={[undefined, ...PROJECT_ICONS]}
+            value={icon}
+            onChange={setIcon}
+            keyOf={(choice) => choice ?? "none"}
+            optionClass="project-form__swatch"
+            chosenClass="is-on"
+            nameOf={(choice) => choice ?? t("projects:form.noIcon")}
+          >
+            {(choice) => choice ?? "—"}
+          </RadioGroup>
         </div>
         <div className="field">
           <span className="field__label">{t("projects:form.color")}</span>
-          <div className="project-form__swatches" role="radiogroup" aria-label={t("projects:form.color")} data-arrows="horizontal">
-            {[undefined, ...PROJECT_COLORS].map((choice) => (
-              <button
-                key={choice ?? "none"}
-                type="button"
-                role="radio"
-                aria-checked={color === choice}
-                aria-label={choice ? t(`projects:colors.${choice}`) : t("projects:form.noColor")}
-                title={choice ? t(`projects:colors.${choice}`) : t("projects:form.noColor")}
-                className={classNames("project-form__swatch", choice && `project-chip--${choice}`, color === choice && "is-on")}
-                onClick={() => setColor(choice)}
-              >
-                {choice ? "" : "—"}
-              </button>
-            ))}
-          </div>
+          <RadioGroup<string | undefined>
+            className="project-form__swatches"
+            label={t("projects:form.color")}
+            options={[undefined, ...PROJECT_COLORS]}
+            value={color}
+            onChange={setColor}
+            keyOf={(choice) => choice ?? "none"}
+            optionClass={(choice) => classNames("project-form__swatch", choice && `project-chip--${choice}`)}
+            chosenClass="is-on"
+            nameOf={(choice) => (choice ? t(`projects:colors.${choice}`) : t("projects:form.noColor"))}
+            titled
+          >
+            {(choice) => (choice ? "" : "—")}
+          </RadioGroup>
         </div>
         <div className="field">
           <span className="field__label">{t("projects:form.holds")}</span>

@@ -3,6 +3,7 @@ import { useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
+import { RadioGroup } from "../../widgets/RadioGroup";
 import { useDismiss } from "../../widgets/dismiss";
 import { useFocusReturn } from "../../widgets/focusReturn";
 import { usePopoverPosition } from "../../widgets/popover";
@@ -37,21 +38,22 @@ function Options<T extends string>({
   return (
     <div className="filters__section">
       <div className="field__label">{label}</div>
-      <div className="filters__options" role="radiogroup" aria-label={label} data-arrows="horizontal">
-        {options.map((option) => (
-          <button
-            key={option.value}
-            type="button"
-            role="radio"
-            aria-checked={option.value === value}
-            className={classNames("filter-option", option.value === value && "is-active")}
-            onClick={() => onChange(option.value)}
-          >
+      <RadioGroup
+        className="filters__options"
+        label={label}
+        options={options}
+        value={options.find((option) => option.value === value)}
+        onChange={(option) => onChange(option.value)}
+        keyOf={(option) => option.value}
+        optionClass="filter-option"
+      >
+        {(option) => (
+          <>
             {option.dot && <span className={`cat-dot cat--${option.dot}`} />}
             {option.label}
-          </button>
-        ))}
-      </div>
+          </>
+        )}
+      </RadioGroup>
     </div>
   );
 }
