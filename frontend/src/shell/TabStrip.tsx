@@ -36,6 +36,24 @@ const closeOnDelete = (close: () => void) => (event: React.KeyboardEvent) => {
 /** A group whose editor should open as soon as its slot is drawn ("Group this page"). */
 const editorRequest = createModuleStore<string | null>(null);
 
+/** The cross that closes a tab or a slot, without selecting it first. */
+function CloseButton({ className, size, name, onClose }: { className: string; size: number; name: string; onClose: () => void }) {
+  return (
+    <button
+      type="button"
+      className={className}
+      data-arrows-skip
+      aria-label={t("common:tabstrip.closeTitle", { name })}
+      onClick={(event) => {
+        event.stopPropagation();
+        onClose();
+      }}
+    >
+      <Icon name="close" size={size} />
+    </button>
+  );
+}
+
 function PageSlot({ workspace, group, change }: Props & { group: Group }) {
   const menu = useContextMenuController();
   const tab = panesInOrder(group.layout)[0].tabs[0];
@@ -80,18 +98,7 @@ function PageSlot({ workspace, group, change }: Props & { group: Group }) {
     >
       <Icon name={entry.page} size={14} />
       <span className="slot__title">{title}</span>
-      <button
-        type="button"
-        className="slot__close"
-        data-arrows-skip
-        aria-label={t("common:tabstrip.closeTitle", { name: title })}
-        onClick={(event) => {
-          event.stopPropagation();
-          close();
-        }}
-      >
-        <Icon name="close" size={11} />
-      </button>
+      <CloseButton className="slot__close" size={11} name={title} onClose={close} />
     </div>
   );
 }
@@ -121,18 +128,7 @@ function TabChip({ tab, dim, active, change }: { tab: Tab; dim: boolean; active:
       <Icon name={currentEntry(tab).page} size={13} />
       <span className="tab__title">{title}</span>
       {attention && <span className="tab__attention" aria-label={t("common:tabstrip.somethingFinished", { name: title })} />}
-      <button
-        type="button"
-        className="tab__close"
-        data-arrows-skip
-        aria-label={t("common:tabstrip.closeTitle", { name: title })}
-        onClick={(event) => {
-          event.stopPropagation();
-          close();
-        }}
-      >
-        <Icon name="close" size={10} />
-      </button>
+      <CloseButton className="tab__close" size={10} name={title} onClose={close} />
     </div>
   );
 }

@@ -5,7 +5,7 @@ import { activeTab, focusedPane } from "../layout/layout";
 import type { Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
 import { NotificationBell } from "../notifications/NotificationCentre";
-import { Icon } from "../widgets/icons";
+import { Icon, type IconName } from "../widgets/icons";
 import { LayoutGlyph } from "./LayoutPicker";
 import { TabStrip } from "./TabStrip";
 import type { WorkspaceChange } from "./useWorkspace";
@@ -22,6 +22,22 @@ interface Props {
   gridSize: MutableRefObject<GridSize | undefined>;
 }
 
+function BarButton(props: { icon: IconName; label: string; testId?: string; disabled?: boolean; onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      className="bar-button"
+      data-testid={props.testId}
+      aria-label={props.label}
+      title={props.label}
+      disabled={props.disabled}
+      onClick={props.onClick}
+    >
+      <Icon name={props.icon} />
+    </button>
+  );
+}
+
 export function TitleBar({ workspace, change, sidebarCollapsed, onToggleSidebar, onDashboard, onBack, onForward, gridSize }: Props) {
   const group = W.shownGroup(workspace);
   const tab = activeTab(focusedPane(group.layout));
@@ -31,40 +47,10 @@ export function TitleBar({ workspace, change, sidebarCollapsed, onToggleSidebar,
   return (
     <header className="title-bar" data-drag-region data-testid="title-bar" data-region data-arrows="horizontal" {...windowDragHandlers}>
       <div className="title-bar__nav">
-        <button type="button" className="bar-button" aria-label={sidebarLabel} title={sidebarLabel} onClick={onToggleSidebar}>
-          <Icon name="sidebar" />
-        </button>
-        <button
-          type="button"
-          className="bar-button"
-          aria-label={t("common:titlebar.dashboard")}
-          title={t("common:titlebar.dashboard")}
-          onClick={onDashboard}
-        >
-          <Icon name="home" />
-        </button>
-        <button
-          type="button"
-          className="bar-button"
-          data-testid="nav-back"
-          aria-label={t("common:titlebar.back")}
-          title={t("common:titlebar.back")}
-          disabled={!canBack}
-          onClick={onBack}
-        >
-          <Icon name="back" />
-        </button>
-        <button
-          type="button"
-          className="bar-button"
-          data-testid="nav-forward"
-          aria-label={t("common:titlebar.forward")}
-          title={t("common:titlebar.forward")}
-          disabled={!canForward}
-          onClick={onForward}
-        >
-          <Icon name="forward" />
-        </button>
+        <BarButton icon="sidebar" label={sidebarLabel} onClick={onToggleSidebar} />
+        <BarButton icon="home" label={t("common:titlebar.dashboard")} onClick={onDashboard} />
+        <BarButton icon="back" label={t("common:titlebar.back")} testId="nav-back" disabled={!canBack} onClick={onBack} />
+        <BarButton icon="forward" label={t("common:titlebar.forward")} testId="nav-forward" disabled={!canForward} onClick={onForward} />
       </div>
       <TabStrip workspace={workspace} change={change} />
       <span className="title-bar__spacer" data-drag-region />
