@@ -52,6 +52,20 @@ function ChoiceGroup<T extends string>(props: {
 
 const indented = (flat: FlatFolder) => `${"  ".repeat(flat.depth)}${flat.folder.name}`;
 
+/** A folder picked from the tree, indented by depth; the empty value stands for none. */
+function FolderSelect(props: { folders: FlatFolder[]; value: string; onChange(id: string): void; noneLabel: string }) {
+  return (
+    <select className="input" value={props.value} onChange={(event) => props.onChange(event.target.value)}>
+      <option value="">{props.noneLabel}</option>
+      {props.folders.map((flat) => (
+        <option key={flat.folder.id} value={flat.folder.id}>
+          {indented(flat)}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 interface DeckSheetProps {
   deck: Deck | null;
   folders: FlatFolder[];
@@ -173,14 +187,7 @@ export function DeckSheet({ deck, folders, onClose, onSave, onDelete, onCreateWi
           </FormField>
           {folders.length > 0 && (
             <FormField label={t("flashcards:sheet.folder")} hint={t("flashcards:sheet.folderHint")}>
-              <select className="input" value={folderId} onChange={(event) => setFolderId(event.target.value)}>
-                <option value="">{t("flashcards:sheet.noFolder")}</option>
-                {folders.map((flat) => (
-                  <option key={flat.folder.id} value={flat.folder.id}>
-                    {indented(flat)}
-                  </option>
-                ))}
-              </select>
+              <FolderSelect folders={folders} value={folderId} onChange={setFolderId} noneLabel={t("flashcards:sheet.noFolder")} />
             </FormField>
           )}
           <ChoiceGroup
@@ -253,14 +260,7 @@ export function FolderSheet({ folder, parentId, folders, onClose, onSave, onDele
           <TextInput value={emoji} onChange={setEmoji} placeholder="📚" />
         </FormField>
         <FormField label={t("flashcards:sheet.inside")}>
-          <select className="input" value={parent} onChange={(event) => setParent(event.target.value)}>
-            <option value="">{t("flashcards:sheet.topLevel")}</option>
-            {folders.map((flat) => (
-              <option key={flat.folder.id} value={flat.folder.id}>
-                {indented(flat)}
-              </option>
-            ))}
-          </select>
+          <FolderSelect folders={folders} value={parent} onChange={setParent} noneLabel={t("flashcards:sheet.topLevel")} />
         </FormField>
       </div>
     </Sheet>
