@@ -57,9 +57,7 @@ describe("account", () => {
     });
     await waitForSessionState(session, "signed-in");
     assert.equal(await isPresent(session, testId("shell-frame")), true);
-    await waitFor("the account in the sidebar", async () =>
-      (await textOf(session, testId("sidebar-account")))?.includes("Grace"),
-    );
+    await waitFor("the account in the sidebar", async () => (await textOf(session, testId("sidebar-account")))?.includes("Grace"));
     const me = await session.invoke("backend_me");
     assert.equal(me.ok, true, JSON.stringify(me));
     assert.equal(me.value.user.email, "grace@example.com");
@@ -79,9 +77,7 @@ describe("account", () => {
   it("keeps the session across a restart", async () => {
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
-    await waitFor("the account in the sidebar", async () =>
-      (await textOf(session, testId("sidebar-account")))?.includes("Grace"),
-    );
+    await waitFor("the account in the sidebar", async () => (await textOf(session, testId("sidebar-account")))?.includes("Grace"));
   });
 
   it("returns to the sign-in screen on sign-out, with the e-mail remembered", async () => {
@@ -95,16 +91,12 @@ describe("account", () => {
   it("shows why a sign-in was refused, then signs in with the right password", async () => {
     await signInFromGate(session, { email: "ada@example.com", password: "not the password" });
     await waitFor("the sign-in error", async () =>
-      (await textOf(session, testId("sign-in-error")))?.includes(
-        "Those credentials were not accepted. Check the email and password.",
-      ),
+      (await textOf(session, testId("sign-in-error")))?.includes("Those credentials were not accepted. Check the email and password."),
     );
     assert.equal(await sessionStateNow(session), "signed-out");
     await signInFromGate(session, { email: "ada@example.com", password: PASSWORD });
     await waitForSessionState(session, "signed-in");
-    await waitFor("the account in the sidebar", async () =>
-      (await textOf(session, testId("sidebar-account")))?.includes("Ada"),
-    );
+    await waitFor("the account in the sidebar", async () => (await textOf(session, testId("sidebar-account")))?.includes("Ada"));
   });
 
   it("forgets a sign-in without Remember me at the next start, and ends the native session", async () => {
@@ -127,9 +119,7 @@ describe("account without the backend", () => {
     session = await rig.start();
     await signInFromGate(session, { email: "kay@example.com", password: PASSWORD });
     await waitForSessionState(session, "signed-in");
-    await waitFor("the account in the sidebar", async () =>
-      (await textOf(session, testId("sidebar-account")))?.includes("Kay"),
-    );
+    await waitFor("the account in the sidebar", async () => (await textOf(session, testId("sidebar-account")))?.includes("Kay"));
   });
 
   after(async () => {
@@ -154,8 +144,9 @@ describe("account without the backend", () => {
     await click(session, `${testId("settings-account")} .account-row__head button`);
     await waitForSessionState(session, "signed-out");
     await signInFromGate(session, { email: "kay@example.com", password: PASSWORD });
-    await waitFor("the offline text at sign-in", async () =>
-      (await textOf(session, testId("sign-in-error"))) === `Could not log in. ${OFFLINE}`,
+    await waitFor(
+      "the offline text at sign-in",
+      async () => (await textOf(session, testId("sign-in-error"))) === `Could not log in. ${OFFLINE}`,
     );
     assert.equal(await sessionStateNow(session), "signed-out");
   });

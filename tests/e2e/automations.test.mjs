@@ -3,27 +3,12 @@
 // system's default browser is a small recorder installed in the test's home), a
 // mailbox connected with credentials, and an automation created and run on demand.
 import assert from "node:assert/strict";
-import {
-  chmodSync,
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  writeFileSync,
-} from "node:fs";
+import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import {
-  click,
-  isPresent,
-  listed,
-  testId,
-  textOf,
-  typeInto,
-  waitForSessionState,
-  waitForVisiblePages,
-} from "./page.mjs";
+import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -50,22 +35,12 @@ function installBrowserRecorder(home) {
   mkdirSync(home.env.XDG_CONFIG_HOME, { recursive: true });
   writeFileSync(join(home.env.XDG_CONFIG_HOME, "mimeapps.list"), defaults);
   writeFileSync(join(applications, "mimeapps.list"), defaults);
-  return () =>
-    existsSync(record)
-      ? readFileSync(record, "utf8").split("\n").filter(Boolean)
-      : [];
+  return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []);
 }
 
 const navigate = (session, page) =>
-  session.execute(
-    `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: arguments[0] } }));`,
-    [page],
-  );
-const statusOf = (session, id) =>
-  textOf(
-    session,
-    `${testId(`integration-${id}`)} ${testId("integration-status")}`,
-  );
+  session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: arguments[0] } }));`, [page]);
+const statusOf = (session, id) => textOf(session, `${testId(`integration-${id}`)} ${testId("integration-status")}`);
 
 describe("integrations and automations in the real window", () => {
   let rig;
@@ -88,69 +63,35 @@ describe("integrations and automations in the real window", () => {
   it("connects GitHub through its https:// address and a mailbox with credentials from the Hub", async () => {
     await click(session, testId("nav-hub"));
     await waitForVisiblePages(session, ["hub"]);
-    await waitFor("the GitHub card", () =>
-      isPresent(session, testId("integration-github")),
-    );
-    await click(
-      session,
-      `${testId("integration-github")} ${testId("integration-connect")}`,
-    );
-    await waitFor(
-      "GitHub to wait for the browser",
-      async () => (await statusOf(session, "github")) === "Finish in browser",
-    );
-    await waitFor(
-      "the authorisation address opened in the browser",
-      async () => opened().length === 1,
-    );
+    await waitFor("the GitHub card", () => isPresent(session, testId("integration-github")));
+    await click(session, `${testId("integration-github")} ${testId("integration-connect")}`);
+    await waitFor("GitHub to wait for the browser", async () => (await statusOf(session, "github")) === "Finish in browser");
+    await waitFor("the authorisation address opened in the browser", async () => opened().length === 1);
     assert.match(opened()[0], /^https:\/\/auth\.example\.com\/github\?state=/);
 
     // The sign-in finished in the browser; the Hub shows it when it lists again.
     await navigate(session, "today");
     await waitForVisiblePages(session, ["today"]);
     await navigate(session, "hub");
-    await waitFor(
-      "GitHub connected",
-      async () => (await statusOf(session, "github")) === "Connected",
-    );
+    await waitFor("GitHub connected", async () => (await statusOf(session, "github")) === "Connected");
 
     await click(session, testId("integration-email"));
-    await waitFor("the credentials form", () =>
-      isPresent(session, testId("credentials-sheet")),
-    );
+    await waitFor("the credentials form", () => isPresent(session, testId("credentials-sheet")));
     await typeInto(session, testId("credential-user"), "otto@example.com");
-    await typeInto(
-      session,
-      testId("credential-password"),
-      "wrong horse staple",
-    );
+    await typeInto(session, testId("credential-password"), "wrong horse staple");
     await click(session, testId("credentials-submit"));
-    await waitFor("the refusal", () =>
-      isPresent(session, testId("credentials-error")),
-    );
+    await waitFor("the refusal", () => isPresent(session, testId("credentials-error")));
     const refusal = await textOf(session, testId("credentials-error"));
     assert.ok(refusal.includes("could not sign in as"), refusal);
     assert.ok(!refusal.includes("wrong horse staple"), refusal);
     await settle(session, ".sheet");
     await picture(rig, "integrations-credentials-light");
 
-    await typeInto(
-      session,
-      testId("credential-password"),
-      "right horse battery",
-    );
+    await typeInto(session, testId("credential-password"), "right horse battery");
     await click(session, testId("credentials-submit"));
-    await waitFor(
-      "the form to close",
-      async () => !(await isPresent(session, testId("credentials-sheet"))),
-    );
-    await waitFor(
-      "the mailbox connected",
-      async () => (await statusOf(session, "email")) === "Connected",
-    );
-    const mailbox = (await listed(session, "integrations_list")).find(
-      (integration) => integration.id === "email",
-    );
+    await waitFor("the form to close", async () => !(await isPresent(session, testId("credentials-sheet"))));
+    await waitFor("the mailbox connected", async () => (await statusOf(session, "email")) === "Connected");
+    const mailbox = (await listed(session, "integrations_list")).find((integration) => integration.id === "email");
     assert.deepEqual(
       mailbox.connections.map((connection) => connection.accountLabel),
       ["otto@example.com"],
@@ -162,17 +103,10 @@ describe("integrations and automations in the real window", () => {
     await settle(session, ".hub-card");
     await picture(rig, "hub-integrations-dark");
     await click(session, testId("integration-email"));
-    await waitFor("the credentials form", () =>
-      isPresent(session, testId("credentials-sheet")),
-    );
+    await waitFor("the credentials form", () => isPresent(session, testId("credentials-sheet")));
     await settle(session, ".sheet");
     await picture(rig, "integrations-credentials-dark");
-    assert.equal(
-      await session.execute(
-        `return document.querySelector('${testId("credential-password")}').value;`,
-      ),
-      "",
-    );
+    assert.equal(await session.execute(`return document.querySelector('${testId("credential-password")}').value;`), "");
     await clickText(session, ".sheet button", "Cancel");
     await setTheme(session, false);
   });
@@ -180,92 +114,45 @@ describe("integrations and automations in the real window", () => {
   it("creates an automation, runs it on demand and reads its report in the run log", async () => {
     await navigate(session, "automations");
     await waitForVisiblePages(session, ["automations"]);
-    await waitFor("the empty state", async () =>
-      (await textOf(session, testId("page-automations"))).includes(
-        "No automations yet",
-      ),
-    );
-    await clickText(
-      session,
-      `${testId("page-automations")} button`,
-      "Create your first automation",
-    );
-    await waitFor("the editor", () =>
-      isPresent(session, testId("automation-editor")),
-    );
+    await waitFor("the empty state", async () => (await textOf(session, testId("page-automations"))).includes("No automations yet"));
+    await clickText(session, `${testId("page-automations")} button`, "Create your first automation");
+    await waitFor("the editor", () => isPresent(session, testId("automation-editor")));
     await typeInto(session, testId("automation-title"), "Weekly weather recap");
-    await typeInto(
-      session,
-      testId("automation-instruction"),
-      "Sum up the week's weather",
-    );
-    await clickText(
-      session,
-      `${testId("automation-editor")} [role="radio"]`,
-      "Recurring",
-    );
-    await waitFor("the first run fields", () =>
-      isPresent(session, testId("automation-date")),
-    );
+    await typeInto(session, testId("automation-instruction"), "Sum up the week's weather");
+    await clickText(session, `${testId("automation-editor")} [role="radio"]`, "Recurring");
+    await waitFor("the first run fields", () => isPresent(session, testId("automation-date")));
     await typeInto(session, testId("automation-count"), "2");
     await picture(rig, "automation-editor-light");
     await click(session, testId("automation-submit"));
-    await waitFor("the row", () =>
-      isPresent(session, testId("automation-row")),
-    );
+    await waitFor("the row", () => isPresent(session, testId("automation-row")));
     const row = await textOf(session, testId("automation-row"));
-    assert.ok(
-      row.includes("Weekly weather recap") &&
-        row.includes("Active") &&
-        row.includes("Recurring — every 2 days"),
-      row,
-    );
-    await waitFor(
-      "the automation stored",
-      async () => (await listed(session, "automations_list")).length === 1,
-    );
+    assert.ok(row.includes("Weekly weather recap") && row.includes("Active") && row.includes("Recurring — every 2 days"), row);
+    await waitFor("the automation stored", async () => (await listed(session, "automations_list")).length === 1);
     const [stored] = await listed(session, "automations_list");
     assert.equal(stored.trigger.kind, "recurring");
     assert.equal(stored.trigger.intervalSeconds, 172_800);
 
     await click(session, testId("automation-options"));
     await clickText(session, '[role="menuitem"]', "Run now");
-    await waitFor(
-      "the run to finish",
-      async () =>
-        !(await textOf(session, testId("automation-row"))).includes("Running…"),
-      30_000,
-    );
+    await waitFor("the run to finish", async () => !(await textOf(session, testId("automation-row"))).includes("Running…"), 30_000);
     assert.equal(await isPresent(session, testId("automation-error")), false);
     // The service recorded the run on the automation, which is listed again once the run is in.
-    await waitFor("the row to show the last run", async () =>
-      (await textOf(session, testId("automation-row"))).includes("Last run"),
-    );
+    await waitFor("the row to show the last run", async () => (await textOf(session, testId("automation-row"))).includes("Last run"));
     await settle(session, ".automation-row");
     await picture(rig, "automations-light");
 
     await click(session, ".automation-row__main");
-    await waitFor("the run in the log", () =>
-      isPresent(session, testId("automation-run")),
-    );
-    assert.ok(
-      (await textOf(session, ".automation-log__meta")).endsWith("1 run total"),
-    );
+    await waitFor("the run in the log", () => isPresent(session, testId("automation-run")));
+    assert.ok((await textOf(session, ".automation-log__meta")).endsWith("1 run total"));
     const run = await textOf(session, testId("automation-run"));
-    assert.ok(
-      run.includes("Run now") &&
-        run.includes("Done: Sum up the week's weather"),
-      run,
-    );
+    assert.ok(run.includes("Run now") && run.includes("Done: Sum up the week's weather"), run);
     await settle(session, ".automation-run");
     await picture(rig, "automation-run-log-light");
     await setTheme(session, true);
     await settle(session, ".automation-run");
     await picture(rig, "automation-run-log-dark");
     await click(session, testId("automation-back"));
-    await waitFor("the list again", () =>
-      isPresent(session, testId("automation-row")),
-    );
+    await waitFor("the list again", () => isPresent(session, testId("automation-row")));
     await settle(session, ".automation-row");
     await picture(rig, "automations-dark");
     await setTheme(session, false);
@@ -274,13 +161,8 @@ describe("integrations and automations in the real window", () => {
     await navigate(session, "today");
     await waitForVisiblePages(session, ["today"]);
     await waitFor("the run on Today's widget", async () =>
-      ((await textOf(session, testId("widget-automations"))) ?? "").includes(
-        "ran just now",
-      ),
+      ((await textOf(session, testId("widget-automations"))) ?? "").includes("ran just now"),
     );
-    assert.equal(
-      (await listed(session, "automations_list"))[0].lastRun.outcome,
-      "ok",
-    );
+    assert.equal((await listed(session, "automations_list"))[0].lastRun.outcome, "ok");
   });
 });

@@ -11,8 +11,7 @@ export const fakeBackendServer = process.env.ZINTRA_FAKE_BACKEND_SERVER;
  * `ai` seeds every account's assistant documents: { profile, memory }.
  */
 export async function startFakeBackend(accounts = [], ai = {}) {
-  if (!fakeBackendServer)
-    throw new Error("ZINTRA_FAKE_BACKEND_SERVER must name the fake backend server (tests/e2e/run.sh looks for it)");
+  if (!fakeBackendServer) throw new Error("ZINTRA_FAKE_BACKEND_SERVER must name the fake backend server (tests/e2e/run.sh looks for it)");
   const args = accounts.flatMap((a) => ["--account", a.email, a.password, ...(a.displayName ? [a.displayName] : [])]);
   if (ai.profile !== undefined) args.push("--ai-profile", ai.profile);
   if (ai.memory !== undefined) args.push("--ai-memory", ai.memory);

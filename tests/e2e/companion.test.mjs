@@ -216,9 +216,7 @@ describe("the companion page in the real window", () => {
       return requests.length === before + 2 ? requests.at(-1) : null;
     });
     assert.equal(existsSync(join(folder, "made.txt")), true);
-    const call = continued.history
-      .flatMap((turn) => turn.tool_calls ?? [])
-      .find((c) => c.function.name === "run_terminal");
+    const call = continued.history.flatMap((turn) => turn.tool_calls ?? []).find((c) => c.function.name === "run_terminal");
     const result = continued.history.find((turn) => turn.role === "tool" && turn.tool_call_id === call.id);
     assert.equal(result.content, "(no output)");
     await waitFor("the continued reply stored", async () => {

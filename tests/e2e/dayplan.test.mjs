@@ -8,16 +8,28 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, KEYS, listed, localToday, pressKeys, testId, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import {
+  click,
+  isPresent,
+  KEYS,
+  listed,
+  localToday,
+  pressKeys,
+  testId,
+  typeInto,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = { email: "dayplan@example.com", password: PASSWORD, displayName: "Day plan" };
 const ALT = "\uE00A";
 
-
-
-const loaded = (session, page) => waitFor(`the ${page} page to load`, () => session.execute(`return document.querySelector('${testId(`page-${page}`)}')?.dataset.loaded === "true";`));
+const loaded = (session, page) =>
+  waitFor(`the ${page} page to load`, () =>
+    session.execute(`return document.querySelector('${testId(`page-${page}`)}')?.dataset.loaded === "true";`),
+  );
 
 async function openCalendar(session) {
   await click(session, testId("nav-calendar"));
@@ -31,7 +43,8 @@ async function openToday(session) {
   await loaded(session, "today");
 }
 
-const habitsCount = (session) => session.execute(`return document.querySelector('${testId("widget-habits")} .w-figure__value')?.textContent ?? null;`);
+const habitsCount = (session) =>
+  session.execute(`return document.querySelector('${testId("widget-habits")} .w-figure__value')?.textContent ?? null;`);
 
 const minutes = (time) => Number(time.slice(0, 2)) * 60 + Number(time.slice(3, 5));
 
@@ -63,8 +76,14 @@ describe("planning the day in the real window", () => {
     await click(session, testId("zone-save"));
     await waitFor("the zone's card", () => isPresent(session, testId("zone-card")));
     await pressKeys(session, KEYS.escape);
-    await waitFor("the panel to close", async () => !(await isPresent(session, testId("zone-form"))) && !(await isPresent(session, testId("zone-card"))));
-    await waitFor("the zone on the weekdays", async () => (await session.execute(`return document.querySelectorAll('${testId("cal-zone")}').length;`)) === 5);
+    await waitFor(
+      "the panel to close",
+      async () => !(await isPresent(session, testId("zone-form"))) && !(await isPresent(session, testId("zone-card"))),
+    );
+    await waitFor(
+      "the zone on the weekdays",
+      async () => (await session.execute(`return document.querySelectorAll('${testId("cal-zone")}').length;`)) === 5,
+    );
     const [zone] = await waitFor("the zone to be saved", async () => {
       const zones = await listed(session, "zones_list");
       return zones.length === 1 ? zones : null;
@@ -82,7 +101,9 @@ describe("planning the day in the real window", () => {
     await pressKeys(session, KEYS.enter);
     await pressKeys(session, KEYS.escape);
     await waitFor("the panel to close", async () => !(await isPresent(session, testId("task-panel"))));
-    const made = await waitFor("the block to be saved", async () => (await listed(session, "tasks_list")).find((task) => task.title === "Write the plan"));
+    const made = await waitFor("the block to be saved", async () =>
+      (await listed(session, "tasks_list")).find((task) => task.title === "Write the plan"),
+    );
     assert.equal(made.estimatedMinutes, 30);
     assert.ok(made.scheduledStart.startsWith(`${today}T`), made.scheduledStart);
     await waitFor("the block on the grid", () => isPresent(session, `${column} ${testId("cal-block")}[data-task-id="${made.id}"]`));
@@ -132,7 +153,11 @@ describe("planning the day in the real window", () => {
     await waitFor("the habits tile a place earlier", async () => (await order()).indexOf("habits") === before.indexOf("habits") - 1);
     await clickText(session, `${testId("page-today")} .today-header button`, "Done");
     await click(session, testId("today-habit-check"));
-    await waitFor("the check on Today", async () => (await session.execute(`return document.querySelector('${testId("today-habit-check")}').getAttribute("aria-pressed");`)) === "true");
+    await waitFor(
+      "the check on Today",
+      async () =>
+        (await session.execute(`return document.querySelector('${testId("today-habit-check")}').getAttribute("aria-pressed");`)) === "true",
+    );
     const [habit] = await waitFor("the check-in to be saved", async () => {
       const habits = await listed(session, "habits_list");
       return habits[0]?.entries?.[today] ? habits : null;
@@ -152,7 +177,10 @@ describe("planning the day in the real window", () => {
 
     await click(session, `${testId("widget-habits")} .tile__open`);
     await waitForVisiblePages(session, ["habits"]);
-    await waitFor("the streak", async () => (await session.execute(`return document.querySelector('${testId("habit-streak")}')?.textContent;`)) === "1 day");
+    await waitFor(
+      "the streak",
+      async () => (await session.execute(`return document.querySelector('${testId("habit-streak")}')?.textContent;`)) === "1 day",
+    );
     await settle(session, testId("page-habits"));
     await picture(rig, "habits-light");
   });
@@ -173,12 +201,14 @@ describe("planning the day in the real window", () => {
   it("shows the same zone, block and check-in after a restart", async () => {
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
-    await waitFor("a page to show", async () => (await session.execute(`return !!document.querySelector('[data-testid^="page-"]');`)));
+    await waitFor("a page to show", async () => await session.execute(`return !!document.querySelector('[data-testid^="page-"]');`));
     await openToday(session);
     await waitFor("the habit still counted as done today", async () => (await habitsCount(session)) === "1/1");
     await openCalendar(session);
     await waitFor("the zone and the block", async () =>
-      session.execute(`return document.querySelectorAll('${testId("cal-zone")}').length === 5 && !!document.querySelector('.cal-col[data-date="${today}"] ${testId("cal-block")}');`),
+      session.execute(
+        `return document.querySelectorAll('${testId("cal-zone")}').length === 5 && !!document.querySelector('.cal-col[data-date="${today}"] ${testId("cal-block")}');`,
+      ),
     );
     const [block] = (await listed(session, "tasks_list")).filter((task) => task.title === "Write the plan");
     assert.equal(block.scheduleFlexibility, "fixed");

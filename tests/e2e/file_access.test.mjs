@@ -9,14 +9,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import {
-  click,
-  isPresent,
-  listed,
-  testId,
-  waitForSessionState,
-  waitForVisiblePages,
-} from "./page.mjs";
+import { click, isPresent, listed, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, setTheme } from "./screens.mjs";
 
@@ -27,31 +20,24 @@ const ACCOUNT = {
 };
 
 const runRows = (session) =>
-  session.execute(
-    `return [...document.querySelectorAll('${testId("shell-run")}')].map((row) => row.textContent);`,
-  );
+  session.execute(`return [...document.querySelectorAll('${testId("shell-run")}')].map((row) => row.textContent);`);
 
 async function invoked(session, command, args) {
   const answer = await session.invoke(command, args);
-  if (!answer.ok)
-    throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
+  if (!answer.ok) throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
   return answer.value;
 }
 
 /** Leaves the page and comes back, so that it reads the folders and the runs afresh. */
 async function reopenFilesPage(session) {
   for (const page of ["today", "files"]) {
-    await session.execute(
-      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "${page}" } }));`,
-    );
+    await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "${page}" } }));`);
     await waitForVisiblePages(session, [page]);
   }
 }
 
 const folderRows = (session) =>
-  session.execute(
-    `return [...document.querySelectorAll('${testId("granted-folder")}')].map((row) => row.textContent);`,
-  );
+  session.execute(`return [...document.querySelectorAll('${testId("granted-folder")}')].map((row) => row.textContent);`);
 
 describe("the file access page in the real window", () => {
   const parent = mkdtempSync(join(tmpdir(), "zintra-grant-"));
@@ -76,26 +62,16 @@ describe("the file access page in the real window", () => {
 
   it("grants the picked folder, undoes a run in it and revokes it after asking, keeping the run listed", async () => {
     await waitForVisiblePages(session, ["today"]);
-    await session.execute(
-      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "files" } }));`,
-    );
+    await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "files" } }));`);
     await waitForVisiblePages(session, ["files"]);
     await waitFor("the empty folder list", async () =>
-      (
-        await session.execute(
-          `return document.querySelector('${testId("page-files")}').textContent;`,
-        )
-      ).includes("Zintra cannot reach any folder on this computer yet."),
+      (await session.execute(`return document.querySelector('${testId("page-files")}').textContent;`)).includes(
+        "Zintra cannot reach any folder on this computer yet.",
+      ),
     );
 
-    await click(
-      session,
-      `${testId("page-files")} header [aria-label="Grant a folder"]`,
-    );
-    await waitFor(
-      "the granted folder listed",
-      async () => (await folderRows(session)).length === 1,
-    );
+    await click(session, `${testId("page-files")} header [aria-label="Grant a folder"]`);
+    await waitFor("the granted folder listed", async () => (await folderRows(session)).length === 1);
     const [row] = await folderRows(session);
     assert.ok(row.startsWith("site what Zintra calls it"), row);
     assert.ok(row.includes(folder), row);
@@ -107,18 +83,11 @@ describe("the file access page in the real window", () => {
     await invoked(session, "shell_manifest_run", { manifestId: plan.id });
     assert.ok(existsSync(join(folder, "drafts")));
     await reopenFilesPage(session);
-    await waitFor(
-      "the run in the recent activity",
-      async () => (await runRows(session)).length === 1,
-    );
+    await waitFor("the run in the recent activity", async () => (await runRows(session)).length === 1);
     await clickText(session, `${testId("shell-run")} button`, "Details");
     await waitFor("the run's steps", async () => {
       const [run] = await runRows(session);
-      return (
-        run.includes("2 steps") &&
-        run.includes("mkdir drafts") &&
-        run.includes("drafts")
-      );
+      return run.includes("2 steps") && run.includes("mkdir drafts") && run.includes("drafts");
     });
     await picture(rig, "file-access-light");
     await setTheme(session, true);
@@ -131,22 +100,11 @@ describe("the file access page in the real window", () => {
     assert.equal(existsSync(join(folder, "drafts")), false);
 
     await click(session, `[aria-label="Revoke access to site"]`);
-    await waitFor("the revoke question", () =>
-      isPresent(session, testId("confirm-accept")),
-    );
-    const question = await session.execute(
-      `return document.querySelector('[role="dialog"]').textContent;`,
-    );
-    assert.ok(
-      question.includes("Stop allowing this folder?") &&
-        question.includes(folder),
-      question,
-    );
+    await waitFor("the revoke question", () => isPresent(session, testId("confirm-accept")));
+    const question = await session.execute(`return document.querySelector('[role="dialog"]').textContent;`);
+    assert.ok(question.includes("Stop allowing this folder?") && question.includes(folder), question);
     await clickText(session, testId("confirm-accept"), "Revoke");
-    await waitFor(
-      "the folder list emptied",
-      async () => (await folderRows(session)).length === 0,
-    );
+    await waitFor("the folder list emptied", async () => (await folderRows(session)).length === 0);
     assert.deepEqual(await listed(session, "shell_roots_list"), []);
     const [run] = await runRows(session);
     assert.ok(run.startsWith("site") && run.includes("Undone"), run);

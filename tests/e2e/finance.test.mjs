@@ -35,25 +35,16 @@ const ACCOUNT = {
 const PAGE = testId("page-finance");
 
 async function openFinance(session) {
-  await session.execute(
-    `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "finance" } }));`,
-  );
+  await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "finance" } }));`);
   await waitForVisiblePages(session, ["finance"]);
   await waitFor("the finance document to load", () =>
-    session.execute(
-      `return document.querySelector('${PAGE}')?.dataset.loaded === "true";`,
-    ),
+    session.execute(`return document.querySelector('${PAGE}')?.dataset.loaded === "true";`),
   );
 }
 
-const tab = (session, label) =>
-  clickText(session, `${PAGE} .pill-tabs__option`, label);
+const tab = (session, label) => clickText(session, `${PAGE} .pill-tabs__option`, label);
 const stored = (session) => listed(session, "finance_load");
-const sheetGone = (session) =>
-  waitFor(
-    "the form to close",
-    async () => !(await isPresent(session, ".sheet")),
-  );
+const sheetGone = (session) => waitFor("the form to close", async () => !(await isPresent(session, ".sheet")));
 
 describe("finance in the real window", () => {
   let rig;
@@ -79,50 +70,25 @@ describe("finance in the real window", () => {
     await tab(session, "Settings");
     await typeInto(session, testId("reading-amount"), "2500");
     await pressKeys(session, KEYS.enter);
-    await waitFor("the reading", () =>
-      isPresent(session, testId("finance-reading")),
-    );
+    await waitFor("the reading", () => isPresent(session, testId("finance-reading")));
 
-    await session.execute(
-      `document.querySelector('[aria-label="Edit name, color and icon: Health"]').focus();`,
-    );
+    await session.execute(`document.querySelector('[aria-label="Edit name, color and icon: Health"]').focus();`);
     await pressKeys(session, KEYS.enter);
     await typeInto(session, testId("category-rename"), "Wellbeing");
     await pressKeys(session, KEYS.enter);
-    await waitFor("the renamed category", async () =>
-      (await textOf(session, testId("finance-categories")))?.includes(
-        "Wellbeing",
-      ),
-    );
-    assert.deepEqual((await stored(session)).settings.hiddenCategories, [
-      "health",
-    ]);
+    await waitFor("the renamed category", async () => (await textOf(session, testId("finance-categories")))?.includes("Wellbeing"));
+    assert.deepEqual((await stored(session)).settings.hiddenCategories, ["health"]);
 
     // A colour and an icon for Home are stored as its look; reset drops the look.
     await click(session, '[aria-label="Edit name, color and icon: Home"]');
-    await click(
-      session,
-      `${testId("finance-categories")} [role=radio][aria-label="Violet"]`,
-    );
-    await click(
-      session,
-      `${testId("finance-categories")} [role=radio][aria-label="Star"]`,
-    );
+    await click(session, `${testId("finance-categories")} [role=radio][aria-label="Violet"]`);
+    await click(session, `${testId("finance-categories")} [role=radio][aria-label="Star"]`);
     await waitFor("Home's look", async () => {
-      const look = (await stored(session)).budgets.find(
-        (b) => b.name === "Home",
-      );
+      const look = (await stored(session)).budgets.find((b) => b.name === "Home");
       return look?.color === "violet" && look.icon === "star";
     });
-    await click(
-      session,
-      '[aria-label="Reset to default color and icon: Home"]',
-    );
-    await waitFor(
-      "Home's look to go",
-      async () =>
-        !(await stored(session)).budgets.some((b) => b.name === "Home"),
-    );
+    await click(session, '[aria-label="Reset to default color and icon: Home"]');
+    await waitFor("Home's look to go", async () => !(await stored(session)).budgets.some((b) => b.name === "Home"));
 
     await tab(session, "Income & Expenses");
     await clickText(session, `${PAGE} button`, "+ Add an item");
@@ -137,32 +103,18 @@ describe("finance in the real window", () => {
     await typeInto(session, testId("entry-name"), "Dinner");
     await click(session, testId("entry-date"));
     await clickText(session, ".finance-calendar button", "Tomorrow");
-    await waitFor(
-      "the picked date",
-      async () => (await textOf(session, testId("entry-date"))) === "Tomorrow",
-    );
+    await waitFor("the picked date", async () => (await textOf(session, testId("entry-date"))) === "Tomorrow");
     // Back to today, so that the dinner falls in this month whatever the date of the run.
     await click(session, testId("entry-date"));
     await clickText(session, ".finance-calendar button", "Today");
-    await waitFor(
-      "today picked",
-      async () => (await textOf(session, testId("entry-date"))) === "Today",
-    );
+    await waitFor("today picked", async () => (await textOf(session, testId("entry-date"))) === "Today");
     await typeInto(session, testId("entry-amount"), "90");
-    await session.execute(
-      `document.querySelector('.sheet [role=switch][aria-label="Split expense"]').focus();`,
-    );
+    await session.execute(`document.querySelector('.sheet [role=switch][aria-label="Split expense"]').focus();`);
     await pressKeys(session, " ");
-    await waitFor("the people slider", () =>
-      isPresent(session, ".sheet input[type=range]"),
-    );
-    await session.execute(
-      `document.querySelector('.sheet input[type=range]').focus();`,
-    );
+    await waitFor("the people slider", () => isPresent(session, ".sheet input[type=range]"));
+    await session.execute(`document.querySelector('.sheet input[type=range]').focus();`);
     await pressKeys(session, KEYS.right);
-    await waitFor("the share", async () =>
-      (await textOf(session, ".sheet .field__hint"))?.includes("30.00"),
-    );
+    await waitFor("the share", async () => (await textOf(session, ".sheet .field__hint"))?.includes("30.00"));
     await clickText(session, ".sheet .button--primary", "Add item");
     await sheetGone(session);
 
@@ -172,39 +124,21 @@ describe("finance in the real window", () => {
     await typeInto(session, testId("goal-target"), "1000");
     await typeInto(session, testId("goal-saved"), "400");
     await typeInto(session, testId("goal-contribution"), "100");
-    assert.match(
-      await textOf(session, testId("goal-estimate")),
-      /in about 6 months/,
-    );
+    assert.match(await textOf(session, testId("goal-estimate")), /in about 6 months/);
     await pressKeys(session, KEYS.enter);
     await sheetGone(session);
 
     const doc = await waitFor("the document to hold everything", async () => {
       const value = await stored(session);
-      return value.entries?.length === 2 && value.goals?.length === 1
-        ? value
-        : null;
+      return value.entries?.length === 2 && value.goals?.length === 1 ? value : null;
     });
     const salary = doc.entries.find((e) => e.merchant === "Salary");
     const dinner = doc.entries.find((e) => e.merchant === "Dinner");
-    assert.deepEqual(
-      [salary.kind, salary.amount, salary.cadence, salary.nextCharge],
-      ["income", 3000, "monthly", today],
-    );
-    assert.deepEqual(
-      [dinner.amount, dinner.cadence, dinner.split],
-      [30, "once", { totalAmount: 90, people: 3, myShares: 1 }],
-    );
+    assert.deepEqual([salary.kind, salary.amount, salary.cadence, salary.nextCharge], ["income", 3000, "monthly", today]);
+    assert.deepEqual([dinner.amount, dinner.cadence, dinner.split], [30, "once", { totalAmount: 90, people: 3, myShares: 1 }]);
     assert.equal(dinner.nextCharge, today);
     assert.equal(doc.settings.balanceCheckpoints[0].amount, 2500);
-    assert.deepEqual(
-      [
-        doc.goals[0].target,
-        doc.goals[0].current,
-        doc.goals[0].monthlyContribution,
-      ],
-      [1000, 400, 100],
-    );
+    assert.deepEqual([doc.goals[0].target, doc.goals[0].current, doc.goals[0].monthlyContribution], [1000, 400, 100]);
   });
 
   it("sorts, filters and trims the columns of Income & Expenses", async () => {
@@ -214,68 +148,33 @@ describe("finance in the real window", () => {
         `return [...document.querySelectorAll('${testId("finance-items")} tbody tr td:first-child')].map((td) => td.textContent.trim());`,
       );
     await click(session, testId("finance-filters"));
-    await clickText(
-      session,
-      ".finance-filters [role=radio]",
-      "Amount (high → low)",
-    );
-    await waitFor("the largest amount first", async () =>
-      (await rowNames())[0]?.endsWith("Salary"),
-    );
+    await clickText(session, ".finance-filters [role=radio]", "Amount (high → low)");
+    await waitFor("the largest amount first", async () => (await rowNames())[0]?.endsWith("Salary"));
     await clickText(session, ".finance-filters button", "Status");
-    await waitFor(
-      "the status column to go",
-      async () =>
-        !(await textOf(session, `${testId("finance-items")} thead`)).includes(
-          "Status",
-        ),
-    );
+    await waitFor("the status column to go", async () => !(await textOf(session, `${testId("finance-items")} thead`)).includes("Status"));
     assert.deepEqual(
-      JSON.parse(
-        await session.execute(
-          "return localStorage.getItem('zintra.finance.incomeExpensesColumns');",
-        ),
-      ).status,
+      JSON.parse(await session.execute("return localStorage.getItem('zintra.finance.incomeExpensesColumns');")).status,
       false,
     );
-    assert.match(
-      await textOf(session, testId("finance-filters")),
-      /Table filters · 2/,
-    );
+    assert.match(await textOf(session, testId("finance-filters")), /Table filters · 2/);
     // Pictures of the table with its filter panel, light and dark (the theme switch closes the panel).
     for (const dark of [false, true]) {
       await setTheme(session, dark);
       await click(session, testId("finance-filters"));
-      await waitFor("the filter panel", () =>
-        isPresent(session, ".finance-filters"),
-      );
+      await waitFor("the filter panel", () => isPresent(session, ".finance-filters"));
       await settle(session, PAGE);
       await picture(rig, `finance-io-${dark ? "dark" : "light"}`);
       await pressKeys(session, KEYS.escape);
-      await waitFor(
-        "the panel to close",
-        async () => !(await isPresent(session, ".finance-filters")),
-      );
+      await waitFor("the panel to close", async () => !(await isPresent(session, ".finance-filters")));
     }
     await setTheme(session, false);
-    await clickText(
-      session,
-      `${testId("finance-io")} .pill-tabs__option`,
-      "Expenses",
-    );
+    await clickText(session, `${testId("finance-io")} .pill-tabs__option`, "Expenses");
     await waitFor("the expenses only", async () => {
       const names = await rowNames();
       return names.length === 1 && names[0].endsWith("Dinner");
     });
-    assert.match(
-      await textOf(session, testId("finance-io-footer")),
-      /Showing 1 of 2 entries/,
-    );
-    await clickText(
-      session,
-      `${testId("finance-io")} .pill-tabs__option`,
-      "All",
-    );
+    assert.match(await textOf(session, testId("finance-io-footer")), /Showing 1 of 2 entries/);
+    await clickText(session, `${testId("finance-io")} .pill-tabs__option`, "All");
     await click(session, testId("finance-filters"));
     await clickText(session, ".finance-filters button", "Status");
     await clickText(session, ".finance-filters [role=radio]", "Date (soonest)");
@@ -284,17 +183,11 @@ describe("finance in the real window", () => {
 
   it("shows the dashboard, and moves the goal's flag in the what-if editor", async () => {
     await tab(session, "Dashboard");
-    await waitFor("the balance line", () =>
-      isPresent(session, `${PAGE} ${testId("chart-future")}`),
-    );
+    await waitFor("the balance line", () => isPresent(session, `${PAGE} ${testId("chart-future")}`));
     assert.match(await textOf(session, testId("finance-month")), /Free/);
     const window = await textOf(session, `${PAGE} ${testId("brush-range")}`);
     await dragBy(session, `${PAGE} ${testId("brush-end")}`, 120);
-    await waitFor(
-      "the brush to widen the window",
-      async () =>
-        (await textOf(session, `${PAGE} ${testId("brush-range")}`)) !== window,
-    );
+    await waitFor("the brush to widen the window", async () => (await textOf(session, `${PAGE} ${testId("brush-range")}`)) !== window);
     await session.execute("document.activeElement?.blur();");
     await settle(session, PAGE);
     await picture(rig, "finance-dashboard-light");
@@ -302,24 +195,13 @@ describe("finance in the real window", () => {
     await click(session, testId("open-whatif"));
     // The target date lies six months ahead, past the 6M window.
     await clickText(session, `${testId("whatif")} .finance-chip`, "12M");
-    await waitFor("the flag", () =>
-      isPresent(session, `${testId("whatif")} ${testId("goal-flag")}`),
-    );
+    await waitFor("the flag", () => isPresent(session, `${testId("whatif")} ${testId("goal-flag")}`));
     const before = (await stored(session)).goals[0].targetDate;
-    await dragBy(
-      session,
-      `${testId("goal-flag")} .finance-flag__pill rect`,
-      160,
-    );
-    await waitFor("the draft's change", () =>
-      isPresent(session, testId("whatif-draft-row")),
-    );
+    await dragBy(session, `${testId("goal-flag")} .finance-flag__pill rect`, 160);
+    await waitFor("the draft's change", () => isPresent(session, testId("whatif-draft-row")));
     await clickText(session, `${testId("whatif")} button`, "Close");
     await clickText(session, ".dialog button", "Save");
-    await waitFor(
-      "the editor to close",
-      async () => !(await isPresent(session, testId("whatif"))),
-    );
+    await waitFor("the editor to close", async () => !(await isPresent(session, testId("whatif"))));
     const moved = await waitFor("the new target date", async () => {
       const goal = (await stored(session)).goals[0];
       return goal.targetDate !== before ? goal : null;
@@ -336,49 +218,21 @@ describe("finance in the real window", () => {
         await picture(rig, "finance-dashboard-dark");
       }
       await click(session, testId("open-whatif"));
-      await clickText(
-        session,
-        `${testId("whatif")} ${testId("whatif-group")}`,
-        "INCOME",
-      );
+      await clickText(session, `${testId("whatif")} ${testId("whatif-group")}`, "INCOME");
       await click(session, `${testId("whatif")} [aria-label="Pause Salary"]`);
-      await waitFor("the draft's change", () =>
-        isPresent(session, testId("whatif-draft-row")),
-      );
-      await clickText(
-        session,
-        `${testId("whatif")} button`,
-        "Compare to actual",
-      );
-      await waitFor("the review", () =>
-        isPresent(session, testId("whatif-changes")),
-      );
-      assert.match(
-        await textOf(session, testId("whatif-changes")),
-        /Pause (Salary|Dinner)/,
-      );
+      await waitFor("the draft's change", () => isPresent(session, testId("whatif-draft-row")));
+      await clickText(session, `${testId("whatif")} button`, "Compare to actual");
+      await waitFor("the review", () => isPresent(session, testId("whatif-changes")));
+      assert.match(await textOf(session, testId("whatif-changes")), /Pause (Salary|Dinner)/);
       await clickText(session, ".dialog button", "Back");
-      await clickText(
-        session,
-        `${testId("whatif")} .pill-tabs__option`,
-        "Health",
-      );
-      await waitFor("the scenario's grade", async () =>
-        (await textOf(session, testId("whatif-health")))?.includes("At risk"),
-      );
-      await clickText(
-        session,
-        `${testId("whatif")} .pill-tabs__option`,
-        "Scenarios",
-      );
+      await clickText(session, `${testId("whatif")} .pill-tabs__option`, "Health");
+      await waitFor("the scenario's grade", async () => (await textOf(session, testId("whatif-health")))?.includes("At risk"));
+      await clickText(session, `${testId("whatif")} .pill-tabs__option`, "Scenarios");
       await settle(session, testId("whatif"));
       await picture(rig, `finance-whatif-${dark ? "dark" : "light"}`);
       await pressKeys(session, KEYS.escape);
       await clickText(session, ".dialog button", "Don't save");
-      await waitFor(
-        "the editor to close",
-        async () => !(await isPresent(session, testId("whatif"))),
-      );
+      await waitFor("the editor to close", async () => !(await isPresent(session, testId("whatif"))));
     }
     await setTheme(session, false);
     const doc = await stored(session);
@@ -388,23 +242,11 @@ describe("finance in the real window", () => {
   it("logs a past one-off in a draft, and asks before deleting a snapshot", async () => {
     await click(session, testId("open-whatif"));
     await clickText(session, `${testId("whatif")} button`, "Save as snapshot");
-    await waitFor(
-      "the stored snapshot",
-      async () => (await stored(session)).snapshots?.length === 1,
-    );
-    await click(
-      session,
-      `${testId("whatif")} [aria-label="Delete Snapshot 1"]`,
-    );
-    assert.match(
-      await textOf(session, ".confirm-dialog"),
-      /Delete “Snapshot 1”\?/,
-    );
+    await waitFor("the stored snapshot", async () => (await stored(session)).snapshots?.length === 1);
+    await click(session, `${testId("whatif")} [aria-label="Delete Snapshot 1"]`);
+    assert.match(await textOf(session, ".confirm-dialog"), /Delete “Snapshot 1”\?/);
     await click(session, testId("confirm-accept"));
-    await waitFor(
-      "the snapshot to go",
-      async () => (await stored(session)).snapshots.length === 0,
-    );
+    await waitFor("the snapshot to go", async () => (await stored(session)).snapshots.length === 0);
 
     await clickText(session, `${testId("whatif-items")} .finance-chip`, "Add");
     await typeInto(session, testId("entry-name"), "Taxi");
@@ -423,49 +265,29 @@ describe("finance in the real window", () => {
         [label],
       ),
     );
-    await waitFor(
-      "the date field",
-      async () => (await textOf(session, testId("entry-date"))) === "Yesterday",
-    );
+    await waitFor("the date field", async () => (await textOf(session, testId("entry-date"))) === "Yesterday");
     await clickText(session, ".sheet .button--primary", "Add item");
     await sheetGone(session);
     await clickText(session, `${testId("whatif")} button`, "Compare to actual");
-    await waitFor("the logged one-off", async () =>
-      /Log Taxi on/.test(await textOf(session, testId("whatif-changes"))),
-    );
+    await waitFor("the logged one-off", async () => /Log Taxi on/.test(await textOf(session, testId("whatif-changes"))));
     await clickText(session, ".dialog button", "Back");
     await pressKeys(session, KEYS.escape);
     await clickText(session, ".dialog button", "Don't save");
-    await waitFor(
-      "the editor to close",
-      async () => !(await isPresent(session, testId("whatif"))),
-    );
-    assert.ok(
-      !(await stored(session)).transactions.some(
-        (tx) => tx.merchant === "Taxi",
-      ),
-    );
+    await waitFor("the editor to close", async () => !(await isPresent(session, testId("whatif"))));
+    assert.ok(!(await stored(session)).transactions.some((tx) => tx.merchant === "Taxi"));
   });
 
   it("shows the same after a restart", async () => {
     const before = await stored(session);
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
-    await waitFor("a page to show", () =>
-      session.execute(
-        `return !!document.querySelector('[data-testid^="page-"]');`,
-      ),
-    );
+    await waitFor("a page to show", () => session.execute(`return !!document.querySelector('[data-testid^="page-"]');`));
     await openFinance(session);
     const after = await stored(session);
     assert.deepEqual(after.entries, before.entries);
     assert.deepEqual(after.goals, before.goals);
     await tab(session, "Goals");
-    await waitFor("the goal", async () =>
-      (await textOf(session, testId("finance-goal")))?.includes(
-        "Trip to Lisbon",
-      ),
-    );
+    await waitFor("the goal", async () => (await textOf(session, testId("finance-goal")))?.includes("Trip to Lisbon"));
     await tab(session, "Income & Expenses");
     await waitFor("the items", async () => {
       const text = await textOf(session, testId("finance-items"));
@@ -473,22 +295,11 @@ describe("finance in the real window", () => {
     });
 
     // Today's board shows the burn rate and the finance widget over the same document.
-    await session.execute(
-      `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "today" } }));`,
-    );
+    await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "today" } }));`);
     await waitForVisiblePages(session, ["today"]);
-    await waitFor("the finance widget", async () =>
-      (await textOf(session, testId("today-finance")))?.includes(
-        "out each month",
-      ),
-    );
-    assert.match(
-      await textOf(session, testId("today-burn-rate")),
-      /€\s?30\s*due today/,
-    );
-    await session.execute(
-      `document.querySelector('${testId("today-finance")}').scrollIntoView({ block: "center" });`,
-    );
+    await waitFor("the finance widget", async () => (await textOf(session, testId("today-finance")))?.includes("out each month"));
+    assert.match(await textOf(session, testId("today-burn-rate")), /€\s?30\s*due today/);
+    await session.execute(`document.querySelector('${testId("today-finance")}').scrollIntoView({ block: "center" });`);
     await waitFor("the finance tile shown whole", () =>
       session.execute(
         `const tile = document.querySelector('${testId("today-finance")}').closest("[data-tile]");
@@ -504,9 +315,7 @@ describe("finance in the real window", () => {
     await rightClick(session, testId("finance-goal"));
     await clickText(session, ".context-menu__item", "Reference in Zintra");
     await waitFor("the goal in the chat's draft", async () =>
-      (await textOf(session, '.chat-chip[data-type="finance"]'))?.includes(
-        "Trip to Lisbon",
-      ),
+      (await textOf(session, '.chat-chip[data-type="finance"]'))?.includes("Trip to Lisbon"),
     );
   });
 });

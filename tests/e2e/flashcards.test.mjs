@@ -29,23 +29,15 @@ const ACCOUNT = {
 };
 const PAGE = testId("page-flashcards");
 // A 24 × 24 red square.
-const PNG =
-  "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAIAAABvFaqvAAAAH0lEQVR4nGO44OBAFcQwatCoQaMGjRo0atCoQQNvEADSfPQfpbgxmAAAAABJRU5ErkJggg==";
+const PNG = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAIAAABvFaqvAAAAH0lEQVR4nGO44OBAFcQwatCoQaMGjRo0atCoQQNvEADSfPQfpbgxmAAAAABJRU5ErkJggg==";
 
 async function openFlashcards(session) {
-  await session.execute(
-    `window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "flashcards" } }));`,
-  );
+  await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "flashcards" } }));`);
   await waitForVisiblePages(session, ["flashcards"]);
-  await waitFor("the decks to load", () =>
-    session.execute(
-      `return document.querySelector('${PAGE}')?.dataset.loaded === "true";`,
-    ),
-  );
+  await waitFor("the decks to load", () => session.execute(`return document.querySelector('${PAGE}')?.dataset.loaded === "true";`));
 }
 
-const focusField = (session, id) =>
-  session.execute(`document.querySelector('${testId(id)}').focus();`);
+const focusField = (session, id) => session.execute(`document.querySelector('${testId(id)}').focus();`);
 const pressed = async (session, key) => pressKeys(session, key);
 
 async function pasteImage(session, field) {
@@ -86,9 +78,7 @@ describe("flashcards in the real window", () => {
     await click(session, testId("deck-mode"));
     await typeInto(session, testId("deck-name"), "Italian");
     await click(session, ".sheet__footer .button--primary");
-    await waitFor("the deck's row", () =>
-      isPresent(session, testId("deck-row")),
-    );
+    await waitFor("the deck's row", () => isPresent(session, testId("deck-row")));
     const [deck] = await waitFor("the deck to be saved", async () => {
       const decks = await listed(session, "flashcard_decks_list");
       return decks.length === 1 ? decks : null;
@@ -100,20 +90,14 @@ describe("flashcards in the real window", () => {
 
   it("adds a card with a formula and a picture, and a second one, from the keyboard", async () => {
     await click(session, testId("deck-row"));
-    await waitFor("the deck's browser", () =>
-      isPresent(session, testId("deck-browser")),
-    );
+    await waitFor("the deck's browser", () => isPresent(session, testId("deck-browser")));
     await session.execute("document.activeElement?.blur();");
     await pressKeys(session, KEYS.control, "n");
-    await waitFor("the card editor", () =>
-      isPresent(session, testId("card-editor")),
-    );
+    await waitFor("the card editor", () => isPresent(session, testId("card-editor")));
 
     await focusField(session, "card-front");
     await typeKeys(session, "Square of $x^2$ ");
-    await waitFor("the formula node", () =>
-      isPresent(session, `${testId("card-front")} .card-math .katex`),
-    );
+    await waitFor("the formula node", () => isPresent(session, `${testId("card-front")} .card-math .katex`));
     // The formula's typeface comes from the program's own embedded files.
     await waitFor("KaTeX's typeface", () =>
       session.execute(
@@ -121,9 +105,7 @@ describe("flashcards in the real window", () => {
       ),
     );
     await pasteImage(session, "card-front");
-    await waitFor("the picture", () =>
-      isPresent(session, `${testId("card-front")} .card-image img`),
-    );
+    await waitFor("the picture", () => isPresent(session, `${testId("card-front")} .card-image img`));
     await focusField(session, "card-back");
     await typeKeys(session, "the square");
     await pressKeys(session, KEYS.control, KEYS.enter);
@@ -136,42 +118,26 @@ describe("flashcards in the real window", () => {
     await pressKeys(session, KEYS.control, KEYS.enter);
     await waitFor(
       "the second card in the list",
-      async () =>
-        (await session.execute(
-          `return document.querySelectorAll('${testId("card-row")}').length;`,
-        )) === 2,
+      async () => (await session.execute(`return document.querySelectorAll('${testId("card-row")}').length;`)) === 2,
     );
     await pressKeys(session, KEYS.escape);
-    await waitFor(
-      "the editor to close",
-      async () => !(await isPresent(session, testId("card-editor"))),
-    );
+    await waitFor("the editor to close", async () => !(await isPresent(session, testId("card-editor"))));
 
     const cards = await waitFor("both cards to be saved", async () => {
       const list = await listed(session, "flashcard_cards_list");
       return list.length === 2 ? list : null;
     });
     const square = cards.find((card) => card.back.includes("the square"));
-    assert.match(
-      square.front,
-      /<span data-latex="x\^2" data-display="false" class="card-math">x\^2<\/span>/,
-    );
-    assert.match(
-      square.front,
-      /<img src="zintra-img:\/\/[^"]+" alt="square.png">/,
-    );
+    assert.match(square.front, /<span data-latex="x\^2" data-display="false" class="card-math">x\^2<\/span>/);
+    assert.match(square.front, /<img src="zintra-img:\/\/[^"]+" alt="square.png">/);
     assert.ok(cards.every((card) => card.state === "new"));
   });
 
   it("studies the deck with the keyboard alone", async () => {
-    await session.execute(
-      `document.querySelector('${testId("deck-start")}').focus();`,
-    );
+    await session.execute(`document.querySelector('${testId("deck-start")}').focus();`);
     assert.equal(await textOf(session, testId("deck-start")), "Start");
     await pressKeys(session, KEYS.enter);
-    await waitFor("the session", () =>
-      isPresent(session, testId("review-card")),
-    );
+    await waitFor("the session", () => isPresent(session, testId("review-card")));
     assert.equal(await textOf(session, testId("review-count")), "CARD 1 OF 2");
 
     // The older card comes first, with its formula and picture: flip it with Space and grade it Good with 3.
@@ -185,32 +151,18 @@ describe("flashcards in the real window", () => {
     await pressed(session, " ");
     await waitFor("the answer", () => isPresent(session, testId("grade-good")));
     await pressed(session, "3");
-    await waitFor(
-      "the second card",
-      async () =>
-        (await textOf(session, testId("review-count"))) === "CARD 2 OF 2",
-    );
+    await waitFor("the second card", async () => (await textOf(session, testId("review-count"))) === "CARD 2 OF 2");
 
     // 1 on the front only flips; 1 again grades Again, and the card comes back.
     await pressed(session, "1");
-    await waitFor("the answer", () =>
-      isPresent(session, testId("grade-again")),
-    );
+    await waitFor("the answer", () => isPresent(session, testId("grade-again")));
     await pressed(session, "1");
-    await waitFor(
-      "the card back at the front",
-      async () => !(await isPresent(session, testId("grade-again"))),
-    );
+    await waitFor("the card back at the front", async () => !(await isPresent(session, testId("grade-again"))));
     await pressed(session, " ");
     await waitFor("the answer", () => isPresent(session, testId("grade-easy")));
     await pressed(session, "4");
-    await waitFor("the end of the session", () =>
-      isPresent(session, testId("review-done")),
-    );
-    assert.match(
-      await textOf(session, testId("review-done")),
-      /Done — 3 reviewed\./,
-    );
+    await waitFor("the end of the session", () => isPresent(session, testId("review-done")));
+    assert.match(await textOf(session, testId("review-done")), /Done — 3 reviewed\./);
 
     const cards = await waitFor("the grades to be saved", async () => {
       const list = await listed(session, "flashcard_cards_list");
@@ -237,13 +189,8 @@ describe("flashcards in the real window", () => {
 
   it("shows the statistics, and the study view and statistics in the dark", async () => {
     await clickText(session, `${PAGE} .pill-tabs__option`, "Stats");
-    await waitFor("the statistics", () =>
-      isPresent(session, testId("learning-stats")),
-    );
-    assert.equal(
-      await textOf(session, ".stat-card:first-child .stat-card__value"),
-      "3",
-    );
+    await waitFor("the statistics", () => isPresent(session, testId("learning-stats")));
+    assert.equal(await textOf(session, ".stat-card:first-child .stat-card__value"), "3");
     await settle(session, PAGE);
     await picture(rig, "flashcards-stats-light");
     await setTheme(session, true);
@@ -253,9 +200,7 @@ describe("flashcards in the real window", () => {
     await click(session, testId("deck-row"));
     assert.equal(await textOf(session, testId("deck-start")), "Practice");
     await click(session, testId("deck-start"));
-    await waitFor("the practice run", () =>
-      isPresent(session, testId("review-card")),
-    );
+    await waitFor("the practice run", () => isPresent(session, testId("review-card")));
     await pressed(session, " ");
     await waitFor("the answer", () => isPresent(session, testId("grade-good")));
     await settle(session, PAGE);
@@ -268,22 +213,10 @@ describe("flashcards in the real window", () => {
   it("shows the same due counts and reviews after a restart", async () => {
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
-    await waitFor("a page to show", () =>
-      session.execute(
-        `return !!document.querySelector('[data-testid^="page-"]');`,
-      ),
-    );
+    await waitFor("a page to show", () => session.execute(`return !!document.querySelector('[data-testid^="page-"]');`));
     await openFlashcards(session);
-    await waitFor(
-      "the deck's due count",
-      async () => (await dueText(session)) === dueBefore,
-    );
+    await waitFor("the deck's due count", async () => (await dueText(session)) === dueBefore);
     await clickText(session, `${PAGE} .pill-tabs__option`, "Stats");
-    await waitFor(
-      "the reviews",
-      async () =>
-        (await textOf(session, ".stat-card:first-child .stat-card__value")) ===
-        "3",
-    );
+    await waitFor("the reviews", async () => (await textOf(session, ".stat-card:first-child .stat-card__value")) === "3");
   });
 });

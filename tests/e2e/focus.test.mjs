@@ -26,7 +26,10 @@ async function windowIds(env, ...search) {
 
 // The overlay as the X server shows it, saved as a picture.
 function overlayPicture(env, window) {
-  const dump = execFileSync("xwd", ["-silent", "-id", window], { env: { PATH: env.PATH, DISPLAY: env.DISPLAY }, maxBuffer: 64 * 1024 * 1024 });
+  const dump = execFileSync("xwd", ["-silent", "-id", window], {
+    env: { PATH: env.PATH, DISPLAY: env.DISPLAY },
+    maxBuffer: 64 * 1024 * 1024,
+  });
   const image = decodeXwd(dump);
   const pixel = (x, y) => [...image.rgb.subarray((y * image.width + x) * 3, (y * image.width + x) * 3 + 3)].join(",");
   return { ...image, pixel };
@@ -121,7 +124,10 @@ describe("focus mode on a desktop with a window manager", () => {
     const engagement = await waitFor("the shield", () => call("focus_shield_engagement"));
     assert.equal(engagement.process, "xterm");
     assert.equal(engagement.cardWindow, "shield-0");
-    await waitFor("the overlay over the screen", async () => (await windowIds(home.env, "--onlyvisible", "--name", SHIELD_TITLE)).length === 1);
+    await waitFor(
+      "the overlay over the screen",
+      async () => (await windowIds(home.env, "--onlyvisible", "--name", SHIELD_TITLE)).length === 1,
+    );
     // The overlay's page draws the card in the middle of its cover.
     const [overlay] = await windowIds(home.env, "--onlyvisible", "--name", SHIELD_TITLE);
     const shown = await waitFor("the card on the overlay", () => {
@@ -130,7 +136,10 @@ describe("focus mode on a desktop with a window manager", () => {
       return centre !== image.pixel(8, 8) && centre !== "0,0,0" ? image : null;
     });
     writeFileSync(join(process.env.ZINTRA_SHOTS || tmpdir(), "focus-shield.png"), encodePng(shown.width, shown.height, shown.rgb));
-    await waitFor("the distraction to be minimised", async () => !(await windowIds(home.env, "--onlyvisible", "--name", "^Videos$")).includes(distraction));
+    await waitFor(
+      "the distraction to be minimised",
+      async () => !(await windowIds(home.env, "--onlyvisible", "--name", "^Videos$")).includes(distraction),
+    );
 
     const refused = await session.invoke("focus_shield_ready", {});
     assert.deepEqual(refused, { ok: false, value: "only a shield overlay can arm itself" }, "the main window is no overlay");

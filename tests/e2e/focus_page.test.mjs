@@ -4,14 +4,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import {
-  click,
-  isPresent,
-  listed,
-  testId,
-  waitForSessionState,
-  waitForVisiblePages,
-} from "./page.mjs";
+import { click, isPresent, listed, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, settle } from "./screens.mjs";
 
@@ -42,9 +35,7 @@ describe("the focus page in the real window", () => {
     await waitForVisiblePages(session, ["focus"]);
     await waitFor(
       "the page's own figures",
-      async () =>
-        (await isPresent(session, testId("page-focus"))) &&
-        !(await isPresent(session, testId("focus-sample"))),
+      async () => (await isPresent(session, testId("page-focus"))) && !(await isPresent(session, testId("focus-sample"))),
     );
   });
 
@@ -63,9 +54,7 @@ describe("the focus page in the real window", () => {
     );
     await clickText(session, `${testId("focus-now")} [role="radio"]`, "25 min");
     await click(session, testId("focus-start"));
-    await waitFor("the session view", () =>
-      isPresent(session, testId("focus-session")),
-    );
+    await waitFor("the session view", () => isPresent(session, testId("focus-session")));
     const state = await waitFor("the native session", async () => {
       const current = await call("focus_get_state");
       return current.active ? current : null;
@@ -75,9 +64,7 @@ describe("the focus page in the real window", () => {
     await picture(rig, "focus-session-light");
 
     await click(session, testId("focus-end"));
-    await waitFor("the tabs again", () =>
-      isPresent(session, testId("focus-now")),
-    );
+    await waitFor("the tabs again", () => isPresent(session, testId("focus-now")));
     assert.equal((await call("focus_get_state")).active, false);
     const [logged] = await waitFor("the logged block", async () => {
       const sessions = await listed(session, "focus_list_sessions");
@@ -93,19 +80,9 @@ describe("the focus page in the real window", () => {
       ["Insights", "focus-insights", "focus-insights-light"],
       ["Settings", "focus-settings", "focus-settings-light"],
     ]) {
-      await clickText(
-        session,
-        `${testId("page-focus")} .pill-tabs__option`,
-        tab,
-      );
-      if (id)
-        await waitFor(`the ${tab} tab`, () => isPresent(session, testId(id)));
-      else
-        await waitFor(`the ${tab} tab`, () =>
-          session.execute(
-            `return document.body.textContent.includes("Distraction budget");`,
-          ),
-        );
+      await clickText(session, `${testId("page-focus")} .pill-tabs__option`, tab);
+      if (id) await waitFor(`the ${tab} tab`, () => isPresent(session, testId(id)));
+      else await waitFor(`the ${tab} tab`, () => session.execute(`return document.body.textContent.includes("Distraction budget");`));
       await picture(rig, shot);
     }
   });

@@ -160,8 +160,7 @@ export async function openSession(driver, args = []) {
     /** Runs a script in the page and returns its value. */
     execute: (script, args = []) => request("POST", `${url}/execute/sync`, { script, args }),
     /** Sends one call through the page's bridge and resolves with {ok, value}. */
-    invoke: (cmd, commandArgs = {}) =>
-      request("POST", `${url}/execute/async`, { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }),
+    invoke: (cmd, commandArgs = {}) => request("POST", `${url}/execute/async`, { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }),
   };
   await session.post("/timeouts", { script: 15000, pageLoad: 10000 });
   return session;

@@ -31,12 +31,16 @@ function freePort() {
 }
 
 const rowTitles = (session) =>
-  session.execute(`return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`);
+  session.execute(
+    `return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`,
+  );
 
 async function openTasksPage(session) {
   await click(session, testId("nav-tasks"));
   await waitForVisiblePages(session, ["tasks"]);
-  await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+  await waitFor("the tasks to load", () =>
+    session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`),
+  );
 }
 
 async function callTool(status, name, args) {
@@ -107,7 +111,10 @@ describe("the MCP server in the running program", () => {
     await callTool(status, "task_delete", { id: created.id });
     await waitFor("the task to leave the page", async () => !(await rowTitles(session)).includes("Renamed by an assistant"));
     const listed = await ok(session, "tasks_list");
-    assert.equal(listed.find((task) => task.id === created.id), undefined);
+    assert.equal(
+      listed.find((task) => task.id === created.id),
+      undefined,
+    );
   });
 
   it("refuses a web page's request even with the right token", async () => {

@@ -425,10 +425,15 @@ describe("the notes page in the real window", () => {
   it("opens a note in a new tab on a middle click", async () => {
     await clickText(session, ".note-page__back", "Back");
     await waitFor("the library", () => isPresent(session, ".note-item__open"));
-    const slots = () => session.execute(`return [...document.querySelectorAll('${testId("tab-strip")} [aria-label]')].map((e) => e.getAttribute("aria-label"));`);
+    const slots = () =>
+      session.execute(
+        `return [...document.querySelectorAll('${testId("tab-strip")} [aria-label]')].map((e) => e.getAttribute("aria-label"));`,
+      );
     const before = await slots();
     assert.ok(!before.some((label) => label.startsWith("Note · Field notes")), before.join(" | "));
-    const row = await session.execute(`return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes("Field notes"));`);
+    const row = await session.execute(
+      `return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes("Field notes"));`,
+    );
     await pointer(session, [
       { type: "pointerMove", origin: row, x: 0, y: 0 },
       { type: "pointerDown", button: 1 },
@@ -436,7 +441,9 @@ describe("the notes page in the real window", () => {
     ]);
     await waitFor("a new tab with the note", async () => (await slots()).some((label) => label.startsWith("Note · Field notes")));
     await waitFor("the note open in it", () =>
-      session.execute(`return [...document.querySelectorAll('${testId("note-title")}')].some((e) => e.value === "Field notes" && e.getClientRects().length > 0);`),
+      session.execute(
+        `return [...document.querySelectorAll('${testId("note-title")}')].some((e) => e.value === "Field notes" && e.getClientRects().length > 0);`,
+      ),
     );
   });
 });

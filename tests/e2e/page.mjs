@@ -107,10 +107,7 @@ export async function pressKeys(session, ...keys) {
       {
         type: "key",
         id: "keyboard",
-        actions: [
-          ...keys.map((value) => ({ type: "keyDown", value })),
-          ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
-        ],
+        actions: [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))],
       },
     ],
   });
@@ -156,7 +153,9 @@ export function boxOf(session, selector) {
 
 /** The page's local date, as "YYYY-MM-DD". */
 export const localToday = (session) =>
-  session.execute("const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
+  session.execute(
+    "const d = new Date(); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;",
+  );
 
 /** The records a list command answers with, through the bridge; a failed command fails the test. */
 export async function listed(session, command) {

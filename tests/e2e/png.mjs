@@ -86,7 +86,10 @@ export function textContrast(image, box, skipRight = 0, inset = 8) {
       colours.push(colour);
     }
   }
-  const background = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0].split(",").map(Number);
+  const background = [...counts.entries()]
+    .sort((a, b) => b[1] - a[1])[0][0]
+    .split(",")
+    .map(Number);
   let ink = background;
   for (const colour of colours) if (contrastRatio(colour, background) > contrastRatio(ink, background)) ink = colour;
   return { background, ink, ratio: contrastRatio(ink, background) };

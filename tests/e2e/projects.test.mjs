@@ -10,7 +10,19 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, KEYS, listed, pressKeys, testId, textOf, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import {
+  click,
+  isPresent,
+  KEYS,
+  listed,
+  pressKeys,
+  testId,
+  textOf,
+  typeInto,
+  typeKeys,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -94,7 +106,10 @@ const panelDrawn = (session) =>
   );
 
 const memberships = async (session, folderId) =>
-  (await listed(session, "folder_items_list")).filter((item) => item.folderId === folderId).map((item) => item.section).sort();
+  (await listed(session, "folder_items_list"))
+    .filter((item) => item.folderId === folderId)
+    .map((item) => item.section)
+    .sort();
 
 describe("projects in the real window", () => {
   let rig;
@@ -125,7 +140,10 @@ describe("projects in the real window", () => {
     await waitFor("the composer", () => isPresent(session, testId("task-composer")));
     await typeInto(session, testId("task-title"), "Book the ryokan");
     await click(session, testId("composer-add"));
-    await waitFor("the task row", async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan");
+    await waitFor(
+      "the task row",
+      async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan",
+    );
 
     await openTab(session, "link");
     await click(session, testId("section-add"));
@@ -173,7 +191,10 @@ describe("projects in the real window", () => {
     await openProject(session, "Kyoto trip");
     await openTab(session, "note");
     await waitFor("the note card", () => isPresent(session, testId("project-note")));
-    await waitFor("every membership saved", async () => (await memberships(session, KYOTO)).join() === "date,deck,financeEntry,link,note,task");
+    await waitFor(
+      "every membership saved",
+      async () => (await memberships(session, KYOTO)).join() === "date,deck,financeEntry,link,note,task",
+    );
   });
 
   it("shows the grid and the project in light and dark", async () => {
@@ -245,7 +266,9 @@ describe("projects in the real window", () => {
     await clickText(session, `${testId("project-section-task")} .task-row__main`, third);
     await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
     await clickText(session, ".task-form__adder", "Add a note");
-    await waitFor("the caret in the note field", () => session.execute(`return !!document.activeElement?.closest('${testId("task-note")}');`));
+    await waitFor("the caret in the note field", () =>
+      session.execute(`return !!document.activeElement?.closest('${testId("task-note")}');`),
+    );
     await typeKeys(session, "- stamps");
     await pressKeys(session, KEYS.enter);
     await typeKeys(session, "envelopes");
@@ -263,7 +286,10 @@ describe("projects in the real window", () => {
     await closePanel();
     await setTheme(session, true);
     await clickText(session, `${testId("project-section-task")} .task-row__main`, third);
-    await waitFor("the note shown again", async () => (await session.execute(`return document.querySelectorAll('${testId("task-note")} li').length;`)) === 2);
+    await waitFor(
+      "the note shown again",
+      async () => (await session.execute(`return document.querySelectorAll('${testId("task-note")} li').length;`)) === 2,
+    );
     await panelDrawn(session);
     await picture(rig, "task-note-field-dark");
     await closePanel();
@@ -336,6 +362,9 @@ describe("projects in the real window", () => {
     await openProjectsPage(session);
     await openProject(session, "Home");
     await openTab(session, "task");
-    await waitFor("the moved task", async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan");
+    await waitFor(
+      "the moved task",
+      async () => (await textOf(session, `${testId("project-section-task")} [data-testid="task-title-text"]`)) === "Book the ryokan",
+    );
   });
 });

@@ -69,4 +69,3 @@ export async function signInFromGate(session, { email, password, register = fals
   }
   await click(session, testId("sign-in-submit"));
 }
-

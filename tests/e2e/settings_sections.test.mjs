@@ -161,9 +161,13 @@ describe("the settings sections", () => {
 
   it("shows what the assistant keeps, and erases its memory after asking", async () => {
     await openSettingsSection(session, "profile");
-    await waitFor("the profile", async () => (await textOf(session, testId("memory-profile")))?.includes("Plans the week on Sunday evening"));
+    await waitFor("the profile", async () =>
+      (await textOf(session, testId("memory-profile")))?.includes("Plans the week on Sunday evening"),
+    );
     await waitFor("the memory", async () => (await textOf(session, `${testId("memory-memory")} .memory-badge`)) === "until 2027-04-30");
-    const entries = await session.execute(`return [...document.querySelectorAll('${testId("memory-memory")} li')].map((li) => li.firstChild.textContent);`);
+    const entries = await session.execute(
+      `return [...document.querySelectorAll('${testId("memory-memory")} li')].map((li) => li.firstChild.textContent);`,
+    );
     assert.deepEqual(entries, ["Moving to Lyon in spring", "Prefers trains to planes"]);
     await picture(rig, "settings-profile-filled-light");
 
@@ -179,8 +183,16 @@ describe("the settings sections", () => {
   it("picks the chat model from the catalogue's short list and from the search of all", async () => {
     await openSettingsSection(session, "developer");
     await waitFor("the short list", () => isPresent(session, `${testId("developer-chat-model")} .model-row`));
-    const shortList = await session.execute(`return [...document.querySelectorAll('${testId("developer-chat-model")} .model-row__id')].map((e) => e.textContent);`);
-    assert.deepEqual(shortList, ["deepseek/deepseek-chat", "openai/gpt-4.1", "anthropic/claude-sonnet-4", "google/gemini-2.5-pro", "mistralai/mistral-small"]);
+    const shortList = await session.execute(
+      `return [...document.querySelectorAll('${testId("developer-chat-model")} .model-row__id')].map((e) => e.textContent);`,
+    );
+    assert.deepEqual(shortList, [
+      "deepseek/deepseek-chat",
+      "openai/gpt-4.1",
+      "anthropic/claude-sonnet-4",
+      "google/gemini-2.5-pro",
+      "mistralai/mistral-small",
+    ]);
     await session.execute(`document.querySelector('${testId("developer-chat-model")}').scrollIntoView({ block: "start" });`);
     await clickText(session, `${testId("developer-chat-model")} .model-row`, "Claude Sonnet 4");
     await waitFor("the choice", async () => (await textOf(session, testId("chat-model-chosen"))) === "anthropic/claude-sonnet-4");
@@ -189,7 +201,9 @@ describe("the settings sections", () => {
     await clickText(session, `${testId("developer-chat-model")} .link-button`, "Show all 6 models");
     await typeInto(session, `${testId("developer-chat-model")} input[type="search"]`, "FREE");
     await waitFor("the search", async () => {
-      const ids = await session.execute(`return [...document.querySelectorAll('${testId("developer-chat-model")} .model-row__id')].map((e) => e.textContent);`);
+      const ids = await session.execute(
+        `return [...document.querySelectorAll('${testId("developer-chat-model")} .model-row__id')].map((e) => e.textContent);`,
+      );
       return JSON.stringify(ids) === '["openai/gpt-4.1:free"]';
     });
     await clickText(session, `${testId("developer-chat-model")} .model-row`, "Automatic");
@@ -210,7 +224,9 @@ describe("the settings sections", () => {
       return answer.ok && answer.value.interventionMode === "hard" && answer.value.allowProcesses.includes("figma") && answer.value;
     });
     assert.deepEqual(stored.allowProcesses, ["figma"]);
-    const chips = await session.execute(`return [...document.querySelectorAll('${testId("focus-allowProcesses")} .removable-chip code')].map((e) => e.textContent);`);
+    const chips = await session.execute(
+      `return [...document.querySelectorAll('${testId("focus-allowProcesses")} .removable-chip code')].map((e) => e.textContent);`,
+    );
     assert.deepEqual(chips, ["figma"]);
   });
 

@@ -3,15 +3,7 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { after, before, describe, it } from "node:test";
 
-import {
-  frontEndMounted,
-  openSession,
-  startDriver,
-  startXServer,
-  temporaryEnvironment,
-  visibleMainWindows,
-  waitFor,
-} from "./harness.mjs";
+import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, visibleMainWindows, waitFor } from "./harness.mjs";
 
 describe("main window", () => {
   let x;
@@ -63,10 +55,7 @@ describe("main window", () => {
     });
     const wrongKind = await session.invoke("open_external", { url: 5 });
     assert.equal(wrongKind.ok, false);
-    assert.equal(
-      wrongKind.value,
-      "invalid args `url` for command `open_external`: invalid type: integer `5`, expected a string",
-    );
+    assert.equal(wrongKind.value, "invalid args `url` for command `open_external`: invalid type: integer `5`, expected a string");
     assert.deepEqual(await session.invoke("open_external", { url: "file:///etc/passwd" }), {
       ok: false,
       value: "refused to open non-web URL: file:///etc/passwd",

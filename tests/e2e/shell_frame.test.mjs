@@ -224,9 +224,7 @@ describe("the strip with every slot in use", () => {
 
   it("reaches the first slot with the keys and brings it into view", async () => {
     await pressKeys(session, KEYS.f6);
-    await waitFor("the strip to have the focus", async () =>
-      session.execute("return document.activeElement?.classList.contains('slot');"),
-    );
+    await waitFor("the strip to have the focus", async () => session.execute("return document.activeElement?.classList.contains('slot');"));
     for (let i = 0; i < 15; i += 1) await pressKeys(session, KEYS.left);
     await pressKeys(session, KEYS.enter);
     await waitFor("the first slot to be shown and in view", async () => {
@@ -268,10 +266,7 @@ describe("the dark settings panel", () => {
     await openSettingsSection(session, "ui");
     await click(session, `${testId("settings-appearance")} [role="radiogroup"] [role="radio"]:nth-child(2)`);
     await waitFor("the dark theme", () => session.execute("return document.documentElement.classList.contains('dark');"));
-    assert.equal(
-      await session.execute("return getComputedStyle(document.documentElement).colorScheme;"),
-      "dark",
-    );
+    assert.equal(await session.execute("return getComputedStyle(document.documentElement).colorScheme;"), "dark");
     // Let the theme's colour transitions finish before the picture is taken.
     await waitFor("the colours to settle", async () => {
       const first = await session.execute(`return getComputedStyle(document.querySelector('${testId("language-select")}')).color;`);

@@ -7,5 +7,7 @@ export const byTitle = async (session, title) => (await listed(session, "tasks_l
 export async function openTasksPage(session) {
   await click(session, testId("nav-tasks"));
   await waitForVisiblePages(session, ["tasks"]);
-  await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+  await waitFor("the tasks to load", () =>
+    session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`),
+  );
 }

@@ -5,7 +5,21 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, dragBy, focusedElement, isPresent, KEYS, listed, pressKeys, testId, textOf, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import {
+  click,
+  dragBy,
+  focusedElement,
+  isPresent,
+  KEYS,
+  listed,
+  pressKeys,
+  testId,
+  textOf,
+  typeInto,
+  typeKeys,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText, picture } from "./screens.mjs";
 import { byTitle, openTasksPage } from "./tasks.mjs";
@@ -13,8 +27,7 @@ import { byTitle, openTasksPage } from "./tasks.mjs";
 const ACCOUNT = { email: "keys@example.com", password: PASSWORD, displayName: "Keys" };
 const OTHER = { email: "other-keys@example.com", password: PASSWORD, displayName: "Other" };
 
-const focusInside = (session, selector) =>
-  session.execute("return document.activeElement?.closest(arguments[0]) !== null;", [selector]);
+const focusInside = (session, selector) => session.execute("return document.activeElement?.closest(arguments[0]) !== null;", [selector]);
 
 /** Presses the key until the focus is where `reached` says, at most `limit` times. */
 async function pressUntil(session, key, what, reached, limit = 12) {
@@ -159,7 +172,9 @@ describe("the tasks page by keyboard", () => {
     // 09:00 for an hour; two hours later, then two hours longer.
     await dragBy(session, testId("when-block"), 2 * hour);
     await waitFor("the block to move", async () => (await textOf(session, testId("chip-when")))?.includes("11:00 → 12:00"));
-    const edge = await session.execute(`const r = document.querySelector('${testId("when-block-edge")}').getBoundingClientRect(); return r.width;`);
+    const edge = await session.execute(
+      `const r = document.querySelector('${testId("when-block-edge")}').getBoundingClientRect(); return r.width;`,
+    );
     assert.ok(edge > 0);
     await dragBy(session, testId("when-block-edge"), 2 * hour);
     await waitFor("the block to grow", async () => (await textOf(session, testId("chip-when")))?.includes("11:00 → 14:00"));

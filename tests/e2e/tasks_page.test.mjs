@@ -25,7 +25,9 @@ async function closePanel(session) {
 }
 
 const rowTitles = (session) =>
-  session.execute(`return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`);
+  session.execute(
+    `return [...document.querySelectorAll('${testId("tasks-body")} [data-testid="task-title-text"], ${testId("tasks-body")} [data-testid="list-title-text"]')].map((e) => e.textContent);`,
+  );
 
 async function chooseView(session, label) {
   await clickText(session, `${testId("page-tasks")} [role="tab"]`, label);
@@ -70,15 +72,20 @@ describe("the tasks page in the real window", () => {
   it("makes the step repeat daily, with a category and its own reminders", async () => {
     await clickText(session, '[data-testid="list-row"] .task-row__main', "Garden");
     await waitFor("the task panel", () => isPresent(session, testId("task-panel")));
-    await clickText(session, '.task-step__title', "Water the plants");
-    await waitFor("the step's panel", async () => (await session.execute(`return document.querySelector('${testId("task-title")}')?.value;`)) === "Water the plants");
+    await clickText(session, ".task-step__title", "Water the plants");
+    await waitFor(
+      "the step's panel",
+      async () => (await session.execute(`return document.querySelector('${testId("task-title")}')?.value;`)) === "Water the plants",
+    );
     await click(session, testId("chip-repeat"));
     await clickText(session, `${testId("chip-repeat-popover")} [role="radio"]`, "Daily");
     await waitFor("the repeat label", async () => (await chipText(session, "chip-repeat")) === "every day");
     await pressKeys(session, KEYS.escape);
     await click(session, testId("chip-category"));
     const categoryName = await waitFor("a category to choose", () =>
-      session.execute(`return document.querySelector('${testId("chip-category-popover")} .choice-list__row span:not(.cat-chip)')?.textContent ?? null;`),
+      session.execute(
+        `return document.querySelector('${testId("chip-category-popover")} .choice-list__row span:not(.cat-chip)')?.textContent ?? null;`,
+      ),
     );
     await clickText(session, `${testId("chip-category-popover")} .choice-list__row [role="option"]`, categoryName);
     await clickText(session, ".prop-chip--more", "More properties");
@@ -134,7 +141,10 @@ describe("the tasks page in the real window", () => {
       await waitFor(`the row of ${title}`, async () => (await rowTitles(session)).includes(title));
     }
     const order = async () => (await rowTitles(session)).filter((title) => title === "Call the plumber" || title === "Pick up the parcel");
-    await waitFor("schedule order", async () => JSON.stringify(await order()) === JSON.stringify(["Pick up the parcel", "Call the plumber"]));
+    await waitFor(
+      "schedule order",
+      async () => JSON.stringify(await order()) === JSON.stringify(["Pick up the parcel", "Call the plumber"]),
+    );
     await click(session, testId("tasks-filters"));
     await clickText(session, `${testId("tasks-filters-popover")} [role="radio"]`, "Newest");
     await pressKeys(session, KEYS.escape);
@@ -171,8 +181,14 @@ describe("the tasks page in the real window", () => {
   it("shows the same tasks after a restart", async () => {
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
-    await waitFor("the tasks page", async () => (await session.execute(`return !!document.querySelector('${testId("page-tasks")}');`)) || (await openTasksPage(session), true));
-    await waitFor("the tasks to load", () => session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`));
+    await waitFor(
+      "the tasks page",
+      async () =>
+        (await session.execute(`return !!document.querySelector('${testId("page-tasks")}');`)) || (await openTasksPage(session), true),
+    );
+    await waitFor("the tasks to load", () =>
+      session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded === "true";`),
+    );
     await closePanel(session);
     await chooseView(session, "Today");
     await waitFor("the list and its step", async () => {
@@ -180,12 +196,16 @@ describe("the tasks page in the real window", () => {
       return titles.includes("Garden") && titles.includes("Pick up the parcel") && !titles.includes("Call the plumber");
     });
     const step = await byTitle(session, "Water the plants");
-    assert.deepEqual(step.recurrence.completions.map((c) => c.date), [today]);
+    assert.deepEqual(
+      step.recurrence.completions.map((c) => c.date),
+      [today],
+    );
   });
 
   it("puts the reminder of tomorrow's occurrence in the notification centre at its time", async () => {
     // The page's clock, moved to 08:46 tomorrow: the step is due at 09:00 with a reminder 15 minutes before.
-    await session.execute(`
+    await session.execute(
+      `
       const RealDate = Date;
       const [y, m, d] = arguments[0].split("-").map(Number);
       const target = new RealDate(y, m - 1, d + 1, 8, 46).getTime();
@@ -195,7 +215,9 @@ describe("the tasks page in the real window", () => {
         static now() { return RealDate.now() + offset; }
       }
       window.Date = ShiftedDate;
-      window.dispatchEvent(new Event("focus"));`, [today]);
+      window.dispatchEvent(new Event("focus"));`,
+      [today],
+    );
     // The rows made earlier are due today at preset times, so a run a few minutes before one of them
     // also gets that row's own reminder: only this reminder is looked at.
     const isWaterReminder = (n) => /^ntf-reminder-.+-lead-15$/.test(n.id) && n.title === "Water the plants";
@@ -206,7 +228,9 @@ describe("the tasks page in the real window", () => {
     assert.equal(notifications.filter(isWaterReminder).length, 1);
     await waitFor("the unread badge", async () => {
       const unread = (await session.invoke("notifications_list")).value.filter((n) => !n.read).length;
-      return (await session.execute(`return document.querySelector('${testId("notification-badge")}')?.textContent ?? null;`)) === String(unread);
+      return (
+        (await session.execute(`return document.querySelector('${testId("notification-badge")}')?.textContent ?? null;`)) === String(unread)
+      );
     });
     await click(session, testId("notification-bell"));
     await waitFor("the notification centre", () => isPresent(session, testId("notification-centre")));
@@ -216,6 +240,9 @@ describe("the tasks page in the real window", () => {
     assert.deepEqual(row, { eyebrow: "Reminder", title: "Water the plants", body: "Water the plants is scheduled in 15m: today 9:00 AM." });
     await picture(rig, "notification-centre-light");
     await clickText(session, testId("notification-row"), "Water the plants");
-    await waitFor("the reminder to be read", async () => (await session.invoke("notifications_list")).value.find(isWaterReminder)?.read === true);
+    await waitFor(
+      "the reminder to be read",
+      async () => (await session.invoke("notifications_list")).value.find(isWaterReminder)?.read === true,
+    );
   });
 });

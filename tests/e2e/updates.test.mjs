@@ -112,8 +112,12 @@ describe("updates against a signed test release", () => {
     const shownPercent = String(Math.round((13 / held.bytes.length) * 100));
     files["/zintra.pkg"] = held;
     await click(session, testId("update-install"));
-    await waitFor("the part sent so far in the bar", async () =>
-      (await session.execute(`return document.querySelector('${testId("update-banner")} [role=progressbar]')?.getAttribute("aria-valuenow");`)) === shownPercent,
+    await waitFor(
+      "the part sent so far in the bar",
+      async () =>
+        (await session.execute(
+          `return document.querySelector('${testId("update-banner")} [role=progressbar]')?.getAttribute("aria-valuenow");`,
+        )) === shownPercent,
     );
     held.release();
     files["/zintra.pkg"] = PACKAGE;

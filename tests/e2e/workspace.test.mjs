@@ -4,21 +4,11 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import {
-  click,
-  isPresent,
-  KEYS,
-  pressKeys,
-  rightClick,
-  testId,
-  waitForSessionState,
-  waitForVisiblePages,
-} from "./page.mjs";
+import { click, isPresent, KEYS, pressKeys, rightClick, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 
-const count = (session, selector) =>
-  session.execute("return document.querySelectorAll(arguments[0]).length;", [selector]);
+const count = (session, selector) => session.execute("return document.querySelectorAll(arguments[0]).length;", [selector]);
 
 /** What the strip and the grid show: slots, panes of the shown group, pages on screen. */
 async function layoutSummary(session) {
@@ -127,14 +117,13 @@ describe("workspace", () => {
     await click(session, `${testId("language-select")} option[value="de"]`);
     await waitFor("the German sidebar", async () => (await navLabel(session, "tasks")) === "Aufgaben");
     await closeSettings(session);
-    await waitFor("the language to be stored", () =>
-      session.execute("return localStorage.getItem('zintra.locale') === 'de';"),
-    );
+    await waitFor("the language to be stored", () => session.execute("return localStorage.getItem('zintra.locale') === 'de';"));
 
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
-    await waitFor("the German sidebar after the restart", async () =>
-      (await isPresent(session, testId("nav-tasks"))) && (await navLabel(session, "tasks")) === "Aufgaben",
+    await waitFor(
+      "the German sidebar after the restart",
+      async () => (await isPresent(session, testId("nav-tasks"))) && (await navLabel(session, "tasks")) === "Aufgaben",
     );
     await openSettingsSection(session, "ui");
     await click(session, `${testId("language-select")} option[value="en"]`);

@@ -134,9 +134,7 @@ export interface ShellUndoFailure {
 }
 
 export type ShellJournalEntry =
-  | { kind: "created"; path: string }
-  | { kind: "moved"; from: string; to: string }
-  | { kind: "trashed"; original: string; staged: string };
+  { kind: "created"; path: string } | { kind: "moved"; from: string; to: string } | { kind: "trashed"; original: string; staged: string };
 
 export type ShellAuditEvent =
   | {
@@ -484,10 +482,7 @@ export const COMMANDS = {
     { streamId: string; folder: string; path: string; offset?: number; limit?: number; armed: boolean },
     AgentCommandOutcome
   >(),
-  agent_files_write: command<
-    { streamId: string; folder: string; path: string; content: string; armed: boolean },
-    AgentCommandOutcome
-  >(),
+  agent_files_write: command<{ streamId: string; folder: string; path: string; content: string; armed: boolean }, AgentCommandOutcome>(),
   agent_files_edit: command<
     {
       streamId: string;

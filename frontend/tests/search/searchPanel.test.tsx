@@ -15,7 +15,11 @@ describe("search results", () => {
   it("ranks title matches first: a note named and about it before a task that only mentions it", () => {
     const results = searchResults(
       "garden",
-      { tabs: [], notes: [note("n1", "Garden plan", "the garden beds")], tasks: [makeTask({ id: "t1", title: "Buy seeds", description: "for the garden" })] },
+      {
+        tabs: [],
+        notes: [note("n1", "Garden plan", "the garden beds")],
+        tasks: [makeTask({ id: "t1", title: "Buy seeds", description: "for the garden" })],
+      },
       label,
     );
     expect(results.map((r) => [r.key, r.rank, r.section])).toEqual([
