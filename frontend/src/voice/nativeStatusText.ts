@@ -2,7 +2,7 @@
 // shown in the display language, anything else as sent.
 import { t } from "../appearance/i18n";
 
-const KNOWN_TEXTS: readonly [RegExp, string][] = [
+export const KNOWN_TEXTS: readonly [RegExp, string][] = [
   [/^Tap (.+) to talk\.$/, "voice:status.idle.tap"],
   [/^Listening\. Tap (.+) to end\.$/, "voice:status.listening.tap"],
   [/^Connecting\.\.\.$/, "voice:status.connecting.message"],

@@ -2,7 +2,7 @@
 // known reasons are shown in the display language, anything else as sent.
 import { t } from "../../appearance/i18n";
 
-const KNOWN_REASONS = new Map(
+export const KNOWN_REASONS = new Map(
   Object.entries({
     "runs a program Zintra can't confirm is read-only": "unconfirmed",
     "changes files on your computer": "changesFiles",
