@@ -79,6 +79,18 @@ std::expected<Applied, std::string> purge_if_unchanged(UserStore& store, std::st
     });
 }
 
+std::expected<Applied, std::string> purge_with_queue_entry_if_unchanged(UserStore& store, std::string_view collection,
+                                                                        std::string_view object_id,
+                                                                        std::string_view queue,
+                                                                        const ExpectedRow& expected)
+{
+    return write_if_unchanged(store, collection, object_id, expected,
+                              [&](sqlite::Connection& connection) -> std::expected<void, std::string> {
+                                  TRY(delete_object_rows(connection, collection, object_id));
+                                  return delete_object_rows(connection, queue, object_id);
+                              });
+}
+
 std::expected<Applied, std::string> purge_queue_entry_if_unchanged(UserStore& store, std::string_view collection,
                                                                    std::string_view object_id, std::string_view queue,
                                                                    const ExpectedRow& expected)

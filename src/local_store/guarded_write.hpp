@@ -64,6 +64,14 @@ std::expected<Applied, std::string> write_if_unchanged(UserStore& store, std::st
 std::expected<Applied, std::string> purge_if_unchanged(UserStore& store, std::string_view collection,
                                                        std::string_view object_id, const ExpectedRow& expected);
 
+// As purge_if_unchanged, removing in the same transaction the entry that a
+// queue collection holds under the object's id: a write that lands after the
+// purge queues itself again and keeps its entry.
+std::expected<Applied, std::string> purge_with_queue_entry_if_unchanged(UserStore& store, std::string_view collection,
+                                                                        std::string_view object_id,
+                                                                        std::string_view queue,
+                                                                        const ExpectedRow& expected);
+
 // Removes the entry that a queue collection (a legacy push queue, say) holds
 // under the object's id, if the object's own row is still as expected.
 std::expected<Applied, std::string> purge_queue_entry_if_unchanged(UserStore& store, std::string_view collection,

@@ -180,27 +180,24 @@ public:
                     kept.push_back(std::move(record));
                     continue;
                 }
-                auto purged = TRY(purge_if_unchanged_since_fetch(store, remote, record.id));
-                if (!purged) {
+                if (!TRY(purge_if_unchanged_since_fetch(store, remote, record.id)))
                     kept.push_back(std::move(record));
-                    continue;
-                }
-                if (is_queued) {
-                    if (auto dequeued = dequeue_push(store, P::push_queue, record.id); !dequeued)
-                        return std::unexpected(dequeued.error());
-                }
             }
             return kept;
         }
     }
 
+    // Removes the record with its queue entry, in one transaction, while its
+    // row is still as it was before the fetch.
     static std::expected<bool, std::string>
     purge_if_unchanged_since_fetch(local_store::UserStore& store, const RemoteSide& remote, const std::string& id)
     {
         const auto before = remote.rows_before_fetch.find(id);
         if (before == remote.rows_before_fetch.end())
             return false;  // written since the fetch began
-        return TRY(local_store::purge_if_unchanged(store, P::collection, id, before->second)).written;
+        return TRY(local_store::purge_with_queue_entry_if_unchanged(store, P::collection, id, P::push_queue,
+                                                                    before->second))
+            .written;
     }
 
     static std::expected<Records, std::string> load_normalized(local_store::UserStore& store)

@@ -2,9 +2,12 @@
 // purge of tasks the server no longer lists, and the remote-task cache.
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
+#include "result/try.hpp"
+#include "sqlite/transaction.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 #include <thread>
@@ -146,6 +149,57 @@ TEST(TasksStore, PurgeKeepsQueuedRecentAndListedTasksOnly)
     EXPECT_EQ(ids, (std::vector<std::string>{"listed", "recent", "edge", "queued"}));
     EXPECT_EQ(device.objects("tasks"), 4);
     EXPECT_EQ(*sync_collection::queued_push_ids(store, "tasks_pending_push"), std::vector<std::string>{"queued"});
+}
+
+// A shared task the server no longer lists is purged with its queue entry. A
+// save of that id landing just after the purge (the listing connection's
+// commit) stores and queues the task anew; the purge must leave that entry,
+// or the save would never be sent.
+TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
+{
+    Device device;
+    auto& listing = device.store();
+    auto& saving = device.store();
+    auto shared = task("s", 1);
+    shared.share = json::Value::object();
+    ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(listing, "tasks", "s", shared));
+    ASSERT_TRUE(sync_collection::enqueue_push(listing, "tasks_pending_push", "s"));
+    const Tasks::RemoteSide remote{{}, true, *Tasks::row_versions(listing), {"s"}};
+
+    struct SaveAfterPurge {
+        local_store::UserStore& store;
+        bool saved = false;
+        std::string error;
+    } save{saving};
+    // Called after each commit of the listing connection, its write lock released.
+    auto on_commit = [](void* context, sqlite3*, const char*, int) {
+        auto& save = *static_cast<SaveAfterPurge*>(context);
+        auto row = local_store::read_row_version(save.store, "tasks", "s");
+        if (save.saved || !row || *row)
+            return SQLITE_OK;
+        save.saved = true;
+        auto stored = [&]() -> std::expected<void, std::string> {
+            auto transaction = TRY(sqlite::Transaction::begin(save.store.connection()));
+            TRY(local_store::put_object<tasks_store::TasksPolicy>(save.store, "tasks", "s", task("s", 2)));
+            TRY(sync_collection::enqueue_push(save.store, "tasks_pending_push", "s"));
+            return transaction.commit();
+        }();
+        save.error = stored ? "" : stored.error();
+        return SQLITE_OK;
+    };
+    sqlite3_wal_hook(listing.connection().handle(), on_commit, &save);
+    auto kept = Tasks::purge_absent(listing, {shared}, remote, 1'000'000);
+    sqlite3_wal_hook(listing.connection().handle(), nullptr, nullptr);
+
+    ASSERT_TRUE(kept) << kept.error();
+    EXPECT_TRUE(kept->empty());
+    ASSERT_TRUE(save.saved) << "the task was never purged";
+    ASSERT_EQ(save.error, "");
+    auto stored = local_store::get_object<tasks_store::TasksPolicy>(saving, "tasks", "s");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->updatedAt, 2);
+    EXPECT_EQ(*sync_collection::queued_push_ids(saving, "tasks_pending_push"), std::vector<std::string>{"s"})
+        << "the save's queue entry was lost";
 }
 
 TEST(TasksStore, RemoteCacheIsEmptiedBySignOut)
