@@ -52,8 +52,14 @@ public:
         : fd_(std::exchange(other.fd_, -1))
     {
     }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        Descriptor(std::move(other)).swap(*this);
+        return *this;
+    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    void swap(Descriptor& other) noexcept { std::swap(fd_, other.fd_); }
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
@@ -79,6 +85,36 @@ Answer<Descriptor> open_below(const fs::path& granted, const fs::path& file, int
         return std::unexpected(errno == ELOOP || errno == EXDEV ? std::string("the path leads through a link")
                                                                 : std::string(std::strerror(errno)));
     return Answer<Descriptor>(std::in_place, fd);
+}
+
+// Makes every missing folder from `granted` down to `folder`, each one inside
+// the folder opened just before it without following a link: a folder on the
+// way swapped for a link since the path was resolved leads nowhere else, and
+// no folder is ever made outside.
+std::expected<void, std::string> make_folders_below(const fs::path& granted, const fs::path& folder)
+{
+    Descriptor parent(::open(granted.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return std::unexpected(std::strerror(errno));
+    for (const fs::path& name : folder.lexically_relative(granted)) {
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            return std::unexpected("the path leaves the granted folder");
+        if (::mkdirat(parent.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+            return std::unexpected(std::strerror(errno));
+        Descriptor child(::openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!child.valid()) {
+            const int error = errno;
+            struct stat status { };
+            bool link =
+                ::fstatat(parent.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+            return std::unexpected(link ? std::string("the path leads through a link")
+                                        : std::string(std::strerror(error)));
+        }
+        parent = std::move(child);
+    }
+    return {};
 }
 
 // A file that grows past the limit while it is read is not taken in part: an
@@ -277,11 +313,9 @@ Answer<std::string> apply_file_change(const fs::path& granted, const FileChangeP
     if (plan.replaces_existing) {
         TRY(shell_staging::set_aside_previous_version(granted, plan.target));
     } else if (plan.target.has_parent_path()) {
-        std::error_code error;
-        fs::create_directories(plan.target.parent_path(), error);
-        if (error)
+        if (auto made = make_folders_below(granted, plan.target.parent_path()); !made)
             return std::unexpected(
-                fmt::format("Could not create the folder for `{}`: {}", plan.shown_path, error.message()));
+                fmt::format("Could not create the folder for `{}`: {}", plan.shown_path, made.error()));
     }
     if (auto written = write_file(granted, plan.target, plan.content, plan.replaces_existing); !written)
         return std::unexpected(fmt::format("Could not write `{}`: {}", plan.shown_path, written.error()));

@@ -199,6 +199,20 @@ TEST_F(FileOperations, NoOperationReachesOutsideTheGrantedFolderThroughALink)
     EXPECT_EQ(contents(layout.scratch.path() / "proj/secret.txt"), "secret\n");
 }
 
+TEST_F(FileOperations, AFolderSwappedForALinkAfterPlanningGetsNoFolderMadeOutside)
+{
+    scratch.folder("g/sub");
+    scratch.folder("outside");
+    auto plan = plan_file_write(granted, "sub/new/deeper/notes.md", "x");
+    ASSERT_TRUE(plan) << plan.error();
+    fs::rename(granted / "sub", scratch.path() / "moved");
+    scratch.link("g/sub", scratch.path() / "outside");
+
+    EXPECT_EQ(message_of(apply_file_change(granted, *plan)),
+              "Could not create the folder for `sub/new/deeper/notes.md`: the path leads through a link");
+    EXPECT_TRUE(fs::is_empty(scratch.path() / "outside")) << "a folder was made outside the granted folder";
+}
+
 TEST_F(FileOperations, AFolderSwappedForALinkMidwayLeadsNeitherReadsNorWritesOutside)
 {
     // "sub" keeps trading places with a link to a folder outside the grant, so
