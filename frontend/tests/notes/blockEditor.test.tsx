@@ -12,6 +12,7 @@ import { ContextMenuProvider } from "../../src/widgets/ContextMenu";
 import * as encoding from "lib0/encoding";
 import * as syncProtocol from "y-protocols/sync";
 import { encodeBase64 } from "../../src/bridge/base64";
+import { editorCreated, pause } from "../support/editor";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -39,9 +40,7 @@ afterEach(() => {
 
 const blocks: NoteBlock[] = [{ id: "b1", type: "markdown", props: { text: "## Kept\n\nEvery word" } }];
 
-const pause = (ms: number) => (vi.isFakeTimers() ? vi.advanceTimersByTimeAsync(ms) : new Promise((resolve) => setTimeout(resolve, ms)));
-
-/** Renders the editor and waits until it has loaded its document, which the editor does on a timer of its own. */
+/** Renders the editor and waits until it has loaded its document. */
 async function mount(element: JSX.Element) {
   await act(async () => {
     root.render(
@@ -51,13 +50,7 @@ async function mount(element: JSX.Element) {
     );
     await pause(20);
   });
-  const created = () => (container.querySelector(".ProseMirror") as (HTMLElement & { editor?: Editor }) | null)?.editor?.isInitialized;
-  for (let turn = 0; !created(); turn += 1) {
-    if (turn === 500) throw new Error("the editor was never created");
-    await act(async () => {
-      await pause(5);
-    });
-  }
+  await editorCreated(container);
 }
 
 describe("block editor", () => {

@@ -3,6 +3,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MarkdownField } from "../../src/notes/MarkdownField";
+import { editorCreated } from "../support/editor";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -33,6 +34,7 @@ async function mount(props: Props) {
     root.render(<MarkdownField {...props} />);
     await new Promise((resolve) => setTimeout(resolve, 20));
   });
+  await editorCreated(container);
 }
 
 const editorOf = () => (container.querySelector(".ProseMirror") as HTMLElement & { editor: Editor }).editor;
