@@ -46,9 +46,12 @@ json::Value list_page(const std::vector<json::Value>& records, std::size_t limit
                        {"truncated", kept.size() > limit}};
 }
 
-// What the tools that change a record need to know of its collection.
+// What the tools that list or change records need to know of their collection.
 struct TaskRecords {
     static constexpr std::string_view noun = "task";
+    static constexpr std::string_view plural = "tasks";
+    static constexpr auto read_filter = read_task_list_filter;
+    static constexpr auto matches = task_matches_list_filter;
     static constexpr auto load = load_tasks;
     static constexpr auto find = find_task_by_id;
     static constexpr auto editable = task_is_editable;
@@ -59,6 +62,9 @@ struct TaskRecords {
 
 struct NoteRecords {
     static constexpr std::string_view noun = "note";
+    static constexpr std::string_view plural = "notes";
+    static constexpr auto read_filter = read_note_list_filter;
+    static constexpr auto matches = note_matches_list_filter;
     static constexpr auto load = load_notes;
     static constexpr auto find = find_note_by_id;
     static constexpr auto editable = note_is_editable;
@@ -79,6 +85,17 @@ Result editable_record(const std::vector<json::Value>& records, std::string_view
 }
 
 template <class Records>
+Result list_records(App app, Args args)
+{
+    auto records = TRY(Records::load(app));
+    auto filter = TRY(Records::read_filter(args));
+    auto limit = TRY(limit_arg(args));
+    return list_page(
+        records, limit, Records::plural, [&](const json::Value& record) { return Records::matches(filter, record); },
+        Records::summary);
+}
+
+template <class Records>
 Result update_record(App app, Args args)
 {
     auto id = TRY(required_string_arg(args, "id"));
@@ -88,16 +105,6 @@ Result update_record(App app, Args args)
     record["updatedAt"] = local_store::now_epoch_ms();
     auto sync = TRY(Records::save(app, record));
     return json::Value{{"sync", std::move(sync)}, {"updated", Records::summary(record)}};
-}
-
-Result tasks_list(App app, Args args)
-{
-    auto tasks = TRY(load_tasks(app));
-    auto filter = TRY(read_task_list_filter(args));
-    auto limit = TRY(limit_arg(args));
-    return list_page(
-        tasks, limit, "tasks", [&](const json::Value& task) { return task_matches_list_filter(filter, task); },
-        task_summary);
 }
 
 Result task_get(App app, Args args)
@@ -143,16 +150,6 @@ Result task_delete(App app, Args args)
     return json::Value{{"deleted", {{"id", id}, {"title", std::move(title)}}},
                        {"orphanedSubtasks", orphaned},
                        {"sync", std::move(sync)}};
-}
-
-Result notes_list(App app, Args args)
-{
-    auto notes = TRY(load_notes(app));
-    auto filter = TRY(read_note_list_filter(args));
-    auto limit = TRY(limit_arg(args));
-    return list_page(
-        notes, limit, "notes", [&](const json::Value& note) { return note_matches_list_filter(filter, note); },
-        note_summary);
 }
 
 Result note_get(App app, Args args)
@@ -211,12 +208,18 @@ struct Tool {
 };
 
 constexpr Tool tool_table[] = {
-    {"tasks_list", tasks_list},   {"task_get", task_get},
-    {"task_create", task_create}, {"task_update", update_record<TaskRecords>},
-    {"task_delete", task_delete}, {"task_categories_list", task_categories_list},
-    {"notes_list", notes_list},   {"note_get", note_get},
-    {"note_create", note_create}, {"note_update", update_record<NoteRecords>},
-    {"note_delete", note_delete}, {"note_folders_list", note_folders_list},
+    {"tasks_list", list_records<TaskRecords>},
+    {"task_get", task_get},
+    {"task_create", task_create},
+    {"task_update", update_record<TaskRecords>},
+    {"task_delete", task_delete},
+    {"task_categories_list", task_categories_list},
+    {"notes_list", list_records<NoteRecords>},
+    {"note_get", note_get},
+    {"note_create", note_create},
+    {"note_update", update_record<NoteRecords>},
+    {"note_delete", note_delete},
+    {"note_folders_list", note_folders_list},
 };
 
 }  // namespace
