@@ -29,8 +29,14 @@ export async function typeInto(session, selector, text) {
   const element = await whenUsable(session, selector);
   // WebKit's driver does not scroll a field into view before clearing it.
   await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });", [selector]);
-  await session.post(`/element/${element}/clear`);
-  await session.post(`/element/${element}/value`, { text });
+  // A form may fill in its default just after the field shows, between the clear and
+  // the keys; the keys then land after that default, and the field is typed again.
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    await session.post(`/element/${element}/clear`);
+    await session.post(`/element/${element}/value`, { text });
+    const value = await session.execute("return document.querySelector(arguments[0]).value;", [selector]);
+    if (typeof value !== "string" || value === text || !value.endsWith(text)) return;
+  }
 }
 
 export function isPresent(session, selector) {
