@@ -156,6 +156,16 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    // Stops the keyring and waits until all of it has stopped: a thread still
+    // running just after the signal could answer a call sent after it.
+    void stop_answering()
+    {
+        ASSERT_EQ(::kill(keyring_pid_, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(keyring_pid_, &status, WUNTRACED), keyring_pid_);
+        ASSERT_TRUE(WIFSTOPPED(status));
+    }
+
     std::filesystem::path home_;
     pid_t bus_pid_ = -1;
     pid_t keyring_pid_ = -1;
@@ -216,17 +226,23 @@ TEST_F(SecretServiceStoreTest, KeyringThatStopsAnsweringFailsAfterTheTimeLimit)
     auto store = platform::credentials::open_secret_service_store(short_limit);
     ASSERT_TRUE(store) << store.error();
     ASSERT_TRUE((*store)->set("com.zintra.app", "local_vault_key", "kept"));
-    ASSERT_EQ(::kill(keyring_pid_, SIGSTOP), 0);
+    stop_answering();
 
     expect_no_answer([&] { return (*store)->get("com.zintra.app", "local_vault_key"); });
     expect_no_answer([&] { return (*store)->get("com.zintra.app", "backend_user_id"); });
     expect_no_answer([&] { return (*store)->set("com.zintra.app", "local_vault_key", "changed"); });
     expect_no_answer([&] { return (*store)->remove("com.zintra.app", "local_vault_key"); });
 
-    // Once it answers again, so does the store. Calls sent before may still
-    // land, so the value is one of the two written.
+    // Once it answers again, so does the store. The keyring first works off
+    // the calls that timed out, which on a busy machine can outlast the limit
+    // of the first calls after it; calls sent before may still land, so the
+    // value is one of the two written.
     ASSERT_EQ(::kill(keyring_pid_, SIGCONT), 0);
     auto value = (*store)->get("com.zintra.app", "local_vault_key");
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         !value && value.error().starts_with("The credential store did not answer") &&
+         std::chrono::steady_clock::now() < deadline;)
+        value = (*store)->get("com.zintra.app", "local_vault_key");
     ASSERT_TRUE(value) << value.error();
     ASSERT_TRUE(value->has_value());
     EXPECT_TRUE(**value == "kept" || **value == "changed") << **value;
