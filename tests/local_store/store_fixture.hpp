@@ -73,13 +73,20 @@ protected:
     // ones stay open until the test ends, so references to them stay valid.
     local_store::UserStore& store() { return runs_.open(context()); }
 
+    // The value of a step the test cannot go on without: a failure ends the
+    // test, reported with its error, instead of reading a value that is not there.
+    template <class T>
+    static T must(std::expected<T, std::string> result)
+    {
+        if (!result)
+            throw std::runtime_error(result.error());
+        return std::move(*result);
+    }
+
     sqlite::Connection connection()
     {
-        auto user_id = local_store::read_user_id(context());
-        EXPECT_TRUE(user_id) << user_id.error();
-        auto opened = local_store::open_local_store(context(), *user_id);
-        EXPECT_TRUE(opened) << opened.error();
-        return std::move(*opened);
+        auto user_id = must(local_store::read_user_id(context()));
+        return must(local_store::open_local_store(context(), user_id));
     }
 
     void execute(const std::string& sql)
@@ -101,10 +108,10 @@ protected:
     std::int64_t count(const std::string& sql)
     {
         auto db = connection();
-        auto statement = db.prepare(sql);
-        EXPECT_TRUE(statement) << statement.error();
-        EXPECT_TRUE(*statement->step());
-        return *statement->integer(0);
+        auto statement = must(db.prepare(sql));
+        if (!must(statement.step()))
+            throw std::runtime_error("no row: " + sql);
+        return must(statement.integer(0));
     }
 
     std::filesystem::path store_file() const { return *local_store::local_store_path(context()); }
