@@ -13,6 +13,9 @@ export const today = {
   since: { today: "earlier today", yesterday: "yesterday", daysAgo_one: "{{count}}d ago", daysAgo_other: "{{count}}d ago" },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    focusPaused: "Focus paused",
+    quietHour: "Quiet hour active",
+    focusLine: "{{state}} · {{elapsed}} / {{session}} min",
     customize: "Customize",
     reset: "Reset",
     done: "Done",

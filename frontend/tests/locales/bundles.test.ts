@@ -73,6 +73,7 @@ const NAMES_AND_KEYS = [
   "flashcards:formula.kicker",
   "flashcards:sheet.emoji",
   "focus:setup.pomodoro",
+  "today:header.focusLine",
   "finance:health.heading",
 ];
 

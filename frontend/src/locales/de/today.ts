@@ -14,6 +14,9 @@ export const today: ResourceTree["today"] = {
   since: { today: "heute früher", yesterday: "gestern", daysAgo_one: "vor {{count}} T.", daysAgo_other: "vor {{count}} T." },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    focusPaused: "Fokus pausiert",
+    quietHour: "Ruhestunde aktiv",
+    focusLine: "{{state}} · {{elapsed}} / {{session}} Min.",
     customize: "Anpassen",
     reset: "Zurücksetzen",
     done: "Fertig",

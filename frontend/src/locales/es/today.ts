@@ -20,6 +20,9 @@ export const today: ResourceTree["today"] = {
   },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    focusPaused: "Concentración en pausa",
+    quietHour: "Hora tranquila activa",
+    focusLine: "{{state}} · {{elapsed}} / {{session}} min",
     customize: "Personalizar",
     reset: "Restablecer",
     done: "Hecho",

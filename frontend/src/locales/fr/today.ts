@@ -26,6 +26,9 @@ export const today: ResourceTree["today"] = {
   },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    focusPaused: "Concentration en pause",
+    quietHour: "Heure calme active",
+    focusLine: "{{state}} · {{elapsed}} / {{session}} min",
     customize: "Personnaliser",
     reset: "Réinitialiser",
     done: "Terminé",

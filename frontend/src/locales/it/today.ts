@@ -20,6 +20,9 @@ export const today: ResourceTree["today"] = {
   },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    focusPaused: "Concentrazione in pausa",
+    quietHour: "Ora di quiete attiva",
+    focusLine: "{{state}} · {{elapsed}} / {{session}} min",
     customize: "Personalizza",
     reset: "Ripristina",
     done: "Fatto",

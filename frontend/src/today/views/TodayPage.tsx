@@ -55,6 +55,20 @@ const widgetName = (id: string) => {
   return app ? appName(app) : tOr(`common:widget.${id}`, widgetSpec(id)?.name ?? id);
 };
 
+/** While a focus session runs: whether it is paused, and how far into it the user is. */
+export function FocusLine({ focus }: { focus: TodayModel["focusState"] }) {
+  if (!focus?.active) return null;
+  return (
+    <p className="today-focus" data-testid="today-focus">
+      {t("today:header.focusLine", {
+        state: t(focus.paused ? "today:header.focusPaused" : "today:header.quietHour"),
+        elapsed: focus.elapsedMinutes,
+        session: focus.durationMinutes,
+      })}
+    </p>
+  );
+}
+
 export function LeadSentence({ model }: { model: TodayModel }) {
   const today = model.buckets.today.length;
   const overdue = model.buckets.overdue.length;
@@ -259,6 +273,7 @@ export default function TodayPage(_props: PageProps) {
             <h1 className="today-greeting" data-testid="today-greeting">
               {t("today:header.hello", { greeting: greetingText(model.now), name: model.profileName })}
             </h1>
+            <FocusLine focus={model.focusState} />
             <LeadSentence model={model} />
           </div>
           <div className="today-header__actions">
