@@ -99,6 +99,31 @@ function dropFiles(session, selector, files) {
   );
 }
 
+/** The bytes of a large test file: a PDF header, then a pattern that shows any byte moved or lost. */
+function largeFileBytes(size) {
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; i += 1) bytes[i] = (i * 31 + (i >> 11)) & 255;
+  bytes.set(new TextEncoder().encode("%PDF-1.4\n"));
+  return bytes;
+}
+
+/** Drops files of the given sizes, made in the page by the function above, onto the element. */
+function dropLargeFiles(session, selector, files) {
+  return inPage(
+    session,
+    `const largeFileBytes = ${largeFileBytes};
+     const target = document.querySelector(arguments[0]);
+     const transfer = new DataTransfer();
+     for (const f of arguments[1]) transfer.items.add(new File([largeFileBytes(f.size)], f.name, { type: "application/pdf" }));
+     const box = target.getBoundingClientRect();
+     const at = { clientX: box.left + 10, clientY: box.bottom - 4, bubbles: true, cancelable: true, dataTransfer: transfer };
+     target.dispatchEvent(new DragEvent("dragover", at));
+     target.dispatchEvent(new DragEvent("drop", at));
+     return true;`,
+    [selector, files],
+  );
+}
+
 const columnWidths = (session) =>
   session.execute(
     `return [...document.querySelector('${testId("note-editor")} table tr').children].map((c) => Math.round(c.getBoundingClientRect().width));`,
@@ -346,6 +371,41 @@ describe("the notes page in the real window", () => {
     await waitFor(
       "the project on the note",
       async () => (await session.execute("return document.querySelector('.note-page__folder')?.textContent ?? null;")) === "Hiking",
+    );
+  });
+
+  it("uploads a file of 20 MiB and reads it back intact, and refuses one over 25 MiB itself", async () => {
+    const size = 20 * 1024 * 1024 + 1;
+    await dropLargeFiles(session, ".note-editor", [
+      { name: "survey.pdf", size },
+      { name: "archive.pdf", size: 25 * 1024 * 1024 + 1 },
+    ]);
+    const statusOf = (name) =>
+      session.execute(
+        `return [...document.querySelectorAll(".note-file")].find((e) => e.querySelector(".note-file__name")?.textContent === arguments[0])?.querySelector(".note-file__status")?.textContent ?? null;`,
+        [name],
+      );
+    const status = await waitFor(
+      "the large file's upload to settle",
+      async () => {
+        const text = await statusOf("survey.pdf");
+        return text && !text.includes("Uploading") ? text : null;
+      },
+      60_000,
+    );
+    assert.equal(status, "PDF · 20 MB");
+    assert.equal(await statusOf("archive.pdf"), "This file is over the 25 MB limit.");
+
+    const listed = await session.invoke("attachment_list");
+    assert.equal(listed.ok, true, JSON.stringify(listed.value));
+    const uploaded = listed.value.filter((meta) => meta.fileName === "survey.pdf");
+    assert.equal(uploaded.length, 1);
+    assert.equal(uploaded[0].sizeBytes, size);
+    const download = await session.invoke("attachment_download", { id: uploaded[0].id });
+    assert.equal(download.ok, true, String(download.value).slice(0, 200));
+    assert.ok(
+      Buffer.from(download.value.dataBase64, "base64").equals(largeFileBytes(size)),
+      "the downloaded bytes differ from the uploaded ones",
     );
   });
 

@@ -85,6 +85,49 @@ TEST(BridgeProtocol, RefusesAMessageOverTheSizeCapUnread)
     EXPECT_EQ(over.error(), "bridge message of 16777217 bytes refused: the limit is 16777216 bytes");
 }
 
+// The message the page posts for an upload, padded with spaces to the given size.
+std::string message_of_size(std::string_view start, std::size_t size)
+{
+    std::string text(start);
+    text += R"("args":{"fileName":"a.bin","mime":"x/y","dataBase64":"QQ=="}})";
+    text.resize(size, ' ');
+    return text;
+}
+
+TEST(BridgeProtocol, GivesOnlyTheUploadRoomForAFileOf25MiB)
+{
+    const std::string upload = R"({"kind":"invoke","cmd":"attachment_upload",)";
+    // 25 MiB as Base64, with the rest of the message around it.
+    EXPECT_GE(platform::bridge_upload_message_limit, (25u * 1024 * 1024 + 2) / 3 * 4 + 4096);
+
+    auto at_limit = platform::parse_bridge_message(message_of_size(upload, platform::bridge_upload_message_limit));
+    ASSERT_TRUE(at_limit) << at_limit.error();
+    EXPECT_EQ(std::get<InvokeMessage>(*at_limit).args["dataBase64"], "QQ==");
+
+    struct Case {
+        std::string start;
+        std::size_t size;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {upload, platform::bridge_upload_message_limit + 1,
+         "bridge message of 35651585 bytes refused: the limit is 35651584 bytes"},
+        // Named as an upload at the start, but another command when read.
+        {R"({"kind":"invoke","cmd":"attachment_upload","cmd":"task_save",)", platform::bridge_message_limit + 1,
+         "bridge message could not be read: "},
+        {R"({"kind":"emit","cmd":"attachment_upload",)", platform::bridge_message_limit + 1,
+         "bridge message of 16777217 bytes refused: the limit is 16777216 bytes"},
+        // Only the start the page writes is looked for.
+        {R"({"kind":"invoke","cmd":"attachment_upload" ,)", platform::bridge_message_limit + 1,
+         "bridge message of 16777217 bytes refused: the limit is 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        auto message = platform::parse_bridge_message(message_of_size(c.start, c.size));
+        ASSERT_FALSE(message) << c.start;
+        EXPECT_TRUE(message.error().starts_with(c.error)) << message.error();
+    }
+}
+
 TEST(BridgeProtocol, ErrorTextsAndScripts)
 {
     EXPECT_EQ(platform::error_text(json::Value("Command x not found")), "Command x not found");

@@ -26,6 +26,11 @@ inline constexpr const char* bridge_handler_name = "zintra";
 // A page posting more than this is refused before its text is read.
 inline constexpr std::size_t bridge_message_limit = 16 * 1024 * 1024;
 
+// An upload carries its file of up to 25 MiB as Base64 (about 33.4 MiB) beside its
+// name and type, so that one command is given more room.
+inline constexpr std::string_view bridge_upload_command = "attachment_upload";
+inline constexpr std::size_t bridge_upload_message_limit = 34 * 1024 * 1024;
+
 struct InvokeMessage {
     std::string command;
     json::Value args;  // an object; null when the page sent none
