@@ -18,7 +18,8 @@ process.env.ZINTRA_EXE = executable;
 const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } =
   await import("../../tests/e2e/harness.mjs");
 
-// Times the page's own steps: post, await the answer, parse it.
+// Times the page's own steps: post, await the answer (a large one's text is filed in
+// the page's bridge beside it), parse it.
 const TIME_IN_PAGE = `
   const [runs, done] = arguments;
   const handler = window.webkit.messageHandlers.zintra;
@@ -27,10 +28,12 @@ const TIME_IN_PAGE = `
     const total = [];
     const parse = [];
     let count = 0;
-    await handler.postMessage(message);  // warm-up
+    const warmUp = await handler.postMessage(message);
+    if (typeof warmUp === "number") window.__zintraBridge.take(warmUp);
     for (let run = 0; run < runs; run += 1) {
       const start = performance.now();
-      const text = await handler.postMessage(message);
+      const answer = await handler.postMessage(message);
+      const text = typeof answer === "number" ? window.__zintraBridge.take(answer) : answer;
       const answered = performance.now();
       count = JSON.parse(text).length;
       const end = performance.now();

@@ -77,7 +77,8 @@ const TIME_LIST = `
     let count = 0;
     for (let run = 0; run < runs; run += 1) {
       const start = performance.now();
-      count = JSON.parse(await handler.postMessage(message)).length;
+      const answer = await handler.postMessage(message);
+      count = JSON.parse(typeof answer === "number" ? window.__zintraBridge.take(answer) : answer).length;
       times.push(performance.now() - start);
     }
     return { times, count };

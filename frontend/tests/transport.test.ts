@@ -43,6 +43,25 @@ describe("transport", () => {
     await expect(emit("zintra://x", [])).rejects.toBe("bridge message could not be read: recursion limit exceeded");
   });
 
+  it("takes a large answer's text from where the native side filed it, once", async () => {
+    let next = 0;
+    window.webkit = {
+      messageHandlers: {
+        zintra: {
+          postMessage: async (m: string) => {
+            const { cmd } = JSON.parse(m);
+            next += 1;
+            if (cmd === "tasks_list") window.__zintraBridge!.file(next, '[{"id":"big"}]');
+            return next;
+          },
+        },
+      },
+    };
+    await expect(invoke("tasks_list")).resolves.toEqual([{ id: "big" }]);
+    expect(window.__zintraBridge!.take(1)).toBeUndefined();
+    await expect(invoke("notes_list")).rejects.toBe("The answer was lost on its way to the page");
+  });
+
   it("delivers events to listeners until they stop listening", async () => {
     const seen: unknown[] = [];
     const stop = await listen("zintra://workspace-changed", (p) => seen.push(p));

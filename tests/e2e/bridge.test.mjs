@@ -83,6 +83,43 @@ describe("the page bridge in the real window", () => {
     assert.deepEqual(await session.invoke("plugin:app|version"), { ok: true, value: "0.31.0" });
   });
 
+  it("hands a large answer to the page beside its reply, whole and only once", async () => {
+    // Well past the size from which an answer's text travels as bytes to the page.
+    const description = 'ünï "cödé" \\ 🙂 '.repeat(20000);
+    const task = { id: "large-task", title: "Large", description, status: "todo", createdAt: 1, updatedAt: 2 };
+    await session.invoke("task_save", { task }); // refused for sync while signed out, kept here
+    const answer = await session.post("/execute/async", {
+      script: `
+        const [done] = arguments;
+        window.webkit.messageHandlers.zintra
+          .postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args: {} }))
+          .then((answer) => {
+            const text = window.__zintraBridge.take(answer);
+            done({ kind: typeof answer, listed: JSON.parse(text), again: window.__zintraBridge.take(answer) ?? null });
+          }, (error) => done({ error: error.message }));`,
+      args: [],
+    });
+    assert.equal(answer.kind, "number", JSON.stringify(answer).slice(0, 200));
+    assert.equal(answer.listed.find((t) => t.id === "large-task")?.description, description);
+    assert.equal(answer.again, null);
+
+    // A page whose bridge cannot file it gets the text through the reply itself.
+    const unfiled = await session.post("/execute/async", {
+      script: `
+        const [done] = arguments;
+        const bridge = window.__zintraBridge;
+        const file = bridge.file;
+        delete bridge.file;
+        window.webkit.messageHandlers.zintra
+          .postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args: {} }))
+          .then((answer) => done({ kind: typeof answer, listed: JSON.parse(answer) }), (error) => done({ error: error.message }))
+          .finally(() => (bridge.file = file));`,
+      args: [],
+    });
+    assert.equal(unfiled.kind, "string", JSON.stringify(unfiled).slice(0, 200));
+    assert.equal(unfiled.listed.find((t) => t.id === "large-task")?.description, description);
+  });
+
   it("answers every one of many unreadable calls made at once", async () => {
     const cut = JSON.stringify({ kind: "invoke", cmd: "task_save", args: { task: { id: "t", title: "a\uD83D" } } });
     const texts = [...Array(12)].map(() => cut);

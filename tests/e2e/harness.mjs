@@ -167,12 +167,14 @@ export async function openSession(driver, args = []) {
 }
 
 // Speaks the page bridge's own protocol: a message to the "zintra" handler, answered
-// through the promise its postMessage returns.
+// through the promise its postMessage returns (with a number for a large answer, whose
+// text the page's bridge holds).
 const INVOKE_THROUGH_BRIDGE = `
   const [cmd, args, done] = arguments;
+  const textOf = (answer) => (typeof answer === "number" ? window.__zintraBridge.take(answer) : answer);
   window.webkit.messageHandlers.zintra
     .postMessage(JSON.stringify({ kind: "invoke", cmd, args }))
-    .then((text) => done({ ok: true, value: JSON.parse(text) }), (error) => done({ ok: false, value: error.message }));
+    .then((answer) => done({ ok: true, value: JSON.parse(textOf(answer)) }), (error) => done({ ok: false, value: error.message }));
 `;
 
 /** Ids of the visible top-level windows titled exactly "Zintra" on `display`. */

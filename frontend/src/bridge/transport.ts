@@ -3,7 +3,10 @@
 // Page -> native: a JSON text posted to the WebKit script message handler "zintra";
 // the handler answers each message once, through the promise postMessage returns:
 //   {"kind":"invoke","cmd":"name","args":{...}}
-//       resolves with the command's result as JSON text, rejects with its error text
+//       resolves with the command's result as JSON text, rejects with its error text;
+//       a large result's text is filed first through window.__zintraBridge.file(number,
+//       text) by the app's web process extension, and the call resolves with that number,
+//       for which window.__zintraBridge.take(number) gives the text once
 //   {"kind":"emit","event":"zintra://...","payload":...,"target":"label"|null}
 //       resolves once the native side has handed the event to the windows
 // Native -> page: the native side calls window.__zintraBridge.event(name, payload).
@@ -18,6 +21,8 @@ interface NativeHandler {
 
 interface BridgeGlobal {
   event(name: string, payload: unknown): void;
+  file(number: number, text: string): void;
+  take(number: number): string | undefined;
 }
 
 declare global {
@@ -29,6 +34,8 @@ declare global {
 }
 
 const listeners = new Map<string, Set<Listener>>();
+// Large answers' texts, each taken once by the call it answers.
+const filedAnswers = new Map<number, string>();
 
 function nativeHandler(): NativeHandler | undefined {
   return typeof window === "undefined" ? undefined : window.webkit?.messageHandlers?.zintra;
@@ -56,6 +63,14 @@ function installGlobal(): void {
         }
       }
     },
+    file(number, text) {
+      filedAnswers.set(number, text);
+    },
+    take(number) {
+      const text = filedAnswers.get(number);
+      filedAnswers.delete(number);
+      return text;
+    },
   };
 }
 
@@ -76,10 +91,17 @@ async function post(message: object): Promise<unknown> {
   });
 }
 
+function answerText(answer: unknown): string {
+  if (typeof answer !== "number") return answer as string;
+  const text = window.__zintraBridge?.take(answer);
+  if (text === undefined) throw "The answer was lost on its way to the page";
+  return text;
+}
+
 /** Invokes a native command; resolves with its JSON result, rejects with its error text. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const answer = await post({ kind: "invoke", cmd, args });
-  return JSON.parse(answer as string) as T;
+  return JSON.parse(answerText(answer)) as T;
 }
 
 /** Listens to a cross-window event; resolves with the function that stops listening. */

@@ -3,7 +3,10 @@
 #include <glib-unix.h>
 
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
+#include "platform/gtk/handed_over_reply.hpp"
 #include "platform/gtk/shell_impl.hpp"
 
 namespace platform {
@@ -17,6 +20,17 @@ std::string folder_under(const char* base, std::string_view identifier, const ch
     return result;
 }
 
+// The pages' web processes load the app's extension from beside the executable;
+// without it, large answers simply travel through the bridge reply.
+void load_page_extension(WebKitWebContext* context)
+{
+    std::error_code error;
+    std::filesystem::path folder =
+        std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / page_extension_folder;
+    if (!error && std::filesystem::is_directory(folder, error))
+        webkit_web_context_set_web_extensions_directory(context, folder.c_str());
+}
+
 // One web profile for every window, kept in the app's data folder so that the pages'
 // local storage survives restarts.
 WebKitWebContext* new_web_context(std::string_view identifier)
@@ -27,6 +41,7 @@ WebKitWebContext* new_web_context(std::string_view identifier)
                                                                         "base-cache-directory", cache.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     g_object_unref(manager);
+    load_page_extension(context);
     return context;
 }
 

@@ -1,11 +1,15 @@
 // The pages' bridge: every message a page posts is read with the strict reader and
 // answered exactly once through WebKit's script message reply, which settles the
-// promise the page's postMessage returned.
+// promise the page's postMessage returned. A large answer's text reaches the page
+// beside the reply (handed_over_reply.hpp).
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/desktop/bridge_protocol.hpp"
 #include "platform/desktop/origin.hpp"
+#include "platform/gtk/handed_over_reply.hpp"
 #include "platform/gtk/shell_impl.hpp"
 
 namespace platform {
@@ -16,9 +20,9 @@ namespace {
 // gets an error instead of a promise that never settles.
 class PageAnswer {
 public:
-    PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
-        : reply_(webkit_script_message_reply_ref(reply))
-        , context_(JSC_CONTEXT(g_object_ref(context)))
+    PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
+        : owed_{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
+                view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr}
     {
     }
     PageAnswer(const PageAnswer&) = delete;
@@ -26,66 +30,115 @@ public:
 
     ~PageAnswer()
     {
-        if (!reply_)
+        if (!owed_.reply)
             return;
         // The last holder may be a worker thread; WebKit is only touched on the main one.
-        auto* dropped = new Unanswered{reply_, context_};
-        g_main_context_invoke(nullptr, answer_dropped, dropped);
+        g_main_context_invoke(nullptr, answer_dropped, new Owed(owed_));
     }
 
     void settle(bool ok, Reply reply)
     {
-        if (!reply_)
+        if (!owed_.reply)
             return;
-        if (ok)
-            return_text(reply);
-        else
-            webkit_script_message_reply_return_error_message(reply_, error_text(std::move(reply)).c_str());
-        release(reply_, context_);
-        reply_ = nullptr;
-        context_ = nullptr;
+        Owed owed = std::exchange(owed_, Owed{});
+        if (!ok) {
+            webkit_script_message_reply_return_error_message(owed.reply, error_text(std::move(reply)).c_str());
+            return owed.release();
+        }
+        reply.prepare_for_page();
+        if (owed.view && reply.page_text().size() >= handed_over_reply_size)
+            return hand_over(owed, std::move(reply));
+        return_text(owed, reply.page_text());
     }
 
 private:
-    struct Unanswered {
-        WebKitScriptMessageReply* reply;
-        JSCContext* context;
+    // The reply, the script context it answers in and the page's view, referenced
+    // until answered and let go on the main thread.
+    struct Owed {
+        WebKitScriptMessageReply* reply = nullptr;
+        JSCContext* context = nullptr;
+        WebKitWebView* view = nullptr;
+
+        void release()
+        {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+            if (view)
+                g_object_unref(view);
+        }
+    };
+
+    // An answer on its way through the web process extension.
+    struct HandedOver {
+        Owed owed;
+        GBytes* text;
+        std::uint64_t number;
     };
 
     static gboolean answer_dropped(gpointer data)
     {
-        std::unique_ptr<Unanswered> dropped(static_cast<Unanswered*>(data));
+        std::unique_ptr<Owed> dropped(static_cast<Owed*>(data));
         webkit_script_message_reply_return_error_message(dropped->reply, "the call ended without an answer");
-        release(dropped->reply, dropped->context);
+        dropped->release();
         return G_SOURCE_REMOVE;
-    }
-
-    static void release(WebKitScriptMessageReply* reply, JSCContext* context)
-    {
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(context);
     }
 
     // The page receives the JSON text as one string and parses it itself, which is
     // far cheaper for large replies than any structured conversion on the way.
-    void return_text(Reply& reply)
+    static void return_text(Owed& owed, GBytes* text)
     {
-        reply.prepare_for_page();
-        const std::string& text = reply.page_text();
-        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-        g_bytes_unref(bytes);
-        webkit_script_message_reply_return_value(reply_, value);
+        JSCValue* value = jsc_value_new_string_from_bytes(owed.context, text);
+        webkit_script_message_reply_return_value(owed.reply, value);
         g_object_unref(value);
+        owed.release();
+    }
+    static void return_text(Owed& owed, const std::string& text)
+    {
+        GBytes* bytes = g_bytes_new_static(text.data(), text.size());
+        return_text(owed, bytes);
+        g_bytes_unref(bytes);
     }
 
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    // Sends the text to the page's web process as bytes; the call is answered once
+    // the page holds it.
+    static void hand_over(Owed owed, Reply reply)
+    {
+        static std::uint64_t last_number = 0;
+        auto* held = new Reply(std::move(reply));
+        const std::string& text = held->page_text();
+        GBytes* bytes = g_bytes_new_with_free_func(text.data(), text.size(), delete_reply, held);
+        auto* handed = new HandedOver{owed, bytes, ++last_number};
+        GVariant* parameters = g_variant_new("(t@ay)", static_cast<guint64>(handed->number),
+                                             g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
+        webkit_web_view_send_message_to_page(owed.view, webkit_user_message_new(handed_over_reply_message, parameters),
+                                             nullptr, on_handed_over, handed);
+    }
+
+    static void delete_reply(gpointer reply) { delete static_cast<Reply*>(reply); }
+
+    static void on_handed_over(GObject* view, GAsyncResult* result, gpointer data)
+    {
+        std::unique_ptr<HandedOver> handed(static_cast<HandedOver*>(data));
+        WebKitUserMessage* taken = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+        if (taken) {
+            g_object_unref(taken);
+            JSCValue* number = jsc_value_new_number(handed->owed.context, static_cast<double>(handed->number));
+            webkit_script_message_reply_return_value(handed->owed.reply, number);
+            g_object_unref(number);
+            handed->owed.release();
+        } else {
+            // No extension in that web process, or no bridge in its page.
+            return_text(handed->owed, handed->text);
+        }
+        g_bytes_unref(handed->text);
+    }
+
+    Owed owed_;
 };
 
-Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message)
+Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message, WebKitWebView* view)
 {
-    auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(message));
+    auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(message), view);
     return [answer](bool ok, Reply result) { answer->settle(ok, std::move(result)); };
 }
 
@@ -101,7 +154,7 @@ void refuse(const WebWindow& source, const Responder& answer, const std::string&
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto& source = *static_cast<WebWindow*>(data);
-    Responder answer = responder_for(reply, message);
+    Responder answer = responder_for(reply, message, source.view);
     const char* uri = source.view ? webkit_web_view_get_uri(source.view) : nullptr;
     if (!uri || !is_app_origin(uri)) {
         refuse(source, answer, "bridge messages are only taken from the app's own pages");

@@ -1,0 +1,79 @@
+// The app's web process extension. It runs inside each page's web process and
+// hands a large command answer, sent beside the page's bridge reply, to the page's
+// bridge as a string, so that the text never passes through the program's script
+// engine. It answers the program's message only once the page holds the text;
+// without the page's bridge it leaves the message unhandled and the program sends
+// the text through the reply itself.
+#include <webkit2/webkit-web-extension.h>
+
+#include "platform/desktop/origin.hpp"
+#include "platform/gtk/handed_over_reply.hpp"
+
+namespace {
+
+// The page's main frame is only reachable through a call marked deprecated: its
+// replacement is not in this version of the API.
+JSCContext* page_script_context(WebKitWebPage* page)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+#pragma GCC diagnostic pop
+    return frame ? webkit_frame_get_js_context(frame) : nullptr;
+}
+
+// Files `text` in the page's bridge under `number`; false when the page has no
+// bridge to take it.
+bool file_in_page(JSCContext* context, guint64 number, GBytes* text)
+{
+    JSCValue* bridge = jsc_context_get_value(context, "__zintraBridge");
+    bool filed = false;
+    if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "file")) {
+        JSCValue* string = jsc_value_new_string_from_bytes(context, text);
+        JSCValue* result = jsc_value_object_invoke_method(bridge, "file", G_TYPE_DOUBLE, static_cast<double>(number),
+                                                          JSC_TYPE_VALUE, string, G_TYPE_NONE);
+        filed = jsc_context_get_exception(context) == nullptr;
+        jsc_context_clear_exception(context);
+        if (result)
+            g_object_unref(result);
+        g_object_unref(string);
+    }
+    g_object_unref(bridge);
+    return filed;
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_reply_message) != 0)
+        return FALSE;
+    const char* uri = webkit_web_page_get_uri(page);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!uri || !platform::is_app_origin(uri) || !parameters ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tay)")))
+        return FALSE;
+    guint64 number = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get(parameters, "(t@ay)", &number, &bytes);
+    GBytes* text = g_variant_get_data_as_bytes(bytes);
+    JSCContext* context = page_script_context(page);
+    bool filed = context && file_in_page(context, number, text);
+    if (context)
+        g_object_unref(context);
+    g_bytes_unref(text);
+    g_variant_unref(bytes);
+    if (filed)
+        webkit_user_message_send_reply(message, webkit_user_message_new(platform::handed_over_reply_message, nullptr));
+    return filed;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+{
+    g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
+{
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}
