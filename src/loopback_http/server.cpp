@@ -5,7 +5,9 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -113,12 +115,10 @@ asio::awaitable<void> drain(tcp::socket& socket)
     }
 }
 
-}  // namespace
-
 // The open connections, so that a shut-down can close the idle ones and know
 // when the last busy one has finished. Each connection's socket is touched only
 // on its own strand.
-struct Server::Connections {
+struct Connections {
     struct Open {
         asio::any_io_executor strand;  // the connection's own
         std::shared_ptr<tcp::socket> socket;
@@ -155,6 +155,31 @@ struct Server::Connections {
     }
 };
 
+}  // namespace
+
+// Each coroutine holds its own share, so that an accept completing just as the
+// server goes, or a connection that outlives it, never reaches freed memory.
+struct Server::State {
+    State(asio::any_io_executor executor_in, Handler handler_in, std::uint16_t port, Options options_in)
+        : executor(std::move(executor_in))
+        , handler(std::move(handler_in))
+        , options(std::move(options_in))
+        , acceptor_strand(asio::make_strand(executor))
+        , acceptor(acceptor_strand, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port))
+    {
+    }
+
+    asio::any_io_executor executor;
+    Handler handler;
+    Options options;
+    asio::strand<asio::any_io_executor> acceptor_strand;
+    tcp::acceptor acceptor;  // touched only on acceptor_strand
+    Connections connections;
+
+    static asio::awaitable<void> listen(std::shared_ptr<State> state);
+    static asio::awaitable<void> serve(std::shared_ptr<State> state, tcp::socket socket);
+};
+
 std::optional<std::string> Request::header(std::string_view name) const
 {
     for (const auto& header : headers)
@@ -184,110 +209,102 @@ std::optional<std::string> Request::query(std::string_view name) const
 }
 
 Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t port, Options options)
-    : executor_(std::move(executor))
-    , handler_(std::move(handler))
-    , options_(std::move(options))
-    , acceptor_strand_(asio::make_strand(executor_))
-    , acceptor_(acceptor_strand_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), port))
-    , connections_(std::make_shared<Connections>())
+    : state_(std::make_shared<State>(std::move(executor), std::move(handler), port, std::move(options)))
+    , port_(state_->acceptor.local_endpoint().port())
 {
-    port_ = acceptor_.local_endpoint().port();
-    asio::co_spawn(acceptor_strand_, listen(), asio::detached);
+    asio::co_spawn(state_->acceptor_strand, State::listen(state_), asio::detached);
 }
 
-Server::~Server()
-{
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-}
+Server::~Server() { shut_down(nullptr); }
 
 void Server::shut_down(std::function<void()> drained)
 {
+    Connections& connections = state_->connections;
     std::vector<Connections::Open> idle;
     {
-        std::lock_guard lock(connections_->mutex);
-        if (connections_->stopping)
+        std::lock_guard lock(connections.mutex);
+        if (connections.stopping)
             return;
-        connections_->stopping = true;
-        connections_->drained = std::move(drained);
-        for (const auto& [id, connection] : connections_->open)
+        connections.stopping = true;
+        connections.drained = std::move(drained);
+        for (const auto& [id, connection] : connections.open)
             if (!connection.busy)
                 idle.push_back(connection);
     }
     for (const auto& connection : idle)
         Connections::close_on_strand(connection);
-    asio::post(acceptor_strand_, [this, connections = connections_] {
+    asio::post(state_->acceptor_strand, [state = state_] {
         boost::system::error_code ignored;
-        acceptor_.close(ignored);
+        state->acceptor.close(ignored);
         std::function<void()> done;
         {
-            std::lock_guard lock(connections->mutex);
-            connections->listening = false;
-            done = connections->take_drained_if_done();
+            std::lock_guard lock(state->connections.mutex);
+            state->connections.listening = false;
+            done = state->connections.take_drained_if_done();
         }
         Connections::run(std::move(done));
     });
 }
 
-asio::awaitable<void> Server::listen()
+asio::awaitable<void> Server::State::listen(std::shared_ptr<State> state)
 {
     for (;;) {
-        auto [error, socket] = co_await acceptor_.async_accept(asio::as_tuple(asio::use_awaitable));
+        auto [error, socket] = co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
         if (error)
             co_return;
-        auto strand = asio::make_strand(executor_);
-        asio::co_spawn(strand, serve(tcp::socket(std::move(socket))), asio::detached);
+        auto strand = asio::make_strand(state->executor);
+        asio::co_spawn(strand, serve(state, tcp::socket(std::move(socket))), asio::detached);
     }
 }
 
-asio::awaitable<void> Server::serve(tcp::socket accepted)
+asio::awaitable<void> Server::State::serve(std::shared_ptr<State> state, tcp::socket accepted)
 {
-    auto connections = connections_;
+    Connections& connections = state->connections;
     auto socket = std::make_shared<tcp::socket>(std::move(accepted));
     // Apart from the emplace below: g++ 12 mishandles temporaries inside a co_await expression.
     asio::any_io_executor strand = co_await asio::this_coro::executor;
     std::uint64_t id = 0;
     {
-        std::lock_guard lock(connections->mutex);
-        if (connections->stopping)
+        std::lock_guard lock(connections.mutex);
+        if (connections.stopping)
             co_return;
-        id = connections->next_id++;
-        connections->open.emplace(id, Connections::Open{strand, socket});
+        id = connections.next_id++;
+        connections.open.emplace(id, Connections::Open{strand, socket});
     }
     // Leaving the connection, however the coroutine ends, tells a waiting shut-down.
     struct Leave {
-        std::shared_ptr<Connections> connections;
+        std::shared_ptr<State> state;
         std::uint64_t id;
         ~Leave()
         {
             std::function<void()> done;
             {
-                std::lock_guard lock(connections->mutex);
-                connections->open.erase(id);
-                done = connections->take_drained_if_done();
+                std::lock_guard lock(state->connections.mutex);
+                state->connections.open.erase(id);
+                done = state->connections.take_drained_if_done();
             }
             Connections::run(std::move(done));
         }
-    } leave{connections, id};
+    } leave{state, id};
     auto set_busy = [&](bool busy) {
-        std::lock_guard lock(connections->mutex);
-        connections->open.at(id).busy = busy;
-        return !connections->stopping;
+        std::lock_guard lock(connections.mutex);
+        connections.open.at(id).busy = busy;
+        return !connections.stopping;
     };
+    const Options& options = state->options;
 
     beast::flat_buffer buffer;
     for (;;) {
         if (!set_busy(false))
             co_return;
         bhttp::request_parser<bhttp::string_body> parser;
-        if (options_.body_limit)
-            parser.body_limit(*options_.body_limit);
+        if (options.body_limit)
+            parser.body_limit(*options.body_limit);
         auto [read_error, read_bytes] =
             co_await bhttp::async_read(*socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
         set_busy(true);
         if (read_error == bhttp::error::body_limit) {
-            if (co_await write_response(*socket, options_.body_too_large, options_.server_name, false) &&
-                set_busy(false))
+            if (co_await write_response(*socket, options.body_too_large, options.server_name, false) && set_busy(false))
                 co_await drain(*socket);
             co_return;
         }
@@ -295,7 +312,7 @@ asio::awaitable<void> Server::serve(tcp::socket accepted)
             co_return;
         auto message = parser.release();
         // The call and its wait are apart: g++ 12 mishandles temporaries inside a co_await expression.
-        auto answering = handler_(read_request(message));
+        auto answering = state->handler(read_request(message));
         Answer answer = co_await std::move(answering);
         switch (answer.kind) {
         case Answer::Kind::close_unanswered:
@@ -304,17 +321,17 @@ asio::awaitable<void> Server::serve(tcp::socket accepted)
             co_await asio::async_write(*socket, asio::buffer(answer.raw), asio::as_tuple(asio::use_awaitable));
             co_return;
         case Answer::Kind::stream:
-            co_await write_stream(*socket, answer, options_.server_name);
+            co_await write_stream(*socket, answer, options.server_name);
             co_return;
         case Answer::Kind::respond:
             break;
         }
         bool keep_alive = message.keep_alive() && !beast::websocket::is_upgrade(message);
         {
-            std::lock_guard lock(connections->mutex);
-            keep_alive = keep_alive && !connections->stopping;
+            std::lock_guard lock(connections.mutex);
+            keep_alive = keep_alive && !connections.stopping;
         }
-        if (!co_await write_response(*socket, answer.response, options_.server_name, keep_alive) || !keep_alive)
+        if (!co_await write_response(*socket, answer.response, options.server_name, keep_alive) || !keep_alive)
             co_return;
     }
 }

@@ -5,8 +5,6 @@
 // The handler is a coroutine, so it may wait without holding up other requests.
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/strand.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -83,8 +81,10 @@ class Server {
 public:
     // Listening when constructed, on 127.0.0.1 at `port` (0: any free port);
     // binding fails with boost::system::system_error. Connections run on
-    // `executor`, whose context must stop before the server goes.
+    // `executor`.
     Server(boost::asio::any_io_executor executor, Handler handler, std::uint16_t port = 0, Options options = {});
+    // Shuts down without waiting: what is still being served finishes after
+    // the server has gone, and the listener closes on its own strand.
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
@@ -98,18 +98,10 @@ public:
     void shut_down(std::function<void()> drained);
 
 private:
-    struct Connections;
+    struct State;
 
-    boost::asio::awaitable<void> listen();
-    boost::asio::awaitable<void> serve(boost::asio::ip::tcp::socket socket);
-
-    boost::asio::any_io_executor executor_;
-    Handler handler_;
-    Options options_;
-    boost::asio::strand<boost::asio::any_io_executor> acceptor_strand_;
-    boost::asio::ip::tcp::acceptor acceptor_;
+    std::shared_ptr<State> state_;
     std::uint16_t port_ = 0;
-    std::shared_ptr<Connections> connections_;
 };
 
 }  // namespace loopback_http
