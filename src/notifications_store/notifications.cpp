@@ -1,11 +1,12 @@
 #include "notifications_store/notifications.hpp"
 
 #include "backend_workspace/collections.hpp"
-#include "local_store/object_rows.hpp"
+#include "local_store/guarded_write.hpp"
 #include "local_store/object_writer.hpp"
 #include "result/try.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace notifications_store {
 namespace {
@@ -41,11 +42,16 @@ std::expected<void, std::string> prune_read_notifications(const sync_collection:
     }
     if (!fetched)  // the server decides first; without its list nothing is pruned
         return {};
-    for (const auto& id : pruned) {
+    // Each row as it is before the server is asked: one written while the
+    // delete was out is a newer entry, and stays with its queue entry.
+    std::vector<std::pair<std::string, local_store::ExpectedRow>> seen;
+    for (const auto& id : pruned)
+        seen.emplace_back(id, TRY(local_store::read_row_version(services.store, Policy::collection, id)));
+    for (const auto& [id, row] : seen) {
         if (!backend_workspace::remove_workspace_object(services.backend, Policy::collection, id))
             continue;
-        (void)local_store::purge_object(services.store, Policy::collection, id);
-        (void)sync_collection::dequeue_push(services.store, Policy::push_queue, id);
+        (void)local_store::purge_with_queue_entry_if_unchanged(services.store, Policy::collection, id,
+                                                               Policy::push_queue, row);
     }
     return {};
 }

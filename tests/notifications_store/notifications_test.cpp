@@ -14,7 +14,8 @@
 
 namespace {
 
-using Device = devices::Device<notifications_store::NotificationsPolicy>;
+using Policy = notifications_store::NotificationsPolicy;
+using Device = devices::Device<Policy>;
 using TwoDevices = devices::TwoDevices<notifications_store::NotificationsPolicy>;
 
 json::Value notification(const std::string& id, std::int64_t created_at, std::int64_t updated_at, bool read = false)
@@ -68,19 +69,25 @@ TEST(NotificationsSynced, OnEqualStampsTheLegacyListServesTheLocalCopy)
     EXPECT_EQ(devices.desktop.ok("notifications_list")[0]["read"], true);
 }
 
-// 201 notifications, created at 1..201; the oldest is the one beyond the newest 200.
+// 201 notifications, created at 1..201, written by another device; the
+// oldest is the one beyond the newest 200.
+void fill_server(TwoDevices& devices, bool oldest_read)
+{
+    for (std::int64_t created = 1; created <= 201; ++created) {
+        const auto record = notification("n" + std::to_string(created), created, 500 - created,
+                                         created == 1 ? oldest_read : created % 2 == 0);
+        devices.server.put_object(devices.user, "notifications", record["id"], record);
+    }
+}
+
 class NotificationsPrune : public ::testing::TestWithParam<bool> {
 protected:
     bool v2() const { return GetParam(); }
 
-    // Another device wrote them; the laptop's first list reads them.
+    // The laptop's first list reads them.
     void fill(bool oldest_read)
     {
-        for (std::int64_t created = 1; created <= 201; ++created) {
-            const auto record = notification("n" + std::to_string(created), created, 500 - created,
-                                             created == 1 ? oldest_read : created % 2 == 0);
-            devices.server.put_object(devices.user, "notifications", record["id"], record);
-        }
+        fill_server(devices, oldest_read);
         devices.laptop.sync_v2(v2());
     }
 
@@ -107,6 +114,32 @@ TEST_P(NotificationsPrune, AnUnreadEntryBeyondTheNewestTwoHundredStays)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, NotificationsPrune, ::testing::Bool());
+
+// The laptop marks the pruned entry unread again, offline, while the list's
+// delete is out: that write and its queue entry outlive the prune.
+TEST(NotificationsPruneLegacy, AnEntryWrittenWhileItsDeleteIsOutStaysWithItsQueueEntry)
+{
+    TwoDevices devices;
+    fill_server(devices, true);
+    auto unread = notification("n1", 1, 600);
+    devices.server.route("DELETE", "/v1/workspace/notifications/n1", [&](const auto&, const auto&) {
+        auto& store = devices.laptop.store();
+        records::Notification record{"n1", "reminder", "Water the plants"};
+        record.createdAt = 1;
+        record.updatedAt = 600;
+        EXPECT_TRUE(
+            local_store::put_object<Policy>(store, "notifications", "n1", record, local_store::PushQueue::leave_clean));
+        EXPECT_TRUE(sync_collection::enqueue_push(store, Policy::push_queue, "n1"));
+        return fake_backend::Reply{204, "", ""};
+    });
+
+    EXPECT_EQ(devices.laptop.ok("notifications_list").size(), 201u);
+    EXPECT_EQ(devices.server.count("DELETE", "/v1/workspace/notifications/n1"), 1u);
+    EXPECT_EQ(devices.laptop.objects("notifications_pending_push"), 1) << "the write is still queued";
+    const auto listed = devices.laptop.ok("notifications_list");
+    ASSERT_EQ(listed.size(), 201u) << "the entry written meanwhile was pruned";
+    EXPECT_EQ(listed[200], unread);
+}
 
 TEST(NotificationsPruneOffline, TheLegacyListPrunesNothingWithoutTheServersList)
 {
