@@ -56,11 +56,8 @@ std::vector<std::string> collect_lowercased_entries(std::vector<std::string> ent
     return lowered;
 }
 
-TaskOverlay normalize_task_overlay(TaskOverlay overlay)
+TaskReminders normalize_task_reminders(TaskReminders reminders)
 {
-    if (!overlay.reminders)
-        return overlay;
-    auto& reminders = *overlay.reminders;
     if (reminders.leadMinutes) {
         auto& lead = *reminders.leadMinutes;
         std::ranges::transform(lead, lead.begin(), clamp_to_day);
@@ -72,6 +69,13 @@ TaskOverlay normalize_task_overlay(TaskOverlay overlay)
         reminders.escalateEveryMinutes = clamp_to_day(*reminders.escalateEveryMinutes);
     if (reminders.style && *reminders.style != "nudge" && *reminders.style != "alarm")
         reminders.style.reset();
+    return reminders;
+}
+
+TaskOverlay normalize_task_overlay(TaskOverlay overlay)
+{
+    if (overlay.reminders)
+        overlay.reminders = normalize_task_reminders(std::move(*overlay.reminders));
     return overlay;
 }
 

@@ -232,6 +232,10 @@ inline std::unordered_map<std::string, Note> index_notes_by_id(std::vector<Note>
 
 // Lead minutes clamped to a day, largest first and unique; the escalation
 // interval clamped the same way; a style other than "nudge" or "alarm" removed.
+// Tasks and overlays share it, so both keep reminders in the same range.
+TaskReminders normalize_task_reminders(TaskReminders reminders);
+
+// The overlay with its reminders, when it has any, normalised as above.
 TaskOverlay normalize_task_overlay(TaskOverlay overlay);
 
 // Blank optional texts become absent; other texts stay exactly as they were.

@@ -1,17 +1,15 @@
 #include "tasks_store/normalize.hpp"
 
+#include "records/conversions.hpp"
 #include "records/list_ops.hpp"
 #include "records/text.hpp"
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <vector>
 
 namespace tasks_store {
 namespace {
-
-constexpr std::int64_t minutes_per_day = 1440;
 
 std::optional<unsigned> parse_small_unsigned(std::string_view text)
 {
@@ -149,23 +147,6 @@ std::optional<std::string> truncate_to_date_or_minute(std::string_view text)
     return minute_form(date, clock);
 }
 
-records::TaskReminders normalize_task_reminders(records::TaskReminders reminders)
-{
-    if (reminders.leadMinutes) {
-        auto& leads = *reminders.leadMinutes;
-        for (auto& lead : leads)
-            lead = std::clamp<std::int64_t>(lead, 0, minutes_per_day);
-        std::ranges::sort(leads, std::greater<>());
-        auto tail = std::ranges::unique(leads);
-        leads.erase(tail.begin(), tail.end());
-    }
-    if (reminders.escalateEveryMinutes)
-        reminders.escalateEveryMinutes = std::clamp<std::int64_t>(*reminders.escalateEveryMinutes, 0, minutes_per_day);
-    if (reminders.style && *reminders.style != "nudge" && *reminders.style != "alarm")
-        reminders.style.reset();
-    return reminders;
-}
-
 records::Task normalize_task(records::Task task)
 {
     if (!task.scheduledStart)
@@ -173,7 +154,7 @@ records::Task normalize_task(records::Task task)
     if (!task.categoryId && task.priority)
         task.categoryId = category_for_priority(*task.priority);
     if (task.reminders)
-        task.reminders = normalize_task_reminders(std::move(*task.reminders));
+        task.reminders = records::normalize_task_reminders(std::move(*task.reminders));
     if (task.recurrence)
         task.recurrence = normalize_recurrence(std::move(*task.recurrence));
     return task;

@@ -11,7 +11,6 @@
 namespace tasks_store {
 
 records::Task normalize_task(records::Task task);
-records::TaskReminders normalize_task_reminders(records::TaskReminders reminders);
 
 // "H:M" with an hour below 24 and a minute below 60, each side an unsigned
 // decimal of at most 255 with an optional leading "+".
