@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "shell_documents/byte_order.hpp"
 #include "text/utf8.hpp"
 
 namespace shell_documents {
@@ -117,7 +118,7 @@ Read<std::string> read_archive_entry_text(const Archive& archive, std::string_vi
         return std::unexpected(fmt::format("could not read {}: {}", name, bytes.error()));
     if (bytes->size() > most_entry_bytes)
         return std::unexpected(fmt::format("{} expands to more than this can safely read", name));
-    return text::lossy_utf8(*bytes);
+    return text::lossy_utf8(without_byte_order_mark(std::move(*bytes)));
 }
 
 Read<std::string> list_archive_entries(const std::filesystem::path& path)

@@ -52,7 +52,8 @@ private:
 // readable archive: {}".
 Read<Archive> open_document_archive(const std::filesystem::path& path);
 
-// The entry's text (invalid UTF-8 replaced), refused past 32 MiB.
+// The entry's text in UTF-8 (UTF-16 after a byte-order mark transcoded, invalid
+// UTF-8 replaced), refused past 32 MiB.
 Read<std::string> read_archive_entry_text(const Archive& archive, std::string_view name);
 
 // "N entries in this archive", then each entry's size and name, 2,000 at most.

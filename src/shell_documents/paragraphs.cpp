@@ -9,8 +9,14 @@ namespace {
 
 std::string reader_failure(const XmlError& error)
 {
-    if (error.kind == XmlError::Kind::invalid_reference)
+    switch (error.kind) {
+    case XmlError::Kind::invalid_reference:
         return fmt::format("this document has an invalid character reference: {}", error.message);
+    case XmlError::Kind::undecodable:
+        return fmt::format("this document's text could not be decoded: {}", error.message);
+    case XmlError::Kind::malformed:
+        break;
+    }
     return fmt::format("this document's XML is malformed: {}", error.message);
 }
 

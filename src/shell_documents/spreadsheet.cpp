@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "result/try.hpp"
+#include "shell_documents/byte_order.hpp"
 #include "shell_documents/text_layout.hpp"
 #include "shell_documents/xml_pull.hpp"
 
@@ -43,7 +44,7 @@ Read<std::string> read_part(const Archive& archive, std::string_view name)
     std::string bytes = TRY(archive.read(*index, most_part_bytes));
     if (bytes.size() > most_part_bytes)
         return std::unexpected(fmt::format("{} expands to more than this can safely read", name));
-    return bytes;
+    return without_byte_order_mark(std::move(bytes));
 }
 
 std::string xml_failure(std::string_view part, const XmlError& error)

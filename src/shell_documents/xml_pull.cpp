@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "result/try.hpp"
 #include "text/utf8.hpp"
 
 namespace shell_documents {
@@ -30,6 +31,26 @@ std::string_view local_name(std::string_view qualified)
 }
 
 std::expected<XmlEvent, XmlError> XmlPullReader::next()
+{
+    XmlEvent read = TRY(event());
+    TRY(decodable(read.name));
+    TRY(decodable(read.attributes));
+    TRY(decodable(read.text));
+    return read;
+}
+
+std::expected<void, XmlError> XmlPullReader::decodable(std::string_view piece) const
+{
+    if (text::is_valid_utf8(piece))
+        return {};
+    std::size_t at = 0;
+    while (auto code_point = text::decode_utf8_at(piece, at))
+        at += code_point->length;
+    std::size_t offset = static_cast<std::size_t>(piece.data() - xml_.data()) + at;
+    return std::unexpected(XmlError{XmlError::Kind::undecodable, fmt::format("invalid UTF-8 at byte {}", offset)});
+}
+
+std::expected<XmlEvent, XmlError> XmlPullReader::event()
 {
     if (at_ >= xml_.size())
         return end_of_input();

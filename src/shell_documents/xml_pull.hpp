@@ -30,9 +30,9 @@ struct XmlEvent {
 };
 
 // Why the reader stopped; `invalid_reference` for a character reference that
-// names no character.
+// names no character, `undecodable` for a name or text that is not UTF-8.
 struct XmlError {
-    enum class Kind { malformed, invalid_reference } kind;
+    enum class Kind { malformed, invalid_reference, undecodable } kind;
     std::string message;
 };
 
@@ -44,17 +44,20 @@ public:
     }
 
     // The next event. Input that ends inside markup ends the input there; the
-    // open elements then tell the caller the document was cut short.
+    // open elements then tell the caller the document was cut short. The names,
+    // attributes and text an event hands out are always UTF-8.
     std::expected<XmlEvent, XmlError> next();
 
     std::size_t open_elements() const { return open_.size(); }
 
 private:
+    std::expected<XmlEvent, XmlError> event();
     std::expected<XmlEvent, XmlError> markup();
     std::expected<XmlEvent, XmlError> tag();
     XmlEvent skip_to(std::string_view terminator);
     XmlEvent skip_document_type();
     XmlEvent end_of_input();
+    std::expected<void, XmlError> decodable(std::string_view piece) const;
 
     std::string_view xml_;
     std::size_t at_ = 0;

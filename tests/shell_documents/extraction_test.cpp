@@ -85,6 +85,55 @@ TEST_F(DocumentExtraction, AWordBodyKeepsEmptyParagraphsAndUnknownEntities)
     EXPECT_EQ(failure_of(file("headless.docx")), "this document is truncated and could only be read in part");
 }
 
+// A part is UTF-8, its bad bytes shown as U+FFFD, unless a byte-order mark says
+// it is UTF-16. The workbook reader refuses a part that is not UTF-8.
+TEST_F(DocumentExtraction, PartsAreDecodedAsTheirByteOrderMarkSays)
+{
+    auto utf16 = [](std::u16string_view units, bool big_endian) {
+        std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+        for (char16_t unit : units) {
+            char high = static_cast<char>(unit >> 8);
+            char low = static_cast<char>(unit & 0xFF);
+            bytes += big_endian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    auto word = [](std::string body) { return std::vector<documents::ZipEntry>{{"word/document.xml", body}}; };
+    auto workbook = [](std::string shared_strings) {
+        return std::vector<documents::ZipEntry>{
+            {"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"},
+            {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="r1" Target="s.xml"/></Relationships>)"},
+            {"xl/s.xml", R"(<worksheet><sheetData><row><c t="s"><v>0</v></c></row></sheetData></worksheet>)"},
+            {"xl/sharedStrings.xml", shared_strings}};
+    };
+    const std::u16string_view body16 = u"<w:document><w:p><w:t>caf\u00e9 \U0001F600</w:t></w:p></w:document>";
+    const struct {
+        const char* file;
+        std::vector<documents::ZipEntry> entries;
+        std::string outcome;
+    } cases[] = {
+        {"bad-byte.docx", word("<w:p><w:t>a\xFFz</w:t></w:p>"), "a\uFFFDz"},
+        {"utf8-mark.docx", word("\xEF\xBB\xBF<w:p><w:t>caf\u00e9</w:t></w:p>"), "caf\u00e9"},
+        {"utf16le.docx", word(utf16(body16, false)), "caf\u00e9 \U0001F600"},
+        {"utf16be.docx", word(utf16(body16, true)), "caf\u00e9 \U0001F600"},
+        {"lone-surrogate.docx", word(utf16(u"<w:p><w:t>a\xD800z\xDC00</w:t></w:p>", false)), "a\uFFFDz\uFFFD"},
+        {"odd-length.docx", word(utf16(u"<w:p><w:t>a</w:t></w:p>", true) + std::string(1, '\0')), "a"},
+        {"utf16.xlsx", workbook(utf16(u"<sst><si><t>caf\u00e9</t></si></sst>", false)), "caf\u00e9"},
+        {"bad-byte.xlsx", workbook("<sst><si><t>a\xFFz</t></si></sst>"),
+         "this spreadsheet could not be opened: xl/sharedStrings.xml: invalid UTF-8 at byte 13"},
+    };
+    for (const auto& [name, entries, outcome] : cases) {
+        documents::write_zip(file(name), entries);
+        DocumentOutcome read = extract_document_text(file(name));
+        if (auto* failure = std::get_if<DocumentFailure>(&read))
+            EXPECT_EQ(failure->message, outcome) << name;
+        else if (auto* text = std::get_if<DocumentText>(&read))
+            EXPECT_EQ(text->text, outcome) << name;
+        else
+            ADD_FAILURE() << name << " was not taken as a document";
+    }
+}
+
 TEST_F(DocumentExtraction, SlidesComeInTheOrderOfTheirNumbers)
 {
     auto slide = [](const char* text) { return fmt::format("<p:sld><a:p><a:t>{}</a:t></a:p></p:sld>", text); };

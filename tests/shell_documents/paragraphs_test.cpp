@@ -59,6 +59,9 @@ TEST(XmlParagraphs, BrokenPartsAreRefusedWithTheirReason)
         {"<w:p><w:t>&#0;</w:t></w:p>", "this document has an invalid character reference: &#0;"},
         {"<w:p><w:t>&#xD800;</w:t></w:p>", "this document has an invalid character reference: &#xD800;"},
         {"</w:p>", "this document's XML is malformed: unexpected end tag `</w:p>`"},
+        {"<w:p><w:t>a\xFFz</w:t></w:p>", "this document's text could not be decoded: invalid UTF-8 at byte 11"},
+        {"<w:p\xC3><w:t>x</w:t></w:p\xC3>", "this document's text could not be decoded: invalid UTF-8 at byte 4"},
+        {"<w:p><w:t>&\xED\xA0\x80;</w:t></w:p>", "this document's text could not be decoded: invalid UTF-8 at byte 11"},
     };
     for (const auto& [xml, message] : cases) {
         auto paragraphs = shell_documents::extract_xml_paragraphs(xml);
