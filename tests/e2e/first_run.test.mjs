@@ -99,6 +99,7 @@ describe("a new user's first run", () => {
     const autostart = await session.invoke("plugin:autostart|is_enabled");
     assert.deepEqual(autostart, { ok: true, value: true });
 
+    await waitFor("the tour's button to have the focus", async () => (await focusedElement(session)) === "tour-next");
     await pressKeys(session, KEYS.enter);
     await waitFor("the tour to close", async () => !(await isPresent(session, testId("tour"))));
     await waitForVisiblePages(session, ["today"]);

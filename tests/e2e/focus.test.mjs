@@ -123,7 +123,10 @@ describe("focus mode on a desktop with a window manager", () => {
     await xdotool(home.env, "windowactivate", distraction);
     const engagement = await waitFor("the shield", () => call("focus_shield_engagement"));
     assert.equal(engagement.process, "xterm");
-    assert.equal(engagement.cardWindow, "shield-0");
+    // The card's overlay is picked after the window was minimised: where the window
+    // manager has already moved it off every monitor, no overlay is named and each
+    // draws the card, which on this one-monitor screen is the same overlay.
+    assert.ok([null, "shield-0"].includes(engagement.cardWindow), `card window ${engagement.cardWindow}`);
     await waitFor(
       "the overlay over the screen",
       async () => (await windowIds(home.env, "--onlyvisible", "--name", SHIELD_TITLE)).length === 1,
