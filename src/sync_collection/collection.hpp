@@ -569,20 +569,16 @@ private:
         return dequeue_unless_changed(store, outgoing.id, written.row_after);
     }
 
-    // Categories and zones: the front end's record is sent as it is, unless
-    // the server holds a strictly newer copy. A write the server did not take
-    // is remembered in the push queue, so that the list resends it and never
-    // prunes it as gone from the server.
-    // Stores the record, unless the policy drops saves older than the stored
+    // Stores the record with its queue entry in one transaction, as
+    // store_queued does, unless the policy drops saves older than the stored
     // copy and one stored meanwhile is newer (false then). The row is written
     // only while it is still the version checked, so a newer copy stored by
     // another run while this one talked to the server is never written over.
-    static std::expected<bool, std::string> store_unless_stored_newer(local_store::UserStore& store,
-                                                                      const Record& record)
+    static std::expected<bool, std::string> store_queued_unless_stored_newer(local_store::UserStore& store,
+                                                                             const Record& record)
     {
         if constexpr (!P::drops_saves_older_than_stored) {
-            TRY(local_store::put_object<P>(store, P::collection, record.id, record,
-                                           local_store::PushQueue::leave_clean));
+            TRY(store_queued(store, record));
             return true;
         } else {
             const auto text = TRY(P::serialize(record));
@@ -591,22 +587,28 @@ private:
                 auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
                 if (stored && P::newer(*stored, record))
                     return false;
+                auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
                 auto applied = TRY(local_store::put_object_text_if_unchanged(
                     store, P::collection, record.id, text, std::nullopt, local_store::PushQueue::leave_clean, seen));
-                if (applied.written)
+                if (applied.written) {
+                    TRY(enqueue_push(store, P::push_queue, record.id));
+                    TRY(transaction.commit());
                     return true;
+                }
             }
             return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
         }
     }
 
+    // Categories, zones and the like: the front end's record is sent as it
+    // is, unless the server holds a strictly newer copy. The save stays queued
+    // until the server has taken it, so that a list running meanwhile never
+    // prunes it as gone from the server, and a write the server did not take
+    // is resent by the next list.
     static Status save_legacy_unless_newer(const Services& services, const Record& record)
     {
         auto& store = services.store;
-        auto shadowed = shadowed_by_tombstone(store, record);
-        if (!shadowed)
-            return std::unexpected(shadowed.error());
-        if (*shadowed)
+        if (TRY(shadowed_by_tombstone(store, record)))
             return {};
         if constexpr (P::drops_saves_older_than_stored) {
             auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
@@ -614,7 +616,7 @@ private:
                 return {};
         }
         auto store_then_fail = [&](std::string error) -> Status {
-            if (!TRY(store_unless_stored_newer(store, record)))
+            if (!TRY(store_queued_unless_stored_newer(store, record)))
                 return {};
             return queue_push_then_fail(store, record.id, std::move(error));
         };
@@ -625,7 +627,7 @@ private:
             return store_then_fail(remote.error());
         if (const Record* server_copy = find_by_id(*remote, record.id); server_copy && P::newer(*server_copy, record))
             return {};
-        if (!TRY(store_unless_stored_newer(store, record)))
+        if (!TRY(store_queued_unless_stored_newer(store, record)))
             return {};
         auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
         if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, record.id, record);

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -147,6 +150,35 @@ TEST_F(CategoriesSynced, SecondDeviceSeedsNeverReplaceACategoryRenamedElsewhere)
     EXPECT_EQ(server.object(user, "categories", "cat-seed-low")->data["name"], "Someday");
     EXPECT_EQ(server.count("PUT", "/v1/workspace/categories/cat-seed-low"), 0u);
     EXPECT_EQ(desktop.objects("categories_pending_push"), 0);
+}
+
+// A list runs while a save's PUT is out, and the server answers the list
+// before it takes the save: the saved category is not pruned as deleted
+// elsewhere.
+TEST_F(CategoriesSynced, AListRunningWhileASaveIsBeingSentKeepsTheCategory)
+{
+    const std::string path = "/v1/workspace/categories/work";
+    std::atomic<bool> arrived = false;
+    std::string sent;
+    // The PUT is answered late and taken by the server only once the list has been answered.
+    server.delay_next(path, std::chrono::seconds(3));
+    server.route("PUT", path, [&](const fake_backend::RecordedRequest& request, const auto&) {
+        sent = request.body;
+        arrived = true;
+        return fake_backend::Reply{204, "", ""};
+    });
+    auto saving = std::async(std::launch::async, [&] {
+        return laptop.invoke("category_save", {{"category", category("work", 1, 10)}});
+    });
+    while (!arrived && saving.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) { }
+    ASSERT_TRUE(arrived) << "the save ended before it sent the category";
+
+    EXPECT_EQ(laptop.ids("categories_list"), std::vector<std::string>{"work"});
+    server.put_object(user, "categories", "work", json::Value::parse(sent));
+    auto saved = saving.get();
+    EXPECT_TRUE(saved) << saved.error();
+    EXPECT_EQ(laptop.ids("categories_list"), std::vector<std::string>{"work"});
+    EXPECT_EQ(laptop.objects("categories_pending_push"), 0);
 }
 
 TEST_F(CategoriesSynced, LegacySaveOlderThanTheServerCopyIsDropped)
