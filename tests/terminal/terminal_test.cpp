@@ -135,10 +135,12 @@ TEST_F(TerminalTest, TheProgramInsideSeesTheSizeTheTerminalWasOpenedAndResizedTo
     open("sized", {0, 0});
     type("sized", "stty size\n");
     EXPECT_TRUE(wait_for([&] { return output_contains("sized", "1 1\r\n"); })) << output_of("sized");
-    ASSERT_TRUE(terminals().resize_pane("sized", {132, 43}));
+    auto resized = terminals().resize_pane("sized", {132, 43});
+    ASSERT_TRUE(resized) << resized.error() << "\n" << output_of("sized");
     type("sized", "stty size\n");
     EXPECT_TRUE(wait_for([&] { return output_contains("sized", "43 132\r\n"); })) << output_of("sized");
-    ASSERT_TRUE(terminals().resize_pane("sized", {0, 7}));
+    resized = terminals().resize_pane("sized", {0, 7});
+    ASSERT_TRUE(resized) << resized.error() << "\n" << output_of("sized");
     type("sized", "stty size\n");
     EXPECT_TRUE(wait_for([&] { return output_contains("sized", "7 1\r\n"); })) << output_of("sized");
     EXPECT_EQ(terminals().resize_pane("never", {80, 24}).error(), "that terminal is not running");
