@@ -19,8 +19,9 @@ namespace local_store {
 class UserStore;
 
 // Hands the plaintext of every decrypted object to `accept`, plain rows first
-// (newest first), then reassembled chunked objects; `accept` answers false
-// when its reader refuses the text. Returns the number of skipped objects.
+// (newest first; equal stamps by id), then reassembled chunked objects by id;
+// `accept` answers false when its reader refuses the text. Returns the number
+// of skipped objects.
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept);
 

@@ -3,8 +3,6 @@
 #include "local_store/object_writer.hpp"
 #include "row_builder.hpp"
 
-#include <set>
-
 namespace {
 
 using namespace local_store;
@@ -43,17 +41,19 @@ protected:
 
 using Ids = std::vector<std::string>;
 
-TEST_F(CollectionLoaderTest, SavedRecordsComeBackNewestFirst)
+TEST_F(CollectionLoaderTest, SavedRecordsComeBackNewestFirstAndEqualStampsById)
 {
-    for (int i = 0; i < 3; ++i) {
-        Memo memo{"m" + std::to_string(i), "text", i};
+    // Saved in an order that is neither the stamps' nor the ids'.
+    for (const char* id : {"m2", "tie-b", "m0", "tie-c", "m1", "tie-a"}) {
+        Memo memo{id, "text", 0};
         ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", memo.id, memo));
     }
     execute("UPDATE sync_objects SET client_updated_at = 10, updated_at = 1 WHERE object_id = 'm0'");
     execute("UPDATE sync_objects SET client_updated_at = 20, updated_at = 1 WHERE object_id = 'm1'");
     execute("UPDATE sync_objects SET client_updated_at = 10, updated_at = 2 WHERE object_id = 'm2'");
+    execute("UPDATE sync_objects SET client_updated_at = 15, updated_at = 5 WHERE object_id LIKE 'tie-%'");
     auto loaded = load();
-    EXPECT_EQ(loaded.ids, (Ids{"m1", "m2", "m0"}));
+    EXPECT_EQ(loaded.ids, (Ids{"m1", "tie-a", "tie-b", "tie-c", "m2", "m0"}));
     EXPECT_EQ(loaded.warning, "");
 }
 
@@ -96,9 +96,7 @@ TEST_F(CollectionLoaderTest, ChunkedObjectsFollowPlainRowsAndOrphansJoinToo)
     rows.manifest("lonely", 2);
 
     auto loaded = load();
-    ASSERT_EQ(loaded.ids.size(), 4u);
-    EXPECT_EQ(Ids(loaded.ids.begin(), loaded.ids.begin() + 2), (Ids{"A", "C"}));
-    EXPECT_EQ(std::set<std::string>(loaded.ids.begin() + 2, loaded.ids.end()), (std::set<std::string>{"X", "orphan"}));
+    EXPECT_EQ(loaded.ids, (Ids{"A", "C", "X", "orphan"}));
     EXPECT_EQ(loaded.warning, "");
 }
 
