@@ -31,10 +31,7 @@ struct AutomationsPolicy : sync_collection::DeclaredCollection<records::Automati
     static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
     static constexpr auto prune = sync_collection::PruneRule::unless_queued;
 
-    static records::Automation normalize(records::Automation automation)
-    {
-        return normalize_automation(std::move(automation));
-    }
+    static void normalize(records::Automation& automation) { automation = normalize_automation(std::move(automation)); }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return run_automations_migration(store);

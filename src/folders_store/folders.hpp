@@ -43,16 +43,13 @@ struct FolderCollection : sync_collection::DeclaredCollection<R> {
 };
 
 struct FoldersPolicy : FolderCollection<records::Folder> {
-    static records::Folder normalize(records::Folder folder) { return records::normalize_folder(std::move(folder)); }
+    static void normalize(records::Folder& folder) { folder = records::normalize_folder(std::move(folder)); }
 };
 
 // A folder item lives under the id its folder, section and member make, so
 // that filing one thing twice in one section replaces the first filing.
 struct FolderItemsPolicy : FolderCollection<records::FolderItem> {
-    static records::FolderItem normalize(records::FolderItem item)
-    {
-        return records::normalize_folder_item(std::move(item));
-    }
+    static void normalize(records::FolderItem& item) { item = records::normalize_folder_item(std::move(item)); }
     static std::expected<void, std::string> check_save(const records::FolderItem& item)
     {
         return records::check_folder_item_id(item);
@@ -66,23 +63,17 @@ struct FolderItemsPolicy : FolderCollection<records::FolderItem> {
 };
 
 struct FolderLinksPolicy : FolderCollection<records::FolderLink> {
-    static records::FolderLink normalize(records::FolderLink link)
-    {
-        return records::normalize_folder_link(std::move(link));
-    }
+    static void normalize(records::FolderLink& link) { link = records::normalize_folder_link(std::move(link)); }
 };
 
 struct FolderDatesPolicy : FolderCollection<records::FolderDate> {
-    static records::FolderDate normalize(records::FolderDate date)
-    {
-        return records::normalize_folder_date(std::move(date));
-    }
+    static void normalize(records::FolderDate& date) { date = records::normalize_folder_date(std::move(date)); }
 };
 
 struct FolderExpensesPolicy : FolderCollection<records::FolderExpense> {
-    static records::FolderExpense normalize(records::FolderExpense expense)
+    static void normalize(records::FolderExpense& expense)
     {
-        return records::normalize_folder_expense(std::move(expense));
+        expense = records::normalize_folder_expense(std::move(expense));
     }
 };
 

@@ -39,7 +39,7 @@ struct HabitsPolicy : sync_collection::DeclaredCollection<records::Habit> {
     static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
     static constexpr auto prune = sync_collection::PruneRule::policy_decides;
 
-    static records::Habit normalize(records::Habit habit) { return normalize_habit(std::move(habit)); }
+    static void normalize(records::Habit& habit) { habit = normalize_habit(std::move(habit)); }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return run_habits_migration(store);

@@ -91,8 +91,10 @@ Outcome<bool> stored_as_saved(local_store::UserStore& store, const Task& saved)
     auto stored = TRY(local_store::get_object<TasksPolicy>(store, TasksPolicy::collection, saved.id));
     if (!stored)
         return false;
-    Task expected = TasksPolicy::normalize(saved);
-    Task found = TasksPolicy::normalize(std::move(*stored));
+    Task expected = saved;
+    TasksPolicy::normalize(expected);
+    Task& found = *stored;
+    TasksPolicy::normalize(found);
     found.updatedAt = expected.updatedAt;
     return json::to_value(found) == json::to_value(expected);
 }

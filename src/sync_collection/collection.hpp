@@ -86,7 +86,7 @@ public:
     {
         if (auto migrated = P::migrate(services.store); !migrated)
             return migrated;
-        record = P::normalize(std::move(record));
+        P::normalize(record);
         TRY(P::check_save(record));
         TRY(check_id(record.id));
         auto v2 = enter(services.store);
@@ -206,7 +206,7 @@ public:
         if (!loaded)
             return std::unexpected(loaded.error());
         for (auto& record : *loaded)
-            record = P::normalize(std::move(record));
+            P::normalize(record);
         return loaded;
     }
 
@@ -290,7 +290,7 @@ private:
         if (auto same = services.store.ensure_same_user(); !same)
             return std::unexpected(same.error());
         for (auto& record : *fetched)
-            record = P::normalize(std::move(record));
+            P::normalize(record);
         return fetched;
     }
 
@@ -461,7 +461,8 @@ private:
         auto stored = TRY(local_store::get_object<P>(store, P::collection, id));
         if (!stored)  // deleted locally since it was queued
             return dequeue_unless_changed(store, id, seen);
-        Record record = P::normalize(std::move(*stored));
+        Record& record = *stored;
+        P::normalize(record);
         if (P::holds_push(record))
             return {};
         if (P::push_obsolete(record, remote))

@@ -69,7 +69,9 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static std::string_view id(const R& record) { return record.id; }
     static std::int64_t updated_at(const R& record) { return record.updatedAt; }
 
-    static R normalize(R record) { return record; }
+    // Brings a record to its canonical form, in place: a list does it to every
+    // record it loads.
+    static void normalize(R&) { }
     // Refuses a normalised record that a save must not store, with the text
     // the save answers.
     static std::expected<void, std::string> check_save(const R&) { return {}; }
@@ -130,7 +132,7 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
 
 template <class P>
 concept CollectionPolicy = local_store::PayloadPolicy<P> &&
-    requires(const typename P::Record& record, std::vector<typename P::Record> list)
+    requires(const typename P::Record& record, typename P::Record& changed, std::vector<typename P::Record> list)
 {
     {
         P::collection
@@ -163,8 +165,8 @@ concept CollectionPolicy = local_store::PayloadPolicy<P> &&
         P::updated_at(record)
         } -> std::convertible_to<std::int64_t>;
     {
-        P::normalize(record)
-        } -> std::same_as<typename P::Record>;
+        P::normalize(changed)
+        } -> std::same_as<void>;
     {
         P::list_before(record, record)
         } -> std::convertible_to<bool>;

@@ -20,9 +20,9 @@ struct TaskOverlaysPolicy : sync_collection::DeclaredCollection<records::TaskOve
     static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
     static constexpr auto prune = sync_collection::PruneRule::unless_queued;
 
-    static records::TaskOverlay normalize(records::TaskOverlay overlay)
+    static void normalize(records::TaskOverlay& overlay)
     {
-        return records::normalize_task_overlay(std::move(overlay));
+        overlay = records::normalize_task_overlay(std::move(overlay));
     }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {

@@ -105,14 +105,13 @@ std::string category_for_priority(std::string_view priority)
     return "cat-seed-" + std::string(level);
 }
 
-records::TaskRecurrence normalize_recurrence(records::TaskRecurrence recurrence)
+void normalize_recurrence(records::TaskRecurrence& recurrence)
 {
     if (recurrence.until && !records::has_iso_date_shape(*recurrence.until))
         recurrence.until.reset();
     records::retain_iso_dates(recurrence.excludedDates);
     std::ranges::sort(recurrence.excludedDates);
     records::dedup_strings(recurrence.excludedDates);
-    return recurrence;
 }
 
 }  // namespace
@@ -147,7 +146,7 @@ std::optional<std::string> truncate_to_date_or_minute(std::string_view text)
     return minute_form(date, clock);
 }
 
-records::Task normalize_task(records::Task task)
+void normalize_task(records::Task& task)
 {
     if (!task.scheduledStart)
         task.scheduledStart = legacy_scheduled_start(task);
@@ -156,8 +155,7 @@ records::Task normalize_task(records::Task task)
     if (task.reminders)
         task.reminders = records::normalize_task_reminders(std::move(*task.reminders));
     if (task.recurrence)
-        task.recurrence = normalize_recurrence(std::move(*task.recurrence));
-    return task;
+        normalize_recurrence(*task.recurrence);
 }
 
 }  // namespace tasks_store

@@ -1,7 +1,8 @@
 #pragma once
 // The canonical form of a task: the legacy schedule and priority fields folded
 // into `scheduledStart` and `categoryId`, reminders kept in range, and the
-// recurrence's date lists cleaned. Pure, idempotent, cannot fail.
+// recurrence's date lists cleaned. Idempotent, cannot fail; done in place,
+// since a list normalises every task it loads.
 #include "records/task.hpp"
 
 #include <optional>
@@ -10,7 +11,7 @@
 
 namespace tasks_store {
 
-records::Task normalize_task(records::Task task);
+void normalize_task(records::Task& task);
 
 // "H:M" with an hour below 24 and a minute below 60, each side an unsigned
 // decimal of at most 255 with an optional leading "+".

@@ -46,7 +46,7 @@ struct TasksPolicy : sync_collection::DeclaredCollection<records::Task, 2> {
     static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
     static constexpr auto prune = sync_collection::PruneRule::policy_decides;
 
-    static records::Task normalize(records::Task task) { return normalize_task(std::move(task)); }
+    static void normalize(records::Task& task) { normalize_task(task); }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return run_tasks_migrations(store);

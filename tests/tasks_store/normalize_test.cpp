@@ -18,6 +18,13 @@ records::Task task_from(const std::string& extra_fields)
     return task.value_or(records::Task{});
 }
 
+records::Task normalized(const std::string& extra_fields)
+{
+    auto task = task_from(extra_fields);
+    normalize_task(task);
+    return task;
+}
+
 struct StartCase {
     std::string fields;
     std::optional<std::string> start;
@@ -46,7 +53,7 @@ TEST(TaskNormalisation, ScheduledStartComesFromTheFirstUsableLegacyField)
         {R"(,"scheduledBlocksByDate":{"someday":{"startTime":"09:00"}})", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(normalize_task(task_from(c.fields)).scheduledStart, c.start) << c.fields;
+        EXPECT_EQ(normalized((c.fields)).scheduledStart, c.start) << c.fields;
 }
 
 TEST(TaskNormalisation, LegacyPriorityPicksASeededCategoryOnlyWhenNoneIsSet)
@@ -61,13 +68,13 @@ TEST(TaskNormalisation, LegacyPriorityPicksASeededCategoryOnlyWhenNoneIsSet)
         {R"(,"priority":"low","categoryId":"mine")", "mine"},
     };
     for (const auto& [fields, category] : cases)
-        EXPECT_EQ(normalize_task(task_from(fields)).categoryId, category) << fields;
-    EXPECT_EQ(normalize_task(task_from("")).categoryId, std::nullopt);
+        EXPECT_EQ(normalized((fields)).categoryId, category) << fields;
+    EXPECT_EQ(normalized(("")).categoryId, std::nullopt);
 }
 
 TEST(TaskNormalisation, RemindersAndRecurrenceAreCleaned)
 {
-    auto task = normalize_task(task_from(
+    auto task = normalized((
         R"(,"reminders":{"leadMinutes":[5,-3,2000,5,60],"escalateEveryMinutes":5000,"style":"Nudge"},)"
         R"("recurrence":{"frequency":"daily","until":"2024-5-1","excludedDates":["2024-05-03","bad","2024-05-01","2024-05-03"]})"));
     ASSERT_TRUE(task.reminders && task.recurrence);
@@ -77,9 +84,8 @@ TEST(TaskNormalisation, RemindersAndRecurrenceAreCleaned)
     EXPECT_EQ(task.recurrence->until, std::nullopt);
     EXPECT_EQ(task.recurrence->excludedDates, (std::vector<std::string>{"2024-05-01", "2024-05-03"}));
 
-    auto kept =
-        normalize_task(task_from(R"(,"reminders":{"leadMinutes":[],"escalateEveryMinutes":-10,"style":"alarm"},)"
-                                 R"("recurrence":{"until":"2024-13-45"})"));
+    auto kept = normalized((R"(,"reminders":{"leadMinutes":[],"escalateEveryMinutes":-10,"style":"alarm"},)"
+                            R"("recurrence":{"until":"2024-13-45"})"));
     EXPECT_EQ(kept.reminders->leadMinutes, std::vector<std::int64_t>{});
     EXPECT_EQ(kept.reminders->escalateEveryMinutes, 0);
     EXPECT_EQ(kept.reminders->style, "alarm");
@@ -88,9 +94,11 @@ TEST(TaskNormalisation, RemindersAndRecurrenceAreCleaned)
 
 TEST(TaskNormalisation, IsIdempotentAndDropsLegacyKeysOnWrite)
 {
-    auto once = normalize_task(task_from(R"(,"priority":"high","dueDate":"2024-05-01","dueTime":"09:30",)"
-                                         R"("reminders":{"leadMinutes":[30,30,-5]})"));
-    EXPECT_EQ(normalize_task(once), once);
+    auto once = normalized((R"(,"priority":"high","dueDate":"2024-05-01","dueTime":"09:30",)"
+                            R"("reminders":{"leadMinutes":[30,30,-5]})"));
+    auto twice = once;
+    normalize_task(twice);
+    EXPECT_EQ(twice, once);
     EXPECT_EQ(json::write_text(once),
               R"({"id":"t","title":"x","description":"","status":"todo","categoryId":"cat-seed-high",)"
               R"("energyLevel":"medium","scheduledStart":"2024-05-01T09:30",)"
