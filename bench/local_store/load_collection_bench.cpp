@@ -214,9 +214,8 @@ void BM_ReadRowsOnly(benchmark::State& state)
     for (auto _ : state) {
         auto store = *local_store::UserStore::open(f.context);
         auto& db = store.connection();
-        (void)db.execute("PRAGMA temp_store = MEMORY");
-        auto select = *db.prepare("SELECT object_id, nonce, ciphertext, chunk_metadata, deleted FROM sync_objects "
-                                  "WHERE collection = ?1 ORDER BY client_updated_at DESC, updated_at DESC");
+        auto select = *db.prepare("SELECT object_id, nonce, ciphertext, chunk_metadata, deleted, client_updated_at, "
+                                  "updated_at FROM sync_objects WHERE collection = ?1 ORDER BY object_id");
         (void)select.bind_all(std::string_view("tasks"));
         std::size_t bytes = 0;
         while (*select.step())
