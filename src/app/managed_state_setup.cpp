@@ -85,11 +85,14 @@ BackendSockets::BackendSockets(command::ManagedState& state, platform::EventSink
     , chat_streams_(state.find<ai_chat::ChatStreams>())
 {
     try {
-        auto session = std::make_shared<realtime::BackendSessionAccess>(*state.find<backend_auth::Backend>());
+        auto backend = state.find<backend_auth::Backend>();
+        auto session = std::make_shared<realtime::BackendSessionAccess>(*backend);
         collab_ = std::make_shared<note_collab::CollabRegistry>(*runtime_, session, events);
+        collab_->close_all_on_user_change(backend->user_caches());
         state.manage(collab_);
-        channel_ = std::make_unique<realtime::RealtimeChannel>(*runtime_, session,
+        channel_ = std::make_shared<realtime::RealtimeChannel>(*runtime_, session,
                                                                *state.find<local_store::StoreContext>(), events);
+        channel_->end_connection_on_user_change(backend->user_caches());
         channel_->start();
     } catch (const std::exception& error) {
         // The program runs on without live updates rather than not at all.

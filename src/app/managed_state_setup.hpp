@@ -48,7 +48,7 @@ private:
     std::shared_ptr<io_runtime::IoRuntime> runtime_;
     std::shared_ptr<ai_chat::ChatStreams> chat_streams_;
     std::shared_ptr<note_collab::CollabRegistry> collab_;
-    std::unique_ptr<realtime::RealtimeChannel> channel_;
+    std::shared_ptr<realtime::RealtimeChannel> channel_;
 };
 
 }  // namespace app

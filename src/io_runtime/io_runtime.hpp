@@ -11,6 +11,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
 
 #include <exception>
@@ -61,6 +62,16 @@ public:
         std::lock_guard lock(mutex_);
         if (!stopped_)
             start(std::move(name), boost::asio::make_strand(*io_), std::forward<Task>(task));
+    }
+
+    // Runs `handler` on `executor` (a task's strand) soon; nothing once the runtime
+    // has stopped, so that a call from another thread never reaches a released context.
+    template <class Executor, class Handler>
+    void post(const Executor& executor, Handler&& handler)
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopped_)
+            boost::asio::post(executor, std::forward<Handler>(handler));
     }
 
     // Ends every task: the threads stop and are joined, and what the tasks still

@@ -25,31 +25,51 @@ CollabRegistry::~CollabRegistry() { stop(); }
 
 void CollabRegistry::stop()
 {
-    std::map<std::string, Connection, std::less<>> open;
     {
         std::lock_guard lock(connections_mutex_);
         stopped_ = true;
-        open.swap(connections_);
     }
     {
         std::lock_guard lock(events_mutex_);
         silenced_ = true;
     }
+    close_all();
+}
+
+void CollabRegistry::close_all()
+{
+    std::map<std::string, Connection, std::less<>> open;
+    {
+        std::lock_guard lock(connections_mutex_);
+        open.swap(connections_);
+    }
     for (auto& [note_id, connection] : open)
         connection.mailbox->request_stop();
 }
 
+void CollabRegistry::close_all_on_user_change(backend_auth::UserCaches& caches)
+{
+    caches.add([registry = weak_from_this()] {
+        if (auto alive = registry.lock())
+            alive->close_all();
+    });
+}
+
 void CollabRegistry::open(const std::string& note_id)
 {
+    auto owner = session_->user_id();
+    if (!owner)
+        return;
     std::lock_guard lock(connections_mutex_);
     if (stopped_ || runtime_.stopped() || connections_.contains(note_id))
         return;
     auto mailbox = std::make_shared<FrameMailbox>(runtime_.new_strand());
     connections_.emplace(note_id, Connection(mailbox));
     // The task starts on its strand later; it never runs inside this call.
-    runtime_.spawn("note collaboration", mailbox->strand(), [self = shared_from_this(), note_id, mailbox] {
-        return run_note_collab_connection(*self, note_id, mailbox);
-    });
+    runtime_.spawn("note collaboration", mailbox->strand(),
+                   [self = shared_from_this(), note_id, owner = std::move(*owner), mailbox] {
+                       return run_note_collab_connection(*self, note_id, owner, mailbox);
+                   });
 }
 
 void CollabRegistry::send(const std::string& note_id, std::string bytes)
@@ -127,6 +147,17 @@ void CollabRegistry::emit(const std::string& note_id, records::NoteCollabKind ki
     } catch (...) {
         // A failed emission is of no consequence to the session.
     }
+}
+
+void CollabRegistry::emit_frame(const std::string& note_id, const FrameMailbox& mailbox, std::string data)
+{
+    {
+        std::lock_guard lock(connections_mutex_);
+        auto found = connections_.find(note_id);
+        if (found == connections_.end() || found->second.mailbox.get() != &mailbox)
+            return;
+    }
+    emit(note_id, records::NoteCollabKind::frame, std::move(data));
 }
 
 std::optional<std::string> decode_frame(std::string_view text) { return base64::decode(text, base64::standard_padded); }

@@ -5,6 +5,7 @@
 //
 // Neither table is held across a wait; each lock guards a short lookup,
 // insert or removal.
+#include "backend_auth/user_caches.hpp"
 #include "io_runtime/io_runtime.hpp"
 #include "note_collab/mailbox.hpp"
 #include "platform/desktop/bridge.hpp"
@@ -47,6 +48,11 @@ public:
     void close(const std::string& note_id);
     // Whether the note's socket is connected at this moment.
     bool has_session(const std::string& note_id) const;
+    // Ends every open note's session task (each closes its socket and emits
+    // "closed"); later opens start new ones.
+    void close_all();
+    // A sign-out or a sign-in as somebody else ends every session at once.
+    void close_all_on_user_change(backend_auth::UserCaches& caches);
     // Tells every session task to end (each closes its socket) and silences
     // them: nothing reaches the event sink once it has returned. Later opens
     // do nothing. The application calls it before the event sink goes.
@@ -61,6 +67,9 @@ public:
     // Removes the note's entry only when it is still the one of this mailbox.
     void remove_connection_if_own(const std::string& note_id, const FrameMailbox* mailbox);
     void emit(const std::string& note_id, records::NoteCollabKind kind, std::optional<std::string> data);
+    // A frame from the server, passed on only while `mailbox` is still the note's
+    // open connection: a closed session's frames still on their way are dropped.
+    void emit_frame(const std::string& note_id, const FrameMailbox& mailbox, std::string data);
 
     realtime::SessionAccess& session() { return *session_; }
     const CollabTiming& timing() const { return timing_; }

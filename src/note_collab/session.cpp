@@ -23,7 +23,7 @@ asio::awaitable<void> read_frames(CollabRegistry& registry, std::string note_id,
         if (!message)
             break;
         if (message->kind == realtime::MessageKind::binary)
-            registry.emit(note_id, records::NoteCollabKind::frame, encode_frame(message->payload));
+            registry.emit_frame(note_id, *mailbox, encode_frame(message->payload));
     }
     mailbox->reader_ended();
 }
@@ -69,13 +69,20 @@ asio::awaitable<SessionEnd> relay(CollabRegistry& registry, const std::string& n
 }  // namespace
 
 asio::awaitable<void> run_note_collab_connection(CollabRegistry& registry, std::string note_id,
+                                                 std::optional<std::string> owner,
                                                  std::shared_ptr<FrameMailbox> mailbox)
 {
     const auto& timing = registry.timing();
     auto delay = timing.first_delay;
+    // Another user's token must never open this user's note, nor its frames reach another user's session.
+    auto owner_signed_in = [&] { return realtime::still_signed_in_as(registry.session(), owner); };
     for (;;) {
+        if (!owner_signed_in())
+            break;
         auto socket = co_await realtime::open_authorised_socket(
             registry.session(), [&](std::string_view base_url) { return note_collab_socket_url(base_url, note_id); });
+        if (socket && !owner_signed_in())
+            break;
         if (!socket) {
             if (co_await mailbox->wait_stop_or(delay) == FrameMailbox::Wake::stop)
                 break;

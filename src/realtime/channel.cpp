@@ -7,13 +7,13 @@
 #include "records/events.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace realtime {
 namespace {
@@ -27,19 +27,6 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds duration)
     (void)co_await timer.async_wait(asio::as_tuple(asio::use_awaitable));
 }
 
-// Reads notices until the connection ends in any way.
-asio::awaitable<void> relay_notices(BackendSocket& socket, std::string own_client_id,
-                                    const local_store::StoreContext& store, platform::EventSink& events)
-{
-    for (;;) {
-        auto message = co_await socket.read();
-        if (!message)
-            co_return;
-        if (message->kind == MessageKind::text)
-            handle_notice(message->payload, own_client_id, store, events);
-    }
-}
-
 void emit(platform::EventSink& events, json::Value payload)
 {
     try {
@@ -49,24 +36,110 @@ void emit(platform::EventSink& events, json::Value payload)
     }
 }
 
-}  // namespace
+// One connection and where its notices go.
+struct Connection {
+    SessionAccess& session;
+    const local_store::StoreContext& store;
+    platform::EventSink& events;
+    std::optional<std::string> owner;  // the user signed in when it opened
+    std::string own_client_id;
+};
 
-void handle_notice(std::string_view text, std::string_view own_client_id, const local_store::StoreContext& store,
-                   platform::EventSink& events)
+enum class NoticeOutcome { handled, user_changed };
+
+// A "reset" of a named collection stores its re-read mark, and every notice
+// not caused by this installation becomes an event. A message that is not a
+// notice is dropped. A notice that arrives once the owner is no longer signed
+// in (it may have been on its way during a sign-out) touches nothing.
+NoticeOutcome handle_notice(std::string_view text, const Connection& connection)
 {
     auto notice = read_workspace_change(text);
     if (!notice)
-        return;
-    if (notice->op == "reset" && notice->collection != "*")
-        if (auto user_store = local_store::UserStore::open(store))
+        return NoticeOutcome::handled;
+    if (!still_signed_in_as(connection.session, connection.owner))
+        return NoticeOutcome::user_changed;
+    if (notice->op == "reset" && notice->collection != "*") {
+        if (auto user_store = local_store::UserStore::open(connection.store)) {
+            // Checked again on the store itself: a sign-in may fall between the two reads.
+            if (user_store->user_id() != connection.owner)
+                return NoticeOutcome::user_changed;
             (void)local_store::write_needs_bootstrap(*user_store, notice->collection, true);
-    if (notice->origin && *notice->origin == own_client_id)
-        return;
-    emit(events, workspace_changed_payload(notice->collection, notice->objectId, notice->op));
+        }
+    }
+    if (notice->origin && *notice->origin == connection.own_client_id)
+        return NoticeOutcome::handled;
+    emit(connection.events, workspace_changed_payload(notice->collection, notice->objectId, notice->op));
+    return NoticeOutcome::handled;
+}
+
+// Reads notices until the connection ends in any way.
+asio::awaitable<void> relay_notices(BackendSocket& socket, const Connection& connection)
+{
+    for (;;) {
+        auto message = co_await socket.read();
+        if (!message)
+            co_return;
+        if (message->kind == MessageKind::text &&
+            handle_notice(message->payload, connection) == NoticeOutcome::user_changed)
+            co_return;
+    }
+}
+
+// One pass: connects for the user signed in now and relays until the connection ends.
+asio::awaitable<void> connect_and_relay(SessionAccess& session, const local_store::StoreContext& store,
+                                        platform::EventSink& events, ConnectionSlot& slot)
+{
+    auto strand = co_await asio::this_coro::executor;
+    auto owner = session.user_id();
+    if (!owner)
+        co_return;
+    auto socket = co_await open_authorised_socket(session, realtime_socket_url);
+    // A user change while connecting ends the connection before anything is relayed. The check
+    // and the hold run in one step of the strand, so an end() posted meanwhile finds the socket.
+    if (!socket || !still_signed_in_as(session, *owner))
+        co_return;
+    ConnectionSlot::Hold held(slot, *socket, strand);
+    // Notices sent while the socket was down are not replayed: every view reloads.
+    emit(events, workspace_changed_payload("*", std::nullopt, "upsert"));
+    const Connection connection{session, store, events, std::move(*owner), session.client_id()};
+    co_await relay_notices(*socket, connection);
+}
+
+}  // namespace
+
+ConnectionSlot::Hold::Hold(ConnectionSlot& slot, BackendSocket& socket, asio::any_io_executor strand)
+    : slot_(slot)
+{
+    std::lock_guard lock(slot_.mutex_);
+    slot_.socket_ = &socket;
+    slot_.strand_ = std::move(strand);
+    ++slot_.connection_;
+}
+
+ConnectionSlot::Hold::~Hold()
+{
+    std::lock_guard lock(slot_.mutex_);
+    slot_.socket_ = nullptr;
+    slot_.strand_.reset();
+}
+
+void ConnectionSlot::end()
+{
+    std::lock_guard lock(mutex_);
+    if (strand_)
+        runtime_.post(*strand_, [slot = shared_from_this(), connection = connection_] { slot->cancel(connection); });
+}
+
+void ConnectionSlot::cancel(std::uint64_t connection)
+{
+    // On the task's strand, so the socket is not in use meanwhile.
+    std::lock_guard lock(mutex_);
+    if (socket_ && connection_ == connection)
+        socket_->cancel();
 }
 
 asio::awaitable<void> run_realtime_channel(SessionAccess& session, const local_store::StoreContext& store,
-                                           platform::EventSink& events, ChannelTiming timing)
+                                           platform::EventSink& events, ConnectionSlot& slot, ChannelTiming timing)
 {
     auto delay = timing.first_delay;
     for (;;) {
@@ -75,22 +148,12 @@ asio::awaitable<void> run_realtime_channel(SessionAccess& session, const local_s
             continue;
         }
         auto attempt_started = Clock::now();
-        if (auto socket = co_await open_authorised_socket(session, realtime_socket_url)) {
-            // Notices sent while the socket was down are not replayed: every view reloads.
-            emit(events, workspace_changed_payload("*", std::nullopt, "upsert"));
-            co_await relay_notices(*socket, session.client_id(), store, events);
-        }
+        co_await connect_and_relay(session, store, events, slot);
         if (Clock::now() - attempt_started >= timing.healthy_attempt)
             delay = timing.first_delay;
         co_await sleep_for(delay);
         delay = std::min(delay * 2, timing.max_delay);
     }
-}
-
-void start_realtime_channel(io_runtime::IoRuntime& runtime, SessionAccess& session,
-                            const local_store::StoreContext& store, platform::EventSink& events, ChannelTiming timing)
-{
-    runtime.spawn("realtime channel", run_realtime_channel(session, store, events, timing));
 }
 
 RealtimeChannel::RealtimeChannel(io_runtime::IoRuntime& runtime, std::shared_ptr<SessionAccess> session,
@@ -109,9 +172,19 @@ void RealtimeChannel::start()
         return;
     started_ = true;
     runtime_.spawn("realtime channel",
-                   [session = session_, store = store_, &events = events_, timing = timing_]() mutable {
-                       return run_realtime_channel(*session, store, events, timing);
+                   [session = session_, store = store_, &events = events_, slot = slot_, timing = timing_]() mutable {
+                       return run_realtime_channel(*session, store, events, *slot, timing);
                    });
+}
+
+void RealtimeChannel::end_connection() { slot_->end(); }
+
+void RealtimeChannel::end_connection_on_user_change(backend_auth::UserCaches& caches)
+{
+    caches.add([channel = weak_from_this()] {
+        if (auto alive = channel.lock())
+            alive->end_connection();
+    });
 }
 
 }  // namespace realtime

@@ -30,4 +30,15 @@ std::expected<std::string, std::string> BackendSessionAccess::base_url()
 
 std::string BackendSessionAccess::client_id() { return backend_.client_id(); }
 
+std::expected<std::optional<std::string>, std::string> BackendSessionAccess::user_id()
+{
+    return local_store::read_secret(backend_.store(), local_store::backend_user_id_entry);
+}
+
+bool still_signed_in_as(SessionAccess& session, const std::optional<std::string>& owner)
+{
+    auto signed_in = session.user_id();
+    return signed_in && *signed_in == owner;
+}
+
 }  // namespace realtime

@@ -121,6 +121,34 @@ TEST_F(NoteCollabTest, OpeningTwiceStartsOneSessionAndClosingEndsIt)
     EXPECT_EQ(server_.accepted_upgrades(), 1u);
 }
 
+TEST_F(NoteCollabTest, ASessionEndsWithTheUserItWasOpenedFor)
+{
+    backend_auth::UserCaches caches;
+    registry_->close_all_on_user_change(caches);
+    session_->set_user_id("alice");
+    note_collab::note_collab_open(state(), "n1");
+    note_collab::note_collab_open(state(), "n2");
+    ASSERT_TRUE(connected("n1"));
+    ASSERT_TRUE(connected("n2"));
+
+    // Bob signs in: Alice's lost connection is not opened again with his token.
+    session_->set_user_id("bob");
+    session_->set_tokens("bob-token", "bob-token");
+    server_.close_connections("/v1/realtime/notes/n1/");
+    ASSERT_TRUE(wait_for([&] { return count(event("n1", "closed")) == 1; }));
+    // The change of user ends the other sessions at once.
+    caches.clear_all();
+    ASSERT_TRUE(wait_for([&] { return count(event("n2", "closed")) == 1 && server_.open_connections() == 0; }));
+    EXPECT_FALSE(registry_->has_session("n2"));
+    for (const auto& upgrade : server_.upgrades())
+        EXPECT_NE(upgrade.authorization, "Bearer bob-token");
+
+    // Bob's own session on the same note is his.
+    note_collab::note_collab_open(state(), "n1");
+    ASSERT_TRUE(connected("n1", 2));
+    EXPECT_EQ(server_.upgrades().back().authorization, "Bearer bob-token");
+}
+
 TEST_F(NoteCollabTest, ALostConnectionIsOpenedAgainAtOnce)
 {
     note_collab::note_collab_open(state(), "n1");

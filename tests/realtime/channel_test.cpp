@@ -1,6 +1,8 @@
 #include "realtime/channel.hpp"
 
 #include "backend_auth/backend.hpp"
+#include "backend_auth/session.hpp"
+#include "backend_auth/session_writer.hpp"
 #include "fake_sockets/event_recorder.hpp"
 #include "fake_sockets/fake_session.hpp"
 #include "fake_sockets/fake_sockets.hpp"
@@ -42,7 +44,8 @@ protected:
     void start(realtime::ChannelTiming timing = fast())
     {
         runtime_ = std::make_unique<io_runtime::IoRuntime>(1);
-        realtime::start_realtime_channel(*runtime_, session_, *store_, events_, timing);
+        channel_ = std::make_shared<realtime::RealtimeChannel>(*runtime_, session_, *store_, events_, timing);
+        channel_->start();
     }
 
     static realtime::ChannelTiming fast()
@@ -65,8 +68,9 @@ protected:
         return store && local_store::read_needs_bootstrap(*store, collection).value_or(false);
     }
     fake_sockets::FakeSocketServer server_;
-    FakeSession session_{server_.base_url()};
+    std::shared_ptr<FakeSession> session_ = std::make_shared<FakeSession>(server_.base_url());
     EventRecorder events_;
+    std::shared_ptr<realtime::RealtimeChannel> channel_;
     std::unique_ptr<io_runtime::IoRuntime> runtime_;  // last: stops the task first
 };
 
@@ -148,7 +152,7 @@ TEST_F(RealtimeChannelTest, ARefusedUpgradeRenewsTheTokenOnce)
     server_.accept_tokens({"token-2"});
     start();
     ASSERT_TRUE(connected_times(1));
-    EXPECT_EQ(session_.renewals, 1);
+    EXPECT_EQ(session_->renewals, 1);
     auto upgrades = server_.upgrades();
     ASSERT_EQ(upgrades.size(), 2u);
     EXPECT_FALSE(upgrades[0].accepted);
@@ -158,25 +162,25 @@ TEST_F(RealtimeChannelTest, ARefusedUpgradeRenewsTheTokenOnce)
 TEST_F(RealtimeChannelTest, ASecondRefusalBacksOffAndTriesAgainLater)
 {
     server_.accept_tokens({"token-3"});
-    session_.set_tokens("token-1", "token-2");
+    session_->set_tokens("token-1", "token-2");
     start();
     ASSERT_TRUE(wait_for([&] { return server_.upgrades().size() >= 4; }));
     // Each pass: one refusal, one renewal, one more refusal; never a third handshake in a pass.
-    EXPECT_GE(session_.renewals, 2);
+    EXPECT_GE(session_->renewals, 2);
     EXPECT_EQ(server_.accepted_upgrades(), 0u);
     EXPECT_TRUE(events_.payloads(changed).empty());
 }
 
 TEST_F(RealtimeChannelTest, WaitsForASignInBeforeConnecting)
 {
-    session_.set_signed_in(false);
+    session_->set_signed_in(false);
     start();
     // Several sign-in polls pass without any attempt.
     auto quiet_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
     EXPECT_FALSE(wait_for(
         [&] { return !server_.upgrades().empty(); },
         std::chrono::duration_cast<std::chrono::milliseconds>(quiet_until - std::chrono::steady_clock::now())));
-    session_.set_signed_in(true);
+    session_->set_signed_in(true);
     EXPECT_TRUE(connected_times(1));
 }
 
@@ -206,6 +210,62 @@ TEST_F(RealtimeChannelTest, RunsOnTheSignedInBackendSession)
     EXPECT_EQ(events_.payloads(changed)[1], (json::Value{{"collection", "after"}, {"op", "upsert"}}));
 }
 
+TEST_F(RealtimeChannelTest, ASignOutOrASignInAsSomebodyElseEndsTheConnection)
+{
+    auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+    for (auto [entry, value] : {std::pair{local_store::backend_user_id_entry, "alice"},
+                                {local_store::backend_access_token_entry, "alice-access"},
+                                {local_store::backend_refresh_token_entry, "alice-refresh"}})
+        ASSERT_TRUE(local_store::write_secret(*credentials, entry, value));
+    auto config = backend_auth::default_backend_config();
+    config.default_base_url = server_.base_url();
+    backend_auth::Backend backend(credentials, {}, config);
+    local_store::StoreContext store(folder_, credentials);
+    io_runtime::IoRuntime runtime(1);
+    auto channel = std::make_shared<realtime::RealtimeChannel>(
+        runtime, std::make_shared<realtime::BackendSessionAccess>(backend), store, events_, fast());
+    channel->end_connection_on_user_change(backend.user_caches());
+    channel->start();
+    ASSERT_TRUE(connected_times(1));
+
+    records::BackendAuthResponse bob;
+    bob.user.id = "bob";
+    bob.accessToken = "bob-access";
+    bob.refreshToken = "bob-refresh";
+    ASSERT_TRUE(backend_auth::store_new_session(backend, bob));
+    ASSERT_TRUE(wait_for([&] { return server_.accepted_upgrades() == 2 && server_.open_connections() == 1; }))
+        << "Alice's connection outlived her session";
+    EXPECT_EQ(server_.upgrades().back().authorization, "Bearer bob-access");
+
+    ASSERT_TRUE(backend_auth::clear_backend_session(backend));
+    EXPECT_TRUE(wait_for([&] { return server_.open_connections() == 0; }));
+    EXPECT_EQ(server_.accepted_upgrades(), 2u);
+}
+
+TEST_F(RealtimeChannelTest, ANoticeArrivingAfterTheUserChangedTouchesNothingAndEndsTheConnection)
+{
+    auto sign_in_as = [&](const std::string& user) {
+        session_->set_user_id(user);
+        ASSERT_TRUE(local_store::write_secret(*store_->credentials, local_store::backend_user_id_entry, user));
+    };
+    sign_in_as("alice");
+    start();
+    ASSERT_TRUE(connected_times(1));
+
+    // Bob signs in while Alice's notices are still on their way.
+    sign_in_as("bob");
+    server_.send_text(R"({"collection":"notes","op":"reset"})");
+    server_.send_text(R"({"collection":"tasks","op":"upsert","objectId":"alices"})");
+    ASSERT_TRUE(connected_times(2));
+    server_.send_text(R"({"collection":"habits","op":"reset"})");
+    json::Value bobs = {{"collection", "habits"}, {"op", "reset"}};
+    ASSERT_TRUE(wait_for([&] { return events_.count(changed, bobs) == 1; }));
+
+    EXPECT_EQ(events_.payloads(changed), (std::vector<json::Value>{everything, everything, bobs}));
+    EXPECT_FALSE(needs_bootstrap("notes")) << "Alice's reset marked Bob's store";
+    EXPECT_TRUE(needs_bootstrap("habits"));
+}
+
 }  // namespace
 
 namespace {
@@ -227,8 +287,8 @@ TEST_F(RealtimeChannelTest, BacksOffWhileTheBackendIsUnreachable)
     using std::chrono::milliseconds;
     server_.stop();
     start({milliseconds(20), milliseconds(40), milliseconds(160), milliseconds(30'000)});
-    ASSERT_TRUE(wait_for([&] { return session_.attempts().size() >= 6; }));
-    expect_back_off(session_.attempts(), {40, 80, 160, 160, 160});
+    ASSERT_TRUE(wait_for([&] { return session_->attempts().size() >= 6; }));
+    expect_back_off(session_->attempts(), {40, 80, 160, 160, 160});
 }
 
 }  // namespace

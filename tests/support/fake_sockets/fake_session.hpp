@@ -1,11 +1,12 @@
 #pragma once
-// A session that the test controls: signed in or not, the token it hands
-// out, and the token a renewal gives.
+// A session that the test controls: signed in or not, as which user, the
+// token it hands out, and the token a renewal gives.
 #include "realtime/session_access.hpp"
 
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace fake_sockets {
@@ -39,8 +40,18 @@ public:
     }
     std::expected<std::string, std::string> base_url() override { return base_url_; }
     std::string client_id() override { return "own-client"; }
+    std::expected<std::optional<std::string>, std::string> user_id() override
+    {
+        std::lock_guard lock(mutex_);
+        return user_id_;
+    }
 
     void set_signed_in(bool on) { signed_in_ = on; }
+    void set_user_id(std::optional<std::string> user_id)
+    {
+        std::lock_guard lock(mutex_);
+        user_id_ = std::move(user_id);
+    }
     void set_tokens(std::string current, std::string renewed)
     {
         std::lock_guard lock(mutex_);
@@ -57,6 +68,7 @@ private:
     std::string token_ = "token-1";
     std::string renewed_token_ = "token-2";
     std::vector<std::chrono::steady_clock::time_point> attempts_;
+    std::optional<std::string> user_id_;
 };
 
 }  // namespace fake_sockets
