@@ -34,7 +34,7 @@ inline constexpr std::size_t chunk_plaintext_size = 0x100000;
 // What a local write leaves in the object's dirty mark. Either way the rows
 // are inserted afresh, so `server_seq` is 0 afterwards.
 enum class PushQueue {
-    leave_clean,  // dirty = 0: the object is not pushed (legacy queues, device-local records)
+    leave_clean,  // dirty = 0: the object is not pushed
     mark_dirty,  // dirty = 1: the sync v2 push sends it
 };
 
@@ -54,7 +54,8 @@ std::expected<void, std::string> put_object(UserStore& store, std::string_view c
 }
 
 // Stores the JSON text as an object that stays on this device: no outbox row
-// and never dirty, so no push sends it (agent settings, granted folders).
+// and never dirty, so no push sends it (agent settings, granted folders, the
+// entries of the legacy push and delete queues).
 std::expected<void, std::string> put_device_local_object_text(UserStore& store, std::string_view collection,
                                                               std::string_view object_id, std::string_view json_text);
 

@@ -31,8 +31,8 @@ std::expected<std::string, std::string> extract_record_id(const json::Value& val
 
 Status enqueue_push(local_store::UserStore& store, std::string_view queue, std::string_view id)
 {
-    return local_store::put_object<PendingPushPolicy>(store, queue, id, records::PendingPush{std::string(id)},
-                                                      local_store::PushQueue::leave_clean);
+    return local_store::put_device_local_object<PendingPushPolicy>(store, queue, id,
+                                                                   records::PendingPush{std::string(id)});
 }
 
 Status dequeue_push(local_store::UserStore& store, std::string_view queue, std::string_view id)

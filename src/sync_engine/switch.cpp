@@ -104,9 +104,8 @@ Status hand_over_push_queue(UserStore& store, std::string_view collection, std::
             if (!dirty)
                 return std::unexpected(dirty.error());
             for (const auto& object : *dirty) {
-                if (auto queued = local_store::put_object<local_store::JsonValuePolicy>(
-                        store, push_queue, object.object_id, queue_entry(object.object_id),
-                        local_store::PushQueue::leave_clean);
+                if (auto queued = local_store::put_device_local_object<local_store::JsonValuePolicy>(
+                        store, push_queue, object.object_id, queue_entry(object.object_id));
                     !queued)
                     return queued;
                 if (auto cleared = set_dirty(store, collection, object.object_id, false); !cleared)
@@ -167,8 +166,8 @@ std::expected<std::vector<records::PendingDelete>, std::string> load_pending_del
 
 Status queue_pending_delete(UserStore& store, std::string_view collection, std::string_view object_id)
 {
-    return local_store::put_object<local_store::JsonValuePolicy>(
-        store, delete_queue_name(collection), object_id, queue_entry(object_id), local_store::PushQueue::leave_clean);
+    return local_store::put_device_local_object<local_store::JsonValuePolicy>(store, delete_queue_name(collection),
+                                                                              object_id, queue_entry(object_id));
 }
 
 Status clear_pending_delete(UserStore& store, std::string_view collection, std::string_view object_id)

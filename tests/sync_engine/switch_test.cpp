@@ -3,6 +3,8 @@
 #include "command/command.hpp"
 #include "device.hpp"
 #include "local_store/meta.hpp"
+#include "store_runs/sql_count.hpp"
+#include "sync_collection/services.hpp"
 #include "sync_engine/commands.hpp"
 #include "sync_engine/switch.hpp"
 
@@ -72,6 +74,24 @@ TEST_F(SwitchTest, ThePushQueueMovesBothWays)
     std::sort(dirty.begin(), dirty.end());
     EXPECT_EQ(dirty, (std::vector<std::string>{"a", "b", "gone"}));
     EXPECT_EQ(local_store::read_sync_meta_flag(store(), "sync_queue_on_v2:tasks"), true);
+}
+
+TEST_F(SwitchTest, LegacyQueueEntriesNeverGetAnOutboxRow)
+{
+    device_.save("tasks", "a", {{"id", "a"}});
+    device_.remove("notes", "n1");
+    for (bool v2 : {true, false}) {
+        ASSERT_TRUE(hand_over_push_queue(store(), "tasks", "tasks_pending_push", v2));
+        ASSERT_TRUE(hand_over_delete_queue(store(), "notes", v2));
+    }
+    ASSERT_TRUE(queue_pending_delete(store(), "notes", "n2"));
+    ASSERT_TRUE(sync_collection::enqueue_push(store(), "habits_pending_push", "h1"));
+    EXPECT_EQ(queued("tasks_pending_push"), std::vector<std::string>{"a"});
+    EXPECT_EQ(queued("notes_pending_delete"), (std::vector<std::string>{"n1", "n2"}));
+    EXPECT_EQ(queued("habits_pending_push"), std::vector<std::string>{"h1"});
+    EXPECT_EQ(
+        store_runs::count_in(store().path(), "SELECT COUNT(*) FROM sync_outbox WHERE collection LIKE '%_pending_%'"),
+        0);
 }
 
 TEST_F(SwitchTest, ASaveQueuedWhileTheQueueMovesToDirtyMarksIsNeverDropped)
