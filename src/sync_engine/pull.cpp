@@ -5,6 +5,8 @@
 #include "local_store/object_writer.hpp"
 #include "result/try.hpp"
 
+#include <fmt/format.h>
+
 #include <unordered_map>
 #include <unordered_set>
 
@@ -60,12 +62,16 @@ std::expected<void, std::string> apply_page(UserStore& store, std::string_view c
 }
 
 // One page, and only while the user the store belongs to is still signed in.
+// A page that promises more must move the cursor on: a feed that keeps
+// answering from the same place would hold the collection's sync lock forever.
 std::expected<PageOutcome, std::string> fetch_page(UserStore& store, SyncTransport& transport,
                                                    std::string_view collection, std::int64_t since)
 {
-    auto page = TRY(transport.fetch_changes(collection, since, change_page_size(collection)));
+    auto outcome = TRY(transport.fetch_changes(collection, since, change_page_size(collection)));
     TRY(store.ensure_same_user());
-    return page;
+    if (auto* page = std::get_if<ChangesPage>(&outcome); page && page->more && page->nextCursor <= since)
+        return std::unexpected(fmt::format(cursor_stuck_text, since, page->nextCursor));
+    return outcome;
 }
 
 // Removes every clean object that the re-read did not list, unless it was

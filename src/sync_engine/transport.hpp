@@ -18,6 +18,9 @@ namespace sync_engine {
 struct CursorExpired { };
 
 inline constexpr std::string_view cursor_expired_text = "sync cursor expired; re-sync from 0";
+// The server said more changes follow but did not move the cursor on (asked at, answered).
+inline constexpr std::string_view cursor_stuck_text =
+    "sync stopped: the server's change feed did not move past cursor {} (it answered {} with more to come)";
 
 using PageOutcome = std::variant<ChangesPage, CursorExpired>;
 

@@ -254,6 +254,31 @@ TEST_F(SyncTest, AnExpiredCursorReadsTheFeedAgainFromTheStart)
     EXPECT_EQ(laptop_.read("tasks", "b"), task("b", "2"));
 }
 
+TEST_F(SyncTest, AFeedThatPromisesMoreWithoutMovingOnStopsThePull)
+{
+    server_.put_object(user_, "tasks", "a", task("a", "1"));
+    ASSERT_TRUE(laptop_.pull("tasks"));
+    json::Value change = {{"objectId", "b"}, {"seq", 7}, {"deleted", false}, {"data", task("b", "2")}};
+    json::Value stuck = {{"changes", json::Value::array({change})}, {"nextCursor", 7}, {"more", true}};
+    server_.route("GET", "/v1/workspace/tasks/changes", [&](const auto&, const auto&) {
+        return fake_backend::Reply{200, stuck.dump()};
+    });
+    for (bool full_reread : {false, true}) {
+        SCOPED_TRACE(full_reread ? "full re-read" : "from the cursor");
+        ASSERT_TRUE(local_store::write_needs_bootstrap(laptop_.store(), "tasks", full_reread));
+        ASSERT_TRUE(local_store::write_sync_cursor(laptop_.store(), "tasks", 1));
+        server_.clear_requests();
+        auto pulled = laptop_.pull("tasks");
+        ASSERT_FALSE(pulled);
+        EXPECT_EQ(pulled.error(), "sync stopped: the server's change feed did not move past cursor 7 (it answered 7 "
+                                  "with more to come)");
+        EXPECT_EQ(server_.count("GET", "/v1/workspace/tasks/changes"), 2u);
+        // Nothing the feed left out is swept, and the re-read is still pending.
+        EXPECT_EQ(laptop_.read("tasks", "a"), task("a", "1"));
+        EXPECT_EQ(local_store::read_needs_bootstrap(laptop_.store(), "tasks"), full_reread);
+    }
+}
+
 }  // namespace
 
 namespace {
