@@ -197,9 +197,14 @@ describe("the shell's own commands and the small windows, through the page's bri
     assert.deepEqual(await geometry(home.env, card), { x: 1452, y: 824, width: 420, height: 192 });
     assert.equal((await xdotool(home.env, "getactivewindow")).stdout.trim(), before);
 
-    assert.deepEqual(await session.invoke("notification_set_height", { height: 10 }), { ok: true, value: null });
-    await waitFor("the card to shrink", async () => (await geometry(home.env, card)).height === 48);
-    assert.deepEqual(await geometry(home.env, card), { x: 1452, y: 968, width: 420, height: 48 });
+    // The card's page loads on this first show and fits the window to its own content
+    // once it is up; asking again until the answer sticks keeps that fit from winning.
+    const shrunk = await waitFor("the card to shrink", async () => {
+      assert.deepEqual(await session.invoke("notification_set_height", { height: 10 }), { ok: true, value: null });
+      const now = await geometry(home.env, card);
+      return now.height === 48 && now.y === 968 && now;
+    });
+    assert.deepEqual(shrunk, { x: 1452, y: 968, width: 420, height: 48 });
 
     assert.deepEqual(await session.invoke("notification_hide"), { ok: true, value: null });
     await waitFor("the card to hide", async () => (await visibleWindows(home.env, "Zintra - Notification")).length === 0);
