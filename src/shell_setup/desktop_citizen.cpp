@@ -23,6 +23,7 @@
 namespace shell_setup {
 namespace {
 
+constexpr auto handover_wait = std::chrono::seconds(4);
 constexpr const char* program_windows[] = {"main", "quick", "notification", "dictation"};
 
 }  // namespace
@@ -61,8 +62,9 @@ std::expected<Claim, std::string> DesktopCitizen::claim(CitizenOptions options)
         return std::unexpected("single instance: " + folder.error());
     auto citizen = std::make_unique<DesktopCitizen>(options);
     platform::Handover self{options.arguments, options.working_directory};
-    auto role = platform::claim_single_instance(
-        *folder, self, [raw = citizen.get()](platform::Handover handover) { raw->on_handover(std::move(handover)); });
+    auto role = platform::claim_single_instance(*folder, self, [raw = citizen.get()](platform::Handover handover) {
+        return raw->on_handover(std::move(handover));
+    });
     if (!role)
         return std::unexpected("single instance: " + role.error());
     if (std::holds_alternative<platform::HandedOver>(*role))
@@ -74,18 +76,34 @@ std::expected<Claim, std::string> DesktopCitizen::claim(CitizenOptions options)
 // Hand-overs arrive on the listener's thread; the callback runs on the main thread.
 // One that arrives while this instance is still starting waits for the setup step (a
 // while), so that the second launch ends only once the first is ready for the user.
-void DesktopCitizen::on_handover(platform::Handover handover)
+// Once running, the second launch is answered only when the main thread has taken its
+// arguments: an instance whose event loop ends first says no, and the launch starts
+// afresh rather than ending with nothing shown.
+bool DesktopCitizen::on_handover(platform::Handover handover)
 {
+    // One wait in all, shorter than the second launch waits for its answer.
+    auto deadline = std::chrono::steady_clock::now() + handover_wait;
     std::unique_lock lock(handover_mutex_);
-    ready_.wait_for(lock, std::chrono::seconds(4), [&] { return main_thread_ != nullptr || stopping_; });
+    ready_.wait_until(lock, deadline, [&] { return main_thread_ != nullptr || stopping_; });
+    if (stopping_)
+        return false;
     if (!main_thread_) {
         early_handovers_.push_back(std::move(handover));
-        return;
+        return true;
     }
-    main_thread_->post([this, handover = std::move(handover)] {
+    auto taken = std::make_shared<bool>(false);
+    main_thread_->post([this, taken, handover = std::move(handover)] {
         if (shell_)
             shell_->on_second_instance(handover.arguments, handover.working_directory);
+        {
+            std::lock_guard lock(handover_mutex_);
+            *taken = true;
+        }
+        ready_.notify_all();
     });
+    // A main thread busy past the wait still has the hand-over queued: it counts as taken.
+    ready_.wait_until(lock, deadline, [&] { return *taken || stopping_; });
+    return *taken || !stopping_;
 }
 
 std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& shell, const command::AppHandle& app,
@@ -100,8 +118,7 @@ std::expected<void, std::string> DesktopCitizen::start(platform::DesktopShell& s
     state.manage<platform::ProcessControl>(platform::exec_process_control(options_.arguments, [this, close_terminals] {
         if (close_terminals)
             close_terminals();
-        if (instance_)
-            instance_->release();
+        end_hand_overs();
     }));
     state.manage<platform::FileDialogs>(platform::file_dialogs(*app.main_thread));
     state.manage<platform::Autostart>(platform::xdg_autostart(

@@ -70,7 +70,7 @@ public:
     explicit DesktopCitizen(CitizenOptions options);
 
 private:
-    void on_handover(platform::Handover handover);
+    bool on_handover(platform::Handover handover);
 
     CitizenOptions options_;
     std::unique_ptr<platform::PrimaryInstance> instance_;

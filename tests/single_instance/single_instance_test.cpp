@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 #include "platform/single_instance/single_instance.hpp"
 
@@ -49,8 +51,13 @@ protected:
 
     std::expected<platform::InstanceRole, std::string> claim(Handover self)
     {
-        return platform::claim_single_instance(folder, self, [this](Handover h) { received.add(std::move(h)); });
+        return platform::claim_single_instance(folder, self, [this](Handover h) {
+            received.add(std::move(h));
+            return !ending;
+        });
     }
+
+    std::atomic<bool> ending = false;
 
     std::string folder;
     Received received;
@@ -93,6 +100,23 @@ TEST_F(SingleInstanceTest, ReleasedOrCrashedInstanceLetsTheNextLaunchRun)
     auto after_release = claim({{"zintra"}, "/"});
     ASSERT_TRUE(after_release) << after_release.error();
     EXPECT_TRUE(is_primary(*after_release));
+}
+
+TEST_F(SingleInstanceTest, LaunchDuringTheFirstInstancesEndRunsAfreshOnceItIsGone)
+{
+    auto first = claim({{"zintra"}, "/"});
+    ASSERT_TRUE(first && is_primary(*first));
+    ending = true;
+    std::thread ends([&] {
+        while (received.list().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::get<0>(*first)->release();
+    });
+
+    auto next = claim({{"zintra", "--background"}, "/"});
+    ends.join();
+    ASSERT_TRUE(next) << next.error();
+    EXPECT_TRUE(is_primary(*next)) << "a refused hand-over is not the end of the launch";
 }
 
 int connect_raw(const std::string& path)

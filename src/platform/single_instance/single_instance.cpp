@@ -158,23 +158,23 @@ std::expected<Descriptor, std::string> listen_on(const std::string& path)
     return listener;
 }
 
-// The running instance may hold the lock a moment before it listens: try for a while.
-std::expected<Descriptor, std::string> connect_to(const std::string& path)
+// One attempt at handing this launch to the holder of the lock. Not taken (rather than
+// an error) when nobody listens yet or any more, or the holder says no or goes away
+// before it answers: the caller tries again while the lock changes hands.
+std::expected<bool, std::string> hand_over(const std::string& path, const Handover& self)
 {
     auto address = socket_address(path);
     if (!address)
         return std::unexpected(address.error());
-    auto deadline = std::chrono::steady_clock::now() + answer_timeout;
-    for (;;) {
-        Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!connection)
-            return std::unexpected(system_error("could not create a socket"));
-        if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
-            return connection;
-        if (std::chrono::steady_clock::now() > deadline)
-            return std::unexpected(system_error("the running instance does not answer on " + path));
-        std::this_thread::sleep_for(50ms);
-    }
+    Descriptor connection(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!connection)
+        return std::unexpected(system_error("could not create a socket"));
+    if (::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+        return false;
+    if (!send_all(connection.get(), encode_handover(self)))
+        return false;
+    auto reply = read_line(connection.get(), 16, std::chrono::steady_clock::now() + answer_timeout);
+    return reply && *reply + "\n" == accepted_reply;
 }
 
 }  // namespace
@@ -202,8 +202,8 @@ struct PrimaryInstance::Parts {
                          handover.error().c_str());
             return;
         }
-        on_handover(std::move(*handover));
-        send_all(connection, accepted_reply);
+        if (on_handover(std::move(*handover)))
+            send_all(connection, accepted_reply);
     }
 
     void listen_loop()
@@ -250,24 +250,29 @@ std::expected<InstanceRole, std::string> claim_single_instance(const std::string
                                                                HandoverHandler on_handover)
 {
     std::string socket_path = folder + "/instance.sock";
-    auto lock = try_lock(folder + "/instance.lock");
-    if (!lock)
-        return std::unexpected(lock.error());
-
-    if (!*lock) {
-        auto connection = connect_to(socket_path);
-        if (!connection)
-            return std::unexpected(connection.error());
-        if (!send_all(connection->get(), encode_handover(self)))
-            return std::unexpected(system_error("could not hand over to the running instance"));
-        auto reply = read_line(connection->get(), 16, std::chrono::steady_clock::now() + answer_timeout);
-        if (!reply || *reply + "\n" != accepted_reply)
-            return std::unexpected("the running instance did not accept the hand-over");
-        return HandedOver{};
+    // The holder may have the lock a moment before it listens, or be ending.
+    auto deadline = std::chrono::steady_clock::now() + answer_timeout;
+    std::optional<Descriptor> lock;
+    for (;;) {
+        auto tried = try_lock(folder + "/instance.lock");
+        if (!tried)
+            return std::unexpected(tried.error());
+        if (*tried) {
+            lock = std::move(*tried);
+            break;
+        }
+        auto taken = hand_over(socket_path, self);
+        if (!taken)
+            return std::unexpected(taken.error());
+        if (*taken)
+            return HandedOver{};
+        if (std::chrono::steady_clock::now() > deadline)
+            return std::unexpected("the running instance did not take the hand-over on " + socket_path);
+        std::this_thread::sleep_for(50ms);
     }
 
     auto parts = std::make_unique<PrimaryInstance::Parts>();
-    parts->lock = std::move(**lock);
+    parts->lock = std::move(*lock);
     auto listener = listen_on(socket_path);
     if (!listener)
         return std::unexpected(listener.error());

@@ -15,8 +15,9 @@
 
 namespace platform {
 
-// Called on the listener's own thread for every accepted hand-over.
-using HandoverHandler = std::function<void(Handover)>;
+// Called on the listener's own thread for every well-formed hand-over. Answers whether
+// this instance took it: one that is ending says no, and the second launch tries again.
+using HandoverHandler = std::function<bool(Handover)>;
 
 // The running instance: listens until destroyed (or released before a restart).
 class PrimaryInstance {
@@ -40,8 +41,10 @@ struct HandedOver { };
 
 using InstanceRole = std::variant<std::unique_ptr<PrimaryInstance>, HandedOver>;
 
-// `folder`: where the lock and the socket live (see instance_folder). Fails with a
-// one-line reason when neither role can be taken.
+// `folder`: where the lock and the socket live (see instance_folder). While the holder
+// of the lock is ending (it refuses the hand-over, or is gone before it answers), the
+// launch keeps trying for the lock. Fails with a one-line reason when neither role can
+// be taken in time.
 std::expected<InstanceRole, std::string> claim_single_instance(const std::string& folder, const Handover& self,
                                                                HandoverHandler on_handover);
 
