@@ -64,12 +64,15 @@ std::shared_ptr<backend_auth::Backend> make_backend(Credentials store, command::
 // agent shell); blocking work stays on the command pool.
 void register_managed_state(command::ManagedState& state)
 {
-    state.manage(std::make_shared<voice::VoiceRuntime>());
+    auto voice_runtime = std::make_shared<voice::VoiceRuntime>();
+    state.manage(voice_runtime);
     state.manage(std::make_shared<dictation::DictationRuntime>());
     state.manage(std::make_shared<io_runtime::IoRuntime>());
     Credentials credentials =
         std::make_shared<DeferredCredentialStore>(platform::credentials::open_user_credential_store);
-    state.manage(make_backend(credentials, state));
+    auto backend = make_backend(credentials, state);
+    voice_runtime->stop_on_user_change(backend->user_caches());
+    state.manage(backend);
     state.manage(std::make_shared<backend_workspace::BackendStreamIds>());
     state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "backend_auth/user_caches.hpp"
 #include "shortcut_text/parsed_shortcut.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
@@ -199,6 +200,14 @@ VoiceStatus VoiceRuntime::request_stop()
         slot_->request_stop();
     }
     return status_;
+}
+
+void VoiceRuntime::stop_on_user_change(backend_auth::UserCaches& caches)
+{
+    caches.add([runtime = weak_from_this()] {
+        if (auto alive = runtime.lock())
+            alive->request_stop();
+    });
 }
 
 std::shared_ptr<SessionInbox> VoiceRuntime::inbox()

@@ -17,6 +17,10 @@
 #include "records/voice.hpp"
 #include "voice/inbox.hpp"
 
+namespace backend_auth {
+class UserCaches;
+}
+
 namespace voice {
 
 using records::VoiceErrorCode;
@@ -68,7 +72,7 @@ struct NormalisedSettings {
 };
 std::expected<NormalisedSettings, std::string> normalise_voice_settings(VoiceSettings settings);
 
-class VoiceRuntime {
+class VoiceRuntime : public std::enable_shared_from_this<VoiceRuntime> {
 public:
     VoiceRuntime();
 
@@ -81,6 +85,9 @@ public:
     std::variant<VoiceStatus, SessionStart> start();
     // Asks the running session to stop (once); the status as it is.
     VoiceStatus request_stop();
+    // A conversation speaks for the account it began under: a sign-out or a sign-in as
+    // somebody else stops it.
+    void stop_on_user_change(backend_auth::UserCaches& caches);
     // The running session's queues, for chunks and reports.
     std::shared_ptr<SessionInbox> inbox();
 

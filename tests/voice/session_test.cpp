@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "backend_auth/user_caches.hpp"
 #include "voice_fixture.hpp"
 
 namespace {
@@ -73,6 +74,17 @@ TEST_F(VoiceSession, StopSendsStopAndTheStatusGoesBackToIdle)
     EXPECT_TRUE(relay_got("stop"));
     EXPECT_FALSE(runtime->running());
     voice::push_voice_audio(app, "late");  // dropped without a word
+}
+
+TEST_F(VoiceSession, ASignOutOrAnotherSignInStopsTheConversation)
+{
+    backend_auth::UserCaches caches;
+    runtime->stop_on_user_change(caches);
+    converse();
+    caches.clear_all();
+    ASSERT_TRUE(reaches("idle"));
+    EXPECT_TRUE(relay_got("stop"));
+    EXPECT_FALSE(runtime->running());
 }
 
 TEST_F(VoiceSession, RelayErrorsEndTheSessionButARejectedFrameDoesNot)
