@@ -4,7 +4,8 @@
 //     (a save must not grow with the collection; goal at most 1.5);
 //   - tasks_list against the store's own load of the same collection, at each
 //     size (goal at most 1.25);
-//   - the load against decrypting the same rows held in memory (goal at most 3).
+//   - the load against decrypting the same rows held in memory, at each size
+//     (goal at most 3).
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
 #include "local_store/collection_loader.hpp"
@@ -154,9 +155,8 @@ int main(int argc, char** argv)
         auto list_once = [&] { list(installation); };
         auto load_once = [&] { load(installation); };
         report("tasks_list vs load, " + tasks, bench::paired_ratio(lists, list_once, load_once), 1.25);
+        report("load vs decrypt, " + tasks, bench::paired_ratio(lists, load_once, decrypt(installation, false)), 3.0);
         if (size == sizes.back()) {
-            report("load vs decrypt, " + tasks, bench::paired_ratio(lists, load_once, decrypt(installation, false)),
-                   3.0);
             // The store's own share: the same against decrypting and reading the tasks.
             report("load vs decrypt and parse, " + tasks,
                    bench::paired_ratio(lists, load_once, decrypt(installation, true)), 1.25);
