@@ -1,12 +1,16 @@
 #include "local_store/collection_loader.hpp"
 
+#include "local_store/batch_decryption.hpp"
 #include "local_store/object_reader.hpp"
+#include "local_store/parallel_runs.hpp"
+#include "local_store/plaintext_arena.hpp"
 #include "local_store/row_reader.hpp"
 #include "local_store/user_store.hpp"
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 
@@ -22,57 +26,12 @@ constexpr std::string_view select_collection_sql = R"sql(
             ORDER BY object_id
             )sql";
 
-// The decrypted texts of one load, kept until they are handed over in list
-// order: sorting small keys and reading each text once in its place costs
-// less than sorting whole rows in the query or moving whole records after.
-// Texts are appended to large blocks, so that few allocations hold them all.
-class PlaintextArena {
-public:
-    struct Text {
-        std::size_t block;
-        std::size_t offset;
-        std::size_t size;
-    };
-
-    // Room for at least `size` more bytes at the end of the current block.
-    std::string& block_with_room(std::size_t size)
-    {
-        if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
-            blocks_.emplace_back();
-            blocks_.back().reserve(std::max(size, block_size));
-        }
-        return blocks_.back();
-    }
-
-    // The text appended to the current block since it was `size_before`.
-    Text appended_since(std::size_t size_before) const
-    {
-        return {blocks_.size() - 1, size_before, blocks_.back().size() - size_before};
-    }
-
-    Text add(std::string text)
-    {
-        blocks_.push_back(std::move(text));
-        return {blocks_.size() - 1, 0, blocks_.back().size()};
-    }
-
-    std::string_view view(Text text) const
-    {
-        return std::string_view(blocks_[text.block]).substr(text.offset, text.size);
-    }
-
-private:
-    static constexpr std::size_t block_size = std::size_t(1) << 20;
-    std::vector<std::string> blocks_;
-};
-
 // A plain object's place in the list: newest first by the row's stamps, then
 // by id (the order the rows are read in).
 struct ListedPlain {
     std::int64_t client_updated_at;
     std::int64_t updated_at;
     std::size_t read_at;
-    PlaintextArena::Text text;
 
     bool operator<(const ListedPlain& other) const
     {
@@ -84,22 +43,60 @@ struct ListedPlain {
     }
 };
 
-void warn_unreadable(std::size_t count, std::string_view collection)
+std::size_t warn_if_unreadable(std::size_t count, std::string_view collection)
 {
+    if (count == 0)
+        return 0;
     std::string line = "[zintra] " + std::to_string(count) + " unreadable local row(s) in " + std::string(collection) +
                        " were skipped; they will be replaced on the next sync\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+    return count;
 }
 
 // The work of one load: what has been seen so far and what was skipped.
 class CollectionScan {
 public:
-    CollectionScan(UserStore& store, std::string_view collection)
+    // Plain rows are decrypted by `decryption`, or here one by one when there is none.
+    CollectionScan(UserStore& store, std::string_view collection, BatchDecryption* decryption = nullptr)
         : store_(store)
         , collection_(collection)
+        , decryption_(decryption)
     {
     }
 
+    std::expected<void, std::string> read_rows()
+    {
+        auto select = TRY(store_.connection().prepare(select_collection_sql));
+        TRY(select.bind_all(collection_));
+        while (TRY(select.step()))
+            TRY(take_row(select));
+        return settle_chunk_groups();
+    }
+
+    // The text of every object that decrypted, in list order; the others are counted.
+    std::vector<std::string_view> listed_texts()
+    {
+        auto texts = decryption_ ? decryption_->finish() : plain_views();
+        const std::size_t read = plain_.size();
+        std::erase_if(plain_, [&texts](const ListedPlain& object) { return !texts[object.read_at]; });
+        unreadable_ += read - plain_.size();
+        std::sort(plain_.begin(), plain_.end());
+
+        std::vector<std::string_view> listed;
+        listed.reserve(plain_.size() + chunked_.size());
+        for (const auto& object : plain_)
+            listed.push_back(*texts[object.read_at]);
+        for (const auto& text : chunked_)
+            listed.push_back(texts_.view(text));
+        return listed;
+    }
+
+    // Texts that decrypted but that the record's reader refused.
+    void count_refused(std::size_t count) { unreadable_ += count; }
+
+    std::size_t unreadable() const { return unreadable_; }
+
+private:
     std::expected<void, std::string> take_row(const sqlite::Statement& row)
     {
         auto id = row.text_view(0);
@@ -116,8 +113,13 @@ public:
         if (!metadata) {
             auto client_updated_at = TRY(row.integer(5));
             auto updated_at = TRY(row.integer(6));
-            if (auto text = TRY(decrypt_plain(*id, *nonce, *ciphertext)))
-                plain_.push_back({client_updated_at, updated_at, plain_.size(), *text});
+            // A key that cannot be had is a failure of the whole load, not of every row.
+            const VaultKey& key = *TRY(store_.vault_key());
+            plain_.push_back({client_updated_at, updated_at, plain_.size()});
+            if (decryption_)
+                decryption_->add(key, *id, *nonce, *ciphertext);
+            else
+                plain_texts_.push_back(decrypt_plain(key, *id, *nonce, *ciphertext));
             return {};
         }
         if (const auto* child = std::get_if<ChunkChild>(&*metadata))
@@ -142,19 +144,6 @@ public:
         return {};
     }
 
-    // Hands every decrypted object over in list order.
-    void hand_over(const std::function<bool(std::string_view)>& accept)
-    {
-        std::sort(plain_.begin(), plain_.end());
-        for (const auto& object : plain_)
-            hand_over(accept, object.text);
-        for (const auto& text : chunked_)
-            hand_over(accept, text);
-    }
-
-    std::size_t unreadable() const { return unreadable_; }
-
-private:
     // Chunks whose parent row is a plain row or a tombstone are left over
     // from an earlier version of the object. Asked per group, not per row:
     // chunked objects are few.
@@ -167,34 +156,36 @@ private:
         return found && *found;
     }
 
-    // The object's plaintext in the arena; nullopt (counted) when it does not decrypt.
-    std::expected<std::optional<PlaintextArena::Text>, std::string>
-    decrypt_plain(std::string_view id, std::string_view nonce, std::string_view ciphertext)
+    // The object's plaintext in the arena; nullopt when it does not decrypt.
+    std::optional<PlaintextArena::Text> decrypt_plain(const VaultKey& key, std::string_view id, std::string_view nonce,
+                                                      std::string_view ciphertext)
     {
-        // A key that cannot be had is a failure of the whole load, not of every row.
-        const VaultKey& key = *TRY(store_.vault_key());
         std::string& block = texts_.block_with_room(ciphertext.size() / 4 * 3 + 3);
         const std::size_t size_before = block.size();
-        if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, block, buffers_)) {
-            ++unreadable_;
+        if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, block, buffers_))
             return std::nullopt;
-        }
         return texts_.appended_since(size_before);
     }
 
-    void hand_over(const std::function<bool(std::string_view)>& accept, PlaintextArena::Text text)
+    std::vector<std::optional<std::string_view>> plain_views() const
     {
-        if (!accept(texts_.view(text)))
-            ++unreadable_;
+        std::vector<std::optional<std::string_view>> views;
+        views.reserve(plain_texts_.size());
+        for (const auto& text : plain_texts_)
+            views.push_back(text ? std::optional(texts_.view(*text)) : std::nullopt);
+        return views;
     }
 
     UserStore& store_;
     std::string_view collection_;
+    BatchDecryption* decryption_;
     // By parent id, so that chunked objects list in the same order every time.
     std::map<std::string, std::vector<StoredObjectRow>> groups_;
     std::size_t unreadable_ = 0;
     PlaintextArena texts_;
     std::vector<ListedPlain> plain_;
+    // Decrypted here, by the plain rows' read order.
+    std::vector<std::optional<PlaintextArena::Text>> plain_texts_;
     std::vector<PlaintextArena::Text> chunked_;
     DecryptBuffers buffers_;
 };
@@ -211,17 +202,36 @@ std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept)
 {
-    auto select = TRY(store.connection().prepare(select_collection_sql));
-    TRY(select.bind_all(collection));
-
     CollectionScan scan(store, collection);
-    while (TRY(select.step()))
-        TRY(scan.take_row(select));
-    TRY(scan.settle_chunk_groups());
-    scan.hand_over(accept);
-    if (scan.unreadable() > 0)
-        warn_unreadable(scan.unreadable(), collection);
-    return scan.unreadable();
+    TRY(scan.read_rows());
+    for (auto text : scan.listed_texts())
+        if (!accept(text))
+            scan.count_refused(1);
+    return warn_if_unreadable(scan.unreadable(), collection);
+}
+
+std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& store, std::string_view collection,
+                                                                    std::size_t expected_rows,
+                                                                    const ParallelReader& reader)
+{
+    // The rows are read on this thread, and decrypted on the others.
+    BatchDecryption decryption(collection, work_threads() - 1, [&] { reader.make_room(expected_rows); });
+    CollectionScan scan(store, collection, &decryption);
+    TRY(scan.read_rows());
+    const auto texts = scan.listed_texts();
+    reader.make_room(texts.size());
+
+    constexpr std::size_t run = 64;
+    std::atomic<std::size_t> refused{0};
+    for_each_run(texts.size(), run, [&](std::size_t begin, std::size_t end) {
+        std::size_t refused_here = 0;
+        for (std::size_t slot = begin; slot < end; ++slot)
+            if (!reader.read(slot, texts[slot]))
+                ++refused_here;
+        refused += refused_here;
+    });
+    scan.count_refused(refused);
+    return warn_if_unreadable(scan.unreadable(), collection);
 }
 
 }  // namespace local_store

@@ -6,12 +6,15 @@
 // or read the database, a malformed chunk description or a vault key that
 // cannot be had fails the load.
 #include "local_store/record_policy.hpp"
+#include "result/try.hpp"
 
+#include <concepts>
 #include <cstddef>
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace local_store {
@@ -25,18 +28,77 @@ class UserStore;
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept);
 
+// A large load's reader of texts, which runs on several threads.
+struct ParallelReader {
+    // Room for `count` records: called beside the row reads with the number
+    // of rows counted before, then with the number of texts, before any read.
+    std::function<void(std::size_t count)> make_room;
+    // Reads the text at `slot` in the list, on any of the threads, each slot
+    // once; false when the reader refuses the text.
+    std::function<bool(std::size_t slot, std::string_view text)> read;
+};
+
+// As scan_collection, the rows decrypted and the texts read on a few threads.
+std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& store, std::string_view collection,
+                                                                    std::size_t expected_rows,
+                                                                    const ParallelReader& reader);
+
+// From this many rows on, a load spreads its work over a few threads; below
+// it, starting them would cost more than they save.
+inline constexpr std::size_t parallel_load_rows = 4'000;
+
 // The number of the collection's rows, chunk rows and tombstones included:
 // enough room for every record it holds.
 std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection);
+
+// Records are read straight into their slots, on several threads; a slot
+// whose text was refused is closed up after.
+template <PayloadPolicy P>
+std::expected<std::vector<typename P::Record>, std::string>
+load_collection_in_parallel(UserStore& store, std::string_view collection, std::size_t rows)
+{
+    std::vector<typename P::Record> records;
+    std::vector<char> filled;
+    auto make_room = [&](std::size_t count) {
+        if (records.size() < count) {
+            records.resize(count);
+            filled.resize(count);
+        }
+    };
+    auto read = [&](std::size_t slot, std::string_view text) {
+        auto record = P::parse(text);
+        if (!record)
+            return false;
+        records[slot] = std::move(*record);
+        filled[slot] = 1;
+        return true;
+    };
+    TRY(scan_collection_in_parallel(store, collection, rows, {make_room, read}));
+    std::size_t kept = 0;
+    for (std::size_t slot = 0; slot < records.size(); ++slot) {
+        if (filled[slot]) {
+            if (kept != slot)
+                records[kept] = std::move(records[slot]);
+            ++kept;
+        }
+    }
+    records.resize(kept);
+    return records;
+}
 
 template <PayloadPolicy P>
 std::expected<std::vector<typename P::Record>, std::string> load_collection(UserStore& store,
                                                                             std::string_view collection)
 {
-    std::vector<typename P::Record> records;
+    using Record = typename P::Record;
     auto room = count_rows(store, collection);
     if (!room)
         return std::unexpected(room.error());
+    if constexpr (std::default_initializable<Record> && std::is_move_assignable_v<Record>) {
+        if (*room >= parallel_load_rows)
+            return load_collection_in_parallel<P>(store, collection, *room);
+    }
+    std::vector<Record> records;
     records.reserve(*room);
     auto scanned = scan_collection(store, collection, [&records](std::string_view text) {
         auto record = P::parse(text);

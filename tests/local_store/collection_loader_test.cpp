@@ -158,3 +158,66 @@ TEST_F(CollectionLoaderTest, LoadsJsonValuesAndQueueEntries)
 }
 
 }  // namespace
+
+namespace {
+
+// A collection large enough to be loaded on several threads, with every kind
+// of row the load meets: equal stamps, tombstones, rows that do not decrypt or
+// parse, chunked objects and an orphaned chunk set.
+void write_large_collection(UserStore& store, int count)
+{
+    RowBuilder rows(store, "memos");
+    ASSERT_TRUE(store.connection().execute("BEGIN"));
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "memo-" + std::to_string(i * 7919 % count);
+        if (i % 450 == 1)
+            rows.raw(id, "!!!", "???", i % 97);
+        else if (i % 450 == 2)
+            rows.payload(id, memo_json(id), std::nullopt, i % 97, false, "elsewhere");
+        else if (i % 450 == 3)
+            rows.payload(id, "{\"text\":\"no id\"}", std::nullopt, i % 97);
+        else if (i % 450 == 4)
+            rows.payload(id, "{}", std::nullopt, i % 97, true);
+        else
+            rows.payload(id, "{\"id\":\"" + id + "\",\"text\":\"" + std::string(i % 300, 'x') + "\"}", std::nullopt,
+                         i % 97);
+    }
+    for (const char* parent : {"zz-chunked", "aa-chunked", "orphan"}) {
+        rows.child(parent, 0, 2, "{\"id\":");
+        rows.child(parent, 1, 2, "\"" + std::string(parent) + "\"}");
+    }
+    rows.manifest("zz-chunked", 2);
+    rows.manifest("aa-chunked", 2);
+    ASSERT_TRUE(store.connection().execute("COMMIT"));
+}
+
+}  // namespace
+
+TEST_F(CollectionLoaderTest, ALargeLoadGivesWhatOneThreadReadingInListOrderGives)
+{
+    const int count = static_cast<int>(parallel_load_rows) + 500;
+    write_large_collection(store(), count);
+    // Equal stamps are told apart by the second stamp, then by id.
+    execute("UPDATE sync_objects SET updated_at = length(object_id) % 3");
+
+    std::vector<Memo> one_by_one;
+    testing::internal::CaptureStderr();
+    auto skipped = scan_collection(store(), "memos", [&](std::string_view text) {
+        auto memo = MemoPolicy::parse(text);
+        if (memo)
+            one_by_one.push_back(std::move(*memo));
+        return memo.has_value();
+    });
+    const std::string warning_one_by_one = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(skipped) << skipped.error();
+    EXPECT_EQ(*skipped, 30u);  // 10 of each kind that does not decrypt or parse
+
+    testing::internal::CaptureStderr();
+    auto loaded = load_collection<MemoPolicy>(store(), "memos");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), warning_one_by_one);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(*loaded, one_by_one);
+    ASSERT_EQ(loaded->size(), static_cast<std::size_t>(count) - 40 + 3);
+    EXPECT_EQ(loaded->at(loaded->size() - 3).id, "aa-chunked");
+    EXPECT_EQ(loaded->back().id, "zz-chunked");
+}
