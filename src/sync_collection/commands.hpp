@@ -20,6 +20,7 @@
 #include "local_store/user_store.hpp"
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
+#include "sync_collection/list_text.hpp"
 #include "sync_collection/services.hpp"
 #include "json/read.hpp"
 #include "json/text.hpp"
@@ -38,20 +39,12 @@ namespace sync_collection {
 template <class Record>
 std::expected<json::Text, std::string> list_reply(const std::vector<Record>& records, std::size_t expected_size = 0)
 {
-    // Either way the text of a long list is not copied over and over as it grows.
-    constexpr std::size_t sample = 16;
+    if (records.size() >= parallel_reply_records)
+        return list_text_in_parallel(records);
     json::Text reply;
-    std::string& text = reply.text;
-    text.reserve(expected_size);
-    text += '[';
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0)
-            text += ',';
-        json::append_text(text, records[i]);
-        if (expected_size == 0 && i + 1 == sample && records.size() > sample)
-            text.reserve(text.size() / sample * records.size() * 9 / 8);
-    }
-    text += ']';
+    reply.text += '[';
+    append_records(reply.text, records, 0, records.size(), expected_size);
+    reply.text += ']';
     return reply;
 }
 
