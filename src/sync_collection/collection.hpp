@@ -409,8 +409,10 @@ private:
         return a.id < b.id;
     }
 
-    // Records are large: sort positions, move once. The store loads newest
-    // first, so a list in that order usually needs no moves at all.
+    // Records are large: sort positions, then move each record that is out of
+    // place once, within the list (a second list would be fresh memory to
+    // touch). The store loads newest first, so a list in that order usually
+    // needs few moves or none.
     static Records sorted_for_list(Records records)
     {
         if (std::ranges::is_sorted(records, listed_before))
@@ -420,11 +422,22 @@ private:
             order[i] = i;
         std::ranges::stable_sort(
             order, [&](std::size_t left, std::size_t right) { return listed_before(records[left], records[right]); });
-        Records sorted;
-        sorted.reserve(records.size());
-        for (auto index : order)
-            sorted.push_back(std::move(records[index]));
-        return sorted;
+        // Each cycle of the permutation is followed once; a position done is marked by pointing at itself.
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (order[start] == start)
+                continue;
+            Record held = std::move(records[start]);
+            std::size_t here = start;
+            while (order[here] != start) {
+                const std::size_t from = order[here];
+                records[here] = std::move(records[from]);
+                order[here] = here;
+                here = from;
+            }
+            records[here] = std::move(held);
+            order[here] = here;
+        }
+        return records;
     }
 
     // Re-queues deletes the server has not taken yet and sends the queued

@@ -95,6 +95,16 @@ TEST_F(TaskCommandsOffline, LegacySaveStoresAndQueuesThenFailsWithTheSignInText)
     EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"t1", "t2"}));
 }
 
+TEST_F(TaskCommandsOffline, LegacyListIsNewestFirstWhateverOrderTheTasksWereSavedIn)
+{
+    // Saved in an order that puts most tasks out of place in the store's order, in several cycles.
+    const std::vector<std::pair<std::string, std::int64_t>> saved{{"a", 30}, {"b", 10}, {"c", 50}, {"d", 20}, {"e", 40},
+                                                                  {"f", 60}, {"g", 5},  {"h", 40}, {"i", 70}};
+    for (const auto& [id, updated_at] : saved)
+        EXPECT_FALSE(device.invoke("task_save", {{"task", full_task(id, updated_at)}}));
+    EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"i", "f", "c", "e", "h", "a", "d", "b", "g"}));
+}
+
 TEST_F(TaskCommandsOffline, SyncV2CommandsAnswerNullAndLeaveChangesDirty)
 {
     device.sync_v2(true);
