@@ -10,6 +10,9 @@ namespace {
 // enough that the threads start early and share the rows evenly.
 constexpr std::size_t batch_rows = 256;
 constexpr std::size_t batch_bytes = std::size_t(256) << 10;
+// Batches queued at most: when the threads fall behind, the reader waits
+// instead of copying the whole collection ahead of them.
+constexpr std::size_t most_waiting = 16;
 
 }  // namespace
 
@@ -69,7 +72,8 @@ void BatchDecryption::send_batch()
         return;
     }
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        taken_.wait(lock, [this] { return waiting_.size() < most_waiting; });
         waiting_.push_back(std::move(filling_));
     }
     queued_.notify_one();
@@ -99,6 +103,8 @@ std::unique_ptr<BatchDecryption::Batch> BatchDecryption::next_batch()
         return nullptr;
     auto batch = std::move(waiting_.front());
     waiting_.pop_front();
+    lock.unlock();
+    taken_.notify_one();
     return batch;
 }
 

@@ -55,6 +55,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable queued_;
+    std::condition_variable taken_;
     std::deque<std::unique_ptr<Batch>> waiting_;
     bool closed_ = false;
     std::vector<std::string> spare_bytes_;
