@@ -11,7 +11,7 @@ packages=(
   libx11-dev libxtst-dev libxss-dev libxcb1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libsecret-1-dev
   libsqlite3-dev sqlite3 libsodium-dev
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev
+  libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev libgoogle-perftools-dev
   libpoppler-cpp-dev libzip-dev libpugixml-dev libcairo2-dev fonts-dejavu-core libicu-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps cmark-gfm xterm python3-dateutil fonts-noto-color-emoji

@@ -62,9 +62,11 @@ std::size_t worker_count() { return std::max(4u, std::thread::hardware_concurren
 
 int run(int argc, char** argv)
 {
-    // The worker pool has a thread per core, and the allocator an arena per thread: a
-    // large reply would mostly be built in an arena gone cold since its last use,
-    // faulting its memory in afresh. A few shared arenas stay warm and hold less idle.
+    // Builds linked with tcmalloc (src/allocator) ignore this: its small
+    // per-thread caches draw on one shared page heap. With the system allocator the
+    // worker pool (a thread per core) would get an arena per thread: a large reply would
+    // mostly be built in an arena gone cold since its last use, faulting its memory in
+    // afresh. A few shared arenas stay warm and hold less idle.
     mallopt(M_ARENA_MAX, allocator_arenas);
     LaunchOptions launch = scan_arguments({argv, static_cast<std::size_t>(argc)});
 
