@@ -161,6 +161,9 @@ TEST_F(CollectionLoaderTest, LoadsJsonValuesAndQueueEntries)
 
 namespace {
 
+// Every this many rows, one of each that does not decrypt or parse, and a tombstone.
+constexpr int odd_rows_every = 450;
+
 // A collection large enough to be loaded on several threads, with every kind
 // of row the load meets: equal stamps, tombstones, rows that do not decrypt or
 // parse, chunked objects and an orphaned chunk set.
@@ -170,13 +173,13 @@ void write_large_collection(UserStore& store, int count)
     ASSERT_TRUE(store.connection().execute("BEGIN"));
     for (int i = 0; i < count; ++i) {
         const std::string id = "memo-" + std::to_string(i * 7919 % count);
-        if (i % 450 == 1)
+        if (i % odd_rows_every == 1)
             rows.raw(id, "!!!", "???", i % 97);
-        else if (i % 450 == 2)
+        else if (i % odd_rows_every == 2)
             rows.payload(id, memo_json(id), std::nullopt, i % 97, false, "elsewhere");
-        else if (i % 450 == 3)
+        else if (i % odd_rows_every == 3)
             rows.payload(id, "{\"text\":\"no id\"}", std::nullopt, i % 97);
-        else if (i % 450 == 4)
+        else if (i % odd_rows_every == 4)
             rows.payload(id, "{}", std::nullopt, i % 97, true);
         else
             rows.payload(id, "{\"id\":\"" + id + "\",\"text\":\"" + std::string(i % 300, 'x') + "\"}", std::nullopt,
@@ -195,7 +198,8 @@ void write_large_collection(UserStore& store, int count)
 
 TEST_F(CollectionLoaderTest, ALargeLoadGivesWhatOneThreadReadingInListOrderGives)
 {
-    const int count = static_cast<int>(parallel_load_rows) + 500;
+    const int groups = static_cast<int>(parallel_load_rows) / odd_rows_every + 2;
+    const int count = groups * odd_rows_every;
     write_large_collection(store(), count);
     // Equal stamps are told apart by the second stamp, then by id.
     execute("UPDATE sync_objects SET updated_at = length(object_id) % 3");
@@ -210,14 +214,14 @@ TEST_F(CollectionLoaderTest, ALargeLoadGivesWhatOneThreadReadingInListOrderGives
     });
     const std::string warning_one_by_one = testing::internal::GetCapturedStderr();
     ASSERT_TRUE(skipped) << skipped.error();
-    EXPECT_EQ(*skipped, 30u);  // 10 of each kind that does not decrypt or parse
+    EXPECT_EQ(*skipped, static_cast<std::size_t>(3 * groups));  // the rows that do not decrypt or parse
 
     testing::internal::CaptureStderr();
     auto loaded = load_collection<MemoPolicy>(store(), "memos");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), warning_one_by_one);
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_EQ(*loaded, one_by_one);
-    ASSERT_EQ(loaded->size(), static_cast<std::size_t>(count) - 40 + 3);
+    ASSERT_EQ(loaded->size(), static_cast<std::size_t>(count - 4 * groups + 3));
     EXPECT_EQ(loaded->at(loaded->size() - 3).id, "aa-chunked");
     EXPECT_EQ(loaded->back().id, "zz-chunked");
 }
