@@ -155,7 +155,7 @@ struct Codec<bool> {
         out = tree::boolean(value);
         return {};
     }
-    static void write(std::string& out, bool value) { out += value ? "true" : "false"; }
+    static void write(TextWriter& out, bool value) { out.raw(value ? "true" : "false"); }
     static Value to_value(bool value) { return value; }
 };
 
@@ -217,7 +217,7 @@ struct Codec<I> {
             return tree::invalid_type(value, expecting());
         }
     }
-    static void write(std::string& out, I value)
+    static void write(TextWriter& out, I value)
     {
         if constexpr (std::is_signed_v<I>) {
             append_integer(out, static_cast<std::int64_t>(value));
@@ -270,7 +270,7 @@ struct Codec<F> {
             return tree::invalid_type(value, expecting());
         }
     }
-    static void write(std::string& out, F value) { append_double(out, static_cast<double>(value)); }
+    static void write(TextWriter& out, F value) { append_double(out, static_cast<double>(value)); }
     static Value to_value(F value)
     {
         if (!std::isfinite(value))
@@ -300,7 +300,7 @@ struct Codec<std::string> {
         out = tree::string(value);
         return {};
     }
-    static void write(std::string& out, const std::string& value) { append_string(out, value); }
+    static void write(TextWriter& out, const std::string& value) { append_string(out, value); }
     static Value to_value(const std::string& value) { return value; }
 };
 
@@ -319,7 +319,7 @@ struct Codec<Value> {
         out = value.to_value();
         return {};
     }
-    static void write(std::string& out, const Value& value) { append_value(out, value); }
+    static void write(TextWriter& out, const Value& value) { append_value(out, value); }
     static Value to_value(const Value& value) { return value; }
 };
 
@@ -337,7 +337,7 @@ struct Codec<Buffered> {
         out = value;
         return {};
     }
-    static void write(std::string& out, const Buffered& value) { append_buffered(out, value); }
+    static void write(TextWriter& out, const Buffered& value) { append_buffered(out, value); }
     static Value to_value(const Buffered& value) { return value.to_value(); }
 };
 
@@ -365,12 +365,12 @@ struct Codec<std::optional<U>> {
         }
         return Codec<U>::read_tree(value, out.emplace());
     }
-    static void write(std::string& out, const std::optional<U>& value)
+    static void write(TextWriter& out, const std::optional<U>& value)
     {
         if (value) {
             Codec<U>::write(out, *value);
         } else {
-            out += "null";
+            out.raw("null");
         }
     }
     static Value to_value(const std::optional<U>& value) { return value ? Codec<U>::to_value(*value) : Value(nullptr); }
@@ -455,17 +455,17 @@ struct Codec<std::vector<U, A>> {
         }
         return {};
     }
-    static void write(std::string& out, const List& value)
+    static void write(TextWriter& out, const List& value)
     {
-        out += '[';
+        out.put('[');
         bool first = true;
         for (const auto& item : value) {
             if (!first)
-                out += ',';
+                out.put(',');
             first = false;
             Codec<U>::write(out, item);
         }
-        out += ']';
+        out.put(']');
     }
     static Value to_value(const List& value)
     {
@@ -549,19 +549,19 @@ struct MapCodec {
             return {};
         });
     }
-    static void write(std::string& out, const Map& value)
+    static void write(TextWriter& out, const Map& value)
     {
-        out += '{';
+        out.put('{');
         bool first = true;
         for (const auto& [key, item] : value) {
             if (!first)
-                out += ',';
+                out.put(',');
             first = false;
             append_string(out, key);
-            out += ':';
+            out.put(':');
             Codec<U>::write(out, item);
         }
-        out += '}';
+        out.put('}');
     }
     static Value to_value(const Map& value)
     {

@@ -87,7 +87,7 @@ struct Codec<E> {
         });
     }
 
-    static void write(std::string& out, E value) { append_string(out, spelling(value)); }
+    static void write(TextWriter& out, E value) { append_string(out, spelling(value)); }
     static Value to_value(E value) { return std::string(spelling(value)); }
 
 private:

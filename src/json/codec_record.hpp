@@ -85,27 +85,27 @@ struct Codec<T> {
         }
     }
 
-    static void write(std::string& out, const T& value)
+    static void write(TextWriter& out, const T& value)
     {
-        out += '{';
+        out.put('{');
         bool first = true;
         write_members(out, value, first);
-        out += '}';
+        out.put('}');
     }
 
     // The members alone, for the writers of tagged enums, which pass their tag
     // key as `reserved` so that a kept undeclared key cannot repeat it.
-    static void write_members(std::string& out, const T& value, bool& first, std::string_view reserved = {})
+    static void write_members(TextWriter& out, const T& value, bool& first, std::string_view reserved = {})
     {
         [&]<std::size_t... I>(std::index_sequence<I...>) { (write_member<I>(out, value, first), ...); }
         (std::make_index_sequence<count>{});
         if constexpr (keeps_rest) {
             for_each_kept(value, reserved, [&](const std::string& key, const Value& item) {
                 if (!first)
-                    out += ',';
+                    out.put(',');
                 first = false;
                 append_string(out, key);
-                out += ':';
+                out.put(':');
                 append_value(out, item);
             });
         }
@@ -371,17 +371,24 @@ private:
         return false;
     }
 
+    // Each member's `,"key":`, escaped once at compile time.
     template <std::size_t I>
-    static void write_member(std::string& out, const T& value, bool& first)
+    static constexpr auto
+        member_prefix = detail::member_prefix<detail::escaped_size(field<I>().key) + 4>(field<I>().key);
+
+    template <std::size_t I>
+    static void write_member(TextWriter& out, const T& value, bool& first)
     {
         if (skipped_when_writing<I>(value))
             return;
         constexpr const auto& f = field<I>();
-        if (!first)
-            out += ',';
+        constexpr auto& prefix = member_prefix<I>;
+        if (first) {
+            out.raw(std::string_view(prefix.data() + 1, prefix.size() - 1));
+        } else {
+            out.raw(std::string_view(prefix.data(), prefix.size()));
+        }
         first = false;
-        append_string(out, f.key);
-        out += ':';
         Codec<member_t<I>>::write(out, value.*(f.member));
     }
 

@@ -86,21 +86,21 @@ struct Codec<V> {
         return read_alternative(chosen, content, out);
     }
 
-    static void write(std::string& out, const V& value)
+    static void write(TextWriter& out, const V& value)
     {
         std::visit(
             [&]<class A>(const A& alternative) {
-                out += '{';
+                out.put('{');
                 bool first = true;
                 std::string_view tag_value = spelling_of(value.index());
                 if (!tag_value.empty()) {
                     append_string(out, form.tag);
-                    out += ':';
+                    out.put(':');
                     append_string(out, tag_value);
                     first = false;
                 }
                 Codec<A>::write_members(out, alternative, first, form.tag);
-                out += '}';
+                out.put('}');
             },
             value);
     }
@@ -341,7 +341,7 @@ struct Codec<V> {
         return no_matching_variant(form.name);
     }
 
-    static void write(std::string& out, const V& value)
+    static void write(TextWriter& out, const V& value)
     {
         std::visit([&]<class A>(const A& alternative) { Codec<A>::write(out, alternative); }, value);
     }

@@ -4,125 +4,137 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "json/buffered.hpp"
+#include "json/text_reader.hpp"
 
 namespace json {
 
 namespace {
 
-constexpr char hex_digits[] = "0123456789abcdef";
+// The first byte at or after `p` that a JSON string cannot hold as it is.
+const char* next_to_escape(const char* p, const char* end)
+{
+    bool non_ascii = false;  // copied as is: not needed here
+    return detail::plain_run_end(p, end, non_ascii);
+}
 
-// 0: copied as is; otherwise the letter after the backslash ('u' for \u00xx).
-constexpr std::array<char, 256> escape_table = [] {
-    std::array<char, 256> table{};
-    for (int c = 0; c < 0x20; ++c)
-        table[static_cast<std::size_t>(c)] = 'u';
-    table['\b'] = 'b';
-    table['\t'] = 't';
-    table['\n'] = 'n';
-    table['\f'] = 'f';
-    table['\r'] = 'r';
-    table['"'] = '"';
-    table['\\'] = '\\';
-    return table;
-}();
+template <class Integer>
+void append_integer_digits(TextWriter& out, Integer value)
+{
+    constexpr std::size_t most = 20;  // "-9223372036854775808", "18446744073709551615"
+    out.write(most, [&](char* at) { return std::to_chars(at, at + most, value).ptr; });
+}
 
 }  // namespace
 
-void append_string(std::string& out, std::string_view text)
+void append_string(TextWriter& out, std::string_view text)
 {
-    out += '"';
-    std::size_t run_start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char escape = escape_table[static_cast<unsigned char>(text[i])];
-        if (escape == 0)
-            continue;
-        out.append(text.data() + run_start, i - run_start);
-        out += '\\';
-        out += escape;
-        if (escape == 'u') {
-            auto c = static_cast<unsigned char>(text[i]);
-            out += "00";
-            out += hex_digits[c >> 4];
-            out += hex_digits[c & 0xf];
-        }
-        run_start = i + 1;
-    }
-    out.append(text.data() + run_start, text.size() - run_start);
-    out += '"';
-}
-
-void append_integer(std::string& out, std::int64_t value)
-{
-    std::array<char, 24> buffer;
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out.append(buffer.data(), result.ptr);
-}
-
-void append_integer(std::string& out, std::uint64_t value)
-{
-    std::array<char, 24> buffer;
-    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    out.append(buffer.data(), result.ptr);
-}
-
-void append_double(std::string& out, double value)
-{
-    if (!std::isfinite(value)) {
-        out += "null";
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* stop = next_to_escape(p, end);
+    if (stop == end) {
+        out.write(text.size() + 2, [&](char* at) {
+            *at++ = '"';
+            std::char_traits<char>::copy(at, p, text.size());
+            at += text.size();
+            *at++ = '"';
+            return at;
+        });
         return;
     }
-    // Shortest round-trip digits in scientific form, laid out again.
+    out.put('"');
+    for (;;) {
+        // The clean run, then the byte that ends it, escaped.
+        const auto run = static_cast<std::size_t>(stop - p);
+        out.write(run + 6, [&](char* at) {
+            std::char_traits<char>::copy(at, p, run);
+            at += run;
+            return stop == end ? at : detail::write_escaped(at, *stop);
+        });
+        if (stop == end)
+            break;
+        p = stop + 1;
+        stop = next_to_escape(p, end);
+    }
+    out.put('"');
+}
+
+void append_integer(TextWriter& out, std::int64_t value) { append_integer_digits(out, value); }
+
+void append_integer(TextWriter& out, std::uint64_t value) { append_integer_digits(out, value); }
+
+void append_double(TextWriter& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out.raw("null");
+        return;
+    }
+    // Shortest round-trip digits in scientific form ("-1.2345e+17"), laid out again.
     std::array<char, 32> buffer;
     auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
     std::string_view text(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
-    if (text.front() == '-') {
-        out += '-';
+    const bool negative = text.front() == '-';
+    if (negative)
         text.remove_prefix(1);
-    }
-    std::size_t e = text.find('e');
-    int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
-    std::string digits;
+    const std::size_t e = text.find('e');
+    std::string_view exponent_text = text.substr(e + 1);
+    if (exponent_text.front() == '+')
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    std::array<char, 24> digit_buffer;
+    std::size_t length = 0;
     for (char c : text.substr(0, e)) {
         if (c != '.')
-            digits += c;
+            digit_buffer[length++] = c;
     }
-    int length = static_cast<int>(digits.size());
-    int point = exponent + 1;  // digits before the decimal point
-    int last_digit_power = point - length;
-    if (last_digit_power >= 0 && point <= 16) {
-        out += digits;
-        out.append(static_cast<std::size_t>(last_digit_power), '0');
-        out += ".0";
-    } else if (point > 0 && point <= 16) {
-        out.append(digits, 0, static_cast<std::size_t>(point));
-        out += '.';
-        out.append(digits, static_cast<std::size_t>(point));
-    } else if (point > -5 && point <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out += digits;
-    } else {
-        out += digits[0];
-        if (length > 1) {
-            out += '.';
-            out.append(digits, 1);
+    const std::string_view digits(digit_buffer.data(), length);
+    const int point = exponent + 1;  // digits before the decimal point
+    const int last_digit_power = point - static_cast<int>(length);
+
+    auto copy = [](char* at, std::string_view part) {
+        std::char_traits<char>::copy(at, part.data(), part.size());
+        return at + part.size();
+    };
+    auto zeros = [](char* at, int count) {
+        std::char_traits<char>::assign(at, static_cast<std::size_t>(count), '0');
+        return at + count;
+    };
+    // Sign, 17 digits, up to 16 zeros and ".0", or "0.0000" before the digits.
+    constexpr std::size_t most = 48;
+    out.write(most, [&](char* at) {
+        if (negative)
+            *at++ = '-';
+        if (last_digit_power >= 0 && point <= 16) {
+            at = zeros(copy(at, digits), last_digit_power);
+            return copy(at, ".0");
         }
-        out += 'e';
-        append_integer(out, static_cast<std::int64_t>(point - 1));
-    }
+        if (point > 0 && point <= 16) {
+            at = copy(at, digits.substr(0, static_cast<std::size_t>(point)));
+            *at++ = '.';
+            return copy(at, digits.substr(static_cast<std::size_t>(point)));
+        }
+        if (point > -5 && point <= 0)
+            return copy(zeros(copy(at, "0."), -point), digits);
+        *at++ = digits[0];
+        if (length > 1) {
+            *at++ = '.';
+            at = copy(at, digits.substr(1));
+        }
+        *at++ = 'e';
+        return std::to_chars(at, at + 8, point - 1).ptr;
+    });
 }
 
 namespace {
 
-void append_scalar(std::string& out, const Value& value)
+void append_scalar(TextWriter& out, const Value& value)
 {
     switch (value.type()) {
     case Value::value_t::boolean:
-        out += value.get<bool>() ? "true" : "false";
+        out.raw(value.get<bool>() ? "true" : "false");
         return;
     case Value::value_t::number_integer:
         append_integer(out, value.get<std::int64_t>());
@@ -137,16 +149,16 @@ void append_scalar(std::string& out, const Value& value)
         append_string(out, value.get_ref<const std::string&>());
         return;
     default:
-        out += "null";
+        out.raw("null");
         return;
     }
 }
 
-void append_scalar(std::string& out, const Buffered& value)
+void append_scalar(TextWriter& out, const Buffered& value)
 {
     switch (value.kind) {
     case Buffered::Kind::boolean:
-        out += value.boolean ? "true" : "false";
+        out.raw(value.boolean ? "true" : "false");
         return;
     case Buffered::Kind::unsigned_integer:
         append_integer(out, value.u);
@@ -161,7 +173,7 @@ void append_scalar(std::string& out, const Buffered& value)
         append_string(out, value.string);
         return;
     default:
-        out += "null";
+        out.raw("null");
         return;
     }
 }
@@ -209,33 +221,33 @@ struct BufferedWalk {
 // Iterative, with the open containers on a heap stack: a value nested
 // however deep is written without exhausting the call stack.
 template <class Walk>
-void append_tree(std::string& out, const typename Walk::Node& root)
+void append_tree(TextWriter& out, const typename Walk::Node& root)
 {
     if (!Walk::is_container(root)) {
         append_scalar(out, root);
         return;
     }
     std::vector<typename Walk::Frame> open{Walk::open(root)};
-    out += Walk::is_object(root) ? '{' : '[';
+    out.put(Walk::is_object(root) ? '{' : '[');
     bool first = true;
     while (!open.empty()) {
         auto& frame = open.back();
         if (Walk::done(frame)) {
-            out += Walk::is_object(*frame.container) ? '}' : ']';
+            out.put(Walk::is_object(*frame.container) ? '}' : ']');
             open.pop_back();
             first = false;
             continue;
         }
         if (!first)
-            out += ',';
+            out.put(',');
         first = false;
         if (Walk::is_object(*frame.container)) {
             append_string(out, Walk::key(frame));
-            out += ':';
+            out.put(':');
         }
         const auto& member = Walk::take(frame);
         if (Walk::is_container(member)) {
-            out += Walk::is_object(member) ? '{' : '[';
+            out.put(Walk::is_object(member) ? '{' : '[');
             open.push_back(Walk::open(member));
             first = true;
         } else {
@@ -246,9 +258,46 @@ void append_tree(std::string& out, const typename Walk::Node& root)
 
 }  // namespace
 
-void append_value(std::string& out, const Value& value) { append_tree<ValueWalk>(out, value); }
+void append_value(TextWriter& out, const Value& value) { append_tree<ValueWalk>(out, value); }
 
-void append_buffered(std::string& out, const Buffered& value) { append_tree<BufferedWalk>(out, value); }
+void append_buffered(TextWriter& out, const Buffered& value) { append_tree<BufferedWalk>(out, value); }
+
+// The same, on a string of their own.
+void append_string(std::string& out, std::string_view text)
+{
+    TextWriter writer(out);
+    append_string(writer, text);
+}
+
+void append_integer(std::string& out, std::int64_t value)
+{
+    TextWriter writer(out);
+    append_integer(writer, value);
+}
+
+void append_integer(std::string& out, std::uint64_t value)
+{
+    TextWriter writer(out);
+    append_integer(writer, value);
+}
+
+void append_double(std::string& out, double value)
+{
+    TextWriter writer(out);
+    append_double(writer, value);
+}
+
+void append_value(std::string& out, const Value& value)
+{
+    TextWriter writer(out);
+    append_value(writer, value);
+}
+
+void append_buffered(std::string& out, const Buffered& value)
+{
+    TextWriter writer(out);
+    append_buffered(writer, value);
+}
 
 std::size_t nesting_depth(std::string_view text)
 {

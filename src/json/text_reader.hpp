@@ -2,6 +2,7 @@
 // The cursor of the strict JSON text reader. It knows the JSON grammar, the
 // syntax error texts and where in the text an error stands; what a value
 // means is up to the typed readers that drive it.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +45,43 @@ namespace detail {
         p += 16;
     }
 #endif
+    if constexpr (std::endian::native == std::endian::little) {
+        // A word at a time, the last one to seven bytes padded with spaces.
+        // A flag marks a special byte, or one past it where a borrow ran on:
+        // the lowest flag is the first special byte.
+        constexpr std::uint64_t ones = 0x0101010101010101;
+        constexpr std::uint64_t highs = ones * 0x80;
+        constexpr std::uint64_t spaces = ones * ' ';
+        auto zero_bytes = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+        for (;;) {
+            const auto left = static_cast<std::size_t>(end - p);
+            std::uint64_t word;
+            if (left >= 8) {
+                std::memcpy(&word, p, sizeof word);
+            } else if (left >= 4) {
+                // Two halves that overlap: each byte lands in its own place.
+                std::uint32_t low, high;
+                std::memcpy(&low, p, sizeof low);
+                std::memcpy(&high, end - 4, sizeof high);
+                word = low | (std::uint64_t{high} << (8 * (left - 4))) | (spaces << (8 * left));
+            } else if (left > 0) {
+                auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i); };
+                word = byte(0) | byte(left / 2) | byte(left - 1) | (spaces << (8 * left));
+            } else {
+                return p;
+            }
+            std::uint64_t special = zero_bytes(word ^ (ones * '"')) | zero_bytes(word ^ (ones * '\\')) |
+                                    ((word - ones * 0x20) & ~word & highs);
+            if (special != 0) {
+                non_ascii = non_ascii || (word & highs & ((special & -special) - 1)) != 0;
+                return p + __builtin_ctzll(special) / 8;
+            }
+            non_ascii = non_ascii || (word & highs) != 0;
+            if (left <= 8)
+                return end;
+            p += 8;
+        }
+    }
     for (; p < end; ++p) {
         auto c = static_cast<unsigned char>(*p);
         if (c == '"' || c == '\\' || c < 0x20)

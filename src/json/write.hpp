@@ -14,14 +14,15 @@ namespace json {
 template <class T>
 void append_text(std::string& out, const T& value)
 {
-    Codec<T>::write(out, value);
+    TextWriter writer(out);
+    Codec<T>::write(writer, value);
 }
 
 template <class T>
 std::string write_text(const T& value)
 {
     std::string out;
-    Codec<T>::write(out, value);
+    append_text(out, value);
     return out;
 }
 

@@ -110,6 +110,34 @@ TEST(ReaderSyntax, StringsResolveEscapesAndKeepUtf8)
     EXPECT_EQ(*text, "a\"b\\c/d\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xc3\xa9");
 }
 
+TEST(ReaderSyntax, EveryByteOfAStringIsChecked)
+{
+    // A byte that ends the plain run or makes the UTF-8 check needed, at every
+    // place of strings up to several words long, as values and as keys.
+    using Counts = std::map<std::string, int>;
+    for (std::size_t size = 1; size <= 40; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string text(size, 'a');
+            auto with = [&](std::string_view part) {
+                return text.substr(0, at) + std::string(part) + text.substr(at + 1);
+            };
+            EXPECT_EQ(json::read_text<std::string>("\"" + with("\xc3\xa9") + "\""), with("\xc3\xa9"))
+                << size << " " << at;
+            EXPECT_EQ(json::read_text<std::string>("\"" + with("\\n") + "\""), with("\n")) << size << " " << at;
+            EXPECT_EQ(text_outcome<std::string>("\"" + with("\xff") + "\""),
+                      "invalid unicode code point at line 1 column " + std::to_string(size + 2))
+                << size << " " << at;
+            EXPECT_EQ(text_outcome<std::string>("\"" + with("\x01") + "\""),
+                      "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                          std::to_string(at + 2))
+                << size << " " << at;
+            EXPECT_EQ(text_outcome<Counts>("{\"" + with("\xff") + "\":1}"),
+                      "invalid unicode code point at line 1 column " + std::to_string(size + 3))
+                << size << " " << at;
+        }
+    }
+}
+
 TEST(ReaderSyntax, ValuesKeepTheLastOfRepeatedKeysButBufferedKeepsAll)
 {
     auto value = json::read_text<json::Value>(R"({"b":1,"a":2,"b":3})");

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "test_records.hpp"
@@ -27,6 +30,13 @@ TEST(Writer, FloatForm)
         {0.1 + 0.2, "0.30000000000000004"},
         {-123456.789, "-123456.789"},
         {1e15, "1000000000000000.0"},
+        {1234567890123456.0, "1234567890123456.0"},
+        {12345678901234567.0, "1.2345678901234568e16"},
+        {9007199254740993.0, "9007199254740992.0"},
+        {1234560000000.0, "1234560000000.0"},
+        {1.0000000000000002, "1.0000000000000002"},
+        {0.0000125, "0.0000125"},
+        {-5e-324, "-5e-324"},
         {1e16, "1e16"},
         {1.5e17, "1.5e17"},
         {0.00001, "0.00001"},
@@ -66,6 +76,89 @@ TEST(Writer, StringEscapes)
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, raw);
     EXPECT_EQ(json::describe::string("a\"b\\c\n\x01"), "string \"a\\\"b\\\\c\\n\\u{1}\"");
+}
+
+TEST(Writer, StringEscapeTable)
+{
+    struct Case {
+        std::string text;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"", R"("")"},
+        {std::string("\0\x01\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x1f", 11),
+         R"("\u0000\u0001\u0007\b\t\n\u000b\f\r\u000e\u001f")"},
+        {"\"\\\"\\", R"("\"\\\"\\")"},
+        // Space, slash, tilde and DEL need no escape.
+        {" /~\x7f", "\" /~\x7f\""},
+        // Line and paragraph separators and invalid UTF-8 are copied as they are.
+        {"\xe2\x80\xa8.\xe2\x80\xa9", "\"\xe2\x80\xa8.\xe2\x80\xa9\""},
+        {"\xff\xfe\xc3 \xc0\x80\xe2\x80", "\"\xff\xfe\xc3 \xc0\x80\xe2\x80\""},
+        {"\xc3\xa9\n\xc3\xa9\"", "\"\xc3\xa9\\n\xc3\xa9\\\"\""},
+        {std::string(1000, 'x') + "\t" + std::string(999, 'y'),
+         "\"" + std::string(1000, 'x') + "\\t" + std::string(999, 'y') + "\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::write_text(c.text), c.written) << c.written;
+        auto back = json::read_text<std::string>(c.written);
+        if (back)
+            EXPECT_EQ(*back, c.text) << c.written;
+    }
+
+    // One byte to escape at every place of clean runs up to several words
+    // long, ASCII and not: the scan must neither miss it nor stop early.
+    const std::vector<std::pair<char, std::string>> escapes = {
+        {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x1f', "\\u001f"}, {'\0', "\\u0000"}};
+    const std::string clean = "abc\xc3\xa9"
+                              "defgh\xe2\x82\xac"
+                              "ijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOP";
+    for (std::size_t size = 0; size <= 40; ++size) {
+        std::string text = clean.substr(0, size);
+        ASSERT_EQ(json::write_text(text), "\"" + text + "\"") << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            for (const auto& [special, escaped] : escapes) {
+                std::string with = text;
+                with[at] = special;
+                ASSERT_EQ(json::write_text(with), "\"" + text.substr(0, at) + escaped + text.substr(at + 1) + "\"")
+                    << size << " " << at;
+            }
+        }
+    }
+}
+
+TEST(Writer, IntegerLimits)
+{
+    EXPECT_EQ(json::write_text(std::int64_t{0}), "0");
+    EXPECT_EQ(json::write_text(std::int64_t{-1}), "-1");
+    EXPECT_EQ(json::write_text(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+    EXPECT_EQ(json::write_text(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+    EXPECT_EQ(json::write_text(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+    EXPECT_EQ(json::write_text(std::int8_t{-128}), "-128");
+    EXPECT_EQ(json::write_text(std::uint16_t{65535}), "65535");
+}
+
+namespace {
+
+// A record whose first declared key may be left out, and a key that needs escaping.
+struct Sparse {
+    std::optional<std::string> first;
+    std::string second;
+    std::optional<std::int64_t> quoted;
+    static constexpr auto json_form = json::record<Sparse>("Sparse", json::optional("first", &Sparse::first),
+                                                           json::required("second", &Sparse::second),
+                                                           json::optional("say \"hi\"\n", &Sparse::quoted));
+};
+
+}  // namespace
+
+TEST(Writer, MembersAreSeparatedWhicheverComesFirst)
+{
+    EXPECT_EQ(json::write_text(Sparse{{}, "b", {}}), R"({"second":"b"})");
+    EXPECT_EQ(json::write_text(Sparse{"a", "b", 3}), R"({"first":"a","second":"b","say \"hi\"\n":3})");
+    EXPECT_EQ(json::write_text(std::vector<Sparse>{{}, {"a", "", {}}}), R"([{"second":""},{"first":"a","second":""}])");
+    auto back = json::read_text<Sparse>(json::write_text(Sparse{"a", "b", 3}));
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(back->quoted, 3);
 }
 
 TEST(Writer, ValuesHaveSortedKeysAndRecordsTheirDeclaredOrder)
