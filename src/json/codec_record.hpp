@@ -253,6 +253,14 @@ private:
         std::string scratch;
         std::size_t expected = 0;
         for (;;) {
+            if (std::size_t index = take_written_key(reader, first, expected, seen); index != count) {
+                first = false;
+                seen[index] = true;
+                expected = index + 1;
+                if (auto status = text_readers[index](reader, out); !status)
+                    return status;
+                continue;
+            }
             std::string_view key;
             bool more = false;
             if (auto status = reader.next_key(first, more, key, scratch); !status)
@@ -375,6 +383,29 @@ private:
     template <std::size_t I>
     static constexpr auto
         member_prefix = detail::member_prefix<detail::escaped_size(field<I>().key) + 4>(field<I>().key);
+
+    static constexpr auto member_prefixes = []<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return std::array<std::string_view, count>{
+            std::string_view(member_prefix<I>.data(), member_prefix<I>.size())...};
+    }
+    (std::make_index_sequence<count>{});
+
+    // Compact text as the writer writes it, keys in declared order, some left
+    // out: the key ahead, comma and colon included, is written exactly as one
+    // not yet seen at or after `expected`. Then all that is taken and the
+    // key's index returned; otherwise nothing is taken, and `count` returned
+    // for the full reading (which also reports repeated keys).
+    static std::size_t take_written_key(TextReader& reader, bool first, std::size_t expected, const Seen& seen)
+    {
+        if (reader.peek() != (first ? '"' : ','))
+            return count;
+        for (std::size_t i = expected; i < count; ++i) {
+            if (!seen[i] && reader.take(member_prefixes[i].substr(first ? 1 : 0)))
+                return i;
+        }
+        return count;
+    }
 
     template <std::size_t I>
     static void write_member(TextWriter& out, const T& value, bool& first)

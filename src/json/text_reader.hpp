@@ -193,6 +193,15 @@ public:
     std::size_t offset() const { return static_cast<std::size_t>(cursor_ - begin_); }
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
 
+    // Takes `text` when the text ahead starts with exactly it.
+    bool take(std::string_view text)
+    {
+        if (remaining() < text.size() || !detail::same_short_text(std::string_view(cursor_, text.size()), text))
+            return false;
+        cursor_ += text.size();
+        return true;
+    }
+
     // The rest of a literal whose first character was read ("ull" of null).
     ReadStatus expect_literal(std::string_view rest);
     // The literal null, true or false whose first character, `first`, is ahead.

@@ -322,6 +322,39 @@ TEST(Record, KeysInAnyOrderWithGapsUnknownsAndRepeats)
     EXPECT_EQ(text_outcome<Item>(R"({"id":"a","id":"b"})"), "duplicate field `id` at line 1 column 14");
 }
 
+TEST(Record, CompactTextReadsAsAnyOtherSpelling)
+{
+    // Text as the writer writes it takes a shorter way; keys spelled otherwise,
+    // near misses, repeats and text cut short must read or fail just the same.
+    struct Case {
+        std::string text;
+        std::string outcome;
+    };
+    const std::vector<Case> cases = {
+        {R"({"id":"i","title":"T","createdAt":1,"updatedAt":2})", "ok"},
+        {R"({"id":"i","titles":"x","title":"T","createdAt":1,"updatedAt":2})", "ok"},
+        {R"({"\u0069d":"i","title":"T","createdAt":1,"updatedAt":2})", "ok"},
+        {R"({ "id":"i" ,"title" :"T","createdAt":1,"updatedAt":2})", "ok"},
+        {R"({"id":"i","title":"T","createdAt":1,"updatedAt":2,"id":"j"})", "duplicate field `id` at line 1 column 54"},
+        {R"({"id":"i","title":"T","createdAt":1,"updatedAt":2,"title":"U"})",
+         "duplicate field `title` at line 1 column 57"},
+        {R"({"id":"i","title":"T","createdAt":1,"updatedAt":2,})", "trailing comma at line 1 column 51"},
+        {R"({"id":"i","title":"T","createdAt":1,"updatedAt":2)", "EOF while parsing an object at line 1 column 49"},
+        {R"({"id":"i","title":)", "EOF while parsing a value at line 1 column 18"},
+        {R"({"id":"i","title")", "EOF while parsing an object at line 1 column 17"},
+        {R"({"id":"i","titl)", "EOF while parsing a string at line 1 column 15"},
+        {R"({"id":"i",)", "EOF while parsing a value at line 1 column 10"},
+        {R"({"id":)", "EOF while parsing a value at line 1 column 6"},
+        {R"({"id")", "EOF while parsing an object at line 1 column 5"},
+        {R"({"i)", "EOF while parsing a string at line 1 column 3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(text_outcome<Item>(c.text), c.outcome) << c.text;
+    auto item = json::read_text<Item>(cases[1].text);
+    ASSERT_TRUE(item) << item.error();
+    EXPECT_EQ(item->title, "T");
+}
+
 TEST(Record, KeysThatDifferInOneByteAreUndeclared)
 {
     // Keys of every length from 2 to 11 bytes, each changed at each place.
