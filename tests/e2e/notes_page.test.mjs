@@ -80,22 +80,35 @@ const inPage = (session, body, args = []) =>
     args,
   });
 
-/** Drops the files, made in the page from the given parts, onto the element as a drag from the desktop does. */
-function dropFiles(session, selector, files) {
+/**
+ * Drops files onto the element as a drag from the desktop does; `makeFiles` is page
+ * script that fills the DataTransfer `transfer` from `arguments[1]`.
+ */
+function dropInPage(session, selector, files, makeFiles) {
   return inPage(
     session,
     `const target = document.querySelector(arguments[0]);
      const transfer = new DataTransfer();
-     for (const f of arguments[1]) {
-       const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
-       transfer.items.add(new File([bytes], f.name, { type: f.type }));
-     }
+     ${makeFiles}
      const box = target.getBoundingClientRect();
      const at = { clientX: box.left + 10, clientY: box.bottom - 4, bubbles: true, cancelable: true, dataTransfer: transfer };
      target.dispatchEvent(new DragEvent("dragover", at));
      target.dispatchEvent(new DragEvent("drop", at));
      return true;`,
     [selector, files],
+  );
+}
+
+/** Drops the files, made in the page from the given parts. */
+function dropFiles(session, selector, files) {
+  return dropInPage(
+    session,
+    selector,
+    files,
+    `for (const f of arguments[1]) {
+       const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+       transfer.items.add(new File([bytes], f.name, { type: f.type }));
+     }`,
   );
 }
 
@@ -107,20 +120,14 @@ function largeFileBytes(size) {
   return bytes;
 }
 
-/** Drops files of the given sizes, made in the page by the function above, onto the element. */
+/** Drops files of the given sizes, made in the page by the function above. */
 function dropLargeFiles(session, selector, files) {
-  return inPage(
+  return dropInPage(
     session,
+    selector,
+    files,
     `const largeFileBytes = ${largeFileBytes};
-     const target = document.querySelector(arguments[0]);
-     const transfer = new DataTransfer();
-     for (const f of arguments[1]) transfer.items.add(new File([largeFileBytes(f.size)], f.name, { type: "application/pdf" }));
-     const box = target.getBoundingClientRect();
-     const at = { clientX: box.left + 10, clientY: box.bottom - 4, bubbles: true, cancelable: true, dataTransfer: transfer };
-     target.dispatchEvent(new DragEvent("dragover", at));
-     target.dispatchEvent(new DragEvent("drop", at));
-     return true;`,
-    [selector, files],
+     for (const f of arguments[1]) transfer.items.add(new File([largeFileBytes(f.size)], f.name, { type: "application/pdf" }));`,
   );
 }
 
