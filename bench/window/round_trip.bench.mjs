@@ -75,6 +75,10 @@ try {
     `  the command alone        ${command.toFixed(1)} ms on a worker thread (${before.commandMs.toFixed(1)} before the page's runs, ${after.commandMs.toFixed(1)} after); ${onMain.toFixed(1)} ms on the main thread`,
   );
   console.log(`  as the page sees it      ${total.toFixed(1)} ms, of which JSON.parse ${median(page.parse).toFixed(1)} ms`);
+  const beforeParse = median(page.total.map((time, run) => time - page.parse[run]));
+  console.log(
+    `  until the page holds it  ${beforeParse.toFixed(1)} ms: the way there and back adds ${(beforeParse - command).toFixed(1)} ms to the command (${(beforeParse / command).toFixed(2)} times it)`,
+  );
   console.log(`  page / command           ${(total / command).toFixed(2)} (goal: at most 1.5)`);
 } finally {
   await session?.close();

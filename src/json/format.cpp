@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "text/utf8.hpp"
 #include "json/buffered.hpp"
 #include "json/text_reader.hpp"
 
@@ -297,6 +298,38 @@ void append_buffered(std::string& out, const Buffered& value)
 {
     TextWriter writer(out);
     append_buffered(writer, value);
+}
+
+std::string ascii_only(std::string_view text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    auto append_unit = [](std::string& out, char32_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += hex[(unit >> shift) & 0xF];
+    };
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Runs of ASCII are copied whole; outside strings, JSON text holds nothing else.
+        std::size_t run = text::ascii_prefix_length(text.substr(i));
+        out.append(text, i, run);
+        i += run;
+        if (i == text.size())
+            break;
+        auto decoded = text::decode_utf8_at(text, i);
+        char32_t code_point = decoded ? decoded->value : U'\uFFFD';
+        i += decoded ? decoded->length : 1;
+        if (code_point > 0xFFFF) {
+            code_point -= 0x10000;
+            append_unit(out, 0xD800 + (code_point >> 10));
+            append_unit(out, 0xDC00 + (code_point & 0x3FF));
+        } else {
+            append_unit(out, code_point);
+        }
+    }
+    return out;
 }
 
 std::size_t nesting_depth(std::string_view text)

@@ -33,6 +33,11 @@ void append_value(std::string& out, const Value& value);
 void append_buffered(TextWriter& out, const Buffered& value);
 void append_buffered(std::string& out, const Buffered& value);
 
+// JSON text (valid UTF-8) with every character beyond ASCII written as a \u
+// escape, a surrogate pair above U+FFFF: the same JSON, one byte a character
+// for any reader.
+std::string ascii_only(std::string_view text);
+
 // How deeply the arrays and objects of a JSON text nest (0 for a scalar), so
 // that a writer can refuse text that the reader would refuse to read back.
 std::size_t nesting_depth(std::string_view text);

@@ -88,6 +88,24 @@ bool is_valid_utf8(std::string_view text)
     return true;
 }
 
+std::size_t ascii_prefix_length(std::string_view text)
+{
+    // Whole blocks folded together first, so that the compiler can use its widest registers.
+    constexpr std::size_t block = 64;
+    const unsigned char* p = bytes_of(text);
+    std::size_t i = 0;
+    for (; i + block <= text.size(); i += block) {
+        unsigned char folded = 0;
+        for (std::size_t j = 0; j < block; ++j)
+            folded |= p[i + j];
+        if (folded & 0x80)
+            break;
+    }
+    while (i < text.size() && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
 void append_utf8(std::string& out, char32_t code_point)
 {
     if (code_point < 0x80) {

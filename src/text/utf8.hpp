@@ -18,6 +18,10 @@ struct CodePoint {
 std::optional<CodePoint> decode_utf8_at(std::string_view text, std::size_t offset);
 
 bool is_valid_utf8(std::string_view text);
+// How many bytes at the start of `text` are ASCII (none above 0x7F).
+std::size_t ascii_prefix_length(std::string_view text);
+// No byte above 0x7F: valid UTF-8 that every reader takes one byte a character.
+inline bool is_ascii(std::string_view text) { return ascii_prefix_length(text) == text.size(); }
 
 // Appends the UTF-8 sequence of a code point (the caller keeps to U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);

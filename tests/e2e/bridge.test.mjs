@@ -88,20 +88,31 @@ describe("the page bridge in the real window", () => {
     const description = 'ünï "cödé" \\ 🙂 '.repeat(20000);
     const task = { id: "large-task", title: "Large", description, status: "todo", createdAt: 1, updatedAt: 2 };
     await session.invoke("task_save", { task }); // refused for sync while signed out, kept here
-    const answer = await session.post("/execute/async", {
+    // Two at once, each in shared memory of its own; the text arrives in ASCII only.
+    const answers = await session.post("/execute/async", {
       script: `
         const [done] = arguments;
-        window.webkit.messageHandlers.zintra
+        const list = () => window.webkit.messageHandlers.zintra
           .postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args: {} }))
           .then((answer) => {
             const text = window.__zintraBridge.take(answer);
-            done({ kind: typeof answer, listed: JSON.parse(text), again: window.__zintraBridge.take(answer) ?? null });
-          }, (error) => done({ error: error.message }));`,
+            return {
+              kind: typeof answer,
+              ascii: /^[\\x00-\\x7f]*$/.test(text),
+              listed: JSON.parse(text),
+              again: window.__zintraBridge.take(answer) ?? null,
+            };
+          });
+        Promise.all([list(), list()]).then(done, (error) => done([{ error: error.message }]));`,
       args: [],
     });
-    assert.equal(answer.kind, "number", JSON.stringify(answer).slice(0, 200));
-    assert.equal(answer.listed.find((t) => t.id === "large-task")?.description, description);
-    assert.equal(answer.again, null);
+    assert.equal(answers.length, 2);
+    for (const answer of answers) {
+      assert.equal(answer.kind, "number", JSON.stringify(answer).slice(0, 200));
+      assert.equal(answer.ascii, true);
+      assert.equal(answer.listed.find((t) => t.id === "large-task")?.description, description);
+      assert.equal(answer.again, null);
+    }
 
     // A page whose bridge cannot file it gets the text through the reply itself.
     const unfiled = await session.post("/execute/async", {

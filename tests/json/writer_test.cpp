@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "test_records.hpp"
+#include "json/format.hpp"
 #include "json/read.hpp"
 #include "json/readable_text.hpp"
+#include "json/value.hpp"
 #include "json/write.hpp"
 
 TEST(Writer, FloatForm)
@@ -279,4 +281,25 @@ TEST(Writer, TextTheReaderWouldRefuseIsRefusedWhenItMustBeReadBack)
     EXPECT_EQ(json::write_readable_text(item), std::unexpected(std::string("recursion limit exceeded")));
 
     EXPECT_EQ(json::nesting_depth(R"(["[[[", {"a": "\"{{"}, [[]]])"), 3u);
+}
+
+TEST(Writer, AsciiOnlyTextIsTheSameJson)
+{
+    struct Case {
+        std::string text;
+        std::string ascii;
+    };
+    const std::vector<Case> cases = {
+        {R"(["plain",1,{"a":null}])", R"(["plain",1,{"a":null}])"},
+        {"[\"caf\xC3\xA9\"]", R"(["caf\u00e9"])"},
+        {"{\"\xC3\xBC\":\"\xE2\x98\x95\"}", R"({"\u00fc":"\u2615"})"},
+        {"[\"\xF0\x9F\x99\x82!\"]", R"(["\ud83d\ude42!"])"},
+        {"[\"\xEF\xBF\xBF\xF4\x8F\xBF\xBF\"]", R"(["\uffff\udbff\udfff"])"},
+        // Escapes already in the text stay as they are.
+        {"[\"a\\\"\\u00e9\xC3\xA9\"]", R"(["a\"\u00e9\u00e9"])"},
+    };
+    for (const auto& [text, ascii] : cases) {
+        EXPECT_EQ(json::ascii_only(text), ascii) << text;
+        EXPECT_EQ(json::Value::parse(json::ascii_only(text)), json::Value::parse(text)) << text;
+    }
 }

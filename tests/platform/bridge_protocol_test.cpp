@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/desktop/bridge.hpp"
 #include "platform/desktop/bridge_protocol.hpp"
 
 namespace {
@@ -136,6 +137,24 @@ TEST(BridgeProtocol, ErrorTextsAndScripts)
     EXPECT_EQ(platform::event_script("zintra://a\"b", json::Value({{"k", "</script>"}})),
               R"(window.__zintraBridge && window.__zintraBridge.event("zintra://a\"b", {"k":"</script>"});)");
     EXPECT_EQ(platform::label_script("main"), R"(window.__ZINTRA_LABEL__ = "main";)");
+}
+
+// What reaches the page: valid UTF-8 always, and a large text in ASCII only, so
+// that the page's engine keeps it at one byte a character.
+TEST(BridgeReply, ALargeTextReachesThePageInAsciiAndASmallOneAsItIs)
+{
+    auto page_text = [](platform::Reply reply) {
+        reply.prepare_for_page();
+        return reply.page_text();
+    };
+    const std::string padding(platform::large_reply_size, 'x');
+    const std::string large = "[\"" + padding + "\",\"caf\xC3\xA9 \xF0\x9F\x99\x82\"]";
+    EXPECT_EQ(page_text(json::Text{large}), "[\"" + padding + "\",\"caf\\u00e9 \\ud83d\\ude42\"]");
+    EXPECT_EQ(page_text(json::Value::parse(large)), "[\"" + padding + "\",\"caf\\u00e9 \\ud83d\\ude42\"]");
+    EXPECT_EQ(page_text(json::Text{"[\"caf\xC3\xA9\"]"}), "[\"caf\xC3\xA9\"]");
+    // A stray byte is replaced before anything else, in either size.
+    EXPECT_EQ(page_text(json::Text{"[\"a\xFF\"]"}), "[\"a\xEF\xBF\xBD\"]");
+    EXPECT_EQ(page_text(json::Text{"[\"" + padding + "\xFF\"]"}), "[\"" + padding + "\\ufffd\"]");
 }
 
 }  // namespace

@@ -40,4 +40,19 @@ TEST(Utf8, OneStrictDecoderForEveryCheck)
     EXPECT_FALSE(text::decode_utf8_at("\xED\xA0\x80", 0));
 }
 
+TEST(Utf8, AsciiIsTextWithoutAByteAboveSeventySeven)
+{
+    EXPECT_TRUE(text::is_ascii(""));
+    EXPECT_TRUE(text::is_ascii(std::string(200, '\x7F')));
+    // A byte above 0x7F anywhere, inside a whole block or in the tail after the last.
+    for (std::size_t length : {1, 63, 64, 65, 130}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string text(length, 'a');
+            text[at] = '\x80';
+            EXPECT_FALSE(text::is_ascii(text)) << length << " " << at;
+            EXPECT_EQ(text::ascii_prefix_length(text), at) << length << " " << at;
+        }
+    }
+}
+
 }  // namespace

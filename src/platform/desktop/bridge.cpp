@@ -1,23 +1,32 @@
 #include "platform/desktop/bridge.hpp"
 
 #include "text/utf8.hpp"
+#include "json/format.hpp"
 #include "json/write.hpp"
 
 namespace platform {
+
+namespace {
+
+void make_page_text(std::string& text)
+{
+    if (text::is_ascii(text))
+        return;
+    if (!text::is_valid_utf8(text))
+        text = text::lossy_utf8(text);
+    if (text.size() >= large_reply_size)
+        text = json::ascii_only(text);
+}
+
+}  // namespace
 
 void Reply::prepare_for_page()
 {
     if (prepared_)
         return;
-    if (json::Text* written = std::get_if<json::Text>(&content_)) {
-        if (!text::is_valid_utf8(written->text))
-            written->text = text::lossy_utf8(written->text);
-    } else {
-        std::string text = json::write_text(std::get<json::Value>(content_));
-        if (!text::is_valid_utf8(text))
-            text = text::lossy_utf8(text);
-        content_ = json::Text{std::move(text)};
-    }
+    if (!std::holds_alternative<json::Text>(content_))
+        content_ = json::Text{json::write_text(std::get<json::Value>(content_))};
+    make_page_text(std::get<json::Text>(content_).text);
     prepared_ = true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // What the page-to-native bridge delivers and how the native side talks back.
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -10,6 +11,12 @@
 #include "json/value.hpp"
 
 namespace platform {
+
+// From this size on a reply's text is large: the platform may hand it to the
+// page by a way of its own, and it reaches the page in ASCII only, since a
+// script engine keeps a text with any other character at two bytes a
+// character, which doubles what the page's parse and every copy before it cost.
+inline constexpr std::size_t large_reply_size = 256 * 1024;
 
 // What settles a call, or what an event carries: a JSON value, or JSON text
 // written from a record (keys in its declared order), which reaches the page as it is.
@@ -33,7 +40,8 @@ public:
 
     // Turns the reply into the text the page receives: a value is written out, and
     // written text has any invalid UTF-8 replaced (the JSON writer copies strings as
-    // they are; a stray byte must not cost the page its whole reply). For a large
+    // they are; a stray byte must not cost the page its whole reply); a large text
+    // has its characters beyond ASCII escaped (large_reply_size). For a large
     // reply this is real work, so an asynchronous call does it on its worker thread
     // and the bridge, on the main thread, finds it done. Callable from any thread.
     void prepare_for_page();

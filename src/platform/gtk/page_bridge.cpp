@@ -1,7 +1,10 @@
 // The pages' bridge: every message a page posts is read with the strict reader and
 // answered exactly once through WebKit's script message reply, which settles the
 // promise the page's postMessage returned. A large answer's text reaches the page
-// beside the reply (handed_over_reply.hpp).
+// beside the reply, in shared memory (handed_over_reply.hpp).
+#include <gio/gunixfdlist.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,14 +18,37 @@
 namespace platform {
 namespace {
 
+// A page's reply buffers that nothing has used for this long go back to the system.
+constexpr guint unused_buffer_seconds = 5;
+
+gboolean release_unused_buffers(gpointer data)
+{
+    auto& page = **static_cast<std::shared_ptr<PageReplyBuffers>*>(data);
+    auto unused_since = ReplyBuffers::Clock::now() - std::chrono::seconds(unused_buffer_seconds);
+    page.release_due = page.buffers.release_unused(unused_since);
+    return page.release_due ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
+}
+
+void give_back(const std::shared_ptr<PageReplyBuffers>& page, std::uint64_t lease)
+{
+    page->buffers.give_back(lease);
+    if (std::exchange(page->release_due, true))
+        return;
+    g_timeout_add_seconds_full(G_PRIORITY_LOW, unused_buffer_seconds, release_unused_buffers,
+                               new std::shared_ptr<PageReplyBuffers>(page),
+                               [](gpointer data) { delete static_cast<std::shared_ptr<PageReplyBuffers>*>(data); });
+}
+
 // The one answer a page message is owed. Whoever ends up holding it answers on the
 // main thread; if it is dropped unanswered (a call lost on the way), the page still
 // gets an error instead of a promise that never settles.
 class PageAnswer {
 public:
-    PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view)
+    PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view,
+               std::shared_ptr<PageReplyBuffers> buffers)
         : owed_{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
                 view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr}
+        , buffers_(std::move(buffers))
     {
     }
     PageAnswer(const PageAnswer&) = delete;
@@ -46,8 +72,8 @@ public:
             return owed.release();
         }
         reply.prepare_for_page();
-        if (owed.view && reply.page_text().size() >= handed_over_reply_size)
-            return hand_over(owed, std::move(reply));
+        if (owed.view && reply.page_text().size() >= large_reply_size)
+            return hand_over(owed, std::move(reply), std::move(buffers_));
         return_text(owed, reply.page_text());
     }
 
@@ -68,10 +94,13 @@ private:
         }
     };
 
-    // An answer on its way through the web process extension.
+    // An answer on its way through the web process extension; its text is kept
+    // for the reply itself should the page not take it.
     struct HandedOver {
         Owed owed;
-        GBytes* text;
+        Reply reply;
+        std::shared_ptr<PageReplyBuffers> buffers;
+        std::uint64_t lease;
         std::uint64_t number;
     };
 
@@ -85,60 +114,60 @@ private:
 
     // The page receives the JSON text as one string and parses it itself, which is
     // far cheaper for large replies than any structured conversion on the way.
-    static void return_text(Owed& owed, GBytes* text)
-    {
-        JSCValue* value = jsc_value_new_string_from_bytes(owed.context, text);
-        webkit_script_message_reply_return_value(owed.reply, value);
-        g_object_unref(value);
-        owed.release();
-    }
     static void return_text(Owed& owed, const std::string& text)
     {
         GBytes* bytes = g_bytes_new_static(text.data(), text.size());
-        return_text(owed, bytes);
+        JSCValue* value = jsc_value_new_string_from_bytes(owed.context, bytes);
+        webkit_script_message_reply_return_value(owed.reply, value);
+        g_object_unref(value);
         g_bytes_unref(bytes);
+        owed.release();
     }
 
-    // Sends the text to the page's web process as bytes; the call is answered once
-    // the page holds it.
-    static void hand_over(Owed owed, Reply reply)
+    // Sends the text to the page's web process in shared memory; the call is
+    // answered once the page holds it.
+    static void hand_over(Owed owed, Reply reply, std::shared_ptr<PageReplyBuffers> buffers)
     {
         static std::uint64_t last_number = 0;
-        auto* held = new Reply(std::move(reply));
-        const std::string& text = held->page_text();
-        GBytes* bytes = g_bytes_new_with_free_func(text.data(), text.size(), delete_reply, held);
-        auto* handed = new HandedOver{owed, bytes, ++last_number};
-        GVariant* parameters = g_variant_new("(t@ay)", static_cast<guint64>(handed->number),
-                                             g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
-        webkit_web_view_send_message_to_page(owed.view, webkit_user_message_new(handed_over_reply_message, parameters),
-                                             nullptr, on_handed_over, handed);
+        auto lease = buffers->buffers.fill(reply.page_text());
+        if (!lease) {
+            std::fprintf(stderr, "Warning: a large answer goes through the bridge reply: %s\n", lease.error().c_str());
+            return return_text(owed, reply.page_text());
+        }
+        auto* handed = new HandedOver{owed, std::move(reply), std::move(buffers), lease->id, ++last_number};
+        GVariant* parameters =
+            g_variant_new("(tt)", static_cast<guint64>(handed->number), static_cast<guint64>(lease->size));
+        GUnixFDList* descriptors = g_unix_fd_list_new_from_array(&lease->descriptor, 1);
+        WebKitUserMessage* message =
+            webkit_user_message_new_with_fd_list(handed_over_reply_message, parameters, descriptors);
+        g_object_unref(descriptors);
+        webkit_web_view_send_message_to_page(owed.view, message, nullptr, on_handed_over, handed);
     }
-
-    static void delete_reply(gpointer reply) { delete static_cast<Reply*>(reply); }
 
     static void on_handed_over(GObject* view, GAsyncResult* result, gpointer data)
     {
         std::unique_ptr<HandedOver> handed(static_cast<HandedOver*>(data));
+        give_back(handed->buffers, handed->lease);
         WebKitUserMessage* taken = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
-        if (taken) {
-            g_object_unref(taken);
-            JSCValue* number = jsc_value_new_number(handed->owed.context, static_cast<double>(handed->number));
-            webkit_script_message_reply_return_value(handed->owed.reply, number);
-            g_object_unref(number);
-            handed->owed.release();
-        } else {
+        if (!taken) {
             // No extension in that web process, or no bridge in its page.
-            return_text(handed->owed, handed->text);
+            return return_text(handed->owed, handed->reply.page_text());
         }
-        g_bytes_unref(handed->text);
+        g_object_unref(taken);
+        JSCValue* number = jsc_value_new_number(handed->owed.context, static_cast<double>(handed->number));
+        webkit_script_message_reply_return_value(handed->owed.reply, number);
+        g_object_unref(number);
+        handed->owed.release();
     }
 
     Owed owed_;
+    std::shared_ptr<PageReplyBuffers> buffers_;
 };
 
-Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message, WebKitWebView* view)
+Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message, WebWindow& source)
 {
-    auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(message), view);
+    auto answer =
+        std::make_shared<PageAnswer>(reply, jsc_value_get_context(message), source.view, source.reply_buffers);
     return [answer](bool ok, Reply result) { answer->settle(ok, std::move(result)); };
 }
 
@@ -154,7 +183,7 @@ void refuse(const WebWindow& source, const Responder& answer, const std::string&
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto& source = *static_cast<WebWindow*>(data);
-    Responder answer = responder_for(reply, message, source.view);
+    Responder answer = responder_for(reply, message, source);
     const char* uri = source.view ? webkit_web_view_get_uri(source.view) : nullptr;
     if (!uri || !is_app_origin(uri)) {
         refuse(source, answer, "bridge messages are only taken from the app's own pages");

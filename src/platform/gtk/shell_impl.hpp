@@ -8,8 +8,16 @@
 #include <vector>
 
 #include "platform/gtk/desktop_shell.hpp"
+#include "platform/reply_buffers/reply_buffers.hpp"
 
 namespace platform {
+
+// The shared memory that carries a page's large answers, and whether a check for
+// buffers to give back to the system is due.
+struct PageReplyBuffers {
+    ReplyBuffers buffers;
+    bool release_due = false;
+};
 
 struct WebWindow {
     DesktopShell::Impl* shell = nullptr;
@@ -18,6 +26,8 @@ struct WebWindow {
     WebKitWebView* view = nullptr;
     bool minimized = false;
     bool page_requested = false;
+    // Shared with the answers still on their way, which may outlive the window.
+    std::shared_ptr<PageReplyBuffers> reply_buffers = std::make_shared<PageReplyBuffers>();
 };
 
 struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {

@@ -1,9 +1,13 @@
 // The app's web process extension. It runs inside each page's web process and
-// hands a large command answer, sent beside the page's bridge reply, to the page's
-// bridge as a string, so that the text never passes through the program's script
-// engine. It answers the program's message only once the page holds the text;
-// without the page's bridge it leaves the message unhandled and the program sends
-// the text through the reply itself.
+// hands a large command answer, sent in shared memory beside the page's bridge
+// reply, to the page's bridge as a string, so that the text never passes through
+// the program's script engine. It answers the program's message only once the
+// page holds the text; without the page's bridge it leaves the message unhandled
+// and the program sends the text through the reply itself.
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include "platform/desktop/origin.hpp"
@@ -42,6 +46,38 @@ bool file_in_page(JSCContext* context, guint64 number, GBytes* text)
     return filed;
 }
 
+struct Mapping {
+    void* memory;
+    std::size_t size;
+};
+
+void unmap(gpointer data)
+{
+    auto* mapping = static_cast<Mapping*>(data);
+    munmap(mapping->memory, mapping->size);
+    delete mapping;
+}
+
+// The `size` bytes of text at the start of the message's one descriptor, mapped
+// read only; null when the message carries no such text.
+GBytes* received_text(WebKitUserMessage* message, guint64 size)
+{
+    GUnixFDList* descriptors = webkit_user_message_get_fd_list(message);
+    if (!descriptors || g_unix_fd_list_get_length(descriptors) != 1 || size == 0)
+        return nullptr;
+    int descriptor = g_unix_fd_list_get(descriptors, 0, nullptr);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat file { };
+    void* memory = MAP_FAILED;
+    if (fstat(descriptor, &file) == 0 && static_cast<guint64>(file.st_size) >= size)
+        memory = mmap(nullptr, size, PROT_READ, MAP_SHARED | MAP_POPULATE, descriptor, 0);
+    close(descriptor);
+    if (memory == MAP_FAILED)
+        return nullptr;
+    return g_bytes_new_with_free_func(memory, size, unmap, new Mapping{memory, size});
+}
+
 gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
 {
     if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_reply_message) != 0)
@@ -49,18 +85,19 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     const char* uri = webkit_web_page_get_uri(page);
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!uri || !platform::is_app_origin(uri) || !parameters ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tay)")))
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tt)")))
         return FALSE;
     guint64 number = 0;
-    GVariant* bytes = nullptr;
-    g_variant_get(parameters, "(t@ay)", &number, &bytes);
-    GBytes* text = g_variant_get_data_as_bytes(bytes);
+    guint64 size = 0;
+    g_variant_get(parameters, "(tt)", &number, &size);
+    GBytes* text = received_text(message, size);
+    if (!text)
+        return FALSE;
     JSCContext* context = page_script_context(page);
     bool filed = context && file_in_page(context, number, text);
     if (context)
         g_object_unref(context);
     g_bytes_unref(text);
-    g_variant_unref(bytes);
     if (filed)
         webkit_user_message_send_reply(message, webkit_user_message_new(platform::handed_over_reply_message, nullptr));
     return filed;
