@@ -1,7 +1,8 @@
 // `tasks_list` through the real window's bridge, as the page sees it (the message
 // posted, the answer back, its JSON parsed), against the command's own time, measured
 // on the same store in the same run by the native fixture. Goal: the page's time
-// within 1.5 times the command's.
+// within 1.5 times the command's. Then the same list with one title beyond ASCII,
+// against the list without it.
 //   node bench/window/round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]
 import { spawnSync } from "node:child_process";
 
@@ -80,6 +81,15 @@ try {
     `  until the page holds it  ${beforeParse.toFixed(1)} ms: the way there and back adds ${(beforeParse - command).toFixed(1)} ms to the command (${(beforeParse / command).toFixed(2)} times it)`,
   );
   console.log(`  page / command           ${(total / command).toFixed(2)} (goal: at most 1.5)`);
+
+  // The same list with one title beyond ASCII, as most people's lists have.
+  await session.invoke("task_save", { task: { id: "accented", title: "Café ☕", createdAt: 1, updatedAt: 2 } });
+  const accented = await session.post("/execute/async", { script: TIME_IN_PAGE, args: [runs] });
+  if (accented.error) throw new Error(accented.error);
+  if (accented.count !== taskCount + 1) throw new Error(`the page listed ${accented.count} tasks, not ${taskCount + 1}`);
+  console.log(
+    `  with one title "Café ☕"  ${median(accented.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(accented.parse).toFixed(1)} ms (${(median(accented.total) / total).toFixed(2)} times the list without it)`,
+  );
 } finally {
   await session?.close();
   await driver?.stop();
