@@ -17,7 +17,9 @@ int main(int argc, char** argv)
         return 2;
     }
     platform::PtyCommand command{.program = "/bin/sh",
-                                 .arguments = {"-c", std::string("stty raw; exec cat ") + argv[1]}};
+                                 .arguments = {"-c", std::string("stty raw; exec cat ") + argv[1]},
+                                 .working_folder = {},
+                                 .environment = {}};
     auto started = std::chrono::steady_clock::now();
     auto pty = platform::PtyProcess::start(command, {80, 24});
     if (!pty) {

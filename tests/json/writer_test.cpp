@@ -103,8 +103,9 @@ TEST(Writer, StringEscapeTable)
     for (const auto& c : cases) {
         EXPECT_EQ(json::write_text(c.text), c.written) << c.written;
         auto back = json::read_text<std::string>(c.written);
-        if (back)
+        if (back) {
             EXPECT_EQ(*back, c.text) << c.written;
+        }
     }
 
     // One byte to escape at every place of clean runs up to several words

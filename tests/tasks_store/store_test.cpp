@@ -170,7 +170,7 @@ TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
         local_store::UserStore& store;
         bool saved = false;
         std::string error;
-    } save{saving};
+    } save{saving, false, {}};
     // Called after each commit of the listing connection, its write lock released.
     auto on_commit = [](void* context, sqlite3*, const char*, int) {
         auto& save = *static_cast<SaveAfterPurge*>(context);
