@@ -302,11 +302,9 @@ void append_buffered(std::string& out, const Buffered& value)
 
 std::string ascii_only(std::string_view text)
 {
-    static constexpr char hex[] = "0123456789abcdef";
-    auto append_unit = [](std::string& out, char32_t unit) {
-        out += "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4)
-            out += hex[(unit >> shift) & 0xF];
+    auto append_unit = [](std::string& out, char16_t unit) {
+        char escape[6];
+        out.append(escape, detail::write_unit_escape(escape, unit));
     };
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -323,10 +321,10 @@ std::string ascii_only(std::string_view text)
         i += decoded ? decoded->length : 1;
         if (code_point > 0xFFFF) {
             code_point -= 0x10000;
-            append_unit(out, 0xD800 + (code_point >> 10));
-            append_unit(out, 0xDC00 + (code_point & 0x3FF));
+            append_unit(out, static_cast<char16_t>(0xD800 + (code_point >> 10)));
+            append_unit(out, static_cast<char16_t>(0xDC00 + (code_point & 0x3FF)));
         } else {
-            append_unit(out, code_point);
+            append_unit(out, static_cast<char16_t>(code_point));
         }
     }
     return out;

@@ -60,6 +60,17 @@ inline constexpr std::array<char, 256> escape_letters = [] {
     return table;
 }();
 
+// Writes the \u escape of one UTF-16 code unit at `at`; returns the end (six bytes on).
+constexpr char* write_unit_escape(char* at, char16_t unit)
+{
+    constexpr std::string_view hex = "0123456789abcdef";
+    *at++ = '\\';
+    *at++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *at++ = hex[(unit >> shift) & 0xf];
+    return at;
+}
+
 // Writes `c` at `at` as a JSON string holds it; returns the end (at most six bytes on).
 constexpr char* write_escaped(char* at, char c)
 {
@@ -69,15 +80,10 @@ constexpr char* write_escaped(char* at, char c)
         *at = c;
         return at + 1;
     }
-    constexpr std::string_view hex = "0123456789abcdef";
+    if (letter == 'u')
+        return write_unit_escape(at, byte);
     *at++ = '\\';
     *at++ = letter;
-    if (letter == 'u') {
-        *at++ = '0';
-        *at++ = '0';
-        *at++ = hex[byte >> 4];
-        *at++ = hex[byte & 0xf];
-    }
     return at;
 }
 

@@ -10,9 +10,11 @@ namespace {
 
 void make_page_text(std::string& text)
 {
-    if (text::is_ascii(text))
+    // Only what follows the ASCII start needs checking: it ends on a whole character.
+    const std::size_t ascii = text::ascii_prefix_length(text);
+    if (ascii == text.size())
         return;
-    if (!text::is_valid_utf8(text))
+    if (!text::is_valid_utf8(std::string_view(text).substr(ascii)))
         text = text::lossy_utf8(text);
     if (text.size() >= large_reply_size)
         text = json::ascii_only(text);

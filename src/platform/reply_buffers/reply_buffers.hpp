@@ -23,8 +23,8 @@ public:
     // A buffer holding a text, lent until given back.
     struct Lease {
         std::uint64_t id;
-        // A descriptor of the buffer for the receiver, who owns it: read only in
-        // effect, since the buffer's size is sealed and nothing of it is read back.
+        // A descriptor of the buffer for the receiver, who owns it. The buffer's size
+        // is sealed, so the receiver cannot cut it under the program's next copy.
         int descriptor;
         std::size_t size;  // the text's bytes, from the buffer's start
     };
