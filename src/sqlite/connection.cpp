@@ -28,6 +28,24 @@ std::expected<void, std::string> enter_wal_mode(Connection& connection)
     }
 }
 
+// SQLite's own timeout handler sleeps longer the longer it has waited (up to
+// 100 ms a try), so a connection that has waited a while is the one least
+// likely to find the lock free: with many runs writing at once on a slow disk
+// it could wait out the whole timeout while later arrivals kept taking the
+// lock. This one tries again every millisecond until the timeout.
+int wait_for_lock(void*, int attempts)
+{
+    using std::chrono::steady_clock;
+    thread_local steady_clock::time_point waiting_since;
+    const auto now = steady_clock::now();
+    if (attempts == 0)
+        waiting_since = now;
+    else if (now - waiting_since >= Connection::busy_timeout)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds{1});
+    return 1;
+}
+
 }  // namespace
 
 std::expected<Connection, std::string> Connection::open(const std::filesystem::path& file)
@@ -43,7 +61,7 @@ std::expected<Connection, std::string> Connection::open(const std::filesystem::p
     }
     Connection connection(db);
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, static_cast<int>(busy_timeout.count()));
+    sqlite3_busy_handler(db, wait_for_lock, nullptr);
     TRY(enter_wal_mode(connection));
     TRY(connection.execute("PRAGMA foreign_keys = ON"));
     return connection;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -45,12 +46,11 @@ protected:
     std::filesystem::path file_;
 };
 
-TEST_F(SqliteTest, OpensWithWalForeignKeysAndBusyTimeout)
+TEST_F(SqliteTest, OpensWithWalAndForeignKeys)
 {
     auto connection = open();
     EXPECT_EQ(single_text(connection, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(single_text(connection, "PRAGMA foreign_keys"), "1");
-    EXPECT_EQ(single_text(connection, "PRAGMA busy_timeout"), "5000");
     EXPECT_TRUE(std::filesystem::exists(file_));
 }
 
@@ -195,6 +195,55 @@ TEST_F(SqliteTest, WriterWaitsForAnotherConnectionsLock)
     release.join();
     EXPECT_TRUE(written) << written.error();
     EXPECT_EQ(single_text(waiter, "SELECT COUNT(*) FROM t"), "2");
+}
+
+// Another connection takes the lock back at once after each short pause, as
+// runs writing one after another do; one that has waited long must still get
+// its turn in one of the pauses, well before the timeout.
+TEST_F(SqliteTest, AWriterGetsInWhileAnotherKeepsRetakingTheLock)
+{
+    using namespace std::chrono;
+    auto setup = open();
+    ASSERT_TRUE(setup.execute("CREATE TABLE t (a INTEGER)"));
+    std::atomic<bool> started = false, waiter_done = false;
+    std::thread hog([&, holder = open()]() mutable {
+        for (int turn = 0; turn < 200 && !waiter_done; ++turn) {
+            ASSERT_TRUE(holder.execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);"));
+            started = true;
+            std::this_thread::sleep_for(milliseconds(40));
+            ASSERT_TRUE(holder.execute("COMMIT"));
+            std::this_thread::sleep_for(microseconds(100));
+        }
+        started = true;  // a failed turn must not leave the waiter spinning
+    });
+    while (!started)
+        std::this_thread::yield();
+    auto waiter = open();
+    const auto asked = steady_clock::now();
+    auto written = waiter.execute("INSERT INTO t VALUES (2)");
+    const auto waited = steady_clock::now() - asked;
+    waiter_done = true;
+    hog.join();
+    EXPECT_TRUE(written) << written.error();
+    EXPECT_LT(waited, sqlite::Connection::busy_timeout / 2);
+}
+
+// A lock never given back ends the wait at the timeout, with SQLite's message.
+TEST_F(SqliteTest, AWriterGivesUpAtTheTimeout)
+{
+    using namespace std::chrono;
+    auto setup = open();
+    ASSERT_TRUE(setup.execute("CREATE TABLE t (a INTEGER)"));
+    auto holder = open();
+    ASSERT_TRUE(holder.execute("BEGIN IMMEDIATE; INSERT INTO t VALUES (1);"));
+    auto waiter = open();
+    const auto asked = steady_clock::now();
+    auto written = waiter.execute("INSERT INTO t VALUES (2)");
+    const auto waited = steady_clock::now() - asked;
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "database is locked");
+    EXPECT_GE(waited, sqlite::Connection::busy_timeout);
+    EXPECT_LT(waited, sqlite::Connection::busy_timeout * 2);
 }
 
 }  // namespace

@@ -77,8 +77,10 @@ TEST(TasksStore, ConcurrentFirstSavesOnAFreshStoreAreAllKept)
                         return;
                     }
                     auto made = task("t" + std::to_string(run) + "-" + std::to_string(n), 5);
-                    // Signed out, the save stores and queues the task, then reports the server unreachable.
-                    (void)Tasks::save({*store, device.backend()}, made);
+                    // Signed out, the save stores and queues the task, then says to sign in.
+                    auto saved = Tasks::save({*store, device.backend()}, made);
+                    if (!saved && saved.error() != "Sign in to cloud sync first")
+                        errors[run] = saved.error();
                 }
             });
         for (auto& thread : threads)
