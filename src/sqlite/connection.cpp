@@ -5,28 +5,11 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <thread>
 #include <utility>
 
 namespace sqlite {
 namespace {
-
-// A new file becomes WAL under an exclusive lock. While another connection
-// holds the file in that moment SQLite answers SQLITE_BUSY at once, without
-// the busy handler, so the switch is tried again until the busy timeout.
-std::expected<void, std::string> enter_wal_mode(Connection& connection)
-{
-    using std::chrono::milliseconds;
-    const auto deadline = std::chrono::steady_clock::now() + Connection::busy_timeout;
-    for (milliseconds pause{1};; pause = std::min(pause * 2, milliseconds{50})) {
-        auto entered = connection.execute("PRAGMA journal_mode = WAL");
-        if (entered || (sqlite3_errcode(connection.handle()) & 0xff) != SQLITE_BUSY ||
-            std::chrono::steady_clock::now() >= deadline)
-            return entered;
-        std::this_thread::sleep_for(pause);
-    }
-}
 
 // SQLite's own timeout handler sleeps longer the longer it has waited (up to
 // 100 ms a try), so a connection that has waited a while is the one least
@@ -44,6 +27,19 @@ int wait_for_lock(void*, int attempts)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds{1});
     return 1;
+}
+
+// A new file becomes WAL under an exclusive lock. While another connection
+// holds the file in that moment SQLite answers SQLITE_BUSY at once, without
+// the busy handler, so the switch waits as the handler does.
+std::expected<void, std::string> enter_wal_mode(Connection& connection)
+{
+    for (int attempts = 0;; ++attempts) {
+        auto entered = connection.execute("PRAGMA journal_mode = WAL");
+        if (entered || (sqlite3_errcode(connection.handle()) & 0xff) != SQLITE_BUSY ||
+            !wait_for_lock(nullptr, attempts))
+            return entered;
+    }
 }
 
 }  // namespace
