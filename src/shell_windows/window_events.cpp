@@ -49,7 +49,7 @@ int to_window_coordinate(double value)
 void place_window(const command::AppHandle& app, std::string_view label, double x, double y, double width,
                   double height, double /*scale*/)
 {
-    app.main_thread->post([windows = app.windows, label = std::string(label), x, y, width, height] {
+    app.main_thread->run_or_post([windows = app.windows, label = std::string(label), x, y, width, height] {
         (void)windows->set_geometry(label, to_window_coordinate(x), to_window_coordinate(y),
                                     to_window_coordinate(width), to_window_coordinate(height));
     });
@@ -60,7 +60,7 @@ void place_window(const command::AppHandle& app, std::string_view label, double 
 // of those, so the transparent background is all there is to strip.
 void disable_window_effects(const command::AppHandle& app, std::string_view label)
 {
-    app.main_thread->post(
+    app.main_thread->run_or_post(
         [windows = app.windows, label = std::string(label)] { (void)windows->clear_background(label); });
 }
 

@@ -23,6 +23,8 @@ int to_window_coordinate(double value);
 
 // Logical pixels. The scale factor matters only where the platform positions windows
 // in physical pixels; GTK works in logical pixels, so it is not applied here.
+// Called on the main thread, this and disable_window_effects take effect at once,
+// so that a window placed and then shown first appears in its place.
 void place_window(const command::AppHandle& app, std::string_view label, double x, double y, double width,
                   double height, double scale);
 

@@ -194,7 +194,11 @@ describe("the shell's own commands and the small windows, through the page's bri
     assert.deepEqual(await session.invoke("notification_show"), { ok: true, value: null });
     const card = await waitFor("the notification window", async () => (await visibleWindows(home.env, "Zintra - Notification"))[0]);
     await waitFor("the card in the corner", async () => (await geometry(home.env, card)).x === 1452);
-    assert.deepEqual(await geometry(home.env, card), { x: 1452, y: 824, width: 420, height: 192 });
+    // Shown 192 high; the card's page may already have fitted it to its content,
+    // which keeps its bottom edge in place.
+    const shown = await geometry(home.env, card);
+    assert.deepEqual({ x: shown.x, width: shown.width, bottom: shown.y + shown.height }, { x: 1452, width: 420, bottom: 1016 });
+    assert.ok(shown.height <= 192, `the card is ${shown.height} high`);
     assert.equal((await xdotool(home.env, "getactivewindow")).stdout.trim(), before);
 
     // The card's page loads on this first show and fits the window to its own content

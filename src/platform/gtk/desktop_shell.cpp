@@ -84,6 +84,15 @@ void DesktopShell::Impl::post(std::function<void()> work)
     g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)), free_posted);
 }
 
+void DesktopShell::Impl::run_or_post(std::function<void()> work)
+{
+    // The main loop's thread owns the default context while it dispatches.
+    if (g_main_context_is_owner(g_main_context_default()))
+        work();
+    else
+        post(std::move(work));
+}
+
 std::expected<void, std::string> DesktopShell::Impl::open_uri(const std::string& uri)
 {
     GError* error = nullptr;

@@ -76,6 +76,7 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
 
     // MainThread
     void post(std::function<void()> work) override;
+    void run_or_post(std::function<void()> work) override;
 
     // EventSink
     void emit(std::string event, Reply payload, std::optional<std::string> target) override;
