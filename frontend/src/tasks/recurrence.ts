@@ -220,7 +220,11 @@ export interface SeriesSplit {
   futureTask: Task;
 }
 
-/** "Only future occurrences": the old series ends the day before, a new one starts on the date. */
+/**
+ * "Only future occurrences": the old series ends the day before, a new one
+ * starts on the date and keeps the series' end, so the two together occur on
+ * the days the one did.
+ */
 export function splitSeries(task: Task, from: string): SeriesSplit | null {
   const recurrence = task.recurrence;
   const series = parseSchedule(task.seriesScheduledStart ?? task.scheduledStart);
@@ -250,7 +254,6 @@ export function splitSeries(task: Task, from: string): SeriesSplit | null {
     scheduledStart: formatSchedule({ date: from, time: series.time }),
     recurrence: {
       ...recurrence,
-      until: null,
       completions: recurrence.completions.filter((entry) => !before(entry.date)),
       excludedDates: recurrence.excludedDates.filter((date) => !before(date)),
     },

@@ -15,6 +15,7 @@ import {
   splitSeries,
   toggleTaskCompletion,
 } from "../../src/tasks/recurrence";
+import { addDays, daysBetween } from "../../src/tasks/calendarDays";
 import { normalizeRecurrence } from "../../src/tasks/recurrenceRecord";
 import type { Task } from "../../src/tasks/taskRecord";
 import { task, useZone, ZONES } from "./support";
@@ -249,10 +250,33 @@ describe("moving and splitting a series", () => {
     });
     expect(split.futureTask).toMatchObject({ scheduledStart: "2024-05-10T08:30", tags: ["x"], reminders: { leadMinutes: [5] } });
     expect(split.futureTask.recurrence).toMatchObject({
-      until: null,
       excludedDates: ["2024-05-21"],
       completions: [{ date: "2024-05-20", completedAt: 2 }],
     });
     expect(split.futureTask.id).not.toBe(t.id);
+  });
+
+  const datesOf = (tasks: Task[], first: string, last: string) =>
+    expandOccurrences(tasks, first, last, { includeCompleted: true }).map((o) => o.occurrenceDate);
+
+  it.each([
+    ["daily every 3 days", "2024-01-31", "2024-09-30", { frequency: "daily", interval: 3 }],
+    ["weekly on Mon and Wed every 2 weeks", "2024-05-01", "2025-06-30", { frequency: "weekly", interval: 2, weekdays: [1, 3] }],
+    ["weekly on the start's weekday", "2024-02-29", "2025-06-30", { frequency: "weekly" }],
+    ["monthly on the 31st", "2024-01-31", "2027-12-31", { frequency: "monthly" }],
+    ["monthly every 2 months on the 15th", "2024-01-10", "2028-12-31", { frequency: "monthly", interval: 2, monthDay: 15 }],
+    ["yearly on 29 February", "2024-02-29", "2060-12-31", { frequency: "yearly" }],
+  ])("a split at any occurrence of %s, with or without an end, occurs on exactly the series' days", (_name, start, last, fields) => {
+    const days = daysBetween(start, last)!;
+    for (const until of [null, addDays(start, Math.floor((days * 2) / 3))]) {
+      const whole = series(`${start}T09:00`, { ...fields, until, excludedDates: [addDays(start, 63), addDays(start, 366)] });
+      const expected = datesOf([whole], start, last);
+      expect(expected.length).toBeGreaterThan(4);
+      for (const from of expected.slice(1)) {
+        const split = splitSeries(occurrenceOf(whole, from!), from!)!;
+        const parts = datesOf([apply(whole, split.originalPatch), split.futureTask], start, last).sort();
+        expect(parts, `${until ?? "no end"}, split at ${from}`).toEqual(expected);
+      }
+    }
   });
 });
