@@ -1,4 +1,5 @@
 // Where the money stands and where it is heading, worked out from the document and the time.
+import { roundCents } from "../amounts/cents";
 import { t } from "../appearance/i18n";
 import { addDayCount, addMonthsClamped, daysBetween, daysInMonth, isDayKey, monthKey, shortDayLabel, todayKey } from "./dates";
 import type { BalanceCheckpoint, FinanceDoc, FinanceEntry, FinanceSettings, SavingsGoal, Transaction } from "./financeDoc";
@@ -29,7 +30,6 @@ export interface Timeline {
 
 const isFiniteNumber = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 const sum = (values: readonly number[]) => values.reduce((total, value) => total + value, 0);
-const roundCents = (value: number) => Math.round(value * 100) / 100;
 const active = (entries: readonly FinanceEntry[]) => entries.filter((entry) => !entry.paused);
 const goalTotal = (goals: readonly SavingsGoal[]) => sum(goals.map((goal) => goal.monthlyContribution || 0));
 
@@ -314,7 +314,7 @@ export function uniqueCategoryNames(names: readonly string[]): string[] {
 
 /** The readings with `amount` (rounded to cents) as the one of `date`, replacing any other of that date, by date. */
 export function withReading(readings: readonly BalanceCheckpoint[], date: string, amount: number, id: string): BalanceCheckpoint[] {
-  return [...readings.filter((reading) => reading.date !== date), { id, date, amount: Math.round(amount * 100) / 100 }].sort((a, b) =>
+  return [...readings.filter((reading) => reading.date !== date), { id, date, amount: roundCents(amount) }].sort((a, b) =>
     a.date.localeCompare(b.date),
   );
 }

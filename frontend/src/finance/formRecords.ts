@@ -1,4 +1,5 @@
 // What the item and goal forms start from and the records they save.
+import { roundCents } from "../amounts/cents";
 import { addMonthsClamped, todayKey } from "./dates";
 import { financeId, type Cadence, type FinanceEntry, type GoalColor, type IntervalUnit, type SavingsGoal } from "./financeDoc";
 import { parseAmount } from "./money";
@@ -62,7 +63,7 @@ export function entryFormState(
 /** The amount the item saves: with a split, the user's share of the total, to the cent. */
 export function savedAmount(state: EntryFormState, variant: FormVariant): number {
   const parsed = parseAmount(state.amountText);
-  if (variant === "entry" && state.kind === "expense" && state.split) return Math.round((parsed / state.people) * 100) / 100;
+  if (variant === "entry" && state.kind === "expense" && state.split) return roundCents(parsed / state.people);
   return parsed;
 }
 

@@ -1,4 +1,5 @@
 // A what-if draft against the actual document: its outcome over six months and what it changes.
+import { roundCents } from "../amounts/cents";
 import { t } from "../appearance/i18n";
 import { anchorBalance, currentMonthModel, forecastBalances, monthlyModel } from "./balances";
 import { addDayCount, todayKey } from "./dates";
@@ -142,7 +143,7 @@ export function snapshotScenario(actual: FinanceDoc, snapshot: WhatIfSnapshot): 
 export function goalMovedTo(goal: SavingsGoal, offset: number, now: Date | number = Date.now()): SavingsGoal {
   const days = Math.max(15, Math.round(offset / 15) * 15);
   const months = Math.max(0.5, days / 30);
-  const monthlyContribution = Math.round((Math.max(0, goal.target - goal.current) / months) * 100) / 100;
+  const monthlyContribution = roundCents(Math.max(0, goal.target - goal.current) / months);
   return { ...goal, targetDate: addDayCount(todayKey(now), days), monthlyContribution };
 }
 

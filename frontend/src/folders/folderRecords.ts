@@ -1,6 +1,7 @@
 // Projects (folders) and their memberships as the front end cleans and makes
 // them. A membership's id is built from the folder, the section and the
 // member's id, so one thing is filed once per folder and section.
+import { roundCents } from "../amounts/cents";
 import { frontendId } from "../storage/ids";
 import { readShare, readSharedWith, type ShareParticipant, type ShareRef } from "../sharing/shareRecords";
 
@@ -170,9 +171,6 @@ const stamped = (partial: { createdAt?: number; updatedAt?: number }, now: numbe
   updatedAt: partial.updatedAt ?? now,
 });
 
-/** The whole number of cents nearest to the value. */
-export const toCents = (value: number) => Math.round(value * 100) / 100;
-
 // Links, dates and expenses.
 
 const LINK_PATTERN = /^https?:\/\//i;
@@ -224,7 +222,7 @@ export const makeFolderDate = (partial: Partial<FolderDate> = {}, now = Date.now
 function positiveCentsMap(value: unknown): Record<string, number> | undefined {
   const entries = Object.entries(rawOf(value))
     .filter(([key, amount]) => key !== "" && typeof amount === "number" && Number.isFinite(amount))
-    .map(([key, amount]) => [key, toCents(amount as number)] as const)
+    .map(([key, amount]) => [key, roundCents(amount as number)] as const)
     .filter(([, amount]) => amount > 0);
   return entries.length > 0 ? Object.fromEntries(entries) : undefined;
 }
@@ -246,7 +244,7 @@ function normalizeSplit(value: unknown): ExpenseSplit | undefined {
 
 export function normalizeFolderExpense(value: unknown): FolderExpense {
   const raw = rawOf(value);
-  const amount = typeof raw.amount === "number" && Number.isFinite(raw.amount) && raw.amount > 0 ? toCents(raw.amount) : 0;
+  const amount = typeof raw.amount === "number" && Number.isFinite(raw.amount) && raw.amount > 0 ? roundCents(raw.amount) : 0;
   const date = text(raw.date);
   const expense: FolderExpense = {
     ...sharedFields(raw),

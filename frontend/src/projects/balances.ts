@@ -1,9 +1,10 @@
 // Who owes whom in a project: shared expenses turned into debts between pairs
 // of people, and the summary of the finance entries filed in it.
+import { roundCents } from "../amounts/cents";
 import { t } from "../appearance/i18n";
 import { personName } from "../sharing/shareRecords";
 import type { FinanceEntry } from "./financeEntries";
-import { toCents, type Folder, type FolderExpense } from "../folders/folderRecords";
+import { type Folder, type FolderExpense } from "../folders/folderRecords";
 
 export interface Participant {
   id: string;
@@ -102,12 +103,14 @@ export function folderBalances(expenses: readonly FolderExpense[], participants:
   for (const [key, sum] of sums) {
     if (Math.abs(sum) < 0.005) continue;
     const [first, second] = key.split("|");
-    pairs.push(sum > 0 ? { fromId: first, toId: second, amount: toCents(sum) } : { fromId: second, toId: first, amount: toCents(-sum) });
+    pairs.push(
+      sum > 0 ? { fromId: first, toId: second, amount: roundCents(sum) } : { fromId: second, toId: first, amount: roundCents(-sum) },
+    );
   }
   const involvesYou = (pair: Pair) => (pair.fromId === myId || pair.toId === myId ? 0 : 1);
   pairs.sort((a, b) => involvesYou(a) - involvesYou(b) || b.amount - a.amount);
   const yourBalance = pairs.reduce((sum, pair) => sum + (pair.toId === myId ? pair.amount : pair.fromId === myId ? -pair.amount : 0), 0);
-  return { total: toCents(total), yourBalance: toCents(yourBalance), pairs };
+  return { total: roundCents(total), yourBalance: roundCents(yourBalance), pairs };
 }
 
 export function pairLabel(pair: Pair, participants: readonly Participant[]): string {
@@ -136,9 +139,9 @@ export function financeEntriesSummary(entries: readonly FinanceEntry[], privateC
     yourShare += entry.amount;
   }
   return {
-    total: toCents(total),
-    yourShare: toCents(yourShare),
-    owedToYou: toCents(total - yourShare),
+    total: roundCents(total),
+    yourShare: roundCents(yourShare),
+    owedToYou: roundCents(total - yourShare),
     entryCount: entries.length,
     splitCount: entries.filter((entry) => entry.split !== undefined).length,
     privateCount,
