@@ -2,12 +2,14 @@
 
 #include "backend_auth/backend.hpp"
 #include "finance_store/finance.hpp"
+#include "finance_store/merge.hpp"
 #include "local_store/context.hpp"
 #include "local_store/user_store.hpp"
 #include "records/list_ops.hpp"
 #include "result/try.hpp"
 #include "json/write.hpp"
 
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -43,7 +45,8 @@ template <class Edit>
 command::CommandResult edit_document(const StoreState& store, const BackendState& backend, Edit&& edit)
 {
     TRY(locked_run(store, backend, [&](const Services& run) -> Status {
-        auto document = TRY(load_finance(run));
+        // The edit applies to this device's copy; the sync merges it with the server's.
+        auto document = TRY(read_local_finance(run.store));
         edit(document);
         return save_finance(run, document);
     }));
@@ -65,8 +68,15 @@ command::CommandResult delete_records(StoreState store, BackendState backend, st
                          [&](FinanceData& document) { records::remove_by_key(document.*List, key, KeyOf{}); });
 }
 
-command::CommandResult finance_replace(StoreState store, BackendState backend, FinanceData data)
+// With `base`, the page's copy before its change: only what it changed since
+// applies, onto the stored document, so a stale page copy never takes back
+// another window's or device's edit. Without it, `data` replaces the whole.
+command::CommandResult finance_replace(StoreState store, BackendState backend, FinanceData data,
+                                       std::optional<FinanceData> base)
 {
+    if (base)
+        return edit_document(store, backend,
+                             [&](FinanceData& document) { document = merge_finance(*base, data, document); });
     TRY(locked_run(store, backend, [&](const Services& run) { return save_finance(run, data); }));
     return json::Value(nullptr);
 }
@@ -85,7 +95,7 @@ std::vector<command::CommandEntry> commands()
     using command::Execution;
     return {
         entry("finance_load", Execution::async, &finance_load),
-        entry("finance_replace", Execution::async, &finance_replace, "data"),
+        entry("finance_replace", Execution::async, &finance_replace, "data", "base"),
         entry("finance_account_save", Execution::async, &save_record<&FinanceData::accounts>, "account"),
         entry("finance_account_delete", Execution::async, &delete_records<&FinanceData::accounts>, "id"),
         entry("finance_transaction_save", Execution::async, &save_record<&FinanceData::transactions>, "transaction"),

@@ -1,6 +1,7 @@
 #include "finance_store/finance.hpp"
 
 #include "backend_workspace/collections.hpp"
+#include "finance_store/merge.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/guarded_write.hpp"
@@ -11,71 +12,90 @@
 #include "result/try.hpp"
 #include "json/write.hpp"
 
+#include <optional>
+
 namespace finance_store {
 namespace {
 
 using records::FinanceData;
 using FinancePolicy = local_store::DeclaredRecordPolicy<FinanceData>;
 
+// A local edit landing during every one of these syncs leaves the rest to the next one.
+constexpr int max_sync_attempts = 3;
+
 std::expected<local_store::ExpectedRow, std::string> root_version(local_store::UserStore& store)
 {
     return local_store::read_row_version(store, collection, root_id);
 }
 
-// Stores the server's copy, clean, while the root row is still the version
-// read before it was fetched. False when a local write got there first.
-std::expected<bool, std::string> store_fetched(const Services& run, const FinanceData& fetched,
-                                               const local_store::ExpectedRow& seen)
+std::expected<std::optional<FinanceData>, std::string>
+read_device_copy(local_store::UserStore& store, std::string_view copy_collection, std::string_view id)
+{
+    return local_store::get_object<FinancePolicy>(store, copy_collection, id);
+}
+
+// What this device and the server last had in common. Without a kept base,
+// a clean local copy that has been synced before is the server's last copy;
+// otherwise nothing is common and the merge keeps both sides' data.
+Document read_base(local_store::UserStore& store, const local_store::ExpectedRow& seen, const FinanceData& local)
+{
+    if (auto kept = TRY(read_device_copy(store, base_collection, root_id)))
+        return std::move(*kept);
+    if (seen && !seen->dirty && TRY(local_store::has_sync_meta_key(store, import_marker)))
+        return local;
+    return FinanceData{};
+}
+
+// Writes the merged document while the root row is still the version read
+// before the sync: clean once the server holds it, else still to be pushed.
+// False when a local edit got there first.
+std::expected<bool, std::string> store_merged(const Services& run, const FinanceData& merged, bool on_server,
+                                              const local_store::ExpectedRow& seen)
 {
     TRY(run.store.ensure_same_user());
-    auto applied =
-        TRY(local_store::store_pulled_object(run.store, collection, root_id, json::to_value(fetched), 0, seen));
+    if (on_server) {
+        auto applied =
+            TRY(local_store::store_pulled_object(run.store, collection, root_id, json::to_value(merged), 0, seen));
+        return applied.written;
+    }
+    auto text = TRY(FinancePolicy::serialize(merged));
+    auto applied = TRY(local_store::put_object_text_if_unchanged(run.store, collection, root_id, text, std::nullopt,
+                                                                 local_store::PushQueue::mark_dirty, seen));
     return applied.written;
 }
 
-// Sends the document that the root row held at version `seen` and clears
-// the row's dirty mark, unless the row changed while the request was out.
-Status push_as_of(const Services& run, const FinanceData& document, const local_store::ExpectedRow& seen)
+Status push_for_this_user(const Services& run, const FinanceData& document)
 {
-    if (TRY(root_version(run.store)) != seen)
-        return {};
     TRY(run.store.ensure_same_user());  // never onto another user's account
-    TRY(push_finance(run, document));
+    return push_finance(run, document);
+}
+
+// One fetch, merge, push and store. False when the root row changed meanwhile.
+std::expected<bool, std::string> sync_once(const Services& run, Status& pushed)
+{
+    auto& store = run.store;
+    auto seen = TRY(root_version(store));
+    auto local = TRY(read_local_finance(store));
+    auto base = TRY(read_base(store, seen, local));
+    auto set_aside_row = TRY(local_store::read_row_version(store, set_aside_collection, set_aside_id));
+    auto set_aside = TRY(read_device_copy(store, set_aside_collection, set_aside_id));
+    if (set_aside)
+        local = merge_finance(FinanceData{}, local, *set_aside);
+
+    auto remote = TRY(fetch_finance(run));
+    auto merged = merge_finance(base, local, remote);
+    pushed = merged == remote ? Status{} : push_for_this_user(run, merged);
+    if (!TRY(store_merged(run, merged, pushed.has_value(), seen)))
+        return false;
     TRY(run.store.ensure_same_user());
-    TRY(local_store::mark_clean_if_unchanged(run.store, collection, root_id, 0, seen));
-    return {};
-}
-
-// Keeps the local document where the import will not overwrite it. Written
-// clean and without outbox rows: the copy never leaves this device.
-Status set_local_aside(local_store::UserStore& store, const FinanceData& local)
-{
-    auto existing = TRY(local_store::read_row_version(store, set_aside_collection, set_aside_id));
-    TRY(local_store::purge_if_unchanged(store, set_aside_collection, set_aside_id, existing));
-    auto applied =
-        TRY(local_store::store_pulled_object(store, set_aside_collection, set_aside_id, json::to_value(local), 0, {}));
-    if (!applied.written)
-        return std::unexpected(std::string("The finance document set aside before the import changed meanwhile"));
-    return {};
-}
-
-Status mark_imported(local_store::UserStore& store)
-{
-    return local_store::set_sync_meta(store.connection(), import_marker, "1");
+    TRY(local_store::put_device_local_object<FinancePolicy>(store, base_collection, root_id, pushed ? merged : remote));
+    if (set_aside)
+        TRY(local_store::purge_if_unchanged(store, set_aside_collection, set_aside_id, set_aside_row));
+    TRY(local_store::set_sync_meta(store.connection(), import_marker, "1"));
+    return true;
 }
 
 }  // namespace
-
-bool finance_is_empty(const FinanceData& document)
-{
-    const auto& settings = document.settings;
-    const FinanceData defaults;
-    return document.accounts.empty() && document.transactions.empty() && document.subscriptions.empty() &&
-           document.bills.empty() && document.entries.empty() && document.goals.empty() && document.budgets.empty() &&
-           document.snapshots.empty() && settings.balanceCheckpoints.empty() && settings.hiddenCategories.empty() &&
-           settings.startingBalanceDate.empty() && settings.startingBalance == defaults.settings.startingBalance &&
-           settings.reservePercent == defaults.settings.reservePercent;
-}
 
 Document read_local_finance(local_store::UserStore& store)
 {
@@ -99,58 +119,27 @@ Status push_finance(const Services& run, const FinanceData& document)
     return backend_workspace::put_workspace_object(run.backend, collection, root_id, document);
 }
 
-Status import_finance_once(const Services& run)
+Status sync_finance(const Services& run)
 {
-    auto& store = run.store;
-    if (TRY(local_store::has_sync_meta_key(store, import_marker)))
-        return {};
-    auto seen = TRY(root_version(store));
-    auto remote = TRY(fetch_finance(run));
-    auto local = TRY(read_local_finance(store));
-    if (finance_is_empty(local) || !finance_is_empty(remote)) {
-        if (!finance_is_empty(local) && local != remote)
-            TRY(set_local_aside(store, local));
-        if (!TRY(store_fetched(run, remote, seen)))
-            return std::unexpected(std::string("The finance document changed during the import"));
-    } else {
-        TRY(push_as_of(run, local, seen));
+    for (int attempt = 0; attempt < max_sync_attempts; ++attempt) {
+        Status pushed;
+        if (TRY(sync_once(run, pushed)))
+            return pushed;
     }
-    return mark_imported(store);
+    return std::unexpected(std::string("The finance document kept changing during the sync"));
 }
 
 Document load_finance(const Services& run)
 {
-    auto& store = run.store;
-    (void)import_finance_once(run);  // tried again by the next load
-    auto seen = TRY(root_version(store));
-    if (seen && seen->dirty) {
-        // An edit the server has not taken yet goes out first; the server's
-        // copy never replaces it. A stored row that cannot be read has
-        // nothing to send and gives way to the server's copy.
-        if (auto local = local_store::get_object<FinancePolicy>(store, collection, root_id); local && *local) {
-            (void)push_as_of(run, **local, seen);  // stays marked when the server is away
-            return std::move(**local);
-        }
-    }
-    auto fetched = fetch_finance(run);
-    if (!fetched)
-        return read_local_finance(store);
-    if (!TRY(store_fetched(run, *fetched, seen)))
-        return read_local_finance(store);
-    return fetched;
+    (void)sync_finance(run);  // the local copy is served while the server is away
+    return read_local_finance(run.store);
 }
 
 Status save_finance(const Services& run, const FinanceData& document)
 {
-    auto& store = run.store;
-    TRY(local_store::put_object<FinancePolicy>(store, collection, root_id, document,
+    TRY(local_store::put_object<FinancePolicy>(run.store, collection, root_id, document,
                                                local_store::PushQueue::mark_dirty));
-    auto saved = TRY(root_version(store));
-    (void)import_finance_once(run);
-    // Sent only while the row still holds this document: an import that took
-    // the server's copy has set this one aside rather than send it over the
-    // server's data.
-    (void)push_as_of(run, document, saved);
+    (void)sync_finance(run);  // stays marked for the next sync
     return {};
 }
 

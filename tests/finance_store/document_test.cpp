@@ -1,8 +1,9 @@
-// What counts as an empty finance document, the list edits the commands make,
+// The three-way merge of finance documents, the list edits the commands make,
 // and numbers the writer could not write back.
-#include "finance_store/finance.hpp"
+#include "finance_store/merge.hpp"
 #include "records/list_ops.hpp"
 #include "json/read.hpp"
+#include "json/write.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,51 @@ namespace {
 
 using records::FinanceData;
 
-TEST(FinanceIsEmpty, EveryListAndEverySettingCounts)
+FinanceData document(const char* text) { return *json::read_text<FinanceData>(text); }
+
+TEST(FinanceMerge, EachSidesChangeSinceTheBaseIsKept)
 {
-    EXPECT_TRUE(finance_store::finance_is_empty(FinanceData{}));
-    const std::vector<std::pair<std::string, std::function<void(FinanceData&)>>> one_datum = {
-        {"account", [](FinanceData& d) { d.accounts.push_back({.id = "a"}); }},
-        {"transaction", [](FinanceData& d) { d.transactions.push_back({.id = "t"}); }},
-        {"subscription", [](FinanceData& d) { d.subscriptions.push_back({.id = "s"}); }},
-        {"bill", [](FinanceData& d) { d.bills.push_back({.id = "b"}); }},
-        {"entry", [](FinanceData& d) { d.entries.push_back({.id = "e"}); }},
-        {"goal", [](FinanceData& d) { d.goals.push_back({.id = "g"}); }},
-        {"budget", [](FinanceData& d) { d.budgets.push_back({.name = "food"}); }},
-        {"snapshot", [](FinanceData& d) { d.snapshots.push_back({.id = "w"}); }},
-        {"checkpoint", [](FinanceData& d) { d.settings.balanceCheckpoints.push_back({.id = "c"}); }},
-        {"hidden category", [](FinanceData& d) { d.settings.hiddenCategories.push_back("rent"); }},
-        {"starting balance", [](FinanceData& d) { d.settings.startingBalance = 1; }},
-        {"starting date", [](FinanceData& d) { d.settings.startingBalanceDate = "2024-01-01"; }},
-        {"reserve", [](FinanceData& d) { d.settings.reservePercent = 0; }},
-        {"NaN reserve", [](FinanceData& d) { d.settings.reservePercent = std::nan(""); }},
+    struct Case {
+        const char* what;
+        const char* base;
+        const char* ours;
+        const char* theirs;
+        const char* merged;
     };
-    for (const auto& [what, add] : one_datum) {
-        FinanceData document;
-        add(document);
-        EXPECT_FALSE(finance_store::finance_is_empty(document)) << what;
-    }
+    const Case cases[] = {
+        {"records added on both sides, ours after the record it follows", R"({"accounts":[["a","A","bank","",1,""]]})",
+         R"({"accounts":[["a","A","bank","",1,""],["o","O","bank","",1,""]]})",
+         R"({"accounts":[["t","T","bank","",1,""],["a","A","bank","",1,""]]})",
+         R"({"accounts":[["t","T","bank","",1,""],["a","A","bank","",1,""],["o","O","bank","",1,""]]})"},
+        {"different fields of one record", R"({"accounts":[["a","A","bank","",1,""]]})",
+         R"({"accounts":[["a","Renamed","bank","",1,""]]})", R"({"accounts":[["a","A","bank","",7,""]]})",
+         R"({"accounts":[["a","Renamed","bank","",7,""]]})"},
+        {"one side deletes what the other leaves", R"({"goals":[["g","G",1,0,0,"",""],["h","H",1,0,0,"",""]]})",
+         R"({"goals":[["h","H",1,0,0,"",""]]})", R"({"goals":[["g","G",1,0,0,"",""],["h","H",1,0,0,"",""]]})",
+         R"({"goals":[["h","H",1,0,0,"",""]]})"},
+        {"a record deleted here and changed there keeps the change", R"({"goals":[["g","G",1,0,0,"",""]]})",
+         R"({"goals":[]})", R"({"goals":[["g","G",9,0,0,"",""]]})", R"({"goals":[["g","G",9,0,0,"",""]]})"},
+        {"budgets by name", R"({"budgets":[{"name":"food","budget":1}]})",
+         R"({"budgets":[{"name":"food","budget":1,"color":"red"}]})",
+         R"({"budgets":[{"name":"food","budget":5},{"name":"rent","budget":2}]})",
+         R"({"budgets":[{"name":"food","budget":5,"color":"red"},{"name":"rent","budget":2}]})"},
+        {"settings and hidden names from both", R"({})",
+         R"({"settings":{"reservePercent":10,"hiddenCategories":["rent"]}})",
+         R"({"settings":{"startingBalance":3,"hiddenCategories":["food"]}})",
+         R"({"settings":{"reservePercent":10,"startingBalance":3,"hiddenCategories":["rent","food"]}})"},
+        {"the same field changed both ways: ours", R"({"settings":{"reservePercent":10}})",
+         R"({"settings":{"reservePercent":20}})", R"({"settings":{"reservePercent":30}})",
+         R"({"settings":{"reservePercent":20}})"},
+        {"a repeated id merges copy by copy",
+         R"({"transactions":[["t","a","","",[],"",1,"x"],["t","b","","",[],"",1,"x"]]})",
+         R"({"transactions":[["t","a","","",[],"",1,"x"],["t","B","","",[],"",1,"x"]]})",
+         R"({"transactions":[["t","A","","",[],"",1,"x"],["t","b","","",[],"",1,"x"]]})",
+         R"({"transactions":[["t","A","","",[],"",1,"x"],["t","B","","",[],"",1,"x"]]})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(json::to_value(finance_store::merge_finance(document(c.base), document(c.ours), document(c.theirs))),
+                  json::to_value(document(c.merged)))
+            << c.what;
 }
 
 TEST(FinanceListEdits, TheFirstSameKeyIsReplacedInPlaceElseTheRecordIsAppended)

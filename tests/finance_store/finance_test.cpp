@@ -6,9 +6,13 @@
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/guarded_write.hpp"
 #include "local_store/object_reader.hpp"
+#include "local_store/object_writer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <random>
 #include <thread>
 
 namespace {
@@ -44,14 +48,28 @@ std::vector<std::string> transaction_ids(const json::Value& document)
     return ids;
 }
 
+json::Value account(const std::string& id) { return {id, "Account " + id, "bank", "1234", 10, "sky"}; }
+
+std::vector<std::string> sorted_ids(const json::Value& list)
+{
+    std::vector<std::string> ids;
+    for (const auto& entry : list)
+        ids.push_back(entry.at("id").get<std::string>());
+    std::ranges::sort(ids);
+    return ids;
+}
+
+// One user on two devices, `device` and `desktop`, against one server.
 struct Finance {
     Finance()
         : user(server.add_account("ada@example.com", "secret-password"))
         , device(finance_store::commands(), server, user)
+        , desktop(finance_store::commands(), server, user)
     {
         serve_finance_document(server);
     }
     json::Value load() { return device.ok("finance_load"); }
+    void server_down() { server.fail_next("/v1/workspace/finance", 503, 1 << 20); }
     json::Value on_server() const
     {
         auto stored = server.object(user, "finance", "root");
@@ -61,6 +79,7 @@ struct Finance {
     fake_backend::FakeBackend server;
     std::string user;
     CommandDevice device;
+    CommandDevice desktop;
 };
 
 TEST(FinanceOffline, ANewStoreServesTheDefaultDocumentAndWritesNothing)
@@ -192,23 +211,67 @@ TEST(FinanceSynced, ATokenRefusedTwiceDuringASaveSignsOutAndTheEditWaitsInTheUse
     EXPECT_TRUE((*version)->dirty) << "sent by the next load of this user";
 }
 
+TEST(FinanceTwoDevices, EditsOfBothDevicesMergeWhetherOrNotOneWasOffline)
+{
+    for (bool laptop_offline : {true, false}) {
+        Finance finance;
+        finance.load();
+        finance.desktop.ok("finance_load");
+        if (laptop_offline)
+            finance.server_down();
+        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("laptop")}}), nullptr);
+        finance.server.clear_faults();
+        EXPECT_EQ(finance.desktop.ok("finance_account_save", {{"account", account("desktop")}}), nullptr);
+
+        const std::vector<std::string> both{"desktop", "laptop"};
+        EXPECT_EQ(sorted_ids(finance.load()["accounts"]), both) << laptop_offline;
+        EXPECT_EQ(sorted_ids(finance.on_server()["accounts"]), both) << laptop_offline;
+        EXPECT_EQ(sorted_ids(finance.desktop.ok("finance_load")["accounts"]), both) << laptop_offline;
+    }
+}
+
+TEST(FinanceTwoDevices, APageWritingItsChangeAgainstItsCopyKeepsWhatAnotherDeviceSavedSince)
+{
+    Finance finance;
+    auto page = finance.desktop.ok("finance_load");
+    EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("laptop")}}), nullptr);
+    auto changed = page;
+    changed["settings"]["reservePercent"] = 40;
+    EXPECT_EQ(finance.desktop.ok("finance_replace", {{"data", changed}, {"base", page}}), nullptr);
+
+    for (const auto& seen : {finance.on_server(), finance.load(), finance.desktop.ok("finance_load")}) {
+        EXPECT_EQ(sorted_ids(seen["accounts"]), std::vector<std::string>{"laptop"});
+        EXPECT_EQ(seen["settings"]["reservePercent"], 40.0);
+    }
+}
+
 TEST(FinanceImport, AnImportWithDataOnBothSidesKeepsBoth)
 {
     Finance finance;
-    // Kept on this device while the server could not be reached: the import has not run.
-    finance.server.fail_next("/v1/workspace/finance", 503, 4);
+    // Kept on this device while the server could not be reached: the first sync has not run.
+    finance.server_down();
     EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("local")}}), nullptr);
     finance.server.clear_faults();
     finance.server.put_object(finance.user, "finance", "root", {{"transactions", {transaction("server")}}});
 
-    EXPECT_EQ(transaction_ids(finance.load()), std::vector<std::string>{"server"});
-    EXPECT_EQ(transaction_ids(finance.on_server()), std::vector<std::string>{"server"});
-    auto set_aside = local_store::get_object<local_store::DeclaredRecordPolicy<records::FinanceData>>(
-        finance.device.store(), finance_store::set_aside_collection, finance_store::set_aside_id);
-    ASSERT_TRUE(set_aside && *set_aside) << "the local document is kept on this device";
-    ASSERT_EQ((*set_aside)->transactions.size(), 1u);
-    EXPECT_EQ((*set_aside)->transactions[0].id, "local");
-    EXPECT_EQ(finance.device.count("SELECT COUNT(*) FROM sync_outbox WHERE collection = 'finance_set_aside'"), 0);
+    const std::vector<std::string> both{"local", "server"};
+    EXPECT_EQ(sorted_ids(finance.load()["transactions"]), both);
+    EXPECT_EQ(sorted_ids(finance.on_server()["transactions"]), both);
+    EXPECT_EQ(sorted_ids(finance.desktop.ok("finance_load")["transactions"]), both);
+    EXPECT_EQ(finance.device.count("SELECT COUNT(*) FROM sync_outbox WHERE collection = 'finance_base'"), 0);
+}
+
+TEST(FinanceImport, ADocumentSetAsideByAnEarlierVersionIsMergedInAndSent)
+{
+    Finance finance;
+    finance.load();
+    ASSERT_TRUE(local_store::put_device_local_object<local_store::DeclaredRecordPolicy<records::FinanceData>>(
+        finance.device.store(), finance_store::set_aside_collection, finance_store::set_aside_id,
+        {.accounts = {{.id = "kept", .name = "Kept"}}}));
+    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("t")}}), nullptr);
+    EXPECT_EQ(sorted_ids(finance.on_server()["accounts"]), std::vector<std::string>{"kept"});
+    EXPECT_EQ(sorted_ids(finance.desktop.ok("finance_load")["accounts"]), std::vector<std::string>{"kept"});
+    EXPECT_EQ(finance.device.objects(finance_store::set_aside_collection), 0);
 }
 
 TEST(FinanceImport, ALocalDocumentMeetsAnEmptyServerAndIsSent)
@@ -220,6 +283,176 @@ TEST(FinanceImport, ALocalDocumentMeetsAnEmptyServerAndIsSent)
     finance.server.clear_faults();
     EXPECT_EQ(finance.load()["accounts"][0]["id"], "a") << "accounts alone are data";
     EXPECT_EQ(finance.on_server()["accounts"][0]["name"], "Checking");
+}
+
+// Random edits on two devices from one base, each edit made online or while
+// the server is down, in a random order: at the end every edit is on both
+// devices and the server. Each device edits what the other leaves alone, so
+// that every edit has exactly one outcome; the page's edits are sent against
+// the copy the page last loaded, however stale.
+class FinanceMergeProperty {
+public:
+    explicit FinanceMergeProperty(unsigned seed)
+        : random_(seed)
+    {
+        json::Value base = {{"accounts", json::Value::array()}, {"budgets", json::Value::array()}};
+        for (int k = 0; k < 6; ++k)
+            base["accounts"].push_back(account("base-" + std::to_string(k)));
+        for (const char* side : {"laptop", "desktop"})
+            base["budgets"].push_back({{"name", std::string(side) + "-budget"}, {"budget", 1}});
+        finance_.server.put_object(finance_.user, "finance", "root", base);
+        model_ = canonical(base);
+        sides_[0].page = finance_.device.ok("finance_load");
+        sides_[1].page = finance_.desktop.ok("finance_load");
+    }
+
+    void run(int edits)
+    {
+        for (int i = 0; i < edits; ++i) {
+            const int side = pick(2);
+            if (pick(10) < 3)
+                finance_.server_down();
+            edit(side, pick(7));
+            finance_.server.clear_faults();
+        }
+        for (auto* device : {&finance_.device, &finance_.desktop, &finance_.device})
+            device->ok("finance_load");
+    }
+
+    void expect_every_edit_everywhere(unsigned seed)
+    {
+        EXPECT_EQ(canonical(finance_.on_server()), model_) << "server, seed " << seed;
+        EXPECT_EQ(canonical(finance_.device.ok("finance_load")), model_) << "laptop, seed " << seed;
+        EXPECT_EQ(canonical(finance_.desktop.ok("finance_load")), model_) << "desktop, seed " << seed;
+    }
+
+private:
+    struct Side {
+        std::string name;
+        json::Value page;
+        bool deleted_own_account = false;
+    };
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    CommandDevice& device(int side) { return side == 0 ? finance_.device : finance_.desktop; }
+
+    // The document as one value: lists sorted by key, names sorted, numbers as the reader gives them.
+    static json::Value canonical(const json::Value& document)
+    {
+        auto value = json::to_value(*json::read_value<records::FinanceData>(document));
+        auto sort_by = [](json::Value& list, const char* key) {
+            std::sort(list.begin(), list.end(),
+                      [key](const json::Value& a, const json::Value& b) { return a.at(key) < b.at(key); });
+        };
+        for (const char* list : {"accounts", "transactions", "entries"})
+            sort_by(value[list], "id");
+        sort_by(value["budgets"], "name");
+        auto& hidden = value["settings"]["hiddenCategories"];
+        std::sort(hidden.begin(), hidden.end());
+        return value;
+    }
+
+    json::Value& model_list(const char* list) { return model_[list]; }
+
+    json::Value stored_account(int side, const std::string& id)
+    {
+        auto local = finance_store::read_local_finance(device(side).store());
+        for (const auto& stored : local->accounts)
+            if (stored.id == id)
+                return json::to_value(stored);
+        return json::Value();
+    }
+
+    void edit(int side, int kind)
+    {
+        auto& s = sides_[side];
+        const std::string tag = s.name + "-" + std::to_string(++edits_);
+        switch (kind) {
+        case 0: {
+            auto added = json::to_value(*json::read_value<records::Account>(account(tag)));
+            device(side).ok("finance_account_save", {{"account", added}});
+            model_list("accounts").push_back(added);
+            break;
+        }
+        case 1: {
+            // The laptop renames base accounts, the desktop changes their masks.
+            const std::string id = "base-" + std::to_string(pick(4));
+            const char* field = side == 0 ? "name" : "mask";
+            auto changed = stored_account(side, id);
+            changed[field] = tag;
+            device(side).ok("finance_account_save", {{"account", changed}});
+            for (auto& modelled : model_list("accounts"))
+                if (modelled["id"] == id)
+                    modelled[field] = tag;
+            break;
+        }
+        case 2: {
+            if (s.deleted_own_account)
+                return edit(side, 0);
+            const std::string id = "base-" + std::to_string(4 + side);
+            device(side).ok("finance_account_delete", {{"id", id}});
+            auto& accounts = model_list("accounts");
+            accounts.erase(
+                std::remove_if(accounts.begin(), accounts.end(), [&](const json::Value& e) { return e["id"] == id; }),
+                accounts.end());
+            s.deleted_own_account = true;
+            break;
+        }
+        case 3: {
+            json::Value budget = {{"name", s.name + "-budget"}, {"budget", static_cast<double>(edits_)}};
+            device(side).ok("finance_budget_save", {{"budget", budget}});
+            for (auto& modelled : model_list("budgets"))
+                if (modelled["name"] == budget["name"])
+                    modelled = budget;
+            break;
+        }
+        case 4: {
+            json::Value entry = {{"id", tag},         {"merchant", "Shop"}, {"amount", 3.0},
+                                 {"cadence", "once"}, {"nextCharge", ""},   {"category", "Food"}};
+            json::Value entries = s.page["entries"];
+            entries.push_back(entry);
+            device(side).ok("finance_replace",
+                            {{"data", {{"entries", entries}}}, {"base", {{"entries", s.page["entries"]}}}});
+            s.page["entries"] = entries;
+            model_list("entries").push_back(entry);
+            break;
+        }
+        case 5: {
+            // The laptop sets the reserve, the desktop the starting balance; both hide categories.
+            json::Value settings = s.page["settings"];
+            const char* field = side == 0 ? "reservePercent" : "startingBalance";
+            settings[field] = static_cast<double>(edits_);
+            settings["hiddenCategories"].push_back(tag);
+            device(side).ok("finance_replace",
+                            {{"data", {{"settings", settings}}}, {"base", {{"settings", s.page["settings"]}}}});
+            s.page["settings"] = settings;
+            model_["settings"][field] = static_cast<double>(edits_);
+            model_["settings"]["hiddenCategories"].push_back(tag);
+            break;
+        }
+        default:
+            s.page = device(side).ok("finance_load");
+            return;
+        }
+        model_ = canonical(model_);
+    }
+
+    Finance finance_;
+    std::mt19937 random_;
+    std::array<Side, 2> sides_{Side{"laptop"}, Side{"desktop"}};
+    json::Value model_;
+    int edits_ = 0;
+};
+
+TEST(FinanceMergeProperty, RandomEditsOnTwoDevicesAllReachBothDevicesAndTheServer)
+{
+    for (unsigned seed = 1; seed <= 16; ++seed) {
+        FinanceMergeProperty property(seed);
+        property.run(16);
+        property.expect_every_edit_everywhere(seed);
+        if (::testing::Test::HasFailure())
+            break;
+    }
 }
 
 }  // namespace

@@ -283,7 +283,7 @@ export const COMMANDS = {
 
   // The finance document, loaded whole and edited by part.
   finance_load: command<NoArgs, JsonRecord>(),
-  finance_replace: command<{ data: JsonRecord }>(),
+  finance_replace: command<{ data: JsonRecord; base?: JsonRecord }>(),
   finance_account_save: command<{ account: JsonRecord }>(),
   finance_account_delete: command<{ id: string }>(),
   finance_transaction_save: command<{ transaction: JsonRecord }>(),

@@ -66,6 +66,7 @@ export function reloadFinance(): Promise<void> {
         loading = null;
         return reloadFinance();
       }
+      storedParts = isRecord(raw) ? { ...raw } : {};
       store.set({ doc: normalizeFinance(raw), loaded: true });
     } catch (error) {
       console.warn("[zintra] load finance failed:", error);
@@ -82,20 +83,58 @@ function commit(doc: FinanceDoc): void {
   channel.emit({ data: doc });
 }
 
+const current = () => store.get().doc;
+
 const asJson = (value: object) => value as unknown as JsonRecord;
 
-function replaceWhole(doc: FinanceDoc, label: string): void {
+/**
+ * The parts of the document as the page last read them from the store, updated with each part it writes.
+ * A write sends only the parts it changed, each with this copy as its base, so that the native side applies
+ * just this page's change and never takes back what another window or device changed meanwhile.
+ */
+let storedParts: Record<string, unknown> = {};
+
+const PARTS = ["accounts", "transactions", "entries", "goals", "budgets", "settings", "snapshots"] as const;
+/** The older lists the page folds into `entries`: writing entries moves them there. */
+const FOLDED_INTO_ENTRIES = ["subscriptions", "bills"] as const;
+
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
+
+function storedPart(name: string, fallback: unknown): unknown {
+  if (Object.keys(storedParts).length === 0) return fallback;
+  return storedParts[name] ?? (name === "settings" ? {} : []);
+}
+
+function changedParts(before: FinanceDoc, after: FinanceDoc): { data: JsonRecord; base: JsonRecord } | null {
+  const data: Record<string, unknown> = {};
+  const base: Record<string, unknown> = {};
+  for (const part of PARTS) {
+    if (JSON.stringify(before[part]) === JSON.stringify(after[part])) continue;
+    data[part] = after[part];
+    base[part] = storedPart(part, before[part]);
+    if (part !== "entries") continue;
+    for (const folded of FOLDED_INTO_ENTRIES) {
+      data[folded] = [];
+      base[folded] = storedPart(folded, []);
+    }
+  }
+  if (Object.keys(data).length === 0) return null;
+  storedParts = { ...storedParts, ...data };
+  return { data: asJson(data), base: asJson(base) };
+}
+
+function replaceParts(doc: FinanceDoc, label: string): void {
+  const before = current();
   const normalized = normalizeFinance(doc);
   commit(normalized);
-  send(label, () => invoke("finance_replace", { data: asJson(normalized) }));
+  const change = changedParts(before, normalized);
+  if (change) send(label, () => invoke("finance_replace", change));
 }
 
 function upsertBy<T>(list: readonly T[], record: T, same: (a: T) => boolean, atStart = false): T[] {
   if (list.some(same)) return list.map((item) => (same(item) ? record : item));
   return atStart ? [record, ...list] : [...list, record];
 }
-
-const current = () => store.get().doc;
 
 /** The window's document now, outside React. */
 export const readFinance = () => store.get();
@@ -118,10 +157,10 @@ export const financeOps = {
     send("delete transaction", () => invoke("finance_transaction_delete", { id }));
   },
   upsertSubscription(entry: FinanceEntry) {
-    replaceWhole({ ...current(), entries: upsertBy(current().entries, entry, (e) => e.id === entry.id) }, "save subscription");
+    replaceParts({ ...current(), entries: upsertBy(current().entries, entry, (e) => e.id === entry.id) }, "save subscription");
   },
   removeSubscription(id: string) {
-    replaceWhole({ ...current(), entries: current().entries.filter((e) => e.id !== id) }, "delete subscription");
+    replaceParts({ ...current(), entries: current().entries.filter((e) => e.id !== id) }, "delete subscription");
   },
   upsertGoal(goal: SavingsGoal) {
     commit({ ...current(), goals: upsertBy(current().goals, goal, (g) => g.id === goal.id) });
@@ -148,15 +187,15 @@ export const financeOps = {
     send("delete snapshot", () => invoke("finance_snapshot_delete", { id }));
   },
   updateSettings(patch: Partial<FinanceSettings>) {
-    replaceWhole({ ...current(), settings: { ...current().settings, ...patch } }, "save finance settings");
+    replaceParts({ ...current(), settings: { ...current().settings, ...patch } }, "save finance settings");
   },
   replaceAll(doc: FinanceDoc) {
-    replaceWhole(doc, "replace finance");
+    replaceParts(doc, "replace finance");
   },
   /** Writes every missing past occurrence and drops stale ones in one document write. */
   keepLedger(now: Date | number = Date.now()) {
     const updated = withLedgerUpToDate(current(), now);
-    if (updated) replaceWhole(updated, "update ledger");
+    if (updated) replaceParts(updated, "update ledger");
   },
 };
 

@@ -71,3 +71,46 @@ describe("finance writes", () => {
     expect(fake.invocations("finance_replace")).toHaveLength(1);
   });
 });
+
+describe("finance writes by part", () => {
+  const netflix = { id: "netflix", merchant: "Netflix", amount: 12, cadence: "monthly", nextCharge: "2025-03-02", category: "Fun" };
+  const stored = {
+    accounts: [{ id: "a", name: "Checking" }],
+    transactions: [],
+    entries: [rent],
+    subscriptions: [netflix],
+    bills: [],
+    settings: { reservePercent: 25, startingBalance: 0, startingBalanceDate: "2025-01-01", balanceCheckpoints: [], hiddenCategories: [] },
+  };
+
+  beforeEach(async () => {
+    fake.handlers.finance_load = () => stored;
+    fake.handlers.finance_replace = () => undefined;
+    await reloadFinance();
+  });
+
+  it("sends only the settings it changed, with the stored settings as their base", async () => {
+    financeOps.updateSettings({ reservePercent: 30 });
+    await financeWritesSettled();
+    const [call] = fake.invocations("finance_replace") as [{ data: Record<string, unknown>; base: Record<string, unknown> }];
+    expect(Object.keys(call.data)).toEqual(["settings"]);
+    expect(call.data.settings).toMatchObject({ reservePercent: 30 });
+    expect(call.base).toEqual({ settings: stored.settings });
+  });
+
+  it("moves the folded lists into entries against the lists as stored", async () => {
+    financeOps.removeSubscription("rent");
+    await financeWritesSettled();
+    const [call] = fake.invocations("finance_replace") as [{ data: Record<string, unknown>; base: Record<string, unknown> }];
+    expect(call.data).toMatchObject({ subscriptions: [], bills: [] });
+    expect((call.data.entries as { id: string }[]).map((entry) => entry.id)).toEqual(["netflix"]);
+    expect(call.base).toEqual({ entries: [rent], subscriptions: [netflix], bills: [] });
+    expect(call.data.accounts).toBeUndefined();
+  });
+
+  it("sends nothing when an edit changes no part", async () => {
+    financeOps.updateSettings({});
+    await financeWritesSettled();
+    expect(fake.invocations("finance_replace")).toHaveLength(0);
+  });
+});
