@@ -83,6 +83,8 @@ struct Transfer {
     bool head_done = false;
     bool stopped_by_caller = false;
     bool read_timed_out = false;
+    bool body_too_large = false;
+    std::uint64_t max_body_bytes = default_max_body_bytes;
     CURL* handle = nullptr;
     const HeadHandler* on_head = nullptr;
     const DataHandler* on_data = nullptr;
@@ -157,6 +159,10 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
             return 0;
         }
         return piece.size();
+    }
+    if (piece.size() > transfer.max_body_bytes - transfer.response.body.size()) {
+        transfer.body_too_large = true;
+        return 0;
     }
     transfer.response.body.append(piece);
     return piece.size();
@@ -248,6 +254,11 @@ std::string_view method_name(Method method)
     return "GET";
 }
 
+std::string body_too_large_error(std::uint64_t limit, std::string_view url)
+{
+    return fmt::format("response body over the size limit ({} bytes) for url ({})", limit, url);
+}
+
 bool is_valid_header_value(std::string_view value)
 {
     return std::none_of(value.begin(), value.end(), [](char c) {
@@ -275,7 +286,11 @@ Settings shared_client_settings() { return Settings{}; }
 
 Settings streaming_client_settings()
 {
-    return Settings{std::chrono::milliseconds{10'000}, std::chrono::milliseconds{180'000}, std::nullopt, 2};
+    Settings settings;
+    settings.read_timeout = std::chrono::milliseconds{180'000};
+    settings.total_timeout = std::nullopt;
+    settings.max_idle_connections = 2;
+    return settings;
 }
 
 // Connections, DNS answers and TLS sessions are shared by every transfer of one
@@ -343,6 +358,7 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     transfer.on_data = on_data ? &on_data : nullptr;
 
     transfer.read_timeout = settings_.read_timeout;
+    transfer.max_body_bytes = settings_.max_body_bytes;
     transfer.handle = handle;
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -388,6 +404,8 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     }
 
     CURLcode code = curl_easy_perform(handle);
+    if (transfer.body_too_large)
+        return std::unexpected(body_too_large_error(settings_.max_body_bytes, request.url));
     if (code == CURLE_OK || transfer.stopped_by_caller) {
         if (!transfer.head_done)
             transfer.finish_head();

@@ -68,6 +68,9 @@ struct Response {
     std::optional<std::string_view> complete_body() const;
 };
 
+// Replies of the workspace and the AI services are all far smaller.
+inline constexpr std::uint64_t default_max_body_bytes = 16 * 1024 * 1024;
+
 struct Settings {
     std::chrono::milliseconds connect_timeout{10'000};
     // Longest time without progress once the request goes out: sending it, then
@@ -76,6 +79,9 @@ struct Settings {
     // From the start of the request until the body has been read; none: no limit.
     std::optional<std::chrono::milliseconds> total_timeout = std::chrono::milliseconds{60'000};
     long max_idle_connections = 8;
+    // The largest body `send` reads into memory; a longer one fails the request
+    // with `body_too_large_error`. Streamed bodies are bounded by their reader.
+    std::uint64_t max_body_bytes = default_max_body_bytes;
 };
 
 // The settings of the client that every backend request shares.
@@ -95,9 +101,10 @@ public:
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    // One exchange, the body read whole into memory. Fails only when no answer
-    // head arrived: "builder error" when the request cannot be formed, else
-    // "error sending request for url ({})".
+    // One exchange, the body read whole into memory. Fails when no answer head
+    // arrived: "builder error" when the request cannot be formed, else "error
+    // sending request for url ({})"; and when the body is longer than the
+    // settings allow (`body_too_large_error`).
     std::expected<Response, std::string> send(const Request& request);
 
     // One exchange whose body is handed over piece by piece. The result is the
@@ -114,6 +121,9 @@ private:
     Settings settings_;
     std::unique_ptr<Pool> pool_;
 };
+
+// "response body over the size limit ({limit} bytes) for url ({url})".
+std::string body_too_large_error(std::uint64_t limit, std::string_view url);
 
 // True when a header value can be sent as it is: no control character other than tab.
 bool is_valid_header_value(std::string_view value);

@@ -7,6 +7,7 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -46,73 +47,123 @@ Request read_request(const bhttp::request<bhttp::string_body>& message)
     return request;
 }
 
-asio::awaitable<bool> write_response(tcp::socket& socket, const Response& reply, std::string_view server_name,
-                                     bool keep_alive)
-{
-    bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
-    response.set(bhttp::field::server, server_name);
-    if (!reply.content_type.empty() && (!reply.body.empty() || (reply.status != 204 && reply.status != 202)))
-        response.set(bhttp::field::content_type, reply.content_type);
-    for (const Header& header : reply.headers)
-        response.set(header.name, header.value);
-    response.body() = reply.body;
-    response.keep_alive(keep_alive);
-    response.prepare_payload();
-    auto [error, written] = co_await bhttp::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
-    co_return !error;
-}
+// Closes the connection when one step of it takes too long: armed before a
+// read or a write, disarmed after. It runs on the connection's strand, as every
+// use of the socket does.
+class Deadline {
+public:
+    Deadline(asio::any_io_executor strand, std::shared_ptr<tcp::socket> socket)
+        : timer_(std::move(strand))
+        , socket_(std::move(socket))
+    {
+    }
 
-asio::awaitable<bool> write_all(tcp::socket& socket, std::string_view bytes)
-{
-    auto [error, written] =
-        co_await asio::async_write(socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
-    co_return !error;
-}
+    void arm(std::chrono::milliseconds within)
+    {
+        timer_.expires_after(within);
+        timer_.async_wait([socket = socket_](boost::system::error_code error) {
+            if (error)
+                return;  // disarmed or re-armed
+            boost::system::error_code ignored;
+            socket->shutdown(tcp::socket::shutdown_both, ignored);
+            socket->close(ignored);
+        });
+    }
+    void disarm() { timer_.cancel(); }
 
-asio::awaitable<void> write_stream(tcp::socket& socket, const Answer& answer, std::string_view server_name)
-{
-    const auto status = static_cast<bhttp::status>(answer.response.status);
-    std::string head = "HTTP/1.1 " + std::to_string(answer.response.status) + " " +
-                       std::string(bhttp::obsolete_reason(status)) + "\r\nServer: " + std::string(server_name) +
-                       "\r\nContent-Type: " + answer.response.content_type +
-                       "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n";
-    for (const Header& header : answer.response.headers)
-        head += header.name + ": " + header.value + "\r\n";
-    head += "\r\n";
-    if (!co_await write_all(socket, head))
-        co_return;
-    for (;;) {
-        auto next = answer.pieces();
-        std::optional<std::string> piece = co_await std::move(next);
-        if (!piece)
-            break;
-        if (piece->empty())
-            continue;
-        char size[20];
-        std::snprintf(size, sizeof size, "%zx\r\n", piece->size());
-        if (!co_await write_all(socket, size + *piece + "\r\n"))
+private:
+    asio::steady_timer timer_;
+    std::shared_ptr<tcp::socket> socket_;
+};
+
+// One connection's socket and the time bounds of its writes.
+struct Link {
+    tcp::socket& socket;
+    Deadline& deadline;
+    const Options& options;
+
+    asio::awaitable<bool> write_all(std::string_view bytes)
+    {
+        deadline.arm(options.write_timeout);
+        auto [error, written] =
+            co_await asio::async_write(socket, asio::buffer(bytes), asio::as_tuple(asio::use_awaitable));
+        deadline.disarm();
+        co_return !error;
+    }
+
+    asio::awaitable<bool> write_response(const Response& reply, bool keep_alive)
+    {
+        bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
+        response.set(bhttp::field::server, options.server_name);
+        if (!reply.content_type.empty() && (!reply.body.empty() || (reply.status != 204 && reply.status != 202)))
+            response.set(bhttp::field::content_type, reply.content_type);
+        for (const Header& header : reply.headers)
+            response.set(header.name, header.value);
+        response.body() = reply.body;
+        response.keep_alive(keep_alive);
+        response.prepare_payload();
+        deadline.arm(options.write_timeout);
+        auto [error, written] = co_await bhttp::async_write(socket, response, asio::as_tuple(asio::use_awaitable));
+        deadline.disarm();
+        co_return !error;
+    }
+
+    asio::awaitable<void> write_stream(const Answer& answer)
+    {
+        const auto status = static_cast<bhttp::status>(answer.response.status);
+        std::string head = "HTTP/1.1 " + std::to_string(answer.response.status) + " " +
+                           std::string(bhttp::obsolete_reason(status)) + "\r\nServer: " + options.server_name +
+                           "\r\nContent-Type: " + answer.response.content_type +
+                           "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n";
+        for (const Header& header : answer.response.headers)
+            head += header.name + ": " + header.value + "\r\n";
+        head += "\r\n";
+        if (!co_await write_all(head))
             co_return;
+        for (;;) {
+            auto next = answer.pieces();
+            std::optional<std::string> piece = co_await std::move(next);
+            if (!piece)
+                break;
+            if (piece->empty())
+                continue;
+            char size[20];
+            std::snprintf(size, sizeof size, "%zx\r\n", piece->size());
+            if (!co_await write_all(size + *piece + "\r\n"))
+                co_return;
+        }
+        if (!answer.cut)
+            co_await write_all("0\r\n\r\n");
     }
-    if (!answer.cut)
-        co_await write_all(socket, "0\r\n\r\n");
-}
 
-// Reads and drops what the client still sends (up to a bound), so that closing
-// with unread bytes does not reset the connection before the client has read
-// the answer written before.
-asio::awaitable<void> drain(tcp::socket& socket)
-{
-    boost::system::error_code ignored;
-    socket.shutdown(tcp::socket::shutdown_send, ignored);
-    constexpr std::size_t drain_bound = 64 * 1024 * 1024;
-    std::vector<char> scratch(64 * 1024);
-    for (std::size_t drained = 0; drained < drain_bound;) {
-        auto [error, read] =
-            co_await socket.async_read_some(asio::buffer(scratch), asio::as_tuple(asio::use_awaitable));
-        if (error)
-            break;
-        drained += read;
+    // Writes a last answer, then reads and drops what the client still sends
+    // (within the read time-out and a bound), so that closing with unread bytes
+    // does not reset the connection before the client has read the answer.
+    // `mark_idle` tells the server that the connection may be closed at will
+    // from then on; false ends at once.
+    asio::awaitable<void> refuse_and_close(const Response& refusal, const std::function<bool()>& mark_idle)
+    {
+        if (!co_await write_response(refusal, false) || !mark_idle())
+            co_return;
+        boost::system::error_code ignored;
+        socket.shutdown(tcp::socket::shutdown_send, ignored);
+        constexpr std::size_t drain_bound = 64 * 1024 * 1024;
+        std::vector<char> scratch(64 * 1024);
+        deadline.arm(options.read_timeout);
+        for (std::size_t drained = 0; drained < drain_bound;) {
+            auto [error, read] =
+                co_await socket.async_read_some(asio::buffer(scratch), asio::as_tuple(asio::use_awaitable));
+            if (error)
+                break;
+            drained += read;
+        }
+        deadline.disarm();
     }
+};
+
+Response header_too_large()
+{
+    return Response{431, "request header fields too large", "text/plain; charset=utf-8", {}};
 }
 
 // The open connections, so that a shut-down can close the idle ones and know
@@ -123,6 +174,8 @@ struct Connections {
         asio::any_io_executor strand;  // the connection's own
         std::shared_ptr<tcp::socket> socket;
         bool busy = false;
+        bool closing = false;  // closed to make room, not yet gone
+        std::chrono::steady_clock::time_point waiting_since = std::chrono::steady_clock::now();
     };
 
     std::mutex mutex;
@@ -141,6 +194,28 @@ struct Connections {
         });
     }
 
+    // Called with the lock held: whether one more connection fits under `cap`,
+    // once the one that has waited longest for a request (if any) is closed.
+    bool make_room(std::size_t cap)
+    {
+        std::size_t counted = 0;
+        Open* longest_waiting = nullptr;
+        for (auto& [id, connection] : open) {
+            if (connection.closing)
+                continue;
+            ++counted;
+            if (!connection.busy && (!longest_waiting || connection.waiting_since < longest_waiting->waiting_since))
+                longest_waiting = &connection;
+        }
+        if (counted < cap)
+            return true;
+        if (!longest_waiting)
+            return false;
+        longest_waiting->closing = true;
+        close_on_strand(*longest_waiting);
+        return true;
+    }
+
     // Called with the lock held; hands back the callback to run once unlocked.
     std::function<void()> take_drained_if_done()
     {
@@ -154,6 +229,10 @@ struct Connections {
             callback();
     }
 };
+
+// Out of descriptors (or another passing failure to take a connection): the
+// pending connection stays queued, and accepting is tried again after a pause.
+constexpr std::chrono::milliseconds accept_retry_pause{50};
 
 }  // namespace
 
@@ -248,10 +327,16 @@ void Server::shut_down(std::function<void()> drained)
 
 asio::awaitable<void> Server::State::listen(std::shared_ptr<State> state)
 {
+    asio::steady_timer pause(state->acceptor_strand);
     for (;;) {
         auto [error, socket] = co_await state->acceptor.async_accept(asio::as_tuple(asio::use_awaitable));
-        if (error)
+        if (error == asio::error::operation_aborted || !state->acceptor.is_open())
             co_return;
+        if (error) {
+            pause.expires_after(accept_retry_pause);
+            co_await pause.async_wait(asio::as_tuple(asio::use_awaitable));
+            continue;
+        }
         auto strand = asio::make_strand(state->executor);
         asio::co_spawn(strand, serve(state, tcp::socket(std::move(socket))), asio::detached);
     }
@@ -260,13 +345,14 @@ asio::awaitable<void> Server::State::listen(std::shared_ptr<State> state)
 asio::awaitable<void> Server::State::serve(std::shared_ptr<State> state, tcp::socket accepted)
 {
     Connections& connections = state->connections;
+    const Options& options = state->options;
     auto socket = std::make_shared<tcp::socket>(std::move(accepted));
     // Apart from the emplace below: g++ 12 mishandles temporaries inside a co_await expression.
     asio::any_io_executor strand = co_await asio::this_coro::executor;
     std::uint64_t id = 0;
     {
         std::lock_guard lock(connections.mutex);
-        if (connections.stopping)
+        if (connections.stopping || !connections.make_room(options.max_connections))
             co_return;
         id = connections.next_id++;
         connections.open.emplace(id, Connections::Open{strand, socket});
@@ -288,24 +374,63 @@ asio::awaitable<void> Server::State::serve(std::shared_ptr<State> state, tcp::so
     } leave{state, id};
     auto set_busy = [&](bool busy) {
         std::lock_guard lock(connections.mutex);
-        connections.open.at(id).busy = busy;
-        return !connections.stopping;
+        auto& connection = connections.open.at(id);
+        connection.busy = busy;
+        if (!busy)
+            connection.waiting_since = std::chrono::steady_clock::now();
+        return !connections.stopping && !connection.closing;
     };
-    const Options& options = state->options;
+    const std::function<bool()> go_idle = [&] { return set_busy(false); };
+    Deadline deadline(strand, socket);
+    Link link{*socket, deadline, options};
 
     beast::flat_buffer buffer;
     for (;;) {
         if (!set_busy(false))
             co_return;
         bhttp::request_parser<bhttp::string_body> parser;
-        if (options.body_limit)
-            parser.body_limit(*options.body_limit);
-        auto [read_error, read_bytes] =
-            co_await bhttp::async_read(*socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
-        set_busy(true);
+        parser.header_limit(options.header_limit);
+        // The body limit is set once the head has passed the check: Beast
+        // would otherwise refuse a long declared length before the check.
+        parser.body_limit(boost::none);
+        deadline.arm(options.read_timeout);
+        auto [head_error, head_bytes] =
+            co_await bhttp::async_read_header(*socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+        if (head_error == bhttp::error::header_limit) {
+            deadline.disarm();
+            if (set_busy(true))
+                co_await link.refuse_and_close(header_too_large(), go_idle);
+            co_return;
+        }
+        if (head_error)
+            co_return;
+        if (options.check_head) {
+            if (auto refusal = options.check_head(read_request(parser.get()))) {
+                deadline.disarm();
+                if (set_busy(true))
+                    co_await link.refuse_and_close(*refusal, go_idle);
+                co_return;
+            }
+        }
+        // Past the check, the request is the client's own: it is not closed to
+        // make room for another while its body arrives.
+        if (!set_busy(true))
+            co_return;
+        if (parser.content_length() && *parser.content_length() > options.body_limit) {
+            deadline.disarm();
+            co_await link.refuse_and_close(options.body_too_large, go_idle);
+            co_return;
+        }
+        parser.body_limit(options.body_limit);
+        boost::system::error_code read_error;
+        if (!parser.is_done()) {
+            auto [error, read_bytes] =
+                co_await bhttp::async_read(*socket, buffer, parser, asio::as_tuple(asio::use_awaitable));
+            read_error = error;
+        }
+        deadline.disarm();
         if (read_error == bhttp::error::body_limit) {
-            if (co_await write_response(*socket, options.body_too_large, options.server_name, false) && set_busy(false))
-                co_await drain(*socket);
+            co_await link.refuse_and_close(options.body_too_large, go_idle);
             co_return;
         }
         if (read_error)
@@ -318,10 +443,10 @@ asio::awaitable<void> Server::State::serve(std::shared_ptr<State> state, tcp::so
         case Answer::Kind::close_unanswered:
             co_return;  // the socket closes as the coroutine ends
         case Answer::Kind::write_raw_then_close:
-            co_await asio::async_write(*socket, asio::buffer(answer.raw), asio::as_tuple(asio::use_awaitable));
+            co_await link.write_all(answer.raw);
             co_return;
         case Answer::Kind::stream:
-            co_await write_stream(*socket, answer, options.server_name);
+            co_await link.write_stream(answer);
             co_return;
         case Answer::Kind::respond:
             break;
@@ -331,7 +456,7 @@ asio::awaitable<void> Server::State::serve(std::shared_ptr<State> state, tcp::so
             std::lock_guard lock(connections.mutex);
             keep_alive = keep_alive && !connections.stopping;
         }
-        if (!co_await write_response(*socket, answer.response, options.server_name, keep_alive) || !keep_alive)
+        if (!co_await link.write_response(answer.response, keep_alive) || !keep_alive)
             co_return;
     }
 }

@@ -6,6 +6,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,12 +71,34 @@ struct Answer {
 
 using Handler = std::function<boost::asio::awaitable<Answer>(Request)>;
 
+// Looks at a request whose head has arrived and whose body has not been read
+// yet (`body` is empty): none lets it go on, a response refuses it. Runs on
+// the connection's own strand, so it must not block.
+using HeadCheck = std::function<std::optional<Response>(const Request& head)>;
+
+// Every bound keeps one client on this machine from holding the server's
+// memory, descriptors or time: whoever connects is not trusted until the
+// handler (or the head check) says so.
 struct Options {
     std::string server_name = "zintra";
     // A request whose body is longer is answered `body_too_large` and its
-    // connection closed, before the handler sees it. None: Beast's own limit.
-    std::optional<std::uint64_t> body_limit;
+    // connection closed, before the handler sees it (and, when it says its
+    // length, before the body is read).
+    std::uint64_t body_limit = 1024 * 1024;
     Response body_too_large{413, "request body too large", "text/plain; charset=utf-8", {}};
+    // A request head (request line and header fields) longer than this is
+    // answered 431 and its connection closed.
+    std::uint32_t header_limit = 16 * 1024;
+    // From the moment a connection waits for a request until the request has
+    // been read whole: a client that sends nothing, or trickles, is closed.
+    std::chrono::milliseconds read_timeout{30'000};
+    // The longest one write of an answer may take (a client that reads nothing).
+    std::chrono::milliseconds write_timeout{30'000};
+    // Connections open at once. A new one beyond it closes the connection that
+    // has waited longest for its next request; when every one is busy, the new
+    // one is closed.
+    std::size_t max_connections = 64;
+    HeadCheck check_head = {};
 };
 
 class Server {

@@ -94,14 +94,14 @@ Response unauthorised()
 
 Response handle_post(const RequestState& state, const Request& request)
 {
+    if (auto refusal = check_request(state.token, request))
+        return *refusal;
     if (auto bad = first_invalid_utf8(request.body))
         return Response{
             400,
             fmt::format("Request body didn't contain valid UTF-8: invalid utf-8 sequence from index {}", *bad),
             std::string(plain_text),
             {}};
-    if (auto refusal = check_request(state.token, request))
-        return *refusal;
     auto reply = answer_body(state.app, request.body);
     if (!reply)
         return Response{202, {}, {}, {}};
@@ -133,6 +133,13 @@ Response handle_request(const RequestState& state, const Request& request)
     Response refusal = json_error_response(405, "method not allowed");
     refusal.headers.push_back({"Allow", "GET, POST, DELETE"});
     return refusal;
+}
+
+std::optional<Response> check_head(const RequestState& state, const Request& head)
+{
+    if (!needs_work(head))
+        return std::nullopt;
+    return check_request(state.token, head);
 }
 
 bool is_loopback_origin(std::string_view origin)

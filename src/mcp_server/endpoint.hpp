@@ -36,6 +36,10 @@ loopback_http::Response handle_request(const RequestState& state, const loopback
 // None when the request may proceed; otherwise the refusal (403 or 401).
 std::optional<loopback_http::Response> check_request(std::string_view token, const loopback_http::Request& request);
 
+// The guard as the HTTP layer runs it on each request head, before the body is
+// read or a pool thread taken: a POST to the endpoint must pass `check_request`.
+std::optional<loopback_http::Response> check_head(const RequestState& state, const loopback_http::Request& head);
+
 // Whether an Origin value is a loopback http(s) origin.
 bool is_loopback_origin(std::string_view origin);
 // Whether an Authorization value carries exactly the token as a Bearer credential.

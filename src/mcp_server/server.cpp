@@ -95,11 +95,12 @@ loopback_http::Handler router(std::shared_ptr<const RequestState> state, asio::a
     };
 }
 
-loopback_http::Options http_options()
+loopback_http::Options http_options(std::shared_ptr<const RequestState> state)
 {
     loopback_http::Options options;
     options.body_limit = body_limit;
     options.body_too_large = body_too_large_response();
+    options.check_head = [state](const loopback_http::Request& head) { return check_head(*state, head); };
     return options;
 }
 
@@ -123,24 +124,25 @@ std::expected<std::uint16_t, std::string> McpServer::start(const command::AppHan
     stop();
     if (runtime_->stopped())
         return std::unexpected(std::string("the program is shutting down"));
+    auto context = store_context(app);
+    if (!context)
+        return std::unexpected(std::string("the local store is not ready"));
+    // Read before the first connection can arrive, so that no request sees the
+    // state without its token.
+    auto token = load_or_create_token(*context->credentials);
+    if (!token)
+        return std::unexpected(token.error());
+    auto state = std::make_shared<RequestState>(RequestState{app, std::move(*token)});
     std::unique_ptr<loopback_http::Server> http;
-    auto state = std::make_shared<RequestState>(RequestState{app, {}});
     try {
         http = std::make_unique<loopback_http::Server>(runtime_->new_strand().get_inner_executor(),
-                                                       router(state, work_), port, http_options());
+                                                       router(state, work_), port, http_options(state));
     } catch (const boost::system::system_error& error) {
         return std::unexpected(
             fmt::format("could not open port {} for the MCP server \u2014 is something else using it? ({})", port,
                         error.code().message()));
     }
     const std::uint16_t bound = http->port();
-    auto context = store_context(app);
-    if (!context)
-        return std::unexpected(std::string("the local store is not ready"));
-    auto token = load_or_create_token(*context->credentials);
-    if (!token)
-        return std::unexpected(token.error());
-    state->token = std::move(*token);
 
     auto serving = std::make_shared<Serving>();
     runtime_->spawn("MCP server", serve_until_stopped(serving, std::move(http)));

@@ -146,4 +146,14 @@ TEST_F(AiCallsTest, RefusalsAndSignOut)
     EXPECT_EQ(refused.error(), "invalid args `request` for command `ai_infer_task_energy`: missing field `title`");
 }
 
+// A reply of 100 MiB is not taken whole and handed to the page.
+TEST_F(AiCallsTest, AReplyOverTheSizeLimitIsRefusedWithOneText)
+{
+    answer("POST", "/v1/ai/tasks/energy", 200, R"({"energyLevel":"low"})");
+    server.flood_body_next("/v1/ai/tasks/energy", 100ull * 1024 * 1024);
+    EXPECT_EQ(reply_text("ai_infer_task_energy", {{"request", {{"title", "Write"}}}}),
+              "error: response body over the size limit (16777216 bytes) for url (" + server.base_url() +
+                  "/v1/ai/tasks/energy)");
+}
+
 }  // namespace

@@ -136,6 +136,26 @@ TEST_F(HttpClientTest, BodyCutShortIsReportedOnTheResponse)
     EXPECT_FALSE(response->complete_body());
 }
 
+// A server that sends 100 MiB is cut off once the limit is passed; a body of
+// exactly the limit is still read.
+TEST_F(HttpClientTest, BodyOverTheLimitFailsTheRequestWithOneText)
+{
+    http::Settings settings = quick_settings();
+    settings.total_timeout = std::nullopt;
+    auto limited = *http::Client::build(settings);
+    ASSERT_EQ(settings.max_body_bytes, 16u * 1024 * 1024);
+
+    backend.flood_body_next("/flood", 100ull * 1024 * 1024);
+    auto flooded = limited->send(http::Request{http::Method::Get, url("/flood")});
+    ASSERT_FALSE(flooded);
+    EXPECT_EQ(flooded.error(), "response body over the size limit (16777216 bytes) for url (" + url("/flood") + ")");
+
+    backend.flood_body_next("/exact", settings.max_body_bytes);
+    auto exact = limited->send(http::Request{http::Method::Get, url("/exact")});
+    ASSERT_TRUE(exact) << exact.error();
+    EXPECT_EQ(exact->body.size(), settings.max_body_bytes);
+}
+
 TEST_F(HttpClientTest, UnsafeRequestsAreRefusedBeforeSending)
 {
     auto bad_header =

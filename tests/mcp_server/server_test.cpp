@@ -6,11 +6,16 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
 #include <ifaddrs.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -141,6 +146,84 @@ TEST_F(Server, TheGuardAndTheBodyLimitOverHttp)
     auto notification = exchange(port, bhttp::verb::post, R"({"jsonrpc":"2.0","method":"notifications/x"})", bearer);
     EXPECT_EQ(notification.status, 202u);
     EXPECT_EQ(notification.header("Content-Type"), "");
+}
+
+// Without the token nothing past the head is read: a refused request that
+// announces a body over the limit is answered 401, not 413.
+TEST_F(Server, TheGuardAnswersBeforeTheBodyIsRead)
+{
+    asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    std::string head = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1073741824\r\n\r\n";
+    asio::write(socket, asio::buffer(head));
+    socket.shutdown(tcp::socket::shutdown_send);
+    boost::beast::flat_buffer buffer;
+    bhttp::response<bhttp::string_body> response;
+    bhttp::read(socket, buffer, response);
+    EXPECT_EQ(response.result_int(), 401u);
+}
+
+// Another process on this machine opens 1,100 connections and leaves them
+// idle, one of them inside its head, while this process may open no more than
+// 1,024 descriptors: a request with the token is still answered, and the store
+// can still be written.
+TEST_F(Server, HeldConnectionsLeaveRoomForTheUserAndTheStore)
+{
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    constexpr int held = 1100;
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // Only system calls from here on: the parent has other threads.
+        close(ready[0]);
+        close(release[1]);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < held; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                _exit(1);
+            if (i == held - 1) {
+                constexpr char partial[] = "POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+                if (::write(fd, partial, sizeof partial - 1) < 0)
+                    _exit(1);
+            }
+        }
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            _exit(1);
+        ::read(release[0], &byte, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    rlimit lowered = original;
+    lowered.rlim_cur = std::min<rlim_t>(original.rlim_cur, 1024);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder could not open its connections";
+
+    auto answered = std::async(std::launch::async, [&] { return exchange(port, bhttp::verb::post, ping(), bearer); });
+    bool in_time = answered.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!in_time)
+        home.server().stop();  // so that the waiting request ends
+    auto created = home.call("task_create", {{"title", "Still saved"}});
+
+    close(release[1]);
+    close(ready[0]);
+    waitpid(holder, nullptr, 0);
+    setrlimit(RLIMIT_NOFILE, &original);
+    ASSERT_TRUE(in_time) << "the request was not answered";
+    EXPECT_EQ(answered.get().body, R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    EXPECT_TRUE(created) << created.error();
 }
 
 TEST_F(Server, StartingAgainReplacesTheServerAndAStopFinishesTheRequestInProgress)

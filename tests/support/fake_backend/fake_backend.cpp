@@ -34,6 +34,7 @@ loopback_http::Options fake_backend_options()
     loopback_http::Options options;
     options.server_name = "zintra-fake-backend";
     options.body_limit = max_body;
+    options.max_connections = 512;  // many devices of one test at once
     return options;
 }
 
@@ -73,9 +74,33 @@ private:
             co_return Answer::close_unanswered();
         if (outcome.chat_stream)
             co_return scripted_stream(outcome.chat_stream);
+        if (outcome.flood_bytes > 0)
+            co_return flood(outcome.flood_bytes);
         if (outcome.truncate_body)
             co_return Answer::write_raw_then_close(truncated(outcome.reply));
         co_return Answer::respond(response_of(outcome.reply));
+    }
+
+    static loopback_http::Answer flood(std::uint64_t bytes)
+    {
+        static constexpr std::uint64_t piece_size = 1024 * 1024;
+        auto left = std::make_shared<std::uint64_t>(bytes);
+        auto started = std::make_shared<bool>(false);
+        auto source = [left, started]() -> boost::asio::awaitable<std::optional<std::string>> {
+            if (*left == 0)
+                co_return std::nullopt;
+            std::uint64_t size = std::min(*left, piece_size);
+            *left -= size;
+            std::string piece(size, 'x');
+            if (!*started) {
+                piece.front() = '"';
+                *started = true;
+            }
+            if (*left == 0)
+                piece.back() = '"';
+            co_return piece;
+        };
+        return loopback_http::Answer::stream({200, "", "application/json", {}}, std::move(source), false);
     }
 
     // The script's steps, each after its wait; a stop request cuts a wait short
@@ -185,6 +210,13 @@ void FakeBackend::truncate_body_next(std::string path_prefix, int count)
 {
     state_->add_fault(std::move(path_prefix),
                       Outcome{Reply{200, R"({"partial":)", "application/json"}, {}, false, true}, count);
+}
+
+void FakeBackend::flood_body_next(std::string path_prefix, std::uint64_t bytes, int count)
+{
+    Outcome outcome;
+    outcome.flood_bytes = bytes;
+    state_->add_fault(std::move(path_prefix), std::move(outcome), count);
 }
 
 void FakeBackend::script_chat_stream(ChatStreamScript script) { state_->script_chat_stream(std::move(script)); }

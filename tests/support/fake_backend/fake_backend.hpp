@@ -129,6 +129,9 @@ public:
     // The next `count` matching requests take effect as their route says, then
     // the connection closes before the answer: the answer is lost on the way.
     void lose_answer_next(std::string path_prefix, int count = 1);
+    // The next `count` matching requests get a 200 whose body is one JSON string
+    // of `bytes` bytes, written piece by piece so that the server never holds it.
+    void flood_body_next(std::string path_prefix, std::uint64_t bytes, int count = 1);
     // Forgets every fault not yet used up.
     void clear_faults();
     // The next matching request gets its status line and headers, then the
