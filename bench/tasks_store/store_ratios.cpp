@@ -1,13 +1,18 @@
 // The store's speed as ratios measured in one run, each against its own
 // baseline, so that the machine's speed cancels out:
 //   - task_save at the largest collection against task_save at 1,000 tasks
-//     (a save must not grow with the collection; goal at most 1.5);
+//     (a save must not grow with the collection; goal at most 1.5), and a save's
+//     99th percentile over its median (goal at most 2); every save's answer is read
+//     and its edit read back;
 //   - tasks_list against the store's own load of the same collection, at each
 //     size (goal at most 1.25);
-//   - the load against decrypting the same rows held in memory, at each size
-//     (goal at most 3).
+//   - the load against the bare AEAD opening of the same rows, held in memory as
+//     binary, one after another on one thread, with and without reading each as a
+//     task (goal at most 1.1 with reading), by the clock and by the process's CPU
+//     time, so that threads the load spreads its work over are counted.
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
+#include "base64/base64.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/vault.hpp"
 #include "sqlite/statement.hpp"
@@ -16,6 +21,8 @@
 #include "support/sample_records.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
+
+#include <sodium.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,15 +66,16 @@ public:
         return install_.run(entries, name, args);
     }
 
-    std::size_t load()
+    std::vector<records::Task> load()
     {
-        auto tasks = need(local_store::load_collection<tasks_store::TasksPolicy>(install_.store(), "tasks"), "load");
-        return tasks.size();
+        return need(local_store::load_collection<tasks_store::TasksPolicy>(install_.store(), "tasks"), "load");
     }
 
-    // The rows' texts, read once into memory.
+    // The rows as the AEAD takes them: nonce, sealed bytes and associated data,
+    // decoded from the store's text once, outside any timing.
     struct Sealed {
-        std::string id, nonce, ciphertext;
+        std::vector<unsigned char> nonce, sealed;
+        std::string associated_data;
     };
     std::vector<Sealed> sealed_rows()
     {
@@ -75,28 +83,57 @@ public:
                                "SELECT object_id, nonce, ciphertext FROM sync_objects WHERE collection = 'tasks'"),
                            "select");
         std::vector<Sealed> rows;
-        while (need(select.step(), "step"))
-            rows.push_back({need(select.text(0), "id"), need(select.text(1), "nonce"), need(select.text(2), "text")});
+        while (need(select.step(), "step")) {
+            std::string id = need(select.text(0), "id");
+            rows.push_back({binary(need(select.text(1), "nonce")), binary(need(select.text(2), "text")),
+                            "tasks:" + id + ":schema-1:key-1"});
+        }
         return rows;
     }
     local_store::VaultKey key() { return *need(install_.store().vault_key(), "key"); }
 
 private:
+    static std::vector<unsigned char> binary(const std::string& text)
+    {
+        std::string bytes;
+        if (!base64::decode(text, base64::url_safe_unpadded, bytes))
+            fail("a row that is not Base64");
+        return {bytes.begin(), bytes.end()};
+    }
+
     int size_;
     bench::OfflineInstall install_{"store-ratios"};
 };
 
-// The median time of one task_save that rewrites a task in the middle of the collection.
-double save_ms(Installation& installation, int repetitions)
+// Signed out, a save stores and queues its task and then answers that the push needs
+// a sign-in; any other answer means the save did not do its work.
+constexpr std::string_view stored_but_signed_out = "Sign in to cloud sync first";
+
+void check_saved(const command::CommandReply& reply)
+{
+    if (!reply && reply.error() != stored_but_signed_out)
+        fail("task_save: " + reply.error());
+}
+
+// The times of task_saves that each rewrite a task in the middle of the collection.
+std::vector<double> save_times(Installation& installation, int repetitions)
 {
     std::vector<double> times;
+    std::vector<records::Task> edited;
     for (int i = 0; i < repetitions; ++i) {
         auto task = bench::sample_task(installation.size() / 2 + i);
         task.title = "Edited " + std::to_string(i);
         json::Value args{{"task", json::to_value(task)}};
-        times.push_back(bench::time_ms([&] { (void)installation.run("task_save", args); }));
+        times.push_back(bench::time_ms([&] { check_saved(installation.run("task_save", args)); }));
+        edited.push_back(std::move(task));
     }
-    return bench::median(times);
+    auto stored = installation.load();
+    for (const auto& task : edited) {
+        auto found = std::ranges::find(stored, task.id, &records::Task::id);
+        if (found == stored.end() || found->title != task.title)
+            fail("a save's edit is not in the store: " + task.id);
+    }
+    return times;
 }
 
 void list(Installation& installation)
@@ -108,20 +145,27 @@ void list(Installation& installation)
 
 void load(Installation& installation)
 {
-    if (installation.load() != static_cast<std::size_t>(installation.size()))
+    if (installation.load().size() != static_cast<std::size_t>(installation.size()))
         fail("the load lost tasks");
 }
 
-// The load's work without the store's: decrypting the rows held in memory and,
-// when `parse` is set, reading each plaintext as a task too.
-std::function<void()> decrypt(Installation& installation, bool parse)
+// The least the load must do: open each row with the AEAD, one after another on one
+// thread into one reused buffer and, when `parse` is set, read each plaintext as a task.
+std::function<void()> open_rows(Installation& installation, bool parse)
 {
     return [rows = installation.sealed_rows(), key = installation.key(), parse] {
+        std::string plaintext;
         for (const auto& row : rows) {
-            auto text =
-                need(local_store::decrypt_object_payload(key, "tasks", row.id, row.nonce, row.ciphertext), "open");
+            plaintext.resize(row.sealed.size() - local_store::tag_size);
+            unsigned long long opened = 0;
+            if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+                    reinterpret_cast<unsigned char*>(plaintext.data()), &opened, nullptr, row.sealed.data(),
+                    row.sealed.size(), reinterpret_cast<const unsigned char*>(row.associated_data.data()),
+                    row.associated_data.size(), row.nonce.data(), key.data()) != 0)
+                fail("a row the AEAD does not open");
+            plaintext.resize(opened);
             if (parse)
-                need(tasks_store::TasksPolicy::parse(text), "parse");
+                need(tasks_store::TasksPolicy::parse(plaintext), "parse");
         }
     };
 }
@@ -138,6 +182,12 @@ void report(const std::string& what, const bench::PairedTimes& times, double goa
     std::printf("%-44s the pairs' ratios: quartiles %.2f to %.2f\n", "", times.ratio_low, times.ratio_high);
 }
 
+// The same pairs by the process's CPU time.
+void report_cpu(const std::string& what, const bench::PairedTimes& times, double goal)
+{
+    report(what + ", CPU", times.measured_cpu_ms, times.baseline_cpu_ms, times.cpu_ratio, goal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -147,22 +197,26 @@ int main(int argc, char** argv)
     const int saves = short_run ? 5 : 41;
     const int lists = short_run ? 3 : 15;
 
-    std::vector<double> save_times;
+    std::vector<double> save_medians;
+    std::vector<double> all_saves;
     for (int size : sizes) {
         Installation installation(size);
-        save_times.push_back(save_ms(installation, saves));
+        auto times = save_times(installation, saves);
+        save_medians.push_back(bench::median(times));
+        all_saves.insert(all_saves.end(), times.begin(), times.end());
         const std::string tasks = std::to_string(size) + " tasks";
         auto list_once = [&] { list(installation); };
         auto load_once = [&] { load(installation); };
         report("tasks_list vs load, " + tasks, bench::paired_ratio(lists, list_once, load_once), 1.25);
-        report("load vs decrypt, " + tasks, bench::paired_ratio(lists, load_once, decrypt(installation, false)), 3.0);
-        if (size == sizes.back()) {
-            // The store's own share: the same against decrypting and reading the tasks.
-            report("load vs decrypt and parse, " + tasks,
-                   bench::paired_ratio(lists, load_once, decrypt(installation, true)), 1.25);
-        }
+        report("load vs AEAD on binary rows, " + tasks,
+               bench::paired_ratio(lists, load_once, open_rows(installation, false)), 3.0);
+        auto with_parse = bench::paired_ratio(lists, load_once, open_rows(installation, true));
+        report("load vs AEAD and parse, " + tasks, with_parse, 1.1);
+        report_cpu("load vs AEAD and parse, " + tasks, with_parse, 1.1);
     }
     report("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks",
-           save_times.back(), save_times.front(), save_times.back() / save_times.front(), 1.5);
+           save_medians.back(), save_medians.front(), save_medians.back() / save_medians.front(), 1.5);
+    const double p99 = bench::quantile(all_saves, 0.99), save_median = bench::median(all_saves);
+    report("task_save p99 vs median", p99, save_median, p99 / save_median, 2.0);
     return 0;
 }
