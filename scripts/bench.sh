@@ -13,7 +13,8 @@
 #         uploaded and downloaded against its Base64 held once; the text of a 200-page PDF
 #         and a 50,000-row sheet through the document reader process against the same
 #         extraction in process, with the reader's time and peak memory; the MCP server under
-#         20 concurrent loopback clients (throughput and p99 of tools/call against ping).
+#         20 concurrent loopback clients (throughput and p99 of ping and tools/call against a
+#         minimal server answering on its reading thread, with and without a durable insert).
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
@@ -51,17 +52,14 @@ native() {
   mcp_load
 }
 
-# The MCP server runs as a test-support program: a short run takes the one that
-# scripts/test.sh has just built; a full run builds an optimised one.
+# The MCP server runs as a test-support program, built optimised as the program is,
+# beside the minimal server it is measured against.
 mcp_load() {
-  local server=build/asan/zintra-mcp-test-server
-  if [ ${#short[@]} -eq 0 ] || [ ! -x "$server" ]; then
-    cmake -S . -B build/bench-mcp -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=ON >/dev/null
-    cmake --build build/bench-mcp -j "$jobs" --target zintra_mcp_test_server
-    server=build/bench-mcp/zintra-mcp-test-server
-  fi
-  echo "== MCP server under load"
-  node bench/mcp_server/load.bench.mjs "$server" "${short[@]}"
+  cmake -S . -B build/bench-mcp -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=ON -DZINTRA_BENCH=ON >/dev/null
+  cmake --build build/bench-mcp -j "$jobs" --target zintra_mcp_test_server zintra_bench_minimal_mcp
+  echo "== MCP server under load, beside a minimal server"
+  node bench/mcp_server/load.bench.mjs build/bench-mcp/zintra-mcp-test-server \
+    build/bench-mcp/bench/mcp_server/zintra-bench-minimal-mcp "${short[@]}"
 }
 
 window() {

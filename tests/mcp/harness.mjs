@@ -9,8 +9,9 @@ export function testServerPath() {
   return path;
 }
 
-export async function startTestServer() {
-  const child = spawn(testServerPath(), [], { stdio: ["pipe", "pipe", "inherit"] });
+// `path` and `args` start another server that announces itself the same way.
+export async function startTestServer(path = testServerPath(), args = []) {
+  const child = spawn(path, args, { stdio: ["pipe", "pipe", "inherit"] });
   const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
   const next = async () => {
     const { value, done } = await lines.next();
