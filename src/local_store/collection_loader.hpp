@@ -45,7 +45,7 @@ std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& s
 
 // From this many rows on, a load spreads its work over a few threads; below
 // it, starting them would cost more than they save.
-inline constexpr std::size_t parallel_load_rows = 1'000;
+inline constexpr std::size_t parallel_load_rows = 12'000;
 
 // The number of the collection's rows, chunk rows and tombstones included:
 // enough room for every record it holds.
