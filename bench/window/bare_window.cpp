@@ -1,5 +1,8 @@
 // The baseline of the window benchmarks: one GTK window holding one WebKitGTK web view
-// that shows a trivial page, and nothing else. It runs until it is told to stop.
+// that shows a trivial page, and nothing else. The view is made as the program makes
+// its own (the same settings, a web context with its data and cache kept on disk), so
+// that what the program costs beyond it is the program's own. It runs until it is told
+// to stop.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -17,6 +20,31 @@ gboolean stop(gpointer)
     return G_SOURCE_REMOVE;
 }
 
+WebKitWebContext* new_web_context()
+{
+    gchar* data = g_build_filename(g_get_user_data_dir(), "zintra-bare-window", "webview", nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), "zintra-bare-window", "webview", nullptr);
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    g_free(data);
+    g_free(cache);
+    return context;
+}
+
+GtkWidget* new_web_view(WebKitWebContext* context)
+{
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+    g_object_unref(settings);
+    return view;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -26,7 +54,8 @@ int main(int argc, char** argv)
     gtk_window_set_title(GTK_WINDOW(window), "Bare window");
     // The size of the program's main window.
     gtk_window_set_default_size(GTK_WINDOW(window), 1400, 900);
-    GtkWidget* view = webkit_web_view_new();
+    WebKitWebContext* context = new_web_context();
+    GtkWidget* view = new_web_view(context);
     gtk_container_add(GTK_CONTAINER(window), view);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), trivial_page, nullptr);
     gtk_widget_show_all(window);
@@ -34,5 +63,6 @@ int main(int argc, char** argv)
     g_unix_signal_add(SIGTERM, stop, nullptr);
     g_unix_signal_add(SIGINT, stop, nullptr);
     gtk_main();
+    g_object_unref(context);
     return 0;
 }

@@ -1,13 +1,15 @@
-// The program's memory and idle CPU beside a bare GTK + WebKitGTK window showing a
-// trivial page. Both run in one X server at the same time, so that they share the
-// machine alike; memory is PSS (the goal's measure) and USS (private pages only,
-// which other programs mapping the same libraries cannot move).
+// The program's memory and idle CPU against a bare GTK + WebKitGTK window showing a
+// trivial page, made with the program's own web view settings. Each runs alone in the
+// X server, the bare window first, so that neither shares pages with the other and
+// the bare figure is the true cost of a web view; memory is PSS (the goal's measure)
+// and USS (private pages only).
 //   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short]
 // Signed out: the program started as a user starts it, its store holding the sample
 // tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
-// the program under WebDriver, signed in through its sign-in screen, then with its
-// quick and notification windows shown once. Goals: under 30 MiB of PSS over the bare
-// window, and under 1 % of one core while nothing happens.
+// the program under WebDriver, signed in through its sign-in screen, with the same
+// number of tasks synced from another device and shown on the Tasks page, then with
+// its quick and notification windows shown once. Goals: under 30 MiB of PSS over the
+// bare window, and under 1 % of one core while nothing happens.
 import { spawn, spawnSync } from "node:child_process";
 
 const [executable, bareWindow, fixture, ...flags] = process.argv.slice(2);
@@ -26,6 +28,7 @@ const { processOf, settle, treeCpu, treeMemory } = await import("../../tests/e2e
 const { startFakeBackend, fakeBackendServer } = await import("../../tests/e2e/backend.mjs");
 const { PASSWORD, signInFromGate } = await import("../../tests/e2e/rig.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
+const { otherDeviceWrites, showSyncedTasks } = await import("./synced_tasks.mjs");
 
 function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
@@ -40,24 +43,23 @@ async function visible(env, title) {
   return found.stdout.trim() !== "";
 }
 
-/** Memory of both trees now and CPU over the idle time, measured side by side. */
-async function measure(bare, program) {
-  await Promise.all([settle(bare), settle(program)]);
-  const memory = { bare: treeMemory(bare), program: treeMemory(program) };
-  const [bareCpu, programCpu] = await Promise.all([treeCpu(bare, idleSeconds), treeCpu(program, idleSeconds)]);
-  return { memory, cpu: { bare: bareCpu, program: programCpu } };
+/** Memory of one process tree once it has settled, and its CPU over the idle time. */
+async function measure(pid) {
+  await settle(pid);
+  const memory = treeMemory(pid);
+  return { memory, cpu: await treeCpu(pid, idleSeconds) };
 }
 
 const mib = (value) => `${value.toFixed(1)} MiB`.padStart(10);
-function report(title, { memory, cpu }) {
+function report(title, bare, program) {
   console.log(title);
   console.log(`                      PSS        USS        idle CPU over ${idleSeconds} s`);
-  console.log(`  bare window    ${mib(memory.bare.pss)} ${mib(memory.bare.uss)}    ${cpu.bare.toFixed(2)} % of a core`);
-  console.log(`  program        ${mib(memory.program.pss)} ${mib(memory.program.uss)}    ${cpu.program.toFixed(2)} % of a core`);
-  const pss = memory.program.pss - memory.bare.pss;
-  const uss = memory.program.uss - memory.bare.uss;
+  console.log(`  bare window    ${mib(bare.memory.pss)} ${mib(bare.memory.uss)}    ${bare.cpu.toFixed(2)} % of a core`);
+  console.log(`  program        ${mib(program.memory.pss)} ${mib(program.memory.uss)}    ${program.cpu.toFixed(2)} % of a core`);
+  const pss = program.memory.pss - bare.memory.pss;
+  const uss = program.memory.uss - bare.memory.uss;
   console.log(
-    `  program - bare ${mib(pss)} ${mib(uss)}    (PSS ratio ${(memory.program.pss / memory.bare.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
+    `  program - bare ${mib(pss)} ${mib(uss)}    (PSS ratio ${(program.memory.pss / bare.memory.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
   );
 }
 
@@ -74,10 +76,15 @@ try {
   if (filled.status !== 0) throw new Error(`filling the store failed: ${filled.stderr}`);
 
   const bare = spawn(bareWindow, [], { env: bareHome.env, stdio: "ignore" });
+  children.push(bare);
+  await waitFor("the bare window to show", () => visible(bareHome.env, "Bare window"));
+  const bareAlone = await measure(bare.pid);
+  await stop(bare);
+
   const program = spawn(executable, [], { env: programHome.env, stdio: "ignore" });
-  children.push(bare, program);
-  await waitFor("both windows to show", async () => (await visible(bareHome.env, "Bare window")) && visible(programHome.env, "Zintra"));
-  report(`Signed out, ${taskCount} tasks in the store:`, await measure(bare.pid, program.pid));
+  children.push(program);
+  await waitFor("the program's window to show", () => visible(programHome.env, "Zintra"));
+  report(`Signed out, ${taskCount} tasks in the store:`, bareAlone, await measure(program.pid));
   await stop(program);
 
   if (!fakeBackendServer) {
@@ -92,14 +99,16 @@ try {
     await waitFor("the front end to mount", () => frontEndMounted(session));
     await signInFromGate(session, account);
     await waitForSessionState(session, "signed-in", 30000);
+    await otherDeviceWrites(backend.url, account, taskCount);
+    await showSyncedTasks(session, taskCount, waitFor);
     const signedIn = await waitFor("the program's process", () => processOf("zintra", signedInHome.home));
-    report("Signed in (under WebDriver):", await measure(bare.pid, signedIn));
+    report(`Signed in (under WebDriver), ${taskCount} synced tasks shown:`, bareAlone, await measure(signedIn));
     for (const command of ["quick_show", "notification_show"]) await session.invoke(command);
     await waitFor(
       "the small windows to show",
       async () => (await visible(signedInHome.env, "Zintra - Quick")) && visible(signedInHome.env, "Zintra - Notification"),
     );
-    report("Signed in, the quick and notification windows shown once:", await measure(bare.pid, signedIn));
+    report("Signed in, the quick and notification windows shown once:", bareAlone, await measure(signedIn));
   }
 } finally {
   await session?.close();

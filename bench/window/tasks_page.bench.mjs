@@ -23,49 +23,10 @@ process.env.ZINTRA_EXE = executable;
 const { waitFor } = await import("../../tests/e2e/harness.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
 const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
+const { otherDeviceWrites, showSyncedTasks } = await import("./synced_tasks.mjs");
 
 const ACCOUNT = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
-function sampleTask(index, now) {
-  const day = new Date(now + ((index % 21) - 7) * 86_400_000);
-  const date = `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, "0")}-${String(day.getDate()).padStart(2, "0")}`;
-  const task = {
-    id: `bench-${index}`,
-    title: `Sample task ${index}`,
-    description: index % 5 === 0 ? "A few words of context for this one." : "",
-    status: index % 4 === 0 ? "done" : "todo",
-    energyLevel: ["high", "medium", "low"][index % 3],
-    tags: index % 7 === 0 ? ["errand"] : [],
-    createdAt: now - index * 1000,
-    updatedAt: now - index * 1000,
-  };
-  // Most tasks are in the inbox; every third has a date, every ninth a time.
-  if (index % 3 === 0) task.scheduledStart = index % 9 === 0 ? `${date}T${String(8 + (index % 10)).padStart(2, "0")}:30` : date;
-  return task;
-}
-
-/** Another device of the same user writes the tasks straight to the backend. */
-async function otherDeviceWrites(backendUrl, tasks) {
-  const login = await fetch(`${backendUrl}/v1/auth/login`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email: ACCOUNT.email, password: ACCOUNT.password, deviceName: "bench device" }),
-  });
-  const { accessToken } = await login.json();
-  for (let start = 0; start < tasks.length; start += 64) {
-    await Promise.all(
-      tasks.slice(start, start + 64).map(async (task) => {
-        const put = await fetch(`${backendUrl}/v1/workspace/tasks/${task.id}`, {
-          method: "PUT",
-          headers: { "content-type": "application/json", authorization: `Bearer ${accessToken}` },
-          body: JSON.stringify(task),
-        });
-        if (!put.ok) throw new Error(`PUT ${task.id}: ${put.status}`);
-      }),
-    );
-  }
-}
 
 // The bridge call the page makes for the list, posted and parsed as the page does.
 const TIME_LIST = `
@@ -115,11 +76,8 @@ try {
   await session.post("/timeouts", { script: 600000 });
   await signInFromGate(session, ACCOUNT);
   await waitForSessionState(session, "signed-in");
-  const now = Date.now();
-  await otherDeviceWrites(rig.backendUrl, Array.from({ length: taskCount }, (_, index) => sampleTask(index, now)));
-  await waitFor("the tasks to be pulled", async () => (await session.invoke("tasks_list")).value.length === taskCount, 300000, 500);
-  await session.execute(`document.querySelector('[data-testid="nav-tasks"]').click();`);
-  await waitFor("the tasks page", () => session.execute(`return document.querySelector('[data-testid="page-tasks"]')?.dataset.loaded === "true";`), 120000);
+  await otherDeviceWrites(rig.backendUrl, ACCOUNT, taskCount);
+  await showSyncedTasks(session, taskCount, waitFor);
 
   const list = await session.post("/execute/async", { script: TIME_LIST, args: [runs] });
   if (list.error) throw new Error(list.error);
