@@ -21,19 +21,22 @@ records::Habit normalize_habit(records::Habit habit)
     return habit;
 }
 
+void merge_habit_entries(records::Habit& habit, const records::Habit& other)
+{
+    for (const auto& [date, theirs] : other.entries) {
+        auto [mine, inserted] = habit.entries.try_emplace(date, theirs);
+        if (!inserted && theirs.completedAt.value_or(0) > mine->second.completedAt.value_or(0))
+            mine->second = theirs;
+    }
+}
+
 records::Habit merge_habit_with_stored(const records::Habit& habit, const std::vector<records::Habit>& stored)
 {
     auto counterpart = std::ranges::find_if(stored, [&](const records::Habit& other) { return other.id == habit.id; });
     records::Habit merged = habit;
     if (counterpart == stored.end())
         return merged;
-    if (habit.updatedAt < counterpart->updatedAt) {
-        for (const auto& [date, theirs] : counterpart->entries) {
-            auto [mine, inserted] = merged.entries.try_emplace(date, theirs);
-            if (!inserted && theirs.completedAt.value_or(0) > mine->second.completedAt.value_or(0))
-                mine->second = theirs;
-        }
-    }
+    merge_habit_entries(merged, *counterpart);
     merged.updatedAt = sync_collection::one_past(std::max(habit.updatedAt, counterpart->updatedAt));
     return merged;
 }

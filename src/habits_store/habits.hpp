@@ -19,9 +19,13 @@ inline constexpr std::string_view migration_marker = "migration.habits.v1";
 // day "anytime", and every entry's date its key.
 records::Habit normalize_habit(records::Habit habit);
 
+// Days ticked on two devices are both kept, whichever copy is newer: the
+// other copy's entry is taken for a day the habit lacks, or for one
+// completed later there.
+void merge_habit_entries(records::Habit& habit, const records::Habit& other);
+
 // The habit with the day entries of its first same-id counterpart merged in
-// when that counterpart is strictly newer (a day the habit lacks, or one
-// completed later there), stamped one past both copies whenever a
+// (merge_habit_entries), stamped one past both copies whenever a
 // counterpart exists.
 records::Habit merge_habit_with_stored(const records::Habit& habit, const std::vector<records::Habit>& stored);
 
@@ -53,6 +57,12 @@ struct HabitsPolicy : sync_collection::DeclaredCollection<records::Habit> {
     static records::Habit stamp_for_push(records::Habit habit, const std::vector<records::Habit>& remote)
     {
         return merge_habit_with_stored(habit, remote);
+    }
+    // In sync v2 too, days ticked on two devices are both kept.
+    static constexpr bool merges_concurrent_edits = true;
+    static records::Habit merge_concurrent(const records::Habit& local, const records::Habit& server)
+    {
+        return merge_habit_with_stored(local, {server});
     }
 };
 

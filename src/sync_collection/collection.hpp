@@ -27,6 +27,7 @@
 #include "sync_engine/merge.hpp"
 #include "sync_engine/switch.hpp"
 #include "text/white_space.hpp"
+#include "json/read.hpp"
 #include "json/text.hpp"
 #include "json/write.hpp"
 
@@ -302,11 +303,39 @@ private:
 
     // ---- sync v2 ----------------------------------------------------------
 
+    // How the server's copy joins an unpushed local edit; empty for
+    // collections where the push settles it.
+    static sync_engine::DirtyMerge dirty_merge()
+    {
+        if constexpr (!P::merges_concurrent_edits) {
+            return {};
+        } else {
+            return [](const json::Value& local, const json::Value& server) -> std::optional<json::Value> {
+                auto mine = json::read_value<Record>(local);
+                auto theirs = json::read_value<Record>(server);
+                if (!mine || !theirs)
+                    return std::nullopt;
+                return json::to_value(P::merge_concurrent(std::move(*mine), *theirs));
+            };
+        }
+    }
+
+    // A collection that merges reads the server's changes into its local
+    // edits before it pushes them, so that no push sends one side's copy
+    // over the other's.
+    static void pull_before_push(const Services& services, const sync_engine::DirtyMerge& merge)
+    {
+        if (merge)
+            (void)pull(services, P::collection, merge);
+    }
+
     static std::expected<Records, std::string> list_v2(const Services& services)
     {
         // The local state is served whatever the server says.
-        (void)push_dirty(services, P::collection);
-        (void)pull(services, P::collection);
+        const auto merge = dirty_merge();
+        pull_before_push(services, merge);
+        (void)push_dirty(services, P::collection, merge);
+        (void)pull(services, P::collection, merge);
         return load_normalized(services.store);
     }
 
@@ -318,7 +347,9 @@ private:
             return put;
         if (P::holds_push(record))
             return {};
-        (void)push_dirty(services, P::collection);  // stays dirty for the next push
+        const auto merge = dirty_merge();
+        pull_before_push(services, merge);
+        (void)push_dirty(services, P::collection, merge);  // stays dirty for the next push
         return {};
     }
 

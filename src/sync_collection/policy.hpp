@@ -116,6 +116,11 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static std::optional<std::vector<R>> fallback_remote() { return std::nullopt; }
     static void remember_remote(const std::vector<R>&) { }
 
+    // Whether an unpushed local edit and the server's copy of the record merge
+    // (merge_concurrent) rather than the push settling which one stands.
+    static constexpr bool merges_concurrent_edits = false;
+    static R merge_concurrent(R local, const R&) { return local; }
+
     // The copy a legacy push sends: stamped one past the server's copy so that
     // the server takes it as the newer one.
     static R stamp_for_push(R record, const std::vector<R>& remote)

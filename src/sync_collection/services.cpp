@@ -59,17 +59,21 @@ std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::str
     return store.lock_sync(import_marker);
 }
 
-Status push_dirty(const Services& services, std::string_view collection)
+Status push_dirty(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge)
 {
     sync_engine::BackendSyncTransport transport(services.backend);
+    if (merge) {
+        sync_engine::MergingStaleAckHandler handler(merge);
+        return sync_engine::push_dirty_objects(services.store, transport, collection, handler);
+    }
     sync_engine::NoopStaleAckHandler handler;
     return sync_engine::push_dirty_objects(services.store, transport, collection, handler);
 }
 
-Status pull(const Services& services, std::string_view collection)
+Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge)
 {
     sync_engine::BackendSyncTransport transport(services.backend);
-    return sync_engine::pull_changes(services.store, transport, collection);
+    return sync_engine::pull_changes(services.store, transport, collection, merge);
 }
 
 std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,

@@ -5,6 +5,7 @@
 // when the sync mode changes.
 #include "backend_auth/backend.hpp"
 #include "local_store/user_store.hpp"
+#include "sync_engine/dirty_merge.hpp"
 #include "json/value.hpp"
 
 #include <expected>
@@ -40,10 +41,11 @@ std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store
 // write, so that two commands at once never both upload the local records.
 std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker);
 
-// The sync v2 exchanges of one collection; every collection here passes the
-// handler that leaves stale acknowledgements to the pull.
-Status push_dirty(const Services& services, std::string_view collection);
-Status pull(const Services& services, std::string_view collection);
+// The sync v2 exchanges of one collection. Without `merge` a stale
+// acknowledgement takes the server's copy; with it, the server's copy is
+// merged into the local edit, by the push and by the pull alike.
+Status push_dirty(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {});
+Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {});
 
 // Reads the mode of one call and moves the queued writes and deletes to it.
 std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,

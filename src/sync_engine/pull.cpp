@@ -31,7 +31,8 @@ PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
 
 // Applies the planned actions in page order. A change whose row was written
 // locally after the plan is skipped: the row is dirty, or about to be.
-std::expected<void, std::string> apply_page(UserStore& store, std::string_view collection, const ChangesPage& page)
+std::expected<void, std::string> apply_page(UserStore& store, std::string_view collection, const ChangesPage& page,
+                                            const DirtyMerge& merge)
 {
     auto plan = plan_pulled_changes(store, collection, page.changes);
     if (!plan)
@@ -41,6 +42,12 @@ std::expected<void, std::string> apply_page(UserStore& store, std::string_view c
     for (std::size_t index = 0; index < page.changes.size(); ++index) {
         const auto& change = page.changes[index];
         const auto& planned = (*plan)[index];
+        if (planned.action == PulledChangeAction::KeepLocal && !change.deleted && change.data &&
+            !local_store::looks_like_chunk_id(change.objectId)) {
+            TRY(merge_into_dirty_row(store, collection, change.objectId, *change.data, change.seq, planned.seen,
+                                     merge));
+            continue;
+        }
         if (planned.action != PulledChangeAction::ApplyWrite && planned.action != PulledChangeAction::ApplyDelete)
             continue;
         if (planned.action == PulledChangeAction::ApplyWrite && !change.data)
@@ -117,7 +124,7 @@ plan_pulled_changes(UserStore& store, std::string_view collection, const std::ve
 namespace {
 
 std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTransport& transport,
-                                                  std::string_view collection)
+                                                  std::string_view collection, const DirtyMerge& merge)
 {
     std::unordered_set<std::string> listed;
     std::int64_t since = 0;
@@ -131,7 +138,7 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
         for (const auto& change : page->changes)
             if (!change.deleted)
                 listed.insert(change.objectId);
-        if (auto applied = apply_page(store, collection, *page); !applied)
+        if (auto applied = apply_page(store, collection, *page, merge); !applied)
             return applied;
         since = page->nextCursor;
         if (!page->more)
@@ -143,13 +150,13 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
 }
 
 std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransport& transport,
-                                                    std::string_view collection)
+                                                    std::string_view collection, const DirtyMerge& merge)
 {
     auto reset_pending = local_store::read_needs_bootstrap(store, collection);
     if (!reset_pending)
         return std::unexpected(reset_pending.error());
     if (*reset_pending) {
-        if (auto reread = reread_all_pages(store, transport, collection); !reread)
+        if (auto reread = reread_all_pages(store, transport, collection, merge); !reread)
             return reread;
         return local_store::write_needs_bootstrap(store, collection, false);
     }
@@ -163,8 +170,8 @@ std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransp
             return std::unexpected(outcome.error());
         auto* page = std::get_if<ChangesPage>(&*outcome);
         if (!page)
-            return reread_all_pages(store, transport, collection);
-        if (auto applied = apply_page(store, collection, *page); !applied)
+            return reread_all_pages(store, transport, collection, merge);
+        if (auto applied = apply_page(store, collection, *page, merge); !applied)
             return applied;
         if (auto stored = local_store::write_sync_cursor(store, collection, page->nextCursor); !stored)
             return stored;
@@ -177,16 +184,17 @@ std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransp
 }  // namespace
 
 std::expected<void, std::string> pull_change_pages(UserStore& store, SyncTransport& transport,
-                                                   std::string_view collection)
+                                                   std::string_view collection, const DirtyMerge& merge)
 {
     auto serialised = store.lock_sync(collection);
-    return reread_all_pages(store, transport, collection);
+    return reread_all_pages(store, transport, collection, merge);
 }
 
-std::expected<void, std::string> pull_changes(UserStore& store, SyncTransport& transport, std::string_view collection)
+std::expected<void, std::string> pull_changes(UserStore& store, SyncTransport& transport, std::string_view collection,
+                                              const DirtyMerge& merge)
 {
     auto serialised = store.lock_sync(collection);
-    return pull_incrementally(store, transport, collection);
+    return pull_incrementally(store, transport, collection, merge);
 }
 
 }  // namespace sync_engine

@@ -9,6 +9,7 @@
 // user stops the pull before the page in hand is applied.
 #include "local_store/guarded_write.hpp"
 #include "local_store/user_store.hpp"
+#include "sync_engine/dirty_merge.hpp"
 #include "sync_engine/transport.hpp"
 #include "sync_engine/wire.hpp"
 
@@ -38,11 +39,13 @@ std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(local
                                                                            std::string_view collection,
                                                                            const std::vector<ChangeEntry>& changes);
 
+// With `merge`, a change of an object with an unpushed local edit is merged
+// into that edit instead of being left to the push.
 std::expected<void, std::string> pull_changes(local_store::UserStore& store, SyncTransport& transport,
-                                              std::string_view collection);
+                                              std::string_view collection, const DirtyMerge& merge = {});
 
 // The full re-read from cursor 0.
 std::expected<void, std::string> pull_change_pages(local_store::UserStore& store, SyncTransport& transport,
-                                                   std::string_view collection);
+                                                   std::string_view collection, const DirtyMerge& merge = {});
 
 }  // namespace sync_engine

@@ -89,6 +89,14 @@ std::expected<void, std::string> push_live_object(UserStore& store, SyncTranspor
 
 }  // namespace
 
+std::expected<bool, std::string> MergingStaleAckHandler::on_stale_write(UserStore& store, std::string_view collection,
+                                                                        std::string_view object_id,
+                                                                        std::optional<json::Value>& object)
+{
+    auto version = TRY(local_store::read_row_version(store, collection, object_id));
+    return merge_into_dirty_row(store, collection, object_id, *object, std::nullopt, version, merge_);
+}
+
 std::expected<void, std::string> push_one_object(UserStore& store, SyncTransport& transport,
                                                  std::string_view collection, std::string_view object_id, bool deleted,
                                                  StaleAckHandler& handler)

@@ -5,6 +5,7 @@
 // the others; the push reports the first failure. A change of the signed-in
 // user stops the push at once, before the reply in hand is applied.
 #include "local_store/user_store.hpp"
+#include "sync_engine/dirty_merge.hpp"
 #include "sync_engine/transport.hpp"
 #include "json/value.hpp"
 
@@ -45,6 +46,27 @@ public:
     {
         return {};
     }
+};
+
+// For collections that merge: the server's copy is merged into the local
+// edit, which stays dirty and goes out with the next push.
+class MergingStaleAckHandler final : public StaleAckHandler {
+public:
+    explicit MergingStaleAckHandler(DirtyMerge merge)
+        : merge_(std::move(merge))
+    {
+    }
+    std::expected<bool, std::string> on_stale_write(local_store::UserStore& store, std::string_view collection,
+                                                    std::string_view object_id,
+                                                    std::optional<json::Value>& object) override;
+    std::expected<void, std::string> on_remote_delete(local_store::UserStore&, std::string_view,
+                                                      std::string_view) override
+    {
+        return {};
+    }
+
+private:
+    DirtyMerge merge_;
 };
 
 std::expected<void, std::string> push_dirty_objects(local_store::UserStore& store, SyncTransport& transport,

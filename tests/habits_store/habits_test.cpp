@@ -146,12 +146,56 @@ TEST(HabitsSynced, SyncV2SavesOfflineArePushedByTheNextList)
     auto user = server.add_account("ada@example.com", "secret-password");
     Device device(server, user);
     device.sync_v2(true);
-    server.fail_next("/v1/workspace/habits", 503, 1);
+    server.fail_next("/v1/workspace/habits", 503, 2);  // the save's pull and push
     EXPECT_EQ(device.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
     EXPECT_EQ(device.dirty("habits"), std::vector<std::string>{"h"});
     EXPECT_EQ(device.ids("habits_list"), std::vector<std::string>{"h"});
     EXPECT_EQ(device.dirty("habits"), std::vector<std::string>{});
     EXPECT_TRUE(server.object(user, "habits", "h"));
+}
+
+json::Value with_day(json::Value habit, const std::string& date, std::int64_t completed_at)
+{
+    habit["entries"][date] = {{"date", date}, {"value", 10.0}, {"completedAt", completed_at}};
+    return habit;
+}
+
+// Two devices tick different days of one habit; the second device's copy
+// lacks the first one's day unless it listed in between (the control).
+TEST(HabitsTwoDevices, DaysTickedOnTwoDevicesAreBothKeptInEitherSyncMode)
+{
+    for (bool v2 : {false, true}) {
+        for (bool desktop_behind : {true, false}) {
+            devices::TwoDevices<habits_store::HabitsPolicy> two;
+            two.laptop.sync_v2(v2);
+            two.desktop.sync_v2(v2);
+            two.laptop.ok("habits_list");
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
+            two.desktop.ok("habits_list");
+
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", with_day(habit("h", 20), "2024-05-03", 19)}}), nullptr);
+            auto desktop_copy = habit("h", 30);
+            if (!desktop_behind) {
+                two.desktop.ok("habits_list");
+                desktop_copy = with_day(desktop_copy, "2024-05-03", 19);
+            }
+            EXPECT_EQ(two.desktop.ok("habit_save", {{"habit", with_day(desktop_copy, "2024-05-04", 29)}}), nullptr);
+            for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
+                device->ok("habits_list");
+
+            const auto where = std::string(v2 ? "sync v2" : "legacy") + (desktop_behind ? ", behind" : ", control");
+            for (auto* device : {&two.laptop, &two.desktop}) {
+                auto listed = device->ok("habits_list");
+                ASSERT_EQ(listed.size(), 1u) << where;
+                EXPECT_TRUE(listed[0]["entries"].contains("2024-05-03")) << where;
+                EXPECT_TRUE(listed[0]["entries"].contains("2024-05-04")) << where;
+            }
+            auto on_server = two.server.object(two.user, "habits", "h");
+            ASSERT_TRUE(on_server) << where;
+            EXPECT_TRUE(on_server->data["entries"].contains("2024-05-03")) << where;
+            EXPECT_TRUE(on_server->data["entries"].contains("2024-05-04")) << where;
+        }
+    }
 }
 
 }  // namespace

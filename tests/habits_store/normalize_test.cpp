@@ -51,7 +51,7 @@ TEST(NormalizeHabit, EveryEntryTakesItsKeyAsDate)
     EXPECT_EQ(normalized.entries.size(), 2u);
 }
 
-TEST(MergeHabitWithStored, ANewerStoredCopyLendsItsLaterEntries)
+TEST(MergeHabitWithStored, EitherCopyLendsTheDaysTheOtherLacksAndItsLaterEntries)
 {
     auto mine = habit(10, {{"a", {.value = 1, .completedAt = 5}},
                            {"b", {.value = 1, .completedAt = 9}},
@@ -70,12 +70,12 @@ TEST(MergeHabitWithStored, ANewerStoredCopyLendsItsLaterEntries)
     EXPECT_EQ(merged.entries.at("c").value, 1) << "equal completion times keep this copy's entry";
     EXPECT_EQ(merged.entries.at("d").value, 2) << "a day only the other copy has";
 
-    auto older = habit(5, {{"z", {.value = 7, .completedAt = 99}}});
+    // An older copy's days count as much: a day ticked on another device is kept.
+    auto older = habit(5, {{"z", {.value = 7, .completedAt = 99}}, {"a", {.value = 3, .completedAt = 1}}});
     auto kept = habits_store::merge_habit_with_stored(mine, {older});
-    EXPECT_EQ(kept.entries, mine.entries);
+    EXPECT_EQ(kept.entries.at("z").value, 7);
+    EXPECT_EQ(kept.entries.at("a").value, 1) << "completed earlier there";
     EXPECT_EQ(kept.updatedAt, 11);
-    auto same = habit(10, {{"z", {.value = 7, .completedAt = 99}}});
-    EXPECT_EQ(habits_store::merge_habit_with_stored(mine, {same}).entries, mine.entries);
     EXPECT_EQ(habits_store::merge_habit_with_stored(mine, {}), mine);
 }
 
