@@ -1,0 +1,546 @@
+#include "server/auth/accounts.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "clock/now_millis.hpp"
+#include "random_id/uuid.hpp"
+#include "records/account.hpp"
+#include "result/try.hpp"
+#include "server/auth/credentials.hpp"
+#include "server/auth/tokens.hpp"
+#include "text/white_space.hpp"
+#include "json/write.hpp"
+
+namespace server_auth {
+namespace {
+
+namespace asio = boost::asio;
+using server_router::answer_outcome;
+using server_router::error_response;
+using server_router::json_response;
+using server_router::Outcome;
+using server_router::read_body;
+using server_router::Response;
+using server_store::Connection;
+using server_store::Row;
+
+constexpr std::string_view wrong_credentials = "Those credentials were not accepted. Check the e-mail and password.";
+constexpr std::string_view session_ended = "This session has ended. Sign in again.";
+
+Response too_many_requests(std::int64_t retry_after)
+{
+    json::Value body = {{"error",
+                         {{"code", "too_many_requests"},
+                          {"message", "Too many attempts. Try again in " + std::to_string(retry_after) + " seconds."},
+                          {"retryAfter", retry_after}}}};
+    Response response = json_response(429, body.dump());
+    response.headers.push_back({"Retry-After", std::to_string(retry_after)});
+    return response;
+}
+
+std::optional<std::string> bearer(const server_router::Request& request)
+{
+    auto header = request.header("authorization");
+    if (!header || !header->starts_with("Bearer "))
+        return std::nullopt;
+    return header->substr(7);
+}
+
+struct TokenPair {
+    std::string access;
+    std::string refresh;
+    std::int64_t access_expires = 0;
+    std::int64_t refresh_expires = 0;
+
+    json::Value sealed_form() const
+    {
+        return {{"access", access},
+                {"refresh", refresh},
+                {"accessExpires", access_expires},
+                {"refreshExpires", refresh_expires}};
+    }
+    static TokenPair from_sealed_form(const json::Value& value)
+    {
+        return {value.at("access").get<std::string>(), value.at("refresh").get<std::string>(),
+                value.at("accessExpires").get<std::int64_t>(), value.at("refreshExpires").get<std::int64_t>()};
+    }
+};
+
+std::expected<records::BackendUser, std::string> load_user(Connection& connection, const std::string& user_id)
+{
+    auto rows = TRY(connection.query("SELECT id, email, display_name FROM users WHERE id = ?1", {user_id}));
+    if (rows.empty())
+        return std::unexpected("the account " + user_id + " is gone");
+    return records::BackendUser{rows[0].text(0), rows[0].text(1), rows[0].optional_text(2), std::nullopt};
+}
+
+std::expected<records::BackendDevice, std::string> load_device(Connection& connection, const std::string& device_id)
+{
+    auto rows = TRY(connection.query("SELECT id, name, platform FROM devices WHERE id = ?1", {device_id}));
+    if (rows.empty())
+        return std::unexpected("the device " + device_id + " is gone");
+    return records::BackendDevice{rows[0].text(0), rows[0].text(1), rows[0].optional_text(2)};
+}
+
+Outcome auth_answer(Connection& connection, unsigned status, const TokenPair& pair, const std::string& user_id,
+                    const std::string& device_id)
+{
+    records::BackendAuthResponse answer{pair.access,
+                                        pair.refresh,
+                                        iso_utc(pair.access_expires),
+                                        iso_utc(pair.refresh_expires),
+                                        TRY(load_user(connection, user_id)),
+                                        TRY(load_device(connection, device_id))};
+    return json_response(status, json::write_text(answer));
+}
+
+std::expected<std::string, std::string> new_id() { return random_id::new_uuid(); }
+
+std::expected<TokenPair, std::string> issue_tokens(Connection& connection, const std::string& session_id,
+                                                   std::int64_t refresh_expires, const Lifetimes& lifetimes,
+                                                   std::int64_t now)
+{
+    TokenPair pair{new_token("zat_"), new_token("zrt_"), now + lifetimes.access_ms, refresh_expires};
+    TRY(connection.execute("INSERT INTO access_tokens (hash, session_id, expires_at) VALUES (?1, ?2, ?3)",
+                           {token_hash(pair.access), session_id, pair.access_expires}));
+    TRY(connection.execute("INSERT INTO refresh_tokens (hash, session_id, issued_at) VALUES (?1, ?2, ?3)",
+                           {token_hash(pair.refresh), session_id, now}));
+    return pair;
+}
+
+struct NewSession {
+    std::string device_id;
+    TokenPair tokens;
+};
+
+std::expected<NewSession, std::string> open_session(Connection& connection, const std::string& user_id,
+                                                    const records::BackendAuthRequestBody& body,
+                                                    const Lifetimes& lifetimes, std::int64_t now)
+{
+    std::string device_id = TRY(new_id());
+    std::string session_id = TRY(new_id());
+    std::string name(text::trim_white_space(body.deviceName));
+    TRY(connection.execute(
+        "INSERT INTO devices (id, user_id, name, platform, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
+        {device_id, user_id, name.empty() ? std::string("Zintra") : name, body.devicePlatform, now}));
+    std::int64_t absolute = now + lifetimes.session_absolute_ms;
+    std::int64_t idle = std::min(absolute, now + lifetimes.refresh_idle_ms);
+    TRY(connection.execute("INSERT INTO sessions (id, user_id, device_id, created_at, idle_expires_at,"
+                           " absolute_expires_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+                           {session_id, user_id, device_id, now, idle, absolute}));
+    return NewSession{device_id, TRY(issue_tokens(connection, session_id, idle, lifetimes, now))};
+}
+
+std::expected<void, std::string> revoke_session(Connection& connection, const std::string& session_id,
+                                                std::string_view reason, std::int64_t now)
+{
+    TRY(connection.execute(
+        "UPDATE sessions SET revoked_at = ?2, revoke_reason = ?3 WHERE id = ?1 AND revoked_at IS NULL",
+        {session_id, now, std::string(reason)}));
+    TRY(connection.execute("DELETE FROM access_tokens WHERE session_id = ?1", {session_id}));
+    return {};
+}
+
+// The user's live sessions other than `keep`.
+std::expected<std::vector<std::string>, std::string> other_sessions(Connection& connection, const std::string& user_id,
+                                                                    const std::string& keep)
+{
+    auto rows = TRY(connection.query("SELECT id FROM sessions WHERE user_id = ?1 AND id <> ?2 AND revoked_at IS NULL",
+                                     {user_id, keep}));
+    std::vector<std::string> ids;
+    for (const Row& row : rows)
+        ids.push_back(row.text(0));
+    return ids;
+}
+
+template <class F>
+asio::awaitable<std::invoke_result_t<F>> run_work(F work)
+{
+    co_return work();
+}
+
+// Runs `work` on the pool and answers its result where the caller runs.
+template <class F>
+asio::awaitable<std::invoke_result_t<F>> on_pool(asio::thread_pool& pool, F work)
+{
+    auto running = asio::co_spawn(pool, run_work(std::move(work)), asio::use_awaitable);
+    co_return co_await std::move(running);
+}
+
+}  // namespace
+
+Accounts::Accounts(server_store::Database& database, const server_store::Vault& vault, AccountHooks hooks,
+                   Lifetimes lifetimes)
+    : database_(database)
+    , vault_(vault)
+    , hooks_(std::move(hooks))
+    , lifetimes_(lifetimes)
+{
+}
+
+Accounts::~Accounts() { hashers_.join(); }
+
+void Accounts::add_routes(server_router::Router& router)
+{
+    auto bind = [this](asio::awaitable<Answer> (Accounts::*endpoint)(const Request&)) {
+        return [this, endpoint](const Request& request, const Captures&) { return (this->*endpoint)(request); };
+    };
+    router.add("POST", "/v1/auth/register", bind(&Accounts::register_account));
+    router.add("POST", "/v1/auth/login", bind(&Accounts::login));
+    router.add("POST", "/v1/auth/refresh", bind(&Accounts::refresh));
+    router.add("GET", "/v1/me", bind(&Accounts::me));
+    router.add("POST", "/v1/auth/change-password", bind(&Accounts::change_password));
+    router.add("POST", "/v1/auth/change-email", bind(&Accounts::change_email));
+    router.add("POST", "/v1/auth/change-profile", bind(&Accounts::change_profile));
+    router.add("POST", "/v1/auth/delete-account", bind(&Accounts::delete_account));
+    router.add("GET", "/v1/auth/account/export", bind(&Accounts::export_account));
+}
+
+asio::awaitable<std::expected<std::string, std::string>> Accounts::hash_off_thread(std::string password)
+{
+    // Each wait stands apart from the call: g++ 12 mishandles temporaries inside a co_await expression.
+    auto work = [password = std::move(password)] { return hash_password(password); };
+    auto hashing = on_pool(hashers_, std::move(work));
+    co_return co_await std::move(hashing);
+}
+
+asio::awaitable<bool> Accounts::verify_off_thread(std::string hash, std::string password)
+{
+    auto work = [hash = std::move(hash), password = std::move(password)] { return verify_password(hash, password); };
+    auto verifying = on_pool(hashers_, std::move(work));
+    co_return co_await std::move(verifying);
+}
+
+asio::awaitable<void> Accounts::verify_nothing_off_thread(std::string password)
+{
+    auto work = [password = std::move(password)] {
+        verify_nothing(password);
+        return true;
+    };
+    auto verifying = on_pool(hashers_, std::move(work));
+    co_await std::move(verifying);
+}
+
+std::expected<Principal, Response> Accounts::authenticate(const Request& request)
+{
+    auto token = bearer(request);
+    if (!token)
+        return std::unexpected(error_response(401, "unauthorized", "Sign in to use this server."));
+    const std::int64_t now = clock_time::now_millis();
+    auto rows = database_.read<server_store::Rows>([&](Connection& connection) {
+        return connection.query("SELECT s.user_id, s.id, s.device_id FROM access_tokens a JOIN sessions s"
+                                " ON s.id = a.session_id WHERE a.hash = ?1 AND a.expires_at > ?2"
+                                " AND s.revoked_at IS NULL AND s.absolute_expires_at > ?2",
+                                {token_hash(*token), now});
+    });
+    if (!rows)
+        return std::unexpected(answer_outcome(std::unexpected(rows.error())).response);
+    if (rows->empty())
+        return std::unexpected(error_response(401, "unauthorized", session_ended));
+    const Row& row = rows->front();
+    return Principal{row.text(0), row.text(1), row.text(2)};
+}
+
+asio::awaitable<std::optional<Response>> Accounts::confirm_password(const Principal& principal,
+                                                                    const std::string& password)
+{
+    auto rows = database_.read<server_store::Rows>([&](Connection& connection) {
+        return connection.query("SELECT password_hash FROM users WHERE id = ?1", {principal.user_id});
+    });
+    std::string hash = rows && !rows->empty() ? rows->front().text(0) : std::string();
+    if (!hash.empty()) {
+        auto verifying = verify_off_thread(hash, password);
+        if (co_await std::move(verifying))
+            co_return std::nullopt;
+    }
+    co_return error_response(403, "invalid_password", "The password is not correct.");
+}
+
+asio::awaitable<server_router::Answer> Accounts::register_account(const Request& request)
+{
+    auto body = read_body<records::BackendAuthRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    const std::int64_t now = clock_time::now_millis();
+    auto email = read_email(body->email);
+    if (!email)
+        co_return Answer{error_response(400, "invalid_email", email.error()), {}};
+    if (auto strong = check_password(body->password); !strong)
+        co_return Answer{error_response(400, "invalid_password", strong.error()), {}};
+    // Counted once the request is well formed: what costs the server is the hashing.
+    if (auto wait = registrations_per_address_.retry_after(request.peer, now))
+        co_return Answer{too_many_requests(*wait), {}};
+    registrations_per_address_.record(request.peer, now);
+    auto hashing = hash_off_thread(body->password);
+    auto hash = co_await std::move(hashing);
+    if (!hash)
+        co_return answer_outcome(std::unexpected(hash.error()));
+    std::optional<std::string> display_name;
+    if (body->displayName && !text::trim_white_space(*body->displayName).empty())
+        display_name = std::string(text::trim_white_space(*body->displayName));
+    co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto taken = TRY(connection.query("SELECT id FROM users WHERE email_folded = ?1", {email->folded}));
+        if (!taken.empty())
+            return error_response(409, "email_taken", "Email already registered");
+        std::string user_id = TRY(new_id());
+        auto key = vault_.new_data_key(user_id);
+        TRY(connection.execute("INSERT INTO users (id, email, email_folded, display_name, password_hash, feed_head,"
+                               " dek_wrapped, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, ?7)",
+                               {user_id, email->address, email->folded,
+                                display_name ? server_store::Param(*display_name) : server_store::Param(nullptr), *hash,
+                                key.wrapped, now}));
+        auto session = TRY(open_session(connection, user_id, *body, lifetimes_, now));
+        return auth_answer(connection, 201, session.tokens, user_id, session.device_id);
+    }));
+}
+
+asio::awaitable<server_router::Answer> Accounts::login(const Request& request)
+{
+    auto body = read_body<records::BackendAuthRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    const std::int64_t now = clock_time::now_millis();
+    auto email = read_email(body->email);
+    std::string folded = email ? email->folded : std::string(text::trim_white_space(body->email));
+    if (auto wait = logins_per_address_.retry_after(request.peer, now))
+        co_return Answer{too_many_requests(*wait), {}};
+    if (auto wait = login_failures_per_email_.retry_after(folded, now))
+        co_return Answer{too_many_requests(*wait), {}};
+    logins_per_address_.record(request.peer, now);
+    auto rows = database_.read<server_store::Rows>([&](Connection& connection) {
+        return connection.query("SELECT id, password_hash FROM users WHERE email_folded = ?1", {folded});
+    });
+    if (!rows)
+        co_return answer_outcome(std::unexpected(rows.error()));
+    bool accepted = false;
+    if (rows->empty()) {
+        auto verifying = verify_nothing_off_thread(body->password);
+        co_await std::move(verifying);
+    } else {
+        auto verifying = verify_off_thread(rows->front().text(1), body->password);
+        accepted = co_await std::move(verifying);
+    }
+    if (!accepted) {
+        login_failures_per_email_.record(folded, now);
+        co_return Answer{error_response(401, "invalid_credentials", wrong_credentials), {}};
+    }
+    const std::string user_id = rows->front().text(0);
+    co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto session = TRY(open_session(connection, user_id, *body, lifetimes_, now));
+        return auth_answer(connection, 200, session.tokens, user_id, session.device_id);
+    }));
+}
+
+asio::awaitable<server_router::Answer> Accounts::refresh(const Request& request)
+{
+    auto body = read_body<records::BackendRefreshRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    const std::int64_t now = clock_time::now_millis();
+    const std::string hash = token_hash(body->refreshToken);
+    std::optional<std::string> revoked;
+    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto rows = TRY(connection.query(
+            "SELECT r.session_id, r.used_at, r.successor_hash, r.successor_sealed, s.user_id, s.device_id,"
+            " s.revoked_at, s.idle_expires_at, s.absolute_expires_at FROM refresh_tokens r JOIN sessions s"
+            " ON s.id = r.session_id WHERE r.hash = ?1",
+            {hash}));
+        if (rows.empty())
+            return error_response(401, "invalid_refresh_token", session_ended);
+        const Row& row = rows.front();
+        const std::string session_id = row.text(0);
+        const std::string user_id = row.text(4);
+        const std::string device_id = row.text(5);
+        if (!row.is_null(6) || row.integer(7) <= now || row.integer(8) <= now)
+            return error_response(401, "invalid_refresh_token", session_ended);
+        if (auto wait = refreshes_per_session_.retry_after(session_id, now))
+            return too_many_requests(*wait);
+        refreshes_per_session_.record(session_id, now);
+        if (row.is_null(1)) {
+            std::int64_t idle = std::min(row.integer(8), now + lifetimes_.refresh_idle_ms);
+            TRY(connection.execute("UPDATE sessions SET idle_expires_at = ?2 WHERE id = ?1", {session_id, idle}));
+            auto pair = TRY(issue_tokens(connection, session_id, idle, lifetimes_, now));
+            std::string sealed = vault_.seal_for_server(pair.sealed_form().dump(), "successor:" + hash);
+            TRY(connection.execute("UPDATE refresh_tokens SET used_at = ?2, successor_hash = ?3, successor_sealed = ?4"
+                                   " WHERE hash = ?1",
+                                   {hash, now, token_hash(pair.refresh), sealed}));
+            // This token's own grace ends as its successor comes into use.
+            TRY(connection.execute("UPDATE refresh_tokens SET successor_sealed = NULL WHERE successor_hash = ?1",
+                                   {hash}));
+            return auth_answer(connection, 200, pair, user_id, device_id);
+        }
+        auto successor = TRY(connection.query("SELECT used_at FROM refresh_tokens WHERE hash = ?1", {row.text(2)}));
+        bool lost_answer = now - row.integer(1) <= lifetimes_.reuse_grace_ms && !successor.empty() &&
+                           successor.front().is_null(0) && !row.is_null(3);
+        if (lost_answer) {
+            auto opened = TRY(vault_.open_for_server(row.text(3), "successor:" + hash));
+            auto pair = TokenPair::from_sealed_form(json::Value::parse(opened));
+            return auth_answer(connection, 200, pair, user_id, device_id);
+        }
+        TRY(revoke_session(connection, session_id, "refresh token reused", now));
+        revoked = session_id;
+        return error_response(401, "refresh_token_reused", session_ended);
+    });
+    if (revoked)
+        hooks_.session_revoked(*revoked);
+    co_return answer_outcome(outcome);
+}
+
+asio::awaitable<server_router::Answer> Accounts::me(const Request& request)
+{
+    auto principal = authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    co_return answer_outcome(database_.read<Response>([&](Connection& connection) -> Outcome {
+        records::BackendMeResponse answer{TRY(load_user(connection, principal->user_id)),
+                                          TRY(load_device(connection, principal->device_id))};
+        return json_response(200, json::write_text(answer));
+    }));
+}
+
+asio::awaitable<server_router::Answer> Accounts::change_password(const Request& request)
+{
+    auto principal = authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    auto body = read_body<records::BackendChangePasswordRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    auto confirming = confirm_password(*principal, body->currentPassword);
+    if (auto refused = co_await std::move(confirming))
+        co_return Answer{*refused, {}};
+    if (auto strong = check_password(body->newPassword); !strong)
+        co_return Answer{error_response(400, "invalid_password", strong.error()), {}};
+    auto hashing = hash_off_thread(body->newPassword);
+    auto hash = co_await std::move(hashing);
+    if (!hash)
+        co_return answer_outcome(std::unexpected(hash.error()));
+    const std::int64_t now = clock_time::now_millis();
+    std::vector<std::string> revoked;
+    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+        TRY(connection.execute("UPDATE users SET password_hash = ?2, updated_at = ?3 WHERE id = ?1",
+                               {principal->user_id, *hash, now}));
+        revoked = TRY(other_sessions(connection, principal->user_id, principal->session_id));
+        for (const auto& session_id : revoked)
+            TRY(revoke_session(connection, session_id, "password changed", now));
+        return json_response(200, "{}");
+    });
+    if (outcome)
+        for (const auto& session_id : revoked)
+            hooks_.session_revoked(session_id);
+    co_return answer_outcome(outcome);
+}
+
+asio::awaitable<server_router::Answer> Accounts::change_email(const Request& request)
+{
+    auto principal = authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    auto body = read_body<records::BackendChangeEmailRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    auto confirming = confirm_password(*principal, body->password);
+    if (auto refused = co_await std::move(confirming))
+        co_return Answer{*refused, {}};
+    auto email = read_email(body->newEmail);
+    if (!email)
+        co_return Answer{error_response(400, "invalid_email", email.error()), {}};
+    const std::int64_t now = clock_time::now_millis();
+    co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto taken = TRY(connection.query("SELECT id FROM users WHERE email_folded = ?1 AND id <> ?2",
+                                          {email->folded, principal->user_id}));
+        if (!taken.empty())
+            return error_response(409, "email_taken", "Email already registered");
+        TRY(connection.execute("UPDATE users SET email = ?2, email_folded = ?3, updated_at = ?4 WHERE id = ?1",
+                               {principal->user_id, email->address, email->folded, now}));
+        return json_response(200, json::write_text(TRY(load_user(connection, principal->user_id))));
+    }));
+}
+
+asio::awaitable<server_router::Answer> Accounts::change_profile(const Request& request)
+{
+    auto principal = authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    auto body = read_body<records::BackendChangeProfileRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    server_store::Param name = nullptr;
+    if (body->displayName && !text::trim_white_space(*body->displayName).empty())
+        name = std::string(text::trim_white_space(*body->displayName));
+    const std::int64_t now = clock_time::now_millis();
+    co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {
+        TRY(connection.execute("UPDATE users SET display_name = ?2, updated_at = ?3 WHERE id = ?1",
+                               {principal->user_id, name, now}));
+        return json_response(200, json::write_text(TRY(load_user(connection, principal->user_id))));
+    }));
+}
+
+asio::awaitable<server_router::Answer> Accounts::delete_account(const Request& request)
+{
+    auto principal = authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    auto body = read_body<records::BackendDeleteAccountRequestBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    auto confirming = confirm_password(*principal, body->password);
+    if (auto refused = co_await std::move(confirming))
+        co_return Answer{*refused, {}};
+    std::vector<std::string> sessions;
+    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+        const server_store::Params user{principal->user_id};
+        auto rows = TRY(connection.query("SELECT id FROM sessions WHERE user_id = ?1", user));
+        for (const Row& row : rows)
+            sessions.push_back(row.text(0));
+        TRY(connection.execute(
+            "DELETE FROM access_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = ?1)", user));
+        TRY(connection.execute(
+            "DELETE FROM refresh_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = ?1)", user));
+        for (std::string_view statement :
+             {"DELETE FROM sessions WHERE user_id = ?1", "DELETE FROM devices WHERE user_id = ?1",
+              "DELETE FROM objects WHERE owner_id = ?1", "DELETE FROM object_history WHERE owner_id = ?1",
+              "DELETE FROM client_clocks WHERE user_id = ?1", "DELETE FROM feed_horizons WHERE user_id = ?1",
+              // The wrapped data key goes with the row: what a backup still holds no longer opens.
+              "DELETE FROM users WHERE id = ?1"})
+            TRY(connection.execute(statement, user));
+        return json_response(200, "{}");
+    });
+    if (outcome)
+        for (const auto& session_id : sessions)
+            hooks_.session_revoked(session_id);
+    co_return answer_outcome(outcome);
+}
+
+asio::awaitable<server_router::Answer> Accounts::export_account(const Request& request)
+{
+    auto principal = authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    co_return answer_outcome(database_.read<Response>([&](Connection& connection) -> Outcome {
+        auto user = TRY(load_user(connection, principal->user_id));
+        json::Value devices = json::Value::array();
+        auto rows = TRY(connection.query(
+            "SELECT id, name, platform, created_at, last_seen_at FROM devices WHERE user_id = ?1 ORDER BY created_at",
+            {principal->user_id}));
+        for (const Row& row : rows)
+            devices.push_back({{"id", row.text(0)},
+                               {"name", row.text(1)},
+                               {"platform", row.text(2)},
+                               {"createdAt", iso_utc(row.integer(3))},
+                               {"lastSeenAt", iso_utc(row.integer(4))}});
+        json::Value document = {{"format", "zintra-account-export"},
+                                {"version", 1},
+                                {"exportedAt", iso_utc(clock_time::now_millis())},
+                                {"user", json::Value::parse(json::write_text(user))},
+                                {"devices", devices},
+                                {"workspace", TRY(hooks_.export_workspace(connection, principal->user_id))},
+                                {"shares", json::Value::array()},
+                                {"companies", json::Value::array()},
+                                {"attachments", json::Value::array()}};
+        return json_response(200, document.dump(2));
+    }));
+}
+
+}  // namespace server_auth

@@ -1,0 +1,95 @@
+#pragma once
+// The account endpoints (register, login, refresh, me, change-password,
+// change-email, change-profile, delete-account, export) and the check of a
+// request's bearer token.
+//
+// A session is one signed-in device. Access tokens live 15 minutes; a refresh
+// token 30 days idle (renewed on each rotation), its session 180 days at most.
+// Every refresh rotates the pair. A used refresh token presented again within
+// 60 s, while its successor is still unused, gets that same successor again (an
+// answer lost on the way must not sign the device out); any other reuse means
+// the token was copied, and the whole session is revoked.
+#include <boost/asio/thread_pool.hpp>
+
+#include <expected>
+#include <functional>
+#include <string>
+
+#include "server/auth/rate_limit.hpp"
+#include "server/router/router.hpp"
+#include "server/store/database.hpp"
+#include "server/store/vault.hpp"
+#include "json/value.hpp"
+
+namespace server_auth {
+
+struct Principal {
+    std::string user_id;
+    std::string session_id;
+    std::string device_id;
+};
+
+struct AccountHooks {
+    // A session was revoked: its sockets close.
+    std::function<void(const std::string& session_id)> session_revoked = [](const std::string&) {};
+    // The user's workspace for the export: {collection: [records]}.
+    std::function<std::expected<json::Value, std::string>(server_store::Connection&, const std::string& user_id)>
+        export_workspace = [](server_store::Connection&, const std::string&) { return json::Value::object(); };
+};
+
+struct Lifetimes {
+    std::int64_t access_ms = 15 * 60 * 1000;
+    std::int64_t refresh_idle_ms = 30LL * 24 * 3600 * 1000;
+    std::int64_t session_absolute_ms = 180LL * 24 * 3600 * 1000;
+    std::int64_t reuse_grace_ms = 60 * 1000;
+};
+
+class Accounts {
+public:
+    Accounts(server_store::Database& database, const server_store::Vault& vault, AccountHooks hooks,
+             Lifetimes lifetimes = {});
+    ~Accounts();
+
+    void add_routes(server_router::Router& router);
+
+    // The session of the request's bearer token, or the 401 to answer.
+    std::expected<Principal, server_router::Response> authenticate(const server_router::Request& request);
+
+private:
+    using Request = server_router::Request;
+    using Answer = server_router::Answer;
+    using Captures = server_router::Captures;
+
+    boost::asio::awaitable<Answer> register_account(const Request& request);
+    boost::asio::awaitable<Answer> login(const Request& request);
+    boost::asio::awaitable<Answer> refresh(const Request& request);
+    boost::asio::awaitable<Answer> me(const Request& request);
+    boost::asio::awaitable<Answer> change_password(const Request& request);
+    boost::asio::awaitable<Answer> change_email(const Request& request);
+    boost::asio::awaitable<Answer> change_profile(const Request& request);
+    boost::asio::awaitable<Answer> delete_account(const Request& request);
+    boost::asio::awaitable<Answer> export_account(const Request& request);
+
+    // Hashing and verification run on their own small pool, so that a burst of
+    // sign-ins never stalls the request threads.
+    boost::asio::awaitable<std::expected<std::string, std::string>> hash_off_thread(std::string password);
+    boost::asio::awaitable<bool> verify_off_thread(std::string hash, std::string password);
+    boost::asio::awaitable<void> verify_nothing_off_thread(std::string password);
+
+    // The signed-in user's password check for the commands that need it: none,
+    // or the 403 to answer.
+    boost::asio::awaitable<std::optional<server_router::Response>> confirm_password(const Principal& principal,
+                                                                                    const std::string& password);
+
+    server_store::Database& database_;
+    const server_store::Vault& vault_;
+    AccountHooks hooks_;
+    Lifetimes lifetimes_;
+    boost::asio::thread_pool hashers_{4};
+    RateLimit login_failures_per_email_{5, std::chrono::minutes(15)};
+    RateLimit logins_per_address_{20, std::chrono::minutes(1)};
+    RateLimit registrations_per_address_{5, std::chrono::hours(1)};
+    RateLimit refreshes_per_session_{30, std::chrono::minutes(1)};
+};
+
+}  // namespace server_auth

@@ -1,0 +1,42 @@
+#include "server/auth/rate_limit.hpp"
+
+namespace server_auth {
+
+void RateLimit::forget_old(std::deque<std::int64_t>& times, std::int64_t now_ms) const
+{
+    while (!times.empty() && times.front() <= now_ms - window_)
+        times.pop_front();
+}
+
+std::optional<std::int64_t> RateLimit::retry_after(const std::string& key, std::int64_t now_ms)
+{
+    std::lock_guard lock(mutex_);
+    auto found = events_.find(key);
+    if (found == events_.end())
+        return std::nullopt;
+    forget_old(found->second, now_ms);
+    if (found->second.empty()) {
+        events_.erase(found);
+        return std::nullopt;
+    }
+    if (found->second.size() < limit_)
+        return std::nullopt;
+    std::int64_t wait_ms = found->second.front() + window_ - now_ms;
+    return std::max<std::int64_t>(1, (wait_ms + 999) / 1000);
+}
+
+void RateLimit::record(const std::string& key, std::int64_t now_ms)
+{
+    std::lock_guard lock(mutex_);
+    auto& times = events_[key];
+    forget_old(times, now_ms);
+    times.push_back(now_ms);
+}
+
+void RateLimit::clear(const std::string& key)
+{
+    std::lock_guard lock(mutex_);
+    events_.erase(key);
+}
+
+}  // namespace server_auth

@@ -1,0 +1,149 @@
+#include "server/main/config.hpp"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+#include "json/read.hpp"
+
+namespace server_main {
+namespace {
+
+// The settings file: every key optional.
+struct ConfigFile {
+    std::optional<std::string> listen;
+    std::optional<std::string> data;
+    std::optional<std::string> database;
+    std::optional<std::string> keyFile;
+    std::optional<std::int64_t> threads;
+    std::optional<std::int64_t> tombstoneDays;
+
+    static constexpr auto json_form = json::record<ConfigFile>(
+        "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
+        json::optional("database", &ConfigFile::database), json::optional("keyFile", &ConfigFile::keyFile),
+        json::optional("threads", &ConfigFile::threads), json::optional("tombstoneDays", &ConfigFile::tombstoneDays));
+};
+
+std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
+                                              std::int64_t& out)
+{
+    try {
+        std::size_t used = 0;
+        std::int64_t value = std::stoll(std::string(text), &used);
+        if (used != text.size() || value < low)
+            throw std::invalid_argument("range");
+        out = value;
+        return {};
+    } catch (const std::exception&) {
+        return std::unexpected(std::string(flag) + " needs a whole number of at least " + std::to_string(low));
+    }
+}
+
+std::expected<void, std::string> apply_file(const std::filesystem::path& path, Config& config, bool required)
+{
+    std::ifstream in(path);
+    if (!in) {
+        if (required)
+            return std::unexpected("cannot read the settings file " + path.string());
+        return {};
+    }
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto file = json::read_text<ConfigFile>(text);
+    if (!file)
+        return std::unexpected("the settings file " + path.string() + " is not valid: " + file.error());
+    if (file->listen)
+        config.listen = *file->listen;
+    if (file->data)
+        config.data = *file->data;
+    if (file->database)
+        config.database = *file->database;
+    if (file->keyFile)
+        config.key_file = *file->keyFile;
+    if (file->threads && *file->threads > 0)
+        config.threads = static_cast<unsigned>(*file->threads);
+    if (file->tombstoneDays && *file->tombstoneDays > 0)
+        config.tombstone_days = *file->tombstoneDays;
+    return {};
+}
+
+}  // namespace
+
+std::string Config::database_location() const
+{
+    return database.empty() ? (data / "zintra-server.sqlite3").string() : database;
+}
+
+std::filesystem::path Config::key_path() const { return key_file.empty() ? data / "server.key" : key_file; }
+
+std::string help_text()
+{
+    return "usage: zintra-server [serve] [settings]\n"
+           "\n"
+           "Serves Zintra's backend: accounts, the synced workspace and its realtime channel.\n"
+           "Each setting is a flag, or a key of the settings file (JSON):\n"
+           "\n"
+           "  --config FILE          the settings file (default: DATA/zintra-server.json when present)\n"
+           "  --listen HOST:PORT     \"listen\": the address to serve on (default 127.0.0.1:8787)\n"
+           "  --data DIR             \"data\": the server's folder (default ./zintra-server-data)\n"
+           "  --database URL         \"database\": postgresql://... for PostgreSQL, or a SQLite file\n"
+           "                         (default DATA/zintra-server.sqlite3)\n"
+           "  --key-file FILE        \"keyFile\": the master key that seals records at rest, made on the\n"
+           "                         first start; keep it outside database backups (default DATA/server.key)\n"
+           "  --threads N            \"threads\": request threads (default 4)\n"
+           "  --tombstone-days N     \"tombstoneDays\": how long deletions are kept for sync (default 90)\n"
+           "  --help                 this text\n";
+}
+
+std::expected<Invocation, std::string> read_invocation(std::span<char* const> arguments)
+{
+    Invocation invocation;
+    std::optional<std::filesystem::path> config_file;
+    std::size_t first = !arguments.empty() && std::string_view(arguments[0]) == "serve" ? 1 : 0;
+    // The data folder and settings file come first, as the file's values lie under the flags.
+    for (std::size_t i = first; i + 1 < arguments.size(); ++i) {
+        std::string_view flag = arguments[i];
+        if (flag == "--config")
+            config_file = arguments[i + 1];
+        if (flag == "--data")
+            invocation.config.data = arguments[i + 1];
+    }
+    if (auto applied = apply_file(config_file.value_or(invocation.config.data / "zintra-server.json"),
+                                  invocation.config, config_file.has_value());
+        !applied)
+        return std::unexpected(applied.error());
+    for (std::size_t i = first; i < arguments.size(); ++i) {
+        std::string_view flag = arguments[i];
+        if (flag == "--help" || flag == "-h") {
+            invocation.help = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return std::unexpected("unknown setting or missing value: " + std::string(flag));
+        std::string_view value = arguments[++i];
+        std::int64_t number = 0;
+        if (flag == "--config") {
+        } else if (flag == "--listen") {
+            invocation.config.listen = value;
+        } else if (flag == "--data") {
+            invocation.config.data = value;
+        } else if (flag == "--database") {
+            invocation.config.database = value;
+        } else if (flag == "--key-file") {
+            invocation.config.key_file = value;
+        } else if (flag == "--threads") {
+            if (auto read = apply_number(flag, value, 1, number); !read)
+                return std::unexpected(read.error());
+            invocation.config.threads = static_cast<unsigned>(number);
+        } else if (flag == "--tombstone-days") {
+            if (auto read = apply_number(flag, value, 1, number); !read)
+                return std::unexpected(read.error());
+            invocation.config.tombstone_days = number;
+        } else {
+            return std::unexpected("unknown setting: " + std::string(flag));
+        }
+    }
+    return invocation;
+}
+
+}  // namespace server_main

@@ -1,0 +1,35 @@
+#pragma once
+// zintra-server's settings: defaults, then the file (`--config FILE`, else
+// zintra-server.json in the data folder when there is one), then the flags.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace server_main {
+
+struct Config {
+    std::string listen = "127.0.0.1:8787";
+    std::filesystem::path data = "zintra-server-data";
+    std::string database;  // empty: SQLite in the data folder
+    std::filesystem::path key_file;  // empty: server.key in the data folder
+    unsigned threads = 4;
+    std::int64_t tombstone_days = 90;
+
+    std::string database_location() const;
+    std::filesystem::path key_path() const;
+};
+
+// Every setting with its flag, default and file key, for --help.
+std::string help_text();
+
+struct Invocation {
+    bool help = false;
+    Config config;
+};
+
+// The arguments after the program's name ("serve" may come first).
+std::expected<Invocation, std::string> read_invocation(std::span<char* const> arguments);
+
+}  // namespace server_main

@@ -1,0 +1,73 @@
+// zintra-server: Zintra's self-hostable backend.
+//
+//   zintra-server serve --data DIR --listen 127.0.0.1:8787 [--database postgresql://...]
+//
+// Serves until SIGTERM or SIGINT, then closes its sockets (1012) and ends.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <span>
+#include <thread>
+
+#include "clock/now_millis.hpp"
+#include "io_runtime/io_runtime.hpp"
+#include "server/main/config.hpp"
+#include "server/main/server.hpp"
+
+namespace {
+
+sigset_t stop_signals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+// Waits for a stop signal, compacting old tombstones once an hour meanwhile.
+void serve_until_stopped(server_main::Server& server)
+{
+    const sigset_t signals = stop_signals();
+    const timespec hour{3600, 0};
+    for (;;) {
+        if (sigtimedwait(&signals, nullptr, &hour) > 0)
+            return;
+        if (auto compacted = server.compact(clock_time::now_millis()); !compacted)
+            std::fprintf(stderr, "zintra-server: compaction failed: %s\n", compacted.error().c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    auto invocation =
+        server_main::read_invocation(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
+    if (!invocation) {
+        std::fprintf(stderr, "zintra-server: %s\n\n%s", invocation.error().c_str(), server_main::help_text().c_str());
+        return 2;
+    }
+    if (invocation->help) {
+        std::fputs(server_main::help_text().c_str(), stdout);
+        return 0;
+    }
+    // Blocked before any thread starts, so that only the wait below receives them.
+    const sigset_t signals = stop_signals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    io_runtime::IoRuntime runtime(invocation->config.threads);
+    auto server = server_main::Server::start(invocation->config, runtime);
+    if (!server) {
+        std::fprintf(stderr, "zintra-server: %s\n", server.error().c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "zintra-server: serving on http://%s (data in %s)\n", invocation->config.listen.c_str(),
+                 invocation->config.data.c_str());
+    if (auto compacted = (*server)->compact(clock_time::now_millis()); !compacted)
+        std::fprintf(stderr, "zintra-server: compaction failed: %s\n", compacted.error().c_str());
+    serve_until_stopped(**server);
+    (*server)->stop();
+    runtime.stop();
+    return 0;
+}

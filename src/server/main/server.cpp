@@ -1,0 +1,155 @@
+#include "server/main/server.hpp"
+
+#include <boost/asio/ip/address.hpp>
+
+#include <filesystem>
+
+#include "server/auth/accounts.hpp"
+#include "server/hub/hub.hpp"
+#include "server/main/not_configured.hpp"
+#include "server/net/listener.hpp"
+#include "server/router/router.hpp"
+#include "server/store/database.hpp"
+#include "server/store/schema.hpp"
+#include "server/store/vault.hpp"
+#include "server/workspace/workspace.hpp"
+#include "json/value.hpp"
+
+namespace server_main {
+namespace {
+
+namespace asio = boost::asio;
+using server_router::Answer;
+using server_router::Captures;
+using server_router::Request;
+
+std::expected<asio::ip::tcp::endpoint, std::string> read_endpoint(const std::string& listen)
+{
+    auto colon = listen.rfind(':');
+    if (colon == std::string::npos)
+        return std::unexpected("--listen needs HOST:PORT, not " + listen);
+    std::string host = listen.substr(0, colon);
+    if (host.size() > 1 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    boost::system::error_code error;
+    auto address = asio::ip::make_address(host == "localhost" ? "127.0.0.1" : host, error);
+    int port = -1;
+    try {
+        port = std::stoi(listen.substr(colon + 1));
+    } catch (const std::exception&) {
+    }
+    if (error || port < 0 || port > 65535)
+        return std::unexpected("--listen needs an IP address and a port, not " + listen);
+    return asio::ip::tcp::endpoint(address, static_cast<std::uint16_t>(port));
+}
+
+std::string notice_text(const server_workspace::Notice& notice)
+{
+    json::Value body = {{"collection", notice.collection},
+                        {"objectId", notice.object_id},
+                        {"op", notice.op},
+                        {"origin", notice.origin ? json::Value(*notice.origin) : json::Value()},
+                        {"seq", notice.seq}};
+    return body.dump();
+}
+
+}  // namespace
+
+struct Server::Parts {
+    Parts(server_store::Vault vault_in, std::unique_ptr<server_store::Connection> connection)
+        : vault(std::move(vault_in))
+        , database(std::move(connection))
+    {
+    }
+
+    server_store::Vault vault;
+    server_store::Database database;
+    server_hub::Hub hub;
+    std::unique_ptr<server_auth::Accounts> accounts;
+    std::unique_ptr<server_workspace::Workspace> workspace;
+    server_router::Router router;
+    std::unique_ptr<server_net::Listener> listener;
+
+    void add_routes();
+};
+
+void Server::Parts::add_routes()
+{
+    router.add("GET", "/healthz", [](const Request&, const Captures&) -> asio::awaitable<Answer> {
+        co_return Answer{server_router::json_response(200, R"({"status":"ok"})"), {}};
+    });
+    router.add("GET", "/v1/realtime/ws", [this](const Request& request, const Captures&) -> asio::awaitable<Answer> {
+        auto principal = accounts->authenticate(request);
+        if (!principal)
+            co_return Answer{principal.error(), {}};
+        if (!request.websocket_upgrade)
+            co_return Answer{server_router::error_response(426, "upgrade_required", "This endpoint is a WebSocket."),
+                             {}};
+        co_return Answer{{}, hub.session(principal->user_id, principal->session_id)};
+    });
+    accounts->add_routes(router);
+    workspace->add_routes(router);
+    add_not_configured_ai_routes(router, *accounts);
+}
+
+std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
+{
+    auto endpoint = read_endpoint(config.listen);
+    if (!endpoint)
+        return std::unexpected(endpoint.error());
+    std::error_code made;
+    std::filesystem::create_directories(config.data, made);
+    if (made)
+        return std::unexpected("cannot create the data folder " + config.data.string() + ": " + made.message());
+    auto vault = server_store::Vault::open(config.key_path());
+    if (!vault)
+        return std::unexpected(vault.error());
+    auto connection = server_store::open_connection(config.database_location());
+    if (!connection)
+        return std::unexpected(connection.error());
+    auto parts = std::make_unique<Parts>(std::move(*vault), std::move(*connection));
+    if (auto migrated = server_store::migrate(parts->database); !migrated)
+        return std::unexpected("cannot prepare the database: " + migrated.error());
+    Parts* raw = parts.get();
+    server_auth::AccountHooks hooks;
+    hooks.session_revoked = [raw](const std::string& session_id) { raw->hub.revoke(session_id); };
+    hooks.export_workspace = [raw](server_store::Connection& connection, const std::string& user_id) {
+        return raw->workspace->export_collections(connection, user_id);
+    };
+    parts->accounts = std::make_unique<server_auth::Accounts>(parts->database, parts->vault, std::move(hooks));
+    server_workspace::WorkspaceSettings settings;
+    settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;
+    parts->workspace = std::make_unique<server_workspace::Workspace>(
+        parts->database, parts->vault, *parts->accounts,
+        [raw](const server_workspace::Notice& notice) { raw->hub.publish(notice.user_id, notice_text(notice)); },
+        settings);
+    parts->add_routes();
+    try {
+        parts->listener = std::make_unique<server_net::Listener>(
+            runtime, *endpoint, [raw](const Request& request) { return raw->router.route(request); });
+    } catch (const boost::system::system_error& error) {
+        return std::unexpected("cannot listen on " + config.listen + ": " + error.code().message());
+    }
+    return std::unique_ptr<Server>(new Server(std::move(parts)));
+}
+
+Server::Server(std::unique_ptr<Parts> parts)
+    : parts_(std::move(parts))
+{
+}
+
+Server::~Server() { stop(); }
+
+std::uint16_t Server::port() const { return parts_->listener->port(); }
+
+void Server::stop()
+{
+    parts_->listener->close();
+    parts_->hub.shut_down();
+}
+
+std::size_t Server::open_sockets() const { return parts_->hub.open_sockets(); }
+
+std::expected<void, std::string> Server::compact(std::int64_t now) { return parts_->workspace->compact(now); }
+
+}  // namespace server_main

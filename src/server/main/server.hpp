@@ -1,0 +1,39 @@
+#pragma once
+// One running zintra-server: its store, accounts, workspace and realtime hub
+// on one router, served by a listener on the given runtime.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "io_runtime/io_runtime.hpp"
+#include "server/main/config.hpp"
+
+namespace server_workspace {
+class Workspace;
+}
+
+namespace server_main {
+
+class Server {
+public:
+    static std::expected<std::unique_ptr<Server>, std::string> start(const Config& config,
+                                                                     io_runtime::IoRuntime& runtime);
+    ~Server();
+
+    std::uint16_t port() const;
+    // Stops accepting and closes every realtime socket (1012).
+    void stop();
+    // Tombstone compaction, as of `now` (run hourly by the executable).
+    std::expected<void, std::string> compact(std::int64_t now);
+    // Realtime sockets open now.
+    std::size_t open_sockets() const;
+
+    struct Parts;
+
+private:
+    explicit Server(std::unique_ptr<Parts> parts);
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace server_main

@@ -1,0 +1,175 @@
+#include "server/net/listener.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <nlohmann/json.hpp>
+
+namespace server_net {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using asio::ip::tcp;
+constexpr auto as_tuple = asio::as_tuple(asio::use_awaitable);
+constexpr std::chrono::seconds write_time{60};
+
+Request read_request(const bhttp::request<bhttp::string_body>& message, std::string peer)
+{
+    Request request;
+    request.method = std::string(message.method_string());
+    request.target = std::string(message.target());
+    request.path = request.target.substr(0, request.target.find('?'));
+    for (const auto& field : message)
+        request.headers.push_back(Header{std::string(field.name_string()), std::string(field.value())});
+    request.body = message.body();
+    request.peer = std::move(peer);
+    request.websocket_upgrade = beast::websocket::is_upgrade(message);
+    return request;
+}
+
+asio::awaitable<bool> write_response(beast::tcp_stream& stream, const Response& reply, bool keep_alive)
+{
+    bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
+    response.set(bhttp::field::server, "zintra-server");
+    if (!reply.content_type.empty())
+        response.set(bhttp::field::content_type, reply.content_type);
+    for (const Header& header : reply.headers)
+        response.set(header.name, header.value);
+    response.body() = reply.body;
+    response.keep_alive(keep_alive);
+    response.prepare_payload();
+    stream.expires_after(write_time);
+    auto [error, written] = co_await bhttp::async_write(stream, response, as_tuple);
+    co_return !error;
+}
+
+Response refusal(unsigned status, std::string_view code, std::string_view message)
+{
+    return Response{status, error_body(code, message), "application/json", {}};
+}
+
+bool is_import(std::string_view target)
+{
+    std::string_view path = target.substr(0, target.find('?'));
+    return path.ends_with("/import");
+}
+
+}  // namespace
+
+struct Listener::State {
+    State(io_runtime::IoRuntime& runtime_in, const tcp::endpoint& endpoint, Handler handler_in, Limits limits_in)
+        : runtime(runtime_in)
+        , strand(runtime.new_strand())
+        , acceptor(strand, endpoint)
+        , handler(std::move(handler_in))
+        , limits(limits_in)
+    {
+    }
+
+    io_runtime::IoRuntime& runtime;
+    io_runtime::Strand strand;
+    tcp::acceptor acceptor;  // touched only on `strand`
+    Handler handler;
+    Limits limits;
+
+    static asio::awaitable<void> listen(std::shared_ptr<State> state);
+    static asio::awaitable<void> serve(std::shared_ptr<State> state, tcp::socket socket);
+};
+
+std::string error_body(std::string_view code, std::string_view message)
+{
+    nlohmann::json body = {{"error", {{"code", code}, {"message", message}}}};
+    return body.dump();
+}
+
+Listener::Listener(io_runtime::IoRuntime& runtime, const tcp::endpoint& endpoint, Handler handler, Limits limits)
+    : state_(std::make_shared<State>(runtime, endpoint, std::move(handler), limits))
+{
+    runtime.spawn("listener", state_->strand, State::listen(state_));
+}
+
+Listener::~Listener() { close(); }
+
+std::uint16_t Listener::port() const { return state_->acceptor.local_endpoint().port(); }
+
+void Listener::close()
+{
+    state_->runtime.post(state_->strand, [state = state_] {
+        boost::system::error_code ignored;
+        state->acceptor.close(ignored);
+    });
+}
+
+asio::awaitable<void> Listener::State::listen(std::shared_ptr<State> state)
+{
+    for (;;) {
+        auto [error, socket] = co_await state->acceptor.async_accept(as_tuple);
+        if (error == asio::error::operation_aborted || !state->acceptor.is_open())
+            co_return;
+        if (error)
+            continue;  // one failed accept (a client gone at once, no descriptor free) does not end listening
+        state->runtime.spawn("connection", serve(state, std::move(socket)));
+    }
+}
+
+asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::socket socket)
+{
+    boost::system::error_code peer_error;
+    std::string peer = socket.remote_endpoint(peer_error).address().to_string();
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    const Limits& limits = state->limits;
+    for (;;) {
+        bhttp::request_parser<bhttp::string_body> parser;
+        parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
+        stream.expires_after(limits.head_time);
+        auto [head_error, head_bytes] = co_await bhttp::async_read_header(stream, buffer, parser, as_tuple);
+        if (head_error == bhttp::error::header_limit) {
+            const Response refused = refusal(431, "headers_too_large", "The request headers are too large.");
+            co_await write_response(stream, refused, false);
+            co_return;
+        }
+        if (head_error) {
+            if (head_error != bhttp::error::end_of_stream && head_error != beast::error::timeout &&
+                head_error != asio::error::eof && head_error != asio::error::connection_reset) {
+                const Response refused = refusal(400, "bad_request", "The request could not be read.");
+                co_await write_response(stream, refused, false);
+            }
+            co_return;
+        }
+        parser.body_limit(is_import(parser.get().target()) ? limits.import_body_bytes : limits.body_bytes);
+        stream.expires_after(limits.body_time);
+        auto [body_error, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, as_tuple);
+        if (body_error == bhttp::error::body_limit) {
+            const Response refused = refusal(413, "body_too_large", "The request body is too large.");
+            co_await write_response(stream, refused, false);
+            co_return;
+        }
+        if (body_error)
+            co_return;
+        stream.expires_never();
+        auto message = parser.release();
+        const Request request = read_request(message, peer);
+        // The call and its wait are apart: g++ 12 mishandles temporaries inside a co_await expression.
+        auto answering = state->handler(request);
+        Answer answer = co_await std::move(answering);
+        if (answer.session && request.websocket_upgrade) {
+            WebSocket socket_stream(std::move(stream));
+            socket_stream.set_option(beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
+            auto [accept_error] = co_await socket_stream.async_accept(message, as_tuple);
+            if (!accept_error)
+                co_await answer.session(socket_stream);
+            co_return;
+        }
+        const bool keep_alive = message.keep_alive() && !request.websocket_upgrade;
+        if (!co_await write_response(stream, answer.response, keep_alive) || !keep_alive)
+            co_return;
+    }
+}
+
+}  // namespace server_net

@@ -1,0 +1,82 @@
+#pragma once
+// The server's listener: HTTP/1.1 with keep-alive and the WebSocket upgrade, on
+// the process's one runtime. Every connection is bounded: a head of at most
+// 16 KiB read within 30 s, a body within the size its path allows and 120 s.
+// A request outside those bounds is answered with a JSON error and closed.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "io_runtime/io_runtime.hpp"
+#include "loopback_http/server.hpp"
+
+namespace server_net {
+
+using loopback_http::Header;
+
+// A request as the loopback server reads it, with the client's address.
+struct Request : loopback_http::Request {
+    std::string peer;
+};
+
+struct Response {
+    unsigned status = 200;
+    std::string body;
+    std::string content_type = "application/json";
+    std::vector<Header> headers;
+};
+
+using WebSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+// Runs an accepted WebSocket until it ends.
+using SocketSession = std::function<boost::asio::awaitable<void>(WebSocket&)>;
+
+// What becomes of one request: a response, or (for an upgrade) an accepted
+// WebSocket handed to `session`.
+struct Answer {
+    Response response;
+    SocketSession session;
+};
+
+using Handler = std::function<boost::asio::awaitable<Answer>(const Request&)>;
+
+struct Limits {
+    std::size_t head_bytes = 16 * 1024;
+    std::uint64_t body_bytes = 16ull << 20;
+    std::uint64_t import_body_bytes = 64ull << 20;  // a path ending in "/import"
+    std::chrono::seconds head_time{30};
+    std::chrono::seconds body_time{120};
+};
+
+// A JSON error body as every endpoint writes it.
+std::string error_body(std::string_view code, std::string_view message);
+
+class Listener {
+public:
+    // Listening once constructed; binding fails with boost::system::system_error.
+    Listener(io_runtime::IoRuntime& runtime, const boost::asio::ip::tcp::endpoint& endpoint, Handler handler,
+             Limits limits = {});
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    std::uint16_t port() const;
+    // Stops accepting; open connections end as their clients leave or the runtime stops.
+    void close();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace server_net

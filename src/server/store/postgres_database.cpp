@@ -1,0 +1,109 @@
+// The PostgreSQL dialect over libpq: parameters and results cross as text, so
+// that rows read the same as SQLite's.
+#include <libpq-fe.h>
+
+#include "server/store/database.hpp"
+
+namespace server_store {
+namespace {
+
+class PostgresConnection final : public Connection {
+public:
+    explicit PostgresConnection(PGconn* connection)
+        : connection_(connection, PQfinish)
+    {
+    }
+
+    std::expected<Rows, std::string> query(std::string_view sql, const Params& params) override
+    {
+        auto result = run(sql, params);
+        if (!result)
+            return std::unexpected(result.error());
+        PGresult* raw = result->get();
+        Rows rows;
+        for (int row = 0, count = PQntuples(raw); row < count; ++row) {
+            Row read;
+            for (int column = 0, columns = PQnfields(raw); column < columns; ++column) {
+                if (PQgetisnull(raw, row, column))
+                    read.columns.emplace_back();
+                else
+                    read.columns.emplace_back(std::string(PQgetvalue(raw, row, column),
+                                                          static_cast<std::size_t>(PQgetlength(raw, row, column))));
+            }
+            rows.push_back(std::move(read));
+        }
+        return rows;
+    }
+
+    std::expected<std::int64_t, std::string> execute(std::string_view sql, const Params& params) override
+    {
+        auto result = run(sql, params);
+        if (!result)
+            return std::unexpected(result.error());
+        const char* changed = PQcmdTuples(result->get());
+        return changed && *changed ? std::stoll(changed) : 0;
+    }
+
+    std::expected<void, std::string> begin_write() override { return simple("BEGIN"); }
+    std::expected<void, std::string> commit() override { return simple("COMMIT"); }
+    void rollback() override
+    {
+        if (PQtransactionStatus(connection_.get()) != PQTRANS_IDLE)
+            (void)simple("ROLLBACK");
+    }
+    std::string_view dialect() const override { return "postgresql"; }
+
+private:
+    using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
+
+    std::expected<Result, std::string> run(std::string_view sql, const Params& params)
+    {
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (std::holds_alternative<std::int64_t>(params[i]))
+                texts[i] = std::to_string(std::get<std::int64_t>(params[i]));
+            else if (std::holds_alternative<std::string>(params[i]))
+                texts[i] = std::get<std::string>(params[i]);
+            else
+                continue;
+            values[i] = texts[i].c_str();
+        }
+        const std::string text = numbered_placeholders(sql);
+        Result result(PQexecParams(connection_.get(), text.c_str(), static_cast<int>(values.size()), nullptr,
+                                   values.data(), nullptr, nullptr, 0),
+                      PQclear);
+        auto status = PQresultStatus(result.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            return std::unexpected(std::string(PQresultErrorMessage(result.get())));
+        return result;
+    }
+
+    std::expected<void, std::string> simple(std::string_view sql)
+    {
+        auto result = run(sql, {});
+        if (!result)
+            return std::unexpected(result.error());
+        return {};
+    }
+
+    std::unique_ptr<PGconn, void (*)(PGconn*)> connection_;
+};
+
+}  // namespace
+
+std::expected<std::unique_ptr<Connection>, std::string> open_postgres(const std::string& url)
+{
+    PGconn* connection = PQconnectdb(url.c_str());
+    if (PQstatus(connection) != CONNECTION_OK) {
+        std::string error = PQerrorMessage(connection);
+        PQfinish(connection);
+        return std::unexpected("cannot connect to PostgreSQL: " + error);
+    }
+    // Notices (a table that already exists) are not errors.
+    PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
+    return std::make_unique<PostgresConnection>(connection);
+}
+
+}  // namespace server_store

@@ -1,0 +1,13 @@
+#pragma once
+// A user's data key, unwrapped from the users row.
+#include <expected>
+#include <string>
+
+#include "server/store/database.hpp"
+#include "server/store/vault.hpp"
+
+namespace server_store {
+
+std::expected<Key, std::string> user_data_key(Connection& connection, const Vault& vault, const std::string& user_id);
+
+}  // namespace server_store

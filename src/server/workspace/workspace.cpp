@@ -1,0 +1,354 @@
+#include "server/workspace/workspace.hpp"
+
+#include <charconv>
+
+#include "clock/now_millis.hpp"
+#include "result/try.hpp"
+#include "server/store/user_keys.hpp"
+#include "server/workspace/collections.hpp"
+#include "server/workspace/objects.hpp"
+#include "json/form.hpp"
+#include "json/read.hpp"
+
+namespace server_workspace {
+namespace {
+
+namespace asio = boost::asio;
+using server_router::answer_outcome;
+using server_router::error_response;
+using server_router::json_response;
+using server_router::Outcome;
+using server_router::Response;
+using server_store::Connection;
+
+constexpr std::size_t max_id_bytes = 512;
+
+struct ImportObject {
+    std::string objectId;
+    json::Value data;
+
+    static constexpr auto json_form =
+        json::record<ImportObject>("ImportObject", json::required("objectId", &ImportObject::objectId),
+                                   json::required("data", &ImportObject::data));
+};
+
+struct ImportBody {
+    std::vector<ImportObject> objects;
+
+    static constexpr auto json_form =
+        json::record<ImportBody>("ImportBody", json::required("objects", &ImportBody::objects));
+};
+
+enum class Mode { plain, v2, conditional };
+
+// What stands after a write: the verdict, the sequence number and the record.
+struct Written {
+    Verdict verdict;
+    std::int64_t seq = 0;
+    std::string text;
+};
+
+std::optional<std::int64_t> read_integer(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
+    if (error != std::errc() || end != text->data() + text->size())
+        return std::nullopt;
+    return value;
+}
+
+json::Value write_ack(const Written& written)
+{
+    json::Value ack = {{"seq", written.seq},
+                       {"stale", written.verdict == Verdict::stale},
+                       {"deleted", written.verdict == Verdict::deleted}};
+    if (!written.text.empty())
+        ack["object"] = json::Value::parse(written.text);
+    return ack;
+}
+
+// Judges and, when it stands, stores one record.
+std::expected<Written, std::string> write_record(Objects& objects, const std::string& collection, const std::string& id,
+                                                 const Canonical& record, const std::string& writer,
+                                                 std::optional<std::int64_t> base, Mode mode, std::int64_t now,
+                                                 std::int64_t finance_versions)
+{
+    const bool finance = collection == finance_collection;
+    auto existing = TRY(objects.find(collection, id));
+    Incoming incoming{record.text, record.updated_at, now, writer, base};
+    if (!finance)
+        incoming.edit_at = record.updated_at - TRY(objects.observe_clock(writer, record.updated_at, now));
+    Judgement judgement{Verdict::store};
+    if (mode == Mode::plain)
+        judgement = judge_plain_write(incoming, existing);
+    else if (mode == Mode::v2)
+        judgement = judge_v2_write(incoming, existing);
+    else if (existing && !existing->deleted)
+        judgement = {incoming.text == existing->text         ? Verdict::unchanged
+                     : base && *base == existing->updated_at ? Verdict::store
+                                                             : Verdict::stale};
+    if (judgement.verdict != Verdict::store)
+        return Written{judgement.verdict, existing->seq, existing->deleted ? std::string() : existing->text};
+    if (!finance) {
+        std::int64_t stamp = judgement.stamp_past_server_copy ? existing->updated_at + 1 : record.updated_at;
+        stamp = std::min(stamp, now + clock_lead_limit_ms);
+        if (stamp != record.updated_at) {
+            auto restamped = TRY(canonical_record(collection, record.text, stamp));
+            incoming.text = restamped.text;
+            incoming.updated_at = stamp;
+        }
+    }
+    std::int64_t seq = TRY(objects.put(collection, id, incoming, now));
+    if (finance)
+        TRY(objects.keep_version(collection, id, seq, incoming, now, finance_versions));
+    return Written{Verdict::store, seq, incoming.text};
+}
+
+}  // namespace
+
+Workspace::Workspace(server_store::Database& database, const server_store::Vault& vault,
+                     server_auth::Accounts& accounts, std::function<void(const Notice&)> changed,
+                     WorkspaceSettings settings)
+    : database_(database)
+    , vault_(vault)
+    , accounts_(accounts)
+    , changed_(std::move(changed))
+    , settings_(settings)
+{
+}
+
+void Workspace::add_routes(server_router::Router& router)
+{
+    auto bind = [this](asio::awaitable<Answer> (Workspace::*endpoint)(const Request&, const Captures&)) {
+        return [this, endpoint](const Request& request, const Captures& captures) {
+            return (this->*endpoint)(request, captures);
+        };
+    };
+    router.add("GET", "/v1/workspace/{}", bind(&Workspace::list));
+    router.add("GET", "/v1/workspace/{}/changes", bind(&Workspace::changes));
+    router.add("POST", "/v1/workspace/{}/import", bind(&Workspace::import));
+    router.add("PUT", "/v1/workspace/{}/{}", bind(&Workspace::put));
+    router.add("DELETE", "/v1/workspace/{}/{}", bind(&Workspace::remove));
+}
+
+std::expected<server_auth::Principal, Response> Workspace::enter(const Request& request, const Captures& captures)
+{
+    auto principal = accounts_.authenticate(request);
+    if (!principal)
+        return principal;
+    if (!is_collection(captures.at(0)))
+        return std::unexpected(error_response(
+            404, "unknown_collection", "There is no collection named \"" + captures.at(0) + "\" on this server."));
+    if (captures.size() > 1 && captures[1].size() > max_id_bytes)
+        return std::unexpected(error_response(400, "invalid_id", "Object ids are at most 512 bytes."));
+    return principal;
+}
+
+asio::awaitable<server_router::Answer> Workspace::list(const Request& request, const Captures& captures)
+{
+    auto principal = enter(request, captures);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    const std::string& collection = captures.at(0);
+    co_return answer_outcome(database_.read<Response>([&](Connection& connection) -> Outcome {
+        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
+        Objects objects(connection, key, principal->user_id);
+        auto live = TRY(objects.live(collection));
+        if (collection == finance_collection)
+            return json_response(200, live.empty() ? std::string("{}") : live.front().stored.text);
+        std::string body = "[";
+        for (const Listed& listed : live) {
+            if (body.size() > 1)
+                body += ',';
+            body += listed.stored.text;
+        }
+        return json_response(200, body + "]");
+    }));
+}
+
+asio::awaitable<server_router::Answer> Workspace::changes(const Request& request, const Captures& captures)
+{
+    auto principal = enter(request, captures);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    const std::string& collection = captures.at(0);
+    auto since = request.query("since") ? read_integer(request.query("since")) : std::optional<std::int64_t>(0);
+    auto limit = request.query("limit") ? read_integer(request.query("limit")) : std::optional<std::int64_t>(200);
+    if (!since || !limit || *limit < 1)
+        co_return Answer{error_response(400, "invalid_cursor", "since must be a whole number and limit at least 1."),
+                         {}};
+    const std::int64_t page = std::min(*limit, settings_.max_page);
+    co_return answer_outcome(database_.read<Response>([&](Connection& connection) -> Outcome {
+        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
+        Objects objects(connection, key, principal->user_id);
+        const std::int64_t head = TRY(objects.head());
+        const std::int64_t horizon = TRY(objects.horizon(collection));
+        if (*since > 0 && (*since < horizon || *since > head))
+            return error_response(410, "cursor_expired",
+                                  "This sync cursor has expired; read the collection again from 0.");
+        auto listed = TRY(objects.changes(collection, *since, page + 1));
+        const bool more = static_cast<std::int64_t>(listed.size()) > page;
+        if (more)
+            listed.pop_back();
+        json::Value entries = json::Value::array();
+        for (const Listed& entry : listed) {
+            json::Value change = {{"objectId", entry.id}, {"seq", entry.stored.seq}, {"deleted", entry.stored.deleted}};
+            change["data"] = entry.stored.deleted ? json::Value() : json::Value::parse(entry.stored.text);
+            entries.push_back(std::move(change));
+        }
+        json::Value body = {
+            {"changes", std::move(entries)}, {"nextCursor", more ? listed.back().stored.seq : head}, {"more", more}};
+        return json_response(200, body.dump());
+    }));
+}
+
+asio::awaitable<server_router::Answer> Workspace::put(const Request& request, const Captures& captures)
+{
+    auto principal = enter(request, captures);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    const std::string& collection = captures.at(0);
+    const std::string& id = captures.at(1);
+    const bool finance = collection == finance_collection;
+    auto record = canonical_record(collection, request.body);
+    if (!record)
+        co_return Answer{error_response(400, "invalid_record", record.error()), {}};
+    if (!finance && record->id != id)
+        co_return Answer{error_response(400, "invalid_record", "The record's id is not the id in the path."), {}};
+    const bool v2 = request.header("x-zintra-sync") == "v2";
+    auto base_header = request.header("x-base-updated-at");
+    std::optional<std::int64_t> base = read_integer(base_header);
+    if (base_header && !base)
+        co_return Answer{error_response(400, "invalid_base", "x-base-updated-at must be a whole number."), {}};
+    if (collection != "notes")
+        base.reset();
+    const Mode mode = v2 ? Mode::v2 : base ? Mode::conditional : Mode::plain;
+    const std::string writer = request.header("x-zintra-client").value_or("");
+    const std::int64_t now = clock_time::now_millis();
+    std::optional<Written> written;
+    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
+        Objects objects(connection, key, principal->user_id);
+        written =
+            TRY(write_record(objects, collection, id, *record, writer, base, mode, now, settings_.finance_versions));
+        if (mode == Mode::v2)
+            return json_response(200, write_ack(*written).dump());
+        if (mode == Mode::conditional && written->verdict == Verdict::stale) {
+            json::Value conflict = {{"error",
+                                     {{"code", "conflict"},
+                                      {"message", "The note was changed elsewhere since this edit began."},
+                                      {"details", json::Value::parse(written->text)}}}};
+            return json_response(409, conflict.dump());
+        }
+        return json_response(200, json::Value{{"seq", written->seq}}.dump());
+    });
+    if (outcome && written && written->verdict == Verdict::store)
+        changed_(Notice{principal->user_id, collection, id, "upsert",
+                        writer.empty() ? std::nullopt : std::optional(writer), written->seq});
+    co_return answer_outcome(outcome);
+}
+
+asio::awaitable<server_router::Answer> Workspace::remove(const Request& request, const Captures& captures)
+{
+    auto principal = enter(request, captures);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    const std::string& collection = captures.at(0);
+    const std::string& id = captures.at(1);
+    const std::string writer = request.header("x-zintra-client").value_or("");
+    const std::int64_t now = clock_time::now_millis();
+    std::int64_t head_before = 0;
+    std::int64_t seq = 0;
+    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
+        Objects objects(connection, key, principal->user_id);
+        head_before = TRY(objects.head());
+        seq = TRY(objects.remove(collection, id, writer, now));
+        return json_response(200, json::Value{{"seq", seq}}.dump());
+    });
+    if (outcome && seq > head_before)
+        changed_(Notice{principal->user_id, collection, id, "delete",
+                        writer.empty() ? std::nullopt : std::optional(writer), seq});
+    co_return answer_outcome(outcome);
+}
+
+asio::awaitable<server_router::Answer> Workspace::import(const Request& request, const Captures& captures)
+{
+    auto principal = enter(request, captures);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    const std::string& collection = captures.at(0);
+    auto body = server_router::read_body<ImportBody>(request);
+    if (!body)
+        co_return Answer{body.error(), {}};
+    const std::string writer = request.header("x-zintra-client").value_or("");
+    const std::int64_t now = clock_time::now_millis();
+    std::vector<Notice> notices;
+    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
+        Objects objects(connection, key, principal->user_id);
+        json::Value imported = json::Value::array();
+        json::Value skipped = json::Value::array();
+        auto skip = [&](const std::string& id, std::string reason) {
+            skipped.push_back({{"objectId", id}, {"reason", std::move(reason)}});
+        };
+        for (const ImportObject& object : body->objects) {
+            auto record = canonical_record(collection, object.data.dump());
+            if (!record) {
+                skip(object.objectId, record.error());
+                continue;
+            }
+            if (collection != finance_collection && record->id != object.objectId) {
+                skip(object.objectId, "the record's id is not its objectId");
+                continue;
+            }
+            auto written = TRY(write_record(objects, collection, object.objectId, *record, writer, std::nullopt,
+                                            Mode::v2, now, settings_.finance_versions));
+            if (written.verdict == Verdict::stale)
+                skip(object.objectId, "the server holds a later version");
+            else if (written.verdict == Verdict::deleted)
+                skip(object.objectId, "the object was deleted later");
+            else
+                imported.push_back(object.objectId);
+            if (written.verdict == Verdict::store)
+                notices.push_back(Notice{principal->user_id, collection, object.objectId, "upsert",
+                                         writer.empty() ? std::nullopt : std::optional(writer), written.seq});
+        }
+        return json_response(200, json::Value{{"imported", imported}, {"skipped", skipped}}.dump());
+    });
+    if (outcome)
+        for (const Notice& notice : notices)
+            changed_(notice);
+    co_return answer_outcome(outcome);
+}
+
+std::expected<json::Value, std::string> Workspace::export_collections(Connection& connection,
+                                                                      const std::string& user_id) const
+{
+    auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+    Objects objects(connection, key, user_id);
+    json::Value workspace = json::Value::object();
+    for (std::string_view name : collection_names()) {
+        const std::string collection(name);
+        auto live = TRY(objects.live(collection));
+        if (collection == finance_collection) {
+            workspace[collection] = live.empty() ? json::Value::object() : json::Value::parse(live.front().stored.text);
+            continue;
+        }
+        json::Value records = json::Value::array();
+        for (const Listed& listed : live)
+            records.push_back(json::Value::parse(listed.stored.text));
+        workspace[collection] = std::move(records);
+    }
+    return workspace;
+}
+
+std::expected<void, std::string> Workspace::compact(std::int64_t now)
+{
+    return database_.write<void>(
+        [&](Connection& connection) { return compact_tombstones(connection, now - settings_.tombstone_retention_ms); });
+}
+
+}  // namespace server_workspace

@@ -1,0 +1,70 @@
+#pragma once
+// The workspace endpoints: the legacy whole-collection GET, PUT and DELETE of
+// one object, the conditional note PUT, one-time imports and the finance
+// document; and sync v2's acknowledged PUT and DELETE and its change feed.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "server/auth/accounts.hpp"
+#include "server/router/router.hpp"
+#include "server/store/database.hpp"
+#include "server/store/vault.hpp"
+#include "json/value.hpp"
+
+namespace server_workspace {
+
+// One stored change, for the user's realtime sockets.
+struct Notice {
+    std::string user_id;
+    std::string collection;
+    std::string object_id;
+    std::string op;  // "upsert" or "delete"
+    std::optional<std::string> origin;  // the writer's x-zintra-client
+    std::int64_t seq = 0;
+};
+
+struct WorkspaceSettings {
+    std::int64_t tombstone_retention_ms = 90LL * 24 * 3600 * 1000;
+    std::int64_t finance_versions = 20;
+    std::int64_t max_page = 1000;
+};
+
+class Workspace {
+public:
+    Workspace(server_store::Database& database, const server_store::Vault& vault, server_auth::Accounts& accounts,
+              std::function<void(const Notice&)> changed, WorkspaceSettings settings = {});
+
+    void add_routes(server_router::Router& router);
+
+    // {collection: [records]} for the account export (finance as its document).
+    std::expected<json::Value, std::string> export_collections(server_store::Connection& connection,
+                                                               const std::string& user_id) const;
+    // Compacts tombstones older than the retention, as of `now`.
+    std::expected<void, std::string> compact(std::int64_t now);
+
+private:
+    using Request = server_router::Request;
+    using Answer = server_router::Answer;
+    using Captures = server_router::Captures;
+
+    // The signed-in user of a request to a known collection (and an id within bounds), or the
+    // answer that refuses it.
+    std::expected<server_auth::Principal, server_router::Response> enter(const Request& request,
+                                                                         const Captures& captures);
+    boost::asio::awaitable<Answer> list(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> changes(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> put(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> remove(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> import(const Request& request, const Captures& captures);
+
+    server_store::Database& database_;
+    const server_store::Vault& vault_;
+    server_auth::Accounts& accounts_;
+    std::function<void(const Notice&)> changed_;
+    WorkspaceSettings settings_;
+};
+
+}  // namespace server_workspace

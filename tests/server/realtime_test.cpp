@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <thread>
+
+#include "server_fixture.hpp"
+
+namespace server_tests {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using http::Method;
+
+class Realtime : public ServerTest {
+protected:
+    // A socket of the channel as the account, opened and accepted.
+    std::unique_ptr<websocket::stream<asio::ip::tcp::socket>> open_channel(const Account& account)
+    {
+        auto socket = std::make_unique<websocket::stream<asio::ip::tcp::socket>>(io_);
+        asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), server_->port());
+        socket->next_layer().connect(endpoint);
+        socket->set_option(
+            websocket::stream_base::decorator([token = account.access](websocket::request_type& request) {
+                request.set(beast::http::field::authorization, "Bearer " + token);
+            }));
+        socket->handshake("127.0.0.1", "/v1/realtime/ws");
+        return socket;
+    }
+
+    // Waits until the server holds `count` sockets, so that a change made next reaches them.
+    void wait_for_sockets(std::size_t count)
+    {
+        for (int i = 0; i < 10'000 && open_sockets() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(open_sockets(), count);
+    }
+    std::size_t open_sockets() { return server_->open_sockets(); }
+
+    asio::io_context io_;
+};
+
+TEST_P(Realtime, EachStoredChangeIsOneNoticeToEverySocketOfTheUser)
+{
+    Account account = registered();
+    Account stranger = registered();
+    auto first = open_channel(account);
+    auto second = open_channel(account);
+    auto other = open_channel(stranger);
+    wait_for_sockets(3);
+    ASSERT_EQ(call_as(account, Method::Put, "/v1/workspace/notes/n1",
+                      R"({"id":"n1","title":"x","createdAt":1,"updatedAt":2})", {{"x-zintra-client", "desk-1"}})
+                  .status,
+              200u);
+    ASSERT_EQ(call_as(account, Method::Delete, "/v1/workspace/notes/n1").status, 200u);
+    for (auto* socket : {first.get(), second.get()}) {
+        beast::flat_buffer buffer;
+        socket->read(buffer);
+        auto notice = json::Value::parse(beast::buffers_to_string(buffer.data()));
+        EXPECT_EQ(notice["collection"], "notes");
+        EXPECT_EQ(notice["objectId"], "n1");
+        EXPECT_EQ(notice["op"], "upsert");
+        EXPECT_EQ(notice["origin"], "desk-1");
+        EXPECT_EQ(notice["seq"], 1);
+        buffer.clear();
+        socket->read(buffer);
+        notice = json::Value::parse(beast::buffers_to_string(buffer.data()));
+        EXPECT_EQ(notice["op"], "delete");
+        EXPECT_TRUE(notice["origin"].is_null());
+    }
+    // The stranger's socket got nothing: its first frame is the close at shut-down.
+    server_->stop();
+    beast::flat_buffer buffer;
+    beast::error_code error;
+    other->read(buffer, error);
+    EXPECT_EQ(error, websocket::error::closed);
+    EXPECT_EQ(other->reason().code, 1012);
+}
+
+TEST_P(Realtime, ARevokedSessionsSocketClosesWith4001)
+{
+    Account account = registered();
+    Account other_device = account;
+    adopt(other_device, call(Method::Post, "/v1/auth/login", sign_in_body(account.email, account.password)));
+    auto socket = open_channel(other_device);
+    wait_for_sockets(1);
+    ASSERT_EQ(
+        call_as(account, Method::Post, "/v1/auth/change-password",
+                json::Value{{"currentPassword", account.password}, {"newPassword", "another good password"}}.dump())
+            .status,
+        200u);
+    beast::flat_buffer buffer;
+    beast::error_code error;
+    socket->read(buffer, error);
+    EXPECT_EQ(error, websocket::error::closed);
+    EXPECT_EQ(socket->reason().code, 4001);
+}
+
+TEST_P(Realtime, AnUpgradeWithoutAValidTokenIs401)
+{
+    Account nobody{"", "", "zat_not-a-token", "", ""};
+    EXPECT_THROW(open_channel(nobody), beast::system_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Realtime, ::testing::ValuesIn(stores()));
+
+}  // namespace
+}  // namespace server_tests

@@ -1,0 +1,138 @@
+#pragma once
+// A zintra-server of its own for each test, on a port the system picks, with
+// a fresh data folder; its store is SQLite, or PostgreSQL for the tests
+// instantiated over ZINTRA_TEST_POSTGRES_URL. Requests go through the
+// program's own HTTP client.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http/client.hpp"
+#include "io_runtime/io_runtime.hpp"
+#include "server/main/server.hpp"
+#include "json/value.hpp"
+
+namespace server_tests {
+
+// The stores every storage test runs on: "sqlite", and "postgresql" when a
+// database is given.
+inline std::vector<std::string> stores()
+{
+    std::vector<std::string> all{"sqlite"};
+    if (std::getenv("ZINTRA_TEST_POSTGRES_URL"))
+        all.push_back("postgresql");
+    return all;
+}
+
+struct Reply {
+    unsigned status = 0;
+    std::string body;
+    json::Value json() const { return json::Value::parse(body, nullptr, false); }
+};
+
+struct Account {
+    std::string email;
+    std::string password;
+    std::string access;
+    std::string refresh;
+    std::string user_id;
+};
+
+class ServerTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/zintra-server-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        config_.data = folder_;
+        config_.listen = "127.0.0.1:0";
+        if (GetParam() == "postgresql")
+            config_.database = std::getenv("ZINTRA_TEST_POSTGRES_URL");
+        start();
+        auto client = http::Client::build(http::shared_client_settings());
+        ASSERT_TRUE(client) << client.error();
+        client_ = *client;
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        runtime_.reset();
+        std::filesystem::remove_all(folder_);
+    }
+
+    void start()
+    {
+        runtime_ = std::make_unique<io_runtime::IoRuntime>(2);
+        auto server = server_main::Server::start(config_, *runtime_);
+        ASSERT_TRUE(server) << server.error();
+        server_ = std::move(*server);
+    }
+
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(server_->port()); }
+
+    Reply call(http::Method method, const std::string& path, std::optional<std::string> body = std::nullopt,
+               std::vector<http::Header> headers = {})
+    {
+        if (body)
+            headers.push_back({"Content-Type", "application/json"});
+        auto response = client_->send(http::Request{method, base_url() + path, headers, body});
+        EXPECT_TRUE(response) << (response ? "" : response.error());
+        if (!response)
+            return {};
+        return Reply{response->status, response->body};
+    }
+
+    Reply call_as(const Account& account, http::Method method, const std::string& path,
+                  std::optional<std::string> body = std::nullopt, std::vector<http::Header> headers = {})
+    {
+        headers.push_back({"Authorization", "Bearer " + account.access});
+        return call(method, path, std::move(body), std::move(headers));
+    }
+
+    static std::string unique_email()
+    {
+        static int counter = 0;
+        return "person" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + "-" +
+               std::to_string(std::rand()) + "@example.org";
+    }
+
+    static std::string sign_in_body(const std::string& email, const std::string& password)
+    {
+        return json::Value{
+            {"email", email}, {"password", password}, {"deviceName", "Test desk"}, {"devicePlatform", "windows"}}
+            .dump();
+    }
+
+    Account registered(std::string password = "a long enough password")
+    {
+        Account account{unique_email(), password, {}, {}, {}};
+        Reply reply = call(http::Method::Post, "/v1/auth/register", sign_in_body(account.email, password));
+        EXPECT_EQ(reply.status, 201u) << reply.body;
+        adopt(account, reply);
+        return account;
+    }
+
+    static void adopt(Account& account, const Reply& reply)
+    {
+        auto body = reply.json();
+        if (!body.is_object() || !body.contains("accessToken"))
+            return;
+        account.access = body["accessToken"];
+        account.refresh = body["refreshToken"];
+        account.user_id = body["user"]["id"];
+    }
+
+    std::filesystem::path folder_;
+    server_main::Config config_;
+    std::unique_ptr<io_runtime::IoRuntime> runtime_;
+    std::unique_ptr<server_main::Server> server_;
+    std::shared_ptr<http::Client> client_;
+};
+
+}  // namespace server_tests
