@@ -102,6 +102,10 @@ Response handle_post(const RequestState& state, const Request& request)
             fmt::format("Request body didn't contain valid UTF-8: invalid utf-8 sequence from index {}", *bad),
             std::string(plain_text),
             {}};
+    // A client names the revision it speaks after the initialisation; without
+    // the header the oldest one that has it is assumed.
+    if (auto version = request.header("MCP-Protocol-Version"); version && !is_supported_protocol_version(*version))
+        return json_error_response(400, fmt::format("unsupported MCP protocol version: {}", *version));
     auto reply = answer_body(state.app, request.body);
     if (!reply)
         return Response{202, {}, {}, {}};

@@ -20,8 +20,14 @@ inline constexpr std::string_view server_version = "0.31.0";
 // none when every message was a notification.
 std::optional<json::Value> answer_body(const command::AppHandle& app, std::string_view body);
 
-// The reply to one message, or none.
-std::optional<json::Value> dispatch_message(const command::AppHandle& app, const json::Value& message);
+// The reply to one message, or none. `written_id` is the text of its id
+// member as the request wrote it (empty without one): a number the reply
+// could not write back exactly so is refused with -32600.
+std::optional<json::Value> dispatch_message(const command::AppHandle& app, const json::Value& message,
+                                            std::string_view written_id);
+
+// Whether the MCP revision a client names in its `MCP-Protocol-Version` header is one this server speaks.
+bool is_supported_protocol_version(std::string_view version);
 
 json::Value rpc_error(const json::Value& id, std::int64_t code, std::string_view message);
 json::Value initialize_result(const json::Value& params);

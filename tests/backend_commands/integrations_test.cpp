@@ -87,7 +87,8 @@ TEST_F(SocialTest, SubmittedCredentialsGoOnlyIntoTheRequestBody)
     // The backend quoted both values in its refusal; the text keeps its words but not the values.
     EXPECT_EQ(reply.error().find("hunter2"), std::string::npos) << reply.error();
     EXPECT_NE(reply.error().find("status 400 Bad Request"), std::string::npos) << reply.error();
-    EXPECT_NE(reply.error().find("could not sign in as [redacted] with password [redacted]"), std::string::npos)
+    // A name of three characters is too short to hide without shredding the text.
+    EXPECT_NE(reply.error().find("could not sign in as ada with password [redacted]"), std::string::npos)
         << reply.error();
     EXPECT_EQ(json::Value::parse(server.requests().back().body), (json::Value{{"fields", fields}}));
 
@@ -104,6 +105,28 @@ TEST(RedactionTest, ValuesAreReplacedAsTheyStandAndAsJsonWritesThem)
     EXPECT_EQ(integrations::redact_values(R"(bad p"w\1 and "p\"w\\1" and café)", fields),
               R"(bad [redacted] and "[redacted]" and [redacted])");
     EXPECT_EQ(integrations::redact_values("nothing to hide", fields), "nothing to hide");
+}
+
+// A refusal that quotes the password beside short values and values that
+// spell part of a key or of the mark itself.
+TEST(RedactionTest, OnlyStringValuesAreSearchedAndMarksAreNotSearchedAgain)
+{
+    std::map<std::string, std::string> fields = {
+        {"pin", "e"}, {"code", "me"}, {"user", "error"}, {"password", "hunter2"}, {"extra", "dacted"}};
+    struct Case {
+        std::string text;
+        std::string redacted;
+    };
+    const std::vector<Case> cases = {
+        {R"({"error":{"message":"password hunter2 refused for error"}})",
+         R"({"error":{"message":"password [redacted] refused for [redacted]"}})"},
+        {R"({"error":{"message":"hunter2hunter2, redacted"}})",
+         R"({"error":{"message":"[redacted][redacted], re[redacted]"}})"},
+        {"plain: hunter2 then e and me", "plain: [redacted] then e and me"},
+        {"cut short {\"message\":\"hunter2", "cut short {\"message\":\"[redacted]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(integrations::redact_values(c.text, fields), c.redacted) << c.text;
 }
 
 }  // namespace

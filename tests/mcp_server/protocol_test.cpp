@@ -154,6 +154,53 @@ TEST_F(Endpoint, MethodsAndTheirErrors)
                   .value());
 }
 
+// Each id comes back as the request wrote it; one that would come back as
+// another number is refused, and the request does not run.
+TEST_F(Endpoint, IdsComeBackAsWrittenOrAreRefused)
+{
+    const std::string refusal =
+        R"({"error":{"code":-32600,"message":"the id must be a string, an integer of at most 64 bits or null"},)"
+        R"("id":null,"jsonrpc":"2.0"})";
+    struct Case {
+        std::string id;
+        bool echoed;
+    };
+    const std::vector<Case> cases = {
+        {"18446744073709551615", true},
+        {"-9223372036854775808", true},
+        {"0", true},
+        {"\"-0\"", true},
+        {"1.5", true},
+        {"18446744073709551617", false},
+        {"-0", false},
+        {"1e2", false},
+        {"-9223372036854775809", false},
+        {"1.50", false},
+    };
+    for (const auto& c : cases) {
+        auto single = post(R"({"jsonrpc":"2.0","method":"ping","id":)" + c.id + "}").body;
+        EXPECT_EQ(single, c.echoed ? R"({"id":)" + c.id + R"(,"jsonrpc":"2.0","result":{}})" : refusal) << c.id;
+        // In a batch, beside a message with an id of its own, and given twice (the last counts).
+        auto batch = post(R"([{"id":"a","method":"ping"},{"id":7,"method":"ping","id":)" + c.id + "}]").body;
+        EXPECT_EQ(batch, R"([{"id":"a","jsonrpc":"2.0","result":{}},)" +
+                             (c.echoed ? R"({"id":)" + c.id + R"(,"jsonrpc":"2.0","result":{}})" : refusal) + "]")
+            << c.id;
+    }
+    post(R"({"id":-0,"method":"tools/call","params":{"name":"task_create","arguments":{"title":"never"}}})");
+    EXPECT_EQ(rpc(R"({"id":1,"method":"tools/call","params":{"name":"tasks_list"}})")["result"]["content"][0]["text"],
+              "[]");
+}
+
+TEST_F(Endpoint, TheProtocolVersionHeaderNamesARevisionThisServerSpeaks)
+{
+    for (std::string_view version : {"2025-06-18", "2025-03-26", "2024-11-05"})
+        EXPECT_EQ(post(R"({"id":1,"method":"ping"})", {{"MCP-Protocol-Version", std::string(version)}}).status, 200u)
+            << version;
+    auto refused = post(R"({"id":1,"method":"ping"})", {{"mcp-protocol-version", "2099-01-01"}});
+    EXPECT_EQ(refused.status, 400u);
+    EXPECT_EQ(refused.body, R"({"error":"unsupported MCP protocol version: 2099-01-01"})");
+}
+
 TEST_F(Endpoint, ANotificationRunsItsToolButGetsNoReply)
 {
     auto reply = post(

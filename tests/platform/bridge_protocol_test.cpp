@@ -134,6 +134,9 @@ TEST(BridgeProtocol, ErrorTextsAndScripts)
     EXPECT_EQ(platform::error_text(json::Value("Command x not found")), "Command x not found");
     EXPECT_EQ(platform::error_text(json::Value(std::string("bad \xFF byte"))), "bad \xEF\xBF\xBD byte");
     EXPECT_EQ(platform::error_text(json::Value({{"code", 4}})), R"({"code":4})");
+    // The page's text after a NUL is not cut off.
+    EXPECT_EQ(platform::error_text(json::Value(std::string("Command tasks_list\0abc not found", 32))),
+              "Command tasks_list\\u0000abc not found");
     EXPECT_EQ(platform::event_script("zintra://a\"b", json::Value({{"k", "</script>"}})),
               R"(window.__zintraBridge && window.__zintraBridge.event("zintra://a\"b", {"k":"</script>"});)");
     EXPECT_EQ(platform::label_script("main"), R"(window.__ZINTRA_LABEL__ = "main";)");

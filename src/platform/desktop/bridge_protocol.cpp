@@ -38,6 +38,19 @@ std::unexpected<std::string> refused_for_size(std::size_t size, std::size_t limi
     return std::unexpected(fmt::format("bridge message of {} bytes refused: the limit is {} bytes", size, limit));
 }
 
+std::string without_nul(std::string text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\0')
+            out += "\\u0000";
+        else
+            out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text)
@@ -61,7 +74,7 @@ std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view 
 std::string error_text(Reply reply)
 {
     if (const json::Value* value = reply.value(); value && value->is_string())
-        return text::lossy_utf8(value->get_ref<const std::string&>());
+        return without_nul(text::lossy_utf8(value->get_ref<const std::string&>()));
     reply.prepare_for_page();
     return reply.page_text();
 }

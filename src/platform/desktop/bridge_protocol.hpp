@@ -62,7 +62,8 @@ constexpr auto json_form(std::type_identity<BridgeMessage>)
 std::expected<BridgeMessage, std::string> parse_bridge_message(std::string_view text);
 
 // The text a failed call is rejected with: a string reply as it stands, any other
-// reply as its JSON text.
+// reply as its JSON text. The rejection carries a C string, so a NUL character
+// is written as the six characters \u0000, and the page gets the whole text.
 std::string error_text(Reply reply);
 
 std::string event_script(std::string_view event, Reply payload);
