@@ -187,8 +187,9 @@ TEST_F(Endpoint, IdsComeBackAsWrittenOrAreRefused)
             << c.id;
     }
     post(R"({"id":-0,"method":"tools/call","params":{"name":"task_create","arguments":{"title":"never"}}})");
-    EXPECT_EQ(rpc(R"({"id":1,"method":"tools/call","params":{"name":"tasks_list"}})")["result"]["content"][0]["text"],
-              "[]");
+    auto listed = rpc(R"({"id":1,"method":"tools/call","params":{"name":"tasks_list"}})");
+    EXPECT_NE(listed["result"]["content"][0]["text"].get<std::string>().find(R"("total": 0)"), std::string::npos)
+        << listed.dump();
 }
 
 TEST_F(Endpoint, TheProtocolVersionHeaderNamesARevisionThisServerSpeaks)
