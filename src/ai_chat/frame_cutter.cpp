@@ -23,10 +23,8 @@ std::string_view drop_leading_white_space(std::string_view text)
 
 }  // namespace
 
-bool FrameCutter::append(std::string_view piece)
+void FrameCutter::append(std::string_view piece)
 {
-    if (pending() + piece.size() > limit_)
-        return false;
     // Handed-out frames are dropped from the front once they make up half the buffer.
     if (start_ > 0 && start_ >= buffer_.size() / 2) {
         buffer_.erase(0, start_);
@@ -34,7 +32,6 @@ bool FrameCutter::append(std::string_view piece)
         start_ = 0;
     }
     buffer_.append(piece);
-    return true;
 }
 
 std::optional<std::string_view> FrameCutter::next_frame()

@@ -5,8 +5,10 @@
 // as it arrives and hands back each frame once its separator has arrived.
 //
 // The bytes after the last complete frame wait in a buffer. A reply that never
-// sends a separator would grow that buffer without end, so it is capped: past
-// the cap the cutter refuses further pieces and the stream ends.
+// sends a separator would grow that buffer without end, so it is capped: once
+// the frames a piece completed have been handed out, more bytes than the cap
+// still waiting end the stream. Only those are counted, so that an event that
+// ends within the cap is never refused for what follows it in the same piece.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -24,11 +26,15 @@ public:
     {
     }
 
-    // False, with nothing kept, once the bytes waiting for a separator would pass the limit.
-    bool append(std::string_view piece);
+    // Takes the next piece of the body.
+    void append(std::string_view piece);
 
     // The next complete frame, without its separator; nothing until more arrives.
     std::optional<std::string_view> next_frame();
+
+    // Once next_frame has handed out every complete frame: whether more bytes
+    // than the limit wait for a separator.
+    bool over_limit() const { return pending() > limit_; }
 
     // Bytes received after the last complete frame (an unterminated frame at the end is dropped).
     std::size_t pending() const { return buffer_.size() - start_; }

@@ -47,14 +47,15 @@ public:
             refused_body_.append(piece);
             return true;
         }
-        if (!cutter_.append(piece)) {
-            failure_ = fmt::format("the chat reply sent more than {} MiB without ending an event",
-                                   pending_frame_limit / (1024 * 1024));
-            return false;
-        }
+        cutter_.append(piece);
         while (auto frame = cutter_.next_frame()) {
             if (!relay_frame(*frame))
                 return false;
+        }
+        if (cutter_.over_limit()) {
+            failure_ = fmt::format("the chat reply sent more than {} MiB without ending an event",
+                                   pending_frame_limit / (1024 * 1024));
+            return false;
         }
         return true;
     }

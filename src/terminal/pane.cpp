@@ -10,6 +10,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <fmt/format.h>
 
 #include "base64/base64.hpp"
 #include "platform/pty/process_table.hpp"
@@ -74,6 +75,9 @@ std::expected<void, std::string> Pane::write(std::string_view bytes)
         std::lock_guard lock(input_mutex_);
         if (!input_failure_.empty())
             return std::unexpected(input_failure_);
+        if (bytes.size() > input_bound - input_.size())
+            return std::unexpected(
+                fmt::format("the shell has not read the {} MiB it was sent before", input_bound / (1024 * 1024)));
         input_.append(bytes);
     }
     boost::asio::post(strand_, [self = shared_from_this()] {

@@ -5,7 +5,8 @@
 // `output_bound` bytes not yet sent; at the bound its pty is not read until that
 // batch has gone, so a flood of output slows the program that makes it instead of
 // losing any of it. Keystrokes wait in a queue, in the order they came, until the
-// pty takes them. The page may hold the output back while it is still drawing what it
+// pty takes them; a shell that reads nothing lets at most `input_bound` bytes
+// wait, and more input is refused until it reads. The page may hold the output back while it is still drawing what it
 // has; the pty is then not read, so the program waits as it would on a slow terminal.
 // When the shell ends by itself, what it wrote last is sent, then
 // "exit" with its status, and the pane leaves the registry.
@@ -34,6 +35,7 @@
 namespace terminal {
 
 inline constexpr std::size_t output_bound = 524288;
+inline constexpr std::size_t input_bound = 4 * 1024 * 1024;
 
 class Pane : public std::enable_shared_from_this<Pane> {
 public:
@@ -54,7 +56,8 @@ public:
     const std::string& id() const { return id_; }
     pid_t shell_pid() const { return pty_.pid(); }
 
-    // Queues the bytes for the pty; any thread.
+    // Queues the bytes for the pty; any thread. Refused, with nothing queued,
+    // when the queue would pass `input_bound`.
     std::expected<void, std::string> write(std::string_view bytes);
     std::expected<void, std::string> resize(platform::PtySize size) const;
     // Stops reading the pty, or reads it again; any thread.

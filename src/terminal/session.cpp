@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -38,6 +39,10 @@ struct Terminals::Registry : std::enable_shared_from_this<Registry> {
 
     mutable std::mutex mutex;
     std::map<std::string, std::shared_ptr<Pane>> panes;
+    // Ids whose shells are starting: each holds its slot under the limit from
+    // the check until its pane is in `panes`, so that opens at once cannot all
+    // pass the check.
+    std::set<std::string> opening;
     bool monitor_running = false;
     bool shut = false;  // the process is ending: no pane opens any more
     platform::EventSink* events = nullptr;  // the sink of the panes' events, set by the first open
@@ -160,11 +165,22 @@ std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink
         std::lock_guard lock(registry.mutex);
         if (registry.shut)
             return std::unexpected(std::string(quitting));
-        if (registry.panes.contains(pane_id))
+        if (registry.panes.contains(pane_id) || registry.opening.contains(pane_id))
             return std::unexpected("that pane is already open");
-        if (registry.panes.size() >= max_panes)
+        if (registry.panes.size() + registry.opening.size() >= max_panes)
             return std::unexpected(fmt::format("only {} terminals can run at once", max_panes));
+        registry.opening.insert(pane_id);
     }
+    // However the open ends, the slot is no longer held for it.
+    struct Reservation {
+        Registry& registry;
+        const std::string& pane_id;
+        ~Reservation()
+        {
+            std::lock_guard lock(registry.mutex);
+            registry.opening.erase(pane_id);
+        }
+    } reservation{registry, pane_id};
     std::error_code not_there;
     if (!folder.empty() && !std::filesystem::is_directory(folder, not_there))
         return std::unexpected(fmt::format("{} is not a folder any more", folder));
@@ -200,6 +216,7 @@ std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink
     {
         std::lock_guard lock(registry.mutex);
         refused = registry.shut;
+        registry.opening.erase(pane_id);
         if (!refused) {
             replaced = std::exchange(registry.panes[pane_id], pane);
             registry.events = &events;

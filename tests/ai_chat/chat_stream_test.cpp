@@ -5,6 +5,7 @@
 
 #include "ai_chat/chat_streams.hpp"
 #include "ai_chat/commands.hpp"
+#include "ai_chat/frame_cutter.hpp"
 #include "ai_chat/stream_reader.hpp"
 #include "ai_chat/tool_results.hpp"
 #include "backend_workspace/services.hpp"
@@ -213,6 +214,20 @@ TEST_F(ChatStreamTest, BrokenRepliesEndWithOneError)
     wait_for_end();
     EXPECT_EQ(events().size(), 3u);
     EXPECT_EQ(error_message(), "the chat reply sent more than 8 MiB without ending an event");
+
+    // An event whose frame ends at the cap, the next one sent in the same piece.
+    std::string big_text(ai_chat::pending_frame_limit - chat_frame(delta("")).size(), 'y');
+    std::string big_frame = chat_frame(delta(big_text));
+    ASSERT_EQ(big_frame.size(), ai_chat::pending_frame_limit);
+    script({{0ms, big_frame.substr(0, big_frame.size() - 100)},
+            {0ms, big_frame.substr(big_frame.size() - 100) + chat_frame(delta("next")) + chat_frame(done())}});
+    start(turn_args());
+    wait_for_end();
+    auto seen = events();
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_EQ(seen[3]["text"].get<std::string>().size(), big_text.size());
+    EXPECT_EQ(seen[4]["text"], "next");
+    EXPECT_EQ(seen[5]["kind"], "done");
 }
 
 TEST_F(ChatStreamTest, BadArgumentsStartNoStream)

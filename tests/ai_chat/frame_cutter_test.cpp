@@ -13,13 +13,14 @@ std::vector<std::vector<std::string>> cut(const std::vector<std::string>& pieces
     FrameCutter cutter;
     std::vector<std::vector<std::string>> frames;
     for (const auto& piece : pieces) {
-        EXPECT_TRUE(cutter.append(piece));
+        cutter.append(piece);
         while (auto frame = cutter.next_frame()) {
             std::vector<std::string> texts;
             for (auto text : frame_event_texts(*frame))
                 texts.emplace_back(text);
             frames.push_back(std::move(texts));
         }
+        EXPECT_FALSE(cutter.over_limit());
     }
     return frames;
 }
@@ -56,16 +57,28 @@ TEST(FrameCutterTest, CutsFramesAndKeepsOnlyDataLines)
 TEST(FrameCutterTest, PendingBytesAreCapped)
 {
     FrameCutter cutter(16);
-    EXPECT_TRUE(cutter.append("data: 0123456789"));
+    cutter.append("data: 0123456789");
     EXPECT_FALSE(cutter.next_frame());
-    EXPECT_FALSE(cutter.append("a"));  // 17 bytes would wait for a separator
-    EXPECT_EQ(cutter.pending(), 16u);
+    EXPECT_FALSE(cutter.over_limit());
+    cutter.append("a");  // 17 bytes wait for a separator
+    EXPECT_FALSE(cutter.next_frame());
+    EXPECT_TRUE(cutter.over_limit());
+
+    // A frame that ends at the cap, with the next one's start in the same piece.
+    FrameCutter at_cap(16);
+    at_cap.append("data: 01234567");
+    at_cap.append("\n\ndata: 8");
+    EXPECT_EQ(at_cap.next_frame(), "data: 01234567");
+    EXPECT_FALSE(at_cap.next_frame());
+    EXPECT_FALSE(at_cap.over_limit());
+    EXPECT_EQ(at_cap.pending(), 7u);
 
     // Handed-out frames do not count against the cap.
     FrameCutter steady(16);
     for (int i = 0; i < 100; ++i) {
-        ASSERT_TRUE(steady.append("data: x\n\n"));
+        steady.append("data: x\n\n");
         ASSERT_TRUE(steady.next_frame());
+        ASSERT_FALSE(steady.over_limit());
     }
     EXPECT_EQ(steady.pending(), 0u);
 }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -200,6 +201,58 @@ TEST_F(TerminalTest, SixteenPanesRunAtOnceAndTheSeventeenthWaitsForOneToClose)
     EXPECT_EQ(terminals().open_count(), 16u);
     terminals().close_all_panes();
     EXPECT_EQ(terminals().open_count(), 0u);
+}
+
+TEST_F(TerminalTest, FortyOpensAtOnceStartNoMoreThanSixteenPanes)
+{
+    std::vector<std::thread> openers;
+    std::atomic<int> opened{0};
+    std::atomic<int> refused_as_full{0};
+    for (int i = 0; i < 40; ++i)
+        openers.emplace_back([&, i] {
+            auto result = terminals().open_pane(events_, "at-once" + std::to_string(i), "", {80, 24});
+            if (result)
+                ++opened;
+            else if (result.error() == "only 16 terminals can run at once")
+                ++refused_as_full;
+        });
+    for (auto& opener : openers)
+        opener.join();
+    EXPECT_EQ(opened.load(), 16);
+    EXPECT_EQ(refused_as_full.load(), 24);
+    EXPECT_EQ(terminals().open_count(), 16u);
+
+    // Two opens of one id at once: one pane, the other told it is open.
+    terminals().close_all_panes();
+    std::vector<std::thread> twins;
+    std::atomic<int> twin_opened{0};
+    for (int i = 0; i < 2; ++i)
+        twins.emplace_back([&] { twin_opened += terminals().open_pane(events_, "twin", "", {80, 24}) ? 1 : 0; });
+    for (auto& twin : twins)
+        twin.join();
+    EXPECT_EQ(twin_opened.load(), 1);
+    EXPECT_EQ(terminals().open_count(), 1u);
+}
+
+// A program that reads nothing: its input waits up to the bound, and more is refused.
+TEST_F(TerminalTest, InputForAShellThatDoesNotReadIsBounded)
+{
+    open("deaf");
+    type("deaf", "sleep 600\n");
+    const std::string mebibyte(1024 * 1024, 'k');
+    std::size_t accepted = 0;
+    std::optional<std::string> refusal;
+    for (int i = 0; i < 16 && !refusal; ++i) {
+        auto written = terminals().write_pane("deaf", mebibyte);
+        if (written)
+            accepted += mebibyte.size();
+        else
+            refusal = written.error();
+    }
+    ASSERT_TRUE(refusal) << "16 MiB were queued";
+    EXPECT_EQ(*refusal, "that terminal stopped accepting input: the shell has not read the 4 MiB it was sent before");
+    EXPECT_LE(accepted, terminal::input_bound + mebibyte.size());
+    terminals().close_pane("deaf");
 }
 
 TEST_F(TerminalTest, AtTheEndOfTheProcessEveryShellEndsAndNoPaneOpensAfter)
