@@ -14,8 +14,8 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
-echo "== native tests"
-ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
+echo "== native tests (zintra-server's storage tests on SQLite and on a private PostgreSQL)"
+scripts/with_postgres.sh ctest --test-dir build/asan --output-on-failure -j "$(nproc)"
 
 echo "== fuzzing the shell command parser, short run"
 scripts/fuzz.sh 30 shell_parser

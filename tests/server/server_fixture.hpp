@@ -19,15 +19,9 @@
 
 namespace server_tests {
 
-// The stores every storage test runs on: "sqlite", and "postgresql" when a
-// database is given.
-inline std::vector<std::string> stores()
-{
-    std::vector<std::string> all{"sqlite"};
-    if (std::getenv("ZINTRA_TEST_POSTGRES_URL"))
-        all.push_back("postgresql");
-    return all;
-}
+// The stores every storage test runs on; PostgreSQL's are skipped unless
+// ZINTRA_TEST_POSTGRES_URL names a database (scripts/with_postgres.sh makes one).
+inline std::vector<std::string> stores() { return {"sqlite", "postgresql"}; }
 
 struct Reply {
     unsigned status = 0;
@@ -52,8 +46,12 @@ protected:
         folder_ = pattern;
         config_.data = folder_;
         config_.listen = "127.0.0.1:0";
-        if (GetParam() == "postgresql")
-            config_.database = std::getenv("ZINTRA_TEST_POSTGRES_URL");
+        if (GetParam() == "postgresql") {
+            const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
+            if (!url)
+                GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
+            config_.database = url;
+        }
         start();
         auto client = http::Client::build(http::shared_client_settings());
         ASSERT_TRUE(client) << client.error();
@@ -61,6 +59,8 @@ protected:
     }
     void TearDown() override
     {
+        if (folder_.empty())
+            return;
         server_.reset();
         runtime_.reset();
         std::filesystem::remove_all(folder_);

@@ -44,6 +44,9 @@ public:
     virtual std::expected<void, std::string> commit() = 0;
     virtual void rollback() = 0;
     virtual std::string_view dialect() const = 0;
+    // Inside a write: waits until no other process changes the schema, so that
+    // servers starting together migrate one after the other.
+    virtual std::expected<void, std::string> lock_schema() = 0;
 };
 
 // "sqlite:PATH" or a path opens SQLite (WAL); "postgresql://..." or

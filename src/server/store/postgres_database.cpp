@@ -52,6 +52,7 @@ public:
             (void)simple("ROLLBACK");
     }
     std::string_view dialect() const override { return "postgresql"; }
+    std::expected<void, std::string> lock_schema() override { return simple("SELECT pg_advisory_xact_lock(7310052)"); }
 
 private:
     using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;

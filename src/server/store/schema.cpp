@@ -41,6 +41,7 @@ constexpr std::array<std::string_view, 11> version_1 = {
 std::expected<void, std::string> migrate(Database& database)
 {
     return database.write<void>([](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.lock_schema());
         TRY(connection.execute("CREATE TABLE IF NOT EXISTS schema_migrations (version BIGINT PRIMARY KEY)", {}));
         auto rows = TRY(connection.query("SELECT COALESCE(MAX(version), 0) FROM schema_migrations", {}));
         if (rows.at(0).integer(0) >= 1)

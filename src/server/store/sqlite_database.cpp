@@ -61,6 +61,8 @@ public:
             (void)connection_.execute("ROLLBACK");
     }
     std::string_view dialect() const override { return "sqlite"; }
+    // BEGIN IMMEDIATE already holds the one write lock.
+    std::expected<void, std::string> lock_schema() override { return {}; }
 
 private:
     sqlite3* db() const { return connection_.handle(); }
