@@ -62,12 +62,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zintra-server: %s\n", server.error().c_str());
         return 1;
     }
-    std::fprintf(stderr, "zintra-server: serving on http://%s (data in %s)\n", invocation->config.listen.c_str(),
+    // The port actually bound, which differs from the setting's when that asks for any free one (0).
+    const std::string& listen = invocation->config.listen;
+    std::fprintf(stderr, "zintra-server: serving on http://%s:%u (data in %s)\n",
+                 listen.substr(0, listen.rfind(':')).c_str(), static_cast<unsigned>((*server)->port()),
                  invocation->config.data.c_str());
     if (auto compacted = (*server)->compact(clock_time::now_millis()); !compacted)
         std::fprintf(stderr, "zintra-server: compaction failed: %s\n", compacted.error().c_str());
     serve_until_stopped(**server);
     (*server)->stop();
+    // The sockets' close frames (1012) go out before the runtime ends, for a short while at most.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while ((*server)->open_sockets() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     runtime.stop();
     return 0;
 }
