@@ -8,13 +8,14 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config git clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-  libx11-dev libxtst-dev libxss-dev libxcb1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libsecret-1-dev
+  libx11-dev libxtst-dev libxss-dev libxcb1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-xkb-dev libsecret-1-dev
   libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev libgoogle-perftools-dev
   libpoppler-cpp-dev libzip-dev libpugixml-dev libcairo2-dev fonts-dejavu-core libicu-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang-14 libclang-rt-14-dev
-  xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps cmark-gfm xterm python3-dateutil fonts-noto-color-emoji
+  xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps x11-xkb-utils cmark-gfm xterm python3-dateutil fonts-noto-color-emoji
+  pulseaudio pulseaudio-utils espeak-ng sox
   gnome-keyring dbus-daemon libglib2.0-bin
 )
 

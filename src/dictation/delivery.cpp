@@ -15,7 +15,8 @@ constexpr auto window_comes_forward = 1s;
 constexpr auto paste_is_fetched = 2s;
 
 // Success, or the reason the paste did not happen (and nothing reached the target).
-std::expected<void, std::string> paste(DeliveryServices& services, const std::string& text)
+std::expected<void, std::string> paste(DeliveryServices& services, const std::string& text,
+                                       std::optional<platform::NativeWindow> target)
 {
     auto saved = services.clipboard.read();
     if (!saved)
@@ -24,6 +25,7 @@ std::expected<void, std::string> paste(DeliveryServices& services, const std::st
         return std::unexpected(std::string("the clipboard holds more than text"));
     if (auto set = services.clipboard.set_text(text); !set)
         return set;
+    services.clipboard.await_paste_by(target);
     if (auto sent = services.keyboard.send_paste(); !sent) {
         if (saved->text)
             (void)services.clipboard.set_text(*saved->text);
@@ -52,8 +54,10 @@ std::expected<void, std::string> deliver_text(DeliveryServices& services, std::s
             return std::unexpected(std::string(services.foreground.exists(*target) ? target_hidden : target_gone));
     }
     services.keyboard.release_modifiers();
+    if (target)
+        method = delivery_method_for(method, services.foreground.window_class(*target));
     if (method == DeliveryMethod::paste) {
-        auto pasted = paste(services, keys);
+        auto pasted = paste(services, keys, target);
         if (pasted)
             return {};
         if (services.log)

@@ -83,6 +83,19 @@ void ActivityAggregator::start_day(std::string key)
     day_.key = std::move(key);
 }
 
+// An activity session open at midnight goes on in the new day: its focused time so far
+// stays with it, and the time since its last sample counts towards the new day.
+void ActivityAggregator::carry_into_new_day(std::string key)
+{
+    Day finished = std::move(day_);
+    start_day(std::move(key));
+    if (!finished.session_active)
+        return;
+    day_.session_active = true;
+    day_.session_focused = finished.session_focused;
+    day_.last_sample_at = finished.last_sample_at;
+}
+
 void ActivityAggregator::record_foreground_sample(const focus_guard::ForegroundSample& sample,
                                                   const records::FocusGuardSettings& settings)
 {
@@ -90,7 +103,7 @@ void ActivityAggregator::record_foreground_sample(const focus_guard::ForegroundS
     if (!settings_.trackingEnabled)
         return;
     if (std::string today = local_date_key(now_()); today != day_.key)
-        start_day(std::move(today));
+        carry_into_new_day(std::move(today));
     Attribution attribution =
         classify_app(sample.process_name.value_or(""), sample.window_title.value_or(""), categories_, settings);
     count_sample(attribution, sample);

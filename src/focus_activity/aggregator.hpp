@@ -45,7 +45,7 @@ public:
     ActivityAggregator(records::FocusRollupSettings settings, CategoryMap categories, Clock now);
 
     // Counts one poll sample into the live day, starting a new day first when the
-    // local date has moved on.
+    // local date has moved on (an open activity session carries over).
     void record_foreground_sample(const focus_guard::ForegroundSample& sample,
                                   const records::FocusGuardSettings& settings);
     records::DailyActivity snapshot_live_day() const;
@@ -76,6 +76,7 @@ private:
     };
 
     void start_day(std::string key);
+    void carry_into_new_day(std::string key);
     void count_sample(const Attribution& attribution, const focus_guard::ForegroundSample& sample);
 
     mutable std::mutex lock_;

@@ -37,7 +37,7 @@ const std::vector<CatalogueRow>& distraction_catalogue()
     return rows;
 }
 
-constexpr std::array<std::string_view, 10> system_shell_processes{
+constexpr std::array<std::string_view, 10> windows_shell_processes{
     "dwm.exe",
     "lockapp.exe",
     "logonui.exe",
@@ -49,6 +49,63 @@ constexpr std::array<std::string_view, 10> system_shell_processes{
     "shellexperiencehost.exe",
     "startmenuexperiencehost.exe",
 };
+
+// The Linux desktop's own programs: shells and panels, lock screens and window managers.
+constexpr std::array<std::string_view, 45> linux_shell_processes{
+    "gnome-shell",
+    "plasmashell",
+    "cinnamon",
+    "xfce4-panel",
+    "xfdesktop",
+    "mate-panel",
+    "lxpanel",
+    "lxqt-panel",
+    "budgie-panel",
+    "tint2",
+    "polybar",
+    "gnome-screensaver",
+    "cinnamon-screensaver",
+    "mate-screensaver",
+    "xfce4-screensaver",
+    "xscreensaver",
+    "light-locker",
+    "kscreenlocker_greet",
+    "i3lock",
+    "xsecurelock",
+    "slock",
+    "xlock",
+    "lightdm",
+    "lightdm-gtk-greeter",
+    "gdm-x-session",
+    "mutter",
+    "metacity",
+    "muffin",
+    "marco",
+    "kwin_x11",
+    "kwin_wayland",
+    "xfwm4",
+    "openbox",
+    "fluxbox",
+    "icewm",
+    "i3",
+    "awesome",
+    "bspwm",
+    "xmonad",
+    "herbstluftwm",
+    "compiz",
+    "enlightenment",
+    "fvwm",
+    "twm",
+    "dunst",
+};
+
+// Password prompts of the system's authorisation agents (polkit-gnome-authentication-
+// agent-1, lxpolkit, lxqt-policykit-agent, ...): one of them waiting behind a shield
+// would hold up whatever asked for the password.
+bool is_authorisation_agent(std::string_view lowered)
+{
+    return lowered.find("polkit") != lowered.npos || lowered.find("policykit") != lowered.npos;
+}
 
 constexpr std::array<std::string_view, 69> known_tlds{
     "com", "org", "net", "io", "dev", "app", "co",   "gov",  "edu",  "info",  "xyz",    "tv",   "me",   "ai",
@@ -174,7 +231,10 @@ bool is_allowed(std::string_view process, const std::optional<std::string>& host
 
 bool is_system_shell_process(std::string_view process)
 {
-    return std::ranges::find(system_shell_processes, text::ascii_lower(process)) != system_shell_processes.end();
+    std::string lowered = text::ascii_lower(process);
+    return std::ranges::find(windows_shell_processes, lowered) != windows_shell_processes.end() ||
+           std::ranges::find(linux_shell_processes, lowered) != linux_shell_processes.end() ||
+           is_authorisation_agent(lowered);
 }
 
 std::vector<std::string> block_list_matches(std::string_view process, const std::optional<std::string>& host,

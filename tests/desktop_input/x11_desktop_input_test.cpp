@@ -86,6 +86,7 @@ TEST_F(X11DesktopInput, PastesThroughTheClipboardServedByUsAndReadsOtherOwners)
     Probe target;
     ASSERT_TRUE(focus(target));
     ASSERT_TRUE(desktop.clipboard->set_text("pasted ünïcode"));
+    desktop.clipboard->await_paste_by(target.window);
     EXPECT_FALSE(desktop.clipboard->wait_until_served(0ms));
     desktop.keyboard->release_modifiers();
     ASSERT_TRUE(desktop.keyboard->send_paste());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "dictation/delivery.hpp"
 #include "platform/desktop_input/fake_desktop_input.hpp"
 
@@ -108,6 +110,36 @@ TEST_F(Delivery, NothingReachesAWindowThatIsGoneAndKeyRefusalsAreReported)
     auto refused = deliver("x", DeliveryMethod::keystrokes);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "The keystrokes could not be sent.");
+}
+
+TEST_F(Delivery, TerminalsAreTypedIntoBecauseControlVWouldReachTheirProgram)
+{
+    struct Case {
+        std::optional<std::string> window_class;
+        DeliveryMethod chosen;
+        DeliveryMethod used;
+    };
+    const std::vector<Case> cases{
+        {"XTerm", DeliveryMethod::paste, DeliveryMethod::keystrokes},
+        {"Gnome-terminal", DeliveryMethod::paste, DeliveryMethod::keystrokes},
+        {"URxvt", DeliveryMethod::paste, DeliveryMethod::keystrokes},
+        {"kitty", DeliveryMethod::paste, DeliveryMethod::keystrokes},
+        {"Alacritty", DeliveryMethod::paste, DeliveryMethod::keystrokes},
+        {"Gedit", DeliveryMethod::paste, DeliveryMethod::paste},
+        {"Xterminal-game", DeliveryMethod::paste, DeliveryMethod::paste},
+        {std::nullopt, DeliveryMethod::paste, DeliveryMethod::paste},
+        {"Gedit", DeliveryMethod::keystrokes, DeliveryMethod::keystrokes},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dictation::delivery_method_for(c.chosen, c.window_class), c.used) << c.window_class.value_or("none");
+
+    desktop.set_window_class(target, "XTerm");
+    desktop.set_clipboard("earlier");
+    ASSERT_TRUE(deliver("ls -l"));
+    EXPECT_EQ(desktop.received(target), "ls -l");
+    auto actions = desktop.actions();
+    EXPECT_EQ(std::ranges::count(actions, std::string("paste")), 0) << "no Control+V reaches the terminal";
+    EXPECT_EQ(desktop.clipboard_text(), "earlier") << "the clipboard is not touched";
 }
 
 }  // namespace

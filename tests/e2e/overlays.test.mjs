@@ -1,10 +1,11 @@
-// The overlay windows of the real program: the quick prompt, opened by its global
+// The overlay windows of the real program: the first voice session of the run, with
+// PulseAudio's microphone hearing real speech, streams it to a fake relay in 40 ms
+// PCM16 frames and plays the spoken reply back; the quick prompt, opened by its global
 // shortcut, answers a question from the fake backend's scripted chat stream in its
 // own window; a notification added in another window pops up in the notification
 // window (whose page loads only as it is first shown), and its action marks it read
-// and hides the card; a voice session streams the quick window's microphone to a fake
-// relay in 40 ms PCM16 frames and plays the spoken reply back. Pictures of the
-// windows, light and dark, go to ZINTRA_SHOTS.
+// and hides the card. Without a microphone, voice says so on a card that stays until
+// it is dismissed. Pictures of the windows, light and dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
@@ -67,18 +68,6 @@ async function clickWhenEnabled(session, selector) {
   });
 }
 
-// Under Xvfb the web view has no microphone: the quick window's page gets a tone
-// from its own audio graph in place of one, and everything after that is real.
-const TONE_AS_MICROPHONE = `
-  const context = new AudioContext({ sampleRate: 24000 });
-  const tone = context.createOscillator();
-  const gain = context.createGain();
-  gain.gain.value = 0.3;
-  const microphone = context.createMediaStreamDestination();
-  tone.connect(gain).connect(microphone);
-  tone.start();
-  navigator.mediaDevices.getUserMedia = async () => microphone.stream;`;
-
 describe("the overlay windows", () => {
   let backend;
   let relay;
@@ -88,7 +77,7 @@ describe("the overlay windows", () => {
   before(async () => {
     backend = await startFakeBackend([ACCOUNT]);
     relay = await startVoiceRelay(backend.url);
-    rig = await startRig([], { backend: { url: relay.url } });
+    rig = await startRig([], { backend: { url: relay.url }, pulse: { microphone: true } });
     session = await rig.start();
     await signInFromGate(session, ACCOUNT);
     await waitForSessionState(session, "signed-in");
@@ -98,6 +87,44 @@ describe("the overlay windows", () => {
     await rig?.stop();
     await relay?.stop();
     await backend?.stop();
+  });
+
+  // The first voice session of the run, before the quick window was ever shown.
+  it("streams the speaking microphone to the voice relay in 40 ms frames from the first start, and plays the reply back", async () => {
+    const started = await session.invoke("voice_start_session");
+    assert.equal(started.ok, true, JSON.stringify(started.value));
+    await visibleWindow(rig, "Zintra - Quick");
+    await switchTo(session, "#/quick");
+    await waitFor("the voice overlay", () => isPresent(session, testId("voice-overlay")));
+    await waitFor("the microphone's frames at the relay", () => relay.audioFrames.length >= 5);
+    assert.ok(
+      relay.audioFrames.every(({ bytes }) => bytes === 1920),
+      `every frame is 960 samples of PCM16: ${relay.audioFrames.slice(0, 8).map(({ bytes }) => bytes)}`,
+    );
+    await waitFor("the speech in the frames", () => relay.audioFrames.some(({ peak }) => peak > 2000));
+    await waitFor(
+      "the reply's words",
+      async () => (await textOf(session, testId("voice-reply"))) === "Two tasks today: the report and the groceries.",
+    );
+    assert.match(await textOf(session, testId("voice-tool")), /Checking your tasks/);
+    // Without a compositor nothing clears what a transparent window drew before: for
+    // the pictures the page is given a plain backdrop, as a desktop would show through.
+    await session.execute("document.documentElement.style.background = '#7d8791';");
+    await screenshot(session, join(SHOTS, "voice-light.png"));
+    await session.execute("document.documentElement.classList.add('dark');");
+    await screenshot(session, join(SHOTS, "voice-dark.png"));
+    await session.execute("document.documentElement.classList.remove('dark'); document.documentElement.style.background = '';");
+    const report = await waitFor(
+      "the relay to hear how much of the reply was played",
+      () => relay.control.find((frame) => frame.kind === "playbackDone") ?? null,
+    );
+    assert.equal(report.itemId, "reply-1");
+    assert.ok(report.playedMs > 0 && report.playedMs <= 1200, `played ${report.playedMs} ms of the 1200 ms reply`);
+
+    await switchTo(session, "");
+    await session.invoke("voice_stop_session");
+    // Once the session has settled, the window hides itself.
+    await hiddenWindow(rig, "Zintra - Quick");
   });
 
   it("opens the quick prompt by its shortcut and answers in its own window", async () => {
@@ -198,42 +225,22 @@ describe("the overlay windows", () => {
     );
   });
 
-  it("streams the microphone to the voice relay in 40 ms frames and plays the spoken reply back", async () => {
-    await switchTo(session, "#/quick");
-    await session.execute(TONE_AS_MICROPHONE);
+  it("says no microphone was found when there is none, until the card is dismissed", async () => {
+    await rig.pulse.unplugMicrophone();
     await switchTo(session, "");
     const started = await session.invoke("voice_start_session");
     assert.equal(started.ok, true, JSON.stringify(started.value));
     await visibleWindow(rig, "Zintra - Quick");
     await switchTo(session, "#/quick");
-    await waitFor("the voice overlay", () => isPresent(session, testId("voice-overlay")));
-    await waitFor("the microphone's frames at the relay", () => relay.audioFrames.length >= 5);
-    assert.ok(
-      relay.audioFrames.every((bytes) => bytes === 1920),
-      `every frame is 960 samples of PCM16: ${relay.audioFrames.slice(0, 8)}`,
+    await waitFor("the microphone card", async () =>
+      (await textOf(session, testId("voice-mic-error")))?.includes("Zintra could not find a microphone."),
     );
-    await waitFor(
-      "the reply's words",
-      async () => (await textOf(session, testId("voice-reply"))) === "Two tasks today: the report and the groceries.",
-    );
-    assert.match(await textOf(session, testId("voice-tool")), /Checking your tasks/);
-    // Without a compositor nothing clears what a transparent window drew before: for
-    // the pictures the page is given a plain backdrop, as a desktop would show through.
-    await session.execute("document.documentElement.style.background = '#7d8791';");
-    await screenshot(session, join(SHOTS, "voice-light.png"));
-    await session.execute("document.documentElement.classList.add('dark');");
-    await screenshot(session, join(SHOTS, "voice-dark.png"));
-    await session.execute("document.documentElement.classList.remove('dark'); document.documentElement.style.background = '';");
-    const report = await waitFor(
-      "the relay to hear how much of the reply was played",
-      () => relay.control.find((frame) => frame.kind === "playbackDone") ?? null,
-    );
-    assert.equal(report.itemId, "reply-1");
-    assert.ok(report.playedMs > 0 && report.playedMs <= 1200, `played ${report.playedMs} ms of the 1200 ms reply`);
-
-    await switchTo(session, "");
-    await session.invoke("voice_stop_session");
-    // Once the session has settled, the window hides itself.
+    // The session ended with the failed microphone; the card outlives it.
+    await waitFor("the session to end", async () => (await session.invoke("voice_get_status")).value?.phase === "idle");
+    assert.ok(await isPresent(session, testId("voice-mic-error")));
+    await session.execute("[...document.querySelectorAll(arguments[0] + ' button')].find((b) => b.textContent === 'Dismiss').click();", [
+      testId("voice-mic-error"),
+    ]);
     await hiddenWindow(rig, "Zintra - Quick");
   });
 });

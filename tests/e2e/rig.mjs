@@ -3,6 +3,7 @@
 import { startFakeBackend } from "./backend.mjs";
 import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
 import { click, isPresent, testId, typeInto } from "./page.mjs";
+import { startPulse } from "./pulse.mjs";
 
 export const PASSWORD = "correct horse battery";
 
@@ -15,17 +16,20 @@ const MARK_TOUR_TAKEN = "if (!localStorage.getItem('zintra.onboarding')) localSt
  * The program, restartable on one HOME, pointed at one fake backend. `firstRun` keeps
  * the tour a new user sees; `env` adds to the program's environment; `ai` seeds the
  * assistant's documents of every account; `backend` ({ url }) points it at a backend the
- * caller started and stops instead of one of its own.
+ * caller started and stops instead of one of its own; `pulse` ({ microphone }) gives the
+ * program a PulseAudio server of its own, with a microphone that hears speech or none.
  */
-export async function startRig(accounts = [], { firstRun = false, env = {}, ai = {}, backend: shared } = {}) {
+export async function startRig(accounts = [], { firstRun = false, env = {}, ai = {}, backend: shared, pulse: sound } = {}) {
   const backend = shared ? { url: shared.url, stop: async () => {} } : await startFakeBackend(accounts, ai);
   const x = await startXServer();
   const home = temporaryEnvironment(x.display);
   home.env.ZINTRA_BACKEND_URL = backend.url;
   Object.assign(home.env, env);
+  const pulse = sound ? await startPulse(home.env, sound) : null;
   const driver = await startDriver(home.env);
   const rig = {
     home,
+    pulse,
     backendUrl: backend.url,
     session: null,
     async start() {
@@ -45,6 +49,7 @@ export async function startRig(accounts = [], { firstRun = false, env = {}, ai =
     async stop() {
       await rig.session?.close();
       await driver.stop();
+      await pulse?.stop();
       await x.stop();
       await backend.stop();
       home.remove();

@@ -1,8 +1,8 @@
 // The assistant's voice relay as the tests need it, in front of the fake backend:
-// it says it is ready, takes the microphone's audio frames, and after a few of
-// them answers one turn: what the user said, a tool, the reply's words and a
-// spoken reply, which the user then interrupts, so the client reports how much
-// of it was played.
+// it says it is ready, takes the microphone's audio frames (noting each one's size
+// and loudest sample), and after a few of them answers one turn: what the user
+// said, a tool, the reply's words and a spoken reply, which the user then
+// interrupts, so the client reports how much of it was played.
 import { startSocketFront } from "./websocket_front.mjs";
 
 const RELAY = /^\/v1\/ai\/voice\/ws(\?|$)/;
@@ -39,7 +39,10 @@ export async function startVoiceRelay(backendUrl) {
           relay.control.push(frame);
           return;
         }
-        relay.audioFrames.push(Buffer.from(frame.data, "base64").length);
+        const samples = Buffer.from(frame.data, "base64");
+        let peak = 0;
+        for (let i = 0; i + 1 < samples.length; i += 2) peak = Math.max(peak, Math.abs(samples.readInt16LE(i)));
+        relay.audioFrames.push({ bytes: samples.length, peak });
         if (answered || relay.audioFrames.length < HEARD_AFTER_FRAMES) return;
         answered = true;
         send({

@@ -114,20 +114,33 @@ TEST_F(AggregatorTest, AccountsAreKeyedByHostElseLowerCasedProcessAndOverridesWi
     EXPECT_EQ(counted.byApp[3].app, "") << "no process and no host: the empty key";
 }
 
-TEST_F(AggregatorTest, TheFirstSampleOfANewDayStartsItAfreshAndClosesTheSession)
+TEST_F(AggregatorTest, ANewDayStartsAfreshAndAnOpenSessionCarriesIntoIt)
 {
     auto& live = aggregator();
     clock_ = noon + 13 * 3600 * 1000LL + 59 * 60 * 1000;  // 23:59
-    live.begin_activity_session();
     sample(0, "gimp");
     sample(20000, "gimp");
     EXPECT_EQ(day().date, "2024-06-12");
     sample(60000, "gimp");  // 00:00:20 of the next day
-    auto counted = day();
-    EXPECT_EQ(counted.date, "2024-06-13");
-    EXPECT_EQ(counted.totalTrackedSec, 0u) << "the sample that changes the day counts nothing";
-    EXPECT_TRUE(counted.byApp.empty());
-    EXPECT_EQ(live.end_activity_session(), 0u) << "the day change closed the session";
+    auto fresh = day();
+    EXPECT_EQ(fresh.date, "2024-06-13");
+    EXPECT_EQ(fresh.totalTrackedSec, 0u) << "without a session the sample that changes the day counts nothing";
+    EXPECT_TRUE(fresh.byApp.empty());
+
+    clock_ = noon + 2 * 86400 * 1000LL - 10 * 3600 * 1000LL - 60 * 1000;  // 23:59 of 2024-06-13
+    live.begin_activity_session();
+    sample(0, "gimp", "", 60);  // back at the keyboard
+    sample(20000, "gimp");
+    sample(20000, "gimp");  // 23:59:40
+    EXPECT_EQ(live.session_focused_seconds(), 40u);
+    sample(20000, "gimp");  // 00:00:00 of 2024-06-14
+    auto carried = day();
+    EXPECT_EQ(carried.date, "2024-06-14");
+    EXPECT_EQ(carried.totalTrackedSec, 20u) << "the time since the session's last sample goes to the new day";
+    EXPECT_EQ(carried.sessionSec, 20u);
+    EXPECT_EQ(carried.earnedFocusSec, 20u);
+    sample(15000, "gimp");
+    EXPECT_EQ(live.end_activity_session(), 75u) << "the session kept its focused time across midnight";
 }
 
 TEST_F(AggregatorTest, IgnoringALiveAccountTakesItsSecondsOffTheDay)

@@ -52,9 +52,16 @@ TEST(ClassifyTest, CatalogueAllowAndBlockListsMatchBySubstring)
     EXPECT_EQ(block_list_matches("SteamGame", "m.youtube.com", settings),
               (std::vector<std::string>{"game", "steam", "youtube"}));
     EXPECT_EQ(block_list_matches("steam", std::nullopt, settings), std::vector<std::string>{"steam"});
+}
 
-    EXPECT_TRUE(is_system_shell_process("DWM.exe"));
-    EXPECT_FALSE(is_system_shell_process("dwm"));
+TEST(ClassifyTest, TheDesktopsOwnProgramsOfWindowsAndLinuxAreSystemShell)
+{
+    for (const char* process : {"DWM.exe", "LockApp.exe", "polkit-gnome-authentication-agent-1",
+                                "polkit-kde-authentication-agent-1", "lxpolkit", "lxqt-policykit-agent", "gnome-shell",
+                                "plasmashell", "xfce4-panel", "light-locker", "xscreensaver", "openbox", "kwin_x11"})
+        EXPECT_TRUE(is_system_shell_process(process)) << process;
+    for (const char* process : {"dwm", "gpg-agent", "firefox", "xterm", "openbox-game", ""})
+        EXPECT_FALSE(is_system_shell_process(process)) << process;
 }
 
 TEST(ClassifyTest, AGrantCountsUntilItsExpiryInstant)

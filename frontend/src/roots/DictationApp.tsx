@@ -26,13 +26,26 @@ export default function DictationApp() {
     );
     recorder.current = own;
     let live = true;
-    const stop = listen("zintra://dictation-state", (next) => {
-      if (!live) return;
+    let heardEvent = false;
+    const follow = (next: DictationStateEvent) => {
       setState(next);
       recording.current = next.phase === "recording";
       if (next.phase === "recording") void own.start();
       else own.stop(next.phase === "transcribing");
+    };
+    const stop = listen("zintra://dictation-state", (next) => {
+      if (!live) return;
+      heardEvent = true;
+      follow(next);
     });
+    // A page that loads while the key is already held has missed "recording": the
+    // runtime's current phase starts the microphone as the event would have.
+    invoke("dictation_get_status").then(
+      (status) => {
+        if (live && !heardEvent && status?.phase === "recording") follow({ phase: "recording", locked: false });
+      },
+      (error) => console.warn("[zintra] read dictation phase failed:", error),
+    );
     stop.catch((error) => {
       console.warn("listen dictation state", error);
       if (live) setListenFailed(true);

@@ -112,11 +112,14 @@ export default function QuickApp() {
     return focusAfterDrawing(() => inputRef.current);
   }, [shownCount, mode, view]);
 
+  // A microphone that could not be opened ends the session at once: its card stays
+  // until the user has read and dismissed it.
+  const micFailed = voice.micError !== null;
   useEffect(() => {
-    if (mode !== "voice" || voice.status?.kind !== "idle") return;
+    if (mode !== "voice" || voice.status?.kind !== "idle" || micFailed) return;
     const timer = window.setTimeout(() => hide(), VOICE_IDLE_HIDE_MS);
     return () => window.clearTimeout(timer);
-  }, [mode, voice.status]);
+  }, [mode, voice.status, micFailed]);
 
   const toChat = useCallback(() => setView("chat"), []);
   const shared = { input, inputRef, setInput, onHide: () => hide() };

@@ -37,21 +37,27 @@ function characterState(status: VoiceStatus, micFailed: boolean): CharacterState
   return byPhase[status.kind];
 }
 
-function Card({ card, onRetry, onDismiss, testId }: { card: ErrorCard; onRetry(): void; onDismiss?: () => void; testId: string }) {
+interface CardProps {
+  card: ErrorCard;
+  retryLabel: string;
+  onRetry(): void;
+  onDismiss(): void;
+  testId: string;
+}
+
+function Card({ card, retryLabel, onRetry, onDismiss, testId }: CardProps) {
   return (
     <div className="voice-card" role="alert" data-testid={testId} {...HIT_REGION}>
       <strong className="voice-card-title">{card.title}</strong>
       <p className="voice-card-text">{card.text}</p>
       {card.detail && <p className="voice-card-detail">{card.detail}</p>}
       <div className="voice-card-actions">
-        {onDismiss && (
-          <button type="button" className="button button--ghost" onClick={onDismiss}>
-            {t("voice:card.dismiss")}
-          </button>
-        )}
+        <button type="button" className="button button--ghost" onClick={onDismiss}>
+          {t("voice:card.dismiss")}
+        </button>
         {card.retry && (
           <button type="button" className="button button--primary" onClick={onRetry}>
-            {onDismiss ? t("voice:card.startAgain") : t("voice:card.tryAgain")}
+            {retryLabel}
           </button>
         )}
       </div>
@@ -98,9 +104,23 @@ export function VoiceCompanionOverlay({ session }: { session: VoiceSession }) {
   const onCharacter = () => (active ? session.stop() : logFailure(invoke("quick_hide"), "hide quick prompt"));
   return (
     <div className="voice-overlay" ref={root} data-testid="voice-overlay" data-phase={status.kind}>
-      {micCard && <Card card={micCard} onRetry={session.toggle} testId="voice-mic-error" />}
+      {micCard && (
+        <Card
+          card={micCard}
+          retryLabel={t("voice:card.tryAgain")}
+          onRetry={session.toggle}
+          onDismiss={session.dismissMicError}
+          testId="voice-mic-error"
+        />
+      )}
       {statusCard && (
-        <Card card={statusCard} onRetry={session.toggle} onDismiss={() => setDismissed(session.status)} testId="voice-status-error" />
+        <Card
+          card={statusCard}
+          retryLabel={t("voice:card.startAgain")}
+          onRetry={session.toggle}
+          onDismiss={() => setDismissed(session.status)}
+          testId="voice-status-error"
+        />
       )}
       {active && (status.kind === "listening" || session.user.text !== "") && <LivePanel session={session} status={status} />}
       {active && session.tools.length > 0 && (

@@ -101,13 +101,14 @@ export function useVoiceSession(createEngine: () => VoiceAudio = createVoiceAudi
       audio.onChunk((data) => logFailure(invoke("voice_push_audio", { data }), "push voice audio")),
       audio.onIdle(() => logFailure(invoke("voice_report_idle"), "report voice idle")),
     ];
+    // A page that loads while a session is under way has missed the events that
+    // start the microphone: the primed status drives the engine as an event would.
     invoke("voice_get_status").then(
       (primed) => {
         if (heardEvent || !primed) return;
         const next: VoiceStatus = { kind: primed.phase, message: primed.message };
         if (primed.detail) next.detail = primed.detail;
-        statusRef.current = next;
-        setStatus(next);
+        followStatus(next);
       },
       (error) => console.warn("[zintra] prime voice status failed:", error),
     );

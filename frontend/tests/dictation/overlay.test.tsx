@@ -46,6 +46,8 @@ describe("the dictation meter and formats", () => {
   });
 });
 
+const IDLE_STATUS = { phase: "idle", enabled: true, supported: true, registered: true, shortcut: "Control+Alt+KeyD" };
+
 describe("the dictation overlay", () => {
   const root = useTestRoot();
   let fake: FakeNative;
@@ -59,6 +61,7 @@ describe("the dictation overlay", () => {
   beforeEach(() => {
     fake = installFakeNative("dictation");
     for (const name of ["dictation_cancel", "dictation_submit", "dictation_hide"]) fake.handlers[name] = () => null;
+    fake.handlers.dictation_get_status = () => ({ ...IDLE_STATUS });
     vi.stubGlobal("MediaRecorder", FakeRecorder);
     vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
     vi.stubGlobal("cancelAnimationFrame", () => {});
@@ -128,6 +131,19 @@ describe("the dictation overlay", () => {
     runMeter();
     await state("transcribing");
     await vi.waitFor(() => expect(fake.invocations("dictation_submit")).toEqual([{ audio: btoa("abc"), format: "ogg" }]));
+  });
+
+  it("records for a dictation already under way when the page loads, and submits it", async () => {
+    fake.handlers.dictation_get_status = () => ({ ...IDLE_STATUS, phase: "recording" });
+    await root.render(<DictationApp />);
+    await settle();
+    level = 200;
+    await root.act(() => grant(stream));
+    expect(FakeRecorder.last).not.toBeNull();
+    runMeter();
+    await state("transcribing");
+    await vi.waitFor(() => expect(fake.invocations("dictation_submit")).toHaveLength(1));
+    expect(fake.invocations("dictation_cancel")).toEqual([]);
   });
 
   it("a transcribing state without a recording cancels", async () => {

@@ -6,6 +6,25 @@ import { makeTask, type Task } from "../../src/tasks/taskRecord";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 
+// The quick window's microphone: opened, or missing when a test says so.
+const microphone = vi.hoisted(() => ({ missing: false }));
+vi.mock("../../src/voice/audioEngine", async (original) => {
+  const actual = await original<typeof import("../../src/voice/audioEngine")>();
+  return {
+    ...actual,
+    createVoiceAudio: () => ({
+      start: async () => {
+        if (microphone.missing) throw new actual.VoiceAudioError("deviceNotFound", "No microphone was found.");
+      },
+      stop: async () => {},
+      push: () => {},
+      flush: async () => 0,
+      onChunk: () => () => {},
+      onIdle: () => () => {},
+    }),
+  };
+});
+
 const NOW = new Date(2026, 11, 18, 10, 0).getTime(); // a Friday
 const task = (overrides: Partial<Task>) => makeTask({ createdAt: 1, updatedAt: 1, ...overrides });
 
@@ -92,8 +111,7 @@ describe("the quick window", () => {
       note_save: (args: { note: unknown }) => args.note,
       note_files_sync: nothing,
     });
-    // Voice never gets a real microphone here; the engine's failure is what the session sees.
-    vi.stubGlobal("AudioContext", undefined);
+    microphone.missing = false;
   });
   afterEach(() => {
     vi.useRealTimers();
@@ -111,6 +129,24 @@ describe("the quick window", () => {
     await root.act(() => vi.advanceTimersByTime(1_300));
     expect(fake.invocations("quick_hide")).toHaveLength(0);
     await root.act(() => vi.advanceTimersByTime(100));
+    expect(fake.invocations("quick_hide")).toHaveLength(1);
+  });
+
+  it("keeps the missing microphone's card after the session ended, and hides once it is dismissed", async () => {
+    microphone.missing = true;
+    await root.render(<QuickApp />);
+    await shown("voice");
+    await voiceStatus("connecting");
+    expect(fake.invocations("voice_stop_session")).toHaveLength(1);
+    await voiceStatus("idle");
+    await root.act(() => vi.advanceTimersByTime(5_000));
+    expect(fake.invocations("quick_hide")).toHaveLength(0);
+    const card = document.querySelector("[data-testid=voice-mic-error]")!;
+    expect(card.textContent).toContain("Zintra could not find a microphone.");
+    const dismiss = [...card.querySelectorAll("button")].find((b) => b.textContent === "Dismiss")!;
+    await root.act(() => dismiss.click());
+    expect(document.querySelector("[data-testid=voice-mic-error]")).toBeNull();
+    await root.act(() => vi.advanceTimersByTime(1_400));
     expect(fake.invocations("quick_hide")).toHaveLength(1);
   });
 

@@ -119,6 +119,15 @@ describe("the voice session", () => {
     expect(fake.invocations("voice_report_played")).toEqual([{ itemId: "i1", playedMs: 1234 }]);
   });
 
+  it("opens the microphone for a session already listening when the page loads", async () => {
+    primed = { ready: true, running: true, phase: "listening", message: "", shortcut: "" };
+    await root.render(<Harness />);
+    await root.act(() => Promise.resolve());
+    expect(engine.starts).toBe(1);
+    await root.act(() => engine.chunk("AAAA"));
+    expect(fake.invocations("voice_push_audio")).toEqual([{ data: "AAAA" }]);
+  });
+
   it("takes the first status from the runtime, unless an event came first", async () => {
     primed = { ready: true, running: true, phase: "error", message: "Relay gone", shortcut: "" };
     await root.render(<Harness />);

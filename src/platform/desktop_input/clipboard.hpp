@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop_input/foreground.hpp"
+
 namespace platform {
 
 struct ClipboardContents {
@@ -23,8 +25,12 @@ public:
     virtual std::expected<ClipboardContents, std::string> read() = 0;
     // Takes the clipboard with this text. Each later call replaces it.
     virtual std::expected<void, std::string> set_text(std::string text) = 0;
-    // Waits until another program has fetched the text of the last set_text since it
-    // was set (a paste), up to `timeout`; false when none did.
+    // Called just before the paste keys go out: from now on only a fetch of the text by
+    // the program owning `target` (by any program without a target) counts as the paste.
+    // A clipboard manager fetches every new text at once, and must not be taken for it.
+    virtual void await_paste_by(std::optional<NativeWindow> target) = 0;
+    // Waits until the paste awaited has fetched the text of the last set_text, up to
+    // `timeout`; false when it did not.
     virtual bool wait_until_served(std::chrono::milliseconds timeout) = 0;
 };
 

@@ -10,6 +10,12 @@ void FakeDesktop::open_window(NativeWindow window, std::string title, std::optio
     windows_[window] = {std::move(title), pid, {}};
 }
 
+void FakeDesktop::set_window_class(NativeWindow window, std::string name)
+{
+    std::lock_guard lock(mutex_);
+    windows_[window].window_class = std::move(name);
+}
+
 void FakeDesktop::close_window(NativeWindow window)
 {
     std::lock_guard lock(mutex_);
@@ -155,6 +161,13 @@ std::optional<std::uint32_t> FakeDesktop::process_id(NativeWindow window)
     return found == windows_.end() ? std::nullopt : found->second.pid;
 }
 
+std::optional<std::string> FakeDesktop::window_class(NativeWindow window)
+{
+    std::lock_guard lock(mutex_);
+    auto found = windows_.find(window);
+    return found == windows_.end() ? std::nullopt : found->second.window_class;
+}
+
 std::expected<void, std::string> FakeDesktop::activate(NativeWindow window, std::chrono::milliseconds)
 {
     std::lock_guard lock(mutex_);
@@ -256,6 +269,12 @@ std::expected<void, std::string> FakeDesktop::set_text(std::string text)
     clipboard_ = {std::move(text), false};
     served_ = false;
     return {};
+}
+
+void FakeDesktop::await_paste_by(std::optional<NativeWindow>)
+{
+    std::lock_guard lock(mutex_);
+    served_ = false;
 }
 
 bool FakeDesktop::wait_until_served(std::chrono::milliseconds)

@@ -20,6 +20,7 @@ class FakeDesktop final : public ForegroundWindows, public KeyboardInput, public
 public:
     // --- what the test arranges ---
     void open_window(NativeWindow window, std::string title = {}, std::optional<std::uint32_t> pid = std::nullopt);
+    void set_window_class(NativeWindow window, std::string name);
     void close_window(NativeWindow window);
     void set_foreground(std::optional<NativeWindow> window);
     void set_rect(NativeWindow window, ScreenRect rect);
@@ -44,6 +45,7 @@ public:
     bool exists(NativeWindow window) override;
     std::optional<std::string> title(NativeWindow window) override;
     std::optional<std::uint32_t> process_id(NativeWindow window) override;
+    std::optional<std::string> window_class(NativeWindow window) override;
     std::expected<void, std::string> activate(NativeWindow window, std::chrono::milliseconds wait) override;
     bool minimize(NativeWindow window, std::chrono::milliseconds wait) override;
     bool is_minimized(NativeWindow window) override;
@@ -63,6 +65,7 @@ public:
     // Clipboard
     std::expected<ClipboardContents, std::string> read() override;
     std::expected<void, std::string> set_text(std::string text) override;
+    void await_paste_by(std::optional<NativeWindow> target) override;
     bool wait_until_served(std::chrono::milliseconds timeout) override;
 
 private:
@@ -70,6 +73,7 @@ private:
         std::string title;
         std::optional<std::uint32_t> pid;
         std::string received;
+        std::optional<std::string> window_class{};
         std::optional<ScreenRect> rect{};
         bool minimized = false;
         bool refuses_minimize = false;

@@ -41,6 +41,9 @@ public:
     virtual std::optional<std::string> title(NativeWindow window) = 0;
     // The id of the process that owns it, when the program tells.
     virtual std::optional<std::uint32_t> process_id(NativeWindow window) = 0;
+    // The kind of program it belongs to, as the program names it ("XTerm"); none when
+    // it does not say.
+    virtual std::optional<std::string> window_class(NativeWindow window) = 0;
     // Asks the window manager to raise and focus it, and waits up to `wait` until it
     // is the foreground window.
     virtual std::expected<void, std::string> activate(NativeWindow window, std::chrono::milliseconds wait) = 0;

@@ -110,11 +110,20 @@ public:
             std::lock_guard lock(mutex_);
             owned_text_ = std::move(text);
             served_ = false;
+            awaiting_paste_ = false;
         }
         xcb_set_selection_owner(x_->get(), window_, clipboard_, XCB_CURRENT_TIME);
         if (current_owner() != window_)
             return std::unexpected(std::string("the clipboard refused the text"));
         return {};
+    }
+
+    void await_paste_by(std::optional<NativeWindow> target) override
+    {
+        std::lock_guard lock(mutex_);
+        served_ = false;
+        awaited_client_ = target ? std::optional(client_of(static_cast<xcb_window_t>(*target))) : std::nullopt;
+        awaiting_paste_ = true;
     }
 
     bool wait_until_served(std::chrono::milliseconds timeout) override
@@ -210,12 +219,16 @@ private:
         xcb_send_event(x_->get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&notify));
         xcb_flush(x_->get());
-        if (text_target) {
-            std::lock_guard lock(mutex_);
+        std::lock_guard lock(mutex_);
+        if (text_target && awaiting_paste_ && (!awaited_client_ || client_of(request.requestor) == *awaited_client_)) {
             served_ = true;
             changed_.notify_all();
         }
     }
+
+    // The part of a window id the server gives each client: equal for all windows of
+    // one program's connection.
+    std::uint32_t client_of(xcb_window_t window) const { return window & ~x_->setup()->resource_id_mask; }
 
     std::size_t max_property_bytes() const
     {
@@ -233,6 +246,8 @@ private:
     std::condition_variable changed_;
     std::optional<std::string> owned_text_;
     bool served_ = false;
+    bool awaiting_paste_ = false;
+    std::optional<std::uint32_t> awaited_client_;
     xcb_atom_t awaiting_ = XCB_ATOM_NONE;
     std::optional<xcb_atom_t> answer_;
 

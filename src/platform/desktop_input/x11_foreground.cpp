@@ -133,6 +133,23 @@ public:
         return first_cardinal(*pid);
     }
 
+    // WM_CLASS holds the instance name and then the class name, each ending in a zero.
+    std::optional<std::string> window_class(NativeWindow window) override
+    {
+        auto names = x_->property(static_cast<xcb_window_t>(window), XCB_ATOM_WM_CLASS);
+        if (!names || names->type != XCB_ATOM_STRING)
+            return std::nullopt;
+        std::string_view bytes(names->bytes);
+        auto instance_end = bytes.find('\0');
+        if (instance_end == bytes.npos)
+            return std::nullopt;
+        std::string_view name = bytes.substr(instance_end + 1);
+        name = name.substr(0, name.find('\0'));
+        if (name.empty())
+            return std::nullopt;
+        return latin1_to_utf8(name);
+    }
+
     // Source indication 2: a request on the user's behalf, which window managers honour
     // without their focus-stealing prevention.
     std::expected<void, std::string> activate(NativeWindow window, std::chrono::milliseconds wait) override

@@ -1,9 +1,14 @@
-// Keys through XTEST. A character that no key of the current layout produces is typed
-// on a spare key code (one with no symbols, so no physical key sends it) mapped to that
-// character for the time being. Programs translate a key code with the mapping they
-// fetched last, so a spare code is given a new character only after the keys typed with
-// its old one have had time to arrive; the mapping is left in place afterwards.
+// Keys through XTEST. A character is typed on the key that gives it in the keyboard
+// group (layout) locked now; one that no such key produces is typed on a spare key code
+// (one with no symbols, so no physical key sends it) mapped to that character for the
+// time being. Programs translate a key code with the mapping they fetched last, so a
+// spare code is given back (mapped to nothing again) only after the keys typed with it
+// have had time to arrive.
 #include <xcb/xtest.h>
+// The XKB header names a field `explicit`, which C++ keeps for itself.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <algorithm>
 #include <array>
@@ -18,7 +23,6 @@ namespace platform::x11 {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr xcb_keysym_t no_symbol = 0;
 constexpr xcb_keysym_t shift_l = 0xffe1, shift_r = 0xffe2, control_l = 0xffe3, control_r = 0xffe4;
@@ -26,7 +30,7 @@ constexpr xcb_keysym_t meta_l = 0xffe7, meta_r = 0xffe8, alt_l = 0xffe9, alt_r =
 constexpr xcb_keysym_t super_l = 0xffeb, super_r = 0xffec, iso_level3_shift = 0xfe03;
 constexpr xcb_keysym_t return_key = 0xff0d, tab_key = 0xff09, v_key = 0x76;
 
-constexpr std::size_t events_per_batch = 8;
+constexpr std::size_t events_per_batch = 32;
 constexpr auto pause_between_batches = 2ms;
 constexpr auto mapping_settles = 30ms;
 constexpr auto keys_arrive = 150ms;
@@ -64,42 +68,68 @@ public:
         symbols_.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(reply.get()));
     }
 
-    // Codes whose first column gives the symbol (the second column with `shifted`).
+    // Codes whose first column gives the symbol (the second column with `shifted`): the
+    // first group, where modifier keys are found whatever the layout.
     std::vector<xcb_keycode_t> codes_for(xcb_keysym_t symbol, bool shifted = false) const
     {
+        return codes_in_group(symbol, 0, shifted);
+    }
+
+    // Codes that give the symbol in keyboard group `group` (0 for the first), plain or
+    // with `shifted`. The core map holds two columns per group for the first two groups;
+    // a key of one group only gives that group's symbols in every group, as the server
+    // wraps the group around. Characters of later groups are left to the spare codes.
+    std::vector<xcb_keycode_t> codes_in_group(xcb_keysym_t symbol, std::uint8_t group, bool shifted) const
+    {
+        if (group > 1)
+            return {};
+        std::size_t level = shifted ? 1 : 0;
+        return codes_where([&](const xcb_keysym_t* key) {
+            bool has_second_group = per_code_ >= 4 && (key[2] != no_symbol || key[3] != no_symbol);
+            std::size_t column = (group == 1 && has_second_group ? 2 : 0) + level;
+            return column < per_code_ && key[column] == symbol;
+        });
+    }
+
+    // Every code without symbols, in order.
+    std::vector<xcb_keycode_t> spare_codes() const
+    {
+        return codes_where([&](const xcb_keysym_t* key) {
+            return std::all_of(key, key + per_code_, [](xcb_keysym_t s) { return s == no_symbol; });
+        });
+    }
+
+private:
+    // Codes whose row of symbols satisfies `matches`.
+    template <typename Match>
+    std::vector<xcb_keycode_t> codes_where(Match matches) const
+    {
         std::vector<xcb_keycode_t> codes;
-        std::size_t column = shifted ? 1 : 0;
-        if (per_code_ <= column)
+        if (per_code_ == 0)
             return codes;
         for (std::size_t i = 0; i * per_code_ < symbols_.size(); ++i)
-            if (symbols_[i * per_code_ + column] == symbol)
+            if (matches(symbols_.data() + i * per_code_))
                 codes.push_back(static_cast<xcb_keycode_t>(first_ + i));
         return codes;
     }
 
-    // The longest run of consecutive codes without symbols: a round maps all of its
-    // characters in one request, so the other programs re-read the map once per round.
-    std::vector<xcb_keycode_t> spare_codes() const
-    {
-        std::vector<xcb_keycode_t> longest, run;
-        for (std::size_t i = 0; i * per_code_ < symbols_.size() && per_code_ > 0; ++i) {
-            auto begin = symbols_.begin() + static_cast<std::ptrdiff_t>(i * per_code_);
-            if (std::all_of(begin, begin + per_code_, [](xcb_keysym_t s) { return s == no_symbol; })) {
-                run.push_back(static_cast<xcb_keycode_t>(first_ + i));
-                if (run.size() > longest.size())
-                    longest = run;
-            } else {
-                run.clear();
-            }
-        }
-        return longest;
-    }
-
-private:
     xcb_keycode_t first_ = 0;
     std::size_t per_code_ = 0;
     std::vector<xcb_keysym_t> symbols_;
 };
+
+// Consecutive runs of the codes, each with its symbols: one mapping request per run.
+std::vector<std::pair<xcb_keycode_t, std::vector<xcb_keysym_t>>>
+runs_of(const std::map<xcb_keycode_t, xcb_keysym_t>& symbols_by_code)
+{
+    std::vector<std::pair<xcb_keycode_t, std::vector<xcb_keysym_t>>> runs;
+    for (const auto& [code, symbol] : symbols_by_code) {
+        if (runs.empty() || runs.back().first + runs.back().second.size() != code)
+            runs.push_back({code, {}});
+        runs.back().second.push_back(symbol);
+    }
+    return runs;
+}
 
 class X11Keyboard final : public KeyboardInput {
 public:
@@ -108,6 +138,9 @@ public:
     {
         const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(x_->get(), &xcb_test_id);
         has_xtest_ = xtest && xtest->present;
+        Reply<xcb_xkb_use_extension_reply_t> xkb(xcb_xkb_use_extension_reply(
+            x_->get(), xcb_xkb_use_extension(x_->get(), XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
+        has_xkb_ = xkb && xkb->supported;
     }
 
     KeysHeld hotkey_held(const Hotkey& hotkey) override
@@ -169,8 +202,10 @@ public:
         KeyMap map(*x_);
         std::vector<xcb_keycode_t> spare = map.spare_codes();
         auto shift = map.codes_for(shift_l);
+        std::uint8_t group = locked_group();
 
-        std::map<xcb_keysym_t, xcb_keycode_t> assigned;  // spare codes given a symbol in this round
+        std::map<xcb_keycode_t, xcb_keysym_t> assigned;  // spare codes given a symbol in this round
+        std::map<xcb_keysym_t, xcb_keycode_t> code_of;
         std::vector<KeyEvent> events;
         auto tap = [&](xcb_keycode_t code, bool shifted) {
             if (shifted)
@@ -182,24 +217,27 @@ public:
         };
         for (char32_t c : keyboard_text(text)) {
             xcb_keysym_t symbol = keysym_for(c);
-            if (auto plain = map.codes_for(symbol); !plain.empty()) {
+            if (auto plain = map.codes_in_group(symbol, group, false); !plain.empty()) {
                 tap(plain.front(), false);
                 continue;
             }
-            if (auto shifted = map.codes_for(symbol, true); !shifted.empty() && !shift.empty()) {
+            if (auto shifted = map.codes_in_group(symbol, group, true); !shifted.empty() && !shift.empty()) {
                 tap(shifted.front(), true);
                 continue;
             }
-            auto found = assigned.find(symbol);
-            if (found == assigned.end()) {
+            auto found = code_of.find(symbol);
+            if (found == code_of.end()) {
                 if (spare.empty())
                     return std::unexpected(std::string("the keyboard has no free key to type this character"));
                 if (assigned.size() == spare.size()) {
                     type_round(assigned, events);
                     assigned.clear();
+                    code_of.clear();
                     events.clear();
                 }
-                found = assigned.emplace(symbol, spare[assigned.size()]).first;
+                xcb_keycode_t code = spare[assigned.size()];
+                assigned.emplace(code, symbol);
+                found = code_of.emplace(symbol, code).first;
             }
             tap(found->second, false);
         }
@@ -219,7 +257,6 @@ public:
             return std::unexpected(std::string("the keyboard has no Control or V key"));
         send({{true, control.front()}, {true, v.front()}, {false, v.front()}, {false, control.front()}});
         x_->sync();
-        last_event_ = Clock::now();
         return {};
     }
 
@@ -241,22 +278,33 @@ private:
 
     static bool is_down(const KeyState& keys, xcb_keycode_t code) { return keys[code / 8] & (1u << (code % 8)); }
 
-    void type_round(const std::map<xcb_keysym_t, xcb_keycode_t>& assigned, const std::vector<KeyEvent>& events)
+    // The keyboard group locked now; the first when the server cannot tell.
+    std::uint8_t locked_group()
+    {
+        if (!has_xkb_)
+            return 0;
+        Reply<xcb_xkb_get_state_reply_t> state(
+            xcb_xkb_get_state_reply(x_->get(), xcb_xkb_get_state(x_->get(), XCB_XKB_ID_USE_CORE_KBD), nullptr));
+        return state ? state->group : 0;
+    }
+
+    void map_codes(const std::map<xcb_keycode_t, xcb_keysym_t>& symbols_by_code)
+    {
+        for (const auto& [first, symbols] : runs_of(symbols_by_code)) {
+            std::vector<xcb_keysym_t> columns;
+            for (xcb_keysym_t symbol : symbols)
+                columns.insert(columns.end(), {symbol, symbol});
+            xcb_change_keyboard_mapping(x_->get(), static_cast<std::uint8_t>(symbols.size()), first, 2, columns.data());
+        }
+        x_->sync();
+    }
+
+    // Maps the round's spare codes, types its keys, and gives the codes back once the
+    // keys have had time to arrive, so that no dictation uses up the spare codes.
+    void type_round(const std::map<xcb_keycode_t, xcb_keysym_t>& assigned, const std::vector<KeyEvent>& events)
     {
         if (!assigned.empty()) {
-            std::this_thread::sleep_until(last_event_ + keys_arrive);
-            // The assigned codes are the first of the spare run, in order.
-            xcb_keycode_t first = 0xFF;
-            for (const auto& [symbol, code] : assigned)
-                first = std::min(first, code);
-            std::vector<xcb_keysym_t> symbols(assigned.size() * 2, no_symbol);
-            for (const auto& [symbol, code] : assigned) {
-                symbols[(code - first) * 2] = symbol;
-                symbols[(code - first) * 2 + 1] = symbol;
-            }
-            xcb_change_keyboard_mapping(x_->get(), static_cast<std::uint8_t>(assigned.size()), first, 2,
-                                        symbols.data());
-            x_->sync();
+            map_codes(assigned);
             std::this_thread::sleep_for(mapping_settles);
         }
         for (std::size_t start = 0; start < events.size(); start += events_per_batch) {
@@ -267,7 +315,13 @@ private:
                 first, first + static_cast<std::ptrdiff_t>(std::min(events_per_batch, events.size() - start))));
         }
         x_->sync();
-        last_event_ = Clock::now();
+        if (assigned.empty())
+            return;
+        std::this_thread::sleep_for(keys_arrive);
+        std::map<xcb_keycode_t, xcb_keysym_t> cleared;
+        for (const auto& [code, symbol] : assigned)
+            cleared.emplace(code, no_symbol);
+        map_codes(cleared);
     }
 
     void send(const std::vector<KeyEvent>& events)
@@ -280,8 +334,8 @@ private:
 
     std::shared_ptr<XcbConnection> x_;
     bool has_xtest_ = false;
+    bool has_xkb_ = false;
     std::mutex typing_;
-    Clock::time_point last_event_{};
 };
 
 }  // namespace
