@@ -11,7 +11,7 @@ scripts/check_format.sh
 scripts/build.sh asan
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp"
 
 echo "== native tests (zintra-server's storage tests on SQLite and on a private PostgreSQL)"

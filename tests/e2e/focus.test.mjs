@@ -5,7 +5,7 @@
 // ending the session closes the shield's window.
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { copyFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -143,6 +143,19 @@ describe("focus mode on a desktop with a window manager", () => {
       "the distraction to be minimised",
       async () => !(await windowIds(home.env, "--onlyvisible", "--name", "^Videos$")).includes(distraction),
     );
+
+    // A password prompt of the system's authorisation agent comes up meanwhile: the
+    // shield leaves it on screen through two poll ticks of the monitor (its window
+    // switch alone wakes the monitor at once).
+    const agent = join(home.home, "polkit-gnome-authentication-agent-1");
+    copyFileSync("/usr/bin/xterm", agent);
+    const prompt = await start(agent, ["-T", "Authenticate", "-e", "sleep", "600"], "^Authenticate$");
+    await bringToFront(prompt);
+    for (const watchUntil = Date.now() + 2000; Date.now() < watchUntil;) {
+      const shown = await windowIds(home.env, "--onlyvisible", "--name", "^Authenticate$");
+      assert.ok(shown.includes(prompt), "the prompt stays on screen");
+    }
+    assert.equal((await call("focus_shield_engagement"))?.process, "xterm", "the shield stays on the distraction");
 
     const refused = await session.invoke("focus_shield_ready", {});
     assert.deepEqual(refused, { ok: false, value: "only a shield overlay can arm itself" }, "the main window is no overlay");

@@ -91,12 +91,25 @@ public:
         });
     }
 
-    // Every code without symbols, in order.
+    // Every code without symbols, those of the longest runs of consecutive ones first:
+    // each run a round maps costs one mapping change, which every program (the window
+    // manager re-grabbing its keys among them) answers by reading the map again.
     std::vector<xcb_keycode_t> spare_codes() const
     {
-        return codes_where([&](const xcb_keysym_t* key) {
+        std::vector<xcb_keycode_t> free = codes_where([&](const xcb_keysym_t* key) {
             return std::all_of(key, key + per_code_, [](xcb_keysym_t s) { return s == no_symbol; });
         });
+        std::vector<std::vector<xcb_keycode_t>> runs;
+        for (xcb_keycode_t code : free) {
+            if (runs.empty() || runs.back().back() + 1 != code)
+                runs.emplace_back();
+            runs.back().push_back(code);
+        }
+        std::ranges::stable_sort(runs, std::greater<>(), &std::vector<xcb_keycode_t>::size);
+        free.clear();
+        for (const auto& run : runs)
+            free.insert(free.end(), run.begin(), run.end());
+        return free;
     }
 
 private:
@@ -206,6 +219,7 @@ public:
 
         std::map<xcb_keycode_t, xcb_keysym_t> assigned;  // spare codes given a symbol in this round
         std::map<xcb_keysym_t, xcb_keycode_t> code_of;
+        std::map<xcb_keycode_t, xcb_keysym_t> given_back;  // every spare code used, mapped to nothing
         std::vector<KeyEvent> events;
         auto tap = [&](xcb_keycode_t code, bool shifted) {
             if (shifted)
@@ -237,11 +251,14 @@ public:
                 }
                 xcb_keycode_t code = spare[assigned.size()];
                 assigned.emplace(code, symbol);
+                given_back.emplace(code, no_symbol);
                 found = code_of.emplace(symbol, code).first;
             }
             tap(found->second, false);
         }
         type_round(assigned, events);
+        if (!given_back.empty())
+            map_codes(given_back);
         return {};
     }
 
@@ -299,8 +316,9 @@ private:
         x_->sync();
     }
 
-    // Maps the round's spare codes, types its keys, and gives the codes back once the
-    // keys have had time to arrive, so that no dictation uses up the spare codes.
+    // Maps the round's spare codes and types its keys; returns once they have had time
+    // to arrive, when the codes may be given another symbol or back (no dictation may
+    // use up the spare codes).
     void type_round(const std::map<xcb_keycode_t, xcb_keysym_t>& assigned, const std::vector<KeyEvent>& events)
     {
         if (!assigned.empty()) {
@@ -315,13 +333,8 @@ private:
                 first, first + static_cast<std::ptrdiff_t>(std::min(events_per_batch, events.size() - start))));
         }
         x_->sync();
-        if (assigned.empty())
-            return;
-        std::this_thread::sleep_for(keys_arrive);
-        std::map<xcb_keycode_t, xcb_keysym_t> cleared;
-        for (const auto& [code, symbol] : assigned)
-            cleared.emplace(code, no_symbol);
-        map_codes(cleared);
+        if (!assigned.empty())
+            std::this_thread::sleep_for(keys_arrive);
     }
 
     void send(const std::vector<KeyEvent>& events)
