@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { handleNavigationKey } from "../src/widgets/keyboardNavigation";
 import { nextActiveIndex } from "../src/search/SearchPanel";
+import { installFocusRescue } from "../src/widgets/focusReturn";
 
 const press = (key: string, options: KeyboardEventInit = {}) => {
   const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...options });
@@ -109,6 +110,42 @@ describe("keyboard navigation", () => {
     expect(menus).toEqual(["slot1", "slot1"]);
   });
 
+  it("leaves a nested grid at its edge for the next stop of the group around it, and never wraps inside it", () => {
+    document.querySelector("main")!.innerHTML = `
+      <div data-arrows="vertical">
+        <input id="find" />
+        <div data-arrows="both"><button id="pin1">A</button><button id="pin2">B</button></div>
+        <div data-arrows="both"><button id="app1">C</button><button id="app2">D</button></div>
+      </div>`;
+    focus("pin1");
+    press("ArrowDown");
+    expect(focusedId()).toBe("pin2");
+    press("ArrowDown");
+    expect(focusedId()).toBe("app1");
+    press("ArrowUp");
+    expect(focusedId()).toBe("pin2");
+    press("ArrowUp");
+    expect(focusedId()).toBe("pin1");
+    press("ArrowUp");
+    expect(focusedId()).toBe("find");
+    // Sideways the outer column takes nothing: the grid keeps its edge instead of wrapping.
+    focus("app2");
+    expect(press("ArrowRight").defaultPrevented).toBe(true);
+    expect(focusedId()).toBe("app2");
+  });
+
+  it("lets Tab move between regions only where the page has no text field for it to walk", () => {
+    document.getElementById("name")!.remove();
+    focus("page");
+    expect(press("Tab").defaultPrevented).toBe(true);
+    expect(focusedId()).toBe("slot2");
+    press("Tab", { shiftKey: true });
+    expect(focusedId()).toBe("page");
+    document.querySelector("nav")!.insertAdjacentHTML("beforeend", '<input id="note" />');
+    expect(press("Tab").defaultPrevented).toBe(false);
+    expect(focusedId()).toBe("page");
+  });
+
   it("does nothing for a key a widget already handled", () => {
     focus("back");
     const event = new KeyboardEvent("keydown", { key: "ArrowRight", cancelable: true });
@@ -129,5 +166,23 @@ describe("search results", () => {
     ["a", 1, 3, null],
   ])("%s from %i of %i highlights %s", (key, index, count, expected) => {
     expect(nextActiveIndex(key, index, count)).toBe(expected);
+  });
+});
+
+describe("focus after an overlay closes", () => {
+  it("goes to the shown page's first region when the focused element leaves with nothing to return to", async () => {
+    const stop = installFocusRescue();
+    try {
+      document.body.insertAdjacentHTML(
+        "beforeend",
+        `<div data-focus-home><section data-region><button id="first">First</button></section></div>
+         <div id="hint"><button id="dismiss">Dismiss</button></div>`,
+      );
+      focus("dismiss");
+      document.getElementById("hint")!.remove();
+      await vi.waitFor(() => expect(focusedId()).toBe("first"));
+    } finally {
+      stop();
+    }
   });
 });

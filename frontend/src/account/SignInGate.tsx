@@ -56,7 +56,7 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
           </div>
         </div>
 
-        <div className="auth-switch" role="tablist">
+        <div className="auth-switch" role="tablist" data-region data-arrows="horizontal">
           {(["login", "register"] as const).map((option) => (
             <button
               key={option}
@@ -89,58 +89,61 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
           {register ? t("common:authgate.anEmailAndAPasswordAnd") : t("common:authgate.signInToFindTheWorkspace")}
         </p>
 
-        {register && (
+        {/* Tab walks the text fields only; F6 reaches this region and the arrows every control in it. */}
+        <div className="auth-card__controls" data-region data-arrows="vertical">
+          {register && (
+            <label className="field">
+              <span className="field__label">{t("common:authgate.displayName")}</span>
+              <input
+                className="input"
+                data-testid="sign-in-display-name"
+                autoComplete="name"
+                value={displayName}
+                onChange={(e) => setDisplayName(e.target.value)}
+              />
+            </label>
+          )}
           <label className="field">
-            <span className="field__label">{t("common:authgate.displayName")}</span>
+            <span className="field__label">{t("common:authgate.email")}</span>
             <input
               className="input"
-              data-testid="sign-in-display-name"
-              autoComplete="name"
-              value={displayName}
-              onChange={(e) => setDisplayName(e.target.value)}
+              type="email"
+              data-testid="sign-in-email"
+              autoComplete="email"
+              value={email}
+              onChange={(e) => setEmail(e.target.value)}
             />
           </label>
-        )}
-        <label className="field">
-          <span className="field__label">{t("common:authgate.email")}</span>
-          <input
-            className="input"
-            type="email"
-            data-testid="sign-in-email"
-            autoComplete="email"
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-          />
-        </label>
-        <label className="field">
-          <span className="field__label">{t("common:authgate.password")}</span>
-          <span className="input-with-action">
-            <input
-              className="input"
-              type={showPassword ? "text" : "password"}
-              data-testid="sign-in-password"
-              placeholder={t("common:authgate.charactersOrMore")}
-              autoComplete={register ? "new-password" : "current-password"}
-              value={password}
-              onChange={(e) => setPassword(e.target.value)}
-            />
-            {password && (
-              <button type="button" className="input-action" onClick={() => setShowPassword((v) => !v)}>
-                {showPassword ? t("common:authgate.hidePassword") : t("common:authgate.showPassword")}
-              </button>
-            )}
-          </span>
-        </label>
-        {!register && (
-          <label className="checkbox">
-            <input type="checkbox" data-testid="sign-in-remember" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
-            <span>{t("common:authgate.rememberMe")}</span>
+          <label className="field">
+            <span className="field__label">{t("common:authgate.password")}</span>
+            <span className="input-with-action">
+              <input
+                className="input"
+                type={showPassword ? "text" : "password"}
+                data-testid="sign-in-password"
+                placeholder={t("common:authgate.charactersOrMore")}
+                autoComplete={register ? "new-password" : "current-password"}
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
+              {password && (
+                <button type="button" className="input-action" onClick={() => setShowPassword((v) => !v)}>
+                  {showPassword ? t("common:authgate.hidePassword") : t("common:authgate.showPassword")}
+                </button>
+              )}
+            </span>
           </label>
-        )}
+          {!register && (
+            <label className="checkbox">
+              <input type="checkbox" data-testid="sign-in-remember" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
+              <span>{t("common:authgate.rememberMe")}</span>
+            </label>
+          )}
 
-        <button type="submit" className="button button--primary button--block" data-testid="sign-in-submit" disabled={!canSubmit}>
-          {submitLabel}
-        </button>
+          <button type="submit" className="button button--primary button--block" data-testid="sign-in-submit" disabled={!canSubmit}>
+            {submitLabel}
+          </button>
+        </div>
 
         {error && (
           <div className="auth-error" role="alert" data-testid="sign-in-error">
@@ -149,7 +152,7 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
         )}
 
         {register && (
-          <p className="auth-card__legal">
+          <p className="auth-card__legal" data-region data-arrows="horizontal">
             {t("common:authgate.byCreatingAnAccountYouAgree")} <a href={TERMS_URL}>{t("common:authgate.termsOfService")}</a>{" "}
             {t("common:authgate.and")} <a href={PRIVACY_URL}>{t("common:authgate.privacyPolicy")}</a>
             {t("common:authgate.agreeEnd")}

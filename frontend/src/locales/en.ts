@@ -168,7 +168,7 @@ const en = {
     panehint: {
       dragAPageOrAnythingIn:
         "Drag a page — or anything in the sidebar — onto another page up top to group them, into a gap to pull it back out, or to a pane edge to split",
-      shortcuts: "Ctrl \\ beside · Ctrl ⇧ \\ below · Ctrl W close",
+      shortcuts: "Ctrl \\ beside · Ctrl ⇧ \\ below · Ctrl W close · F6 moves between areas",
       dismiss: "Dismiss",
     },
     pagecrash: {
@@ -1177,10 +1177,11 @@ const en = {
     done: {
       eyebrow: "That's everything",
       title: "You're set.",
-      lead: "Three keys are worth remembering. Everything else you can find by looking.",
+      lead: "Four keys are worth remembering. Everything else you can find by looking.",
       search: { keys: "Ctrl + K", text: "Search everything — a task, a note, a page by name." },
       chat: { keys: "Ctrl + L", text: "Open a chat with Zintra wherever you are." },
       quick: { keys: "Ctrl + Alt + O", text: "The quick prompt: ask something without leaving the app you're in." },
+      areas: { keys: "F6", text: "F6 moves between areas — the sidebar, the tabs, the page — and the arrow keys move within one." },
       didntTake: "One or two of those didn't take — Settings has them all, and they switch on the same way by hand.",
       livesInSettings: "This tour lives in Settings ▸ Getting started if you ever want it again.",
     },

@@ -1,5 +1,5 @@
 // The getting-started tour: two questions, a walk through the main pages, the
-// extras the answers suggest, and three keys worth remembering.
+// extras the answers suggest, and four keys worth remembering.
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { t } from "../appearance/i18n";
@@ -232,7 +232,7 @@ export function TourOverlay() {
       <>
         <Header eyebrow={tx("done.eyebrow")} title={tx("done.title")} lead={tx("done.lead")} />
         <dl className="tour-keys">
-          {(["search", "chat", "quick"] as const).map((key) => (
+          {(["search", "chat", "quick", "areas"] as const).map((key) => (
             <div key={key} className="tour-keys__row">
               <dt>
                 <kbd>{tx(`done.${key}.keys`)}</kbd>

@@ -128,7 +128,13 @@ function PaneView({
       {pane.tabs.map((tab) => {
         const visible = shown && tab === active;
         return (
-          <div key={tab.id} className="pane__page" hidden={tab !== active} data-tab-id={tab.id}>
+          <div
+            key={tab.id}
+            className="pane__page"
+            hidden={tab !== active}
+            data-tab-id={tab.id}
+            data-focus-home={(visible && focused) || undefined}
+          >
             <PaneSizeContext.Provider value={{ sizeClass, width, visible }}>
               <PageHost tab={tab} userKey={userKey} change={change} />
             </PaneSizeContext.Provider>

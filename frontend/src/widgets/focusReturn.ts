@@ -1,7 +1,7 @@
 // Overlays take the focus when they open and give it back when they close, so
 // that a keyboard user continues where they were.
 import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
-import { entryOf } from "./keyboardNavigation";
+import { entryOf, moveToRegion } from "./keyboardNavigation";
 
 /** Focus to restore later: the element focused now, unless that is the page body. */
 function focusedNow(): HTMLElement | null {
@@ -47,4 +47,43 @@ export function useFocusReturn(container: RefObject<HTMLElement | null>, open = 
     take();
     return () => cancelAnimationFrame(frame);
   }, [open, container]);
+}
+
+/** The first region of the shown page (the element marked `data-focus-home`), else of the window. */
+function focusHome(): void {
+  const home = document.querySelector<HTMLElement>("[data-focus-home]");
+  const region = home && [...home.querySelectorAll<HTMLElement>("[data-region]")].find((candidate) => entryOf(candidate) !== null);
+  const entry = region ? entryOf(region) : null;
+  if (entry) entry.focus();
+  else moveToRegion(null, false);
+}
+
+/**
+ * When the focused element leaves the document (a tour ends, a hint is dismissed)
+ * and nothing took the focus back, the page's first region gets it instead of the
+ * body, so the keyboard never has to start again from nowhere.
+ */
+export function installFocusRescue(): () => void {
+  let last: Element | null = null;
+  const remember = (event: FocusEvent) => {
+    last = event.target instanceof Element ? event.target : null;
+  };
+  let frame = 0;
+  const check = () => {
+    frame = 0;
+    if (document.activeElement !== document.body || !last || last.isConnected) return;
+    last = null;
+    focusHome();
+  };
+  // Checked a frame later, once the overlay's own focus return has had its turn.
+  const observer = new MutationObserver(() => {
+    if (!frame && last && !last.isConnected) frame = requestAnimationFrame(check);
+  });
+  document.addEventListener("focusin", remember);
+  observer.observe(document.body, { childList: true, subtree: true });
+  return () => {
+    document.removeEventListener("focusin", remember);
+    observer.disconnect();
+    cancelAnimationFrame(frame);
+  };
 }

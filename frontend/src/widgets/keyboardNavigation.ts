@@ -2,14 +2,15 @@
 // text fields of a dialog or page, so every other control is reached the way
 // desktop programs do it:
 // - F6 / Shift+F6 move between the regions of the window or dialog (elements
-//   marked `data-region`), landing on the region's current item;
+//   marked `data-region`), landing on the region's current item; where the
+//   dialog or page has no text field for Tab to walk, Tab does the same;
 // - arrow keys, Home and End move within a group (`data-arrows` = "vertical",
 //   "horizontal" or "both"); a group nested in another is one stop of the outer
-//   group, entered at its current item;
+//   group, entered at its current item, and left again past its edge;
 // - Enter and Space press focused items that are not buttons (tabs, options);
 // - the menu key or Shift+F10 opens the focused element's context menu.
 // Widgets that handle a key themselves cancel it, and then nothing here runs.
-import { focusScope } from "../boot/keyboard";
+import { focusScope, nextFocusTarget } from "../boot/keyboard";
 
 type Axis = "vertical" | "horizontal" | "both";
 
@@ -43,14 +44,14 @@ function unitsOf(group: HTMLElement): HTMLElement[] {
   return units;
 }
 
-/** Where focus lands in a group or region: its current item, else its first. */
-export function entryOf(container: HTMLElement): HTMLElement | null {
+/** Where focus lands in a group or region: its current item, else its first (its last when entered from below). */
+export function entryOf(container: HTMLElement, fromEnd = false): HTMLElement | null {
   const stops = [...container.querySelectorAll(STOPS)].filter(usable);
-  return stops.find((stop) => stop.matches(CURRENT)) ?? stops[0] ?? null;
+  return stops.find((stop) => stop.matches(CURRENT)) ?? (fromEnd ? stops[stops.length - 1] : stops[0]) ?? null;
 }
 
-function focusUnit(unit: HTMLElement): void {
-  const target = unit.hasAttribute("data-arrows") ? entryOf(unit) : unit;
+function focusUnit(unit: HTMLElement, fromEnd = false): void {
+  const target = unit.hasAttribute("data-arrows") ? entryOf(unit, fromEnd) : unit;
   target?.focus();
 }
 
@@ -74,29 +75,50 @@ function keepsKey(element: Element, key: string): boolean {
   return false;
 }
 
-/** Moves focus within the nearest group that takes this key; true when it did. */
+/** The nearest group around `unit` (a stop or a nested group) that takes keys of `axis`. */
+function groupTaking(unit: Element, axis: "vertical" | "horizontal" | null): { group: HTMLElement; unit: Element } | null {
+  let group = groupOf(unit);
+  while (group && !fitsAxis(group, axis)) {
+    unit = group;
+    group = groupOf(group);
+  }
+  return group ? { group, unit } : null;
+}
+
+/**
+ * Moves focus within the nearest group that takes this key; true when it did.
+ * An outermost group wraps at its ends. A nested one is left at its edge for the
+ * next stop of the group around it, so that no inner grid keeps the arrows to itself.
+ */
 export function moveWithinGroup(focused: Element, key: string): boolean {
   const axis = AXIS_OF_KEY[key] ?? null;
   if (axis === null && key !== "Home" && key !== "End") return false;
   if (keepsKey(focused, key)) return false;
-  let group = groupOf(focused);
-  let unitElement: Element = focused;
-  while (group && !fitsAxis(group, axis)) {
-    unitElement = group;
-    group = groupOf(group);
+  let found = groupTaking(focused, axis);
+  if (!found) return false;
+  const step = key === "ArrowUp" || key === "ArrowLeft" ? -1 : 1;
+  while (found) {
+    const { group, unit } = found;
+    const units = unitsOf(group);
+    if (units.length === 0) return false;
+    const index = units.findIndex((candidate) => candidate === unit || candidate.contains(unit));
+    if (key === "Home" || key === "End") {
+      focusUnit(units[key === "Home" ? 0 : units.length - 1]);
+      return true;
+    }
+    const next = index < 0 ? 0 : index + step;
+    if (next >= 0 && next < units.length) {
+      focusUnit(units[next], step < 0);
+      return true;
+    }
+    const outer = groupTaking(group, axis);
+    if (!outer) {
+      // Only a group inside none wraps; a nested one whose outer groups take other keys keeps its edge.
+      if (!groupOf(group)) focusUnit(units[(next + units.length) % units.length]);
+      return true;
+    }
+    found = outer;
   }
-  if (!group) return false;
-  const units = unitsOf(group);
-  if (units.length === 0) return false;
-  const index = units.findIndex((unit) => unit === unitElement || unit.contains(unitElement));
-  let next: number;
-  if (key === "Home") next = 0;
-  else if (key === "End") next = units.length - 1;
-  else {
-    const step = key === "ArrowUp" || key === "ArrowLeft" ? -1 : 1;
-    next = index < 0 ? 0 : (index + step + units.length) % units.length;
-  }
-  focusUnit(units[next]);
   return true;
 }
 
@@ -129,8 +151,10 @@ const PRESSABLE = '[role="tab"], [role="option"], [role="menuitem"], [role="radi
 export function handleNavigationKey(event: KeyboardEvent): void {
   if (event.defaultPrevented || event.altKey || event.ctrlKey || event.metaKey) return;
   const focused = document.activeElement;
-  if (event.key === "F6") {
-    if (moveToRegion(focused === document.body ? null : focused, event.shiftKey)) event.preventDefault();
+  const fromElement = focused === document.body ? null : focused;
+  const regionKey = event.key === "F6" || (event.key === "Tab" && nextFocusTarget(fromElement, event.shiftKey) === null);
+  if (regionKey) {
+    if (moveToRegion(fromElement, event.shiftKey)) event.preventDefault();
     return;
   }
   if (!(focused instanceof HTMLElement) || focused === document.body) return;

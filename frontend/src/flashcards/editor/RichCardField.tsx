@@ -13,6 +13,8 @@ interface Props {
   onChange(html: string): void;
   placeholder?: string;
   autoFocus?: boolean;
+  /** Each new value takes the focus into the field again (after a card is added, for the next one). */
+  focusRequest?: number;
   testId?: string;
 }
 
@@ -35,7 +37,7 @@ async function insertImages(editor: Editor, files: File[]): Promise<void> {
 
 const imageFiles = (list: FileList | null | undefined) => [...(list ?? [])].filter((file) => file.type.startsWith("image/"));
 
-export function RichCardField({ value, onChange, placeholder, autoFocus, testId }: Props) {
+export function RichCardField({ value, onChange, placeholder, autoFocus, focusRequest = 0, testId }: Props) {
   const reported = useRef(value);
   const [formula, setFormula] = useState<FormulaEdit | null>(null);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -84,6 +86,10 @@ export function RichCardField({ value, onChange, placeholder, autoFocus, testId 
       editor.commands.setContent(value, false);
     }
   }, [editor, value]);
+
+  useEffect(() => {
+    if (focusRequest > 0 && editor && !editor.isDestroyed) editor.commands.focus("end");
+  }, [editor, focusRequest]);
 
   const tool = (label: string, glyph: string, active: boolean, run: () => void, id?: string) => (
     <button

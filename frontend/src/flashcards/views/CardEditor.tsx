@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { Dialog } from "../../widgets/Dialog";
 import { useEscape } from "../../widgets/escape";
+import { primaryModifierKey } from "../../widgets/keyNames";
 import { cardPlainText, draftToCard, type CardDraft } from "../cardText";
 import { CardSide } from "../editor/CardSide";
 import { RichCardField } from "../editor/RichCardField";
@@ -34,6 +35,7 @@ export function CardEditor({ card, deckId, deckName, deckDescription, onClose, o
   const [side, setSide] = useState<"front" | "back">("front");
   const [keepAdding, setKeepAdding] = useState(true);
   const [toast, setToast] = useState(false);
+  const [added, setAdded] = useState(0);
   const [mode, setMode] = useState<"manual" | "ai">("manual");
   const [drafts, setDrafts] = useState<CardDraft[] | null>(null);
   const [action, setAction] = useState<PanelAction | null>(null);
@@ -63,6 +65,7 @@ export function CardEditor({ card, deckId, deckName, deckDescription, onClose, o
     setTagText("");
     setSide("front");
     setToast(true);
+    setAdded((count) => count + 1);
   }, [valid, mode, card, tags, front, back, deckId, keepAdding, onSave, onClose]);
 
   const shown = side === "front" ? front : back;
@@ -134,6 +137,7 @@ export function CardEditor({ card, deckId, deckName, deckDescription, onClose, o
                   onChange={setFront}
                   placeholder={t("flashcards:editor.frontPlaceholder")}
                   autoFocus
+                  focusRequest={added}
                   testId="card-front"
                 />
               </section>
@@ -221,7 +225,7 @@ export function CardEditor({ card, deckId, deckName, deckDescription, onClose, o
                 <div className="eyebrow">{t("flashcards:editor.shortcuts")}</div>
                 <dl>
                   <dt>{t("flashcards:editor.saveCard")}</dt>
-                  <dd>⌘ ⏎</dd>
+                  <dd>{`${primaryModifierKey()} ⏎`}</dd>
                   <dt>{t("flashcards:editor.flipPreview")}</dt>
                   <dd>F</dd>
                   <dt>{t("flashcards:editor.cancel")}</dt>

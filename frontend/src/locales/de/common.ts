@@ -150,7 +150,7 @@ export const common: ResourceTree["common"] = {
   panehint: {
     dragAPageOrAnythingIn:
       "Zieh eine Seite — oder etwas aus der Seitenleiste — oben auf eine andere Seite, um sie zu gruppieren, in eine Lücke, um sie herauszulösen, oder an den Rand eines Bereichs, um zu teilen",
-    shortcuts: "Strg \\ daneben · Strg ⇧ \\ darunter · Strg W schließen",
+    shortcuts: "Strg \\ daneben · Strg ⇧ \\ darunter · Strg W schließen · F6 wechselt zwischen Bereichen",
     dismiss: "Ausblenden",
   },
   pagecrash: {

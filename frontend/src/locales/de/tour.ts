@@ -139,10 +139,14 @@ export const tour: ResourceTree["tour"] = {
   done: {
     eyebrow: "Das war's",
     title: "Alles bereit.",
-    lead: "Drei Tastenkürzel lohnen sich zu merken. Alles andere findest du beim Hinsehen.",
+    lead: "Vier Tastenkürzel lohnen sich zu merken. Alles andere findest du beim Hinsehen.",
     search: { keys: "Strg + K", text: "Alles durchsuchen — eine Aufgabe, eine Notiz, eine Seite nach Name." },
     chat: { keys: "Strg + L", text: "Einen Chat mit Zintra öffnen, wo immer du bist." },
     quick: { keys: "Strg + Alt + O", text: "Die Schnelleingabe: etwas fragen, ohne die App zu verlassen, in der du bist." },
+    areas: {
+      keys: "F6",
+      text: "F6 wechselt zwischen Bereichen — Seitenleiste, Tabs, Seite —, die Pfeiltasten bewegen sich innerhalb eines Bereichs.",
+    },
     didntTake:
       "Ein oder zwei davon haben nicht geklappt — die Einstellungen haben sie alle, und sie lassen sich dort genauso von Hand einschalten.",
     livesInSettings: "Diese Tour findest du unter Einstellungen ▸ Erste Schritte, falls du sie wieder brauchst.",

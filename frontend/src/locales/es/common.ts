@@ -151,7 +151,7 @@ export const common: ResourceTree["common"] = {
   panehint: {
     dragAPageOrAnythingIn:
       "Arrastra una página — o cualquier cosa de la barra lateral — sobre otra página arriba para agruparlas, a un hueco para sacarla, o al borde de un panel para dividirlo",
-    shortcuts: "Ctrl \\ al lado · Ctrl ⇧ \\ debajo · Ctrl W cerrar",
+    shortcuts: "Ctrl \\ al lado · Ctrl ⇧ \\ debajo · Ctrl W cerrar · F6 pasa de un área a otra",
     dismiss: "Descartar",
   },
   pagecrash: {

@@ -141,10 +141,11 @@ export const tour: ResourceTree["tour"] = {
   done: {
     eyebrow: "Eso es todo",
     title: "Todo listo.",
-    lead: "Merece la pena recordar tres teclas. Todo lo demás lo encontrarás mirando.",
+    lead: "Merece la pena recordar cuatro teclas. Todo lo demás lo encontrarás mirando.",
     search: { keys: "Ctrl + K", text: "Busca de todo: una tarea, una nota, una página por su nombre." },
     chat: { keys: "Ctrl + L", text: "Abre un chat con Zintra estés donde estés." },
     quick: { keys: "Ctrl + Alt + O", text: "El aviso rápido: pregunta algo sin salir de la app en la que estás." },
+    areas: { keys: "F6", text: "F6 pasa de un área a otra — barra lateral, pestañas, página — y las flechas se mueven dentro de una." },
     didntTake: "Una o dos no se aplicaron: todas están en Ajustes, y se activan igual a mano.",
     livesInSettings: "Este recorrido está en Ajustes ▸ Primeros pasos por si alguna vez lo quieres repetir.",
   },

@@ -151,7 +151,7 @@ export const common: ResourceTree["common"] = {
   panehint: {
     dragAPageOrAnythingIn:
       "Glisse une page — ou n'importe quoi de la barre latérale — sur une autre page en haut pour les grouper, dans un espace pour l'en sortir, ou au bord d'un volet pour le diviser",
-    shortcuts: "Ctrl \\ à côté · Ctrl ⇧ \\ dessous · Ctrl W fermer",
+    shortcuts: "Ctrl \\ à côté · Ctrl ⇧ \\ dessous · Ctrl W fermer · F6 passe d'une zone à l'autre",
     dismiss: "Masquer",
   },
   pagecrash: {

@@ -139,10 +139,14 @@ export const tour: ResourceTree["tour"] = {
   done: {
     eyebrow: "C'est tout",
     title: "Tu es prêt.",
-    lead: "Trois raccourcis valent la peine d'être retenus. Tout le reste se trouve en regardant.",
+    lead: "Quatre raccourcis valent la peine d'être retenus. Tout le reste se trouve en regardant.",
     search: { keys: "Ctrl + K", text: "Tout rechercher — une tâche, une note, une page par son nom." },
     chat: { keys: "Ctrl + L", text: "Ouvrir un chat avec Zintra où que tu sois." },
     quick: { keys: "Ctrl + Alt + O", text: "La saisie rapide : demande quelque chose sans quitter l'app où tu es." },
+    areas: {
+      keys: "F6",
+      text: "F6 passe d'une zone à l'autre — barre latérale, onglets, page — et les flèches se déplacent dans une zone.",
+    },
     didntTake: "Un ou deux n'ont pas pris — les Réglages les ont tous, et ils s'activent de la même façon à la main.",
     livesInSettings: "Cette visite se trouve dans Réglages ▸ Premiers pas si tu veux la revoir.",
   },

@@ -151,7 +151,7 @@ export const common: ResourceTree["common"] = {
   panehint: {
     dragAPageOrAnythingIn:
       "Trascina una pagina — o qualsiasi voce della barra laterale — su un'altra pagina in alto per raggrupparle, in uno spazio per separarla, o sul bordo di un riquadro per dividerlo",
-    shortcuts: "Ctrl \\ accanto · Ctrl ⇧ \\ sotto · Ctrl W chiudi",
+    shortcuts: "Ctrl \\ accanto · Ctrl ⇧ \\ sotto · Ctrl W chiudi · F6 passa da un'area all'altra",
     dismiss: "Ignora",
   },
   pagecrash: {

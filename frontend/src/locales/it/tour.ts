@@ -141,10 +141,14 @@ export const tour: ResourceTree["tour"] = {
   done: {
     eyebrow: "È tutto",
     title: "Sei pronto.",
-    lead: "Vale la pena ricordare tre tasti. Il resto lo trovi guardandoti intorno.",
+    lead: "Vale la pena ricordare quattro tasti. Il resto lo trovi guardandoti intorno.",
     search: { keys: "Ctrl + K", text: "Cerca tutto: un'attività, una nota, una pagina per nome." },
     chat: { keys: "Ctrl + L", text: "Apri una chat con Zintra ovunque ti trovi." },
     quick: { keys: "Ctrl + Alt + O", text: "Il prompt rapido: chiedi qualcosa senza lasciare l'app in cui sei." },
+    areas: {
+      keys: "F6",
+      text: "F6 passa da un'area all'altra — barra laterale, schede, pagina — e le frecce si muovono all'interno di una.",
+    },
     didntTake: "Una o due di queste non sono andate a buon fine: le trovi tutte nelle Impostazioni, e si attivano allo stesso modo a mano.",
     livesInSettings: "Questo tour si trova in Impostazioni ▸ Primi passi, se mai lo volessi rivedere.",
   },

@@ -9,7 +9,11 @@ export const filerName = (item: FolderItem, youLabel: string) => (item.share ? p
 
 export function Avatar({ label, seed, pending }: { label: string; seed: string; pending?: boolean }) {
   return (
-    <span className={classNames("avatar", `avatar--${avatarTint(seed)}`, pending && "is-pending")} title={label} aria-label={label}>
+    <span
+      className={classNames("project-avatar", `project-avatar--${avatarTint(seed)}`, pending && "is-pending")}
+      title={label}
+      aria-label={label}
+    >
       {avatarLetter(label)}
     </span>
   );
