@@ -1,6 +1,9 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { announceAuthChanged } from "../src/account/account";
-import { knownAccountCell, watchAccountFooter, type AccountFooter } from "../src/shell/accountFooter";
+import { invoke } from "../src/bridge/commands";
+import { syncStatus } from "../src/bridge/syncStatus";
+import { knownAccountCell } from "../src/account/knownAccount";
+import { watchAccountFooter, withSyncStatus, type AccountFooter } from "../src/shell/accountFooter";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
 
 let native: FakeNative;
@@ -91,5 +94,26 @@ describe("sidebar footer", () => {
     await settle(20);
     expect(shown.at(-1)).toEqual({ status: "signed-out", user: null });
     expect(native.invocations("backend_me")).toHaveLength(0);
+  });
+});
+
+describe("sidebar footer after the start", () => {
+  const note = (id: string) => ({ note: { id, title: "A note" } });
+
+  it("turns offline when a later call cannot reach the server, says what waits, and recovers with the next push", async () => {
+    native.handlers.note_save = () => ({ status: "savedLocally" });
+    await invoke("note_save", note("n1") as never);
+    native.handlers.note_save = () => {
+      throw new Error("error sending request for url (http://127.0.0.1:9/v1/sync/push)");
+    };
+    await invoke("note_save", note("n2") as never).catch(() => {});
+    const signedIn: AccountFooter = { status: "signed-in", user: ADA };
+    expect(withSyncStatus(signedIn, syncStatus.get())).toEqual({ status: "offline", user: ADA, waiting: true });
+
+    native.handlers.note_save = () => ({ status: "synced" });
+    await invoke("note_save", note("n1") as never);
+    expect(withSyncStatus({ status: "offline", user: ADA }, syncStatus.get())).toEqual({ status: "signed-in", user: ADA, waiting: false });
+    // A signed-out window has nothing to sync, whatever the last call said.
+    expect(withSyncStatus({ status: "signed-out", user: null }, syncStatus.get())).toEqual({ status: "signed-out", user: null });
   });
 });

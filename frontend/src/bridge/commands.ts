@@ -3,6 +3,7 @@
 import * as transport from "./transport";
 import { decodeBase64 } from "./base64";
 import { errorText } from "./errors";
+import { noteCommandOutcome } from "./syncStatus";
 import type { CommandName, CommandResult, InvokeArgs } from "./commandTable";
 import type { EventName, EventPayload, PageEventName } from "./eventTable";
 
@@ -18,7 +19,13 @@ export interface ListenOptions {
 
 /** Runs a native command of the command table; resolves with its JSON result, rejects with its error. */
 export function invoke<Name extends CommandName>(cmd: Name, ...[args]: InvokeArgs<Name>): Promise<CommandResult<Name>> {
-  return transport.invoke<CommandResult<Name>>(cmd, (args ?? {}) as Record<string, unknown>);
+  const given = (args ?? {}) as Record<string, unknown>;
+  const call = transport.invoke<CommandResult<Name>>(cmd, given);
+  call.then(
+    (result) => noteCommandOutcome(cmd, given, { result }),
+    (error: unknown) => noteCommandOutcome(cmd, given, { error }),
+  );
+  return call;
 }
 
 /** Listens to a cross-window event; resolves with the function that stops listening. */

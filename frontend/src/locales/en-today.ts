@@ -13,6 +13,7 @@ export const today = {
   since: { today: "earlier today", yesterday: "yesterday", daysAgo_one: "{{count}}d ago", daysAgo_other: "{{count}}d ago" },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    helloUnnamed: "{{greeting}}.",
     focusPaused: "Focus paused",
     quietHour: "Quiet hour active",
     focusLine: "{{state}} · {{elapsed}} / {{session}} min",
@@ -40,8 +41,12 @@ export const today = {
   briefing: {
     quiet:
       "{{name}}, your calendar is quiet today. Keep the morning light and use the first clear stretch for anything that has been waiting for real attention.",
+    quietUnnamed:
+      "Your calendar is quiet today. Keep the morning light and use the first clear stretch for anything that has been waiting for real attention.",
     start:
       "{{name}}, start with {{title}}{{where}}. It is a {{energy}}-energy piece, so it deserves the part of the day that matches the effort instead of the leftover minutes.{{warning}}",
+    startUnnamed:
+      "Start with {{title}}{{where}}. It is a {{energy}}-energy piece, so it deserves the part of the day that matches the effort instead of the leftover minutes.{{warning}}",
     around: " around {{time}}",
     beforeDrift: " before it drifts any further",
     firstOpen: " in the first open block",

@@ -107,6 +107,7 @@ const en = {
       signedIn: "Signed in",
       signedOut: "Signed out",
       checking: "Checking…",
+      waitingToSync: "changes waiting to sync",
       zintraReader: "Zintra reader",
       resize: "Resize sidebar",
       tasksToday_one: "{{count}} task today",

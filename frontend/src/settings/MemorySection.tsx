@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
-import { errorText } from "../bridge/errors";
+import { friendlyErrorText } from "../bridge/errors";
 import { DangerButton, GhostButton } from "../widgets/forms";
 import { parseMemoryText, type MemoryGroup } from "./memoryText";
 import { PanelTitle } from "./SettingsParts";
@@ -48,7 +48,7 @@ function MemoryPanel({ source, signedIn }: { source: Source; signedIn: boolean }
       setGroups(parseMemoryText(typeof text === "string" ? text : "", source.title, source.withExpiry));
     } catch (failure) {
       console.warn(`[zintra] reload ${source.logLabel} failed:`, failure);
-      setError(errorText(failure));
+      setError(friendlyErrorText(failure));
     }
   };
   useEffect(() => {
@@ -63,7 +63,7 @@ function MemoryPanel({ source, signedIn }: { source: Source; signedIn: boolean }
       setAsking(false);
     } catch (failure) {
       console.warn(`[zintra] erase ${source.logLabel} failed:`, failure);
-      setError(errorText(failure));
+      setError(friendlyErrorText(failure));
     } finally {
       setErasing(false);
     }

@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
-import { errorText } from "../bridge/errors";
+import { friendlyErrorText } from "../bridge/errors";
 import { desktopNotificationsCell } from "../notifications/notifications";
 import { readReminderDefaults, writeReminderDefaults } from "../tasks/reminderRules";
 import { ReminderOffsetsEditor } from "../tasks/views/ReminderOffsetsEditor";
@@ -20,7 +20,7 @@ function OpenAtLogin() {
   useEffect(() => {
     invoke("plugin:autostart|is_enabled").then(
       (value) => setEnabled(value === true),
-      (error) => setMessage({ text: errorText(error), error: true }),
+      (error) => setMessage({ text: friendlyErrorText(error), error: true }),
     );
   }, []);
 
@@ -36,7 +36,7 @@ function OpenAtLogin() {
       setMessage({ text: now ? tx("willOpenHidden") : tx("willNoLongerOpen"), error: false });
     } catch (error) {
       setEnabled(before);
-      setMessage({ text: errorText(error), error: true });
+      setMessage({ text: friendlyErrorText(error), error: true });
     } finally {
       setBusy(false);
     }

@@ -148,7 +148,9 @@ export function Sidebar({ collapsed, currentPage, onNavigate, onOpenInNewTab, on
     );
 
   const name = accountName(footer.user);
-  const statusLine = t(STATUS_LINES[footer.status]);
+  const statusLine = footer.waiting
+    ? `${t(STATUS_LINES[footer.status])} · ${t("common:sidebar.waitingToSync")}`
+    : t(STATUS_LINES[footer.status]);
 
   return (
     <nav

@@ -1,10 +1,11 @@
 // What the sidebar footer knows of the account: read when the window starts and
 // again only when the session really changes, so that a failing account read
 // (which announces a lost session) cannot start another read of its own.
-import { useEffect, useState } from "react";
+import { useEffect, useState, useSyncExternalStore } from "react";
 import { onAuthChanged, readAccount, readSessionStatus, type AccountUser, type SessionStatus } from "../account/account";
 import { isOffline } from "../bridge/errors";
-import { createCell, guardedJson } from "../storage/cell";
+import { syncStatus, type SyncStatus } from "../bridge/syncStatus";
+import { knownAccountCell, knownUser } from "../account/knownAccount";
 
 export type FooterStatus = "checking" | "signed-in" | "signed-out" | "offline";
 
@@ -12,31 +13,8 @@ export interface AccountFooter {
   status: FooterStatus;
   /** The last name the account had, kept while the server cannot be reached. */
   user: AccountUser | null;
-}
-
-interface KnownAccount {
-  userId: string;
-  user: AccountUser;
-}
-
-const isKnownAccount = (value: unknown): value is KnownAccount =>
-  typeof value === "object" &&
-  value !== null &&
-  typeof (value as KnownAccount).userId === "string" &&
-  typeof (value as KnownAccount).user === "object" &&
-  (value as KnownAccount).user !== null;
-
-/** The account last read, so that an offline start still shows whose workspace it is. */
-export const knownAccountCell = createCell<KnownAccount | null>({
-  key: "zintra.knownAccount",
-  defaultValue: null,
-  parse: guardedJson(isKnownAccount),
-  serialize: (value) => JSON.stringify(value),
-});
-
-function knownUser(userId: string | null): AccountUser | null {
-  const known = knownAccountCell.read();
-  return known && userId && known.userId === userId ? known.user : null;
+  /** Changes stored on this device are still to reach the server. */
+  waiting?: boolean;
 }
 
 const sessionKey = (status: SessionStatus) => (status.signedIn ? `in:${status.userId ?? ""}` : "out");
@@ -108,8 +86,21 @@ export function watchAccountFooter(show: (footer: AccountFooter) => void): () =>
   };
 }
 
+/**
+ * The footer as the latest calls to the server correct it: a signed-in session
+ * whose server stopped answering reads offline, and an offline start whose server
+ * came back reads signed in again.
+ */
+export function withSyncStatus(footer: AccountFooter, sync: SyncStatus): AccountFooter {
+  const signedIn = footer.status === "signed-in" || footer.status === "offline";
+  if (!signedIn) return footer;
+  const status = sync.reachable === false ? "offline" : sync.reachable === true ? "signed-in" : footer.status;
+  return { ...footer, status, waiting: sync.waiting.size > 0 };
+}
+
 export function useAccountFooter(): AccountFooter {
   const [footer, setFooter] = useState<AccountFooter>({ status: "checking", user: null });
   useEffect(() => watchAccountFooter(setFooter), []);
-  return footer;
+  const sync = useSyncExternalStore(syncStatus.subscribe, syncStatus.get);
+  return withSyncStatus(footer, sync);
 }

@@ -4,7 +4,7 @@
 import "@xterm/xterm/css/xterm.css";
 import { FitAddon } from "@xterm/addon-fit";
 import { Terminal, type IDisposable } from "@xterm/xterm";
-import { errorText, invoke, listen, logFailure } from "../bridge/commands";
+import { friendlyErrorText, invoke, listen, logFailure } from "../bridge/commands";
 import type { TerminalEvent } from "../bridge/eventTable";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
 import { folderFromOsc7 } from "./osc7";
@@ -212,7 +212,7 @@ export class TerminalSession {
         this.update({ program: reply.program });
         if (reply.cwd) this.callbacks.onFolder?.(reply.cwd);
       },
-      (error) => this.update({ error: errorText(error) }),
+      (error) => this.update({ error: friendlyErrorText(error) }),
     );
   }
 

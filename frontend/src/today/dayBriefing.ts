@@ -192,14 +192,16 @@ export function briefingFallbackText(request: BriefingRequest): string {
   const name = request.profileName;
   const order = (task: BriefingTask) => (task.block ? minutesOf(task.block.startTime) : Number.POSITIVE_INFINITY);
   const [top] = [...request.tasks].sort((a, b) => order(a) - order(b) || ENERGY_ORDER[a.energyLevel] - ENERGY_ORDER[b.energyLevel]);
-  if (!top) return t("today:briefing.quiet", { name });
+  // Without a name the sentence starts on its own rather than with an English stand-in.
+  const named = (key: "quiet" | "start") => (name ? `today:briefing.${key}` : `today:briefing.${key}Unnamed`);
+  if (!top) return t(named("quiet"), { name });
   const where = top.block
     ? t("today:briefing.around", { time: top.block.startTime })
     : t(top.overdue ? "today:briefing.beforeDrift" : "today:briefing.firstOpen");
   const warning = request.overloadWarnings[0];
   const warningText = warning ? t("today:briefing.warning", { count: warning.count, start: warning.startTime, end: warning.endTime }) : "";
   const energy = t(`today:briefing.energy.${top.energyLevel}`);
-  return t("today:briefing.start", { name, title: top.title, where, energy, warning: warningText });
+  return t(named("start"), { name, title: top.title, where, energy, warning: warningText });
 }
 
 const running = new Map<string, Promise<DayBriefing>>();

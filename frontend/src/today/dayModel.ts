@@ -112,9 +112,10 @@ export function askSeedFor(buckets: Buckets): string {
   return seed;
 }
 
+/** The name to greet: the display name, else the e-mail's local part, else "" (greeted without a name). */
 export function profileNameFrom(displayName: unknown, email: unknown): string {
   const name = typeof displayName === "string" ? displayName.trim() : "";
   if (name) return name;
   const local = typeof email === "string" ? email.split("@")[0].trim() : "";
-  return local || "there";
+  return local;
 }

@@ -1,7 +1,8 @@
 // The Today page's picture of the day, computed once per page and handed to
 // every widget through a context.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { onAuthChanged, readAccount } from "../account/account";
+import { onAuthChanged, readAccount, readSessionStatus } from "../account/account";
+import { knownUser } from "../account/knownAccount";
 import { invoke, orFallback } from "../bridge/commands";
 import { overloadWarnings, type OverloadWarning } from "../calendar/timeBlocks";
 import { localDayKey } from "../tasks/calendarDays";
@@ -98,8 +99,15 @@ function useClock(): Date {
   return now;
 }
 
+/** The account's name as last known on this device for the signed-in user; "" when none is. */
+async function cachedProfileName(): Promise<string> {
+  const status = await readSessionStatus().catch(() => null);
+  const user = knownUser(status?.userId ?? null);
+  return user ? profileNameFrom(user.displayName, user.email) : "";
+}
+
 function useProfileName(): { name: string; loaded: boolean } {
-  const [state, setState] = useState({ name: "there", loaded: false });
+  const [state, setState] = useState({ name: "", loaded: false });
   useEffect(() => {
     let live = true;
     // A read that finds the session gone announces an auth change itself; that one must not start another read.
@@ -109,9 +117,10 @@ function useProfileName(): { name: string; loaded: boolean } {
       reading = true;
       readAccount()
         .then(
-          (account) => live && setState({ name: profileNameFrom(account.user?.displayName, account.user?.email), loaded: true }),
-          () => live && setState({ name: "there", loaded: true }),
+          (account) => profileNameFrom(account.user?.displayName, account.user?.email),
+          () => cachedProfileName(),
         )
+        .then((name) => live && setState({ name, loaded: true }))
         .finally(() => {
           reading = false;
         });

@@ -2,7 +2,7 @@
 // answered, and the download and install of that offer.
 import { invoke } from "../bridge/commands";
 import type { UpdateOffer } from "../bridge/commandTable";
-import { errorText } from "../bridge/errors";
+import { errorText, friendlyErrorText } from "../bridge/errors";
 import type { UpdateDownloadEvent } from "../bridge/eventTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { createModuleStore } from "../storage/moduleStore";
@@ -41,7 +41,7 @@ export async function checkForUpdate({ silent }: { silent: boolean }): Promise<U
       console.warn(`[app-updates] check failed: ${message}`);
       updateState.set({ phase: "idle" });
     } else {
-      updateState.set({ phase: "error", message });
+      updateState.set({ phase: "error", message: friendlyErrorText(error) });
     }
   }
   return updateState.get();
@@ -64,7 +64,7 @@ export async function installUpdate(): Promise<void> {
     updateState.set({ phase: "installing", version });
     await invoke("plugin:process|restart");
   } catch (error) {
-    updateState.set({ phase: "error", message: errorText(error), version });
+    updateState.set({ phase: "error", message: friendlyErrorText(error), version });
   } finally {
     stopListening();
   }

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
 import type { DictationStatusRecord, VoiceStatusRecord } from "../bridge/commandTable";
-import { errorText } from "../bridge/errors";
+import { friendlyErrorText } from "../bridge/errors";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { Collapsible, DeferredInput, PanelTitle, Row, StatusMessage } from "../settings/SettingsParts";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
@@ -55,7 +55,7 @@ function useAppliedSettings<T, S>(store: Store<T>, apply: (settings: T) => Promi
           latest.current = previous;
           setSettings(previous);
         }
-        setMessage({ text: errorText(error), error: true });
+        setMessage({ text: friendlyErrorText(error), error: true });
       }
     },
     [store, apply, savedText],

@@ -13,6 +13,7 @@ import type { BlockType } from "../../src/notes/blocks/blockRegistry";
 import { slashItems } from "../../src/notes/editor/EditorMenus";
 import { fileKindLabel } from "../../src/projects/attachments";
 import { durationText as lengthText } from "../../src/tasks/views/chips/WhenPicker";
+import { briefingFallbackText, type BriefingRequest } from "../../src/today/dayBriefing";
 import { durationLabel } from "../../src/today/dayLabels";
 import { nativeStatusText } from "../../src/voice/nativeStatusText";
 import { statusErrorCard } from "../../src/voice/voiceState";
@@ -77,6 +78,11 @@ const cases: [string, () => string, Record<"en" | "fr" | "de", string | RegExp>]
       fr: "Zintra a répondu.",
       de: "Zintra hat geantwortet.",
     },
+  ],
+  [
+    "the day's read for an account without a name",
+    () => briefingFallbackText({ profileName: "", tasks: [], overloadWarnings: [] } as unknown as BriefingRequest),
+    { en: /^Your calendar is quiet today\./, fr: /^Ton calendrier est calme/, de: /^Dein Kalender ist heute ruhig\./ },
   ],
   ["a file of no known kind", () => fileKindLabel("notes", "application/x-unknown"), { en: "FILE", fr: "FICHIER", de: "DATEI" }],
   ["the table block found by its shown name", () => slashItems([TABLE_BLOCK], "tabelle").length.toString(), { en: "0", fr: "0", de: "1" }],

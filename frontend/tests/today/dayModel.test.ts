@@ -122,7 +122,7 @@ describe("small helpers of the day", () => {
   it.each([
     [" Ada ", "ada@example.com", "Ada"],
     ["", " bob @example.com", "bob"],
-    [null, undefined, "there"],
+    [null, undefined, ""],
   ])("names the profile from %s and %s", (name, email, expected) => expect(profileNameFrom(name, email)).toBe(expected));
 });
 

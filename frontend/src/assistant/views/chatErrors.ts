@@ -1,4 +1,5 @@
 import { t } from "../../appearance/i18n";
+import { friendlyErrorText } from "../../bridge/errors";
 import type { ChatError } from "../engine/turnTypes";
 
 export function chatErrorText(error: ChatError): string {
@@ -12,7 +13,7 @@ export function chatErrorText(error: ChatError): string {
     case "invalid_key":
       return error.message.includes("OPENROUTER_API_KEY") ? t("chat:error.missingKey") : t("chat:error.rejectedKey");
     default:
-      return error.message || t("chat:error.generic");
+      return error.message ? friendlyErrorText(error.message) : t("chat:error.generic");
   }
 }
 

@@ -2,7 +2,7 @@
 // and the run log of the one that is open.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { errorText } from "../../bridge/commands";
+import { friendlyErrorText } from "../../bridge/commands";
 import type { PageProps } from "../../shell/pageTypes";
 import { EmptyState } from "../../widgets/EmptyState";
 import { Header } from "../../widgets/Header";
@@ -46,7 +46,7 @@ function useRunNow() {
       else if (run.outcome !== "ok") error = run.summary || tx("row.runFailed");
     } catch (failure) {
       if (controller.signal.aborted) return;
-      error = errorText(failure).trim() || tx("row.runFailed");
+      error = friendlyErrorText(failure).trim() || tx("row.runFailed");
     }
     if (waits.current.get(id) === controller) waits.current.delete(id);
     setState(id, { running: false, error });

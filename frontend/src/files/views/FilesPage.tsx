@@ -2,7 +2,7 @@
 // and what ran in them, each run open to inspection and undo.
 import { useCallback, useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { errorText, logFailure, orFallback } from "../../bridge/commands";
+import { friendlyErrorText, logFailure, orFallback } from "../../bridge/commands";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { Header } from "../../widgets/Header";
 import { LoadingState } from "../../widgets/LoadingState";
@@ -131,7 +131,7 @@ export default function FilesPage() {
     setError(null);
     grantFolder()
       .then((granted) => (granted ? reload() : undefined))
-      .catch((failure) => setError(errorText(failure)));
+      .catch((failure) => setError(friendlyErrorText(failure)));
   };
 
   const revoke = (folder: GrantedFolder) => {
@@ -155,7 +155,7 @@ export default function FilesPage() {
         if (failures.length > 0) setError(undoFailureText(failures.map((failure) => failure.reason)));
         return reload();
       })
-      .catch((failure) => setError(errorText(failure)))
+      .catch((failure) => setError(friendlyErrorText(failure)))
       .finally(() => markUndoing(runId, false));
   };
 

@@ -2,7 +2,7 @@
 // or uploaded files, and the list where the drafts are edited before saving.
 import { useEffect, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { invoke } from "../../bridge/commands";
+import { errorText, friendlyErrorText, invoke } from "../../bridge/commands";
 import { PillTabs } from "../../widgets/PillTabs";
 import type { CardDraft } from "../cardText";
 import {
@@ -39,10 +39,7 @@ interface Props {
   onAction?(action: PanelAction | null): void;
 }
 
-const errorText = (error: unknown) => {
-  const message = (error instanceof Error ? error.message : typeof error === "string" ? error : "").trim();
-  return message || t("flashcards:ai.failed");
-};
+const failureText = (error: unknown) => (errorText(error).trim() ? friendlyErrorText(error) : t("flashcards:ai.failed"));
 
 async function base64Of(file: File): Promise<string> {
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -77,7 +74,7 @@ export function GeneratePanel({ deck, includeDeck = false, submitLabel, onResult
     try {
       onResult(readGenerationResult(await invoke("ai_generate_flashcards", { request })));
     } catch (failure) {
-      setError(errorText(failure));
+      setError(failureText(failure));
     } finally {
       setBusy(false);
     }
@@ -110,7 +107,7 @@ export function GeneratePanel({ deck, includeDeck = false, submitLabel, onResult
         })) as Record<string, unknown>;
         added.push({ id: String(reply.id ?? ""), name: file.name, size: file.size });
       } catch (failure) {
-        messages.push(errorText(failure));
+        messages.push(failureText(failure));
         break;
       }
     }

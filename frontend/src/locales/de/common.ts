@@ -87,6 +87,7 @@ export const common: ResourceTree["common"] = {
     hideGroup: "{{name}} ausblenden",
     showGroup: "{{name}} einblenden",
     signedIn: "Angemeldet",
+    waitingToSync: "Änderungen warten auf Abgleich",
     signedOut: "Abgemeldet",
     checking: "Wird geprüft…",
     zintraReader: "Zintra-Leser",

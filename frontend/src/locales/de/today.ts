@@ -14,6 +14,7 @@ export const today: ResourceTree["today"] = {
   since: { today: "heute früher", yesterday: "gestern", daysAgo_one: "vor {{count}} T.", daysAgo_other: "vor {{count}} T." },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    helloUnnamed: "{{greeting}}.",
     focusPaused: "Fokus pausiert",
     quietHour: "Ruhestunde aktiv",
     focusLine: "{{state}} · {{elapsed}} / {{session}} Min.",
@@ -41,8 +42,12 @@ export const today: ResourceTree["today"] = {
   briefing: {
     quiet:
       "{{name}}, dein Kalender ist heute ruhig. Halte den Vormittag leicht und nutze die erste freie Strecke für das, was schon lange echte Aufmerksamkeit braucht.",
+    quietUnnamed:
+      "Dein Kalender ist heute ruhig. Halte den Vormittag leicht und nutze die erste freie Strecke für das, was schon lange echte Aufmerksamkeit braucht.",
     start:
       "{{name}}, fang{{where}} mit {{title}} an. Sie braucht {{energy}} Energie und verdient deshalb den Teil des Tages, der zum Aufwand passt, statt der übrigen Minuten.{{warning}}",
+    startUnnamed:
+      "Fang{{where}} mit {{title}} an. Sie braucht {{energy}} Energie und verdient deshalb den Teil des Tages, der zum Aufwand passt, statt der übrigen Minuten.{{warning}}",
     around: " gegen {{time}}",
     beforeDrift: " sofort",
     firstOpen: " im ersten freien Block",

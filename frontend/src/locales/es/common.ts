@@ -87,6 +87,7 @@ export const common: ResourceTree["common"] = {
     hideGroup: "Ocultar {{name}}",
     showGroup: "Mostrar {{name}}",
     signedIn: "Sesión iniciada",
+    waitingToSync: "cambios pendientes de sincronizar",
     signedOut: "Sesión cerrada",
     checking: "Comprobando…",
     zintraReader: "Lector de Zintra",

@@ -20,6 +20,7 @@ export const today: ResourceTree["today"] = {
   },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    helloUnnamed: "{{greeting}}.",
     focusPaused: "Concentración en pausa",
     quietHour: "Hora tranquila activa",
     focusLine: "{{state}} · {{elapsed}} / {{session}} min",
@@ -50,8 +51,12 @@ export const today: ResourceTree["today"] = {
   briefing: {
     quiet:
       "{{name}}, hoy tu calendario está tranquilo. Mantén ligera la mañana y usa el primer hueco libre para lo que lleva tiempo esperando atención de verdad.",
+    quietUnnamed:
+      "Hoy tu calendario está tranquilo. Mantén ligera la mañana y usa el primer hueco libre para lo que lleva tiempo esperando atención de verdad.",
     start:
       "{{name}}, empieza por {{title}}{{where}}. Requiere {{energy}}, así que merece la parte del día que está a la altura del esfuerzo y no los minutos sobrantes.{{warning}}",
+    startUnnamed:
+      "Empieza por {{title}}{{where}}. Requiere {{energy}}, así que merece la parte del día que está a la altura del esfuerzo y no los minutos sobrantes.{{warning}}",
     around: " hacia las {{time}}",
     beforeDrift: " antes de que se retrase más",
     firstOpen: " en el primer bloque libre",

@@ -87,6 +87,7 @@ export const common: ResourceTree["common"] = {
     hideGroup: "Masquer {{name}}",
     showGroup: "Afficher {{name}}",
     signedIn: "Connecté",
+    waitingToSync: "modifications en attente de synchronisation",
     signedOut: "Déconnecté",
     checking: "Vérification…",
     zintraReader: "Lecteur Zintra",

@@ -26,6 +26,7 @@ export const today: ResourceTree["today"] = {
   },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    helloUnnamed: "{{greeting}}.",
     focusPaused: "Concentration en pause",
     quietHour: "Heure calme active",
     focusLine: "{{state}} · {{elapsed}} / {{session}} min",
@@ -56,8 +57,12 @@ export const today: ResourceTree["today"] = {
   briefing: {
     quiet:
       "{{name}}, ton calendrier est calme aujourd'hui. Garde une matinée légère et profite du premier moment libre pour ce qui attend une vraie attention.",
+    quietUnnamed:
+      "Ton calendrier est calme aujourd'hui. Garde une matinée légère et profite du premier moment libre pour ce qui attend une vraie attention.",
     start:
       "{{name}}, commence par {{title}}{{where}}. Cette tâche demande {{energy}}, elle mérite donc le moment de la journée à la hauteur de l'effort plutôt que les minutes qui restent.{{warning}}",
+    startUnnamed:
+      "Commence par {{title}}{{where}}. Cette tâche demande {{energy}}, elle mérite donc le moment de la journée à la hauteur de l'effort plutôt que les minutes qui restent.{{warning}}",
     around: " vers {{time}}",
     beforeDrift: " avant qu'elle ne glisse davantage",
     firstOpen: " dans le premier créneau libre",

@@ -87,6 +87,7 @@ export const common: ResourceTree["common"] = {
     hideGroup: "Nascondi {{name}}",
     showGroup: "Mostra {{name}}",
     signedIn: "Accesso eseguito",
+    waitingToSync: "modifiche in attesa di sincronizzazione",
     signedOut: "Disconnesso",
     checking: "Verifica…",
     zintraReader: "Lettore Zintra",

@@ -20,6 +20,7 @@ export const today: ResourceTree["today"] = {
   },
   header: {
     hello: "{{greeting}}, {{name}}.",
+    helloUnnamed: "{{greeting}}.",
     focusPaused: "Concentrazione in pausa",
     quietHour: "Ora di quiete attiva",
     focusLine: "{{state}} · {{elapsed}} / {{session}} min",
@@ -50,8 +51,12 @@ export const today: ResourceTree["today"] = {
   briefing: {
     quiet:
       "{{name}}, oggi il calendario è tranquillo. Tieni leggera la mattina e usa il primo spazio libero per ciò che aspetta da tempo un'attenzione vera.",
+    quietUnnamed:
+      "Oggi il calendario è tranquillo. Tieni leggera la mattina e usa il primo spazio libero per ciò che aspetta da tempo un'attenzione vera.",
     start:
       "{{name}}, comincia da {{title}}{{where}}. Richiede {{energy}}, quindi merita la parte della giornata all'altezza dello sforzo invece dei minuti avanzati.{{warning}}",
+    startUnnamed:
+      "Comincia da {{title}}{{where}}. Richiede {{energy}}, quindi merita la parte della giornata all'altezza dello sforzo invece dei minuti avanzati.{{warning}}",
     around: " verso le {{time}}",
     beforeDrift: " prima che slitti ancora",
     firstOpen: " nel primo blocco libero",

@@ -2,7 +2,7 @@ import { useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import type { AgentTerminalStatus } from "../../bridge/commandTable";
-import { errorText } from "../../bridge/errors";
+import { friendlyErrorText } from "../../bridge/errors";
 import { Toggle } from "../../widgets/Toggle";
 import { Collapsible, PanelTitle, Row, StatusMessage } from "../SettingsParts";
 
@@ -16,7 +16,7 @@ export function AgentTerminalPanel() {
   const [message, setMessage] = useState<{ text: string; error: boolean } | null>(null);
 
   useEffect(() => {
-    invoke("agent_terminal_status").then(setStatus, (error) => setMessage({ text: errorText(error), error: true }));
+    invoke("agent_terminal_status").then(setStatus, (error) => setMessage({ text: friendlyErrorText(error), error: true }));
   }, []);
 
   const run = async (call: () => Promise<AgentTerminalStatus>, said: (next: AgentTerminalStatus) => string) => {
@@ -27,7 +27,7 @@ export function AgentTerminalPanel() {
       setStatus(next);
       setMessage({ text: said(next), error: false });
     } catch (error) {
-      setMessage({ text: errorText(error), error: true });
+      setMessage({ text: friendlyErrorText(error), error: true });
     } finally {
       setBusy(false);
     }

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import type { McpStatusRecord } from "../../bridge/commandTable";
-import { errorText } from "../../bridge/errors";
+import { friendlyErrorText } from "../../bridge/errors";
 import { classNames } from "../../widgets/classNames";
 import { Toggle } from "../../widgets/Toggle";
 import { Collapsible, PanelTitle, Row } from "../SettingsParts";
@@ -55,7 +55,7 @@ export function McpPanel() {
   const [port, setPort] = useState<string | null>(null);
 
   useEffect(() => {
-    invoke("mcp_status").then(setStatus, (error) => setMessage({ text: errorText(error), error: true }));
+    invoke("mcp_status").then(setStatus, (error) => setMessage({ text: friendlyErrorText(error), error: true }));
   }, []);
 
   /** Runs a command; the status's own error (a port in use) is what it says first. */
@@ -66,7 +66,7 @@ export function McpPanel() {
       setStatus(next);
       setMessage(next.error ? { text: next.error, error: true } : { text: said(next), error: false });
     } catch (error) {
-      setMessage({ text: errorText(error), error: true });
+      setMessage({ text: friendlyErrorText(error), error: true });
     } finally {
       setBusy(false);
     }

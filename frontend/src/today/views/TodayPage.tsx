@@ -271,7 +271,10 @@ export default function TodayPage(_props: PageProps) {
         <header className="today-header" data-region data-arrows="horizontal">
           <div className="today-header__text">
             <h1 className="today-greeting" data-testid="today-greeting">
-              {t("today:header.hello", { greeting: greetingText(model.now), name: model.profileName })}
+              {t(model.profileName ? "today:header.hello" : "today:header.helloUnnamed", {
+                greeting: greetingText(model.now),
+                name: model.profileName,
+              })}
             </h1>
             <FocusLine focus={model.focusState} />
             <LeadSentence model={model} />
