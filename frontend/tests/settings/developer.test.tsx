@@ -123,7 +123,7 @@ describe("the MCP panel", () => {
       [...container.querySelectorAll("button")].find((b) => b.textContent === "Regenerate token")!.click();
       await settle();
     });
-    expect(message()).toContain("could not store the token");
+    expect(message()).toContain("Could not store the token");
     expect(JSON.stringify(logged.map(String))).not.toContain(TOKEN);
   });
 });

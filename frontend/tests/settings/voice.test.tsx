@@ -151,7 +151,7 @@ describe("the voice and dictation section", () => {
     });
     expect(speedSlider().value).toBe("1.25");
     expect(voiceSettings.read().speed).toBe(1.25);
-    expect(container.querySelector('[data-testid="voice-message"]')?.textContent).toContain("the relay refused the settings");
+    expect(container.querySelector('[data-testid="voice-message"]')?.textContent).toContain("The relay refused the settings");
   });
 
   it("refuses a dictation shortcut without Ctrl, Alt or Super and keeps recording", async () => {
