@@ -39,6 +39,11 @@ export function formatNumber(value: number, options: Intl.NumberFormatOptions = 
   return cached("number", options, (tag) => new Intl.NumberFormat(tag, options)).format(value);
 }
 
+/** A share given in percent (35.9 for 35.9 %), written the way the language writes percentages. */
+export function formatPercent(percent: number, maximumFractionDigits = 0): string {
+  return formatNumber(percent / 100, { style: "percent", maximumFractionDigits });
+}
+
 /** Weekday name for 0 = Sunday … 6 = Saturday. */
 export function weekdayName(index: number, style: "long" | "short" | "narrow" = "long"): string {
   // 1 January 2023 was a Sunday.

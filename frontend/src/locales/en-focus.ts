@@ -34,7 +34,6 @@ export const focus = {
     start: "Start focus",
     streak: "{{count}} day streak",
     earned: "{{duration}} earned today",
-    bestHours: "you focus best 9–11am",
   },
   session: {
     complete: "Block complete",

@@ -129,7 +129,9 @@ describe("the focus page", () => {
     fake.handlers.focus_get_today = () => ({ today: day("2026-12-18", { earnedFocusSec: 3900 }), streakDays: 4 });
     await root.render(<FocusPage />);
     expect(byId("focus-sample")).toBeNull();
-    expect(document.body.textContent).toContain("4 day streak · 1h 5m earned today · you focus best 9–11am");
+    expect(document.body.textContent).toContain("4 day streak · 1h 5m earned today");
+    // Nothing keeps the hours of past sessions, so no best hours are claimed.
+    expect(document.body.textContent).not.toMatch(/focus best/);
   });
 
   it("starts an unnamed block as the suggestion, pauses only itself, and logs the block when it ends", async () => {

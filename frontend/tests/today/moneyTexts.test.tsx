@@ -25,6 +25,17 @@ function model(parts: { overdue?: number; bills?: ReturnType<typeof bill>[]; sub
 const root = useTestRoot();
 const text = (testId: string) => document.querySelector(`[data-testid="${testId}"]`)?.textContent ?? null;
 
+describe("Today's lead", () => {
+  it("counts a task of today that is already late once, as one of today's and not as a carryover", async () => {
+    installFakeNative();
+    const late = { id: "late", scheduledStart: `${today}T08:00` };
+    const old = { id: "old", scheduledStart: inDays(-3) };
+    const day = { ...model({}), buckets: { today: [late], overdue: [old, late], doneToday: 0, totalOpen: 2 } } as unknown as TodayModel;
+    await root.render(<LeadSentence model={day} />);
+    expect(text("today-lead")).toMatch(/^1 carryover and 1 more on the page today\./);
+  });
+});
+
 describe("Today's money texts", () => {
   it("name the week's first bill in the lead unless it is due today, and sum the week's bills below it", async () => {
     installFakeNative();

@@ -183,10 +183,10 @@ export function NowTab({ data, onSessionEnded }: { data: FocusPageData; onSessio
         {t("focus:setup.start")}
       </button>
       <p className="focus-footer">
+        {/* No claim about the best hours to focus: nothing here keeps the hours of past sessions to base one on. */}
         {[
           t("focus:setup.streak", { count: data.streakDays }),
           t("focus:setup.earned", { duration: formatFocusDuration(data.earnedFocusSeconds) }),
-          t("focus:setup.bestHours"),
         ].join(" · ")}
       </p>
     </div>

@@ -1,7 +1,7 @@
 // The Habits page: today's check-ins by time of day, the week at a glance, the
 // rhythm statistics, and one habit's own page with its heat map and history.
 import { useMemo, useState } from "react";
-import { formatDate, weekdayName } from "../../appearance/format";
+import { formatDate, formatPercent, weekdayName } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import type { PageProps } from "../../shell/pageTypes";
 import { usePaneSize } from "../../shell/paneSize";
@@ -128,12 +128,15 @@ function HabitRow({
 
 function WeekCard({ habits, today }: { habits: Habit[]; today: string }) {
   const days = weekDates(today);
-  const pct = combinedStats(habits, mondayOf(today), today, today).pct;
+  const week = combinedStats(habits, mondayOf(today), today, today);
   return (
     <section className="habit-card">
       <div className="habit-card__head">
         <h3>{t("habits:page.thisWeek")}</h3>
-        <span className="habit-card__figure">{pct}%</span>
+        {/* Before anything fell due this week there is no share kept to state, not a full one. */}
+        <span className="habit-card__figure" data-testid="habit-week-figure">
+          {week.scheduled === 0 ? "—" : formatPercent(week.pct)}
+        </span>
       </div>
       <div className="week-grid" style={{ gridTemplateColumns: `minmax(0, 1fr) repeat(7, 26px)` }}>
         <span />

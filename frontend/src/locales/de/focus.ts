@@ -35,7 +35,6 @@ export const focus: ResourceTree["focus"] = {
     start: "Fokus starten",
     streak: "{{count}} Tage in Folge",
     earned: "{{duration}} heute verdient",
-    bestHours: "am besten fokussierst du dich von 9 bis 11 Uhr",
   },
   session: {
     complete: "Block abgeschlossen",

@@ -35,7 +35,6 @@ export const focus: ResourceTree["focus"] = {
     start: "Empezar",
     streak: "Racha de {{count}} días",
     earned: "{{duration}} ganados hoy",
-    bestHours: "te concentras mejor de 9 a 11",
   },
   session: {
     complete: "Bloque completado",

@@ -35,7 +35,6 @@ export const focus: ResourceTree["focus"] = {
     start: "Commencer",
     streak: "Série de {{count}} jours",
     earned: "{{duration}} gagnées aujourd'hui",
-    bestHours: "tu te concentres le mieux de 9 h à 11 h",
   },
   session: {
     complete: "Bloc terminé",

@@ -35,7 +35,6 @@ export const focus: ResourceTree["focus"] = {
     start: "Inizia",
     streak: "{{count}} giorni di fila",
     earned: "{{duration}} guadagnati oggi",
-    bestHours: "ti concentri meglio tra le 9 e le 11",
   },
   session: {
     complete: "Blocco completato",

@@ -24,6 +24,7 @@ import type { GroupIcon } from "../../layout/model";
 import { tileSpan, useBoardLayout, WIDGET_SIZES, WIDGETS, widgetSpec, type WidgetSize } from "../boardLayout";
 import { formatCurrency } from "../../finance/money";
 import { dayAheadLabel, greetingText, sinceLabel } from "../dayLabels";
+import { overdueBeforeTodayCount } from "../dayModel";
 import { TodayModelContext, useTodayModel, type TodayModel } from "../useTodayModel";
 import { AutomationsWidget } from "../../automations/views/AutomationsWidget";
 import { CheckinsWidget } from "../../checkins/views/CheckinsWidget";
@@ -71,7 +72,8 @@ export function FocusLine({ focus }: { focus: TodayModel["focusState"] }) {
 
 export function LeadSentence({ model }: { model: TodayModel }) {
   const today = model.buckets.today.length;
-  const overdue = model.buckets.overdue.length;
+  // A task of today that is already late is one of today's, not a carryover: counted once.
+  const overdue = overdueBeforeTodayCount(model.buckets, model.todayDate);
   const tail = leadTail(model);
   let lead: ReactNode;
   if (overdue > 0 && today > 0) {

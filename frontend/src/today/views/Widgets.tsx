@@ -15,6 +15,7 @@ import { ProgressRing } from "../../tasks/views/ProgressRing";
 import { classNames } from "../../widgets/classNames";
 import { dayAheadLabel, durationLabel, minutesOfDay, sinceLabel } from "../dayLabels";
 import type { WidgetSize } from "../boardLayout";
+import { overdueBeforeTodayCount } from "../dayModel";
 import { useToday } from "../useTodayModel";
 import { useMinuteNow } from "../useMinuteNow";
 
@@ -108,7 +109,7 @@ export function ScheduleWidget() {
   const model = useToday();
   const nowMinute = minutesOfDay(new Date(useMinuteNow()));
   if (!model.loaded) return <p className="w-empty">{t("today:widgets.reading")}</p>;
-  const olderOverdue = model.buckets.overdue.filter((task) => !model.buckets.today.some((today) => today.id === task.id)).length;
+  const olderOverdue = overdueBeforeTodayCount(model.buckets, model.todayDate);
   return (
     <div className="w-body w-body--list">
       {model.timeline.length === 0 ? (
