@@ -78,6 +78,9 @@ export const BUILT_IN_CATEGORIES = {
 
 const isBuiltIn = (name: string) => [...BUILT_IN_CATEGORIES.expense, ...BUILT_IN_CATEGORIES.income].some((b) => key(b) === key(name));
 
+/** The key a built-in category's name is translated by ("home" for "Home"); null for a name of the user's own. */
+export const builtInCategoryKey = (name: string): string | null => (isBuiltIn(name) ? key(name) : null);
+
 export interface CategoryInfo {
   name: string;
   budget: number;

@@ -20,13 +20,39 @@ export const currencySymbol = (currency: CurrencyCode = displayCurrency()) => SY
 
 const MINUS = "\u2212";
 
+/**
+ * An amount as the language writes money (where the symbol stands, which marks
+ * group and split the digits), with this program's symbol for the currency.
+ */
 export function formatMoney(
   value: number,
   { decimals = 2, sign = false, currency = displayCurrency() }: { decimals?: number; sign?: boolean; currency?: CurrencyCode } = {},
 ): string {
-  const digits = formatNumber(Math.abs(value), { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+  const parts = currencyParts(Math.abs(value), currency, decimals);
+  const written = parts
+    .map((part) => (part.type === "currency" ? SYMBOLS[currency].trim() : part.value))
+    .join("")
+    .replace(/[\u00a0\u202f]/g, " ")
+    .trim();
   const prefix = value < 0 ? MINUS : sign ? "+" : "";
-  return `${prefix}${SYMBOLS[currency]}${digits}`;
+  return `${prefix}${written}`;
+}
+
+function currencyParts(value: number, currency: CurrencyCode, decimals: number): Intl.NumberFormatPart[] {
+  try {
+    return new Intl.NumberFormat(localeTag(currentLocale()), {
+      style: "currency",
+      currency,
+      minimumFractionDigits: decimals,
+      maximumFractionDigits: decimals,
+    }).formatToParts(value);
+  } catch {
+    const digits = formatNumber(value, { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+    return [
+      { type: "currency", value: SYMBOLS[currency] },
+      { type: "integer", value: digits },
+    ];
+  }
 }
 
 /** The locale's own currency format, as the Today board shows amounts. */

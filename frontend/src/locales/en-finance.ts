@@ -44,6 +44,7 @@ export const finance = {
     dotLabel: "{{merchant}}, {{amount}} on {{date}}",
   },
   chart: {
+    all: "All",
     empty: "Add a recurring income to see your balance timeline",
     settled: "Settled",
     forecast: "Forecast",
@@ -156,6 +157,18 @@ export const finance = {
     reserveByline: "Share of monthly leftover set aside before safe-to-spend",
     reservePercent: "Reserve (%)",
     save: "Save",
+  },
+  builtInCategory: {
+    home: "Home",
+    bills: "Bills",
+    subscriptions: "Subscriptions",
+    transport: "Transport",
+    health: "Health",
+    groceries: "Groceries",
+    other: "Other",
+    salary: "Salary",
+    freelance: "Freelance",
+    investments: "Investments",
   },
   categories: {
     title: "Categories",

@@ -1364,6 +1364,8 @@ const en = {
       moreTags: "+{{count}}",
     },
     noteeditor: {
+      checklistItem: "Checklist item: {{text}}",
+      emptyChecklistItem: "Empty checklist item",
       backTo: "Back to {{place}}",
       backToNotes: "Back to notes",
       backToFolders: "Back to folders",

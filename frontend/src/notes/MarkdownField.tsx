@@ -1,7 +1,7 @@
 // A long text kept as Markdown but edited as rich text, with a fixed toolbar,
 // an optional selection toolbar, and edits passed on at once or after a pause.
 import Placeholder from "@tiptap/extension-placeholder";
-import TaskItem from "@tiptap/extension-task-item";
+import { ChecklistItem } from "./editor/checklistItem";
 import TaskList from "@tiptap/extension-task-list";
 import { EditorContent, useEditor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
@@ -35,7 +35,7 @@ function fieldExtensions(placeholder: string | undefined) {
   return [
     StarterKit,
     TaskList,
-    TaskItem.configure({ nested: true }),
+    ChecklistItem,
     NoteLink,
     Markdown.configure({ html: false, tightLists: true }),
     ...(placeholder ? [Placeholder.configure({ placeholder })] : []),

@@ -342,7 +342,7 @@ export function BalanceChart({
               aria-pressed={activePreset === preset}
               onClick={() => setWindow(presetWindow(preset, domain))}
             >
-              {preset.label}
+              {preset.label === "All" ? t("finance:chart.all") : preset.label}
             </button>
           ))}
         </span>

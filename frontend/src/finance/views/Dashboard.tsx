@@ -1,5 +1,7 @@
 // The dashboard: the month in one line, where the balance is heading, where the money
 // goes and what is due in the next thirty days.
+import { categoryName } from "./categoryName";
+import { formatPercent } from "../../appearance/format";
 import { useMemo } from "react";
 import { t } from "../../appearance/i18n";
 import { isBill } from "../bills";
@@ -94,10 +96,10 @@ export function Dashboard({ onWhatIf, onDay }: { onWhatIf(): void; onDay(date: s
               <div key={row.name} className="finance-category">
                 <span className="finance-row">
                   <CategoryBadge looks={budgets} name={row.name} />
-                  {row.name}
+                  {categoryName(row.name)}
                 </span>
                 <span>
-                  {money(row.amount)} · {Math.round(row.pctOfSpend)}%
+                  {money(row.amount)} · {formatPercent(row.pctOfSpend)}
                 </span>
                 <span className="finance-bar">
                   <i style={{ width: `${Math.max(4, (row.amount / largest) * 100)}%` }} />
@@ -143,7 +145,7 @@ export function Dashboard({ onWhatIf, onDay }: { onWhatIf(): void; onDay(date: s
                     {bill.merchant}
                     <small className="finance-muted">
                       {" "}
-                      {shortDayLabel(bill.nextCharge)} · {bill.category}
+                      {shortDayLabel(bill.nextCharge)} · {categoryName(bill.category)}
                     </small>
                   </span>
                   <span>{money(bill.amount)}</span>

@@ -1,4 +1,5 @@
 // The item form and the goal form, for the real document and for a what-if draft.
+import { categoryName } from "./categoryName";
 import { useMemo, useState } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
@@ -150,7 +151,7 @@ export function EntryForm(props: EntryFormProps) {
               >
                 {choices.map((name) => (
                   <option key={name} value={name}>
-                    {name}
+                    {categoryName(name)}
                   </option>
                 ))}
                 <option value={ADD_CATEGORY}>{t("finance:form.addCategory")}</option>

@@ -1,8 +1,9 @@
 // The Income & Expenses tab: the dated rows of every item over a period of this year,
 // with type, search, category, period and sort filters and a choice of columns.
+import { categoryName } from "./categoryName";
 import { useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { formatDate } from "../../appearance/format";
+import { formatDate, formatPercent } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { PillTabs } from "../../widgets/PillTabs";
@@ -179,7 +180,9 @@ function ItemRow(props: { row: TableRow; columns: Columns; looks: readonly Budge
         </button>
       </td>
       {columns.category && (
-        <td className={`finance-cat-text fc--${categoryColor(looks, item.category)}`}>{item.category || t("finance:io.uncategorized")}</td>
+        <td className={`finance-cat-text fc--${categoryColor(looks, item.category)}`}>
+          {item.category ? categoryName(item.category) : t("finance:io.uncategorized")}
+        </td>
       )}
       {columns.type && (
         <td>
@@ -192,7 +195,7 @@ function ItemRow(props: { row: TableRow; columns: Columns; looks: readonly Budge
       {columns.amount && (
         <td className={isIncome ? "tone-sage" : undefined}>{isIncome ? `+${formatMoney(row.amount)}` : formatMoney(-row.amount)}</td>
       )}
-      {columns.percent && <td>{!isIncome && income > 0 ? `${((row.amount / income) * 100).toFixed(1)}%` : "—"}</td>}
+      {columns.percent && <td>{!isIncome && income > 0 ? formatPercent((row.amount / income) * 100, 1) : "—"}</td>}
       {columns.status && <td>{t(item.paused ? "finance:io.paused" : row.date < today ? "finance:io.settled" : "finance:io.upcoming")}</td>}
     </tr>
   );
@@ -250,7 +253,7 @@ function FilterPanel(props: {
               className="finance-chips"
               label={t("finance:io.category")}
               value={filters.category}
-              options={chips.map((chip) => ({ value: chip.key, label: chip.label }))}
+              options={chips.map((chip) => ({ value: chip.key, label: categoryName(chip.label) }))}
               onChange={(category) => onFilters({ category })}
             />
             <h3>{t("finance:io.period")}</h3>

@@ -1,5 +1,6 @@
 // The Settings tab: balance readings that anchor the forecast, the reserve, and the
 // finance categories with their names, colours and icons.
+import { categoryName } from "./categoryName";
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
@@ -214,7 +215,7 @@ function CategoryRow(props: {
         <span className="finance-row">
           <CategoryBadge looks={finance.budgets} name={category.name} />
           <span>
-            {category.name}{" "}
+            {categoryName(category.name)}{" "}
             <small className="finance-muted">
               {category.builtIn && `${t("finance:categories.builtIn")} · `}
               {t("finance:categories.items", { count: category.used })}
@@ -226,7 +227,7 @@ function CategoryRow(props: {
             type="button"
             className={classNames("finance-chip", open && "is-active")}
             aria-expanded={open}
-            aria-label={`${t(open ? "finance:categories.done" : "finance:categories.edit")}: ${category.name}`}
+            aria-label={`${t(open ? "finance:categories.done" : "finance:categories.edit")}: ${categoryName(category.name)}`}
             title={t(open ? "finance:categories.done" : "finance:categories.edit")}
             onClick={() => {
               setText(category.name);
@@ -239,7 +240,7 @@ function CategoryRow(props: {
             <button
               type="button"
               className="finance-chip"
-              aria-label={`${t("finance:categories.reset")}: ${category.name}`}
+              aria-label={`${t("finance:categories.reset")}: ${categoryName(category.name)}`}
               title={t("finance:categories.reset")}
               onClick={() => finance.budgets.filter((b) => sameName(b.name, category.name)).forEach((b) => finance.removeBudget(b.name))}
             >
@@ -249,7 +250,7 @@ function CategoryRow(props: {
           <button
             type="button"
             className="finance-chip"
-            aria-label={`${t("finance:categories.remove")}: ${category.name}`}
+            aria-label={`${t("finance:categories.remove")}: ${categoryName(category.name)}`}
             title={t("finance:categories.remove")}
             onClick={() => finance.replaceAll(removeCategory(finance, category.name))}
           >

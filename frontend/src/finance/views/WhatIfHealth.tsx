@@ -1,5 +1,6 @@
 // The what-if Health tab: the scenario's grade, runway, lowest point, top expense and
 // what would improve it.
+import { formatNumber, formatPercent } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { spendByCategory } from "../balances";
 import { shortDayLabel } from "../dates";
@@ -29,16 +30,21 @@ export function WhatIfHealth({ scenarioName, outcome, entries, hasChanges, endDe
   const cheapest = cheapestRecurring(entries);
   const frees = cheapest.reduce((total, entry) => total + monthlyEquivalent(entry), 0);
   const tiles = [
-    { label: t("finance:health.savingsRate"), value: `${rate}%`, sub: t("finance:health.savingsRateSub") },
+    { label: t("finance:health.savingsRate"), value: formatPercent(rate), sub: t("finance:health.savingsRateSub") },
     {
       label: t("finance:health.runway"),
-      value: committed === 0 ? "∞" : t("finance:health.runwayValue", { months: (outcome.endBalance / committed).toFixed(1) }),
+      value:
+        committed === 0
+          ? "∞"
+          : t("finance:health.runwayValue", {
+              months: formatNumber(outcome.endBalance / committed, { minimumFractionDigits: 1, maximumFractionDigits: 1 }),
+            }),
       sub: t("finance:health.runwaySub"),
     },
     { label: t("finance:health.lowestPoint"), value: money0(lowest.balance), sub: lowestDate, rose: lowest.balance < 400 },
     {
       label: t("finance:health.topExpense"),
-      value: top ? `${Math.round(top.pctOfSpend)}%` : "—",
+      value: top ? formatPercent(top.pctOfSpend) : "—",
       sub: top
         ? t("finance:health.topExpenseSub", { category: top.name.toLowerCase(), amount: money0(top.amount) })
         : t("finance:health.noSpend"),

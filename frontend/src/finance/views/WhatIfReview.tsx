@@ -1,4 +1,5 @@
 // The what-if review: the deltas against the actual plan and every change, by section.
+import { formatPercent } from "../../appearance/format";
 import type { ReactNode } from "react";
 import { t } from "../../appearance/i18n";
 import { Dialog } from "../../widgets/Dialog";
@@ -58,8 +59,8 @@ export function reviewSections(changes: ScenarioChanges): { key: string; title: 
       lines: changes.settings.map((setting) =>
         t("finance:review.setting", {
           label: t(`finance:review.${setting.key}`),
-          from: setting.key === "reserveRule" ? `${setting.from}%` : money0(setting.from),
-          to: setting.key === "reserveRule" ? `${setting.to}%` : money0(setting.to),
+          from: setting.key === "reserveRule" ? formatPercent(setting.from) : money0(setting.from),
+          to: setting.key === "reserveRule" ? formatPercent(setting.to) : money0(setting.to),
         }),
       ),
     },

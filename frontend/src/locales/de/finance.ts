@@ -45,6 +45,7 @@ export const finance: ResourceTree["finance"] = {
     dotLabel: "{{merchant}}, {{amount}} am {{date}}",
   },
   chart: {
+    all: "Alles",
     empty: "Füge eine wiederkehrende Einnahme hinzu, um deinen Saldoverlauf zu sehen",
     settled: "Abgeschlossen",
     forecast: "Prognose",
@@ -157,6 +158,18 @@ export const finance: ResourceTree["finance"] = {
     reserveByline: "Anteil des monatlichen Überschusses, der vor dem frei verfügbaren Betrag zurückgelegt wird",
     reservePercent: "Rücklage (%)",
     save: "Speichern",
+  },
+  builtInCategory: {
+    home: "Wohnen",
+    bills: "Rechnungen",
+    subscriptions: "Abos",
+    transport: "Verkehr",
+    health: "Gesundheit",
+    groceries: "Lebensmittel",
+    other: "Sonstiges",
+    salary: "Gehalt",
+    freelance: "Freiberuflich",
+    investments: "Kapitalerträge",
   },
   categories: {
     title: "Kategorien",

@@ -76,6 +76,8 @@ export const notes: ResourceTree["notes"] = {
     moreTags: "+{{count}}",
   },
   noteeditor: {
+    checklistItem: "Checklistenpunkt: {{text}}",
+    emptyChecklistItem: "Leerer Checklistenpunkt",
     backTo: "Zurück zu {{place}}",
     backToNotes: "Zurück zu den Notizen",
     backToFolders: "Zurück zu den Ordnern",

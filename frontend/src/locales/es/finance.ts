@@ -45,6 +45,7 @@ export const finance: ResourceTree["finance"] = {
     dotLabel: "{{merchant}}, {{amount}} el {{date}}",
   },
   chart: {
+    all: "Todo",
     empty: "Añade un ingreso recurrente para ver la evolución de tu saldo",
     settled: "Asentado",
     forecast: "Previsión",
@@ -159,6 +160,18 @@ export const finance: ResourceTree["finance"] = {
     reserveByline: "Parte del sobrante mensual que se aparta antes del gasto seguro",
     reservePercent: "Reserva (%)",
     save: "Guardar",
+  },
+  builtInCategory: {
+    home: "Hogar",
+    bills: "Facturas",
+    subscriptions: "Suscripciones",
+    transport: "Transporte",
+    health: "Salud",
+    groceries: "Supermercado",
+    other: "Otros",
+    salary: "Salario",
+    freelance: "Autónomo",
+    investments: "Inversiones",
   },
   categories: {
     title: "Categorías",

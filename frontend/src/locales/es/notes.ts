@@ -76,6 +76,8 @@ export const notes: ResourceTree["notes"] = {
     moreTags: "+{{count}}",
   },
   noteeditor: {
+    checklistItem: "Elemento de la lista: {{text}}",
+    emptyChecklistItem: "Elemento de la lista vacío",
     backTo: "Volver a {{place}}",
     backToNotes: "Volver a las notas",
     backToFolders: "Volver a las carpetas",

@@ -45,6 +45,7 @@ export const finance: ResourceTree["finance"] = {
     dotLabel: "{{merchant}}, {{amount}} le {{date}}",
   },
   chart: {
+    all: "Tout",
     empty: "Ajoute un revenu récurrent pour voir l'évolution de ton solde",
     settled: "Réglé",
     forecast: "Prévision",
@@ -159,6 +160,18 @@ export const finance: ResourceTree["finance"] = {
     reserveByline: "Part du reste mensuel mise de côté avant le montant dépensable",
     reservePercent: "Réserve (%)",
     save: "Enregistrer",
+  },
+  builtInCategory: {
+    home: "Logement",
+    bills: "Factures",
+    subscriptions: "Abonnements",
+    transport: "Transports",
+    health: "Santé",
+    groceries: "Courses",
+    other: "Autre",
+    salary: "Salaire",
+    freelance: "Indépendant",
+    investments: "Investissements",
   },
   categories: {
     title: "Catégories",

@@ -76,6 +76,8 @@ export const notes: ResourceTree["notes"] = {
     moreTags: "+{{count}}",
   },
   noteeditor: {
+    checklistItem: "Élément de liste : {{text}}",
+    emptyChecklistItem: "Élément de liste vide",
     backTo: "Retour à {{place}}",
     backToNotes: "Retour aux notes",
     backToFolders: "Retour aux dossiers",

@@ -45,6 +45,7 @@ export const finance: ResourceTree["finance"] = {
     dotLabel: "{{merchant}}, {{amount}} il {{date}}",
   },
   chart: {
+    all: "Tutto",
     empty: "Aggiungi un'entrata ricorrente per vedere l'andamento del saldo",
     settled: "Registrato",
     forecast: "Previsione",
@@ -159,6 +160,18 @@ export const finance: ResourceTree["finance"] = {
     reserveByline: "Quota dell'avanzo mensile messa da parte prima della spesa sicura",
     reservePercent: "Riserva (%)",
     save: "Salva",
+  },
+  builtInCategory: {
+    home: "Casa",
+    bills: "Bollette",
+    subscriptions: "Abbonamenti",
+    transport: "Trasporti",
+    health: "Salute",
+    groceries: "Spesa",
+    other: "Altro",
+    salary: "Stipendio",
+    freelance: "Libera professione",
+    investments: "Investimenti",
   },
   categories: {
     title: "Categorie",

@@ -76,6 +76,8 @@ export const notes: ResourceTree["notes"] = {
     moreTags: "+{{count}}",
   },
   noteeditor: {
+    checklistItem: "Voce della lista: {{text}}",
+    emptyChecklistItem: "Voce della lista vuota",
     backTo: "Torna a {{place}}",
     backToNotes: "Torna alle note",
     backToFolders: "Torna alle cartelle",

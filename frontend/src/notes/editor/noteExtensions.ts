@@ -2,7 +2,7 @@
 // the heading outline and every block type's own extensions.
 import type { AnyExtension } from "@tiptap/core";
 import Placeholder from "@tiptap/extension-placeholder";
-import TaskItem from "@tiptap/extension-task-item";
+import { ChecklistItem } from "./checklistItem";
 import TaskList from "@tiptap/extension-task-list";
 import StarterKit from "@tiptap/starter-kit";
 import { Markdown } from "tiptap-markdown";
@@ -24,7 +24,7 @@ export function noteExtensions({ collaborative = false, placeholder, replacing =
   return [
     StarterKit.configure({ codeBlock: false, ...(collaborative ? { history: false } : {}) }),
     TaskList,
-    TaskItem.configure({ nested: true }),
+    ChecklistItem,
     NoteLink,
     Markdown.configure({ html: false, tightLists: true }),
     ...(placeholder ? [Placeholder.configure({ placeholder, showOnlyCurrent: true })] : []),
