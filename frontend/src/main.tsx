@@ -20,7 +20,6 @@ import { forgetNoticeWindowOfEarlierRun } from "./notifications/noticeWindowRead
 import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
 import { installKeyboardNavigation } from "./widgets/keyboardNavigation";
-import { installFocusRescue } from "./widgets/focusReturn";
 
 export { invoke, listen, once, emit, emitTo, logFailure, orFallback, errorText, friendlyErrorText } from "./bridge/commands";
 export { createCell, memberOf, numberInRange, guardedJson } from "./storage/cell";
@@ -37,7 +36,6 @@ installLinkInterceptor();
 // Before the keyboard handler, which cancels the function keys that this one uses.
 installKeyboardNavigation();
 installKeyboardHandler();
-installFocusRescue();
 installMotionPause();
 startDictationInsertListener();
 if (isSpecialWindow(rootKind)) document.documentElement.classList.add("quick-root");

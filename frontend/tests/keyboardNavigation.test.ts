@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { handleNavigationKey } from "../src/widgets/keyboardNavigation";
 import { nextActiveIndex } from "../src/search/SearchPanel";
-import { installFocusRescue } from "../src/widgets/focusReturn";
+import { focusHomeIfLost } from "../src/widgets/focusReturn";
 
 const press = (key: string, options: KeyboardEventInit = {}) => {
   const event = new KeyboardEvent("keydown", { key, bubbles: true, cancelable: true, ...options });
@@ -170,19 +170,31 @@ describe("search results", () => {
 });
 
 describe("focus after an overlay closes", () => {
-  it("goes to the shown page's first region when the focused element leaves with nothing to return to", async () => {
-    const stop = installFocusRescue();
-    try {
-      document.body.insertAdjacentHTML(
-        "beforeend",
-        `<div data-focus-home><section data-region><button id="first">First</button></section></div>
-         <div id="hint"><button id="dismiss">Dismiss</button></div>`,
-      );
-      focus("dismiss");
-      document.getElementById("hint")!.remove();
-      await vi.waitFor(() => expect(focusedId()).toBe("first"));
-    } finally {
-      stop();
-    }
+  it("goes to the shown page's first region when nothing took it back, or stays in a dialog still open", async () => {
+    document.body.insertAdjacentHTML(
+      "beforeend",
+      `<div data-focus-home><section data-region><button id="first">First</button></section></div>
+       <div id="hint"><button id="dismiss">Dismiss</button></div>`,
+    );
+    focus("dismiss");
+    document.getElementById("hint")!.remove();
+    focusHomeIfLost();
+    await vi.waitFor(() => expect(focusedId()).toBe("first"));
+
+    // With a dialog open the focus stays in it: a menu closing inside it does not send the focus to the page behind.
+    document.body.insertAdjacentHTML(
+      "beforeend",
+      `<div role="dialog"><button id="inDialog">Done</button><div id="menu"><button id="item">Item</button></div></div>`,
+    );
+    focus("item");
+    document.getElementById("menu")!.remove();
+    focusHomeIfLost();
+    await vi.waitFor(() => expect(focusedId()).toBe("inDialog"));
+
+    // Focus that something else took is left where it is.
+    focus("first");
+    focusHomeIfLost();
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    expect(focusedId()).toBe("first");
   });
 });

@@ -149,6 +149,19 @@ export function focusedElement(session) {
     return e.dataset.testid ?? e.getAttribute("aria-label") ?? e.textContent.trim();`);
 }
 
+export const focusInside = (session, selector) => session.execute("return document.activeElement?.closest(arguments[0]) !== null;", [selector]);
+
+export const focusedIs = (session, wanted) => async () => (await focusedElement(session)) === wanted;
+
+/** Presses the key until the focus is where `reached` says, at most `limit` times. */
+export async function pressUntil(session, key, what, reached, limit = 12) {
+  for (let i = 0; i < limit; i += 1) {
+    if (await reached()) return;
+    await pressKeys(session, key);
+  }
+  if (!(await reached())) throw new Error(`${what} after ${limit} presses; the focus is on ${await focusedElement(session)}`);
+}
+
 /** The position and size of the first element matching the selector, in viewport pixels. */
 export function boxOf(session, selector) {
   return session.execute(

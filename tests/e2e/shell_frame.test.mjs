@@ -12,9 +12,12 @@ import {
   click,
   find,
   focusedElement,
+  focusedIs,
+  focusInside,
   isPresent,
   KEYS,
   pressKeys,
+  pressUntil,
   testId,
   textOf,
   typeInto,
@@ -89,10 +92,11 @@ describe("the shell by keyboard", () => {
     await waitForVisiblePages(session, ["hub"]);
     assert.equal(await isPresent(session, testId("search-panel")), false);
 
+    // Nothing had the focus before search, so the page it opened has it now, not the body.
+    await waitFor("the focus on the Hub page", () => focusInside(session, testId("page-hub")));
+
     // From a sidebar entry, search is left with Escape and the entry has the focus again.
-    await pressKeys(session, KEYS.f6);
-    await pressKeys(session, KEYS.f6);
-    assert.equal(await focusedElement(session), "nav-hub");
+    await pressUntil(session, KEYS.f6, "the Hub entry", focusedIs(session, "nav-hub"), 6);
     await pressKeys(session, KEYS.control, "k");
     await waitFor("search to open", () => isPresent(session, testId("search-panel")));
     await pressKeys(session, KEYS.escape);

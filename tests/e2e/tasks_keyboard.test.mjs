@@ -9,10 +9,13 @@ import {
   click,
   dragBy,
   focusedElement,
+  focusedIs,
+  focusInside,
   isPresent,
   KEYS,
   listed,
   pressKeys,
+  pressUntil,
   testId,
   textOf,
   typeInto,
@@ -26,19 +29,6 @@ import { byTitle, openTasksPage } from "./tasks.mjs";
 
 const ACCOUNT = { email: "keys@example.com", password: PASSWORD, displayName: "Keys" };
 const OTHER = { email: "other-keys@example.com", password: PASSWORD, displayName: "Other" };
-
-const focusInside = (session, selector) => session.execute("return document.activeElement?.closest(arguments[0]) !== null;", [selector]);
-
-/** Presses the key until the focus is where `reached` says, at most `limit` times. */
-async function pressUntil(session, key, what, reached, limit = 12) {
-  for (let i = 0; i < limit; i += 1) {
-    if (await reached()) return;
-    await pressKeys(session, key);
-  }
-  assert.ok(await reached(), `${what} after ${limit} presses; the focus is on ${await focusedElement(session)}`);
-}
-
-const focusedIs = (session, wanted) => async () => (await focusedElement(session)) === wanted;
 
 describe("the tasks page by keyboard", () => {
   let rig;

@@ -1,5 +1,6 @@
 // The main window's root: the session gate, then the frame with its title bar,
 // sidebar, pane grids and overlays.
+import { focusHomeIfLost } from "../widgets/focusReturn";
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../appearance/i18n";
 import { SignInGate } from "../account/SignInGate";
@@ -266,7 +267,7 @@ function Frame({ userKey }: { userKey: string }) {
           </main>
         </div>
         {!hintSeen && (
-          <div className="pane-hint" role="status">
+          <div className="pane-hint" role="status" data-region>
             <div>
               <div className="pane-hint__text">{t("common:panehint.dragAPageOrAnythingIn")}</div>
               <div className="pane-hint__keys">{t("common:panehint.shortcuts")}</div>
@@ -277,6 +278,7 @@ function Frame({ userKey }: { userKey: string }) {
               onClick={() => {
                 hintSeenCell.write(true);
                 setHintSeen(true);
+                focusHomeIfLost();
               }}
             >
               {t("common:panehint.dismiss")}

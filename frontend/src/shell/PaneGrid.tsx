@@ -133,7 +133,7 @@ function PaneView({
             className="pane__page"
             hidden={tab !== active}
             data-tab-id={tab.id}
-            data-focus-home={(visible && focused) || undefined}
+            data-focus-home={(visible && (focused || !several)) || undefined}
           >
             <PaneSizeContext.Provider value={{ sizeClass, width, visible }}>
               <PageHost tab={tab} userKey={userKey} change={change} />

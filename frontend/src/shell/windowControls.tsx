@@ -63,7 +63,7 @@ export function WindowControls() {
 /** The title bar before anyone is signed in: the accent dot (pulsing while `busy`), the name and the window buttons. */
 export function PlainTitleBar({ busy = false }: { busy?: boolean }) {
   return (
-    <header className="title-bar title-bar--plain" data-drag-region {...windowDragHandlers}>
+    <header className="title-bar title-bar--plain" data-drag-region data-region data-arrows="horizontal" {...windowDragHandlers}>
       <span className={classNames("title-bar__pulse", busy && "is-busy")} data-testid="title-pulse" />
       <span className="title-bar__name">{t("common:app.name")}</span>
       <span className="title-bar__spacer" data-drag-region />

@@ -1,6 +1,7 @@
 // Overlays take the focus when they open and give it back when they close, so
 // that a keyboard user continues where they were.
 import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
+import { focusScope } from "../boot/keyboard";
 import { entryOf, moveToRegion } from "./keyboardNavigation";
 
 /** Focus to restore later: the element focused now, unless that is the page body. */
@@ -28,7 +29,9 @@ export function useFocusReturn(container: RefObject<HTMLElement | null>, open = 
       // Only when the focus is lost with the overlay, or still inside it.
       const active = document.activeElement;
       const lost = !active || active === document.body || !active.isConnected || container.current?.contains(active);
-      if (back?.isConnected && lost) back.focus();
+      if (!lost) return;
+      if (back?.isConnected) back.focus();
+      else focusHomeIfLost();
     };
   }, [open, container]);
   useEffect(() => {
@@ -49,41 +52,32 @@ export function useFocusReturn(container: RefObject<HTMLElement | null>, open = 
   }, [open, container]);
 }
 
-/** The first region of the shown page (the element marked `data-focus-home`), else of the window. */
-function focusHome(): void {
-  const home = document.querySelector<HTMLElement>("[data-focus-home]");
-  const region = home && [...home.querySelectorAll<HTMLElement>("[data-region]")].find((candidate) => entryOf(candidate) !== null);
-  const entry = region ? entryOf(region) : null;
-  if (entry) entry.focus();
-  else moveToRegion(null, false);
+/** The entry of the open dialog's first region, else of the shown page's (the element marked `data-focus-home`). */
+function homeEntry(): HTMLElement | null {
+  const scope = focusScope(null);
+  const home = scope instanceof HTMLElement ? scope : document.querySelector<HTMLElement>("[data-focus-home]");
+  if (!home) return null;
+  const region = [...home.querySelectorAll<HTMLElement>("[data-region]")].find((candidate) => entryOf(candidate) !== null);
+  return region ? entryOf(region) : scope instanceof HTMLElement ? entryOf(scope) : null;
 }
 
+/** Frames to wait for a page that is still loading to show its first region. */
+const HOME_TRIES = 30;
+
 /**
- * When the focused element leaves the document (a tour ends, a hint is dismissed)
- * and nothing took the focus back, the page's first region gets it instead of the
- * body, so the keyboard never has to start again from nowhere.
+ * Once the overlay or hint that had the focus has gone, and nothing took the focus
+ * back, the page's first region gets it instead of the body, so that the keyboard
+ * never has to start again from nowhere. A page the overlay opened may still be
+ * loading: its region is waited for a moment before the window's first one is taken.
  */
-export function installFocusRescue(): () => void {
-  let last: Element | null = null;
-  const remember = (event: FocusEvent) => {
-    last = event.target instanceof Element ? event.target : null;
+export function focusHomeIfLost(): void {
+  let tries = 0;
+  const attempt = () => {
+    if (document.activeElement && document.activeElement !== document.body) return;
+    const entry = homeEntry();
+    if (entry) entry.focus();
+    else if (++tries < HOME_TRIES) requestAnimationFrame(attempt);
+    else moveToRegion(null, false);
   };
-  let frame = 0;
-  const check = () => {
-    frame = 0;
-    if (document.activeElement !== document.body || !last || last.isConnected) return;
-    last = null;
-    focusHome();
-  };
-  // Checked a frame later, once the overlay's own focus return has had its turn.
-  const observer = new MutationObserver(() => {
-    if (!frame && last && !last.isConnected) frame = requestAnimationFrame(check);
-  });
-  document.addEventListener("focusin", remember);
-  observer.observe(document.body, { childList: true, subtree: true });
-  return () => {
-    document.removeEventListener("focusin", remember);
-    observer.disconnect();
-    cancelAnimationFrame(frame);
-  };
+  requestAnimationFrame(attempt);
 }
