@@ -2,9 +2,24 @@
 
 #include "local_store/legacy_file_import.hpp"
 #include "local_store/object_writer.hpp"
+#include "records/list_ops.hpp"
 #include "result/try.hpp"
 
+#include <algorithm>
+
 namespace conversations_store {
+
+records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other)
+{
+    const bool other_newer = ConversationsPolicy::newer(other, local);
+    records::Conversation merged = other_newer ? other : local;
+    merged.messages =
+        records::union_in_order(std::move(merged.messages), other_newer ? local.messages : other.messages);
+    if (merged == other || merged == local)
+        return merged;
+    merged.updatedAt = sync_collection::one_past(std::max(local.updatedAt, other.updatedAt));
+    return merged;
+}
 
 std::expected<void, std::string> migrate_conversations_json(local_store::UserStore& store)
 {

@@ -22,6 +22,10 @@ inline constexpr std::string_view migration_marker = "migration.conversations_js
 // is; the commands go on without it.
 std::expected<void, std::string> migrate_conversations_json(local_store::UserStore& store);
 
+// The newer copy's title and flags with the messages of both, by id, in
+// conversation order; stamped past both when it differs from each.
+records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other);
+
 struct ConversationsPolicy : sync_collection::DeclaredCollection<records::Conversation, 2> {
     static constexpr auto tie = backend_workspace::TieRule::messages_break_tie;
     static constexpr bool remote_wins_merge_ties = false;
@@ -41,6 +45,12 @@ struct ConversationsPolicy : sync_collection::DeclaredCollection<records::Conver
     static std::expected<void, std::string> migrate(local_store::UserStore& store)
     {
         return migrate_conversations_json(store);
+    }
+    // Messages added to one conversation on two devices are all kept.
+    static constexpr bool merges_concurrent_edits = true;
+    static records::Conversation merge_concurrent(records::Conversation local, const records::Conversation& other)
+    {
+        return merge_conversations(std::move(local), other);
     }
 };
 

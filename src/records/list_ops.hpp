@@ -49,6 +49,26 @@ void replace_first_or_append(std::vector<Entry>& list, Entry entry, KeyOf key_of
         *found = std::move(entry);
 }
 
+// The entries of `ours` in their order, with each entry that only `theirs`
+// has placed after the entry it follows there (first when it leads there).
+template <class Entry, class KeyOf = IdOf>
+std::vector<Entry> union_in_order(std::vector<Entry> ours, const std::vector<Entry>& theirs, KeyOf key_of = {})
+{
+    std::unordered_set<std::string> held;
+    for (const auto& entry : ours)
+        held.emplace(std::invoke(key_of, entry));
+    auto after = ours.begin();
+    for (const auto& entry : theirs) {
+        const std::string key(std::invoke(key_of, entry));
+        if (held.insert(key).second)
+            after = std::next(ours.insert(after, entry));
+        else
+            after = std::next(std::ranges::find_if(
+                ours, [&](const Entry& mine) { return std::string_view(std::invoke(key_of, mine)) == key; }));
+    }
+    return ours;
+}
+
 inline void remove_by_key(std::vector<std::string>& list, std::string_view key)
 {
     remove_by_key(list, key, std::identity{});

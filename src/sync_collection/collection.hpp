@@ -511,7 +511,10 @@ private:
             return {};
         if (P::push_obsolete(record, remote))
             return dequeue_unless_changed(store, id, seen);
-        if constexpr (P::save_style == SaveStyle::unless_server_newer) {
+        if constexpr (P::merges_concurrent_edits) {
+            if (const Record* server_copy = find_by_id(remote, id))  // edited since elsewhere: both edits go out
+                record = P::merge_concurrent(std::move(record), *server_copy);
+        } else if constexpr (P::save_style == SaveStyle::unless_server_newer) {
             const Record* server_copy = find_by_id(remote, id);
             if (server_copy && P::newer(*server_copy, record))  // edited since elsewhere
                 return dequeue_unless_changed(store, id, seen);
@@ -522,7 +525,7 @@ private:
         if (!backend_workspace::put_workspace_object(services.backend, P::collection, id, outgoing))
             return {};  // stays queued for the next flush
         sent.push_back(outgoing);
-        if constexpr (P::save_style == SaveStyle::store_then_stamp) {
+        if constexpr (P::save_style == SaveStyle::store_then_stamp || P::merges_concurrent_edits) {
             auto written = TRY(write_back_unless_changed(store, outgoing, seen));
             if (!written.written)
                 return enqueue_push(store, P::push_queue, id);
@@ -619,6 +622,22 @@ private:
     // copy and one stored meanwhile is newer (false then). The row is written
     // only while it is still the version checked, so a newer copy stored by
     // another run while this one talked to the server is never written over.
+    // Stores the record's text with its queue entry in one transaction, while
+    // the row is still the version `seen`.
+    static std::expected<local_store::Applied, std::string>
+    store_queued_if_unchanged(local_store::UserStore& store, const std::string& id, const std::string& text,
+                              const local_store::ExpectedRow& seen)
+    {
+        auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+        auto applied = TRY(local_store::put_object_text_if_unchanged(store, P::collection, id, text, std::nullopt,
+                                                                     local_store::PushQueue::leave_clean, seen));
+        if (applied.written) {
+            TRY(enqueue_push(store, P::push_queue, id));
+            TRY(transaction.commit());
+        }
+        return applied;
+    }
+
     static std::expected<bool, std::string> store_queued_unless_stored_newer(local_store::UserStore& store,
                                                                              const Record& record)
     {
@@ -632,17 +651,61 @@ private:
                 auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
                 if (stored && P::newer(*stored, record))
                     return false;
-                auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
-                auto applied = TRY(local_store::put_object_text_if_unchanged(
-                    store, P::collection, record.id, text, std::nullopt, local_store::PushQueue::leave_clean, seen));
-                if (applied.written) {
-                    TRY(enqueue_push(store, P::push_queue, record.id));
-                    TRY(transaction.commit());
+                if (TRY(store_queued_if_unchanged(store, record.id, text, seen)).written)
                     return true;
-                }
             }
             return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
         }
+    }
+
+    struct StoredMerge {
+        Record record;
+        local_store::ExpectedRow row_after;
+    };
+
+    // Stores the record merged with the copy stored before it, queued, while
+    // that copy is still the one merged with.
+    static std::expected<StoredMerge, std::string> store_queued_merged(local_store::UserStore& store,
+                                                                       const Record& record)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+            auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
+            Record merged = stored && seen && !seen->deleted ? P::merge_concurrent(record, *stored) : record;
+            auto applied = TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(merged)), seen));
+            if (applied.written)
+                return StoredMerge{std::move(merged), applied.row_after};
+        }
+        return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
+    }
+
+    // Conversations: a save made from an older copy, here or on another
+    // device, is merged with the stored copy and the server's instead of
+    // dropped, so that messages added on either side are all kept.
+    static Status save_legacy_merged(const Services& services, const Record& record)
+    {
+        auto& store = services.store;
+        if (TRY(shadowed_by_tombstone(store, record)))
+            return {};
+        auto stored = TRY(store_queued_merged(store, record));
+        if (auto imported = import_once(services); !imported)
+            return queue_push_then_fail(store, record.id, imported.error());
+        auto remote = fetch_remote(services);
+        if (!remote)
+            return queue_push_then_fail(store, record.id, remote.error());
+        Record outgoing = std::move(stored.record);
+        const Record* server_copy = find_by_id(*remote, record.id);
+        if (server_copy)
+            outgoing = P::merge_concurrent(std::move(outgoing), *server_copy);
+        auto written = TRY(write_back_unless_changed(store, outgoing, stored.row_after));
+        if (!written.written)  // a later save has stored and queued the row
+            return {};
+        if (server_copy && *server_copy == outgoing)  // nothing the server lacks
+            return dequeue_unless_changed(store, outgoing.id, written.row_after);
+        if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, outgoing.id, outgoing);
+            !sent)
+            return queue_push_then_fail(store, outgoing.id, sent.error());
+        return dequeue_unless_changed(store, outgoing.id, written.row_after);
     }
 
     // Categories, zones and the like: the front end's record is sent as it
@@ -652,6 +715,8 @@ private:
     // is resent by the next list.
     static Status save_legacy_unless_newer(const Services& services, const Record& record)
     {
+        if constexpr (P::merges_concurrent_edits)
+            return save_legacy_merged(services, record);
         auto& store = services.store;
         if (TRY(shadowed_by_tombstone(store, record)))
             return {};

@@ -58,19 +58,23 @@ TEST_F(ConversationsLegacy, EqualStampsGoToTheCopyWithMoreMessages)
     EXPECT_EQ(listed.back()["id"], "remote-only");
 }
 
-TEST_F(ConversationsLegacy, ASaveOlderThanAStoredOrServerCopyChangesNothing)
+TEST_F(ConversationsLegacy, ASaveFromAnOlderCopyAddsOnlyTheMessagesTheNewerCopyLacks)
 {
     EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 2, "kept")}}), nullptr);
     server.clear_requests();
-    for (const auto& stale : {conversation("c", 9, 5, "older"), conversation("c", 10, 1, "fewer")})
-        EXPECT_EQ(device.ok("conversation_save", {{"conversation", stale}}), nullptr);
-    EXPECT_EQ(server.count("PUT", "/v1/workspace/conversations/c"), 0u);
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 2, "as many")}}), nullptr);
-    EXPECT_EQ(server.count("PUT", "/v1/workspace/conversations/c"), 1u);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 1, "fewer")}}), nullptr);
+    EXPECT_EQ(server.count("PUT", "/v1/workspace/conversations/c"), 0u) << "nothing new";
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 9, 3, "older")}}), nullptr);
+    auto merged = server.object(user, "conversations", "c")->data;
+    EXPECT_EQ(merged["title"], "kept");
+    EXPECT_EQ(merged["messages"].size(), 3u);
+    EXPECT_EQ(merged["updatedAt"], 11) << "stamped past both copies";
 
     server.put_object(user, "conversations", "c", conversation("c", 20, 2, "server"));
     EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 15, 9, "mine")}}), nullptr);
-    EXPECT_EQ(server.object(user, "conversations", "c")->data["title"], "server");
+    merged = server.object(user, "conversations", "c")->data;
+    EXPECT_EQ(merged["title"], "server");
+    EXPECT_EQ(merged["messages"].size(), 9u);
 
     // An id is one path segment, whatever it holds.
     EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("../a b", 30, 1)}}), nullptr);
@@ -141,6 +145,55 @@ TEST(ConversationsFile, IsCopiedOnceAndADamagedOneIsLeftAloneWithOneWarning)
     (void)device.invoke("conversation_delete", {{"id", "old"}});  // signed out: stored, the send fails
     EXPECT_EQ(device.ids("conversations_list"), std::vector<std::string>{}) << "the file is copied once only";
     EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+// Two devices each add a message to one conversation; the second device's
+// copy lacks the first one's message unless it listed in between (the control).
+TEST(ConversationsTwoDevices, MessagesAddedOnTwoDevicesAreAllKeptInEitherSyncMode)
+{
+    auto with_message = [](json::Value chat, const std::string& id) {
+        chat["messages"].push_back({{"id", id}, {"role", "user"}, {"text", id}});
+        return chat;
+    };
+    for (bool v2 : {false, true}) {
+        for (bool desktop_behind : {true, false}) {
+            devices::TwoDevices<conversations_store::ConversationsPolicy> two;
+            two.laptop.sync_v2(v2);
+            two.desktop.sync_v2(v2);
+            two.laptop.ok("conversations_list");
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 10, 1)}}), nullptr);
+            two.desktop.ok("conversations_list");
+
+            auto laptop_copy = with_message(conversation("c", 20, 1), "laptop");
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", laptop_copy}}), nullptr);
+            auto desktop_copy = conversation("c", 30, 1);
+            if (!desktop_behind) {
+                two.desktop.ok("conversations_list");
+                desktop_copy = with_message(desktop_copy, "laptop");
+            }
+            desktop_copy = with_message(desktop_copy, "desktop");
+            EXPECT_EQ(two.desktop.ok("conversation_save", {{"conversation", desktop_copy}}), nullptr);
+            for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
+                device->ok("conversations_list");
+
+            const auto where = std::string(v2 ? "sync v2" : "legacy") + (desktop_behind ? ", behind" : ", control");
+            auto message_ids = [](const json::Value& chat) {
+                std::vector<std::string> ids;
+                for (const auto& message : chat["messages"])
+                    ids.push_back(message["id"]);
+                return ids;
+            };
+            const std::vector<std::string> all{"m0", "laptop", "desktop"};
+            for (auto* device : {&two.laptop, &two.desktop}) {
+                auto listed = device->ok("conversations_list");
+                ASSERT_EQ(listed.size(), 1u) << where;
+                EXPECT_EQ(message_ids(listed[0]), all) << where;
+            }
+            auto on_server = two.server.object(two.user, "conversations", "c");
+            ASSERT_TRUE(on_server) << where;
+            EXPECT_EQ(message_ids(on_server->data), all) << where;
+        }
+    }
 }
 
 }  // namespace
