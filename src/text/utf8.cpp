@@ -177,4 +177,30 @@ std::string_view first_characters(std::string_view text, std::size_t count)
     return text.substr(0, offset);
 }
 
+std::string utf8_from_latin1(std::string_view latin1)
+{
+    std::string out;
+    out.reserve(latin1.size());
+    for (char c : latin1)
+        append_utf8(out, static_cast<unsigned char>(c));
+    return out;
+}
+
+std::string latin1_from_utf8(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        auto point = decode_utf8_at(utf8, offset);
+        if (!point) {
+            out += '?';
+            ++offset;
+            continue;
+        }
+        out += point->value <= 0xff ? static_cast<char>(point->value) : '?';
+        offset += point->length;
+    }
+    return out;
+}
+
 }  // namespace text

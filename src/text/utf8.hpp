@@ -34,6 +34,12 @@ std::string lossy_utf8(std::string_view bytes);
 // The code points as UTF-8 (each assumed to be a valid scalar value).
 std::string encode_utf8(std::u32string_view code_points);
 
+// ISO 8859-1 text (the X11 STRING type, say) as UTF-8.
+std::string utf8_from_latin1(std::string_view latin1);
+// UTF-8 text as ISO 8859-1: a character beyond U+00FF, or a byte that begins
+// no well-formed sequence, becomes a question mark.
+std::string latin1_from_utf8(std::string_view utf8);
+
 // The longest start of `text` holding at most `count` characters; a byte that
 // begins no well-formed sequence counts as one character.
 std::string_view first_characters(std::string_view text, std::size_t count);

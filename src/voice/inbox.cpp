@@ -1,5 +1,7 @@
 #include "voice/inbox.hpp"
 
+#include <utility>
+
 namespace voice {
 
 Offer SessionInbox::offer_chunk(std::string chunk)
@@ -70,16 +72,35 @@ void SessionInbox::push_relay(RelayMessage message)
     wake();
 }
 
+bool SessionInbox::relay_full()
+{
+    std::lock_guard lock(mutex_);
+    return !ended_ && relay_.size() >= relay_capacity;
+}
+
+void SessionInbox::set_relay_room_waker(std::function<void()> wake)
+{
+    std::lock_guard lock(mutex_);
+    relay_room_waker_ = std::move(wake);
+}
+
+RelayMessage SessionInbox::take_relay()
+{
+    const bool was_full = relay_.size() >= relay_capacity;
+    RelayMessage message = std::move(relay_.front());
+    relay_.pop_front();
+    if (was_full && relay_room_waker_)
+        relay_room_waker_();
+    return message;
+}
+
 InboxItem SessionInbox::next_before_conversation()
 {
     std::lock_guard lock(mutex_);
     if (stop_ || senders_closed_)
         return StopRequested{};
-    if (!relay_.empty()) {
-        RelayMessage message = std::move(relay_.front());
-        relay_.pop_front();
-        return message;
-    }
+    if (!relay_.empty())
+        return take_relay();
     return std::monostate{};
 }
 
@@ -101,22 +122,23 @@ InboxItem SessionInbox::next_in_conversation()
     }
     if (senders_closed_)
         return QueueClosed{};
-    if (!relay_.empty()) {
-        RelayMessage message = std::move(relay_.front());
-        relay_.pop_front();
-        return message;
-    }
+    if (!relay_.empty())
+        return take_relay();
     return std::monostate{};
 }
 
 void SessionInbox::end()
 {
+    std::function<void()> relay_room;
     {
         std::lock_guard lock(mutex_);
         ended_ = true;
         waker_ = nullptr;
+        relay_room = std::exchange(relay_room_waker_, nullptr);
     }
     room_.notify_all();
+    if (relay_room)
+        relay_room();
 }
 
 void SessionInbox::wake()

@@ -1,7 +1,9 @@
 #pragma once
 // What reaches a running voice session from outside its task: the stop request, the
 // microphone chunks (at most 64 waiting), the playback reports (at most 8) and the
-// relay's messages, read by a task of their own. The session takes one thing at a
+// relay's messages (at most 64), read by a task of their own that stops reading
+// while they wait, so that a relay sending faster than the session takes its
+// messages fills the connection's buffers and not this process's memory. The session takes one thing at a
 // time in a fixed order: stop, microphone, playback, relay.
 #include <condition_variable>
 #include <cstdint>
@@ -47,6 +49,7 @@ class SessionInbox {
 public:
     static constexpr std::size_t microphone_capacity = 64;
     static constexpr std::size_t playback_capacity = 8;
+    static constexpr std::size_t relay_capacity = 64;
 
     // --- the runtime's side ---
     // Never waits: a full queue drops the chunk and counts it.
@@ -62,6 +65,12 @@ public:
     // Called from other threads whenever something arrives.
     void set_waker(std::function<void()> wake);
     void push_relay(RelayMessage message);
+    // Whether the relay's reader must wait before it reads the next message:
+    // the queue is full and the session still runs.
+    bool relay_full();
+    // Called, from the session's thread, when a message leaves a full relay
+    // queue, and when the session ends.
+    void set_relay_room_waker(std::function<void()> wake);
     // The next item in the fixed order; monostate when there is none. Before the
     // conversation only the stop and the relay count: chunks and reports wait.
     InboxItem next_in_conversation();
@@ -71,10 +80,13 @@ public:
 
 private:
     void wake();
+    // With the lock held: the relay's oldest message, telling the reader when that made room.
+    RelayMessage take_relay();
 
     std::mutex mutex_;
     std::condition_variable room_;
     std::function<void()> waker_;
+    std::function<void()> relay_room_waker_;
     bool stop_ = false;
     bool senders_closed_ = false;
     bool ended_ = false;

@@ -102,10 +102,23 @@ asio::awaitable<std::expected<void, std::string>> send(realtime::BackendSocket& 
     co_return co_await socket.write_text(std::move(text));
 }
 
-// Reads relay messages into the inbox until the connection ends.
+// Reads relay messages into the inbox until the connection ends, waiting
+// while the inbox holds as many as it takes.
 asio::awaitable<void> read_relay(Socket socket, std::shared_ptr<SessionInbox> inbox)
 {
+    auto executor = co_await asio::this_coro::executor;
+    // Set to expire at once from the session's side: a wait that has begun ends,
+    // and one about to begin does not start.
+    auto room = std::make_shared<asio::steady_timer>(executor);
+    inbox->set_relay_room_waker(
+        [room, executor] { asio::post(executor, [room] { room->expires_at(Clock::time_point::min()); }); });
     for (;;) {
+        for (;;) {
+            room->expires_at(Clock::time_point::max());
+            if (!inbox->relay_full())
+                break;
+            (void)co_await room->async_wait(as_tuple);
+        }
         auto message = co_await socket->read();
         if (!message) {
             inbox->push_relay(RelayClosed{});

@@ -56,3 +56,15 @@ TEST(Utf8, AsciiIsTextWithoutAByteAboveSeventySeven)
 }
 
 }  // namespace
+
+// The X11 STRING type is Latin-1: each byte one character of U+0000..U+00FF.
+TEST(Latin1, EachByteIsOneCharacterAndWhatLatin1CannotHoldBecomesAQuestionMark)
+{
+    EXPECT_EQ(text::utf8_from_latin1("caf\xe9 \xff\x80 a"), "caf\u00e9 \u00ff\u0080 a");
+    EXPECT_EQ(text::latin1_from_utf8("caf\u00e9 \u00ff\u0080 a"), "caf\xe9 \xff\x80 a");
+    EXPECT_EQ(text::latin1_from_utf8("\u2713 \U0001F600 \xc3"), "? ? ?");
+    std::string every_byte;
+    for (int byte = 0; byte < 256; ++byte)
+        every_byte += static_cast<char>(byte);
+    EXPECT_EQ(text::latin1_from_utf8(text::utf8_from_latin1(every_byte)), every_byte);
+}

@@ -1,5 +1,8 @@
 // The voice runtime without a relay: settings, the slot, the queues and the phases.
+#include "voice/inbox.hpp"
 #include "voice_fixture.hpp"
+
+#include <variant>
 
 namespace {
 
@@ -24,6 +27,27 @@ TEST(VoiceSettings, AreNormalised)
     EXPECT_EQ(other->settings.voice, "");
     EXPECT_EQ(other->settings.speed, 0.25);
     EXPECT_EQ(voice::normalise_voice_settings({"", "", "", 1, ""}).error(), "Press a key combination.");
+}
+
+// A relay that sends faster than the session takes its messages: the reader
+// is told to wait at 64, woken when one is taken, and let go when the session ends.
+TEST(SessionInbox, TheRelayQueueHoldsAtMostItsCapacity)
+{
+    voice::SessionInbox inbox;
+    int woken = 0;
+    inbox.set_relay_room_waker([&] { ++woken; });
+    std::size_t pushed = 0;
+    for (; pushed < 1000 && !inbox.relay_full(); ++pushed)
+        inbox.push_relay(voice::RelayUnreadable{"x"});
+    EXPECT_EQ(pushed, voice::SessionInbox::relay_capacity);
+    EXPECT_TRUE(std::holds_alternative<voice::RelayMessage>(inbox.next_before_conversation()));
+    EXPECT_EQ(woken, 1);
+    EXPECT_FALSE(inbox.relay_full());
+    inbox.push_relay(voice::RelayUnreadable{"y"});
+    EXPECT_TRUE(inbox.relay_full());
+    inbox.end();
+    EXPECT_EQ(woken, 2);
+    EXPECT_FALSE(inbox.relay_full());
 }
 
 TEST(VoicePhases, FollowTheTransitionTable)

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/desktop_input/xcb_connection.hpp"
+#include "text/utf8.hpp"
 
 namespace platform::x11 {
 namespace {
@@ -100,7 +101,8 @@ public:
             return std::unexpected(std::string("the clipboard's owner did not hand over its text"));
         if (text->type == x_->atom("INCR"))
             return std::unexpected(std::string("the clipboard's text is too large to keep"));
-        contents.text = text->bytes;
+        // ICCCM: STRING is Latin-1; an owner may still answer in UTF-8 and say so.
+        contents.text = text->type == XCB_ATOM_STRING ? text::utf8_from_latin1(text->bytes) : text->bytes;
         return contents;
     }
 
@@ -204,6 +206,8 @@ private:
                    std::find(offered_.begin(), offered_.end(), request.target) != offered_.end() &&
                    text.size() < max_property_bytes()) {
             xcb_atom_t type = request.target == XCB_ATOM_STRING ? xcb_atom_t{XCB_ATOM_STRING} : utf8_;
+            if (type == XCB_ATOM_STRING)
+                text = text::latin1_from_utf8(text);
             xcb_change_property(x_->get(), XCB_PROP_MODE_REPLACE, request.requestor, property, type, 8,
                                 static_cast<std::uint32_t>(text.size()), text.data());
             answered = true;
