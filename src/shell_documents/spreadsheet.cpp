@@ -21,6 +21,10 @@ namespace {
 // memory limit bounds what it costs.
 constexpr std::size_t most_part_bytes = std::size_t{256} << 20;
 constexpr std::uint32_t most_rows = 1'048'576;
+// The cell text kept in all: enough for the whole text the tools read, however
+// many bytes each of its characters takes. One shared string may be referenced
+// by any number of cells, so it is counted each time a cell takes it.
+constexpr std::size_t most_cell_text_bytes = most_document_characters * 4;
 constexpr std::uint32_t most_columns = 16'384;
 
 struct SheetEntry {
@@ -204,13 +208,17 @@ Read<std::string> cell_display_text(std::string_view type, std::string_view valu
 
 class SheetReader {
 public:
-    explicit SheetReader(const std::vector<std::string>& shared)
+    // `text_left` is what the cells of every sheet may still hold, in bytes.
+    SheetReader(const std::vector<std::string>& shared, std::size_t& text_left)
         : shared_(shared)
+        , text_left_(text_left)
     {
     }
 
     Read<void> take(const XmlEvent& event)
     {
+        if (text_left_ == 0)
+            return {};  // the text is complete: no cell after this is read
         std::string_view name = local_name(event.name);
         switch (event.kind) {
         case XmlEventKind::start_tag:
@@ -288,11 +296,15 @@ private:
         if (!has_value_)
             return {};
         std::string text = TRY(cell_display_text(type_, value_, shared_));
+        if (text.size() > text_left_)
+            text.resize(text_left_);
+        text_left_ -= text.size();
         cells_[row_].push_back({column_, std::move(text)});
         return {};
     }
 
     const std::vector<std::string>& shared_;
+    std::size_t& text_left_;
     SheetCells cells_;
     std::uint32_t row_ = 0;
     std::uint32_t column_ = 0;
@@ -304,10 +316,10 @@ private:
 };
 
 Read<SheetCells> read_sheet_cells(const Archive& archive, const SheetEntry& sheet,
-                                  const std::vector<std::string>& shared)
+                                  const std::vector<std::string>& shared, std::size_t& text_left)
 {
     std::string xml = TRY(read_part(archive, sheet.part));
-    SheetReader reader(shared);
+    SheetReader reader(shared, text_left);
     TRY(walk_part(sheet.part, xml, [&](const XmlEvent& event) { return reader.take(event); }));
     return reader.take_cells();
 }
@@ -384,8 +396,11 @@ Read<std::string> extract_spreadsheet_text(const std::filesystem::path& path)
         return std::unexpected(fmt::format("this spreadsheet could not be opened: {}", shared.error()));
     bool several = sheets->size() > 1;
     std::vector<std::string> lines;
+    std::size_t text_left = most_cell_text_bytes;
     for (const SheetEntry& sheet : *sheets) {
-        auto cells = read_sheet_cells(*archive, sheet, *shared);
+        if (text_left == 0)
+            break;
+        auto cells = read_sheet_cells(*archive, sheet, *shared, text_left);
         if (!cells)
             continue;
         if (several)

@@ -160,6 +160,25 @@ TEST_F(DocumentExtraction, WorkbooksGiveTheirRowsSheetBySheet)
     EXPECT_EQ(failure_of(file("none.xlsx")), "this spreadsheet has no sheets");
 }
 
+// A few kilobytes that name one 4 MiB shared string from 400 cells: the cells
+// stop once they hold the text the tools read, far below the reader's memory.
+TEST_F(DocumentExtraction, AWorkbookThatRepeatsAHugeSharedStringStopsAtTheTextLimit)
+{
+    std::string cells;
+    for (int row = 1; row <= 400; ++row)
+        cells += fmt::format(R"(<row r="{0}"><c r="A{0}" t="s"><v>0</v></c></row>)", row);
+    documents::write_zip(
+        file("amplifying.xlsx"),
+        {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="S" r:id="r1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels", R"(<Relationships><Relationship Id="r1" Target="s.xml"/></Relationships>)"},
+         {"xl/s.xml", "<worksheet><sheetData>" + cells + "</sheetData></worksheet>"},
+         {"xl/sharedStrings.xml", "<sst><si><t>" + std::string(4 * 1024 * 1024, 'a') + "</t></si></sst>"}});
+    ASSERT_LT(fs::file_size(file("amplifying.xlsx")), 64u * 1024);
+    std::string text = text_of(file("amplifying.xlsx"));
+    EXPECT_EQ(text.find_first_not_of('a'), 4u * 1024 * 1024);
+    EXPECT_TRUE(text.ends_with("the text above is the start of it")) << text.substr(text.size() - 100);
+}
+
 TEST_F(DocumentExtraction, ASheetStopsAfterFiftyThousandRows)
 {
     documents::SheetRows rows;
