@@ -71,6 +71,9 @@ std::string application_data_dir(std::string_view identifier)
 
 DesktopShell::Impl::~Impl()
 {
+    if (guint source = event_flush_source.exchange(0))
+        if (GSource* flush = g_main_context_find_source_by_id(nullptr, source))
+            g_source_destroy(flush);
     for (auto& window : web_windows)
         if (window->window)
             gtk_widget_destroy(window->window);
@@ -81,7 +84,13 @@ DesktopShell::Impl::~Impl()
 
 void DesktopShell::Impl::post(std::function<void()> work)
 {
-    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(work)), free_posted);
+    // Events emitted before this work reach the pages before it runs, as they would
+    // had each been posted on its own.
+    auto after_events = [this, position = event_batch.mark(), work = std::move(work)] {
+        deliver_events(event_batch.take_through(position));
+        work();
+    };
+    g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(after_events)), free_posted);
 }
 
 void DesktopShell::Impl::run_or_post(std::function<void()> work)

@@ -20,6 +20,8 @@ namespace {
 
 // A page's reply buffers that nothing has used for this long go back to the system.
 constexpr guint unused_buffer_seconds = 5;
+// Events emitted within one frame of the first reach each page in one script.
+constexpr guint event_frame_ms = 16;
 
 gboolean release_unused_buffers(gpointer data)
 {
@@ -216,7 +218,7 @@ void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text
     if (!message)
         return refuse(source, answer, message.error());
     if (auto* emitted = std::get_if<EmitMessage>(&*message)) {
-        deliver_event(emitted->event, emitted->payload, emitted->target);
+        emit(std::move(emitted->event), std::move(emitted->payload), std::move(emitted->target));
         return answer(true, Reply());
     }
     auto& invoke = std::get<InvokeMessage>(*message);
@@ -227,21 +229,38 @@ void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text
     on_invoke(std::move(invocation));
 }
 
-void DesktopShell::Impl::deliver_event(const std::string& event, const Reply& payload,
-                                       const std::optional<std::string>& target)
+void DesktopShell::Impl::deliver_events(const std::vector<PendingEvent>& events)
 {
-    std::string script = event_script(event, payload);
-    for (const auto& window : web_windows)
-        if (window->view && (!target || *target == window->definition.label))
+    if (events.empty())
+        return;
+    for (const auto& window : web_windows) {
+        if (!window->view)
+            continue;
+        std::string script = EventBatch::script_for(events, window->definition.label);
+        if (!script.empty())
             webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+void DesktopShell::Impl::flush_events()
+{
+    event_flush_source = 0;
+    deliver_events(event_batch.take_all());
 }
 
 void DesktopShell::Impl::emit(std::string event, Reply payload, std::optional<std::string> target)
 {
-    post([this, event = std::move(event), payload = std::move(payload), target = std::move(target)] {
-        deliver_event(event, payload, target);
-    });
+    // The page's text is made on the emitting thread, not on the main thread.
+    if (!event_batch.add({event_script(event, std::move(payload)), std::move(target)}))
+        return;
+    event_flush_source = g_timeout_add_full(
+        G_PRIORITY_DEFAULT, event_frame_ms,
+        [](gpointer data) {
+            static_cast<DesktopShell::Impl*>(data)->flush_events();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
 }
 
 }  // namespace platform

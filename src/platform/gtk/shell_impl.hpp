@@ -3,10 +3,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/event_batch.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "platform/reply_buffers/reply_buffers.hpp"
 
@@ -43,6 +45,8 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     InvokeHandler on_invoke;
     WindowEventHandler on_window_event;
     int exit_status = 0;
+    EventBatch event_batch;
+    std::atomic<guint> event_flush_source{0};
 
     WebWindow* find(std::string_view label) const;
     std::expected<WebWindow*, std::string> require(std::string_view label) const;
@@ -50,7 +54,10 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     std::expected<void, std::string> create_window(const WindowDefinition& definition);
     void load_page(WebWindow& window);
     void handle_message(WebWindow& source, std::string_view text, Responder answer);
-    void deliver_event(const std::string& event, const Reply& payload, const std::optional<std::string>& target);
+    // Hands gathered events to the windows, one script a window.
+    void deliver_events(const std::vector<PendingEvent>& events);
+    // The flush of the gathered events, one frame after the first of them.
+    void flush_events();
     // Runs the close request through the window-event handler; closes when it allows.
     void close_requested(WebWindow& window);
 
