@@ -2,6 +2,7 @@
 
 #include <variant>
 
+#include "ai_chat/delta_join.hpp"
 #include "ai_chat/frame_cutter.hpp"
 #include "backend_auth/session.hpp"
 #include "backend_auth/tokens.hpp"
@@ -48,10 +49,17 @@ public:
             return true;
         }
         cutter_.append(piece);
-        while (auto frame = cutter_.next_frame()) {
-            if (!relay_frame(*frame))
-                return false;
+        // The events of one piece go on together, its deltas joined.
+        std::vector<records::BackendStreamEvent> events;
+        bool readable = true;
+        while (readable) {
+            auto frame = cutter_.next_frame();
+            if (!frame)
+                break;
+            readable = read_frame(*frame, events);
         }
+        if (!relay(std::move(events)) || !readable)
+            return false;
         if (cutter_.over_limit()) {
             failure_ = fmt::format("the chat reply sent more than {} MiB without ending an event",
                                    pending_frame_limit / (1024 * 1024));
@@ -66,7 +74,9 @@ public:
     std::string take_refused_body() { return std::move(refused_body_); }
 
 private:
-    bool relay_frame(std::string_view frame)
+    // Reads a frame's events into `events`, each named by the chat stream id; false
+    // when the frame ends the reading.
+    bool read_frame(std::string_view frame, std::vector<records::BackendStreamEvent>& events)
     {
         if (!text::is_valid_utf8(frame)) {
             failure_ = "the chat reply is not valid UTF-8";
@@ -81,7 +91,16 @@ private:
                 id_recorded_ = true;
             }
             std::visit([&](auto& e) { e.id = chat_stream_id_; }, *event);
-            if (!environment_.deliver(json::write_text(*event))) {
+            events.push_back(std::move(*event));
+        }
+        return true;
+    }
+
+    bool relay(std::vector<records::BackendStreamEvent> events)
+    {
+        join_adjacent_deltas(events);
+        for (const auto& event : events) {
+            if (!environment_.deliver(json::write_text(event))) {
                 ending_ = true;
                 return false;
             }

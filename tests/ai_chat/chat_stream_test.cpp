@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -58,6 +59,29 @@ protected:
 
     std::vector<json::Value> events() { return device.events().payloads(chat_event); }
 
+    // The events as the page reads them: deltas that arrived together may come as one,
+    // so runs of deltas are compared by their joined text.
+    std::vector<std::string> joined_texts()
+    {
+        std::vector<std::string> texts;
+        std::string run;
+        auto end_run = [&] {
+            if (!run.empty())
+                texts.push_back(run);
+            run.clear();
+        };
+        for (const auto& event : events()) {
+            if (event["kind"] == "delta") {
+                run += event["text"].get<std::string>();
+                continue;
+            }
+            end_run();
+            texts.push_back(event.dump());
+        }
+        end_run();
+        return texts;
+    }
+
     bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
     {
         const auto until = std::chrono::steady_clock::now() + limit;
@@ -101,7 +125,10 @@ TEST_F(ChatStreamTest, RelaysTheReplyAndPostsToolResultsUnderTheServiceId)
     const auto id = start(turn_args({{"model", "  "}, {"locale", " de "}, {"mode", "chat"}}));
     EXPECT_EQ(id.size(), 36u);
 
-    ASSERT_TRUE(wait_until([&] { return events().size() >= 3; }));
+    ASSERT_TRUE(wait_until([&] {
+        auto seen = events();
+        return std::ranges::any_of(seen, [](const json::Value& event) { return event["kind"] == "tool"; });
+    }));
     EXPECT_EQ(stream_ids->find(id), "svc");
     ASSERT_TRUE(ai_chat::post_tool_result(device.state(), id, "a.txt\n", 0));
     EXPECT_EQ(server.requests().back().path, "/v1/ai/chat/tool-result");
@@ -109,13 +136,14 @@ TEST_F(ChatStreamTest, RelaysTheReplyAndPostsToolResultsUnderTheServiceId)
     wait_for_end();
 
     std::vector<std::string> expected = {
-        R"({"kind":"delta","id":")" + id + R"(","text":"Hel"})",
-        R"({"kind":"delta","id":")" + id + R"(","text":"lo"})",
-        R"({"kind":"tool","id":")" + id + R"(","toolName":"run_terminal","args":{"cmd":"ls"}})",
-        R"({"kind":"done","id":")" + id + R"("})",
-        R"({"kind":"delta","id":")" + id + R"(","text":" again"})",
+        "Hello",
+        json::Value{{"args", {{"cmd", "ls"}}}, {"id", id}, {"kind", "tool"}, {"toolName", "run_terminal"}}.dump(),
+        json::Value{{"id", id}, {"kind", "done"}}.dump(),
+        " again",
     };
-    EXPECT_EQ(device.events().texts(chat_event), expected);
+    EXPECT_EQ(joined_texts(), expected);
+    for (const auto& text : device.events().texts(chat_event))
+        EXPECT_TRUE(text.starts_with(R"({"kind":)")) << text;
     EXPECT_FALSE(stream_ids->find(id));
 
     auto sent = server.requests().front();
@@ -130,6 +158,23 @@ TEST_F(ChatStreamTest, RelaysTheReplyAndPostsToolResultsUnderTheServiceId)
     server.clear_requests();
     EXPECT_TRUE(ai_chat::post_tool_result(device.state(), id, "late"));
     EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ChatStreamTest, DeltasThatArriveTogetherReachThePageAsFewEventsWithTheWholeText)
+{
+    std::string burst, text;
+    for (int i = 0; i < 1000; ++i) {
+        std::string piece = "w" + std::to_string(i) + " ";
+        burst += chat_frame(delta(piece));
+        text += piece;
+    }
+    script({{0ms, burst}, {0ms, chat_frame(done())}});
+    start(turn_args());
+    wait_for_end();
+
+    EXPECT_EQ(joined_texts(),
+              (std::vector<std::string>{text, json::Value{{"id", events().back()["id"]}, {"kind", "done"}}.dump()}));
+    EXPECT_LT(events().size(), 100u);
 }
 
 TEST_F(ChatStreamTest, StopEndsARunningStream)
@@ -156,11 +201,10 @@ TEST_F(ChatStreamTest, ACutStreamEndsWithOneErrorAfterWhatArrived)
     script({{0ms, chat_frame(delta("partial ")) + chat_frame(delta("answer"))}, {0ms, "data: {\"kind\":\"del"}}, true);
     const auto id = start(turn_args());
     wait_for_end();
-    auto seen = events();
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0]["text"], "partial ");
-    EXPECT_EQ(seen[1]["text"], "answer");
-    EXPECT_EQ(seen[2]["id"], id);
+    auto seen = joined_texts();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "partial answer");
+    EXPECT_EQ(events().back()["id"], id);
     EXPECT_FALSE(error_message().empty());
     EXPECT_FALSE(stream_ids->find(id));
 }
