@@ -265,13 +265,18 @@ TEST_F(ChatStreamTest, BrokenRepliesEndWithOneError)
     ASSERT_EQ(big_frame.size(), ai_chat::pending_frame_limit);
     script({{0ms, big_frame.substr(0, big_frame.size() - 100)},
             {0ms, big_frame.substr(big_frame.size() - 100) + chat_frame(delta("next")) + chat_frame(done())}});
+    const auto before = events().size();
     start(turn_args());
     wait_for_end();
     auto seen = events();
-    ASSERT_EQ(seen.size(), 6u);
-    EXPECT_EQ(seen[3]["text"].get<std::string>().size(), big_text.size());
-    EXPECT_EQ(seen[4]["text"], "next");
-    EXPECT_EQ(seen[5]["kind"], "done");
+    ASSERT_GE(seen.size(), before + 2);
+    std::string text;
+    for (auto event = seen.begin() + static_cast<std::ptrdiff_t>(before); event + 1 != seen.end(); ++event) {
+        ASSERT_EQ((*event)["kind"], "delta");
+        text += (*event)["text"].get<std::string>();
+    }
+    EXPECT_EQ(text, big_text + "next");
+    EXPECT_EQ(seen.back()["kind"], "done");
 }
 
 TEST_F(ChatStreamTest, BadArgumentsStartNoStream)
