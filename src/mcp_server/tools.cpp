@@ -55,8 +55,6 @@ struct TaskRecords {
     static constexpr auto load = load_tasks;
     static constexpr auto find = find_task_by_id;
     static constexpr auto editable = task_is_editable;
-    static constexpr auto apply_args = apply_task_args;
-    static constexpr auto save = save_task;
     static constexpr auto summary = task_summary;
 };
 
@@ -105,6 +103,24 @@ Result update_record(App app, Args args)
     record["updatedAt"] = local_store::now_epoch_ms();
     auto sync = TRY(Records::save(app, record));
     return json::Value{{"sync", std::move(sync)}, {"updated", Records::summary(record)}};
+}
+
+// The sent members only, written onto the task as stored when the update
+// runs, so that two clients updating one task at once each keep theirs.
+Result task_update(App app, Args args)
+{
+    auto id = TRY(required_string_arg(args, "id"));
+    TRY(editable_record<TaskRecords>(TRY(load_tasks(app)), id));  // brought up to date with the server first
+    json::Value updated;
+    auto sync = TRY(update_task(app, id, [&](json::Value& task) -> Outcome<void> {
+        if (!task_is_editable(task))
+            return std::unexpected(view_only_error(TaskRecords::noun, id));
+        TRY(apply_task_args(task, args));
+        task["updatedAt"] = local_store::now_epoch_ms();
+        updated = task_summary(task);
+        return {};
+    }));
+    return json::Value{{"sync", std::move(sync)}, {"updated", std::move(updated)}};
 }
 
 Result task_get(App app, Args args)
@@ -211,7 +227,7 @@ constexpr Tool tool_table[] = {
     {"tasks_list", list_records<TaskRecords>},
     {"task_get", task_get},
     {"task_create", task_create},
-    {"task_update", update_record<TaskRecords>},
+    {"task_update", task_update},
     {"task_delete", task_delete},
     {"task_categories_list", task_categories_list},
     {"notes_list", list_records<NoteRecords>},

@@ -99,6 +99,24 @@ Outcome<bool> stored_as_saved(local_store::UserStore& store, const Task& saved)
     return json::to_value(found) == json::to_value(expected);
 }
 
+// Held from an update's read of the stored task to the end of its save.
+constexpr std::string_view task_update_lock = "mcp.task_update";
+
+Outcome<json::Value> save_task_in(const command::AppHandle& app, Run& run, const json::Value& value)
+{
+    auto task = json::read_value<Task>(value);
+    if (!task)
+        return std::unexpected(fmt::format("invalid task: {}", task.error()));
+    auto saved = Tasks::save(run.services(), *task);
+    // A save the server did not take is still a save when the task is stored
+    // and waits for the next push.
+    bool waiting = TRY(waits_for_server(run.store, TasksPolicy::collection, TasksPolicy::push_queue, task->id));
+    if (!saved && !(waiting && TRY(stored_as_saved(run.store, *task))))
+        return std::unexpected(std::move(saved.error()));
+    announce_workspace_change(app, TasksPolicy::collection, task->id, "upsert");
+    return sync_reply(!waiting);
+}
+
 }  // namespace
 
 Outcome<std::vector<json::Value>> load_tasks(const command::AppHandle& app)
@@ -115,18 +133,21 @@ Outcome<std::vector<json::Value>> load_notes(const command::AppHandle& app)
 
 Outcome<json::Value> save_task(const command::AppHandle& app, const json::Value& value)
 {
-    auto task = json::read_value<Task>(value);
-    if (!task)
-        return std::unexpected(fmt::format("invalid task: {}", task.error()));
     auto run = TRY(open_run(app));
-    auto saved = Tasks::save(run.services(), *task);
-    // A save the server did not take is still a save when the task is stored
-    // and waits for the next push.
-    bool waiting = TRY(waits_for_server(run.store, TasksPolicy::collection, TasksPolicy::push_queue, task->id));
-    if (!saved && !(waiting && TRY(stored_as_saved(run.store, *task))))
-        return std::unexpected(std::move(saved.error()));
-    announce_workspace_change(app, TasksPolicy::collection, task->id, "upsert");
-    return sync_reply(!waiting);
+    return save_task_in(app, run, value);
+}
+
+Outcome<json::Value> update_task(const command::AppHandle& app, std::string_view id,
+                                 const std::function<Outcome<void>(json::Value&)>& change)
+{
+    auto run = TRY(open_run(app));
+    auto one_at_a_time = run.store.lock_sync(task_update_lock);
+    auto stored = TRY(local_store::get_object<TasksPolicy>(run.store, TasksPolicy::collection, id));
+    if (!stored)
+        return std::unexpected(fmt::format("no task with id {}. Use tasks_list to find the right id.", id));
+    json::Value task = json::to_value(*stored);
+    TRY(change(task));
+    return save_task_in(app, run, task);
 }
 
 Outcome<json::Value> delete_task(const command::AppHandle& app, std::string_view id)

@@ -7,6 +7,7 @@
 #include "json/value.hpp"
 
 #include <expected>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,11 @@ Outcome<std::vector<json::Value>> load_notes(const command::AppHandle& app);
 // server cannot be reached is saved, not failed: a client that retried would
 // make a duplicate.
 Outcome<json::Value> save_task(const command::AppHandle& app, const json::Value& task);
+// Applies `change` to the task as it is stored at that moment and saves it
+// as save_task does. Updates run one at a time, each reading the row the one
+// before left, so that each touches only what it changes.
+Outcome<json::Value> update_task(const command::AppHandle& app, std::string_view id,
+                                 const std::function<Outcome<void>(json::Value&)>& change);
 // Deletes the task here at once and on the server now or later; the reply is
 // the same sync status.
 Outcome<json::Value> delete_task(const command::AppHandle& app, std::string_view id);

@@ -14,6 +14,7 @@
 #include "tasks_store/tasks.hpp"
 #include "json/read.hpp"
 
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -177,6 +178,44 @@ TEST(TaskTools, WithSyncV2AWriteReachesTheServerOrStaysDirty)
     auto offline = home.ok("task_create", {{"title", "Waits"}});
     EXPECT_EQ(offline["sync"]["status"], "savedLocally");
     EXPECT_EQ(home.dirty("tasks"), std::vector<std::string>{offline["created"]["id"].get<std::string>()});
+}
+
+// Two clients update different fields of one task at once, while the server
+// answers slowly enough that both read the task before either saves it (and,
+// as the control, one after the other): each change is kept.
+TEST(TaskTools, ConcurrentUpdatesOfOneTaskEachKeepTheFieldsTheySent)
+{
+    for (bool v2 : {false, true}) {
+        for (bool at_once : {true, false}) {
+            fake_backend::FakeBackend server;
+            auto user = server.add_account("ada@example.com", "secret-password");
+            fake_sockets::serve_sync_v2_writes_with_object(server);
+            McpHome home(server, user);
+            home.sync_v2(v2);
+            const std::string where = std::string(v2 ? "sync v2" : "legacy") + (at_once ? ", at once" : ", control");
+            for (int round = 0; round < 4; ++round) {
+                const std::string id = home.ok("task_create", {{"title", "Draft"}})["created"]["id"];
+                auto update = [&](const json::Value& fields) {
+                    json::Value args = fields;
+                    args["id"] = id;
+                    EXPECT_TRUE(home.call("task_update", args)) << where;
+                };
+                const json::Value title = {{"title", "Renamed"}}, status = {{"status", "in_progress"}};
+                if (at_once) {
+                    server.delay_next("/v1/", std::chrono::milliseconds(30), 4);
+                    std::thread other([&] { update(status); });
+                    update(title);
+                    other.join();
+                } else {
+                    update(status);
+                    update(title);
+                }
+                auto task = home.ok("task_get", {{"id", id}});
+                EXPECT_EQ(task["title"], "Renamed") << where << ", round " << round;
+                EXPECT_EQ(task["status"], "in_progress") << where << ", round " << round;
+            }
+        }
+    }
 }
 
 TEST(NoteTools, CreateGetUpdateTrashAndErase)
