@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test:
-# the native tests (under ASan and UBSan) through CTest, a short fuzzing run of the
-# shell command parser, the MCP client test, the front end's tests,
+# the native tests (under ASan and UBSan) through CTest, short fuzzing runs of the
+# shell command parser and the MCP message layer, the MCP client test, the front end's tests,
 # the end-to-end tests that drive the real program under Xvfb, and short runs of the
 # benchmarks.
 set -euo pipefail
@@ -19,6 +19,9 @@ scripts/with_postgres.sh ctest --test-dir build/asan --output-on-failure -j "$(n
 
 echo "== fuzzing the shell command parser, short run"
 scripts/fuzz.sh 30 shell_parser
+
+echo "== fuzzing the MCP message layer, short run"
+scripts/fuzz.sh 15 mcp_message
 
 echo "== MCP client test (the official MCP SDK against the server)"
 (cd tests/mcp && ZINTRA_MCP_TEST_SERVER="$PWD/../../build/asan/zintra-mcp-test-server" npm test --silent)

@@ -5,6 +5,7 @@
 // between messages; a message without an id gets no reply, although its
 // method runs all the same.
 #include "command/app_handle.hpp"
+#include "mcp_server/messages.hpp"
 #include "json/value.hpp"
 
 #include <cstdint>
@@ -20,16 +21,12 @@ inline constexpr std::string_view server_version = "0.31.0";
 // none when every message was a notification.
 std::optional<json::Value> answer_body(const command::AppHandle& app, std::string_view body);
 
-// The reply to one message, or none. `written_id` is the text of its id
-// member as the request wrote it (empty without one): a number the reply
-// could not write back exactly so is refused with -32600.
-std::optional<json::Value> dispatch_message(const command::AppHandle& app, const json::Value& message,
-                                            std::string_view written_id);
+// The reply to one message of a body, or none; its method runs first.
+std::optional<json::Value> answer_message(const command::AppHandle& app, const MessageRead& message);
 
 // Whether the MCP revision a client names in its `MCP-Protocol-Version` header is one this server speaks.
 bool is_supported_protocol_version(std::string_view version);
 
-json::Value rpc_error(const json::Value& id, std::int64_t code, std::string_view message);
 json::Value initialize_result(const json::Value& params);
 json::Value tool_call_result(std::string text, bool is_error);
 
