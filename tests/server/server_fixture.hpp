@@ -59,11 +59,19 @@ protected:
     }
     void TearDown() override
     {
-        if (folder_.empty())
-            return;
+        stop_server();
+        std::filesystem::remove_all(folder_);
+    }
+
+    // As the executable does: the server stops, then the runtime, then the server goes.
+    void stop_server()
+    {
+        if (server_)
+            server_->stop();
+        if (runtime_)
+            runtime_->stop();
         server_.reset();
         runtime_.reset();
-        std::filesystem::remove_all(folder_);
     }
 
     void start()

@@ -163,7 +163,7 @@ TEST_P(Workspace, RecordsAreSealedAtRest)
     if (GetParam() != "sqlite")
         GTEST_SKIP() << "the file is read directly";
     ASSERT_EQ(put("notes/n1", note("n1", "a secret plan for Tuesday", 2)).status, 200u);
-    server_.reset();
+    stop_server();
     std::string bytes;
     for (const char* name : {"zintra-server.sqlite3", "zintra-server.sqlite3-wal"}) {
         std::ifstream in(folder_ / name, std::ios::binary);

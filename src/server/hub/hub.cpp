@@ -63,6 +63,21 @@ server_net::SocketSession Hub::session(std::string user_id, std::string session_
             std::lock_guard lock(mutex_);
             members_.emplace(user_id, member);
         }
+        // However the session ends, its socket leaves the hub, also when the runtime
+        // stops and releases the session without resuming it.
+        struct Leave {
+            Hub& hub;
+            const std::shared_ptr<Member>& member;
+            ~Leave()
+            {
+                std::lock_guard lock(hub.mutex_);
+                for (auto [at, end] = hub.members_.equal_range(member->user_id); at != end; ++at)
+                    if (at->second == member) {
+                        hub.members_.erase(at);
+                        break;
+                    }
+            }
+        } leave{*this, member};
         auto read_until_closed = [&socket]() -> asio::awaitable<void> {
             boost::beast::flat_buffer buffer;
             for (;;) {
@@ -102,12 +117,6 @@ server_net::SocketSession Hub::session(std::string user_id, std::string session_
         auto reading = read_until_closed();
         auto writing = write_notices();
         co_await (std::move(reading) || std::move(writing));
-        std::lock_guard lock(mutex_);
-        for (auto [at, end] = members_.equal_range(user_id); at != end; ++at)
-            if (at->second == member) {
-                members_.erase(at);
-                break;
-            }
     };
 }
 

@@ -130,21 +130,24 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     } catch (const boost::system::system_error& error) {
         return std::unexpected("cannot listen on " + config.listen + ": " + error.code().message());
     }
-    return std::unique_ptr<Server>(new Server(std::move(parts)));
+    const std::uint16_t port = parts->listener->port();
+    return std::unique_ptr<Server>(new Server(std::move(parts), port));
 }
 
-Server::Server(std::unique_ptr<Parts> parts)
+Server::Server(std::unique_ptr<Parts> parts, std::uint16_t port)
     : parts_(std::move(parts))
+    , port_(port)
 {
 }
 
 Server::~Server() { stop(); }
 
-std::uint16_t Server::port() const { return parts_->listener->port(); }
+std::uint16_t Server::port() const { return port_; }
 
 void Server::stop()
 {
-    parts_->listener->close();
+    // The listener goes now, while the runtime still runs: its acceptor must not outlive the runtime.
+    parts_->listener.reset();
     parts_->hub.shut_down();
 }
 

@@ -15,6 +15,8 @@ class Workspace;
 
 namespace server_main {
 
+// Stop the server, then the runtime, then destroy the server: the runtime's tasks use the
+// server's parts, and the listener must go while the runtime runs.
 class Server {
 public:
     static std::expected<std::unique_ptr<Server>, std::string> start(const Config& config,
@@ -22,7 +24,7 @@ public:
     ~Server();
 
     std::uint16_t port() const;
-    // Stops accepting and closes every realtime socket (1012).
+    // Stops accepting and closes every realtime socket (1012). Idempotent.
     void stop();
     // Tombstone compaction, as of `now` (run hourly by the executable).
     std::expected<void, std::string> compact(std::int64_t now);
@@ -32,8 +34,9 @@ public:
     struct Parts;
 
 private:
-    explicit Server(std::unique_ptr<Parts> parts);
+    Server(std::unique_ptr<Parts> parts, std::uint16_t port);
     std::unique_ptr<Parts> parts_;
+    std::uint16_t port_;
 };
 
 }  // namespace server_main
