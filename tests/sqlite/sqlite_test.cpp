@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "faulty_disk/faulty_disk.hpp"
+#include "result/try.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -244,6 +247,67 @@ TEST_F(SqliteTest, AWriterGivesUpAtTheTimeout)
     EXPECT_EQ(written.error(), "database is locked");
     EXPECT_GE(waited, sqlite::Connection::busy_timeout);
     EXPECT_LT(waited, sqlite::Connection::busy_timeout * 2);
+}
+
+// The disk fails at every write or sync of a run of saves in turn, once or from
+// then on: a save it hits answers an error, every save answered survives, and
+// the file opens again whole.
+TEST_F(SqliteTest, AFailingDiskNeverLosesASaveThatWasAnswered)
+{
+    faulty_disk::FaultyDisk disk;
+    // Syncs on a memory file system, so that the sweep's many runs take no disk time.
+    if (std::filesystem::is_directory("/dev/shm")) {
+        char pattern[] = "/dev/shm/zintra-sqlite-XXXXXX";
+        std::filesystem::remove_all(folder_);
+        folder_ = mkdtemp(pattern);
+        file_ = folder_ / "test.sqlite3";
+    }
+    std::size_t failed_saves = 0;
+    for (bool persist : {false, true}) {
+        for (std::uint64_t nth = 1;; ++nth) {
+            std::filesystem::remove_all(folder_);
+            std::filesystem::create_directories(folder_);
+            disk.fail_at(0);
+            {
+                auto setup = open();
+                ASSERT_TRUE(setup.execute("CREATE TABLE saves (n INTEGER PRIMARY KEY, body TEXT NOT NULL)"));
+            }
+            disk.fail_at(nth, persist);
+            std::vector<int> answered;
+            {
+                auto connection = sqlite::Connection::open(file_);
+                for (int n = 0; connection && n < 6; ++n) {
+                    auto saved = [&]() -> std::expected<void, std::string> {
+                        auto transaction = TRY(sqlite::Transaction::begin(*connection));
+                        auto insert = TRY(connection->prepare("INSERT INTO saves (n, body) VALUES (?, ?)"));
+                        TRY(insert.bind_all(n, std::string(3000, static_cast<char>('a' + n))));
+                        TRY(insert.run());
+                        return transaction.commit();
+                    }();
+                    if (saved)
+                        answered.push_back(n);
+                    else
+                        ++failed_saves;
+                }
+            }
+            const bool hit = disk.has_failed();
+            disk.fail_at(0);
+
+            auto reopened = sqlite::Connection::open(file_);
+            ASSERT_TRUE(reopened) << "failing at " << nth << ": " << reopened.error();
+            EXPECT_EQ(single_text(*reopened, "PRAGMA integrity_check"), "ok") << "failing at " << nth;
+            for (int n : answered) {
+                auto row = reopened->prepare("SELECT body FROM saves WHERE n = ?");
+                ASSERT_TRUE(row);
+                ASSERT_TRUE(row->bind_all(n));
+                EXPECT_TRUE(row->step().value_or(false))
+                    << "save " << n << " was answered but lost, failing at " << nth << (persist ? " and after" : "");
+            }
+            if (!hit)
+                break;  // past the run's last write
+        }
+    }
+    EXPECT_GT(failed_saves, 0u);
 }
 
 }  // namespace
