@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git clang-format
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libx11-dev libxtst-dev libxss-dev libxcb1-dev libxcb-xtest0-dev libxcb-screensaver0-dev libxcb-xkb-dev libsecret-1-dev
-  libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql
+  libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql libopus-dev libogg-dev
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev libgoogle-perftools-dev
   libpoppler-cpp-dev libzip-dev libpugixml-dev libcairo2-dev fonts-dejavu-core libicu-dev libbrotli-dev nlohmann-json3-dev

@@ -318,9 +318,15 @@ void submit_dictation(const command::AppHandle& app, std::string audio, std::str
         finish_dictation(app, std::string("That recording was too long."));
         return;
     }
+    auto recording = recording_for_transcription(std::move(audio), std::move(format));
+    if (!recording) {
+        finish_dictation(app, recording.error());
+        return;
+    }
     auto backend = service<backend_auth::Backend>(app);
-    auto transcript = backend ? transcribe(*backend, std::move(audio), std::move(format), submission->language)
-                              : std::expected<std::string, std::string>(std::unexpected("no backend"));
+    auto transcript =
+        backend ? transcribe(*backend, std::move(recording->audio), std::move(recording->format), submission->language)
+                : std::expected<std::string, std::string>(std::unexpected("no backend"));
     // A transcript counts only for the recording it belongs to: one cancelled, timed
     // out or followed by a newer recording meanwhile is dropped, never typed anywhere.
     if (!dictation->still(submission->turn, DictationPhase::transcribing))

@@ -1,13 +1,17 @@
 #include "dictation/transcription.hpp"
 
 #include <clocale>
+#include <cstdint>
 #include <cwctype>
 #include <locale.h>
+#include <vector>
 
 #include "backend_auth/base_url.hpp"
 #include "backend_auth/session.hpp"
 #include "backend_workspace/sender.hpp"
+#include "base64/base64.hpp"
 #include "dictation/delivery_method.hpp"
+#include "ogg_opus/ogg_opus.hpp"
 #include "result/try.hpp"
 #include "text/utf8.hpp"
 #include "json/read.hpp"
@@ -27,6 +31,24 @@ std::expected<std::string, std::string> transcribe(backend_auth::Backend& backen
         backend, http::Method::Post, "/v1/ai/audio/transcriptions", json::write_text(request)));
     TranscriptionResponse response = TRY(json::read_value<TranscriptionResponse>(reply));
     return response.text;
+}
+
+std::expected<Recording, std::string> recording_for_transcription(std::string audio, std::string format)
+{
+    constexpr int recorded_rate = 24000;
+    if (format != "pcm16")
+        return Recording{std::move(audio), std::move(format)};
+    auto bytes = base64::decode(audio, base64::standard_padded);
+    if (!bytes)
+        return std::unexpected(std::string("Couldn't read the recording."));
+    std::vector<std::int16_t> samples(bytes->size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<std::int16_t>(static_cast<unsigned char>((*bytes)[2 * i]) |
+                                               (static_cast<unsigned char>((*bytes)[2 * i + 1]) << 8));
+    auto encoded = ogg_opus::encode_ogg_opus(samples, recorded_rate);
+    if (!encoded)
+        return std::unexpected(std::string("Couldn't read the recording."));
+    return Recording{base64::encode(*encoded, base64::standard_padded), "ogg"};
 }
 
 std::string transcription_error_message(std::string_view failure)

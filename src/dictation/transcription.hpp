@@ -17,6 +17,15 @@ inline constexpr std::size_t max_recording_bytes = 8 * 1024 * 1024;
 std::expected<std::string, std::string> transcribe(backend_auth::Backend& backend, std::string audio,
                                                    std::string format, std::string_view language);
 
+// The dictation window records 24 kHz mono PCM16 ("pcm16", in standard Base64); the
+// transcription service takes it as an Ogg Opus file ("ogg"). Other formats pass as
+// they came. The error text is the one the overlay shows.
+struct Recording {
+    std::string audio;
+    std::string format;
+};
+std::expected<Recording, std::string> recording_for_transcription(std::string audio, std::string format);
+
 // "Sign in to Zintra to use dictation." for 401 or Unauthorized, "Too many requests —
 // try again in a moment." for 429, else "Couldn't transcribe that.".
 std::string transcription_error_message(std::string_view failure);

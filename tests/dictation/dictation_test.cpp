@@ -1,3 +1,4 @@
+#include "base64/base64.hpp"
 #include "dictation/transcription.hpp"
 #include "dictation_fixture.hpp"
 #include "json/write.hpp"
@@ -51,6 +52,26 @@ TEST_F(Dictation, ATapIsDiscardedAndAQuickSecondPressRecordsHandsFreeUntilTheNex
     runtime->finish(std::nullopt);
     dictation::on_dictation_shortcut_pressed(app);
     EXPECT_EQ(states().back()["locked"], false) << "a press long after the last tap is push-to-talk";
+}
+
+TEST_F(Dictation, TheWindowsPcmRecordingIsSentAsOggOpusAndAnUnreadableOneIsRefused)
+{
+    std::string pcm(24000 * 2 / 2, '\0');  // half a second of 24 kHz silence
+    record();
+    dictation::submit_dictation(app, base64::encode(pcm, base64::standard_padded), "pcm16");
+    auto sent = json::Value::parse(server.requests().back().body)["inputAudio"];
+    EXPECT_EQ(sent["format"], "ogg");
+    auto file = base64::decode(sent["data"].get<std::string>(), base64::standard_padded);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->starts_with("OggS"));
+    EXPECT_NE(file->find("OpusHead"), std::string::npos);
+
+    server.clear_requests();
+    record();
+    dictation::submit_dictation(app, "not base64!", "pcm16");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(last_phase(), "error");
+    EXPECT_EQ(states().back()["message"], "Couldn't read the recording.");
 }
 
 TEST_F(Dictation, KeystrokesWithTheLanguageSettingTypeIntoTheTarget)

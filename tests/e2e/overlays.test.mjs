@@ -127,6 +127,33 @@ describe("the overlay windows", () => {
     await hiddenWindow(rig, "Zintra - Quick");
   });
 
+  // The first dictation of the run: held down on its shortcut, it records the speaking
+  // microphone and sends the recording for transcription as an Ogg Opus file.
+  it("records the first dictation after launch and sends it for transcription in Ogg", async () => {
+    const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
+    await runCommand("xdotool", ["keydown", "ctrl+alt+d"], env);
+    try {
+      await visibleWindow(rig, "Zintra - Dictation");
+      await switchTo(session, "#/dictation");
+      // The meter shows the speech as loud as the recording needs to be heard.
+      await waitFor("the speech on the meter", () =>
+        session.execute(
+          "return [...document.querySelectorAll('.dictation-meter__bar')].some((bar) => Number(/scaleY\\(([\\d.]+)\\)/.exec(bar.style.transform)?.[1]) >= 0.5);",
+        ),
+      );
+    } finally {
+      await runCommand("xdotool", ["keyup", "d", "ctrl", "alt"], env);
+    }
+    const [sent] = await waitFor("the transcription request", async () => {
+      const requests = await (await fetch(`${rig.backendUrl}/test/transcription-requests`)).json();
+      return requests.length > 0 ? requests : null;
+    });
+    assert.equal(sent.format, "ogg");
+    assert.equal(sent.head, "OggS");
+    assert.ok(sent.bytes > 200, `more than the headers: ${sent.bytes} bytes`);
+    await switchTo(session, "");
+  });
+
   it("opens the quick prompt by its shortcut and answers in its own window", async () => {
     await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: REPLY } }, { waitMs: 20, event: { kind: "done" } }]);
     const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };

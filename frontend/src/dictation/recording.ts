@@ -1,6 +1,12 @@
 // The dictation window's microphone: it records while the native side says
 // "recording" and hands the recording over, or tells the native side why not.
+// The recording is taken through the capture processor that voice uses (24 kHz
+// mono, as PCM16 "pcm16"), which the native side encodes for transcription: the
+// web view's own recorder offers none of the formats the service takes.
+import { floatToPcm16, SAMPLE_RATE } from "../audio/pcm16";
+import { CAPTURE_OPTIONS, CAPTURE_PROCESSOR, workletUrl } from "../audio/worklet";
 import { t } from "../appearance/i18n";
+import { encodeBase64 } from "../bridge/base64";
 import { invoke, logFailure } from "../bridge/commands";
 
 export const MIC_TIMEOUT_MS = 10_000;
@@ -8,22 +14,11 @@ export const HEARD_THRESHOLD = 0.3;
 export const METER_BARS = 13;
 export const MIN_BAR_LEVEL = 0.14;
 
-const FORMATS: [string, string][] = [
-  ["audio/webm;codecs=opus", "webm"],
-  ["audio/webm", "webm"],
-  ["audio/ogg;codecs=opus", "ogg"],
-  ["audio/mp4", "m4a"],
-];
+export const RECORDING_FORMAT = "pcm16";
 
 /** What the overlay says when a recording cannot be made or heard; looked up when it happens. */
 const message = (key: "noFormat" | "blocked" | "timedOut" | "noMic" | "tooShort" | "silent" | "unreadable" | "notReady") =>
   t(`common:dictation.${key}`);
-
-/** The first recording type this engine supports, with the format the native side is told. */
-export function recordingFormat(supports: (type: string) => boolean): { type: string; format: string } | null {
-  const found = FORMATS.find(([type]) => supports(type));
-  return found ? { type: found[0], format: found[1] } : null;
-}
 
 export function microphoneFailure(error: unknown): string {
   const name = (error as { name?: string } | null)?.name;
@@ -67,17 +62,15 @@ export function withTimeout<T>(promise: Promise<T>, ms: number): Promise<T> {
   });
 }
 
-function readBase64(blob: Blob): Promise<string> {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => {
-      const url = String(reader.result ?? "");
-      const at = url.indexOf(";base64,");
-      resolve(at < 0 ? "" : url.slice(at + ";base64,".length));
-    };
-    reader.onerror = () => reject(reader.error);
-    reader.readAsDataURL(blob);
-  });
+/** The captured chunks as one PCM16 recording in Base64. */
+function recordingText(chunks: Float32Array[]): string {
+  const samples = new Float32Array(chunks.reduce((sum, chunk) => sum + chunk.length, 0));
+  let at = 0;
+  for (const chunk of chunks) {
+    samples.set(chunk, at);
+    at += chunk.length;
+  }
+  return encodeBase64(floatToPcm16(samples));
 }
 
 export interface Recorder {
@@ -86,18 +79,32 @@ export interface Recorder {
   release(): void;
 }
 
+/** What the recorder takes from the page; tests hand in fakes. */
+export interface RecordingEnvironment {
+  AudioContext?: typeof AudioContext;
+  AudioWorkletNode?: typeof AudioWorkletNode;
+}
+
+const pageAudio = (): RecordingEnvironment => ({ AudioContext: globalThis.AudioContext, AudioWorkletNode: globalThis.AudioWorkletNode });
+
 /** One recording at a time; `stillRecording` says whether the native side still wants it; `onLevels` feeds the meter. */
-export function createRecorder(stillRecording: () => boolean, onLevels: (bands: number[] | null) => void): Recorder {
-  let recorder: MediaRecorder | null = null;
+export function createRecorder(
+  stillRecording: () => boolean,
+  onLevels: (bands: number[] | null) => void,
+  env: RecordingEnvironment = pageAudio(),
+): Recorder {
+  let capture: AudioWorkletNode | null = null;
+  let chunks: Float32Array[] = [];
   let stream: MediaStream | null = null;
   let audio: AudioContext | null = null;
   let frame = 0;
-  let submit = false;
   let peak: number | null = null;
   let starting = false;
 
   const releaseAll = () => {
     cancelAnimationFrame(frame);
+    if (capture) capture.port.onmessage = null;
+    capture = null;
     stream?.getTracks().forEach((track) => track.stop());
     stream = null;
     void audio?.close().catch(() => {});
@@ -105,13 +112,12 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
     onLevels(null);
   };
 
-  const startMeter = (source: MediaStream) => {
+  const startMeter = (context: AudioContext, source: MediaStreamAudioSourceNode) => {
     try {
-      audio = new AudioContext();
-      const analyser = audio.createAnalyser();
+      const analyser = context.createAnalyser();
       analyser.fftSize = 128;
       analyser.smoothingTimeConstant = 0.7;
-      audio.createMediaStreamSource(source).connect(analyser);
+      source.connect(analyser);
       const bins = new Uint8Array(analyser.frequencyBinCount);
       const step = () => {
         analyser.getByteFrequencyData(bins);
@@ -126,11 +132,40 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
     }
   };
 
+  /** The microphone's graph: its source into the capture processor, and the meter. */
+  const capturing = async (microphone: MediaStream): Promise<boolean> => {
+    try {
+      const context = new env.AudioContext!({ sampleRate: SAMPLE_RATE });
+      audio = context;
+      await context.audioWorklet.addModule(workletUrl);
+      const source = context.createMediaStreamSource(microphone);
+      const node = new env.AudioWorkletNode!(context, CAPTURE_PROCESSOR, CAPTURE_OPTIONS);
+      node.port.onmessage = (event: MessageEvent<Float32Array>) => void chunks.push(event.data);
+      source.connect(node);
+      capture = node;
+      startMeter(context, source);
+      return true;
+    } catch (error) {
+      console.warn("dictation capture unavailable", error);
+      return false;
+    }
+  };
+
+  const finish = (submit: boolean) => {
+    const recorded = chunks;
+    chunks = [];
+    releaseAll();
+    if (!submit) return;
+    if (peak !== null && peak < HEARD_THRESHOLD) return cancel(message("silent"));
+    logFailure(invoke("dictation_submit", { audio: recordingText(recorded), format: RECORDING_FORMAT }), "dictation submit");
+  };
+
   return {
     async start() {
-      if (recorder || starting) return;
-      const chosen = typeof MediaRecorder === "undefined" ? null : recordingFormat((type) => MediaRecorder.isTypeSupported(type));
-      if (!chosen) return cancel(message("noFormat"));
+      if (capture || starting) return;
+      if (!env.AudioContext || !env.AudioWorkletNode || typeof navigator.mediaDevices?.getUserMedia !== "function") {
+        return cancel(message("noFormat"));
+      }
       starting = true;
       try {
         stream = await withTimeout(navigator.mediaDevices.getUserMedia({ audio: true }), MIC_TIMEOUT_MS);
@@ -138,46 +173,31 @@ export function createRecorder(stillRecording: () => boolean, onLevels: (bands: 
         starting = false;
         return cancel(microphoneFailure(error));
       }
-      starting = false;
       if (!stillRecording()) {
+        starting = false;
         releaseAll();
         return cancel(message("tooShort"));
       }
-      const chunks: Blob[] = [];
-      const running = new MediaRecorder(stream, { mimeType: chosen.type });
-      recorder = running;
-      submit = false;
+      chunks = [];
       peak = null;
-      running.ondataavailable = (event) => {
-        if (event.data.size > 0) chunks.push(event.data);
-      };
-      running.onstop = () => {
-        recorder = null;
+      const ready = await capturing(stream);
+      starting = false;
+      if (!ready) {
         releaseAll();
-        if (!submit) return;
-        if (peak !== null && peak < HEARD_THRESHOLD) return cancel(message("silent"));
-        readBase64(new Blob(chunks, { type: chosen.type })).then(
-          (audioText) => logFailure(invoke("dictation_submit", { audio: audioText, format: chosen.format }), "dictation submit"),
-          () => cancel(message("unreadable")),
-        );
-      };
-      running.start();
-      startMeter(stream);
+        return cancel(message("noFormat"));
+      }
+      if (!stillRecording()) finish(false);
     },
     stop(wantSubmit) {
-      if (!recorder) {
-        releaseAll();
+      if (!capture) {
+        if (!starting) releaseAll();
         if (wantSubmit) cancel(message("notReady"));
         return;
       }
-      submit = wantSubmit;
-      if (recorder.state !== "inactive") recorder.stop();
-      else releaseAll();
+      finish(wantSubmit);
     },
     release() {
-      submit = false;
-      if (recorder && recorder.state !== "inactive") recorder.stop();
-      recorder = null;
+      chunks = [];
       releaseAll();
     },
   };

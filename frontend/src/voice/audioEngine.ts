@@ -2,12 +2,9 @@
 // and the reply's audio items played back, each item's played time reported
 // when it is flushed.
 import { MIC_TIMEOUT_MS, withTimeout } from "../dictation/recording";
-import { encodePcm16, decodePcm16, framesToMs, SAMPLE_RATE } from "./pcm16";
+import { encodePcm16, decodePcm16, framesToMs, SAMPLE_RATE } from "../audio/pcm16";
 import { t } from "../appearance/i18n";
-import workletUrl from "./voiceWorklet.js?url";
-
-const CAPTURE_PROCESSOR = "zintra-voice-capture";
-const PLAYBACK_PROCESSOR = "zintra-voice-playback";
+import { CAPTURE_OPTIONS, CAPTURE_PROCESSOR, PLAYBACK_PROCESSOR, workletUrl } from "../audio/worklet";
 
 export type MicErrorKind = "permissionDenied" | "deviceNotFound" | "unsupported";
 
@@ -164,16 +161,7 @@ export function createVoiceAudio(env: AudioEnvironment = browserEnvironment()): 
     if (!isCurrent()) return;
     const { context, stream } = own;
     own.source = wiringStep("openStream", () => context.createMediaStreamSource(stream));
-    const capture = wiringStep(
-      "createCapture",
-      () =>
-        new env.AudioWorkletNode!(context, CAPTURE_PROCESSOR, {
-          numberOfInputs: 1,
-          numberOfOutputs: 0,
-          channelCount: 1,
-          channelCountMode: "explicit",
-        }),
-    );
+    const capture = wiringStep("createCapture", () => new env.AudioWorkletNode!(context, CAPTURE_PROCESSOR, CAPTURE_OPTIONS));
     own.capture = capture;
     capture.port.onmessage = (event: MessageEvent<Float32Array>) => {
       const chunk = encodePcm16(event.data);

@@ -1,41 +1,26 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { bandLevels, barTargets, recordingFormat } from "../../src/dictation/recording";
+import { bandLevels, barTargets } from "../../src/dictation/recording";
 import DictationApp from "../../src/roots/DictationApp";
 import { setLocale } from "../../src/appearance/i18n";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 
-class FakeRecorder {
-  static last: FakeRecorder | null = null;
-  static isTypeSupported = (type: string) => type === "audio/ogg;codecs=opus";
-  state = "inactive";
-  ondataavailable: ((event: { data: Blob }) => void) | null = null;
-  onstop: (() => void) | null = null;
+/** The capture processor's node: what the test posts on its port is a captured chunk. */
+class FakeCaptureNode {
+  static last: FakeCaptureNode | null = null;
+  port: { onmessage: ((event: { data: Float32Array }) => void) | null } = { onmessage: null };
   constructor(
-    public stream: unknown,
-    public options: { mimeType: string },
+    public context: unknown,
+    public name: string,
   ) {
-    FakeRecorder.last = this;
+    FakeCaptureNode.last = this;
   }
-  start() {
-    this.state = "recording";
-  }
-  stop() {
-    this.state = "inactive";
-    this.ondataavailable?.({ data: new Blob(["abc"]) });
-    this.onstop?.();
+  capture(samples: number[]) {
+    this.port.onmessage?.({ data: Float32Array.from(samples) });
   }
 }
 
-describe("the dictation meter and formats", () => {
-  it("picks the first supported type, and none when nothing records", () => {
-    expect(recordingFormat((type) => type.startsWith("audio/ogg") || type === "audio/mp4")).toEqual({
-      type: "audio/ogg;codecs=opus",
-      format: "ogg",
-    });
-    expect(recordingFormat(() => false)).toBeNull();
-  });
-
+describe("the dictation meter", () => {
   it("keeps quiet bands at the floor and mirrors the bands around the lowest", () => {
     const bins = new Uint8Array(64);
     bins.fill(255, 0, 3);
@@ -62,12 +47,13 @@ describe("the dictation overlay", () => {
     fake = installFakeNative("dictation");
     for (const name of ["dictation_cancel", "dictation_submit", "dictation_hide"]) fake.handlers[name] = () => null;
     fake.handlers.dictation_get_status = () => ({ ...IDLE_STATUS });
-    vi.stubGlobal("MediaRecorder", FakeRecorder);
+    vi.stubGlobal("AudioWorkletNode", FakeCaptureNode);
     vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
     vi.stubGlobal("cancelAnimationFrame", () => {});
     vi.stubGlobal(
       "AudioContext",
       class {
+        audioWorklet = { addModule: () => Promise.resolve() };
         createAnalyser() {
           return { frequencyBinCount: 64, getByteFrequencyData: (bins: Uint8Array) => bins.fill(level) };
         }
@@ -83,7 +69,7 @@ describe("the dictation overlay", () => {
       configurable: true,
       value: { getUserMedia: () => new Promise((resolve) => (grant = resolve)) },
     });
-    FakeRecorder.last = null;
+    FakeCaptureNode.last = null;
     frames.length = 0;
   });
   afterEach(() => vi.unstubAllGlobals());
@@ -97,7 +83,7 @@ describe("the dictation overlay", () => {
     await state("idle");
     await root.act(() => grant(stream));
     expect(fake.invocations("dictation_cancel")).toEqual([{ message: "Hold the key a moment longer — the mic wasn't ready." }]);
-    expect(FakeRecorder.last).toBeNull();
+    expect(FakeCaptureNode.last).toBeNull();
   });
 
   it("tells why in the interface language", { timeout: 30_000 }, async () => {
@@ -115,7 +101,7 @@ describe("the dictation overlay", () => {
     }
   });
 
-  it("never sends a silent recording, and sends a heard one as Base64 with its format", async () => {
+  it("never sends a silent recording, and sends a heard one as Base64 PCM16 from the capture processor", async () => {
     await root.render(<DictationApp />);
     level = 10;
     await state("recording");
@@ -128,9 +114,15 @@ describe("the dictation overlay", () => {
     level = 200;
     await state("recording");
     await root.act(() => grant(stream));
+    await settle();
+    expect(FakeCaptureNode.last?.name).toBe("zintra-voice-capture");
     runMeter();
+    FakeCaptureNode.last!.capture([0, 0.5]);
+    FakeCaptureNode.last!.capture([-1]);
     await state("transcribing");
-    await vi.waitFor(() => expect(fake.invocations("dictation_submit")).toEqual([{ audio: btoa("abc"), format: "ogg" }]));
+    // 0, 16384 and -32767 as little-endian 16-bit samples.
+    const pcm = btoa(String.fromCharCode(0x00, 0x00, 0x00, 0x40, 0x01, 0x80));
+    expect(fake.invocations("dictation_submit")).toEqual([{ audio: pcm, format: "pcm16" }]);
   });
 
   it("records for a dictation already under way when the page loads, and submits it", async () => {
@@ -139,7 +131,8 @@ describe("the dictation overlay", () => {
     await settle();
     level = 200;
     await root.act(() => grant(stream));
-    expect(FakeRecorder.last).not.toBeNull();
+    await settle();
+    expect(FakeCaptureNode.last).not.toBeNull();
     runMeter();
     await state("transcribing");
     await vi.waitFor(() => expect(fake.invocations("dictation_submit")).toHaveLength(1));

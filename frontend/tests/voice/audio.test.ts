@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { createVoiceAudio, VoiceAudioError, type AudioEnvironment } from "../../src/voice/audioEngine";
-import { CHUNK_FRAMES, decodePcm16, encodePcm16, floatToPcm16, framesToMs } from "../../src/voice/pcm16";
-import WORKLET_SOURCE from "../../src/voice/voiceWorklet.js?raw";
+import { CHUNK_FRAMES, decodePcm16, encodePcm16, floatToPcm16, framesToMs } from "../../src/audio/pcm16";
+import WORKLET_SOURCE from "../../src/audio/audioWorklet.js?raw";
 
 describe("PCM16 frames", () => {
   it("clamps, scales by 32767 with rounding, and writes little-endian", () => {

@@ -9,7 +9,8 @@
 // Each --account is created before the URL is printed, as if it had registered.
 // Every account's assistant profile and memory start as the texts given.
 // Companies, check-ins, integrations, shares and attachments are served too, and
-// POST /test/chat-script scripts the chat stream (chat_script.hpp).
+// POST /test/chat-script scripts the chat stream (chat_script.hpp); dictations are
+// transcribed as one fixed text (transcriptions.hpp).
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@
 #include "chat_script.hpp"
 #include "fake_backend/fake_backend.hpp"
 #include "fake_backend/social.hpp"
+#include "transcriptions.hpp"
 
 namespace {
 
@@ -104,6 +106,7 @@ int main(int argc, char** argv)
         backend.add_account(std::move(account.email), std::move(account.password), std::move(account.display_name));
     fake_backend_server::add_ai_routes(backend, std::move(arguments->ai));
     fake_backend_server::add_chat_script_route(backend);
+    fake_backend_server::add_transcription_routes(backend);
     std::printf("%s\n", backend.base_url().c_str());
     std::fflush(stdout);
 

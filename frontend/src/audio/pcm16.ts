@@ -1,4 +1,4 @@
-// The voice wire format: mono signed 16-bit little-endian PCM at 24 kHz,
+// The wire format of voice and of dictation recordings: mono signed 16-bit little-endian PCM at 24 kHz,
 // carried as padded standard Base64.
 import { decodeBase64, encodeBase64 } from "../bridge/base64";
 

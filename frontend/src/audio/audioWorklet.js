@@ -1,4 +1,4 @@
-// The audio-thread half of voice: the capture and playback processors. It is
+// The audio-thread half of voice and dictation: the capture and playback processors. It is
 // served as a file of its own, because the page's content policy runs scripts
 // only from the program itself (never from blob: addresses).
 // 40 ms at 24 kHz: the same size as CHUNK_FRAMES in pcm16.ts.
