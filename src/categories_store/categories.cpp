@@ -49,11 +49,14 @@ std::expected<void, std::string> seed_default_categories(local_store::UserStore&
 {
     if (TRY(local_store::has_sync_meta_key(store, seed_marker)))
         return {};
-    // The legacy list prunes what the server lacks unless it is queued, so a
-    // seed is queued like any write the server has not taken, and queued before
-    // it is stored so that no crash leaves it stored and unqueued. Sync v2
-    // pulls the server's copies over the seeds instead.
-    const bool queue = !sync_engine::is_sync_v2_enabled(store, CategoriesPolicy::collection);
+    // Both modes remove what the server does not list unless it waits for the
+    // server (the legacy list, and the sync v2 full re-read), so a seed is a
+    // write the server has not taken: queued in the legacy mode (before it is
+    // stored, so that no crash leaves it stored and unqueued), dirty in sync
+    // v2. A copy already on the server is newer and replaces it on the push.
+    const bool v2 = sync_engine::is_sync_v2_enabled(store, CategoriesPolicy::collection);
+    const bool queue = !v2;
+    const auto mark = v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
     for (const auto& category : default_categories(local_store::now_epoch_ms())) {
         if (TRY(local_store::read_row_version(store, CategoriesPolicy::collection, category.id)))
             continue;
@@ -63,7 +66,7 @@ std::expected<void, std::string> seed_default_categories(local_store::UserStore&
         // saved since the check above is the user's and stays.
         auto text = TRY(CategoriesPolicy::serialize(category));
         TRY(local_store::put_object_text_if_unchanged(store, CategoriesPolicy::collection, category.id, text,
-                                                      std::nullopt, local_store::PushQueue::leave_clean, std::nullopt));
+                                                      std::nullopt, mark, std::nullopt));
     }
     return local_store::set_sync_meta(store.connection(), seed_marker, "1");
 }

@@ -5,6 +5,7 @@
 #include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "local_store/guarded_write.hpp"
+#include "local_store/meta.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
 #include "tasks_store/tasks.hpp"
@@ -200,6 +201,31 @@ TEST_F(CategoriesSynced, SyncV2SavesAndDeletesReachTheOtherDevice)
     EXPECT_EQ(laptop.ok("category_delete", {{"id", "work"}}), nullptr);
     EXPECT_EQ(desktop.ids("categories_list"), std::vector<std::string>{});
     EXPECT_TRUE(laptop.dirty("categories").empty());
+}
+
+// Seeded in sync v2, then a full re-read of the server's feed (a share reset,
+// an expired cursor), and as the control an ordinary pull: the seeds stay,
+// and reach the server and the other device.
+TEST_F(CategoriesSynced, SyncV2SeedsSurviveAFullReReadAndReachTheServer)
+{
+    const std::vector<std::string> seeds{"cat-seed-critical", "cat-seed-high", "cat-seed-low", "cat-seed-medium"};
+    for (bool full_reread : {true, false}) {
+        devices::TwoDevices<categories_store::CategoriesPolicy, tasks_store::TasksPolicy> two;
+        two.laptop.sync_v2(true);
+        two.desktop.sync_v2(true);
+        two.laptop.ok("tasks_list");  // seeds the defaults
+        if (full_reread)
+            ASSERT_TRUE(local_store::write_needs_bootstrap(two.laptop.store(), "categories", true));
+        auto sorted_ids = [](devices::CommandDevice& device) {
+            auto ids = device.ids("categories_list");
+            std::ranges::sort(ids);
+            return ids;
+        };
+        EXPECT_EQ(sorted_ids(two.laptop), seeds) << full_reread;
+        for (const auto& id : seeds)
+            EXPECT_TRUE(two.server.object(two.user, "categories", id)) << id << " " << full_reread;
+        EXPECT_EQ(sorted_ids(two.desktop), seeds) << full_reread;
+    }
 }
 
 }  // namespace
