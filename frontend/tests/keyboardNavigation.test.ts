@@ -134,6 +134,19 @@ describe("keyboard navigation", () => {
     expect(focusedId()).toBe("app2");
   });
 
+  it("moves on from a button that sits on a card, instead of back onto the card", () => {
+    document.querySelector("main")!.innerHTML = `
+      <div data-arrows="both">
+        <div role="button" tabindex="0" id="card1">One<button id="connect1">Connect</button></div>
+        <div role="button" tabindex="0" id="card2">Two</div>
+      </div>`;
+    focus("card1");
+    press("ArrowRight");
+    expect(focusedId()).toBe("connect1");
+    press("ArrowRight");
+    expect(focusedId()).toBe("card2");
+  });
+
   it("lets Tab move between regions only where the page has no text field for it to walk", () => {
     document.getElementById("name")!.remove();
     focus("page");

@@ -109,6 +109,8 @@ export default function SearchPanel({ tabs, onSelectTab, onOpenInNewTab, onDone 
         role="option"
         aria-selected={index === current}
         tabIndex={-1}
+        // Chosen with the arrows and Enter in the search field, which keeps the focus.
+        data-arrows-skip
         className={classNames("search-result", index === current && "is-active")}
         data-kind={result.kind}
         onMouseMove={() => setActive(index)}

@@ -305,6 +305,7 @@ function Frame({ userKey }: { userKey: string }) {
             <button
               type="button"
               className="settings-dialog__close"
+              data-region
               aria-label={t("common:settingsmodal.closeSettings")}
               onClick={closeSettings}
             >

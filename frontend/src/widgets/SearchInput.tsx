@@ -36,7 +36,13 @@ export function SearchInput({ value, onChange, placeholder, size = "sm", autoFoc
         aria-activedescendant={listbox?.activeId}
       />
       {value ? (
-        <button type="button" className="search-input__clear" aria-label={t("common:searchinput.clearSearch")} onClick={() => onChange("")}>
+        <button
+          type="button"
+          className="search-input__clear"
+          data-arrows-skip
+          aria-label={t("common:searchinput.clearSearch")}
+          onClick={() => onChange("")}
+        >
           <Icon name="close" size={12} />
         </button>
       ) : (

@@ -15,7 +15,10 @@ import { focusScope, nextFocusTarget } from "../boot/keyboard";
 type Axis = "vertical" | "horizontal" | "both";
 
 const STOPS =
-  'button, a[href], select, input:not([type="hidden"]), textarea, [role="tab"], [role="option"], [role="menuitem"], [role="radio"], [data-arrow-stop]';
+  'button, a[href], select, input:not([type="hidden"]), textarea, [role="tab"], [role="option"], [role="menuitem"], [role="radio"], [role="button"], [tabindex="0"], [data-arrow-stop]';
+
+/** Arrow groups: those marked, and every region, whose controls the arrows walk in both directions unless it says otherwise. */
+const GROUPS = "[data-arrows], [data-region]";
 
 /** The element that stands for a group or region when focus enters it. */
 const CURRENT =
@@ -27,15 +30,16 @@ function usable(element: Element): element is HTMLElement {
   return element.getClientRects().length > 0 && getComputedStyle(element).visibility !== "hidden";
 }
 
-const groupOf = (element: Element | null): HTMLElement | null => element?.parentElement?.closest<HTMLElement>("[data-arrows]") ?? null;
+const groupOf = (element: Element | null): HTMLElement | null => element?.parentElement?.closest<HTMLElement>(GROUPS) ?? null;
+const isGroup = (element: Element) => element.matches(GROUPS);
 
 /** The stops of a group in document order: its own items, and each nested group once. */
 function unitsOf(group: HTMLElement): HTMLElement[] {
   const units: HTMLElement[] = [];
-  for (const element of group.querySelectorAll<HTMLElement>(`${STOPS}, [data-arrows]`)) {
+  for (const element of group.querySelectorAll<HTMLElement>(`${STOPS}, ${GROUPS}`)) {
     const owner = groupOf(element);
     if (owner !== group) continue;
-    if (element.hasAttribute("data-arrows")) {
+    if (isGroup(element)) {
       if (entryOf(element)) units.push(element);
     } else if (usable(element)) {
       units.push(element);
@@ -46,12 +50,13 @@ function unitsOf(group: HTMLElement): HTMLElement[] {
 
 /** Where focus lands in a group or region: its current item, else its first (its last when entered from below). */
 export function entryOf(container: HTMLElement, fromEnd = false): HTMLElement | null {
-  const stops = [...container.querySelectorAll(STOPS)].filter(usable);
+  // A region may be a single control.
+  const stops = [...(container.matches(STOPS) ? [container] : []), ...container.querySelectorAll(STOPS)].filter(usable);
   return stops.find((stop) => stop.matches(CURRENT)) ?? (fromEnd ? stops[stops.length - 1] : stops[0]) ?? null;
 }
 
 function focusUnit(unit: HTMLElement, fromEnd = false): void {
-  const target = unit.hasAttribute("data-arrows") ? entryOf(unit, fromEnd) : unit;
+  const target = isGroup(unit) ? entryOf(unit, fromEnd) : unit;
   target?.focus();
 }
 
@@ -63,7 +68,7 @@ const AXIS_OF_KEY: Record<string, "vertical" | "horizontal"> = {
 };
 
 function fitsAxis(group: HTMLElement, axis: "vertical" | "horizontal" | null): boolean {
-  const own = group.dataset.arrows as Axis;
+  const own = (group.dataset.arrows || "both") as Axis;
   return axis === null || own === "both" || own === axis;
 }
 
@@ -101,7 +106,9 @@ export function moveWithinGroup(focused: Element, key: string): boolean {
     const { group, unit } = found;
     const units = unitsOf(group);
     if (units.length === 0) return false;
-    const index = units.findIndex((candidate) => candidate === unit || candidate.contains(unit));
+    // A stop may sit inside another (a button on a card): its own place counts before its container's.
+    const own = units.indexOf(unit as HTMLElement);
+    const index = own >= 0 ? own : units.findIndex((candidate) => candidate.contains(unit));
     if (key === "Home" || key === "End") {
       focusUnit(units[key === "Home" ? 0 : units.length - 1]);
       return true;
@@ -113,8 +120,9 @@ export function moveWithinGroup(focused: Element, key: string): boolean {
     }
     const outer = groupTaking(group, axis);
     if (!outer) {
-      // Only a group inside none wraps; a nested one whose outer groups take other keys keeps its edge.
-      if (!groupOf(group)) focusUnit(units[(next + units.length) % units.length]);
+      // Only a group inside none wraps, and only onto another of its stops; a nested one whose
+      // outer groups take other keys keeps its edge.
+      if (!groupOf(group) && units.length > 1) focusUnit(units[(next + units.length) % units.length]);
       return true;
     }
     found = outer;

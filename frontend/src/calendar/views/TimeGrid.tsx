@@ -378,10 +378,13 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
       case "End":
         handled();
         return moveCursor(date, DAY_MINUTES - SNAP);
+      // Past the first or last day the key is left to the grid, whose next stop is the hour scale.
       case "ArrowLeft":
+        if (index === 0) return;
         handled();
         return step(-1);
       case "ArrowRight":
+        if (index === dates.length - 1) return;
         handled();
         return step(1);
       case "Enter":
