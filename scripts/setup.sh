@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps x11-xkb-utils cmark-gfm xterm python3-dateutil fonts-noto-color-emoji
   pulseaudio pulseaudio-utils espeak-ng sox
-  gnome-keyring dbus-daemon libglib2.0-bin
+  gnome-keyring dbus-daemon libglib2.0-bin bubblewrap
 )
 
 missing=()

@@ -117,17 +117,28 @@ std::expected<void, std::string> make_folders_below(const fs::path& granted, con
     return {};
 }
 
+// A regular file with a second name may be a file outside the grant under a
+// name inside it: the grant covers names, so such a file is neither read nor
+// changed here.
+std::expected<void, std::string> check_single_name(int fd)
+{
+    struct stat status { };
+    if (::fstat(fd, &status) != 0)
+        return std::unexpected(std::strerror(errno));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected("it is not a regular file");
+    if (status.st_nlink > 1)
+        return std::unexpected("it has more than one hard link, so it may be a file outside the granted folder");
+    return {};
+}
+
 // A file that grows past the limit while it is read is not taken in part: an
 // edit of its head would drop the rest.
 Answer<std::string> read_regular_file(const fs::path& granted, const fs::path& file)
 {
     // A pipe or a device is never waited on.
     Descriptor fd = TRY(open_below(granted, file, O_RDONLY | O_NONBLOCK));
-    struct stat status { };
-    if (::fstat(fd.get(), &status) != 0)
-        return std::unexpected(std::strerror(errno));
-    if (!S_ISREG(status.st_mode))
-        return std::unexpected("it is not a regular file");
+    TRY(check_single_name(fd.get()));
     std::string bytes;
     std::vector<char> chunk(64 * 1024);
     while (true) {
@@ -149,8 +160,14 @@ Answer<std::string> read_regular_file(const fs::path& granted, const fs::path& f
 std::expected<void, std::string> write_file(const fs::path& granted, const fs::path& file, std::string_view content,
                                             bool replaces_existing)
 {
-    int flags = O_WRONLY | (replaces_existing ? O_TRUNC : O_CREAT | O_EXCL);
+    int flags = O_WRONLY | (replaces_existing ? 0 : O_CREAT | O_EXCL);
     Descriptor fd = TRY(open_below(granted, file, flags, 0666));
+    // Emptied only once it is known to be this file alone.
+    if (replaces_existing) {
+        TRY(check_single_name(fd.get()));
+        if (::ftruncate(fd.get(), 0) != 0)
+            return std::unexpected(std::strerror(errno));
+    }
     while (!content.empty()) {
         ssize_t written = ::write(fd.get(), content.data(), content.size());
         if (written < 0 && errno == EINTR)

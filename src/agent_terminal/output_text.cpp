@@ -103,6 +103,8 @@ std::string render_run_result(const CommandRunResult& result, std::int64_t time_
     std::string text = text::is_blank(result.output) ? "(no output)" : result.output;
     if (result.timed_out)
         text += fmt::format("\n\n[timed out after {}s and was stopped]", time_limit_seconds);
+    else if (result.cancelled)
+        text += "\n\n[stopped by the user]";
     else if (result.exit_code && *result.exit_code != 0)
         text += fmt::format("\n\n[exited with code {}]", *result.exit_code);
     return text;

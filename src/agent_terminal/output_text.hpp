@@ -19,9 +19,11 @@ struct CommandRunResult {
     std::optional<std::int64_t> exit_code;  // none after a time-out or when nothing ran
     std::string output;  // the combined output, or the executor's message
     bool timed_out = false;
+    bool cancelled = false;  // the user stopped it; the output is what came before
 };
 
-// "(no output)" for blank output; the time-out or a non-zero exit code appended.
+// "(no output)" for blank output; the time-out, the user's stop or a non-zero
+// exit code appended.
 std::string render_run_result(const CommandRunResult& result, std::int64_t time_limit_seconds = 180);
 
 }  // namespace agent_terminal

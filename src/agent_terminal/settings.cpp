@@ -37,9 +37,10 @@ AgentTerminalConfig load_agent_terminal_config(local_store::UserStore& store)
     return std::move(**stored);
 }
 
-json::Text terminal_status(const AgentTerminalConfig& config)
+json::Text terminal_status(const AgentTerminalConfig& config, command_confinement::ConfinementKind confinement)
 {
-    return {json::write_text(AgentTerminalStatus{config.enabled, config.backend, config.allowedPrograms})};
+    return {json::write_text(AgentTerminalStatus{config.enabled, config.backend, config.allowedPrograms,
+                                                 std::string(command_confinement::confinement_name(confinement))})};
 }
 
 std::expected<AgentTerminalConfig, std::string> set_enabled(local_store::UserStore& store, bool enabled)

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "command_confinement/confinement.hpp"
 #include "local_store/user_store.hpp"
 #include "records/shell.hpp"
 #include "json/text.hpp"
@@ -24,8 +25,8 @@ inline constexpr std::string_view settings_object_id = "config";
 // The stored record, or the defaults when there is none or it cannot be read.
 AgentTerminalConfig load_agent_terminal_config(local_store::UserStore& store);
 
-// The reply of every settings command.
-json::Text terminal_status(const AgentTerminalConfig& config);
+// The reply of every settings command, with the confinement commands run under.
+json::Text terminal_status(const AgentTerminalConfig& config, command_confinement::ConfinementKind confinement);
 
 // The changes of the four settings commands; each loads, changes and stores the
 // whole record under one lock, so changes made at once all land.

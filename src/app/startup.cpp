@@ -11,6 +11,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include "agent_terminal/launcher.hpp"
 #include "app/application_context.hpp"
 #include "app/command_table.hpp"
 #include "app/large_stack_thread.hpp"
@@ -20,6 +21,7 @@
 #include "assets/embedded.hpp"
 #include "assets/serve.hpp"
 #include "command/dispatcher.hpp"
+#include "command_confinement/confinement.hpp"
 #include "focus_mode/focus_mode.hpp"
 #include "io_runtime/io_runtime.hpp"
 #include "mcp_server/server.hpp"
@@ -102,6 +104,8 @@ int run(int argc, char** argv)
 
     boost::asio::thread_pool pool(worker_count());
     state.manage(std::make_shared<mcp_server::McpServer>(state.find<io_runtime::IoRuntime>(), pool.get_executor()));
+    state.manage(std::make_shared<agent_terminal::CommandLauncher>(
+        state.find<io_runtime::IoRuntime>(), command_confinement::detect_confinement(), pool.get_executor()));
     command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
     command::Dispatcher commands(application_commands(), app, pool);
     command::Dispatcher shell_services(shell_service_commands(), app, pool);

@@ -61,7 +61,7 @@ std::vector<command::CommandEntry> commands()
     using command::Execution;
     return {
         entry<&attachment_list, AttachmentsReply>("attachment_list"),
-        command::CommandEntry{"attachment_upload", Execution::async, &attachment_upload},
+        command::CommandEntry{"attachment_upload", Execution::async, &attachment_upload, nullptr},
         command::entry("attachment_download", Execution::async, &attachment_download, "id"),
         entry<&attachment_delete, NullReply>("attachment_delete", "id"),
     };

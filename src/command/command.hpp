@@ -20,6 +20,11 @@
 //   anything else          a required JSON argument
 // The JSON keys are given after the body, one per JSON parameter, in order:
 //   command::entry("open_external", Execution::sync, &open_external, "url")
+//
+// A body that waits on something outside (a process, a socket) answers later
+// instead: it takes an `Answer` first, returns nothing, and calls the answer
+// exactly once, from any thread, when it has the result. It starts on the
+// worker pool and gives the worker back at once (command::later_entry).
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -72,11 +77,20 @@ struct CallContext {
     const AppHandle& app;
 };
 
+// Called exactly once with a later body's reply.
+using Answer = std::function<void(CommandReply)>;
+
 struct CommandEntry {
     std::string name;
     Execution execution = Execution::async;
     std::function<CommandReply(const CallContext&)> run;
+    // Set for a body that answers later; `run` then waits for that answer, for
+    // callers that have no answer to give.
+    std::function<void(const CallContext&, Answer)> start;
 };
+
+// Starts `start` and waits for its answer.
+CommandReply wait_for_answer(const std::function<void(const CallContext&, Answer)>& start, const CallContext& call);
 
 std::string missing_key_error(std::string_view command, std::string_view key);
 std::string invalid_args_error(std::string_view command, std::string_view key, std::string_view reason);
@@ -175,16 +189,25 @@ bool resolve_into(std::optional<Bare<P>>& slot, const CallContext& call, const s
 
 // Resolves the parameters in order; the first that fails answers the call and the
 // body does not run.
-template <class R, class... P, std::size_t N, std::size_t... I>
-R call_body(R (*body)(P...), const std::array<std::string_view, N>& keys, const CallContext& call,
-            std::index_sequence<I...>)
+template <class... P, std::size_t N, std::size_t... I>
+std::expected<std::tuple<Bare<P>...>, std::string> resolve_all(const std::array<std::string_view, N>& keys,
+                                                               const CallContext& call, std::index_sequence<I...>)
 {
     std::tuple<std::optional<Bare<P>>...> values;
     std::string error;
     bool resolved = (resolve_into<P, json_index<I, P...>()>(std::get<I>(values), call, keys, error) && ...);
     if (!resolved)
         return std::unexpected(std::move(error));
-    return body(std::move(*std::get<I>(values))...);
+    return std::tuple<Bare<P>...>(std::move(*std::get<I>(values))...);
+}
+
+template <class R, class... P, std::size_t N>
+R call_body(R (*body)(P...), const std::array<std::string_view, N>& keys, const CallContext& call)
+{
+    auto values = resolve_all<P...>(keys, call, std::index_sequence_for<P...>{});
+    if (!values)
+        return std::unexpected(std::move(values.error()));
+    return std::apply([body](auto&&... value) { return body(std::move(value)...); }, std::move(*values));
 }
 
 }  // namespace binding
@@ -197,9 +220,28 @@ CommandEntry entry(std::string name, Execution execution, R (*body)(P...), Keys.
     // The keys are viewed, not copied: literals or constants of the program.
     static_assert((std::is_convertible_v<Keys, std::string_view> && ...), "JSON keys are texts");
     std::array<std::string_view, sizeof...(Keys)> key_list{std::string_view(keys)...};
-    return {std::move(name), execution, [body, key_list](const CallContext& call) -> CommandReply {
-                return binding::call_body(body, key_list, call, std::index_sequence_for<P...>{});
-            }};
+    auto run = [body, key_list](const CallContext& call) -> CommandReply {
+        return binding::call_body(body, key_list, call);
+    };
+    return {std::move(name), execution, std::move(run), nullptr};
+}
+
+template <class... P, class... Keys>
+CommandEntry later_entry(std::string name, void (*body)(Answer, P...), Keys... keys)
+{
+    static_assert(sizeof...(Keys) == binding::json_param_count<P...>,
+                  "give exactly one JSON key per JSON parameter of the body, in order");
+    static_assert((std::is_convertible_v<Keys, std::string_view> && ...), "JSON keys are texts");
+    std::array<std::string_view, sizeof...(Keys)> key_list{std::string_view(keys)...};
+    CommandEntry made{std::move(name), Execution::async, nullptr, nullptr};
+    made.start = [body, key_list](const CallContext& call, Answer answer) {
+        auto values = binding::resolve_all<P...>(key_list, call, std::index_sequence_for<P...>{});
+        if (!values)
+            return answer(std::unexpected(std::move(values.error())));
+        std::apply([&](auto&&... value) { body(std::move(answer), std::move(value)...); }, std::move(*values));
+    };
+    made.run = [start = made.start](const CallContext& call) { return wait_for_answer(start, call); };
+    return made;
 }
 
 }  // namespace command

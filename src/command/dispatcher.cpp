@@ -1,5 +1,6 @@
 #include "command/dispatcher.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +32,42 @@ void settle(const platform::Responder& respond, CommandReply result)
         respond(true, std::move(*result));
     else
         respond(false, json::Value(std::move(result.error())));
+}
+
+// A later body's answer comes from whichever thread has it; it is made ready
+// for the page there and handed to the main thread.
+Answer answer_on_main_thread(const AppHandle& app, platform::Responder respond)
+{
+    return [app, respond = std::move(respond)](CommandReply result) mutable {
+        if (result)
+            result->prepare_for_page();
+        app.main_thread->post([respond = std::move(respond), result = std::move(result)]() mutable {
+            settle(respond, std::move(result));
+        });
+    };
+}
+
+// A body that throws before it answered is answered with the failure; one
+// that throws after it answered is not answered twice.
+void start_guarded(const CommandEntry& entry, const CallContext& call, Answer answer)
+{
+    struct Once {
+        Answer answer;
+        std::atomic<bool> given{false};
+        void operator()(CommandReply reply)
+        {
+            if (!given.exchange(true))
+                answer(std::move(reply));
+        }
+    };
+    auto once = std::make_shared<Once>(std::move(answer));
+    try {
+        entry.start(call, [once](CommandReply reply) { (*once)(std::move(reply)); });
+    } catch (const std::exception& error) {
+        (*once)(std::unexpected(fmt::format("command {} failed: {}", entry.name, error.what())));
+    } catch (...) {
+        (*once)(std::unexpected(fmt::format("command {} failed", entry.name)));
+    }
 }
 
 }  // namespace
@@ -69,6 +106,13 @@ bool Dispatcher::dispatch(platform::Invocation& invocation)
 
 void Dispatcher::run_async(const CommandEntry& entry, platform::Invocation invocation)
 {
+    if (entry.start) {
+        boost::asio::post(pool_, [&entry, app = app_, invocation = std::move(invocation)]() mutable {
+            CallContext call{invocation.command, invocation.args, invocation.window, app};
+            start_guarded(entry, call, answer_on_main_thread(app, std::move(invocation.respond)));
+        });
+        return;
+    }
     // The table outlives every task: it is built once and kept for the process.
     boost::asio::post(pool_, [&entry, app = app_, invocation = std::move(invocation)]() mutable {
         CallContext call{invocation.command, invocation.args, invocation.window, app};

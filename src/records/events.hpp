@@ -22,6 +22,7 @@ inline constexpr std::string_view notification_shown = "zintra://notification-sh
 inline constexpr std::string_view notification_hidden = "zintra://notification-hidden";
 inline constexpr std::string_view chat_stream = "zintra://chat-stream";
 inline constexpr std::string_view terminal = "zintra://terminal";
+inline constexpr std::string_view agent_command_output = "zintra://agent-command-output";
 inline constexpr std::string_view focus_state_changed = "zintra://focus-state-changed";
 inline constexpr std::string_view focus_guard_nudge = "zintra://focus-guard-nudge";
 inline constexpr std::string_view focus_shield_engaged = "zintra://focus-shield-engaged";
@@ -36,11 +37,12 @@ inline constexpr std::string_view voice_tool = "zintra://voice-tool";
 inline constexpr std::string_view voice_flush = "zintra://voice-flush";
 inline constexpr std::string_view update_download = "zintra://update-download";
 
-inline constexpr std::array all{workspace_changed,  note_collab,          quick_shown,           quick_hidden,
-                                notification_shown, notification_hidden,  chat_stream,           terminal,
-                                dictation_state,    dictation_insert,     voice_capture_status,  voice_audio,
-                                voice_transcript,   voice_tool,           voice_flush,           focus_state_changed,
-                                focus_guard_nudge,  focus_shield_engaged, focus_shield_released, update_download};
+inline constexpr std::array all{workspace_changed,   note_collab,          quick_shown,           quick_hidden,
+                                notification_shown,  notification_hidden,  chat_stream,           terminal,
+                                dictation_state,     dictation_insert,     voice_capture_status,  voice_audio,
+                                voice_transcript,    voice_tool,           voice_flush,           focus_state_changed,
+                                focus_guard_nudge,   focus_shield_engaged, focus_shield_released, update_download,
+                                agent_command_output};
 }  // namespace event_names
 
 // Payload of `zintra://workspace-changed`.
@@ -76,6 +78,19 @@ struct TerminalEvent {
         "TerminalEvent", json::required("paneId", &TerminalEvent::paneId), json::required("kind", &TerminalEvent::kind),
         json::optional("data", &TerminalEvent::data), json::optional("code", &TerminalEvent::code),
         json::optional("busy", &TerminalEvent::busy));
+};
+
+// Payload of `zintra://agent-command-output`: what an approved command printed
+// since the last event, while it runs, under its approval id.
+struct AgentCommandOutputEvent {
+    std::string id{};
+    std::string text{};
+
+    bool operator==(const AgentCommandOutputEvent&) const = default;
+
+    static constexpr auto json_form = json::record<AgentCommandOutputEvent>(
+        "AgentCommandOutputEvent", json::required("id", &AgentCommandOutputEvent::id),
+        json::required("text", &AgentCommandOutputEvent::text));
 };
 
 enum class UpdateDownloadStage { started, progress, finished };

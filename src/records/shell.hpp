@@ -211,13 +211,16 @@ struct AgentTerminalStatus {
     bool enabled = false;
     std::string backend{};
     std::vector<std::string> allowedPrograms{};
+    // How commands are confined here: "landlock", "namespaces" or "none".
+    std::string confinement{};
 
     bool operator==(const AgentTerminalStatus&) const = default;
 
     static constexpr auto json_form = json::record<AgentTerminalStatus>(
         "AgentTerminalStatus", json::required("enabled", &AgentTerminalStatus::enabled),
         json::required("backend", &AgentTerminalStatus::backend),
-        json::required("allowedPrograms", &AgentTerminalStatus::allowedPrograms));
+        json::required("allowedPrograms", &AgentTerminalStatus::allowedPrograms),
+        json::required("confinement", &AgentTerminalStatus::confinement));
 };
 
 struct RanOutcome {
@@ -238,6 +241,9 @@ struct ApprovalRequest {
     std::string reason{};
     std::string severity{};
     std::vector<std::string> programs{};
+    // For a command: how it will be confined ("landlock", "namespaces" or
+    // "none"), which the card states; absent for a file change.
+    std::optional<std::string> confinement{};
 
     bool operator==(const ApprovalRequest&) const = default;
 
@@ -245,7 +251,8 @@ struct ApprovalRequest {
         "AgentCommandOutcome::Approval", json::required("id", &ApprovalRequest::id),
         json::required("command", &ApprovalRequest::command), json::required("folder", &ApprovalRequest::folder),
         json::required("reason", &ApprovalRequest::reason), json::required("severity", &ApprovalRequest::severity),
-        json::required("programs", &ApprovalRequest::programs));
+        json::required("programs", &ApprovalRequest::programs),
+        json::optional("confinement", &ApprovalRequest::confinement));
 };
 
 // The reply of the agent file and terminal tools, tagged by `kind`: "ran" or "approval".

@@ -1,5 +1,7 @@
 #include "shell_jail/manifest_jail.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <system_error>
 
@@ -75,16 +77,25 @@ ResolvedPath resolve_manifest_path(const std::filesystem::path& granted, std::st
         return std::move(*refusal);
     if (path.find_first_of("*?[") != std::string_view::npos)
         return shell_syntax::refusal::Unreadable{"glob patterns must be expanded before validation"};
-    return resolve_within_grant(granted, path);
+    return resolve_within_grant(granted, path, wording);
 }
 
-ResolvedPath resolve_within_grant(const std::filesystem::path& granted, std::string_view path)
+ResolvedPath resolve_within_grant(const std::filesystem::path& granted, std::string_view path,
+                                  const PathWording& wording)
 {
     auto target = resolve_deepest_existing(granted / path);
     if (!target)
         return make_path_refusal(path, "the path could not be resolved");
     if (!is_within_folder(granted, *target))
         return shell_syntax::refusal::OutsideGrantedFolder{std::string(path), text::lossy_utf8(granted.native())};
+    // A link to the staging folder leads there as surely as its name does.
+    if (in_staging_folder(granted, *target))
+        return make_path_refusal(path, wording.staging);
+    // The grant covers names: a file with a second name may be one outside.
+    struct stat status { };
+    if (::stat(target->c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1)
+        return make_path_refusal(path,
+                                 "it has more than one hard link, so it may be a file outside the granted folder");
     return std::move(*target);
 }
 

@@ -42,8 +42,10 @@ ResolvedPath resolve_manifest_path(const std::filesystem::path& granted, std::st
 
 // The resolution alone, for a text that passed the textual rules: the deepest
 // part that exists with its links followed, the rest appended as written, and
-// the target kept only when it lies inside the granted folder.
-ResolvedPath resolve_within_grant(const std::filesystem::path& granted, std::string_view path);
+// the target kept only when it lies inside the granted folder and not in its
+// staging folder.
+ResolvedPath resolve_within_grant(const std::filesystem::path& granted, std::string_view path,
+                                  const PathWording& wording = manifest_wording);
 
 // The canonical granted folder, or the refusal that it is gone.
 ResolvedPath canonicalize_granted_folder(const std::filesystem::path& folder);

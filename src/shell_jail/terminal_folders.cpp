@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <system_error>
 
 #include "shell_jail/containment.hpp"
@@ -78,39 +82,93 @@ std::optional<std::filesystem::path> resolve_deepest_existing(const std::filesys
 
 namespace {
 
-bool leaves(const std::filesystem::path& granted, const std::filesystem::path& working, std::string_view word)
+// The staging folder's name in any letter case, as the path jails compare it.
+bool is_staging_name(const std::filesystem::path& part)
+{
+    std::string_view name = part.native();
+    constexpr std::string_view staging = ".zintra-trash";
+    return name.size() == staging.size() && std::equal(name.begin(), name.end(), staging.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+// A regular file with another name somewhere else: its content is as much
+// outside the grant as inside it.
+bool has_other_names(const std::filesystem::path& path)
+{
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1;
+}
+
+enum class Place { inside, leaving, staging };
+
+Place place_of(const std::filesystem::path& granted, const std::filesystem::path& working, std::string_view word)
 {
     if (word.empty())
-        return false;
+        return Place::inside;
     auto resolved = resolve_deepest_existing(working / word);
-    return !resolved || !is_within_folder(granted, *resolved);
+    if (!resolved || !is_within_folder(granted, *resolved))
+        return Place::leaving;
+    if (in_staging_folder(granted, *resolved))
+        return Place::staging;
+    return has_other_names(*resolved) ? Place::leaving : Place::inside;
+}
+
+// The words of the commands read as paths: arguments, option values after "="
+// or glued to a one-letter option, and redirection targets, each with the
+// folder it is read from (a `cd` among the commands moves it). The first word
+// for which `stop` is true, with its place.
+template <class Stop>
+std::optional<std::string> first_word(const std::filesystem::path& granted, const std::filesystem::path& working,
+                                      const std::vector<shell_syntax::ParsedCommand>& commands, Stop stop)
+{
+    std::filesystem::path base = working;
+    for (const shell_syntax::ParsedCommand& command : commands) {
+        std::string program = shell_syntax::normalize_program_name(command.program);
+        bool changes_folder = shell_syntax::changes_folder(program);
+        for (const std::string& arg : command.args) {
+            std::string_view word = arg;
+            // `cd -` goes back to wherever the shell was before.
+            if (changes_folder && word == "-" && stop(Place::leaving))
+                return arg;
+            if (std::size_t equals = word.find('='); word.starts_with('-') && equals != std::string_view::npos)
+                word = word.substr(equals + 1);
+            if (stop(place_of(granted, base, word)))
+                return arg;
+            if (shell_syntax::is_short_option(arg) && stop(place_of(granted, base, std::string_view(arg).substr(2))))
+                return arg;
+        }
+        for (const shell_syntax::Redirection& redirection : command.redirections)
+            if (stop(place_of(granted, base, redirection.target)))
+                return redirection.target;
+        if (changes_folder && command.args.size() == 1)
+            base /= command.args.front();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
+
+bool in_staging_folder(const std::filesystem::path& granted, const std::filesystem::path& path)
+{
+    if (!is_within_folder(granted, path))
+        return false;
+    std::filesystem::path below = path.lexically_relative(granted);
+    return !below.empty() && is_staging_name(*below.begin());
+}
 
 std::optional<std::string> first_word_leaving(const std::filesystem::path& granted,
                                               const std::filesystem::path& working,
                                               const std::vector<shell_syntax::ParsedCommand>& commands)
 {
-    // A `cd` inside the text moves where the words after it are read.
-    std::filesystem::path base = working;
-    for (const shell_syntax::ParsedCommand& command : commands) {
-        for (const std::string& arg : command.args) {
-            std::string_view word = arg;
-            if (std::size_t equals = word.find('='); word.starts_with('-') && equals != std::string_view::npos)
-                word = word.substr(equals + 1);
-            if (leaves(granted, base, word))
-                return arg;
-        }
-        for (const shell_syntax::Redirection& redirection : command.redirections)
-            if (leaves(granted, base, redirection.target))
-                return redirection.target;
-        std::string program = shell_syntax::normalize_program_name(command.program);
-        bool changes_folder = program == "cd" || program == "chdir" || program == "pushd";
-        if (changes_folder && command.args.size() == 1)
-            base /= command.args.front();
-    }
-    return std::nullopt;
+    return first_word(granted, working, commands, [](Place place) { return place != Place::inside; });
+}
+
+std::optional<std::string> first_word_in_staging_folder(const std::filesystem::path& granted,
+                                                        const std::filesystem::path& working,
+                                                        const std::vector<shell_syntax::ParsedCommand>& commands)
+{
+    return first_word(granted, working, commands, [](Place place) { return place == Place::staging; });
 }
 
 }  // namespace shell_jail

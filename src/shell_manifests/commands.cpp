@@ -73,7 +73,7 @@ TextResult shell_manifest_run(State<ShellManifests> manifests, State<StoreContex
     if (!manifest)
         return std::unexpected("that plan is no longer waiting for an answer");
     fs::path root = TRY(granted_root(store, manifest->alias));
-    RunOutcome outcome = run_manifest_steps(root, manifest->steps);
+    RunOutcome outcome = run_confined_manifest_steps(root, manifest->steps);
     std::string run_id = TRY(random_id::new_uuid());
     auto appended = shell_audit::append_shell_audit_event(
         context->data_folder, run_record(run_id, *manifest, outcome, run_owner(store.user_id())));

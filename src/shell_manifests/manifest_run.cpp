@@ -1,16 +1,22 @@
 #include "shell_manifests/manifest_run.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
+#include "command_confinement/confinement.hpp"
 #include "result/try.hpp"
+#include "shell_documents/reader_process.hpp"
+#include "shell_jail/containment.hpp"
 #include "shell_manifests/preparation.hpp"
 #include "shell_review/manifest_review.hpp"
 #include "shell_staging/staging.hpp"
@@ -44,11 +50,17 @@ std::expected<std::string, CommandRefusal> read_whole(const fs::path& path)
     }
 }
 
-// Never over anything, not even through a link standing at the path.
-std::expected<void, CommandRefusal> write_new_file(const fs::path& path, std::string_view content)
+// Never over anything, not even through a link standing at the path. A file
+// that takes the place of an older one gets that one's mode exactly, so a
+// private file stays private.
+std::expected<void, CommandRefusal> write_new_file(const fs::path& path, std::string_view content,
+                                                   std::optional<mode_t> mode)
 {
-    shell_tools::FileDescriptor out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    shell_tools::FileDescriptor out(
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.value_or(0666)));
     if (out.get() < 0)
+        return std::unexpected(shell_tools::io_failure(shell_tools::last_error()));
+    if (mode && ::fchmod(out.get(), *mode) != 0)
         return std::unexpected(shell_tools::io_failure(shell_tools::last_error()));
     while (!content.empty()) {
         ssize_t wrote = ::write(out.get(), content.data(), content.size());
@@ -76,6 +88,10 @@ std::expected<std::string, CommandRefusal> redirect_output(const fs::path& root,
         staged = TRY(shell_staging::set_aside_item(root, target, journal));
     if (target.has_parent_path())
         TRY(shell_tools::create_folders_journaled(target.parent_path(), journal));
+    std::optional<mode_t> mode;
+    struct stat status { };
+    if (staged && ::stat(staged->c_str(), &status) == 0 && S_ISREG(status.st_mode))
+        mode = status.st_mode & 07777;
     std::string content;
     if (appends(redirection.kind) && staged) {
         content = TRY(read_whole(*staged));
@@ -86,7 +102,7 @@ std::expected<std::string, CommandRefusal> redirect_output(const fs::path& root,
         content += line;
         content += '\n';
     }
-    TRY(write_new_file(target, content));
+    TRY(write_new_file(target, content, mode));
     journal.entries.push_back(records::CreatedEntry{target.native()});
     return fmt::format("wrote {} line{} to {}", lines.size(), lines.size() == 1 ? "" : "s",
                        shell_tools::display_relative(root, target));
@@ -159,6 +175,27 @@ RunOutcome run_manifest_steps(const fs::path& folder, std::span<const records::S
         }
         outcome.steps.push_back(std::move(*recorded));
     }
+    return outcome;
+}
+
+RunOutcome run_confined_manifest_steps(const fs::path& folder, std::span<const records::ShellManifestStep> steps)
+{
+    command_confinement::Confinement confinement = command_confinement::detect_confinement();
+    if (confinement.kind != command_confinement::ConfinementKind::landlock)
+        return run_manifest_steps(folder, steps);
+    RunOutcome outcome;
+    std::thread confined([&] {
+        // The document reader is this program's own helper, run from where it lies.
+        command_confinement::Grant grant{
+            shell_jail::canonical_or_same(folder), false, {shell_documents::reader_program()}};
+        if (auto entered = command_confinement::confine_this_thread(confinement, grant); !entered) {
+            outcome.deviation =
+                records::RunDeviation{"", "the run could not be confined to the folder: " + entered.error()};
+            return;
+        }
+        outcome = run_manifest_steps(folder, steps);
+    });
+    confined.join();
     return outcome;
 }
 

@@ -20,6 +20,13 @@ struct RunOutcome {
 
 RunOutcome run_manifest_steps(const std::filesystem::path& folder, std::span<const records::ShellManifestStep> steps);
 
+// The same on a thread of its own that the kernel confines to the folder, as
+// the agent's commands are (Landlock binds one thread), so that a tool led
+// astray reaches nothing outside either. Where this system has no Landlock the
+// steps run under the path jail alone, as every manifest waits for the user.
+RunOutcome run_confined_manifest_steps(const std::filesystem::path& folder,
+                                       std::span<const records::ShellManifestStep> steps);
+
 // The reason of a step that covers other files than when it was approved.
 std::string changed_files_reason(std::string_view approved, std::string_view now);
 

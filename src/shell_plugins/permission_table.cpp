@@ -170,6 +170,13 @@ command::CommandEntry guarded(command::CommandEntry entry)
             return std::unexpected(refusal(key, call.window));
         return run(call);
     };
+    if (entry.start)
+        entry.start = [key = entry.name, start = std::move(entry.start)](const command::CallContext& call,
+                                                                         command::Answer answer) {
+            if (!is_granted(key, call.window))
+                return answer(std::unexpected(refusal(key, call.window)));
+            start(call, std::move(answer));
+        };
     return entry;
 }
 

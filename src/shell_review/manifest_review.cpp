@@ -155,11 +155,12 @@ std::expected<const ShellBuiltin*, CommandRefusal> resolve_builtin_command(const
     if (command.program.find_first_of("/\\") != std::string::npos)
         return std::unexpected(Blocked{command.program, BlockCategory::system_or_privilege});
     std::string name = shell_syntax::normalize_program_name(command.program);
-    if (auto category = shell_syntax::classify_program(name))
-        return std::unexpected(Blocked{name, *category});
+    // A runner is named as one, though the block list lists some of them too.
     if (std::ranges::find(program_runners, name) != program_runners.end())
         return std::unexpected(
             NeedsOwnApproval{name, "it runs another program, so approving it approves whatever it is given"});
+    if (auto category = shell_syntax::classify_program(name))
+        return std::unexpected(Blocked{name, *category});
     const ShellBuiltin* tool = shell_tools::find_builtin(name);
     if (tool == nullptr)
         return std::unexpected(NotAllowed{name});

@@ -67,16 +67,20 @@ Severity block_severity(shell_syntax::BlockCategory category)
 
 }  // namespace
 
-// Every argument, each value written after "=" in an option, and every input
-// file stays inside the folder the command runs in.
+// Every argument, each value written after "=" in an option or glued to a
+// one-letter option ("-f../list"), and every input file stays inside the
+// folder the command runs in; `cd -` returns to wherever the shell came from.
 bool words_stay_inside(const ParsedCommand& command)
 {
+    bool changes_folder = shell_syntax::changes_folder(shell_syntax::normalize_program_name(command.program));
     for (std::string_view arg : command.args) {
-        if (names_outside_path(arg))
+        if (names_outside_path(arg) || (changes_folder && arg == "-"))
             return false;
         if (std::size_t equals = arg.find('='); arg.starts_with('-') && equals != std::string_view::npos)
             if (names_outside_path(arg.substr(equals + 1)))
                 return false;
+        if (shell_syntax::is_short_option(arg) && names_outside_path(arg.substr(2)))
+            return false;
     }
     return std::none_of(command.redirections.begin(), command.redirections.end(),
                         [](const shell_syntax::Redirection& r) { return names_outside_path(r.target); });

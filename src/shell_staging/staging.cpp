@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -52,13 +53,28 @@ std::string entry_name(const fs::path& path, std::string_view fallback)
     return text::lossy_utf8(item.filename().native());
 }
 
+// The entry's name: the prefix and as much of the item's name as fits in the
+// 255 bytes a name may have, cut at a character boundary, so that an item
+// whose own name is near that length can still be set aside.
+std::string fitted_name(std::string prefix, std::string_view name)
+{
+    constexpr std::size_t most_name_bytes = 255;
+    std::size_t room = most_name_bytes - std::min(most_name_bytes, prefix.size());
+    if (name.size() > room) {
+        while (room > 0 && (static_cast<unsigned char>(name[room]) & 0xc0) == 0x80)
+            --room;
+        name = name.substr(0, room);
+    }
+    return prefix.append(name);
+}
+
 }  // namespace
 
 fs::path free_entry(const fs::path& staging, std::int64_t millis, std::string_view name)
 {
-    fs::path candidate = staging / fmt::format("{}-{}", millis, name);
+    fs::path candidate = staging / fitted_name(fmt::format("{}-", millis), name);
     for (int counter = 1; taken(candidate); ++counter)
-        candidate = staging / fmt::format("{}-{}-{}", millis, counter, name);
+        candidate = staging / fitted_name(fmt::format("{}-{}-", millis, counter), name);
     return candidate;
 }
 

@@ -20,18 +20,22 @@ std::string normalize_program_name(std::string_view name)
 
 namespace {
 
-constexpr std::array interpreters{
-    "sh",       "bash",     "zsh",  "fish",      "dash", "ksh",   "csh",    "tcsh", "powershell", "pwsh",    "cmd",
-    "node",     "nodejs",   "deno", "bun",       "ruby", "perl",  "php",    "lua",  "wscript",    "cscript", "mshta",
-    "rundll32", "regsvr32", "wsl",  "osascript", "java", "javaw", "dotnet", "npm",  "npx"};
+constexpr std::array interpreters{"sh", "bash", "zsh", "fish", "dash", "ksh", "csh", "tcsh", "powershell", "pwsh",
+                                  "cmd", "node", "nodejs", "deno", "bun", "ruby", "perl", "php", "lua", "wscript",
+                                  "cscript", "mshta", "rundll32", "regsvr32", "wsl", "osascript", "java", "javaw",
+                                  "dotnet", "npm", "npx",
+                                  // Each runs code or another program given in its words (awk's system(),
+                                  // sed's `e`, a make recipe, xargs and env starting the rest of the line).
+                                  "awk", "gawk", "mawk", "nawk", "sed", "gsed", "xargs", "env", "busybox", "make",
+                                  "gmake", "tclsh", "wish", "expect"};
 constexpr std::array interpreter_prefixes{"python", "pip", "ruby", "perl"};
 constexpr std::array network_programs{"nc",   "ssh",  "scp",   "ftp",    "curl",   "wget",     "ncat",
                                       "sftp", "tftp", "rsync", "netcat", "telnet", "certutil", "bitsadmin"};
 constexpr std::array destructive_programs{"dd", "shred", "format", "mkfs", "diskpart", "cipher", "truncate"};
-constexpr std::array system_programs{"sudo",    "runas",    "su",      "doas",   "reg",      "regedit",  "schtasks",
-                                     "at",      "sc",       "net",     "net1",   "takeown",  "icacls",   "cacls",
-                                     "attrib",  "setx",     "bcdedit", "wmic",   "fsutil",   "taskkill", "kill",
-                                     "killall", "shutdown", "mount",   "umount", "systemctl"};
+constexpr std::array system_programs{
+    "sudo", "runas",   "su",       "doas",  "reg",    "regedit",   "schtasks", "at",     "sc",     "net",
+    "net1", "takeown", "icacls",   "cacls", "attrib", "setx",      "bcdedit",  "wmic",   "fsutil", "taskkill",
+    "kill", "killall", "shutdown", "mount", "umount", "systemctl", "docker",   "podman", "crontab"};
 
 template <std::size_t N>
 bool listed(const std::array<const char*, N>& names, std::string_view name)
@@ -55,5 +59,13 @@ std::optional<BlockCategory> classify_program(std::string_view normalized)
         return BlockCategory::system_or_privilege;
     return std::nullopt;
 }
+
+bool changes_folder(std::string_view normalized)
+{
+    return normalized == "cd" || normalized == "chdir" || normalized == "pushd" || normalized == "popd" ||
+           normalized == "sl" || normalized == "set-location";
+}
+
+bool is_short_option(std::string_view word) { return word.size() > 2 && word[0] == '-' && word[1] != '-'; }
 
 }  // namespace shell_syntax

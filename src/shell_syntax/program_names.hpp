@@ -16,4 +16,11 @@ std::string normalize_program_name(std::string_view name);
 // The block list's verdict on a normalised name; none for every other name.
 std::optional<BlockCategory> classify_program(std::string_view normalized);
 
+// `cd`, `chdir`, `pushd` and the like: a normalised name that moves the shell.
+bool changes_folder(std::string_view normalized);
+
+// A one-letter option with its value glued on ("-flist", "-o../out"): the
+// value may be a path just as a separate word would be.
+bool is_short_option(std::string_view word);
+
 }  // namespace shell_syntax

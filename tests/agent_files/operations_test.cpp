@@ -199,6 +199,34 @@ TEST_F(FileOperations, NoOperationReachesOutsideTheGrantedFolderThroughALink)
     EXPECT_EQ(contents(layout.scratch.path() / "proj/secret.txt"), "secret\n");
 }
 
+TEST_F(FileOperations, AFileWithASecondNameOrInTheStagingFolderIsNeitherReadNorChanged)
+{
+    const std::string hard_link = "it has more than one hard link, so it may be a file outside the granted folder";
+    fs::path outside = scratch.file("outside.txt", "secret\n");
+    fs::create_hard_link(outside, granted / "hard.txt");
+    EXPECT_EQ(message_of(read_agent_file(granted, "hard.txt", {}, {})), "refused path `hard.txt`: " + hard_link);
+    EXPECT_EQ(message_of(plan_file_edit(granted, "hard.txt", "secret", "changed", false)),
+              "refused path `hard.txt`: " + hard_link);
+
+    // A second name given after the change was planned stops it when it is written.
+    scratch.file("g/mine.txt", "mine\n");
+    auto plan = plan_file_edit(granted, "mine.txt", "mine", "changed", false);
+    ASSERT_TRUE(plan) << plan.error();
+    fs::remove(outside);
+    fs::create_hard_link(granted / "mine.txt", outside);
+    EXPECT_EQ(message_of(apply_file_change(granted, *plan)), "Could not write `mine.txt`: " + hard_link);
+    EXPECT_EQ(contents(outside), "mine\n");
+
+    scratch.file("g/.zintra-trash/1700000000000-old.txt", "set aside\n");
+    scratch.link("g/to-staging", granted / ".zintra-trash");
+    const std::string staging = "the staging folder for previous versions is not addressable";
+    EXPECT_EQ(message_of(read_agent_file(granted, "to-staging/1700000000000-old.txt", {}, {})),
+              "refused path `to-staging/1700000000000-old.txt`: " + staging);
+    EXPECT_EQ(message_of(plan_file_write(granted, "to-staging/new.txt", "x")),
+              "refused path `to-staging/new.txt`: " + staging);
+    EXPECT_EQ(contents(granted / ".zintra-trash/1700000000000-old.txt"), "set aside\n");
+}
+
 TEST_F(FileOperations, AFolderSwappedForALinkAfterPlanningGetsNoFolderMadeOutside)
 {
     scratch.folder("g/sub");

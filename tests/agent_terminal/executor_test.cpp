@@ -3,9 +3,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "agent_terminal/executor.hpp"
+#include "agent_terminal/processes.hpp"
 #include "shell_jail/scratch_folder.hpp"
 
 namespace agent_terminal {
@@ -13,26 +15,25 @@ namespace {
 
 using shell_jail_test::ScratchFolder;
 
+// Runs a command to its end under the confinement this machine offers.
+CommandRunResult run_in(const std::filesystem::path& granted, const std::filesystem::path& working,
+                        std::string_view text, std::chrono::milliseconds limit = command_time_limit)
+{
+    static io_runtime::IoRuntime runtime;
+    std::promise<CommandRunResult> result;
+    CommandLaunch launch{granted, working, std::get<0>(shell_syntax::parse_command_line(text)), false, limit};
+    RunningCommand::start(runtime, command_confinement::detect_confinement(), std::move(launch), nullptr,
+                          [&](CommandRunResult run) { result.set_value(std::move(run)); });
+    return result.get_future().get();
+}
+
 CommandRunResult run(const std::filesystem::path& folder, std::string_view text,
                      std::chrono::milliseconds limit = command_time_limit)
 {
-    return run_local_command(folder, folder, std::get<0>(shell_syntax::parse_command_line(text)), limit);
+    return run_in(folder, folder, text, limit);
 }
 
-// Processes whose command line is exactly these words.
-int processes_running(const std::vector<std::string>& words)
-{
-    std::string wanted;
-    for (const std::string& word : words)
-        wanted += word + '\0';
-    int found = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string cmdline((std::istreambuf_iterator<char>(file)), {});
-        found += cmdline == wanted ? 1 : 0;
-    }
-    return found;
-}
+using agent_terminal_test::processes_running;
 
 TEST(Executor, RunsTheParsedWordsLiterallyInTheWorkingFolder)
 {
@@ -59,7 +60,7 @@ TEST(Executor, GitFindsNoRepositoryAboveTheGrantedFolder)
     ScratchFolder scratch;
     ASSERT_EQ(run(scratch.path(), "git init -q").exit_code, 0);
     std::filesystem::path granted = scratch.folder("granted");
-    auto status = run_local_command(granted, granted, std::get<0>(shell_syntax::parse_command_line("git status")));
+    auto status = run_in(granted, granted, "git status");
     EXPECT_EQ(status.exit_code, 128);
     EXPECT_NE(status.output.find("not a git repository"), std::string::npos) << status.output;
 }

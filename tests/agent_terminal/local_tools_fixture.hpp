@@ -1,7 +1,8 @@
 #pragma once
 // A signed-in installation with the assistant's local tools turned on and one
 // folder, `work` (alias "work"), granted; the chat stream "stream-1" is live and
-// the backend takes tool results.
+// the backend takes tool results. Commands run under the confinement this
+// machine offers unless a test gives another.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include "agent_files/pending.hpp"
+#include "agent_terminal/launcher.hpp"
 #include "agent_terminal/sessions.hpp"
 #include "backend_workspace/services.hpp"
 #include "devices/collection_device.hpp"
@@ -22,8 +26,10 @@ namespace local_tools_test {
 class LocalToolsTest : public ::testing::Test {
 protected:
     // `commands` must hold the granted folders' and the agent terminal's.
-    explicit LocalToolsTest(std::vector<command::CommandEntry> commands)
+    explicit LocalToolsTest(std::vector<command::CommandEntry> commands,
+                            command_confinement::Confinement confinement = command_confinement::detect_confinement())
         : device(std::move(commands), server, user)
+        , launcher(std::make_shared<agent_terminal::CommandLauncher>(runtime, confinement, pool.get_executor()))
     {
     }
 
@@ -36,6 +42,7 @@ protected:
         device.state().manage(streams);
         device.state().manage(sessions);
         device.state().manage(file_changes);
+        device.state().manage(launcher);
         device.state().manage<platform::FileDialogs>(dialogs);
         dialogs->next_path = work.string();
         ASSERT_EQ(device.ok("shell_root_grant").at("alias"), "work");
@@ -73,6 +80,9 @@ protected:
     std::shared_ptr<agent_terminal::AgentSessions> sessions = std::make_shared<agent_terminal::AgentSessions>();
     std::shared_ptr<agent_files::PendingFileChanges> file_changes = std::make_shared<agent_files::PendingFileChanges>();
     std::shared_ptr<platform::FakeFileDialogs> dialogs = std::make_shared<platform::FakeFileDialogs>();
+    boost::asio::thread_pool pool{2};
+    std::shared_ptr<io_runtime::IoRuntime> runtime = std::make_shared<io_runtime::IoRuntime>();
+    std::shared_ptr<agent_terminal::CommandLauncher> launcher;
 };
 
 }  // namespace local_tools_test

@@ -93,7 +93,7 @@ TEST_F(AgentTerminal, CraftedCommandsNeitherRunUnreviewedNorLeaveTheirFolder)
         {"FOO=1 ls", false, "refused", "", false},
         {"PATH=. ls", false, "refused", "", false},
         {"LANG=C ls", false, "ran", "", false},
-        {"env touch pwned", true, "unknown", "work/pwned", false},
+        {"env touch pwned", false, "interpreter", "work/pwned", false},
         // What may run.
         {"echo x > made.txt", true, "ran", "work/made.txt", true},
         {"echo x > held.txt", false, "write", "work/held.txt", false},

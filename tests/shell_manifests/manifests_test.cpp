@@ -161,5 +161,37 @@ TEST_F(ShellManifestRun, RedirectionsSetTheOldFileAsideAndSayWhatTheyWrote)
     EXPECT_EQ(content(entries.at(0).at("staged").get<std::string>()), "old\n");
 }
 
+TEST_F(ShellManifestRun, ARedirectionOverAPrivateFileKeepsItPrivate)
+{
+    fs::path appended = scratch.file("work/private.txt", "one\n");
+    fs::path replaced = scratch.file("work/replaced.txt", "old\n");
+    fs::permissions(appended, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(replaced, fs::perms::owner_read);
+    json::Value result = run_plan({"echo two >> private.txt", "echo new > replaced.txt"});
+    ASSERT_EQ(result.at("completed"), true) << result.dump();
+    EXPECT_EQ(content(appended), "one\ntwo\n");
+    EXPECT_EQ(fs::status(appended).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(replaced).permissions(), fs::perms::owner_read);
+}
+
+TEST_F(ShellManifestRun, NeitherALinkToTheStagingFolderNorAFileWithASecondNameCanBeNamed)
+{
+    scratch.file("work/.zintra-trash/1700000000000-old.txt", "set aside\n");
+    scratch.link("work/to-staging", work / ".zintra-trash");
+    fs::path outside = scratch.file("outside.txt", "secret\n");
+    fs::create_hard_link(outside, work / "hard.txt");
+    for (std::string step : {"rm to-staging/1700000000000-old.txt", "cat to-staging/1700000000000-old.txt",
+                             "echo gone > to-staging/1700000000000-old.txt", "cat hard.txt", "echo x >> hard.txt"}) {
+        auto prepared = device.invoke("shell_manifest_prepare",
+                                      {{"alias", "work"}, {"commands", json::Value(std::vector<std::string>{step})}});
+        std::string error = error_of(prepared);
+        EXPECT_TRUE(error.find("staging folder for deleted items") != std::string::npos ||
+                    error.find("more than one hard link") != std::string::npos)
+            << step << ": " << error;
+    }
+    EXPECT_EQ(content(work / ".zintra-trash/1700000000000-old.txt"), "set aside\n");
+    EXPECT_EQ(content(outside), "secret\n");
+}
+
 }  // namespace
 }  // namespace shell_manifests

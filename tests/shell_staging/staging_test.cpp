@@ -1,6 +1,7 @@
 #include "shell_staging/staging.hpp"
 
 #include "devices/temporary_home.hpp"
+#include "text/utf8.hpp"
 
 #include <sys/stat.h>
 
@@ -54,6 +55,25 @@ TEST(StagingFolder, ATakenNameGetsTheNextCounterAfterTheMoment)
     std::ofstream(staging.path() / "1765000000000-1-a.txt") << "x";
     EXPECT_EQ(shell_staging::free_entry(staging.path(), 1765000000000, "a.txt"),
               staging.path() / "1765000000000-2-a.txt");
+}
+
+TEST(StagingFolder, AnItemWhoseNameIsNearTheLongestIsSetAsideUnderAShortenedName)
+{
+    devices::TemporaryFolder granted;
+    // 250 bytes, ending in two-byte characters, so a cut could fall inside one.
+    std::string name = std::string(240, 'n') + "éééé.t";
+    ASSERT_EQ(name.size(), 250u);
+    std::ofstream(granted.path() / name) << "long";
+    records::Journal journal;
+    for (int time = 0; time < 2; ++time) {
+        std::ofstream(granted.path() / name) << "long";
+        auto staged = shell_staging::set_aside_item(granted.path(), granted.path() / name, journal);
+        ASSERT_TRUE(staged) << shell_syntax::refusal_text(staged.error());
+        std::string entry = staged->filename().string();
+        EXPECT_LE(entry.size(), 255u);
+        EXPECT_EQ(content_of(*staged), "long");
+        EXPECT_TRUE(text::is_valid_utf8(entry)) << entry;
+    }
 }
 
 TEST(StagingFolder, FailuresSayWhatCouldNotBeDone)

@@ -98,12 +98,18 @@ export type AgentCommandOutcome =
       reason: string;
       severity: "unknown" | "write" | "interpreter" | "network" | "destructive" | "system";
       programs: string[];
+      /** How the command will be confined; absent for a file change. */
+      confinement?: CommandConfinement;
     };
+
+/** How this machine keeps the assistant's commands inside the granted folder. */
+export type CommandConfinement = "landlock" | "namespaces" | "none";
 
 export interface AgentTerminalStatus {
   enabled: boolean;
   backend: string;
   allowedPrograms: string[];
+  confinement: CommandConfinement;
 }
 
 export interface ShellManifestRecord {
@@ -473,6 +479,7 @@ export const COMMANDS = {
   shell_audit_list: command<NoArgs, ShellAuditEvent[]>(),
   agent_terminal_execute: command<{ streamId: string; folder: string; command: string; armed: boolean }, AgentCommandOutcome>(),
   agent_terminal_approve: command<{ id: string }, { output: string; exitCode: number | null }>(),
+  agent_terminal_cancel: command<{ id: string }, boolean>(),
   agent_terminal_decline: command<{ id: string }>(),
   agent_terminal_status: command<NoArgs, AgentTerminalStatus>(),
   agent_terminal_set_enabled: command<{ enabled: boolean }, AgentTerminalStatus>(),

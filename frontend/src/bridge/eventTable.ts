@@ -102,6 +102,7 @@ export const NATIVE_EVENTS = {
   "zintra://notification-hidden": payload<null>(),
   "zintra://chat-stream": payload<ChatStreamEvent>(),
   "zintra://terminal": payload<TerminalEvent>(),
+  "zintra://agent-command-output": payload<{ id: string; text: string }>(),
   "zintra://dictation-state": payload<DictationStateEvent>(),
   "zintra://dictation-insert": payload<DictationInsertRequest>(),
   "zintra://voice-capture-status": payload<VoiceCaptureStatusEvent>(),

@@ -268,6 +268,14 @@ export const chat = {
     },
     no: "No",
     alwaysAllow: "Always allow {{programs}}",
+    stop: "Stop",
+    confinement: {
+      landlock:
+        "It runs confined by the kernel (Landlock): it reaches only this folder, and the network only when it is a network command you approve.",
+      namespaces:
+        "It runs in a private namespace (bubblewrap): it reaches only this folder, and the network only when it is a network command you approve.",
+      none: "This system can't confine commands: it runs unconfined, with your own access to every file and the network.",
+    },
     badge: { command: "Command", read: "Read file", edit: "File change", write: "Write file" },
   },
   plan: {

@@ -963,6 +963,13 @@ const en = {
         "Commands using these run without an approval, unless the command also writes a file, reaches the network, destroys data, touches the system, or runs an interpreter.",
       forget: "Ask again before running {{program}}",
       willAskAgain: "Zintra will ask before running {{program}} again.",
+      confinement: {
+        label: "Confinement",
+        landlock: "Commands run confined by the kernel (Landlock) to the granted folder, without the network unless you approve it.",
+        namespaces:
+          "Commands run confined to the granted folder in a private namespace (bubblewrap), without the network unless you approve it.",
+        none: "Commands run unconfined: this system offers neither Landlock nor bubblewrap, so every command that is not read-only waits for your approval.",
+      },
       howThisStaysSafe: "How this stays safe",
       safety: {
         standing: {

@@ -63,6 +63,30 @@ describe("the approval card", () => {
     expect(pendingApprovals()).toEqual([]);
   });
 
+  it("says how the command is confined, shows its output while it runs and lets the user stop it", async () => {
+    let finish: (value: unknown) => void = () => {};
+    native.handlers.agent_terminal_approve = () => new Promise((resolve) => (finish = resolve));
+    native.handlers.agent_terminal_cancel = () => {
+      finish({ output: "started\n\n\n[stopped by the user]", exitCode: null });
+      return true;
+    };
+    addApproval(approval("a1", { command: "sh -c 'echo started; sleep 300'", confinement: "none" }));
+    await root.render(<AgentCards busy={false} onContinue={onContinue} />);
+    const confinement = document.querySelector('[data-testid="agent-confinement"]')!;
+    expect(confinement.getAttribute("data-confinement")).toBe("none");
+    expect(confinement.textContent).toContain("it runs unconfined");
+    expect(button("Stop")).toBeUndefined();
+
+    await root.act(() => button("Run it")!.click());
+    await root.act(() => native.event("zintra://agent-command-output", { id: "other", text: "not this one" }));
+    await root.act(() => native.event("zintra://agent-command-output", { id: "a1", text: "started\n" }));
+    expect(document.querySelector('[data-testid="agent-streamed-output"]')?.textContent).toBe("started\n");
+    await root.act(() => button("Stop")!.click());
+    expect(native.invocations("agent_terminal_cancel")).toEqual([{ id: "a1" }]);
+    await root.act(async () => {});
+    expect(approvedOutputs()).toEqual([{ command: "sh -c 'echo started; sleep 300'", output: "started\n\n\n[stopped by the user]" }]);
+  });
+
   it("words several file operations together and queues a failure under the file's key", async () => {
     native.handlers.agent_terminal_approve = ({ id }) => {
       if (id === "f2") throw "disk full";

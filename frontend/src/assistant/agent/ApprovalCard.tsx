@@ -7,6 +7,7 @@ import { CommandLine } from "../views/CommandLine";
 import { approvalFailure, approvalKey, approvalKind, declinedText } from "./agentReports";
 import { approvalReasonText } from "./approvalReasons";
 import { clearApprovals, clearApprovalsWaiting, queueApprovedOutput, SEVERITIES, type Approval, type Severity } from "./agentState";
+import { useStreamedOutput } from "./streamedOutput";
 
 export function cardSeverity(approvals: Approval[]): Severity {
   return approvals.reduce<Severity>(
@@ -60,8 +61,31 @@ function ApprovalItem({ approval, several }: { approval: Approval; several: bool
   );
 }
 
+/** How the card's commands will be confined, when it holds any; the least confined one speaks for all. */
+export function cardConfinement(approvals: Approval[]): Approval["confinement"] {
+  const kinds = approvals.filter((approval) => !approval.file && approval.confinement).map((approval) => approval.confinement);
+  return kinds.includes("none") ? "none" : kinds[0];
+}
+
+function ConfinementLine({ approvals }: { approvals: Approval[] }) {
+  const confinement = cardConfinement(approvals);
+  if (!confinement) return null;
+  return (
+    <p
+      className={confinement === "none" ? "agent-card__warning" : "agent-card__intro"}
+      data-testid="agent-confinement"
+      data-confinement={confinement}
+    >
+      {t(`chat:agent.confinement.${confinement}`)}
+    </p>
+  );
+}
+
 export function ApprovalCard({ approvals, onSettled }: { approvals: Approval[]; onSettled(): void }) {
   const [running, setRunning] = useState(false);
+  // The command running now, whose output the card shows and which the user can stop.
+  const [runningId, setRunningId] = useState<string | null>(null);
+  const streamed = useStreamedOutput(runningId);
   const severity = cardSeverity(approvals);
   const programs = allowablePrograms(approvals);
   const text = texts(approvals);
@@ -70,6 +94,7 @@ export function ApprovalCard({ approvals, onSettled }: { approvals: Approval[]; 
     clearApprovalsWaiting();
     setRunning(true);
     for (const approval of approvals) {
+      setRunningId(approval.file ? null : approval.id);
       try {
         const answer = await invoke("agent_terminal_approve", { id: approval.id });
         queueApprovedOutput({ command: approvalKey(approval), output: answer?.output ?? "" });
@@ -80,7 +105,12 @@ export function ApprovalCard({ approvals, onSettled }: { approvals: Approval[]; 
         });
       }
     }
+    setRunningId(null);
     onSettled();
+  };
+
+  const stop = () => {
+    if (runningId) invoke("agent_terminal_cancel", { id: runningId }).catch(() => {});
   };
 
   const alwaysAllow = async () => {
@@ -113,12 +143,23 @@ export function ApprovalCard({ approvals, onSettled }: { approvals: Approval[]; 
       </div>
       <div className="agent-card__ask">{text.ask}</div>
       <p className="agent-card__intro">{text.intro}</p>
+      <ConfinementLine approvals={approvals} />
       <ol className="agent-items">
         {approvals.map((approval) => (
           <ApprovalItem key={approval.id} approval={approval} several={approvals.length > 1} />
         ))}
       </ol>
+      {runningId && streamed && (
+        <div className="agent-output" data-testid="agent-streamed-output">
+          <pre>{streamed}</pre>
+        </div>
+      )}
       <div className="agent-card__buttons">
+        {runningId && (
+          <button type="button" className="button button--ghost" data-testid="agent-stop" onClick={stop}>
+            {t("chat:agent.stop")}
+          </button>
+        )}
         <button type="button" className="button button--ghost" disabled={running} onClick={declineAll}>
           {t("chat:agent.no")}
         </button>

@@ -2,6 +2,7 @@
 // One per window, in memory only: a reload drops unanswered requests (the
 // native side keeps its own record of what it asked).
 import { createModuleStore, useModuleStore } from "../../storage/moduleStore";
+import type { CommandConfinement } from "../../bridge/commandTable";
 import type { ApprovedOutput } from "../engine/history";
 
 export type Severity = "unknown" | "write" | "interpreter" | "network" | "destructive" | "system";
@@ -16,6 +17,8 @@ export interface Approval {
   severity: Severity;
   programs: string[];
   file?: { tool: string; path: string };
+  /** For a command: how it will be confined. */
+  confinement?: CommandConfinement;
   raisedAt: number;
 }
 

@@ -55,6 +55,7 @@ async function settleGated(gated: Gated, key: string): Promise<void> {
       severity,
       programs: Array.isArray(outcome.programs) ? outcome.programs : [],
       ...(gated.file ? { file: gated.file } : {}),
+      ...(outcome.confinement ? { confinement: outcome.confinement } : {}),
       raisedAt: Date.now(),
     });
     return;

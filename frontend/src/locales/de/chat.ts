@@ -268,6 +268,14 @@ export const chat: ResourceTree["chat"] = {
     },
     no: "Nein",
     alwaysAllow: "{{programs}} immer erlauben",
+    stop: "Stoppen",
+    confinement: {
+      landlock:
+        "Er läuft vom Kernel eingeschränkt (Landlock): Er erreicht nur diesen Ordner und das Netzwerk nur, wenn es ein Netzwerkbefehl ist, den du erlaubst.",
+      namespaces:
+        "Er läuft in einem privaten Namespace (bubblewrap): Er erreicht nur diesen Ordner und das Netzwerk nur, wenn es ein Netzwerkbefehl ist, den du erlaubst.",
+      none: "Dieses System kann Befehle nicht einschränken: Er läuft uneingeschränkt, mit deinem Zugriff auf alle Dateien und das Netzwerk.",
+    },
     badge: { command: "Befehl", read: "Datei lesen", edit: "Dateiänderung", write: "Datei schreiben" },
   },
   plan: {

@@ -50,6 +50,14 @@ export const developer: ResourceTree["developer"] = {
       "Befehle mit diesen Programmen laufen ohne Freigabe, außer der Befehl schreibt zusätzlich eine Datei, greift aufs Netzwerk zu, zerstört Daten, berührt das System oder startet einen Interpreter.",
     forget: "Vor dem Ausführen von {{program}} wieder fragen",
     willAskAgain: "Zintra fragt wieder, bevor es {{program}} ausführt.",
+    confinement: {
+      label: "Einschränkung",
+      landlock:
+        "Befehle laufen vom Kernel (Landlock) auf den freigegebenen Ordner eingeschränkt, ohne Netzwerk, sofern du es nicht erlaubst.",
+      namespaces:
+        "Befehle laufen in einem privaten Namespace (bubblewrap) auf den freigegebenen Ordner eingeschränkt, ohne Netzwerk, sofern du es nicht erlaubst.",
+      none: "Befehle laufen uneingeschränkt: Dieses System bietet weder Landlock noch bubblewrap, daher wartet jeder Befehl, der nicht nur liest, auf deine Zustimmung.",
+    },
     howThisStaysSafe: "Warum das sicher bleibt",
     safety: {
       standing: {

@@ -294,6 +294,14 @@ export const chat: ResourceTree["chat"] = {
     },
     no: "No",
     alwaysAllow: "Permitir siempre {{programs}}",
+    stop: "Detener",
+    confinement: {
+      landlock:
+        "Se ejecuta confinado por el kernel (Landlock): solo alcanza esta carpeta, y la red solo si es un comando de red que apruebas.",
+      namespaces:
+        "Se ejecuta en un espacio de nombres privado (bubblewrap): solo alcanza esta carpeta, y la red solo si es un comando de red que apruebas.",
+      none: "Este sistema no puede confinar comandos: se ejecuta sin confinar, con tu propio acceso a todos los archivos y a la red.",
+    },
     badge: { command: "Comando", read: "Leer archivo", edit: "Cambio de archivo", write: "Escribir archivo" },
   },
   plan: {

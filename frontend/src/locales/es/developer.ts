@@ -50,6 +50,13 @@ export const developer: ResourceTree["developer"] = {
       "Los comandos que los usan se ejecutan sin aprobación, salvo que el comando también escriba un archivo, acceda a la red, destruya datos, toque el sistema o ejecute un intérprete.",
     forget: "Volver a preguntar antes de ejecutar {{program}}",
     willAskAgain: "Zintra preguntará antes de volver a ejecutar {{program}}.",
+    confinement: {
+      label: "Confinamiento",
+      landlock: "Los comandos se ejecutan confinados por el kernel (Landlock) a la carpeta concedida, sin red salvo que la apruebes.",
+      namespaces:
+        "Los comandos se ejecutan confinados a la carpeta concedida en un espacio de nombres privado (bubblewrap), sin red salvo que la apruebes.",
+      none: "Los comandos se ejecutan sin confinar: este sistema no ofrece Landlock ni bubblewrap, así que todo comando que no sea de solo lectura espera tu aprobación.",
+    },
     howThisStaysSafe: "Cómo se mantiene seguro",
     safety: {
       standing: {

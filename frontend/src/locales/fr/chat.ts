@@ -299,6 +299,14 @@ export const chat: ResourceTree["chat"] = {
     },
     no: "Non",
     alwaysAllow: "Toujours autoriser {{programs}}",
+    stop: "Arrêter",
+    confinement: {
+      landlock:
+        "Elle s'exécute confinée par le noyau (Landlock) : elle n'atteint que ce dossier, et le réseau seulement s'il s'agit d'une commande réseau que vous approuvez.",
+      namespaces:
+        "Elle s'exécute dans un espace de noms privé (bubblewrap) : elle n'atteint que ce dossier, et le réseau seulement s'il s'agit d'une commande réseau que vous approuvez.",
+      none: "Ce système ne peut pas confiner les commandes : elle s'exécute sans confinement, avec votre propre accès à tous les fichiers et au réseau.",
+    },
     badge: { command: "Commande", read: "Lecture de fichier", edit: "Modification de fichier", write: "Écriture de fichier" },
   },
   plan: {

@@ -50,6 +50,13 @@ export const developer: ResourceTree["developer"] = {
       "Les commandes qui les utilisent s'exécutent sans approbation, sauf si la commande écrit aussi un fichier, accède au réseau, détruit des données, touche au système ou lance un interpréteur.",
     forget: "Redemander avant d'exécuter {{program}}",
     willAskAgain: "Zintra demandera de nouveau avant d'exécuter {{program}}.",
+    confinement: {
+      label: "Isolation",
+      landlock: "Les commandes s'exécutent confinées par le noyau (Landlock) au dossier accordé, sans réseau sauf si vous l'approuvez.",
+      namespaces:
+        "Les commandes s'exécutent confinées au dossier accordé dans un espace de noms privé (bubblewrap), sans réseau sauf si vous l'approuvez.",
+      none: "Les commandes s'exécutent sans confinement : ce système n'offre ni Landlock ni bubblewrap, donc toute commande qui ne fait pas que lire attend votre approbation.",
+    },
     howThisStaysSafe: "Comment cela reste sûr",
     safety: {
       standing: {

@@ -299,6 +299,14 @@ export const chat: ResourceTree["chat"] = {
     },
     no: "No",
     alwaysAllow: "Consenti sempre {{programs}}",
+    stop: "Interrompi",
+    confinement: {
+      landlock:
+        "Viene eseguito confinato dal kernel (Landlock): raggiunge solo questa cartella, e la rete solo se è un comando di rete che approvi.",
+      namespaces:
+        "Viene eseguito in uno spazio dei nomi privato (bubblewrap): raggiunge solo questa cartella, e la rete solo se è un comando di rete che approvi.",
+      none: "Questo sistema non può confinare i comandi: viene eseguito senza confinamento, con il tuo stesso accesso a tutti i file e alla rete.",
+    },
     badge: { command: "Comando", read: "Lettura file", edit: "Modifica file", write: "Scrittura file" },
   },
   plan: {

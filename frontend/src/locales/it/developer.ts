@@ -50,6 +50,14 @@ export const developer: ResourceTree["developer"] = {
       "I comandi che li usano partono senza approvazione, a meno che il comando scriva anche un file, acceda alla rete, distrugga dati, tocchi il sistema o avvii un interprete.",
     forget: "Chiedi di nuovo prima di eseguire {{program}}",
     willAskAgain: "Zintra chiederà prima di eseguire di nuovo {{program}}.",
+    confinement: {
+      label: "Confinamento",
+      landlock:
+        "I comandi vengono eseguiti confinati dal kernel (Landlock) nella cartella concessa, senza rete a meno che tu non la approvi.",
+      namespaces:
+        "I comandi vengono eseguiti confinati nella cartella concessa in uno spazio dei nomi privato (bubblewrap), senza rete a meno che tu non la approvi.",
+      none: "I comandi vengono eseguiti senza confinamento: questo sistema non offre né Landlock né bubblewrap, quindi ogni comando che non si limita a leggere attende la tua approvazione.",
+    },
     howThisStaysSafe: "Come resta sicuro",
     safety: {
       standing: {

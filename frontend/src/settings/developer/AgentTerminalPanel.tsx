@@ -76,6 +76,9 @@ export function AgentTerminalPanel() {
               </div>
             </Row>
           )}
+          {status.confinement && (
+            <Row label={tx("confinement.label")} hint={tx(`confinement.${status.confinement}`)} testId="agent-confinement" />
+          )}
           <Collapsible title={tx("howThisStaysSafe")} emphasised>
             <ul className="safety-list">
               {SAFETY_POINTS.map((point) => (
