@@ -187,6 +187,18 @@ public:
     {
     }
 
+    // The runtime dropped it before it ended (the program is closing): the
+    // group ends with it rather than running on unwatched.
+    ~Supervised() override
+    {
+        if (reaped_)
+            return;
+        ::kill(-shell_, SIGKILL);
+        while (::waitpid(shell_, nullptr, 0) < 0 && errno == EINTR) { }
+    }
+    Supervised(const Supervised&) = delete;
+    Supervised& operator=(const Supervised&) = delete;
+
     void begin()
     {
         auto self = shared_from_this();

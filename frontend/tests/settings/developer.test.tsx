@@ -2,6 +2,7 @@ import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { claudeCommand, clientConfig, maskToken, validPort } from "../../src/settings/developer/mcpTexts";
+import { AgentTerminalPanel } from "../../src/settings/developer/AgentTerminalPanel";
 import { McpPanel } from "../../src/settings/developer/McpPanel";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 
@@ -125,5 +126,33 @@ describe("the MCP panel", () => {
     });
     expect(message()).toContain("Could not store the token");
     expect(JSON.stringify(logged.map(String))).not.toContain(TOKEN);
+  });
+});
+
+describe("the agent terminal panel", () => {
+  let native: FakeNative;
+  let container: HTMLDivElement;
+  let root: Root;
+
+  beforeEach(() => {
+    native = installFakeNative();
+    container = document.createElement("div");
+    document.body.append(container);
+    root = createRoot(container);
+  });
+
+  afterEach(() => {
+    act(() => root.unmount());
+    container.remove();
+  });
+
+  it.each([
+    ["landlock", "Commands run confined by the kernel (Landlock) to the granted folder"],
+    ["none", "Commands run unconfined"],
+  ])("says how commands are confined here (%s)", async (confinement, said) => {
+    native.handlers.agent_terminal_status = () => ({ enabled: true, backend: "local", allowedPrograms: [], confinement });
+    await act(async () => root.render(<AgentTerminalPanel />));
+    await act(() => settle());
+    expect(container.querySelector('[data-testid="agent-confinement"]')?.textContent).toContain(said);
   });
 });
