@@ -50,6 +50,7 @@ struct FoldersPolicy : FolderCollection<records::Folder> {
 // that filing one thing twice in one section replaces the first filing.
 struct FolderItemsPolicy : FolderCollection<records::FolderItem> {
     static void normalize(records::FolderItem& item) { item = records::normalize_folder_item(std::move(item)); }
+    static constexpr bool stored_ids_normalize = true;
     static std::expected<void, std::string> check_save(const records::FolderItem& item)
     {
         return records::check_folder_item_id(item);

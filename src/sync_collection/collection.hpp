@@ -104,19 +104,64 @@ public:
     static Status remove(const Services& services, const std::string& id)
     {
         TRY(check_id(id));
-        auto v2 = prologue(services.store);
-        if (!v2)
-            return std::unexpected(v2.error());
-        // In sync v2 the tombstone is marked for the push in the same transaction.
-        const auto queue = *v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
-        if (auto written =
-                local_store::write_tombstone(services.store, P::collection, id, local_store::delete_marker(id), queue);
-            !written)
-            return written;
-        if (*v2) {
+        const bool v2 = TRY(prologue(services.store));
+        const auto ids = TRY(stored_ids_listed_as(services.store, id));
+        // In sync v2 the tombstones are marked for the push in the same transaction.
+        const auto queue = v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
+        {
+            auto transaction = TRY(sqlite::Transaction::begin(services.store.connection()));
+            for (const auto& each : ids)
+                TRY(local_store::write_tombstone(services.store, P::collection, each, local_store::delete_marker(each),
+                                                 queue));
+            TRY(transaction.commit());
+        }
+        if (v2) {
             (void)push_dirty(services, P::collection);  // stays dirty for the next push
             return {};
         }
+        Status outcome;
+        for (const auto& each : server_ids_listed_as(services, id, ids))
+            if (auto removed = remove_on_server(services, each); !removed && outcome)
+                outcome = std::move(removed);
+        return outcome;
+    }
+
+    // The id, and for a collection whose ids normalise, every other id a
+    // record is stored under that the list shows under this one.
+    static std::expected<std::vector<std::string>, std::string> stored_ids_listed_as(local_store::UserStore& store,
+                                                                                     const std::string& id)
+    {
+        std::vector<std::string> ids{id};
+        if constexpr (P::stored_ids_normalize)
+            add_ids_listed_as(TRY(local_store::load_collection<P>(store, P::collection)), id, ids);
+        return ids;
+    }
+
+    // Adds the id of each record, as it came, that normalises to `id`.
+    static void add_ids_listed_as(Records records, const std::string& id, std::vector<std::string>& ids)
+    {
+        for (auto& record : records) {
+            std::string stored_id = record.id;
+            P::normalize(record);
+            if (record.id == id && std::ranges::find(ids, stored_id) == ids.end())
+                ids.push_back(std::move(stored_id));
+        }
+    }
+
+    // The ids to delete on the server: those stored here, and those the
+    // server lists under the id when the collection's ids normalise.
+    static std::vector<std::string> server_ids_listed_as(const Services& services, const std::string& id,
+                                                         std::vector<std::string> ids)
+    {
+        if constexpr (P::stored_ids_normalize) {
+            if (auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.backend, P::collection))
+                add_ids_listed_as(std::move(*fetched), id, ids);
+        }
+        return ids;
+    }
+
+    static Status remove_on_server(const Services& services, const std::string& id)
+    {
         if (auto imported = import_once(services); !imported)
             return queue_delete_then_fail(services.store, id, imported.error());
         if (auto deleted = backend_workspace::remove_workspace_object(services.backend, P::collection, id); !deleted)

@@ -116,6 +116,10 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     static std::optional<std::vector<R>> fallback_remote() { return std::nullopt; }
     static void remember_remote(const std::vector<R>&) { }
 
+    // Whether `normalize` may give a record another id than the one it is
+    // stored under: a delete then removes every record listed under its id.
+    static constexpr bool stored_ids_normalize = false;
+
     // Whether an unpushed local edit and the server's copy of the record merge
     // (merge_concurrent) rather than the push settling which one stands.
     static constexpr bool merges_concurrent_edits = false;

@@ -170,5 +170,39 @@ TEST(FoldersImport, TwoCommandsAtOnceUploadTheLocalRecordsOnce)
     EXPECT_EQ(devices.desktop.ids("folder_links_list"), std::vector<std::string>{"l1"});
 }
 
+// An item the server holds under an id of another shape (an earlier version's,
+// say) is listed under its canonical id; deleting that id removes it here and
+// on the server, in either sync mode. The control is an item stored under
+// its canonical id.
+TEST(FolderItemsTwoDevices, DeletingTheListedIdRemovesAnItemStoredUnderAnotherId)
+{
+    const std::string canonical = "fi:p:task:t";
+    for (bool v2 : {false, true}) {
+        for (const std::string stored_id : {"legacy-item", "fi:p:task:t"}) {
+            folders_test::TwoDevices two;
+            two.laptop.sync_v2(v2);
+            two.desktop.sync_v2(v2);
+            two.server.put_object(two.user, "folderItems", stored_id,
+                                  {{"id", stored_id},
+                                   {"folderId", "p"},
+                                   {"section", "task"},
+                                   {"itemId", "t"},
+                                   {"createdAt", 1},
+                                   {"updatedAt", 1}});
+            const std::string where = std::string(v2 ? "sync v2, " : "legacy, ") + stored_id;
+            EXPECT_EQ(two.desktop.ids("folder_items_list"), std::vector<std::string>{canonical}) << where;
+            EXPECT_EQ(two.laptop.ids("folder_items_list"), std::vector<std::string>{canonical}) << where;
+
+            EXPECT_EQ(two.desktop.ok("folder_item_delete", {{"id", canonical}}), nullptr) << where;
+            for (auto* device : {&two.desktop, &two.laptop, &two.desktop}) {
+                EXPECT_EQ(device->ids("folder_items_list"), std::vector<std::string>{}) << where;
+                EXPECT_EQ(device->objects("folderItems"), 0) << where;
+            }
+            auto on_server = two.server.object(two.user, "folderItems", stored_id);
+            EXPECT_TRUE(!on_server || on_server->deleted) << where;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace folders_test
