@@ -150,7 +150,7 @@ export function SheetFooter({ isEditing, canSave, onCancel, onSave, onDelete, sa
           {t("common:sheet.delete")}
         </button>
       )}
-      <button type="button" className="button button--ghost" onClick={onCancel}>
+      <button type="button" className="button" onClick={onCancel}>
         {t("common:sheet.cancel")}
       </button>
       <button type="button" className="button button--primary" disabled={!canSave} onClick={onSave}>

@@ -259,7 +259,7 @@ export function CardEditor({ card, deckId, deckName, deckDescription, onClose, o
             </button>
           )}
           {mode === "manual" && (
-            <button type="button" className="button button--ghost" onClick={onClose}>
+            <button type="button" className="button" onClick={onClose}>
               {t("flashcards:editor.cancel")}
             </button>
           )}

@@ -121,7 +121,7 @@ export function NowTab({ data, onSessionEnded }: { data: FocusPageData; onSessio
       <p className="focus-eyebrow">{t("focus:setup.ready")}</p>
       <h2 className="focus-heading">{t("focus:setup.question")}</h2>
       <input
-        className="field__input focus-intent"
+        className="input focus-intent"
         data-testid="focus-intent"
         aria-label={t("focus:setup.intention")}
         placeholder={t("focus:page.suggestion")}
