@@ -121,7 +121,16 @@ Response body_too_large_response()
     return Response{413, "Failed to buffer the request body: length limit exceeded", std::string(plain_text), {}};
 }
 
-bool needs_work(const Request& request) { return request.path == endpoint_path && request.method == "POST"; }
+bool is_endpoint_post(const Request& request) { return request.path == endpoint_path && request.method == "POST"; }
+
+// A body that names the method nowhere and holds no escape (through which a method
+// name could be spelled otherwise) calls no tool, whatever else it holds; any other
+// goes to the pool, also when the name is only quoted.
+bool needs_work(const Request& request)
+{
+    return is_endpoint_post(request) &&
+           (request.body.find("tools/call") != std::string::npos || request.body.find('\\') != std::string::npos);
+}
 
 Response handle_request(const RequestState& state, const Request& request)
 {
@@ -141,7 +150,7 @@ Response handle_request(const RequestState& state, const Request& request)
 
 std::optional<Response> check_head(const RequestState& state, const Request& head)
 {
-    if (!needs_work(head))
+    if (!is_endpoint_post(head))
         return std::nullopt;
     return check_request(state.token, head);
 }

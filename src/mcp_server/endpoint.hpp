@@ -25,8 +25,13 @@ struct RequestState {
 // What the HTTP layer answers to a body over the limit.
 loopback_http::Response body_too_large_response();
 
-// Whether the request must wait for the command pool (a POST to the endpoint);
-// the other answers are fixed and immediate.
+// Whether the request is a POST to the endpoint, which the guard checks.
+bool is_endpoint_post(const loopback_http::Request& request);
+
+// Whether the request must wait for the command pool: a POST to the endpoint that
+// may call a tool, which reads and writes the store. Every other answer (ping,
+// initialize, the tool list, the fixed refusals) needs no store and is given at
+// once on the connection's own thread.
 bool needs_work(const loopback_http::Request& request);
 
 // The answer to one request. Blocking: tool calls read and write the store

@@ -270,6 +270,60 @@ TEST(ServerStop, ARequestInProgressGetsItsWholeAnswer)
     EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.1"), *started));
 }
 
+TEST(ServerLoad, APingIsAnsweredWhileEveryPoolThreadWaitsOnATool)
+{
+    fake_backend::FakeBackend backend;
+    auto user = backend.add_account("ada@example.com", "secret-password");
+    McpHome home(backend, user);
+    home.sync_v2(false);
+    auto started = home.server().start(home.app(), 0);
+    ASSERT_TRUE(started) << started.error();
+    std::vector<std::pair<std::string, std::string>> bearer{{"Authorization", "Bearer " + token_of(home)}};
+    // More tool calls than the pool has threads, each held by a slow backend.
+    constexpr int held = 5;
+    backend.delay_next("/v1/workspace/tasks", std::chrono::seconds(3), held);
+    std::vector<std::future<Reply>> tools;
+    for (int i = 0; i < held; ++i)
+        tools.push_back(std::async(std::launch::async, [&] {
+            return exchange(*started, bhttp::verb::post,
+                            R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"tasks_list"}})", bearer);
+        }));
+    while (backend.count("GET", "/v1/workspace/tasks") < 4)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    auto pong = json::read_text<json::Value>(exchange(*started, bhttp::verb::post, ping(), bearer).body);
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(*pong, (json::Value{{"jsonrpc", "2.0"}, {"id", 1}, {"result", json::Value::object()}}));
+    const std::string initialize =
+        R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
+    EXPECT_EQ(exchange(*started, bhttp::verb::post, initialize, bearer).status, 200u);
+    // Answered while the tools still wait: none of them has its reply yet.
+    for (auto& tool : tools)
+        EXPECT_EQ(tool.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    for (auto& tool : tools)
+        EXPECT_EQ(tool.get().status, 200u);
+}
+
+TEST(McpRouting, OnlyABodyThatMayCallAToolWaitsForThePool)
+{
+    auto post = [](std::string body) {
+        loopback_http::Request request;
+        request.method = "POST";
+        request.path = "/mcp";
+        request.body = std::move(body);
+        return request;
+    };
+    EXPECT_FALSE(mcp_server::needs_work(post(ping())));
+    EXPECT_FALSE(mcp_server::needs_work(post(R"([{"jsonrpc":"2.0","id":1,"method":"tools/list"}])")));
+    EXPECT_TRUE(mcp_server::needs_work(post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call"})")));
+    // A method name spelled through an escape still reaches the pool.
+    EXPECT_TRUE(mcp_server::needs_work(post(R"({"jsonrpc":"2.0","id":1,"method":"tools\/call"})")));
+    EXPECT_TRUE(mcp_server::needs_work(post(R"({"jsonrpc":"2.0","id":1,"method":"\u0074ools/call"})")));
+    auto get = post(ping());
+    get.method = "GET";
+    EXPECT_FALSE(mcp_server::needs_work(get));
+}
+
 class ControlCommands : public ::testing::Test {
 protected:
     json::Value run(std::string_view name, const json::Value& args = json::Value::object())
