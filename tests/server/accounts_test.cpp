@@ -54,6 +54,10 @@ TEST_P(Accounts, LoginComparesTheAddressCaseFoldedAndAnswersTheSessionsDevice)
     EXPECT_EQ(me.json()["device"]["platform"], "windows");
     EXPECT_EQ(call(Method::Get, "/v1/me").status, 401u);
     EXPECT_EQ(call(Method::Get, "/v1/me", std::nullopt, {{"Authorization", "Bearer zat_forged"}}).status, 401u);
+    // A caller that names no device is signed in all the same.
+    Reply bare = call(Method::Post, "/v1/auth/login",
+                      json::Value{{"email", account.email}, {"password", account.password}}.dump());
+    EXPECT_EQ(bare.status, 200u) << bare.body;
 }
 
 TEST_P(Accounts, RepeatedWrongPasswordsAreAnswered429WithRetryAfter)

@@ -277,6 +277,19 @@ TEST_P(Workspace, CompactedTombstonesAnswer410BelowTheHorizon)
     EXPECT_EQ(changes("notes", 3, 10)["changes"].size(), 0u);
 }
 
+TEST_P(Workspace, ABurstBeyondThreeHundredRequestsIsAnswered429WithRetryAfter)
+{
+    unsigned last = 0;
+    for (int i = 0; i < 301 && last != 429; ++i)
+        last = call_as(account_, Method::Get, "/v1/workspace/zones").status;
+    ASSERT_EQ(last, 429u);
+    Reply limited = call_as(account_, Method::Get, "/v1/workspace/zones");
+    EXPECT_GE(limited.json()["error"]["retryAfter"].get<int>(), 1);
+    // Another user is not held back.
+    Account other = registered();
+    EXPECT_EQ(call_as(other, Method::Get, "/v1/workspace/zones").status, 200u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Workspace, ::testing::ValuesIn(stores()));
 
 }  // namespace

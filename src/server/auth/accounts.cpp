@@ -10,6 +10,7 @@
 #include "server/auth/credentials.hpp"
 #include "server/auth/tokens.hpp"
 #include "text/white_space.hpp"
+#include "json/form.hpp"
 #include "json/write.hpp"
 
 namespace server_auth {
@@ -28,17 +29,6 @@ using server_store::Row;
 constexpr std::string_view wrong_credentials = "Those credentials were not accepted. Check the e-mail and password.";
 constexpr std::string_view session_ended = "This session has ended. Sign in again.";
 
-Response too_many_requests(std::int64_t retry_after)
-{
-    json::Value body = {{"error",
-                         {{"code", "too_many_requests"},
-                          {"message", "Too many attempts. Try again in " + std::to_string(retry_after) + " seconds."},
-                          {"retryAfter", retry_after}}}};
-    Response response = json_response(429, body.dump());
-    response.headers.push_back({"Retry-After", std::to_string(retry_after)});
-    return response;
-}
-
 std::optional<std::string> bearer(const server_router::Request& request)
 {
     auto header = request.header("authorization");
@@ -46,6 +36,21 @@ std::optional<std::string> bearer(const server_router::Request& request)
         return std::nullopt;
     return header->substr(7);
 }
+
+// A sign-in body. The client always names its device; another caller that does not
+// is still signed in, under a name of its own.
+struct SignInBody {
+    std::string email;
+    std::string password;
+    std::optional<std::string> displayName;
+    std::optional<std::string> deviceName;
+    std::optional<std::string> devicePlatform;
+
+    static constexpr auto json_form = json::record<SignInBody>(
+        "SignInBody", json::required("email", &SignInBody::email), json::required("password", &SignInBody::password),
+        json::optional("displayName", &SignInBody::displayName), json::optional("deviceName", &SignInBody::deviceName),
+        json::optional("devicePlatform", &SignInBody::devicePlatform));
+};
 
 struct TokenPair {
     std::string access;
@@ -115,15 +120,16 @@ struct NewSession {
 };
 
 std::expected<NewSession, std::string> open_session(Connection& connection, const std::string& user_id,
-                                                    const records::BackendAuthRequestBody& body,
-                                                    const Lifetimes& lifetimes, std::int64_t now)
+                                                    const SignInBody& body, const Lifetimes& lifetimes,
+                                                    std::int64_t now)
 {
     std::string device_id = TRY(new_id());
     std::string session_id = TRY(new_id());
-    std::string name(text::trim_white_space(body.deviceName));
+    std::string name(text::trim_white_space(body.deviceName.value_or("")));
     TRY(connection.execute(
         "INSERT INTO devices (id, user_id, name, platform, created_at, last_seen_at) VALUES (?1, ?2, ?3, ?4, ?5, ?5)",
-        {device_id, user_id, name.empty() ? std::string("Zintra") : name, body.devicePlatform, now}));
+        {device_id, user_id, name.empty() ? std::string("Zintra") : name, body.devicePlatform.value_or("unknown"),
+         now}));
     std::int64_t absolute = now + lifetimes.session_absolute_ms;
     std::int64_t idle = std::min(absolute, now + lifetimes.refresh_idle_ms);
     TRY(connection.execute("INSERT INTO sessions (id, user_id, device_id, created_at, idle_expires_at,"
@@ -259,7 +265,7 @@ asio::awaitable<std::optional<Response>> Accounts::confirm_password(const Princi
 
 asio::awaitable<server_router::Answer> Accounts::register_account(const Request& request)
 {
-    auto body = read_body<records::BackendAuthRequestBody>(request);
+    auto body = read_body<SignInBody>(request);
     if (!body)
         co_return Answer{body.error(), {}};
     const std::int64_t now = clock_time::now_millis();
@@ -297,7 +303,7 @@ asio::awaitable<server_router::Answer> Accounts::register_account(const Request&
 
 asio::awaitable<server_router::Answer> Accounts::login(const Request& request)
 {
-    auto body = read_body<records::BackendAuthRequestBody>(request);
+    auto body = read_body<SignInBody>(request);
     if (!body)
         co_return Answer{body.error(), {}};
     const std::int64_t now = clock_time::now_millis();

@@ -1,5 +1,7 @@
 #include "server/auth/rate_limit.hpp"
 
+#include "json/value.hpp"
+
 namespace server_auth {
 
 void RateLimit::forget_old(std::deque<std::int64_t>& times, std::int64_t now_ms) const
@@ -37,6 +39,17 @@ void RateLimit::clear(const std::string& key)
 {
     std::lock_guard lock(mutex_);
     events_.erase(key);
+}
+
+server_router::Response too_many_requests(std::int64_t retry_after)
+{
+    json::Value body = {{"error",
+                         {{"code", "too_many_requests"},
+                          {"message", "Too many requests. Try again in " + std::to_string(retry_after) + " seconds."},
+                          {"retryAfter", retry_after}}}};
+    server_router::Response response = server_router::json_response(429, body.dump());
+    response.headers.push_back({"Retry-After", std::to_string(retry_after)});
+    return response;
 }
 
 }  // namespace server_auth

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "server/router/router.hpp"
+
 namespace server_auth {
 
 class RateLimit {
@@ -32,5 +34,8 @@ private:
     std::mutex mutex_;
     std::map<std::string, std::deque<std::int64_t>> events_;
 };
+
+// 429 with `retryAfter` in the error body (and a Retry-After header).
+server_router::Response too_many_requests(std::int64_t retry_after);
 
 }  // namespace server_auth

@@ -138,6 +138,10 @@ std::expected<server_auth::Principal, Response> Workspace::enter(const Request& 
     auto principal = accounts_.authenticate(request);
     if (!principal)
         return principal;
+    const std::int64_t now = clock_time::now_millis();
+    if (auto wait = requests_per_user_.retry_after(principal->user_id, now))
+        return std::unexpected(server_auth::too_many_requests(*wait));
+    requests_per_user_.record(principal->user_id, now);
     if (!is_collection(captures.at(0)))
         return std::unexpected(error_response(
             404, "unknown_collection", "There is no collection named \"" + captures.at(0) + "\" on this server."));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/auth/accounts.hpp"
+#include "server/auth/rate_limit.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
@@ -65,6 +66,9 @@ private:
     server_auth::Accounts& accounts_;
     std::function<void(const Notice&)> changed_;
     WorkspaceSettings settings_;
+    // About 50 requests a second per user, in bursts of up to 300 (the legacy client
+    // sends one request per record).
+    server_auth::RateLimit requests_per_user_{300, std::chrono::seconds(6)};
 };
 
 }  // namespace server_workspace
