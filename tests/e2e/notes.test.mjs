@@ -93,8 +93,10 @@ describe("notes from the real window", () => {
     const saved = await ok(session, "note_save", { note: note("synced", "edited here", 1765000003000) });
     assert.equal(saved.status, "conflict");
     const heard = await session.execute("return window.__heard;");
+    // A backend with a realtime channel also announces the other device's write (naming the
+    // object); the conflict itself is announced once.
     assert.deepEqual(
-      heard.filter(([name]) => name === "zintra://workspace-changed"),
+      heard.filter(([name, payload]) => name === "zintra://workspace-changed" && !payload.objectId),
       [["zintra://workspace-changed", { collection: "notes", op: "upsert" }]],
     );
     assert.equal((await listedNote(session, "synced"))?.body, "edited elsewhere");

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests against the given zintra executable. Each test file starts
 # its own X server (Xvfb) and WebKitWebDriver, so nothing else needs to be running.
-#   tests/e2e/run.sh build/release/zintra
+#   tests/e2e/run.sh build/release/zintra [account.test.mjs ...]
+# With ZINTRA_E2E_SERVER naming a zintra-server, the tests that start a backend start
+# that real server instead of the fake one.
 set -euo pipefail
-if [ $# -ne 1 ] || [ ! -x "$1" ]; then
-  echo "usage: $0 <path to the zintra executable>" >&2
+if [ $# -lt 1 ] || [ ! -x "$1" ]; then
+  echo "usage: $0 <path to the zintra executable> [test files, default: every one]" >&2
   exit 2
 fi
 ZINTRA_EXE="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
@@ -19,5 +21,7 @@ if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ]; then
   done
 fi
 export ZINTRA_FAKE_BACKEND_SERVER="${ZINTRA_FAKE_BACKEND_SERVER:-}"
+files=("${@:2}")
 cd "$(dirname "$0")"
-exec node --test --test-reporter=spec ./*.test.mjs
+if [ ${#files[@]} -eq 0 ]; then files=(./*.test.mjs); fi
+exec node --test --test-reporter=spec "${files[@]}"
