@@ -63,6 +63,22 @@ std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(local_stor
     return false;
 }
 
+std::expected<void, std::string> NotesStaleAckHandler::on_server_copy_not_stored(local_store::UserStore& store,
+                                                                                 std::string_view collection,
+                                                                                 std::string_view object_id,
+                                                                                 const json::Value& object)
+{
+    auto server = json::read_value<records::Note>(object);
+    if (!server)
+        return std::unexpected("stale ack payload was not a note: " + server.error());
+    auto local = TRY(local_store::get_object<NotePolicy>(store, collection, object_id));
+    if (local && note_content_equal(*local, *server))
+        return {};
+    auto copy = TRY(store_conflict_copy(store, *server));
+    ledger_.record_conflict_copy(std::string(object_id), copy.id);
+    return {};
+}
+
 std::expected<void, std::string> NotesStaleAckHandler::on_remote_delete(local_store::UserStore& store,
                                                                         std::string_view collection,
                                                                         std::string_view object_id)

@@ -48,6 +48,10 @@ public:
                                                     std::optional<json::Value>& object) override;
     std::expected<void, std::string> on_remote_delete(local_store::UserStore& store, std::string_view collection,
                                                       std::string_view object_id) override;
+    // Kept as a conflict copy: the edit saved meanwhile holds the id.
+    std::expected<void, std::string> on_server_copy_not_stored(local_store::UserStore& store,
+                                                               std::string_view collection, std::string_view object_id,
+                                                               const json::Value& object) override;
 
 private:
     ConflictCopyLedger& ledger_;

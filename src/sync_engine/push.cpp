@@ -57,9 +57,13 @@ std::expected<void, std::string> apply_write_ack(UserStore& store, std::string_v
     // nothing: the row stays dirty and goes out again with the next push.
     if (handled || !ack.seq || !arrived_with_object)
         return {};
-    if (ack.object)
-        return done(
-            local_store::store_pulled_object(store, collection, object_id, *ack.object, *ack.seq, sent_version));
+    if (ack.object) {
+        auto applied =
+            TRY(local_store::store_pulled_object(store, collection, object_id, *ack.object, *ack.seq, sent_version));
+        if (ack.stale && !applied.written)
+            return handler.on_server_copy_not_stored(store, collection, object_id, *ack.object);
+        return {};
+    }
     return done(local_store::mark_clean_if_unchanged(store, collection, object_id, *ack.seq, sent_version));
 }
 

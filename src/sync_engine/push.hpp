@@ -32,6 +32,13 @@ public:
     // a failure keeps the object.
     virtual std::expected<void, std::string>
     on_remote_delete(local_store::UserStore& store, std::string_view collection, std::string_view object_id) = 0;
+    // The server's copy of a stale acknowledgement that could not be stored
+    // under the id, the row having changed while the write was out.
+    virtual std::expected<void, std::string> on_server_copy_not_stored(local_store::UserStore&, std::string_view,
+                                                                       std::string_view, const json::Value&)
+    {
+        return {};
+    }
 };
 
 class NoopStaleAckHandler final : public StaleAckHandler {

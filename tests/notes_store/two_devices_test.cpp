@@ -8,11 +8,15 @@
 #include "notes_store/notes.hpp"
 #include "notes_store/records.hpp"
 #include "json/read.hpp"
+#include "json/write.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -25,25 +29,27 @@ constexpr const char* workspace_changed = "zintra://workspace-changed";
 // Sync v2 writes of notes answered as the production backend answers them:
 // stale, with its copy, when it holds a later edit; deleted when the note is
 // gone; else stored and echoed with its sequence.
-void serve_note_writes(fake_backend::FakeBackend& server)
+void serve_note_writes(fake_backend::FakeBackend& server, std::function<void()> before_answer = {})
 {
-    server.route("PUT", "/v1/workspace/notes/",
-                 [&server](const fake_backend::RecordedRequest& request, const std::optional<std::string>& user) {
-                     if (!user)
-                         return fake_backend::Reply{401, R"({"error":{"message":"Unauthorized"}})"};
-                     auto id =
-                         fake_sockets::percent_decode(request.path.substr(std::string("/v1/workspace/notes/").size()));
-                     auto sent = json::Value::parse(request.body);
-                     if (auto held = server.object(*user, "notes", id)) {
-                         if (held->deleted)
-                             return fake_backend::Reply{200, json::Value{{"seq", held->seq}, {"deleted", true}}.dump()};
-                         if (held->data["updatedAt"].get<std::int64_t>() > sent["updatedAt"].get<std::int64_t>())
-                             return fake_backend::Reply{
-                                 200, json::Value{{"seq", held->seq}, {"stale", true}, {"object", held->data}}.dump()};
-                     }
-                     auto seq = server.put_object(*user, "notes", id, sent);
-                     return fake_backend::Reply{200, json::Value{{"seq", seq}, {"object", sent}}.dump()};
-                 });
+    server.route(
+        "PUT", "/v1/workspace/notes/",
+        [&server, before_answer](const fake_backend::RecordedRequest& request, const std::optional<std::string>& user) {
+            if (before_answer)
+                before_answer();
+            if (!user)
+                return fake_backend::Reply{401, R"({"error":{"message":"Unauthorized"}})"};
+            auto id = fake_sockets::percent_decode(request.path.substr(std::string("/v1/workspace/notes/").size()));
+            auto sent = json::Value::parse(request.body);
+            if (auto held = server.object(*user, "notes", id)) {
+                if (held->deleted)
+                    return fake_backend::Reply{200, json::Value{{"seq", held->seq}, {"deleted", true}}.dump()};
+                if (held->data["updatedAt"].get<std::int64_t>() > sent["updatedAt"].get<std::int64_t>())
+                    return fake_backend::Reply{
+                        200, json::Value{{"seq", held->seq}, {"stale", true}, {"object", held->data}}.dump()};
+            }
+            auto seq = server.put_object(*user, "notes", id, sent);
+            return fake_backend::Reply{200, json::Value{{"seq", seq}, {"object", sent}}.dump()};
+        });
 }
 
 class TwoDevices : public ::testing::TestWithParam<bool> {
@@ -133,6 +139,50 @@ TEST(SyncV2Notes, ANoteDeletedOnTheServerKeepsTheLocalEditAsACopy)
     EXPECT_EQ(desktop.listed("n"), nullptr);
     EXPECT_EQ(desktop.listed(answer["conflictCopyId"])["body"], "kept");
     EXPECT_EQ(laptop.listed(answer["conflictCopyId"])["body"], "kept");
+}
+
+// The desktop's write is answered stale, and a later save of the desktop's
+// lands while that answer is on its way (the control: no such save): the
+// laptop's text stays, on both devices and the server.
+TEST(SyncV2Notes, AStaleAnswerToAnOverTakenSaveKeepsTheServersTextAsACopy)
+{
+    for (bool saved_meanwhile : {true, false}) {
+        fake_backend::FakeBackend server;
+        auto user = server.add_account("ada@example.com", "secret-password");
+        NotesDevice laptop(server, user);
+        NotesDevice desktop(server, user);
+        bool armed = false;
+        serve_note_writes(server, [&] {
+            if (!std::exchange(armed, false))
+                return;
+            auto later = json::write_text(*json::read_value<records::Note>(note("n", "desktop later", 400)));
+            EXPECT_TRUE(
+                local_store::put_object_text(desktop.store(), "notes", "n", later, local_store::PushQueue::mark_dirty));
+        });
+        laptop.sync_v2(true);
+        desktop.sync_v2(true);
+        EXPECT_EQ(laptop.save(note("n", "start", 100))["status"], "synced");
+        desktop.list();
+        EXPECT_EQ(laptop.save(note("n", "laptop text", 300))["status"], "synced");
+        armed = saved_meanwhile;
+        desktop.save(note("n", "desktop first", 200));
+        for (auto* device : {&desktop, &laptop, &desktop})
+            device->list();
+
+        auto bodies = [](const json::Value& listed) {
+            std::vector<std::string> found;
+            for (const auto& record : listed)
+                found.push_back(record["body"]);
+            std::ranges::sort(found);
+            return found;
+        };
+        for (auto* device : {&desktop, &laptop}) {
+            auto found = bodies(device->list());
+            EXPECT_TRUE(std::ranges::binary_search(found, "laptop text")) << saved_meanwhile;
+            if (saved_meanwhile)
+                EXPECT_TRUE(std::ranges::binary_search(found, "desktop later"));
+        }
+    }
 }
 
 TEST(SyncV2Notes, ALiveSessionKeepsTheLocalVersionStampedPastTheServers)
