@@ -60,7 +60,12 @@ import_legacy_text_once(UserStore& store, const LegacyFile& file,
         return std::unexpected(error.message());
     const auto path = store.context().data_folder / file.name;
     if (std::filesystem::exists(path, error)) {
-        auto text = TRY(read_file(path));
+        // A file that cannot be read is damaged like one that cannot be parsed.
+        auto read = std::filesystem::is_regular_file(path, error) ? read_file(path)
+                                                                  : std::unexpected(std::string("not a file"));
+        if (!read)
+            return report_damaged_once(store, file, read.error(), read.error());
+        const std::string& text = *read;
         if (!text::is_valid_utf8(text))
             return report_damaged_once(store, file, text, "stream did not contain valid UTF-8");
         if (!text::is_blank(text)) {

@@ -89,4 +89,53 @@ TEST(LegacyNotesFile, ADamagedFileCostsOneWarningAndIsLeftAsItIs)
     }
 }
 
+TEST(LegacyNotesFile, AFileMendedLaterNeverReplacesANoteEditedSince)
+{
+    NotesDevice device;
+    const auto path = device.folder() / "notes.json";
+    write_bytes(path, R"({"notes":[{"id":"n"}]})");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device.save(note("n", "edited since", 10))["status"], "savedLocally");
+    write_bytes(path, R"({"notes":[{"id":"n","title":"old","body":"from the file","createdAt":1,"updatedAt":1},
+                                   {"id":"other","title":"","createdAt":1,"updatedAt":1}]})");
+    EXPECT_EQ(device.listed("n")["body"], "edited since");
+    EXPECT_NE(device.listed("other"), nullptr) << "the rest of the file is taken";
+    testing::internal::GetCapturedStderr();
+}
+
+TEST(LegacyNotesFile, AFileTheStoreCannotTakeCostsOneWarningAndTheCommandsGoOn)
+{
+    struct Case {
+        const char* what;
+        void (*make)(const std::filesystem::path&);
+        std::vector<std::string> imported;
+    };
+    const Case cases[] = {
+        {"a folder named like the file",
+         [](const std::filesystem::path& path) { std::filesystem::create_directory(path); },
+         {}},
+        {"one note the store refuses",
+         [](const std::filesystem::path& path) {
+             write_bytes(path, R"({"notes":[{"id":"big:chunk:000001","title":"","createdAt":1,"updatedAt":1},
+                                            {"id":"kept","title":"","createdAt":1,"updatedAt":1}]})");
+         },
+         {"kept"}},
+    };
+    for (const auto& c : cases) {
+        NotesDevice device;
+        c.make(device.folder() / "notes.json");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(device.save(note("n", "still works", 1))["status"], "savedLocally") << c.what;
+        auto ids = device.ids();
+        std::ranges::sort(ids);
+        auto expected = c.imported;
+        expected.push_back("n");
+        std::ranges::sort(expected);
+        EXPECT_EQ(ids, expected) << c.what;
+        EXPECT_EQ(device.ids().size(), expected.size()) << c.what;
+        auto warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << c.what << ": " << warnings;
+    }
+}
+
 }  // namespace
