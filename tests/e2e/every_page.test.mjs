@@ -18,6 +18,7 @@ import {
   focusedIs,
   isPresent,
   KEYS,
+  localToday,
   pressKeys,
   pressUntil,
   testId,
@@ -48,6 +49,11 @@ const PAGES = [
   "terminals",
 ];
 const SHELL = ["[data-testid=sidebar]", ".title-bar"];
+const TASKS = [
+  ["late", "Call the bank"],
+  ["today", "Water the plants"],
+  ["carried", "Post the letter"],
+];
 const focusOnBody = (session) => session.execute("return !document.activeElement || document.activeElement === document.body;");
 
 /** Shows the page in the focused pane and waits until what it shows stops changing. */
@@ -153,6 +159,19 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
   });
 
   it("opens each page without changing the look of the shell or of any other page", async () => {
+    // Tasks of today, one of them late, and one carried over: the rows, badges and counts they bring are read too.
+    const today = await localToday(session);
+    const yesterday = await session.execute("const d = new Date(Date.now() - 86400000); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
+    const now = Date.now();
+    const starts = { late: `${today}T00:15`, today, carried: yesterday };
+    for (const [id, title] of TASKS) {
+      const scheduledStart = starts[id];
+      const saved = await session.invoke("task_save", { task: { id, title, status: "todo", scheduledStart, createdAt: now, updatedAt: now, tags: [] } });
+      assert.equal(saved.ok, true, JSON.stringify(saved.value));
+    }
+    // The window reads its tasks when it starts; these were written behind its back.
+    session = await rig.restart();
+    await waitForSessionState(session, "signed-in");
     const shellBefore = await Promise.all(SHELL.map((selector) => lookOf(session, selector)));
     const first = {};
     for (const page of PAGES) {
@@ -227,7 +246,8 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
 
   it("shows no English word of the program's own on any page in the four translations", async () => {
     const english = wordsOf(englishFiles());
-    const own = new Set(`${ACCOUNT.displayName} ${ACCOUNT.email}`.toLowerCase().match(/\p{L}{3,}/gu));
+    // The user's own words (the account's name, the tasks' titles) stay as they were written.
+    const own = new Set([ACCOUNT.displayName, ACCOUNT.email, ...TASKS.map(([, title]) => title)].join(" ").toLowerCase().match(/\p{L}{3,}/gu));
     const found = {};
     for (const code of ["de", "fr", "es", "it"]) {
       const translated = wordsOf(languageFiles(code));
