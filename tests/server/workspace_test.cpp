@@ -71,7 +71,8 @@ TEST_P(Workspace, ARecordTheClientsReaderRefusesIsRefusedWithItsText)
         unsigned status;
         std::string code;
     };
-    std::string deep(200, '[');
+    // Well formed, but nested deeper than the client's reader goes.
+    const std::string deep = std::string(200, '[') + std::string(200, ']') + "}";
     const std::vector<Case> cases = {
         {"notes/n1", R"({"id":"n1","createdAt":1,"updatedAt":2})", 400, "invalid_record"},
         {"notes/n1", note("other", "x", 2), 400, "invalid_record"},
@@ -88,6 +89,8 @@ TEST_P(Workspace, ARecordTheClientsReaderRefusesIsRefusedWithItsText)
                   .json()["error"]["message"]
                   .get<std::string>()
                   .find("title"),
+              std::string::npos);
+    EXPECT_NE(put("notes/n1", cases[2].body).json()["error"]["message"].get<std::string>().find("recursion limit"),
               std::string::npos);
     EXPECT_TRUE(list("notes").empty());
 }
