@@ -137,7 +137,7 @@ describe("updates against a signed test release", () => {
     await click(session, testId("update-check"));
     await waitFor("the offer again", async () => (await textOf(session, testId("update-status"))) === "v99.0.0 available");
     await click(session, `${testId("settings-app-updates")} .button--primary`);
-    await waitFor("the refusal", async () => (await textOf(session, testId("update-status")))?.startsWith("the update was refused"));
+    await waitFor("the refusal", async () => /^the update was refused/i.test((await textOf(session, testId("update-status"))) ?? ""));
     await settle(session, ".settings-dialog");
     await picture(rig, "settings-app-updates-light");
   });
