@@ -1,7 +1,12 @@
-import { useCallback, useState } from "react";
+import { useCallback, useState, type ReactNode } from "react";
+import { renderToStaticMarkup } from "react-dom/server";
+import ReactMarkdown from "react-markdown";
+import remarkGfm from "remark-gfm";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createReplySplitter, splitReply } from "../../src/assistant/cards/cardTags";
-import { ReplyText } from "../../src/assistant/views/ReplyText";
+import { fadeCharacters } from "../../src/assistant/views/fadeCharacters";
+import { markdownBlocks } from "../../src/assistant/views/markdownBlocks";
+import { MarkdownPart, ReplyText } from "../../src/assistant/views/ReplyText";
 import { addChatReference } from "../../src/assistant/references/referenceBus";
 import CompanionPage from "../../src/assistant/views/CompanionPage";
 import type { PageProps } from "../../src/shell/pageTypes";
@@ -16,6 +21,57 @@ describe("splitting a growing reply", () => {
     for (let length = 0; length <= reply.length; length += 1)
       expect(split(reply.slice(0, length))).toEqual(splitReply(reply.slice(0, length)));
     expect(split("other text")).toEqual(splitReply("other text"));
+  });
+});
+
+describe("rendering a growing reply block by block", () => {
+  const link = ({ href, children }: { href?: string; children?: ReactNode }) => (
+    <a href={href} rel="noreferrer">
+      {children}
+    </a>
+  );
+  const whole = (text: string, fade: boolean) =>
+    renderToStaticMarkup(
+      <div className="chat-markdown">
+        <ReactMarkdown remarkPlugins={[remarkGfm]} rehypePlugins={fade ? [fadeCharacters] : undefined} skipHtml components={{ a: link }}>
+          {text}
+        </ReactMarkdown>
+      </div>,
+    );
+
+  it("shows at every length around a line start what the whole text rendered at once shows", () => {
+    const reply = [
+      "Here is **the plan**, with a [link](https://example.com) and `code`.\n- one\n- two\n\n",
+      "- three after a gap\n\n  indented more of three\n\n",
+      "1. first\n\n2) second\n\n",
+      "```js\nconst a = 1;\n\nnot a block\n```\n\n",
+      "~~~~\n~~~\n\nstill code\n~~~~\n\n",
+      "> quoted\n\n> again\n\n",
+      "| x | y |\n|---|---|\n| 1 | 2 |\n\n",
+      "    indented code\n\n    more code\n\n",
+      "Heading\n===\n\n* * *\n\n***\n\nend ~~struck~~ www.example.com",
+    ].join("");
+    // Cuts fall at line starts, so the lengths that can tell are the few around each.
+    const lengths = new Set([reply.length]);
+    for (let index = reply.indexOf("\n"); index !== -1; index = reply.indexOf("\n", index + 1))
+      for (let length = index - 1; length <= index + 4; length += 1) lengths.add(Math.min(length, reply.length));
+    for (const length of lengths) {
+      const text = reply.slice(0, length);
+      expect(renderToStaticMarkup(<MarkdownPart text={text} />), text).toBe(whole(text, false));
+    }
+    expect(renderToStaticMarkup(<MarkdownPart text={reply} fade />)).toBe(whole(reply, true));
+  });
+
+  it("cuts only between blocks that cannot affect each other", () => {
+    const cases: [string, string[]][] = [
+      ["One.\n- a\n- b\n\nTwo.\n\n\n# Three", ["One.\n- a\n- b\n\n", "Two.\n\n\n", "# Three"]],
+      ["- a\n\n- b\n\n  more\n\nafter", ["- a\n\n- b\n\n  more\n\n", "after"]],
+      ["```\nx\n\ny\n```\n\nz", ["```\nx\n\ny\n```\n\n", "z"]],
+      ["See [a].\n\nNext\n\n[a]: https://example.com", ["See [a].\n\nNext\n\n[a]: https://example.com"]],
+      ["Note[^1].\n\nNext\n\n[^1]: the note", ["Note[^1].\n\nNext\n\n[^1]: the note"]],
+      ["<pre>\n\nx\n</pre>\n\ny", ["<pre>\n\nx\n</pre>\n\ny"]],
+    ];
+    for (const [text, blocks] of cases) expect(markdownBlocks(text), text).toEqual(blocks);
   });
 });
 

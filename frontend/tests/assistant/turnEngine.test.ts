@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { visibleReplyText, splitReply, stripCards } from "../../src/assistant/cards/cardTags";
+import { clearRuntime, patchRuntime, runtimeStore, showStreamingReply } from "../../src/assistant/engine/chatRuntime";
 import { isCurrentGeneration, nextGeneration } from "../../src/assistant/engine/generations";
 import { buildChatHistory, fromFirstUserTurn } from "../../src/assistant/engine/history";
 import { createSegmentBuilder } from "../../src/assistant/engine/segmentBuilder";
@@ -7,6 +8,7 @@ import { clearToolOutputCacheForTests, rememberToolOutput, trimOutput } from "..
 import { consumeTurn, type TurnFailure } from "../../src/assistant/engine/turnStream";
 import { createTypewriter } from "../../src/assistant/engine/typewriter";
 import type { ChatMessage } from "../../src/assistant/engine/turnTypes";
+import { installFakeNative } from "../support/fakeNative";
 
 describe("segments", () => {
   it("splits steps and text, timing the reasoning", () => {
@@ -57,6 +59,37 @@ describe("the typewriter", () => {
     typer.finish();
     typer.cancel();
     expect(finished).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("the reply's typed-out text in the run-time state", () => {
+  afterEach(() => {
+    clearRuntime("c1");
+    vi.unstubAllGlobals();
+  });
+
+  it("changes once a frame, ahead of any later change of state, and not after the turn is cleared", () => {
+    installFakeNative();
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    const seen: string[] = [];
+    const stop = runtimeStore.subscribe(() => {
+      const runtime = runtimeStore.get().c1;
+      seen.push(runtime ? `${runtime.streamingReply}${runtime.typing ? "…" : ""}` : "cleared");
+    });
+    showStreamingReply("c1", "a");
+    showStreamingReply("c1", "ab");
+    expect(seen).toEqual([]);
+    frames.shift()!(0);
+    expect(seen).toEqual(["ab"]);
+    showStreamingReply("c1", "abc");
+    patchRuntime("c1", { typing: true });
+    expect(seen).toEqual(["ab", "abc", "abc…"]);
+    showStreamingReply("c1", "abcd");
+    clearRuntime("c1");
+    for (const frame of frames.splice(0)) frame(0);
+    expect(seen).toEqual(["ab", "abc", "abc…", "cleared"]);
+    stop();
   });
 });
 

@@ -30,14 +30,42 @@ function apply(conversationId: string, runtime: ChatRuntime | null): void {
   });
 }
 
+// Typed-out text changes every few milliseconds, more often than the page draws:
+// the newest text waits for the next frame, and any other change to the
+// conversation's state applies the waiting text first, so the order holds.
+const waitingReplies = new Map<string, string>();
+let frameRequested = false;
+
+function applyWaitingReplies(): void {
+  frameRequested = false;
+  for (const conversationId of [...waitingReplies.keys()]) applyWaitingReply(conversationId);
+}
+
+function applyWaitingReply(conversationId: string): void {
+  const shown = waitingReplies.get(conversationId);
+  if (shown === undefined) return;
+  waitingReplies.delete(conversationId);
+  patchRuntime(conversationId, { streamingReply: shown });
+}
+
+/** Shows the reply's typed-out text from the next frame on; other windows only follow the state. */
+export function showStreamingReply(conversationId: string, shown: string): void {
+  if (typeof requestAnimationFrame !== "function") return patchRuntime(conversationId, { streamingReply: shown });
+  waitingReplies.set(conversationId, shown);
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(applyWaitingReplies);
+}
+
 export function patchRuntime(conversationId: string, patch: Partial<ChatRuntime>): void {
+  applyWaitingReply(conversationId);
   const runtime = { ...(runtimeStore.get()[conversationId] ?? IDLE_RUNTIME), ...patch };
   apply(conversationId, runtime);
-  // Typed-out text changes every few milliseconds; other windows only need the state.
   if (!("streamingReply" in patch && Object.keys(patch).length === 1)) announce(conversationId, runtime);
 }
 
 export function clearRuntime(conversationId: string): void {
+  waitingReplies.delete(conversationId);
   if (!(conversationId in runtimeStore.get())) return;
   apply(conversationId, null);
   announce(conversationId, null);

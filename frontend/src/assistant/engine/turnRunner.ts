@@ -5,7 +5,7 @@ import { refreshTasks } from "../../tasks/taskStore";
 import { readChatModel } from "../../settings/developer/chatModels";
 import { approvedOutputs, clearApprovedOutputs, clearApprovedResults } from "../agent/agentState";
 import { dispatchToolStep } from "../agent/toolDispatch";
-import { clearRuntime, patchRuntime } from "./chatRuntime";
+import { clearRuntime, patchRuntime, showStreamingReply } from "./chatRuntime";
 import { readChatMode } from "./chatMode";
 import { reviseProfile } from "./profile";
 import { notifyReplyFinished } from "./replyNotice";
@@ -101,7 +101,7 @@ export async function runTurn(conversationId: string, messages: ChatMessage[], u
 
   const consumer = consumeTurn({
     isCurrent: current,
-    onReply: (shown) => patchRuntime(conversationId, { streamingReply: shown }),
+    onReply: (shown) => showStreamingReply(conversationId, shown),
     onProgress: (process) => patchRuntime(conversationId, { process }),
     onToolStep: (step) => void dispatchToolStep(step, armed),
     isTaskChanging: isTaskChangingTool,

@@ -1,6 +1,6 @@
 // Reply text: GitHub-flavoured Markdown (no raw HTML, the library's own URL
 // check) with the reply cards in between. Links open in the browser only.
-import { memo, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
+import { Fragment, memo, useLayoutEffect, useMemo, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import ReactMarkdown from "react-markdown";
 import remarkGfm from "remark-gfm";
 import { invoke } from "../../bridge/commands";
@@ -8,6 +8,7 @@ import { t } from "../../appearance/i18n";
 import { createReplySplitter, type ReplyPart } from "../cards/cardTags";
 import { CardView } from "../cards/CardView";
 import { fadeCharacters, prefersReducedMotion } from "./fadeCharacters";
+import { markdownBlocks } from "./markdownBlocks";
 
 function openLink(event: MouseEvent<HTMLAnchorElement>, href: string | undefined): void {
   event.preventDefault();
@@ -27,12 +28,25 @@ const components = {
 const remarkPlugins = [remarkGfm];
 const fadingPlugins = [fadeCharacters];
 
+const MarkdownBlock = memo(function MarkdownBlock({ text, fade }: { text: string; fade: boolean }) {
+  return (
+    <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={fade ? fadingPlugins : undefined} skipHtml components={components}>
+      {text}
+    </ReactMarkdown>
+  );
+});
+
+/** Each block is rendered on its own, so a growing text renders again only its last; the line feeds between them are the ones the whole text's rendering has. */
 export const MarkdownPart = memo(function MarkdownPart({ text, fade = false }: { text: string; fade?: boolean }) {
+  const blocks = useMemo(() => markdownBlocks(text), [text]);
   return (
     <div className="chat-markdown">
-      <ReactMarkdown remarkPlugins={remarkPlugins} rehypePlugins={fade ? fadingPlugins : undefined} skipHtml components={components}>
-        {text}
-      </ReactMarkdown>
+      {blocks.map((block, index) => (
+        <Fragment key={index}>
+          {index > 0 && "\n"}
+          <MarkdownBlock text={block} fade={fade} />
+        </Fragment>
+      ))}
     </div>
   );
 });
