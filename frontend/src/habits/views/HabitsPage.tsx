@@ -126,7 +126,7 @@ function HabitRow({
   );
 }
 
-function WeekCard({ habits, today }: { habits: Habit[]; today: string }) {
+export function WeekCard({ habits, today }: { habits: Habit[]; today: string }) {
   const days = weekDates(today);
   const week = combinedStats(habits, mondayOf(today), today, today);
   return (
