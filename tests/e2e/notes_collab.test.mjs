@@ -8,8 +8,17 @@ import { after, before, describe, it } from "node:test";
 import { startFakeBackend } from "./backend.mjs";
 import { startCollabServer } from "./collab_server.mjs";
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, testId, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import {
+  click,
+  isPresent,
+  testId,
+  typeKeys,
+  typeText,
+  waitForSessionState,
+  waitForVisiblePages,
+} from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { clickText } from "./screens.mjs";
 
 const ACCOUNT = {
   email: "notes-collab@example.com",
@@ -27,20 +36,25 @@ const editorText = (session) =>
     editor.querySelectorAll(".collaboration-cursor__caret").forEach((caret) => caret.remove());
     return [...editor.children].map((e) => e.textContent);`);
 
-async function openSharedNote(session) {
+async function openSharedNote(session, title = "Shared plan") {
   await click(session, testId("nav-notes"));
   await waitForVisiblePages(session, ["notes"]);
+  if (await isPresent(session, testId("note-page")))
+    await clickText(session, ".note-page__back", "Back");
   await waitFor("the shared note in the library", async () => {
     await session.execute("window.dispatchEvent(new Event('focus'));");
     const item = await session.execute(
-      `return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes("Shared plan")) ?? null;`,
+      `return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes(arguments[0])) ?? null;`,
+      [title],
     );
     if (!item) return false;
     await session.post(`/element/${item[ELEMENT]}/click`);
     return true;
   });
   await waitFor("the live editor", () =>
-    session.execute(`return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`),
+    session.execute(
+      `return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`,
+    ),
   );
 }
 
@@ -58,6 +72,68 @@ const placeCaret = (session, atEnd) =>
      selection.addRange(range);`,
     [atEnd],
   );
+
+/** Puts the caret `offset` characters into the editor's first paragraph, focusing the editor first if needed. */
+const placeCaretAt = (session, offset) =>
+  session.execute(
+    `const editor = document.querySelector('${testId("note-editor")}');
+     if (document.activeElement !== editor) editor.focus();
+     const walker = document.createTreeWalker(editor.querySelector("p"), NodeFilter.SHOW_TEXT);
+     let left = arguments[0];
+     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+       if (left > node.length) {
+         left -= node.length;
+         continue;
+       }
+       const range = document.createRange();
+       range.setStart(node, left);
+       range.collapse(true);
+       getSelection().removeAllRanges();
+       getSelection().addRange(range);
+       return true;
+     }
+     return false;`,
+    [offset],
+  );
+
+/** Numbers that look random but are the same on every run. */
+function seededRandom(seed) {
+  let state = seed;
+  return (below) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return state % below;
+  };
+}
+
+/** Where a new word goes in a line of words, and the text to type there to keep the words apart. */
+function insertion(words, index, word) {
+  const offset = words.slice(0, index).join(" ").length;
+  return { offset, typed: index === 0 ? `${word} ` : ` ${word}` };
+}
+
+function sharedNote(id, title, text) {
+  const now = Date.now();
+  return {
+    id,
+    title,
+    body: text,
+    blocks: [{ id: "b1", type: "markdown", props: { text } }],
+    schemaVersion: 1,
+    createdAt: now,
+    updatedAt: now,
+    tags: [],
+    sharedWith: [
+      {
+        shareId: "s1",
+        userId: "u-friend",
+        email: "friend@example.com",
+        displayName: "Friend",
+        role: "editor",
+        status: "accepted",
+      },
+    ],
+  };
+}
 
 describe("one note edited in two windows at once", () => {
   let backend;
@@ -94,7 +170,9 @@ describe("one note edited in two windows at once", () => {
         id: NOTE_ID,
         title: "Shared plan",
         body: "Meet at noon",
-        blocks: [{ id: "b1", type: "markdown", props: { text: "Meet at noon" } }],
+        blocks: [
+          { id: "b1", type: "markdown", props: { text: "Meet at noon" } },
+        ],
         schemaVersion: 1,
         createdAt: now,
         updatedAt: now,
@@ -113,12 +191,20 @@ describe("one note edited in two windows at once", () => {
     });
     assert.equal(saved.ok, true, JSON.stringify(saved.value));
     await waitFor("the note on the second device", async () =>
-      ((await b.invoke("notes_list")).value ?? []).some((note) => note.id === NOTE_ID),
+      ((await b.invoke("notes_list")).value ?? []).some(
+        (note) => note.id === NOTE_ID,
+      ),
     );
     await openSharedNote(a);
-    await waitFor("the first window's content", async () => (await editorText(a)).join("") === "Meet at noon");
+    await waitFor(
+      "the first window's content",
+      async () => (await editorText(a)).join("") === "Meet at noon",
+    );
     await openSharedNote(b);
-    await waitFor("the second window's content", async () => (await editorText(b)).join("") === "Meet at noon");
+    await waitFor(
+      "the second window's content",
+      async () => (await editorText(b)).join("") === "Meet at noon",
+    );
     assert.deepEqual(collab.text(NOTE_ID), ["Meet at noon"]);
   });
 
@@ -130,18 +216,117 @@ describe("one note edited in two windows at once", () => {
     const expected = "Tuesday: Meet at noon, by the lake";
     await waitFor(
       "both windows to agree",
-      async () => (await editorText(a)).join("") === expected && (await editorText(b)).join("") === expected,
+      async () =>
+        (await editorText(a)).join("") === expected &&
+        (await editorText(b)).join("") === expected,
     );
     assert.deepEqual(collab.text(NOTE_ID), [expected]);
     await waitFor(
       "the other person in each window",
-      async () => (await isPresent(a, testId("collab-presence"))) && (await isPresent(b, testId("collab-presence"))),
+      async () =>
+        (await isPresent(a, testId("collab-presence"))) &&
+        (await isPresent(b, testId("collab-presence"))),
     );
     // Each window saved what it shows through the ordinary note save as well.
     await waitFor("the edit saved on both devices", async () => {
-      const [left, right] = await Promise.all([a.invoke("notes_list"), b.invoke("notes_list")]);
-      const body = (answer) => answer.value?.find((note) => note.id === NOTE_ID)?.body;
+      const [left, right] = await Promise.all([
+        a.invoke("notes_list"),
+        b.invoke("notes_list"),
+      ]);
+      const body = (answer) =>
+        answer.value?.find((note) => note.id === NOTE_ID)?.body;
       return body(left) === expected && body(right) === expected;
     });
+  });
+  it("keeps every word typed in the window and by another person typing at once, through a dropped socket and a peer offline", async () => {
+    const noteId = "n-typing-race";
+    const saved = await a.invoke("note_save", {
+      note: sharedNote(noteId, "Typing race", "w0\n\np0"),
+    });
+    assert.equal(saved.ok, true, JSON.stringify(saved.value));
+    await openSharedNote(a, "Typing race");
+    await waitFor(
+      "the seeded note in the window",
+      async () => (await editorText(a)).join("|") === "w0|p0",
+    );
+    await waitFor(
+      "the seeded note on the backend",
+      () => collab.text(noteId).join("|") === "w0|p0",
+    );
+
+    // The window writes words into the first paragraph, the other person into
+    // the second, each at random places: each line is then known exactly.
+    const random = seededRandom(51);
+    const windowWords = ["w0"];
+    const peerWords = ["p0"];
+    const peer = collab.peer(noteId);
+    const peerLine = () => peer.doc.getXmlFragment("default").get(1).get(0);
+    let typedWords = 0;
+    // The other person keeps about two words ahead of the window, so that their
+    // edits arrive all through the window's typing.
+    const peerEdit = () => {
+      if (peerWords.length > 2 * typedWords + 2) return;
+      const word = `p${peerWords.length}`;
+      const index = random(peerWords.length + 1);
+      const { offset, typed } = insertion(peerWords, index, word);
+      peerLine().insert(offset, typed);
+      peerWords.splice(index, 0, word);
+    };
+    // Focusing the editor makes it put its own selection back once; the race
+    // starts when the editor has taken in a caret put in place.
+    await waitFor("the editor to take in a placed caret", async () => {
+      await placeCaretAt(a, 0);
+      return a.execute(
+        `return document.querySelector('${testId("note-editor")}').editor.state.selection.from === 1;`,
+      );
+    });
+    const typing = setInterval(peerEdit, 5);
+    try {
+      for (let n = 1; n <= 60; n += 1) {
+        if (n === 15) peer.setOnline(false);
+        if (n === 30) peer.setOnline(true);
+        if (n === 40) collab.dropConnections(noteId);
+        const word = `w${n}`;
+        const index = random(windowWords.length + 1);
+        const { offset, typed } = insertion(windowWords, index, word);
+        assert.equal(
+          await placeCaretAt(a, offset),
+          true,
+          `caret at ${offset} for word ${n} in ${JSON.stringify(await editorText(a))}`,
+        );
+        await typeText(a, typed);
+        windowWords.splice(index, 0, word);
+        typedWords = n;
+      }
+    } finally {
+      clearInterval(typing);
+    }
+    assert.ok(
+      peerWords.length > 100,
+      `the other person made ${peerWords.length - 1} edits`,
+    );
+
+    const expected = [windowWords.join(" "), peerWords.join(" ")];
+    const peerText = () =>
+      peer.doc
+        .getXmlFragment("default")
+        .toArray()
+        .map((element) => element.toString().replace(/<[^>]+>/g, ""));
+    await waitFor(
+      "the window, the backend and the other person to hold every word in its place",
+      async () => {
+        const shown = await editorText(a);
+        return [shown, collab.text(noteId), peerText()].every(
+          (copy) => copy.join("|") === expected.join("|"),
+        );
+      },
+    );
+    await waitFor("the window's save of the same text", async () => {
+      const note = (await a.invoke("notes_list")).value?.find(
+        (candidate) => candidate.id === noteId,
+      );
+      return note?.body === expected.join("\n\n");
+    });
+    peer.stop();
   });
 });

@@ -6,10 +6,11 @@ import TaskList from "@tiptap/extension-task-list";
 import { EditorContent, useEditor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
 import { useEffect, useMemo, useRef } from "react";
-import { Markdown } from "tiptap-markdown";
 import { classNames } from "../widgets/classNames";
 import { NoteLink } from "./editor/noteLinks";
+import { InlineImage } from "./editor/noteNodes";
 import { SelectionToolbar } from "./editor/SelectionToolbar";
+import { faithfulMarkdown } from "./markdown/markdownFidelity";
 import { editorMarkdown, setEditorMarkdown } from "./markdown/markdownConversion";
 import { MarkdownToolbar } from "./MarkdownToolbar";
 import "../styles/richText.css";
@@ -31,13 +32,15 @@ interface Props {
   testId?: string;
 }
 
-function fieldExtensions(placeholder: string | undefined) {
+/** The editor set of a Markdown field. */
+export function fieldExtensions(placeholder?: string) {
   return [
     StarterKit,
     TaskList,
     ChecklistItem,
     NoteLink,
-    Markdown.configure({ html: false, tightLists: true }),
+    InlineImage.configure({ everywhere: true }),
+    ...faithfulMarkdown(),
     ...(placeholder ? [Placeholder.configure({ placeholder })] : []),
   ];
 }

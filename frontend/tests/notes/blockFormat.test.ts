@@ -8,6 +8,7 @@ import { moveUnit, unitsOf } from "../../src/notes/editor/blockUnits";
 import { outlineOf } from "../../src/notes/editor/headingOutline";
 import { noteExtensions } from "../../src/notes/editor/noteExtensions";
 import { editorMarkdown, normalizeMarkdown, setEditorMarkdown } from "../../src/notes/markdown/markdownConversion";
+import { fieldExtensions } from "../../src/notes/MarkdownField";
 import type { NoteBlock } from "../../src/notes/noteRecord";
 
 const editor = new Editor({ extensions: noteExtensions() });
@@ -71,6 +72,50 @@ describe("Markdown through the editor", () => {
   });
 });
 
+describe("Markdown that comes back meaning the same, through a note's blocks and through a field", () => {
+  const field = new Editor({ extensions: fieldExtensions() });
+  afterAll(() => field.destroy());
+  const throughNote = (text: string) => blocksToBody(roundTrip(blocksFromNote({ body: text })));
+  const throughField = (text: string) => {
+    setEditorMarkdown(field, text);
+    return editorMarkdown(field);
+  };
+
+  it.each([
+    ["a line break after bold", "**Milk**\nEggs"],
+    ["a line break after italic, strike and code", "*a*\nb ~~c~~\nd `e`\nf"],
+    ["two links on two lines", "Call [Anna](https://a.example)\n[Ben](https://b.example)"],
+    ["a code block holding a fence", "````\n```js\nx\n```\n````"],
+    ["a code block holding a longer fence", "``````md\n`````\n``````"],
+    ["an escaped character reference", "Price \\&euro; 5 and \\&#35;"],
+    ["a heading ending in escaped hashes", "### foo \\###"],
+    ["a heading of two lines", "Foo *bar\nbaz*\n===="],
+    ["block content inside list items", "- a\n\n  ```\n  code\n  ```\n\n  > quote\n\n  ***\n- b"],
+    ["link and image titles", '[a](https://x.example "Link title") ![b](https://x.example/b.png "Image title")'],
+    ["an image inside a paragraph", "Before ![pic](https://x.example/p.png) after"],
+    ["a list starting at 0", "0. zero\n1. one"],
+  ])("keeps %s", (_name, text) => {
+    for (const path of [throughNote, throughField]) {
+      const once = path(text);
+      expect(cmark(once), once).toBe(cmark(text));
+      expect(path(once)).toBe(once);
+    }
+  });
+
+  it("writes a code block's fence longer than any backtick run inside, so saves never cut it", () => {
+    const block: NoteBlock = { id: "b-code", type: "code", props: { language: "md", text: "```js\nx\n```\n`````" } };
+    const body = blocksToBody([block]);
+    expect(body).toBe("``````md\n```js\nx\n```\n`````\n``````");
+    expect(cmark(body)).toBe('<pre><code class="language-md">```js\nx\n```\n`````\n</code></pre>\n');
+  });
+
+  it("keeps blank lines between paragraphs the same over many saves", () => {
+    let body = "aaa\n\n\n\nbbb";
+    for (let save = 0; save < 3; save += 1) body = throughNote(body);
+    expect(body).toBe("aaa\n\n\n\nbbb");
+  });
+});
+
 describe("block format", () => {
   it("opens a note without blocks as one text block and derives the body from blocks", () => {
     const blocks = blocksFromNote({ body: "Hello **there**" });
@@ -116,8 +161,9 @@ describe("block format", () => {
     expect(back).toMatchObject([{ type: "markdown", props: { text: "```python\nx = 1\n```" } }]);
   });
 
-  it("escapes image text and title", () => {
-    expect(imageMarkdown({ src: " a.png ", alt: "[x]", title: 'say "hi"' })).toBe('![[x\\]](a.png "say \\"hi\\"")');
+  it("escapes image text, address and title", () => {
+    expect(imageMarkdown({ src: " a.png ", alt: "[x]", title: 'say "hi"' })).toBe('![\\[x\\]](a.png "say \\"hi\\"")');
+    expect(imageMarkdown({ src: "my pic (1).png", alt: "a\\b" })).toBe("![a\\\\b](my%20pic%20%281%29.png)");
     expect(imageMarkdown({ src: "", alt: "x" })).toBe("");
   });
 

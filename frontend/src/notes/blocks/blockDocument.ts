@@ -2,7 +2,7 @@
 // derived from the blocks.
 import type { Editor, JSONContent } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { markdownToNodes, nodeToMarkdown } from "../markdown/markdownConversion";
+import { joinBlockMarkdown, markdownToNodes, nodeToMarkdown } from "../markdown/markdownConversion";
 import { newId, type Note, type NoteBlock } from "../noteRecord";
 import { blockType, blockTypeForNode } from "./blockRegistry";
 import { repairTableBlocks } from "./tableBlocks";
@@ -51,7 +51,7 @@ export function docToBlocks(editor: Editor): NoteBlock[] {
 }
 
 export function blocksToBody(blocks: readonly NoteBlock[]): string {
-  return blocks.map((block) => blockType(block?.type)?.toMarkdown(block) ?? "").join("\n\n");
+  return joinBlockMarkdown(blocks.map((block) => blockType(block?.type)?.toMarkdown(block) ?? ""));
 }
 
 export function blocksFromNote(note: Pick<Note, "blocks" | "body">): NoteBlock[] {

@@ -6,11 +6,12 @@ import TableCell from "@tiptap/extension-table-cell";
 import TableHeader from "@tiptap/extension-table-header";
 import TableRow from "@tiptap/extension-table-row";
 import { t } from "../../appearance/i18n";
-import { Callout, FileNode, NoteImage, Toggle } from "../editor/noteNodes";
+import { Callout, FileNode, InlineImage, NoteImage, Toggle } from "../editor/noteNodes";
 import { TableColumnLock } from "../editor/tableColumnLock";
 import { MarkedTableView, TableOverflowSync } from "../editor/tableOverflow";
 import { newId, type NoteBlock } from "../noteRecord";
 import { registerBlockType } from "./blockRegistry";
+import { fencedCode } from "../markdown/markdownSyntax";
 import { imageMarkdown } from "./imageMarkdown";
 import { applyColumnWidths, columnWidthsOf, NEW_TABLE_MARKDOWN, tableMarkdownFromJson } from "./tableBlocks";
 
@@ -110,7 +111,7 @@ export function registerNoteBlockTypes(): void {
             },
           }
         : null,
-    extensions: [NoteImage],
+    extensions: [NoteImage, InlineImage],
     insert: insertNode({ type: "image", attrs: { src: null } }),
   });
   registerBlockType({
@@ -178,7 +179,7 @@ export function registerNoteBlockTypes(): void {
     icon: "</>",
     keywords: ["snippet", "pre", "fence"],
     createDefault: () => block("code", { text: "", language: "" }),
-    toMarkdown: (b) => `\`\`\`${text(b.props?.language)}\n${text(b.props?.text)}\n\`\`\``,
+    toMarkdown: (b) => fencedCode(text(b.props?.text), text(b.props?.language)),
     extensions: [CodeBlock],
     insert: (editor) => editor.chain().focus().setCodeBlock().run(),
   });

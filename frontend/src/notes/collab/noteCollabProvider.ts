@@ -20,6 +20,7 @@ export class NoteCollabProvider {
   synced = false;
   private unlisten: (() => void) | null = null;
   private readonly syncedListeners = new Set<() => void>();
+  private beforeRemoteUpdate: (() => void) | null = null;
 
   constructor(
     readonly noteId: string,
@@ -35,6 +36,17 @@ export class NoteCollabProvider {
   onSynced(handler: () => void): () => void {
     this.syncedListeners.add(handler);
     return () => this.syncedListeners.delete(handler);
+  }
+
+  /**
+   * Calls the handler before a message from the backend is applied to the
+   * document; the editor brings its own state up to date there.
+   */
+  onBeforeRemoteUpdate(handler: () => void): () => void {
+    this.beforeRemoteUpdate = handler;
+    return () => {
+      if (this.beforeRemoteUpdate === handler) this.beforeRemoteUpdate = null;
+    };
   }
 
   private async connect(): Promise<void> {
@@ -77,6 +89,7 @@ export class NoteCollabProvider {
       encoding.writeVarUint(encoder, MESSAGE_SYNC);
       let answered: number;
       try {
+        this.beforeRemoteUpdate?.();
         answered = syncProtocol.readSyncMessage(decoder, encoder, this.doc, this);
       } catch (error) {
         console.error("Caught error while handling a Yjs update", error);

@@ -107,6 +107,11 @@ function focusTrailingTextBlock(editor: Editor): void {
   editor.chain().insertContentAt(editor.state.doc.content.size, { type: "paragraph" }).focus("end").run();
 }
 
+/** Takes in what the page holds but the editor has not read yet: a moved selection or typed text. */
+function readPendingSelection(editor: Editor): void {
+  (editor.view as unknown as { domObserver: { forceFlush(readSelection: boolean): void } }).domObserver.forceFlush(true);
+}
+
 export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEditor(props, ref) {
   const { blocks, notes, autoFocus, editable = true, collab } = props;
   const latest = useRef(props);
@@ -243,6 +248,17 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
       clearTimeout(timer);
       stop();
     };
+  }, [editor, collab]);
+
+  // A caret the user has just placed may not have reached the editor's state
+  // yet (the browser reports selection changes a moment later). A remote edit
+  // applied then would put the caret back where the state still has it, and the
+  // next key would land there; so the page's selection is read in first.
+  useEffect(() => {
+    if (!editor || !collab) return;
+    return collab.provider.onBeforeRemoteUpdate(() => {
+      if (!editor.isDestroyed) readPendingSelection(editor);
+    });
   }, [editor, collab]);
 
   // The File entry of the slash menu needs the chooser of this window.

@@ -5,7 +5,7 @@ import Placeholder from "@tiptap/extension-placeholder";
 import { ChecklistItem } from "./checklistItem";
 import TaskList from "@tiptap/extension-task-list";
 import StarterKit from "@tiptap/starter-kit";
-import { Markdown } from "tiptap-markdown";
+import { faithfulMarkdown } from "../markdown/markdownFidelity";
 import { blockExtensions } from "../blocks/blockRegistry";
 import "../blocks/blockTypes";
 import { HeadingOutline } from "./headingOutline";
@@ -26,7 +26,7 @@ export function noteExtensions({ collaborative = false, placeholder, replacing =
     TaskList,
     ChecklistItem,
     NoteLink,
-    Markdown.configure({ html: false, tightLists: true }),
+    ...faithfulMarkdown(),
     ...(placeholder ? [Placeholder.configure({ placeholder, showOnlyCurrent: true })] : []),
     HeadingOutline,
     ...blockExtensions().filter((extension) => !replaced.has(extension.name)),

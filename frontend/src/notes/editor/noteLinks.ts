@@ -8,6 +8,10 @@ import { NOTE_LINK_PREFIX } from "../noteFilters";
 import { isSafeHref } from "./linkSafety";
 
 export const NoteLink = Link.extend({
+  // The title of a Markdown link ([text](address "title")), kept so that a save writes it back.
+  addAttributes() {
+    return { ...this.parent?.(), title: { default: null, parseHTML: (element) => element.getAttribute("title") } };
+  },
   renderHTML({ HTMLAttributes }) {
     const href = HTMLAttributes.href;
     if (!isSafeHref(href)) {

@@ -7,6 +7,7 @@ import Image from "@tiptap/extension-image";
 import type { MarkdownSerializerState } from "@tiptap/pm/markdown";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { imageMarkdown } from "../blocks/imageMarkdown";
+import { amidText } from "../markdown/inlineImages";
 
 type State = MarkdownSerializerState & { closeBlock(node: PMNode): void };
 
@@ -149,3 +150,34 @@ export const NoteImage = Image.extend({
     };
   },
 }).configure({ allowBase64: true });
+
+/**
+ * An image inside a line of text. It stays in its paragraph; an image alone in
+ * its paragraph is a block of its own in a note (`NoteImage`), so here only
+ * images amid text are read unless `everywhere` is set (a field has no image blocks).
+ */
+export const InlineImage = Node.create<{ everywhere: boolean }>({
+  name: "inlineImage",
+  group: "inline",
+  inline: true,
+  atom: true,
+  draggable: true,
+  addOptions: () => ({ everywhere: false }),
+  addAttributes() {
+    const attribute = (name: string) => ({ default: null, parseHTML: (element: HTMLElement) => element.getAttribute(name) });
+    return { src: attribute("src"), alt: attribute("alt"), title: attribute("title") };
+  },
+  parseHTML() {
+    return [{ tag: "img[src]", priority: 60, getAttrs: (element) => (this.options.everywhere || amidText(element) ? null : false) }];
+  },
+  renderHTML: ({ HTMLAttributes }) => ["img", HTMLAttributes],
+  addStorage() {
+    return {
+      markdown: {
+        serialize(state: State, node: PMNode) {
+          state.write(imageMarkdown({ src: node.attrs.src, alt: node.attrs.alt, title: node.attrs.title }));
+        },
+      },
+    };
+  },
+});

@@ -116,11 +116,12 @@ function prepareMarkdown(normalized: string): string {
 }
 
 /** The parsed Markdown as a detached element, ready for the editor's own parser. */
-function markdownToElement(editor: Editor, text: string): HTMLElement {
+function markdownToElement(editor: Editor, text: string, keepBlankLines = true): HTMLElement {
   const normalized = normalizeMarkdown(text);
   const root = document.createElement("div");
   root.innerHTML = markdownOf(editor).parser.parse(prepareMarkdown(normalized));
   trimListItemText(root);
+  if (!keepBlankLines) return root;
   for (const run of extraBlankRuns(normalized).reverse()) {
     if (run.blocksBefore === 0) continue;
     const anchor = root.children[run.blocksBefore - 1];
@@ -133,8 +134,8 @@ function markdownToElement(editor: Editor, text: string): HTMLElement {
 export const markdownToHtml = (editor: Editor, text: string): string => markdownToElement(editor, text).innerHTML;
 
 /** The document for a Markdown text, parsed from the element without writing it out as HTML again. */
-function markdownToDocument(editor: Editor, text: string): PMNode {
-  return PMDOMParser.fromSchema(editor.schema).parse(markdownToElement(editor, text), FULL_WHITESPACE);
+function markdownToDocument(editor: Editor, text: string, keepBlankLines = true): PMNode {
+  return PMDOMParser.fromSchema(editor.schema).parse(markdownToElement(editor, text, keepBlankLines), FULL_WHITESPACE);
 }
 
 const FULL_WHITESPACE = { preserveWhitespace: "full" as const };
@@ -150,10 +151,11 @@ export function nodeToMarkdown(editor: Editor, node: PMNode): string {
 
 const isEmptyParagraph = (node: PMNode) => node.type.name === "paragraph" && node.childCount === 0;
 
-export function editorMarkdown(editor: Editor, preserveBlankLines = false): string {
-  if (!preserveBlankLines) return normalizeMarkdown(markdownOf(editor).getMarkdown());
-  const pieces: string[] = [];
-  editor.state.doc.forEach((node) => pieces.push(isEmptyParagraph(node) ? "" : nodeToMarkdown(editor, node)));
+/**
+ * Blocks' Markdown joined by blank lines, each empty block one more line feed:
+ * the form that reads back as the same blocks, empty ones included.
+ */
+export function joinBlockMarkdown(pieces: readonly string[]): string {
   let out = "";
   let empties = 0;
   let started = false;
@@ -167,7 +169,14 @@ export function editorMarkdown(editor: Editor, preserveBlankLines = false): stri
     empties = 0;
   }
   if (started && empties > 0) out += `\n\n${"\n".repeat(empties)}`;
-  return normalizeMarkdown(out);
+  return out;
+}
+
+export function editorMarkdown(editor: Editor, preserveBlankLines = false): string {
+  if (!preserveBlankLines) return normalizeMarkdown(markdownOf(editor).getMarkdown());
+  const pieces: string[] = [];
+  editor.state.doc.forEach((node) => pieces.push(isEmptyParagraph(node) ? "" : nodeToMarkdown(editor, node)));
+  return normalizeMarkdown(joinBlockMarkdown(pieces));
 }
 
 /**
@@ -177,6 +186,6 @@ export function editorMarkdown(editor: Editor, preserveBlankLines = false): stri
  */
 export function setEditorMarkdown(editor: Editor, text: string, preserveBlankLines = false): void {
   const chain = editor.chain().setMeta("addToHistory", false);
-  if (!preserveBlankLines) chain.setContent(prepareMarkdown(normalizeMarkdown(text)), false).run();
-  else chain.setContent(markdownToDocument(editor, text).toJSON(), false, FULL_WHITESPACE).run();
+  // Line feeds inside a paragraph are soft breaks of the text, kept as written.
+  chain.setContent(markdownToDocument(editor, text, preserveBlankLines).toJSON(), false, FULL_WHITESPACE).run();
 }
