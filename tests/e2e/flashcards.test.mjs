@@ -111,7 +111,12 @@ describe("flashcards in the real window", () => {
     await pressKeys(session, KEYS.control, KEYS.enter);
     await waitFor("the toast", () => isPresent(session, ".card-editor__toast"));
 
-    await focusField(session, "card-front");
+    // Keep adding: the next question goes into Front, where the focus is again.
+    await waitFor("the focus back in Front", () =>
+      session.execute(`return document.activeElement?.closest('${testId("card-front")}') !== null;`),
+    );
+    // Off a Mac the save key is Control.
+    assert.match(await textOf(session, ".card-editor__shortcuts"), /Ctrl ⏎/);
     await typeKeys(session, "ciao");
     await focusField(session, "card-back");
     await typeKeys(session, "hello");
