@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -41,6 +42,22 @@ std::expected<void, std::string> report_damaged_once(UserStore& store, const Leg
     return set_sync_meta(connection, file.damaged_key, digest);
 }
 
+// The size and modification time of the file: a damaged file whose stamp is
+// unchanged since it was reported is not read and parsed again.
+std::optional<std::string> file_stamp(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return fmt::format("{}:{}", size, modified.time_since_epoch().count());
+}
+
+std::string stamp_key(const LegacyFile& file) { return fmt::format("{}.stamp", file.damaged_key); }
+
 }  // namespace
 
 std::expected<void, std::string>
@@ -60,17 +77,26 @@ import_legacy_text_once(UserStore& store, const LegacyFile& file,
         return std::unexpected(error.message());
     const auto path = store.context().data_folder / file.name;
     if (std::filesystem::exists(path, error)) {
+        const auto stamp = file_stamp(path);
+        if (stamp && TRY(get_sync_meta(store.connection(), stamp_key(file))) == stamp)
+            return {};  // damaged, and unchanged since
+        auto damaged = [&](std::string_view text, std::string_view reason) -> std::expected<void, std::string> {
+            TRY(report_damaged_once(store, file, text, reason));
+            if (stamp)
+                TRY(set_sync_meta(store.connection(), stamp_key(file), *stamp));
+            return {};
+        };
         // A file that cannot be read is damaged like one that cannot be parsed.
         auto read = std::filesystem::is_regular_file(path, error) ? read_file(path)
                                                                   : std::unexpected(std::string("not a file"));
         if (!read)
-            return report_damaged_once(store, file, read.error(), read.error());
+            return damaged(read.error(), read.error());
         const std::string& text = *read;
         if (!text::is_valid_utf8(text))
-            return report_damaged_once(store, file, text, "stream did not contain valid UTF-8");
+            return damaged(text, "stream did not contain valid UTF-8");
         if (!text::is_blank(text)) {
             if (auto parsed = parse(text); !parsed)
-                return report_damaged_once(store, file, text, parsed.error());
+                return damaged(text, parsed.error());
             TRY(copy());
         }
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fstream>
 #include <iterator>
 
@@ -136,6 +138,28 @@ TEST(LegacyNotesFile, AFileTheStoreCannotTakeCostsOneWarningAndTheCommandsGoOn)
         auto warnings = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << c.what << ": " << warnings;
     }
+}
+
+TEST(LegacyNotesFile, ADamagedFileIsReadAgainOnlyOnceItChanges)
+{
+    NotesDevice device;
+    const auto path = device.folder() / "notes.json";
+    const std::string damaged = R"({"notes":[{"id":"a","title":"","createdAt":1,"updatedXt":1}]})";
+    const std::string mended = R"({"notes":[{"id":"a","title":"","createdAt":1,"updatedAt":1}]})";
+    ASSERT_EQ(damaged.size(), mended.size());
+    write_bytes(path, damaged);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(device.ids(), std::vector<std::string>{});
+    testing::internal::GetCapturedStderr();
+
+    // Same size and time: taken for the damaged file already reported, not read.
+    const auto reported_at = std::filesystem::last_write_time(path);
+    write_bytes(path, mended);
+    std::filesystem::last_write_time(path, reported_at);
+    EXPECT_EQ(device.ids(), std::vector<std::string>{});
+
+    std::filesystem::last_write_time(path, reported_at + std::chrono::seconds(1));
+    EXPECT_EQ(device.ids(), std::vector<std::string>{"a"});
 }
 
 }  // namespace
