@@ -6,15 +6,41 @@
 #include "result/try.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace conversations_store {
 
-records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other)
+namespace {
+
+bool holds_message(const records::Conversation& conversation, const std::string& id)
+{
+    return std::ranges::any_of(conversation.messages, [&](const auto& message) { return message.id == id; });
+}
+
+// The base's messages that one side no longer holds.
+std::unordered_set<std::string> removed_since(const records::Conversation& base, const records::Conversation& local,
+                                              const records::Conversation& other)
+{
+    std::unordered_set<std::string> removed;
+    for (const auto& message : base.messages)
+        if (!holds_message(local, message.id) || !holds_message(other, message.id))
+            removed.insert(message.id);
+    return removed;
+}
+
+}  // namespace
+
+records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other,
+                                          const records::Conversation* base)
 {
     const bool other_newer = ConversationsPolicy::newer(other, local);
     records::Conversation merged = other_newer ? other : local;
     merged.messages =
         records::union_in_order(std::move(merged.messages), other_newer ? local.messages : other.messages);
+    if (base) {
+        const auto removed = removed_since(*base, local, other);
+        std::erase_if(merged.messages, [&](const auto& message) { return removed.contains(message.id); });
+    }
     if (merged == other || merged == local)
         return merged;
     merged.updatedAt = sync_collection::one_past(std::max(local.updatedAt, other.updatedAt));

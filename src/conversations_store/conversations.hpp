@@ -23,8 +23,12 @@ inline constexpr std::string_view migration_marker = "migration.conversations_js
 std::expected<void, std::string> migrate_conversations_json(local_store::UserStore& store);
 
 // The newer copy's title and flags with the messages of both, by id, in
-// conversation order; stamped past both when it differs from each.
-records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other);
+// conversation order; stamped past both when it differs from each. With `base`,
+// the copy both last agreed on, a message of the base that either side no
+// longer holds was removed there (a stopped turn, a regenerated reply) and
+// stays out.
+records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other,
+                                          const records::Conversation* base = nullptr);
 
 struct ConversationsPolicy : sync_collection::DeclaredCollection<records::Conversation, 2> {
     static constexpr auto tie = backend_workspace::TieRule::messages_break_tie;
@@ -51,6 +55,11 @@ struct ConversationsPolicy : sync_collection::DeclaredCollection<records::Conver
     static records::Conversation merge_concurrent(records::Conversation local, const records::Conversation& other)
     {
         return merge_conversations(std::move(local), other);
+    }
+    static records::Conversation merge_concurrent_from(records::Conversation local, const records::Conversation& other,
+                                                       const records::Conversation& base)
+    {
+        return merge_conversations(std::move(local), other, &base);
     }
 };
 

@@ -703,6 +703,20 @@ private:
         }
     }
 
+    // The stored copy while nothing of it waits to go out: what the server held
+    // when this device last synced the record.
+    static std::expected<std::optional<Record>, std::string> last_synced_copy(local_store::UserStore& store,
+                                                                              const std::string& id)
+    {
+        auto stored = TRY(local_store::get_object<P>(store, P::collection, id));
+        if (!stored)
+            return std::nullopt;
+        auto queued = TRY(queued_push_ids(store, P::push_queue));
+        if (std::ranges::find(queued, id) != queued.end())
+            return std::nullopt;
+        return stored;
+    }
+
     struct StoredMerge {
         Record record;
         local_store::ExpectedRow row_after;
@@ -716,7 +730,13 @@ private:
         for (int attempt = 0; attempt < 3; ++attempt) {
             auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
             auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
-            Record merged = stored && seen && !seen->deleted ? P::merge_concurrent(record, *stored) : record;
+            Record merged = record;
+            // A save made from the stored copy or a later one is the page's whole
+            // intent, removals included; one made from an older copy keeps what
+            // reached the store meanwhile.
+            if (stored && seen && !seen->deleted)
+                merged = P::newer(*stored, record) ? P::merge_concurrent(record, *stored)
+                                                   : P::merge_concurrent_from(record, *stored, *stored);
             auto applied = TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(merged)), seen));
             if (applied.written)
                 return StoredMerge{std::move(merged), applied.row_after};
@@ -732,6 +752,7 @@ private:
         auto& store = services.store;
         if (TRY(shadowed_by_tombstone(store, record)))
             return {};
+        auto agreed = TRY(last_synced_copy(store, record.id));
         auto stored = TRY(store_queued_merged(store, record));
         if (auto imported = import_once(services); !imported)
             return queue_push_then_fail(store, record.id, imported.error());
@@ -741,7 +762,8 @@ private:
         Record outgoing = std::move(stored.record);
         const Record* server_copy = find_by_id(*remote, record.id);
         if (server_copy)
-            outgoing = P::merge_concurrent(std::move(outgoing), *server_copy);
+            outgoing = agreed ? P::merge_concurrent_from(std::move(outgoing), *server_copy, *agreed)
+                              : P::merge_concurrent(std::move(outgoing), *server_copy);
         auto written = TRY(write_back_unless_changed(store, outgoing, stored.row_after));
         if (!written.written)  // a later save has stored and queued the row
             return {};

@@ -124,6 +124,12 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
     // (merge_concurrent) rather than the push settling which one stands.
     static constexpr bool merges_concurrent_edits = false;
     static R merge_concurrent(R local, const R&) { return local; }
+    // The same merge knowing the copy both sides last agreed on, so that an
+    // entry one side removed is not taken for one the other side added.
+    static R merge_concurrent_from(R local, const R& other, const R&)
+    {
+        return merge_concurrent(std::move(local), other);
+    }
 
     // The copy a legacy push sends: stamped one past the server's copy so that
     // the server takes it as the newer one.

@@ -70,16 +70,41 @@ TEST_F(ConversationsLegacy, ASaveFromAnOlderCopyAddsOnlyTheMessagesTheNewerCopyL
     EXPECT_EQ(merged["messages"].size(), 3u);
     EXPECT_EQ(merged["updatedAt"], 11) << "stamped past both copies";
 
+    // Another device took back the third message while this one added six.
     server.put_object(user, "conversations", "c", conversation("c", 20, 2, "server"));
     EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 15, 9, "mine")}}), nullptr);
     merged = server.object(user, "conversations", "c")->data;
     EXPECT_EQ(merged["title"], "server");
-    EXPECT_EQ(merged["messages"].size(), 9u);
+    ASSERT_EQ(merged["messages"].size(), 8u);
+    for (const auto& message : merged["messages"])
+        EXPECT_NE(message["id"], "m2");
 
     // An id is one path segment, whatever it holds.
     EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("../a b", 30, 1)}}), nullptr);
     EXPECT_EQ(server.requests().back().target, "/v1/workspace/conversations/..%2Fa%20b");
     EXPECT_TRUE(server.object(user, "conversations", "../a b"));
+}
+
+TEST_F(ConversationsLegacy, AMessageRemovedInALaterSaveStaysRemovedHereAndOnTheServer)
+{
+    // A stopped turn: the question went out, then the page takes it back.
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 3)}}), nullptr);
+    ASSERT_EQ(server.object(user, "conversations", "c")->data["messages"].size(), 3u);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 11, 2)}}), nullptr);
+    EXPECT_EQ(server.object(user, "conversations", "c")->data["messages"].size(), 2u);
+    auto listed = device.ok("conversations_list");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["messages"].size(), 2u);
+
+    // Removed here while another device added one: the addition stays, the removal too.
+    auto theirs = conversation("c", 12, 2);
+    theirs["messages"].push_back({{"id", "elsewhere"}, {"role", "user"}, {"text", "t"}});
+    server.put_object(user, "conversations", "c", theirs);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 13, 1)}}), nullptr);
+    auto merged = server.object(user, "conversations", "c")->data["messages"];
+    ASSERT_EQ(merged.size(), 2u) << merged.dump();
+    EXPECT_EQ(merged[0]["id"], "m0");
+    EXPECT_EQ(merged[1]["id"], "elsewhere");
 }
 
 TEST_F(ConversationsLegacy, ANewerCopySavedWhileAnOlderSaveAsksTheServerIsKept)
