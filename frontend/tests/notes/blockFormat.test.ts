@@ -94,6 +94,8 @@ describe("Markdown that comes back meaning the same, through a note's blocks and
     ["link and image titles", '[a](https://x.example "Link title") ![b](https://x.example/b.png "Image title")'],
     ["an image inside a paragraph", "Before ![pic](https://x.example/p.png) after"],
     ["a list starting at 0", "0. zero\n1. one"],
+    ["two adjacent lists with different bullets", "- a\n- b\n+ c\n+ d\n- e"],
+    ["two adjacent numbered lists", "1. a\n2. b\n3) c"],
   ])("keeps %s", (_name, text) => {
     for (const path of [throughNote, throughField]) {
       const once = path(text);

@@ -111,7 +111,7 @@ const STILL_CHANGING: Record<string, number[]> = {
   "a note's blocks": [262, 301, 302, 307, 318, 320, 321, 354, 520],
   "a Markdown field": [320, 321, 354, 520],
 };
-const AT_LEAST_KEPT: Record<string, number> = { "a note's blocks": 514, "a Markdown field": 516 };
+const AT_LEAST_KEPT: Record<string, number> = { "a note's blocks": 516, "a Markdown field": 516 };
 
 describe.each(Object.keys(paths))("the CommonMark examples through %s", (name) => {
   it("keep their visible text and their meaning, and a second round trip changes nothing", () => {

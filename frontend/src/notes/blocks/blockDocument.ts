@@ -29,23 +29,30 @@ export function blocksToDoc(editor: Editor, blocks: readonly NoteBlock[]): JSONC
 // Editor nodes never change once made and unchanged parts of a document keep
 // their nodes, so a block is worked out once per node: typing in a long note
 // converts only the block being typed in.
-const blockOfNode = new WeakMap<PMNode, Omit<NoteBlock, "id">>();
+const blockOfNode = new WeakMap<PMNode, { followsSameList: boolean; block: Omit<NoteBlock, "id"> }>();
+
+const LIST_NODES = new Set(["bulletList", "orderedList"]);
 
 export function docToBlocks(editor: Editor): NoteBlock[] {
   const blocks: NoteBlock[] = [];
-  const serialize = (node: PMNode) => nodeToMarkdown(editor, node);
-  const context = { editor, serialize, newId: () => newId("b-") };
+  let sameListsBefore = 0;
+  let previous: PMNode | null = null;
   editor.state.doc.forEach((node) => {
-    let converted = blockOfNode.get(node);
-    if (!converted) {
+    sameListsBefore = LIST_NODES.has(node.type.name) && previous?.type === node.type ? sameListsBefore + 1 : 0;
+    previous = node;
+    const followsSameList = sameListsBefore % 2 === 1;
+    let cached = blockOfNode.get(node);
+    if (!cached || cached.followsSameList !== followsSameList) {
+      const serialize = (part: PMNode) => nodeToMarkdown(editor, part, part === node && followsSameList);
+      const context = { editor, serialize, newId: () => newId("b-") };
       const definition = blockTypeForNode(node.type.name);
       const { id: _id, ...rest } = definition?.fromNode
         ? definition.fromNode(node, context)
         : { id: "", type: "markdown", props: { text: serialize(node) } };
-      converted = rest;
-      blockOfNode.set(node, converted);
+      cached = { followsSameList, block: rest };
+      blockOfNode.set(node, cached);
     }
-    blocks.push({ id: newId("b-"), ...converted });
+    blocks.push({ id: newId("b-"), ...cached.block });
   });
   return blocks.length > 0 ? blocks : [{ id: newId("b-"), type: "markdown", props: { text: "" } }];
 }

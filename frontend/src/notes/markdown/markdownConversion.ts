@@ -144,8 +144,13 @@ export function markdownToNodes(editor: Editor, text: string): JSONContent[] {
   return (markdownToDocument(editor, text).toJSON() as JSONContent).content ?? [];
 }
 
-export function nodeToMarkdown(editor: Editor, node: PMNode): string {
-  const doc = editor.schema.topNodeType.create(null, [node]);
+/**
+ * One top-level node as Markdown. A list that follows a list of its kind is
+ * written as the second of a pair (the other marker), so that the two stay two
+ * lists when the blocks are joined: an empty list of that kind stands in for the one before.
+ */
+export function nodeToMarkdown(editor: Editor, node: PMNode, followsSameList = false): string {
+  const doc = editor.schema.topNodeType.create(null, followsSameList ? [node.type.create(node.attrs), node] : [node]);
   return normalizeMarkdown(markdownOf(editor).serializer.serialize(doc).replace(/\n+$/, ""));
 }
 
