@@ -191,6 +191,7 @@ public:
     bool in_outermost() const { return remaining_depth_ == recursion_limit - 1; }
     // How far the reader has come, and what is left, in bytes.
     std::size_t offset() const { return static_cast<std::size_t>(cursor_ - begin_); }
+    std::string_view text() const { return {begin_, static_cast<std::size_t>(end_ - begin_)}; }
     std::size_t remaining() const { return static_cast<std::size_t>(end_ - cursor_); }
 
     // Takes `text` when the text ahead starts with exactly it.

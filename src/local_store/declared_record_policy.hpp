@@ -11,6 +11,7 @@
 #include "json/readable_text.hpp"
 #include "json/write.hpp"
 
+#include <cstddef>
 #include <exception>
 #include <expected>
 #include <string>
@@ -18,7 +19,13 @@
 
 namespace local_store {
 
-template <class T>
+// The deepest envelope a synced record travels in: a change page's object, its
+// list of changes and the change. A record that would nest past the reader's
+// limit inside it is refused at its save, so that no page carrying it fails.
+inline constexpr std::size_t synced_envelope_depth = 3;
+
+// `EnvelopeDepth`: the levels around the record wherever it is read back.
+template <class T, std::size_t EnvelopeDepth = 0>
 struct DeclaredRecordPolicy {
     using Record = T;
 
@@ -26,7 +33,7 @@ struct DeclaredRecordPolicy {
     {
         // The writer reports text it cannot encode by throwing; keep that inside.
         try {
-            return json::write_readable_text(record);
+            return json::write_readable_text(record, EnvelopeDepth);
         } catch (const std::exception& error) {
             return std::unexpected(std::string(error.what()));
         }

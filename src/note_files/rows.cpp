@@ -101,7 +101,7 @@ void sync_note_file_rows(backend_auth::Backend& backend, const std::string& note
 void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Backend& backend,
                                 const std::string& note_id)
 {
-    using NotePolicy = local_store::DeclaredRecordPolicy<records::Note>;
+    using NotePolicy = local_store::DeclaredRecordPolicy<records::Note, local_store::synced_envelope_depth>;
     auto note = local_store::get_object<NotePolicy>(store, "notes", note_id);
     if (!note) {
         warn(fmt::format("note file rows: reading note {} failed: {}", note_id, note.error()));

@@ -11,6 +11,6 @@ namespace notes_store {
 inline constexpr std::string_view notes_collection = records::collection_name<records::Note>;
 inline constexpr std::string_view notes_json_marker = "migration.notes_json.v1";
 
-using NotePolicy = local_store::DeclaredRecordPolicy<records::Note>;
+using NotePolicy = local_store::DeclaredRecordPolicy<records::Note, local_store::synced_envelope_depth>;
 
 }  // namespace notes_store

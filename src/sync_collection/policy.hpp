@@ -64,7 +64,7 @@ constexpr std::int64_t saturating_sub(std::int64_t value, std::int64_t amount)
 // Defaults for a record declared with the JSON module's forms that carries
 // `id` and `updatedAt`.
 template <class R, int ImportVersion = 1>
-struct DeclaredCollection : local_store::DeclaredRecordPolicy<R>,
+struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::synced_envelope_depth>,
                             CollectionNames<records::collection_name<R>, ImportVersion> {
     static std::string_view id(const R& record) { return record.id; }
     static std::int64_t updated_at(const R& record) { return record.updatedAt; }

@@ -1,5 +1,7 @@
 #include "sync_engine/backend_transport.hpp"
 
+#include <cstdio>
+
 #include "backend_auth/session.hpp"
 #include "backend_workspace/paths.hpp"
 #include "backend_workspace/sender.hpp"
@@ -84,6 +86,9 @@ std::expected<PageOutcome, std::string> BackendSyncTransport::fetch_changes(std:
     auto page = read_reply<ChangesPage>(*body);
     if (!page)
         return std::unexpected(page.error());
+    if (page->changes.skipped > 0)
+        std::fprintf(stderr, "zintra: Warning: %zu changes of %.*s could not be read and were passed over\n",
+                     page->changes.skipped, static_cast<int>(collection.size()), collection.data());
     return PageOutcome{std::in_place_type<ChangesPage>, std::move(*page)};
 }
 

@@ -127,6 +127,9 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
                                                   std::string_view collection, const DirtyMerge& merge)
 {
     std::unordered_set<std::string> listed;
+    // A change that could not be read names no object: with one passed over,
+    // no local row may be taken for deleted for missing from the listing.
+    bool passed_over = false;
     std::int64_t since = 0;
     for (;;) {
         auto outcome = fetch_page(store, transport, collection, since);
@@ -135,6 +138,7 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
         auto* page = std::get_if<ChangesPage>(&*outcome);
         if (!page)
             return std::unexpected(std::string(cursor_expired_text));
+        passed_over = passed_over || page->changes.skipped > 0;
         for (const auto& change : page->changes)
             if (!change.deleted)
                 listed.insert(change.objectId);
@@ -144,8 +148,9 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
         if (!page->more)
             break;
     }
-    if (auto swept = sweep_unlisted(store, collection, listed); !swept)
-        return swept;
+    if (!passed_over)
+        if (auto swept = sweep_unlisted(store, collection, listed); !swept)
+            return swept;
     return local_store::write_sync_cursor(store, collection, since);
 }
 

@@ -3,6 +3,7 @@
 // only reads them. A body that is not exactly one such record is refused
 // with "error decoding response body" and nothing of it is used.
 #include "json/read.hpp"
+#include "json/skipping_list.hpp"
 #include "json/value.hpp"
 
 #include <cstdint>
@@ -45,9 +46,10 @@ struct ChangeEntry {
         json::required("deleted", &ChangeEntry::deleted), json::optional("data", &ChangeEntry::data));
 };
 
-// One page of the change feed.
+// One page of the change feed. A change that cannot be read is passed over and
+// counted, so that the page's others arrive and its cursor still moves.
 struct ChangesPage {
-    std::vector<ChangeEntry> changes;
+    json::SkippingList<ChangeEntry> changes;
     std::int64_t nextCursor = 0;
     bool more = false;
 

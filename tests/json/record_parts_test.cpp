@@ -9,6 +9,7 @@
 #include "test_records.hpp"
 #include "test_support.hpp"
 #include "json/read.hpp"
+#include "json/skipping_list.hpp"
 #include "json/write.hpp"
 
 using json_test::buffered_outcome;
@@ -167,4 +168,29 @@ TEST(RestMember, TaggedFamilyKeepsItsTagOut)
               "invalid type: sequence, expected struct variant Signal::Call at line 1 column 13");
     EXPECT_EQ(value_outcome<Signal>(R"(["call", "s"])"),
               "invalid type: sequence, expected struct variant Signal::Call");
+}
+
+// Each element is read on its own, with the whole nesting limit; one that is
+// not a T is passed over and counted; the list itself must still be JSON.
+TEST(SkippingList, ReadsEachElementOnItsOwnAndCountsTheOnesItPassesOver)
+{
+    auto nested = [](int levels) { return std::string(levels, '[') + "1" + std::string(levels, ']'); };
+    using Lists = json::SkippingList<std::vector<int>>;
+    auto read = json::read_text<std::vector<Lists>>("[[[1]," + nested(125) + ",[2]]]");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ((*read)[0].size(), 2u);
+    EXPECT_EQ((*read)[0].skipped, 1u);  // a list of lists of ints, not of deeper lists
+
+    auto values = json::read_text<json::SkippingList<json::Value>>("[1," + nested(127) + "," + nested(128) + ",2]");
+    ASSERT_TRUE(values) << values.error();
+    EXPECT_EQ(values->size(), 3u);  // 127 levels counted from the element are read, 128 are not
+    EXPECT_EQ(values->skipped, 1u);
+
+    auto wrong = json::read_text<json::SkippingList<int>>(R"([1,"two",{"x":[]},3.5,4])");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(std::vector<int>(wrong->begin(), wrong->end()), (std::vector<int>{1, 4}));
+    EXPECT_EQ(wrong->skipped, 3u);
+
+    for (const char* broken : {"[1,", "[1 2]", "{}", "[1,]"})
+        EXPECT_FALSE(json::read_text<json::SkippingList<int>>(broken)) << broken;
 }

@@ -44,6 +44,27 @@ protected:
     Device desktop_{server_, user_};
 };
 
+// A task nested as deep as the store takes, between two others: the two arrive,
+// and the cursor moves past the page, so that a later change arrives too.
+TEST_F(SyncTest, ADeepRecordInAPageDoesNotStopTheCollectionsSync)
+{
+    json::Value deep = json::Value::array();
+    for (int level = 0; level < 124; ++level)
+        deep = json::Value::array({deep});
+    json::Value deep_task = task("deep", "nested");
+    deep_task["share"] = deep;
+    server_.put_object(user_, "tasks", "one", task("one", "first"));
+    server_.put_object(user_, "tasks", "deep", deep_task);
+    server_.put_object(user_, "tasks", "two", task("two", "second"));
+    ASSERT_TRUE(desktop_.pull("tasks"));
+    EXPECT_EQ(desktop_.read("tasks", "one"), task("one", "first"));
+    EXPECT_EQ(desktop_.read("tasks", "two"), task("two", "second"));
+
+    server_.put_object(user_, "tasks", "three", task("three", "later"));
+    ASSERT_TRUE(desktop_.pull("tasks"));
+    EXPECT_EQ(desktop_.read("tasks", "three"), task("three", "later"));
+}
+
 TEST_F(SyncTest, TwoDevicesConvergeOnEditsDeletesAndChunkedObjects)
 {
     laptop_.save("tasks", "t1", task("t1", "write report"));

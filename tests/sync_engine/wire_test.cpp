@@ -83,13 +83,41 @@ TEST(ChangesPageReader, RequiresEveryPageAndEntryKey)
 
     const char* refused[] = {
         R"({"changes":[],"nextCursor":1})",
-        R"({"changes":[{"objectId":"a","seq":1}],"nextCursor":1,"more":false})",
-        R"({"changes":[{"objectId":"a","seq":1,"deleted":false,"seq":2}],"nextCursor":1,"more":false})",
         R"({"changes":{},"nextCursor":1,"more":false})",
+        R"({"changes":[{"objectId":"a",}],"nextCursor":1,"more":false})",
         R"({"changes":[],"nextCursor":1.5,"more":false})",
     };
     for (const char* body : refused)
         EXPECT_FALSE(read_reply<ChangesPage>(body)) << body;
+}
+
+// A change nested as deep as a record may be, or one that is not a change at
+// all, is passed over and counted; the two beside it arrive.
+TEST(ChangesPageReader, AChangeThatCannotBeReadIsPassedOverAndCounted)
+{
+    auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    auto entry = [](const std::string& id, const std::string& data) {
+        return R"({"objectId":")" + id + R"(","seq":1,"deleted":false,"data":{"id":")" + id + R"(","x":)" + data + "}}";
+    };
+    struct Case {
+        std::string middle;
+        std::size_t read;
+    };
+    const std::vector<Case> cases = {
+        {entry("deep", nested(124)), 3},  // the record at 125 levels, 128 from the page
+        {entry("deeper", nested(127)), 2},  // 128 levels: beyond the limit even on its own
+        {R"({"objectId":"a","seq":1})", 2}, {R"({"objectId":"a","seq":1,"deleted":false,"seq":2})", 2}, {"7", 2},
+    };
+    for (const auto& c : cases) {
+        auto page = read_reply<ChangesPage>(R"({"changes":[)" + entry("one", "1") + "," + c.middle + "," +
+                                            entry("two", "2") + R"(],"nextCursor":9,"more":false})");
+        ASSERT_TRUE(page) << c.middle.substr(0, 40);
+        ASSERT_EQ(page->changes.size(), c.read) << c.middle.substr(0, 40);
+        EXPECT_EQ(page->changes.skipped, 3 - c.read);
+        EXPECT_EQ(page->changes.front().objectId, "one");
+        EXPECT_EQ(page->changes.back().objectId, "two");
+        EXPECT_EQ(page->nextCursor, 9);
+    }
 }
 
 TEST(ChangePageSize, IsSmallerForNotesOnly)

@@ -176,8 +176,10 @@ namespace {
 
 TEST_F(TaskCommandsOffline, ATaskTooDeepToReadBackIsRefusedAndNothingIsStored)
 {
-    // The record and its opaque share together may nest 127 levels; one more
-    // could be written but never listed again.
+    // The reader takes 127 levels, and a synced record travels three deep in a
+    // change page (the page, its list, the change): the record and its opaque
+    // share together may nest 124 levels; one more could be saved here but
+    // would stop every page that carries it.
     auto nested = [](int levels) {
         json::Value share = nullptr;
         for (int i = 0; i < levels; ++i)
@@ -187,12 +189,12 @@ TEST_F(TaskCommandsOffline, ATaskTooDeepToReadBackIsRefusedAndNothingIsStored)
     auto task = full_task("deep", 10);
     task["share"] = nested(1000);
     EXPECT_EQ(device.invoke("task_save", {{"task", task}}).error(), "recursion limit exceeded");
-    task["share"] = nested(127);
+    task["share"] = nested(124);
     EXPECT_EQ(device.invoke("task_save", {{"task", task}}).error(), "recursion limit exceeded");
     EXPECT_EQ(device.ok("tasks_list"), json::Value::array());
     EXPECT_EQ(device.objects("tasks_pending_push"), 0);
 
-    task["share"] = nested(126);
+    task["share"] = nested(123);
     EXPECT_EQ(device.invoke("task_save", {{"task", task}}).error(), "Sign in to cloud sync first");
     ASSERT_EQ(device.ok("tasks_list").size(), 1u);
 }
