@@ -8,6 +8,7 @@ import { friendlyErrorText, invoke, listen, logFailure } from "../bridge/command
 import type { TerminalEvent } from "../bridge/eventTable";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
 import { folderFromOsc7 } from "./osc7";
+import { OutputPacer } from "./outputPacer";
 
 export interface SessionStatus {
   program: string;
@@ -102,6 +103,10 @@ export class TerminalSession {
   private folderCheck: ReturnType<typeof setTimeout> | undefined;
   private unparsed = 0;
   private outputHeld = false;
+  private readonly output = new OutputPacer(
+    (slice, parsed) => this.term.write(slice, parsed),
+    (bytes) => this.outputParsed(bytes),
+  );
   private readonly listeners = new Set<(status: SessionStatus) => void>();
   private readonly cleanups: (() => void)[] = [];
 
@@ -132,6 +137,7 @@ export class TerminalSession {
     const looks = new MutationObserver(() => this.applyLook());
     looks.observe(document.documentElement, { attributes: true, attributeFilter: ["class", "style"] });
     this.cleanups.push(
+      () => this.output.stop(),
       () => resize.disconnect(),
       () => looks.disconnect(),
       () => clearTimeout(this.folderCheck),
@@ -234,7 +240,7 @@ export class TerminalSession {
     else if (event.kind === "finished") this.raiseAttention();
     else if (event.kind === "exit") {
       this.status = { ...this.status, exited: event.code ?? 0, busy: false };
-      this.term.write("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n");
+      this.output.push(new TextEncoder().encode("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n"));
       this.raiseAttention();
       this.update({});
     }
@@ -272,11 +278,13 @@ export class TerminalSession {
 
   private writeOutput(bytes: Uint8Array): void {
     this.unparsed += bytes.length;
-    this.term.write(bytes, () => {
-      this.unparsed -= bytes.length;
-      if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
-    });
+    this.output.push(bytes);
     if (!this.outputHeld && this.unparsed > HOLD_ABOVE_BYTES) this.holdOutput(true);
+  }
+
+  private outputParsed(bytes: number): void {
+    this.unparsed -= bytes;
+    if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
   }
 
   private holdOutput(held: boolean): void {
