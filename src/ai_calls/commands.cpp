@@ -17,7 +17,8 @@ using command::State;
 template <class Reply, class Body>
 std::expected<Reply, std::string> post_for_record(Backend& backend, std::string_view path, const Body& body)
 {
-    auto response = TRY(backend_workspace::backend_send(backend, http::Method::Post, path, json::write_text(body)));
+    auto session = TRY(backend_auth::Session::begin(backend));
+    auto response = TRY(backend_workspace::backend_send(session, http::Method::Post, path, json::write_text(body)));
     if (response.body_error)
         return std::unexpected(*response.body_error);
     auto reply = json::read_text<Reply>(response.body);
@@ -58,17 +59,20 @@ command::CommandResult revise_user_profile(State<Backend> backend, std::vector<r
 
 command::CommandResult list_models(State<Backend> backend)
 {
-    return backend_workspace::backend_get_json(*backend, "/v1/ai/models");
+    auto session = TRY(backend_auth::Session::begin(*backend));
+    return backend_workspace::backend_get_json(session, "/v1/ai/models");
 }
 
 command::CommandResult get_text(Backend& backend, std::string_view path)
 {
-    return TRY(backend_workspace::backend_get_text(backend, path));
+    auto session = TRY(backend_auth::Session::begin(backend));
+    return TRY(backend_workspace::backend_get_text(session, path));
 }
 
 command::CommandResult forget(Backend& backend, std::string_view path)
 {
-    TRY(backend_workspace::backend_delete(backend, path));
+    auto session = TRY(backend_auth::Session::begin(backend));
+    TRY(backend_workspace::backend_delete(session, path));
     return nullptr;
 }
 

@@ -5,9 +5,9 @@
 #include "ai_chat/delta_join.hpp"
 #include "ai_chat/frame_cutter.hpp"
 #include "backend_auth/session.hpp"
-#include "backend_auth/tokens.hpp"
 #include "backend_workspace/sender.hpp"
 #include "backend_workspace/status_errors.hpp"
+#include "local_store/user_store.hpp"
 #include "records/chat_stream.hpp"
 #include "result/try.hpp"
 #include "text/utf8.hpp"
@@ -27,7 +27,7 @@ bool is_success(unsigned status) { return status >= 200 && status <= 299; }
 // arrives; any other body is kept for the error text.
 class ReplyReader {
 public:
-    ReplyReader(const StreamEnvironment& environment, const std::string& chat_stream_id, bool& id_recorded)
+    ReplyReader(StreamEnvironment& environment, const std::string& chat_stream_id, bool& id_recorded)
         : environment_(environment)
         , chat_stream_id_(chat_stream_id)
         , id_recorded_(id_recorded)
@@ -78,6 +78,10 @@ private:
     // when the frame ends the reading.
     bool read_frame(std::string_view frame, std::vector<records::BackendStreamEvent>& events)
     {
+        if (environment_.session.user_changed_since_begin()) {
+            failure_ = std::string(local_store::user_changed_text);
+            return false;
+        }
         if (!text::is_valid_utf8(frame)) {
             failure_ = "the chat reply is not valid UTF-8";
             return false;
@@ -87,7 +91,8 @@ private:
             if (!event)
                 continue;  // a text the reader does not know (a closing marker, say) is passed over
             if (!id_recorded_) {
-                environment_.stream_ids.insert(chat_stream_id_, std::visit([](auto& e) { return e.id; }, *event));
+                environment_.stream_ids.insert(chat_stream_id_, std::visit([](auto& e) { return e.id; }, *event),
+                                               environment_.session);
                 id_recorded_ = true;
             }
             std::visit([&](auto& e) { e.id = chat_stream_id_; }, *event);
@@ -108,7 +113,7 @@ private:
         return true;
     }
 
-    const StreamEnvironment& environment_;
+    StreamEnvironment& environment_;
     const std::string& chat_stream_id_;
     bool& id_recorded_;
     unsigned status_ = 0;
@@ -120,10 +125,10 @@ private:
 
 // Sends the request and reads the reply; one renewal and resend after a 401.
 // Nothing but the service's own end of the reply counts as success.
-Outcome read_stream(const StreamEnvironment& environment, const std::string& chat_stream_id,
-                    const ChatStreamRequest& request, bool& ending)
+Outcome read_stream(StreamEnvironment& environment, const std::string& chat_stream_id, const ChatStreamRequest& request,
+                    bool& ending)
 {
-    auto& backend = environment.backend;
+    auto& backend = environment.session.backend();
     const auto base_url = TRY(backend_auth::resolve_backend_base_url(backend));
     const auto body = json::write_text(request);
     bool id_recorded = false;
@@ -135,18 +140,16 @@ Outcome read_stream(const StreamEnvironment& environment, const std::string& cha
             [&](unsigned status, const auto&) { return reader->on_head(status); },
             [&](std::string_view piece) { return reader->on_data(piece); });
     };
-    auto response = TRY(backend_workspace::exchange_with_renewal(backend, exchange));
+    auto response = TRY(environment.session.exchange(exchange));
     ending = reader->ending();
-    if (response.status == 401) {
-        TRY(backend_auth::clear_backend_session(backend));
-        return std::unexpected(chat_unauthorized_error());
-    }
+    if (reader->failure())
+        return std::unexpected(*reader->failure());
+    if (response.status == 401)
+        return std::unexpected(environment.session.end_after_rejection(chat_unauthorized_error()));
     if (!is_success(response.status)) {
         response.body = reader->take_refused_body();
         return std::unexpected(backend_workspace::backend_status_error(response));
     }
-    if (reader->failure())
-        return std::unexpected(*reader->failure());
     if (response.body_error && !ending)
         return std::unexpected(*response.body_error);
     return {};
@@ -156,7 +159,7 @@ Outcome read_stream(const StreamEnvironment& environment, const std::string& cha
 
 std::string chat_unauthorized_error() { return "Backend chat failed with status 401 Unauthorized"; }
 
-void run_chat_stream(const StreamEnvironment& environment, const std::string& chat_stream_id,
+void run_chat_stream(StreamEnvironment& environment, const std::string& chat_stream_id,
                      const ChatStreamRequest& request)
 {
     bool ending = false;

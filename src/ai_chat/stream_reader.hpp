@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ai_chat/chat_request.hpp"
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "backend_workspace/services.hpp"
 
 namespace ai_chat {
@@ -16,13 +16,16 @@ namespace ai_chat {
 // which makes the reader stop without a further event.
 using DeliverEvent = std::function<bool(std::string event_json)>;
 
+// The stream runs under the session its command began under: its request,
+// its renewal, its stop and its tool results are that user's, and it ends
+// (with the user-changed text) as soon as the user changes.
 struct StreamEnvironment {
-    backend_auth::Backend& backend;
+    backend_auth::Session session;
     backend_workspace::BackendStreamIds& stream_ids;
     DeliverEvent deliver;
 };
 
-void run_chat_stream(const StreamEnvironment& environment, const std::string& chat_stream_id,
+void run_chat_stream(StreamEnvironment& environment, const std::string& chat_stream_id,
                      const ChatStreamRequest& request);
 
 // "Backend chat failed with status 401 Unauthorized"

@@ -11,10 +11,7 @@ std::expected<void, std::string> post(const command::ManagedState& state,
     auto stream_ids = state.find<backend_workspace::BackendStreamIds>();
     if (!stream_ids)
         return {};  // no chat has run in this process, so no stream can take the post
-    auto backend = state.find<backend_auth::Backend>();
-    if (!backend)
-        return std::unexpected("the backend is not available");
-    return backend_workspace::post_chat_tool_result(*backend, *stream_ids, std::move(result));
+    return backend_workspace::post_chat_tool_result(*stream_ids, std::move(result));
 }
 
 }  // namespace

@@ -73,7 +73,9 @@ void register_managed_state(command::ManagedState& state)
     auto backend = make_backend(credentials, state);
     voice_runtime->stop_on_user_change(backend->user_caches());
     state.manage(backend);
-    state.manage(std::make_shared<backend_workspace::BackendStreamIds>());
+    auto stream_ids = std::make_shared<backend_workspace::BackendStreamIds>();
+    backend->user_caches().add([stream_ids] { stream_ids->clear(); });
+    state.manage(stream_ids);
     state.manage(std::make_shared<ai_chat::ChatStreams>());
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));

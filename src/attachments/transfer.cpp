@@ -137,14 +137,15 @@ std::expected<std::string, std::string> upload(backend_auth::Backend& backend, s
     }
     PiecedBody pieces({head, data, "\"}"});
     auto base_url = TRY(backend_auth::resolve_backend_base_url(backend));
-    auto response = backend_workspace::exchange_with_renewal(backend, [&](const std::string& token) {
+    auto session = TRY(backend_auth::Session::begin(backend));
+    auto response = session.exchange([&](const std::string& token) {
         auto request =
             backend_workspace::authorised_request(backend, http::Method::Post, base_url, path, token, std::nullopt);
         request.headers.push_back({"Content-Type", "application/json"});
         request.streamed_body = pieces.source();
         return backend.shared_client().send(request);
     });
-    auto accepted = TRY(backend_workspace::judge_response(backend, std::move(response)));
+    auto accepted = TRY(backend_workspace::judge_response(session, std::move(response)));
     auto reply = accepted.complete_body();
     if (!reply)
         return std::unexpected(std::string(decoding_error));
@@ -154,10 +155,11 @@ std::expected<std::string, std::string> upload(backend_auth::Backend& backend, s
 std::expected<json::Text, std::string> download(backend_auth::Backend& backend, std::string_view path)
 {
     auto base_url = TRY(backend_auth::resolve_backend_base_url(backend));
+    auto session = TRY(backend_auth::Session::begin(backend));
     json::Text reply;
     std::string refusal;  // the body of an answer outside 2xx, for its error text
     std::optional<Base64Stream> encoder;
-    auto response = backend_workspace::exchange_with_renewal(backend, [&](const std::string& token) {
+    auto response = session.exchange([&](const std::string& token) {
         reply.text.clear();
         refusal.clear();
         encoder.reset();
@@ -185,7 +187,7 @@ std::expected<json::Text, std::string> download(backend_auth::Backend& backend, 
     });
     if (response && !is_success(response->status))
         response->body = std::move(refusal);
-    auto accepted = TRY(backend_workspace::judge_response(backend, std::move(response)));
+    auto accepted = TRY(backend_workspace::judge_response(session, std::move(response)));
     if (accepted.body_error || !encoder)
         return std::unexpected(std::string(decoding_error));
     encoder->finish();

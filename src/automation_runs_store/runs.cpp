@@ -22,8 +22,8 @@ constexpr std::string_view runs_collection = records::collection_name<Automation
 command::TextResult runs_list(sync_collection::StoreState context, sync_collection::BackendState backend,
                               std::string automation_id)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    return sync_collection::list_reply(TRY(list_automation_runs(store, *backend, automation_id)));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    return sync_collection::list_reply(TRY(list_automation_runs(run.store, run.session, automation_id)));
 }
 
 }  // namespace
@@ -44,15 +44,16 @@ std::expected<void, std::string> replace_local_automation_runs(local_store::User
 }
 
 std::expected<std::vector<AutomationRun>, std::string>
-list_automation_runs(local_store::UserStore& store, backend_auth::Backend& backend, std::string_view automation_id)
+list_automation_runs(local_store::UserStore& store, backend_auth::Session& session, std::string_view automation_id)
 {
     std::vector<AutomationRun> runs;
-    if (auto fetched = backend_workspace::fetch_workspace_collection<AutomationRun>(backend, runs_collection)) {
+    if (auto fetched = backend_workspace::fetch_workspace_collection<AutomationRun>(session, runs_collection)) {
         TRY(replace_local_automation_runs(store, *fetched));
         runs = std::move(*fetched);
     } else {
         runs = TRY(local_store::load_collection<RunPolicy>(store, runs_collection));
     }
+    TRY(session.ensure_same_user());
     std::erase_if(runs, [&](const AutomationRun& run) { return run.automationId != automation_id; });
     std::ranges::stable_sort(runs, [](const AutomationRun& a, const AutomationRun& b) { return a.ranAt > b.ranAt; });
     return runs;

@@ -2,7 +2,7 @@
 // The run history of automations. The backend records the runs; the list
 // serves one automation's runs from the backend's list and keeps a copy of
 // all runs for when the backend cannot be reached.
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "command/command.hpp"
 #include "local_store/user_store.hpp"
 #include "records/automation.hpp"
@@ -20,8 +20,10 @@ std::expected<void, std::string> replace_local_automation_runs(local_store::User
 
 // The runs of one automation, the latest first: the backend's when it
 // answers (and then stored as the local copy), the local copy otherwise.
+// Fetched with the session of the store's user, and answered only while that
+// user is still signed in.
 std::expected<std::vector<records::AutomationRun>, std::string>
-list_automation_runs(local_store::UserStore& store, backend_auth::Backend& backend, std::string_view automation_id);
+list_automation_runs(local_store::UserStore& store, backend_auth::Session& session, std::string_view automation_id);
 
 // automation_runs_list (`automationId`).
 std::vector<command::CommandEntry> commands();

@@ -9,6 +9,7 @@
 #include "backend_auth/sign_in.hpp"
 #include "http/status_text.hpp"
 #include "local_store/secrets.hpp"
+#include "result/try.hpp"
 #include "text/utf8.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
@@ -30,10 +31,9 @@ CommandResult status_value(Backend& backend)
 std::expected<http::Response, std::string>
 account_exchange(Backend& backend, http::Method method, std::string_view path, const std::optional<std::string>& body)
 {
-    auto response = send_account_request(backend, method, path, body);
-    if (!response)
-        return std::unexpected(response.error());
-    return check_account_reply(backend, std::move(*response));
+    auto session = TRY(Session::begin(backend));
+    auto response = TRY(send_account_request(session, method, path, body));
+    return check_account_reply(session, std::move(response));
 }
 
 CommandResult user_reply(const http::Response& response)
@@ -77,14 +77,12 @@ CommandResult backend_auth_register(Backend& backend, const records::BackendCred
 
 CommandResult backend_me(Backend& backend)
 {
-    auto response = send_account_request(backend, http::Method::Get, "/v1/me", std::nullopt);
+    auto session = TRY(Session::begin(backend));
+    auto response = send_account_request(session, http::Method::Get, "/v1/me", std::nullopt);
     if (!response)
         return std::unexpected(response.error());
-    if (response->status == 401) {
-        if (auto cleared = clear_backend_session(backend); !cleared)
-            return std::unexpected(cleared.error());
-        return std::unexpected("Backend profile failed with status 401 Unauthorized");
-    }
+    if (response->status == 401)
+        return std::unexpected(session.end_after_rejection("Backend profile failed with status 401 Unauthorized"));
     if (response->status < 200 || response->status > 299)
         return std::unexpected(
             fmt::format("Backend profile failed with status {}", http::status_text(response->status)));

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "backend_auth/session.hpp"
-#include "backend_auth/tokens.hpp"
 #include "http/status_text.hpp"
 #include "local_store/secrets.hpp"
 #include "text/utf8.hpp"
@@ -45,38 +44,26 @@ std::optional<std::string> backend_message(std::string_view text)
 
 }  // namespace
 
-std::expected<http::Response, std::string> send_account_request(Backend& backend, http::Method method,
+std::expected<http::Response, std::string> send_account_request(Session& session, http::Method method,
                                                                 std::string_view path,
                                                                 const std::optional<std::string>& json_body)
 {
-    auto base_url = resolve_backend_base_url(backend);
+    auto base_url = resolve_backend_base_url(session.backend());
     if (!base_url)
         return std::unexpected(base_url.error());
-    auto& client = backend.shared_client();
-    auto token = ensure_access_token(backend);
-    if (!token)
-        return std::unexpected(token.error());
+    auto& client = session.backend().shared_client();
     auto url = fmt::format("{}{}", *base_url, path);
-
-    auto response = client.send(build_request(method, url, *token, json_body));
-    if (!response || response->status != 401)
-        return response;
-    auto renewed = refresh_rejected_access_token(backend, *token);
-    if (!renewed)
-        return std::unexpected(renewed.error());
-    return client.send(build_request(method, url, *renewed, json_body));
+    return session.exchange(
+        [&](const std::string& token) { return client.send(build_request(method, url, token, json_body)); });
 }
 
-std::expected<http::Response, std::string> check_account_reply(Backend& backend, http::Response response)
+std::expected<http::Response, std::string> check_account_reply(Session& session, http::Response response)
 {
     if (response.status >= 200 && response.status <= 299)
         return response;
     auto status = http::status_text(response.status);
-    if (response.status == 401) {
-        if (auto cleared = clear_backend_session(backend); !cleared)
-            return std::unexpected(cleared.error());
-        return std::unexpected(fmt::format("Request failed with status {}", status));
-    }
+    if (response.status == 401)
+        return std::unexpected(session.end_after_rejection(fmt::format("Request failed with status {}", status)));
     auto text = response.body_error ? std::string() : text::lossy_utf8(response.body);
     if (auto message = backend_message(text))
         return std::unexpected(*message);

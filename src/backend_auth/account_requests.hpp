@@ -7,19 +7,19 @@
 #include <string>
 #include <string_view>
 
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "http/client.hpp"
 
 namespace backend_auth {
 
 // The final response, whatever its status, or the text of the step that failed.
-std::expected<http::Response, std::string> send_account_request(Backend& backend, http::Method method,
+std::expected<http::Response, std::string> send_account_request(Session& session, http::Method method,
                                                                 std::string_view path,
                                                                 const std::optional<std::string>& json_body);
 
-// The response when its status is 2xx. A 401 (the resent request's) signs out
-// locally; any other status becomes the backend's own `error.message`, or
+// The response when its status is 2xx. A 401 (the resent request's) signs the
+// session's user out locally; any other status becomes the backend's own `error.message`, or
 // "Request failed with status {}", or "{}: {}" with the status and the body.
-std::expected<http::Response, std::string> check_account_reply(Backend& backend, http::Response response);
+std::expected<http::Response, std::string> check_account_reply(Session& session, http::Response response);
 
 }  // namespace backend_auth

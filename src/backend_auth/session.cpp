@@ -40,11 +40,28 @@ std::expected<void, std::string> clear_backend_session(Backend& backend)
 std::expected<void, std::string> clear_backend_session_locked(Backend& backend)
 {
     backend.user_caches().clear_all();
-    for (auto entry : {backend_access_token_entry, backend_refresh_token_entry, backend_user_id_entry}) {
-        if (auto deleted = delete_secret(backend.store(), entry); !deleted)
-            return deleted;
+    std::expected<void, std::string> outcome;
+    for (auto entry : {backend_user_id_entry, backend_access_token_entry, backend_refresh_token_entry}) {
+        if (auto deleted = delete_secret(backend.store(), entry); !deleted && outcome)
+            outcome = deleted;
     }
-    return {};
+    return outcome;
+}
+
+std::expected<StoredSession, std::string> read_stored_session(Backend& backend)
+{
+    std::lock_guard lock(backend.session_lock());
+    StoredSession stored;
+    stored.user_generation = backend.user_caches().generation();
+    for (auto [entry, value] : {std::pair{backend_user_id_entry, &stored.user_id},
+                                {backend_access_token_entry, &stored.access_token},
+                                {backend_refresh_token_entry, &stored.refresh_token}}) {
+        auto read = read_secret(backend.store(), entry);
+        if (!read)
+            return std::unexpected(read.error());
+        *value = std::move(*read);
+    }
+    return stored;
 }
 
 std::expected<records::BackendStatus, std::string> read_backend_session_status(Backend& backend)

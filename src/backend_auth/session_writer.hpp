@@ -9,8 +9,8 @@
 
 namespace backend_auth {
 
-// Writes the session a sign-in issued: the user id, the access token and the
-// refresh token, in that order. A reply with a blank token or user id writes
+// Writes the session a sign-in issued: deletes the stored user id, then writes
+// the access token, the refresh token and the user id, in that order. A reply with a blank token or user id writes
 // nothing ("Secret value is empty"), so that a half-issued session never
 // replaces a working one; a write that fails signs out locally before its
 // text is returned. Every per-user cache is emptied when the user changes.
@@ -19,7 +19,9 @@ std::expected<std::string, std::string> store_new_session(Backend& backend,
                                                           const records::BackendAuthResponse& session);
 
 // The same for a renewal, which writes only while the stored refresh token is
-// still the one it sent; otherwise the session changed hands meanwhile and the
+// still the one it sent and the stored user is the renewed session's; when the
+// stored user is another, nothing is written and the user-changed text is the
+// answer; when only the tokens changed, another task renewed meanwhile and the
 // stored access token (or "Sign in to cloud sync first") is the answer. A
 // failed write leaves the entries written before it.
 std::expected<std::string, std::string> store_renewed_session(Backend& backend, std::string_view sent_refresh_token,

@@ -8,8 +8,9 @@ void UserCaches::add(std::function<void()> clear)
     clears_.push_back(std::move(clear));
 }
 
-void UserCaches::clear_all() const
+void UserCaches::clear_all()
 {
+    ++generation_;
     // Called outside the lock, so that a cache may take its own lock freely.
     std::vector<std::function<void()>> clears;
     {

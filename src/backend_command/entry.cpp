@@ -1,21 +1,21 @@
 #include "backend_command/entry.hpp"
 
-#include "backend_auth/session.hpp"
-
 namespace backend_command {
 
-std::expected<http::Response, std::string> exchange(backend_auth::Backend& backend, const Request& request)
+std::expected<http::Response, std::string> exchange(backend_auth::Session& session, const Request& request)
 {
-    auto base_url = TRY(backend_auth::resolve_backend_base_url(backend));
-    return backend_workspace::exchange_with_renewal(backend, [&](const std::string& token) {
-        return backend_workspace::backend_send_once(backend, backend.shared_client(), request.method, base_url,
-                                                    request.path, token, request.body);
-    });
+    return backend_workspace::authorised_exchange(session, request.method, request.path, request.body);
+}
+
+std::expected<http::Response, std::string> send(backend_auth::Session& session, const Request& request)
+{
+    return backend_workspace::judge_response(session, exchange(session, request));
 }
 
 std::expected<http::Response, std::string> send(backend_auth::Backend& backend, const Request& request)
 {
-    return backend_workspace::judge_response(backend, exchange(backend, request));
+    auto session = TRY(backend_auth::Session::begin(backend));
+    return send(session, request);
 }
 
 }  // namespace backend_command

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "backend_command/replies.hpp"
 #include "backend_command/request.hpp"
 #include "command/command.hpp"
@@ -30,9 +30,12 @@ using Backend = command::State<backend_auth::Backend>;
 
 // The authorised exchange of the request, up to its final response whatever its
 // status (the one renewal and resend after a 401 done).
-std::expected<http::Response, std::string> exchange(backend_auth::Backend& backend, const Request& request);
+std::expected<http::Response, std::string> exchange(backend_auth::Session& session, const Request& request);
 
 // The exchange judged: a 2xx response, or the error text (a second 401 signs out).
+std::expected<http::Response, std::string> send(backend_auth::Session& session, const Request& request);
+
+// The same for a command that is a run of its own: under the session of whoever is signed in now.
 std::expected<http::Response, std::string> send(backend_auth::Backend& backend, const Request& request);
 
 template <auto Build, class Reply, class Signature = decltype(Build)>

@@ -14,17 +14,17 @@
 namespace backend_workspace {
 
 // The body of a successful GET of the collection, still unparsed.
-std::expected<http::Response, std::string> fetch_collection_response(Backend& backend, std::string_view collection);
+std::expected<http::Response, std::string> fetch_collection_response(Session& session, std::string_view collection);
 
 // Every record of the collection, in the server's order, parsed straight from
 // the body by the record's declared JSON form: one array and white space around
 // it. One element that does not read fails the whole read with
 // "error decoding response body".
 template <class Record>
-std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Backend& backend,
+std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Session& session,
                                                                            std::string_view collection)
 {
-    auto response = fetch_collection_response(backend, collection);
+    auto response = fetch_collection_response(session, collection);
     if (!response)
         return std::unexpected(response.error());
     auto body = response->complete_body();
@@ -37,24 +37,24 @@ std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Backe
 }
 
 // PUT "/v1/workspace/{collection}/{id}" with the record's JSON; the reply body is not read.
-std::expected<void, std::string> put_workspace_object(Backend& backend, std::string_view collection,
+std::expected<void, std::string> put_workspace_object(Session& session, std::string_view collection,
                                                       std::string_view id, std::string record_json);
 
 // The same for a record, written by its declared JSON form.
 template <class Record>
-std::expected<void, std::string> put_workspace_object(Backend& backend, std::string_view collection,
+std::expected<void, std::string> put_workspace_object(Session& session, std::string_view collection,
                                                       std::string_view id, const Record& record)
 {
-    return put_workspace_object(backend, collection, id, json::write_text(record));
+    return put_workspace_object(session, collection, id, json::write_text(record));
 }
 
 // DELETE "/v1/workspace/{collection}/{id}"; any 2xx is success, 404 is an error like any other.
-std::expected<void, std::string> delete_workspace_object(Backend& backend, std::string_view collection,
+std::expected<void, std::string> delete_workspace_object(Session& session, std::string_view collection,
                                                          std::string_view id);
 
 // The same, where an answer of 404 counts as done: the server holds no such
 // record, which is what the delete asked for.
-std::expected<void, std::string> remove_workspace_object(Backend& backend, std::string_view collection,
+std::expected<void, std::string> remove_workspace_object(Session& session, std::string_view collection,
                                                          std::string_view id);
 
 // The body of a collection's one-time import.
@@ -75,7 +75,7 @@ struct WorkspaceImportRequest {
 };
 
 // POST "/v1/workspace/{collection}/import"; the reply read as JSON.
-std::expected<json::Value, std::string> import_workspace_objects(Backend& backend, std::string_view collection,
+std::expected<json::Value, std::string> import_workspace_objects(Session& session, std::string_view collection,
                                                                  const WorkspaceImportRequest& request);
 
 }  // namespace backend_workspace

@@ -11,18 +11,11 @@
 
 namespace backend_workspace {
 
-// One conditional PUT: `Authorization`, `x-zintra-client`, `Content-Type`, then
-// `x-base-updated-at` with the base in decimal when a base is given.
-std::expected<http::Response, std::string> send_conditional_put_once(Backend& backend, std::optional<std::int64_t> base,
-                                                                     http::Client& client, std::string_view base_url,
-                                                                     std::string_view path,
-                                                                     std::string_view access_token,
-                                                                     const std::string& record_json);
-
-// No value: saved. A value: the backend answered 409, and the value is the
+// One PUT with `x-base-updated-at` (the base in decimal, after the content
+// type) when a base is given. No value: saved. A value: the backend answered 409, and the value is the
 // reply's "/error/details" (its copy of the record), or null when it has none.
 std::expected<std::optional<json::Value>, std::string>
-put_workspace_object_if_unchanged(Backend& backend, std::optional<std::int64_t> base, std::string_view collection,
+put_workspace_object_if_unchanged(Session& session, std::optional<std::int64_t> base, std::string_view collection,
                                   std::string_view id, const std::string& record_json);
 
 }  // namespace backend_workspace

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "backend_auth/session.hpp"
-#include "backend_auth/tokens.hpp"
 #include "backend_workspace/status_errors.hpp"
 #include "json/read.hpp"
 
@@ -35,54 +34,45 @@ std::expected<http::Response, std::string> backend_send_once(Backend& backend, h
     return client.send(authorised_request(backend, method, base_url, path, access_token, body, extra));
 }
 
-std::expected<http::Response, std::string> exchange_with_renewal(Backend& backend, const TokenExchange& exchange)
+std::expected<http::Response, std::string> authorised_exchange(Session& session, http::Method method,
+                                                               std::string_view path, const JsonBody& body,
+                                                               const ExtraHeaders& extra)
 {
-    auto token = backend_auth::ensure_access_token(backend);
-    if (!token)
-        return std::unexpected(token.error());
-    auto response = exchange(*token);
-    if (!response || response->status != 401)
-        return response;
-    auto renewed = backend_auth::refresh_rejected_access_token(backend, *token);
-    if (!renewed)
-        return std::unexpected(renewed.error());
-    return exchange(*renewed);
-}
-
-std::string sign_out_after_rejection(Backend& backend)
-{
-    if (auto cleared = backend_auth::clear_backend_session(backend); !cleared)
-        return cleared.error();
-    return backend_unauthorized_error();
-}
-
-std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,
-                                                        const JsonBody& body)
-{
-    return backend_send_accepting(backend, method, path, 0, body);
-}
-
-std::expected<http::Response, std::string> backend_send_accepting(Backend& backend, http::Method method,
-                                                                  std::string_view path, unsigned also_accepted,
-                                                                  const JsonBody& body)
-{
+    auto& backend = session.backend();
     auto base_url = backend_auth::resolve_backend_base_url(backend);
     if (!base_url)
         return std::unexpected(base_url.error());
     auto& client = backend.shared_client();
-    auto response = exchange_with_renewal(backend, [&](const std::string& token) {
-        return backend_send_once(backend, client, method, *base_url, path, token, body);
+    return session.exchange([&](const std::string& token) {
+        return backend_send_once(backend, client, method, *base_url, path, token, body, extra);
     });
-    return judge_response(backend, std::move(response), also_accepted);
+}
+
+std::string sign_out_after_rejection(Session& session)
+{
+    return session.end_after_rejection(backend_unauthorized_error());
+}
+
+std::expected<http::Response, std::string> backend_send(Session& session, http::Method method, std::string_view path,
+                                                        const JsonBody& body)
+{
+    return backend_send_accepting(session, method, path, 0, body);
+}
+
+std::expected<http::Response, std::string> backend_send_accepting(Session& session, http::Method method,
+                                                                  std::string_view path, unsigned also_accepted,
+                                                                  const JsonBody& body)
+{
+    return judge_response(session, authorised_exchange(session, method, path, body), also_accepted);
 }
 
 std::expected<http::Response, std::string>
-judge_response(Backend& backend, std::expected<http::Response, std::string> response, int also_accepted)
+judge_response(Session& session, std::expected<http::Response, std::string> response, int also_accepted)
 {
     if (!response)
         return response;
     if (response->status == 401)
-        return std::unexpected(sign_out_after_rejection(backend));
+        return std::unexpected(sign_out_after_rejection(session));
     if (!is_success(response->status) && static_cast<int>(response->status) != also_accepted)
         return std::unexpected(backend_status_error(*response));
     return response;
@@ -97,19 +87,19 @@ std::expected<json::Value, std::string> parse_json_body(const http::Response& re
     return std::move(*value);
 }
 
-std::expected<json::Value, std::string> backend_send_json(Backend& backend, http::Method method, std::string_view path,
+std::expected<json::Value, std::string> backend_send_json(Session& session, http::Method method, std::string_view path,
                                                           const JsonBody& body)
 {
-    auto response = backend_send(backend, method, path, body);
+    auto response = backend_send(session, method, path, body);
     if (!response)
         return std::unexpected(response.error());
     return parse_json_body(*response);
 }
 
-std::expected<void, std::string> backend_send_no_content(Backend& backend, http::Method method, std::string_view path,
+std::expected<void, std::string> backend_send_no_content(Session& session, http::Method method, std::string_view path,
                                                          const JsonBody& body)
 {
-    auto response = backend_send(backend, method, path, body);
+    auto response = backend_send(session, method, path, body);
     if (!response)
         return std::unexpected(response.error());
     return {};

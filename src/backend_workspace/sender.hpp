@@ -4,6 +4,10 @@
 // resend after a 401, a local sign-out when the renewed token is refused too,
 // and the backend error texts for every other refusal.
 //
+// Every sender takes the run's session (backend_auth/run_session.hpp): there
+// is no way to send without one, so every request of a run carries the token
+// of the user the run began for and none goes out once another is signed in.
+//
 // Bodies are passed as their compact JSON text, written by the record's own
 // writer; `json_body` covers plain JSON values.
 #include <expected>
@@ -13,13 +17,14 @@
 #include <string_view>
 #include <vector>
 
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "http/client.hpp"
 #include "json/value.hpp"
 
 namespace backend_workspace {
 
 using backend_auth::Backend;
+using backend_auth::Session;
 using JsonBody = std::optional<std::string>;
 
 inline std::string json_body(const json::Value& value) { return value.dump(); }
@@ -43,35 +48,37 @@ std::expected<http::Response, std::string> backend_send_once(Backend& backend, h
                                                              std::string_view path, std::string_view access_token,
                                                              const JsonBody& body, const ExtraHeaders& extra = {});
 
-// Sends with the stored token; after a 401 renews once (passing the refused
-// token) and sends once more. The final response comes back whatever its status.
-using TokenExchange = std::function<std::expected<http::Response, std::string>(const std::string& access_token)>;
-std::expected<http::Response, std::string> exchange_with_renewal(Backend& backend, const TokenExchange& exchange);
+// The session's exchange of one request on the shared client, up to its final
+// response whatever its status (the one renewal and resend after a 401 done).
+std::expected<http::Response, std::string> authorised_exchange(Session& session, http::Method method,
+                                                               std::string_view path, const JsonBody& body,
+                                                               const ExtraHeaders& extra = {});
 
-// The local sign-out after a renewed token was refused as well: the 401 text,
-// or the text of the first credential deletion that failed.
-std::string sign_out_after_rejection(Backend& backend);
+// The local sign-out of the session's user after a renewed token was refused
+// as well: the 401 text, or the text of the first credential deletion that
+// failed (the user-changed text when another user is signed in by then).
+std::string sign_out_after_rejection(Session& session);
 
-// The final response of an exchange with renewal judged: a 401 signs out, and
+// The final response of a session's exchange judged: a 401 signs out, and
 // any status outside 2xx (but `also_accepted`) gives the backend's error text.
 std::expected<http::Response, std::string>
-judge_response(Backend& backend, std::expected<http::Response, std::string> response, int also_accepted = 0);
+judge_response(Session& session, std::expected<http::Response, std::string> response, int also_accepted = 0);
 
 // A 2xx response, or the error text.
-std::expected<http::Response, std::string> backend_send(Backend& backend, http::Method method, std::string_view path,
+std::expected<http::Response, std::string> backend_send(Session& session, http::Method method, std::string_view path,
                                                         const JsonBody& body = std::nullopt);
 
 // As `backend_send`, with one more status that counts as success.
-std::expected<http::Response, std::string> backend_send_accepting(Backend& backend, http::Method method,
+std::expected<http::Response, std::string> backend_send_accepting(Session& session, http::Method method,
                                                                   std::string_view path, unsigned also_accepted,
                                                                   const JsonBody& body = std::nullopt);
 
 // The whole 2xx body parsed as one JSON value ("error decoding response body" otherwise).
-std::expected<json::Value, std::string> backend_send_json(Backend& backend, http::Method method, std::string_view path,
+std::expected<json::Value, std::string> backend_send_json(Session& session, http::Method method, std::string_view path,
                                                           const JsonBody& body = std::nullopt);
 
 // Success on any 2xx answer; the body is not looked at.
-std::expected<void, std::string> backend_send_no_content(Backend& backend, http::Method method, std::string_view path,
+std::expected<void, std::string> backend_send_no_content(Session& session, http::Method method, std::string_view path,
                                                          const JsonBody& body = std::nullopt);
 
 // The body of a 2xx response parsed as one JSON value, white space around it allowed.

@@ -6,31 +6,31 @@
 
 namespace backend_workspace {
 
-std::expected<json::Value, std::string> backend_get_json(Backend& backend, std::string_view path)
+std::expected<json::Value, std::string> backend_get_json(Session& session, std::string_view path)
 {
-    return backend_send_json(backend, http::Method::Get, path);
+    return backend_send_json(session, http::Method::Get, path);
 }
 
-std::expected<json::Value, std::string> backend_post_json(Backend& backend, std::string_view path,
+std::expected<json::Value, std::string> backend_post_json(Session& session, std::string_view path,
                                                           std::string body_json)
 {
-    return backend_send_json(backend, http::Method::Post, path, std::move(body_json));
+    return backend_send_json(session, http::Method::Post, path, std::move(body_json));
 }
 
-std::expected<json::Value, std::string> backend_patch_json(Backend& backend, std::string_view path,
+std::expected<json::Value, std::string> backend_patch_json(Session& session, std::string_view path,
                                                            const json::Value& body)
 {
-    return backend_send_json(backend, http::Method::Patch, path, json_body(body));
+    return backend_send_json(session, http::Method::Patch, path, json_body(body));
 }
 
-std::expected<void, std::string> backend_delete(Backend& backend, std::string_view path)
+std::expected<void, std::string> backend_delete(Session& session, std::string_view path)
 {
-    return backend_send_no_content(backend, http::Method::Delete, path);
+    return backend_send_no_content(session, http::Method::Delete, path);
 }
 
-std::expected<std::string, std::string> backend_get_text(Backend& backend, std::string_view path)
+std::expected<std::string, std::string> backend_get_text(Session& session, std::string_view path)
 {
-    auto response = backend_send(backend, http::Method::Get, path);
+    auto response = backend_send(session, http::Method::Get, path);
     if (!response)
         return std::unexpected(response.error());
     auto body = response->complete_body();
@@ -53,10 +53,10 @@ std::expected<http::Response, std::string> send_chat_stream_request(http::Client
     return client.stream(request, on_head, on_data);
 }
 
-void BackendStreamIds::insert(std::string front_end_id, std::string backend_id)
+void BackendStreamIds::insert(std::string front_end_id, std::string backend_id, Session session)
 {
     std::lock_guard lock(mutex_);
-    ids_.insert_or_assign(std::move(front_end_id), std::move(backend_id));
+    ids_.insert_or_assign(std::move(front_end_id), ChatStreamEntry{std::move(backend_id), std::move(session)});
 }
 
 void BackendStreamIds::remove(std::string_view front_end_id)
@@ -66,18 +66,18 @@ void BackendStreamIds::remove(std::string_view front_end_id)
         ids_.erase(found);
 }
 
-std::optional<std::string> BackendStreamIds::take(std::string_view front_end_id)
+std::optional<ChatStreamEntry> BackendStreamIds::take(std::string_view front_end_id)
 {
     std::lock_guard lock(mutex_);
     auto found = ids_.find(front_end_id);
     if (found == ids_.end())
         return std::nullopt;
-    auto backend_id = std::move(found->second);
+    auto entry = std::move(found->second);
     ids_.erase(found);
-    return backend_id;
+    return entry;
 }
 
-std::optional<std::string> BackendStreamIds::find(std::string_view front_end_id) const
+std::optional<ChatStreamEntry> BackendStreamIds::find(std::string_view front_end_id) const
 {
     std::lock_guard lock(mutex_);
     auto found = ids_.find(front_end_id);
@@ -86,14 +86,20 @@ std::optional<std::string> BackendStreamIds::find(std::string_view front_end_id)
     return found->second;
 }
 
-std::expected<void, std::string> post_chat_tool_result(Backend& backend, const BackendStreamIds& stream_ids,
-                                                       ChatToolResultRequest result)
+void BackendStreamIds::clear()
 {
-    auto backend_id = stream_ids.find(result.streamId);
-    if (!backend_id)
+    std::lock_guard lock(mutex_);
+    ids_.clear();
+}
+
+std::expected<void, std::string> post_chat_tool_result(const BackendStreamIds& stream_ids, ChatToolResultRequest result)
+{
+    auto stream = stream_ids.find(result.streamId);
+    if (!stream)
         return {};
-    result.streamId = std::move(*backend_id);
-    return backend_send_no_content(backend, http::Method::Post, "/v1/ai/chat/tool-result", json::write_text(result));
+    result.streamId = std::move(stream->backend_id);
+    return backend_send_no_content(stream->session, http::Method::Post, "/v1/ai/chat/tool-result",
+                                   json::write_text(result));
 }
 
 }  // namespace backend_workspace

@@ -14,17 +14,12 @@
 
 namespace backend_workspace {
 
-// One sync v2 exchange: `Authorization`, `x-zintra-client`, `x-zintra-sync: v2`,
-// then with a body its content type. The response comes back whatever its status.
-std::expected<http::Response, std::string> send_sync_v2_request(Backend& backend, http::Client& client,
-                                                                http::Method method, std::string_view base_url,
-                                                                std::string_view path, std::string_view access_token,
+// One sync v2 exchange of the session: `Authorization`, `x-zintra-client`,
+// `x-zintra-sync: v2`, then with a body its content type. The final response
+// comes back whatever its status.
+std::expected<http::Response, std::string> send_sync_v2_request(Session& session, http::Method method,
+                                                                std::string_view path,
                                                                 const std::optional<json::Value>& body);
-
-// GET of one change page, without the sync v2 mark; any status comes back.
-std::expected<http::Response, std::string> send_changes_request(Backend& backend, http::Client& client,
-                                                                std::string_view base_url, std::string_view path,
-                                                                std::string_view access_token);
 
 struct ChangesFetchError {
     enum class Kind { cursor_expired, failed };
@@ -40,17 +35,17 @@ struct ChangesFetchError {
 
 // The change page's response, judged: 410 is an expired cursor (first answer or
 // resent), a second 401 signs out, other refusals give the status error text.
-std::expected<http::Response, ChangesFetchError> fetch_changes_response(Backend& backend, std::string_view collection,
+std::expected<http::Response, ChangesFetchError> fetch_changes_response(Session& session, std::string_view collection,
                                                                         std::int64_t since, std::int64_t limit);
 
 // One page of the collection's changes after `since`, read by the page
 // record's declared JSON form; a body that is not one such page gives
 // "error decoding response body".
 template <class Page>
-std::expected<Page, ChangesFetchError> fetch_workspace_changes(Backend& backend, std::string_view collection,
+std::expected<Page, ChangesFetchError> fetch_workspace_changes(Session& session, std::string_view collection,
                                                                std::int64_t since, std::int64_t limit)
 {
-    auto response = fetch_changes_response(backend, collection, since, limit);
+    auto response = fetch_changes_response(session, collection, since, limit);
     if (!response)
         return std::unexpected(response.error());
     auto body = response->complete_body();

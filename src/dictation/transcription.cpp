@@ -27,8 +27,9 @@ std::expected<std::string, std::string> transcribe(backend_auth::Backend& backen
     TRY(backend_auth::validate_endpoint_override(base));
     TranscriptionRequest request{{std::move(audio), std::move(format)},
                                  language.empty() ? std::string("auto") : std::string(language)};
+    auto session = TRY(backend_auth::Session::begin(backend));
     json::Value reply = TRY(backend_workspace::backend_send_json(
-        backend, http::Method::Post, "/v1/ai/audio/transcriptions", json::write_text(request)));
+        session, http::Method::Post, "/v1/ai/audio/transcriptions", json::write_text(request)));
     TranscriptionResponse response = TRY(json::read_value<TranscriptionResponse>(reply));
     return response.text;
 }

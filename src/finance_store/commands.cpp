@@ -36,9 +36,9 @@ template <class Flow>
 auto locked_run(const StoreState& context, const BackendState& backend, Flow&& flow)
     -> decltype(flow(std::declval<const Services&>()))
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    auto lock = store.lock_sync(collection);
-    return flow(Services{store, *backend});
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    auto lock = run.store.lock_sync(collection);
+    return flow(sync_collection::services_of(run));
 }
 
 template <class Edit>

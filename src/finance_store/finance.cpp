@@ -107,7 +107,7 @@ Document read_local_finance(local_store::UserStore& store)
 
 Document fetch_finance(const Services& run)
 {
-    auto response = TRY(backend_workspace::fetch_collection_response(run.backend, collection));
+    auto response = TRY(backend_workspace::fetch_collection_response(run.session, collection));
     auto body = response.complete_body();
     if (!body)
         return std::unexpected(std::string("error decoding response body"));
@@ -116,7 +116,7 @@ Document fetch_finance(const Services& run)
 
 Status push_finance(const Services& run, const FinanceData& document)
 {
-    return backend_workspace::put_workspace_object(run.backend, collection, root_id, document);
+    return backend_workspace::put_workspace_object(run.session, collection, root_id, document);
 }
 
 Status sync_finance(const Services& run)

@@ -44,10 +44,11 @@ command::CommandResult integrations_submit_credentials(Backend backend, std::str
     records::CredentialsSubmission submission{std::move(fields)};
     Request request{http::Method::Post, fill_path("/v1/integrations/{}/credentials", {provider}),
                     json::write_text(submission)};
-    auto response = exchange(*backend, request);
+    auto session = TRY(backend_auth::Session::begin(*backend));
+    auto response = exchange(session, request);
     if (response)
         response->body = redact_values(std::move(response->body), submission.fields);
-    TRY(backend_workspace::judge_response(*backend, std::move(response)));
+    TRY(backend_workspace::judge_response(session, std::move(response)));
     return json::Value(nullptr);
 }
 

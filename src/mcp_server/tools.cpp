@@ -17,7 +17,8 @@ namespace mcp_server {
 namespace {
 
 using Result = std::expected<json::Value, std::string>;
-using App = const command::AppHandle&;
+// Each tool call runs under one store and session (see workspace.hpp).
+using App = ToolRun&;
 using Args = const json::Value&;
 
 std::string view_only_error(std::string_view kind, std::string_view id)
@@ -244,8 +245,10 @@ std::expected<json::Value, std::string> call_tool(const command::AppHandle& app,
                                                   const json::Value& arguments)
 {
     for (const auto& tool : tool_table)
-        if (tool.name == name)
-            return tool.run(app, arguments);
+        if (tool.name == name) {
+            auto run = TRY(open_tool_run(app));
+            return tool.run(run, arguments);
+        }
     return std::unexpected(fmt::format("unknown tool: {}", name));
 }
 

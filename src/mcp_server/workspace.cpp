@@ -31,25 +31,10 @@ using records::Task;
 using tasks_store::Tasks;
 using tasks_store::TasksPolicy;
 
-// One run's store and backend, as a front-end command opens them.
-struct Run {
-    local_store::UserStore store;
-    std::shared_ptr<backend_auth::Backend> backend;
-
-    sync_collection::Services services() { return {store, *backend}; }
-    notes_store::NotesServices notes(const command::AppHandle& app)
-    {
-        return {store, *backend, notes_store::collab_check(app)};
-    }
-};
-
-Outcome<Run> open_run(const command::AppHandle& app)
+sync_collection::Services services(ToolRun& run) { return sync_collection::services_of(run.run); }
+notes_store::NotesServices notes(ToolRun& run)
 {
-    auto context = app.state ? app.state->find<local_store::StoreContext>() : nullptr;
-    auto backend = app.state ? app.state->find<backend_auth::Backend>() : nullptr;
-    if (!context || !backend)
-        return std::unexpected(std::string("the local store is not ready"));
-    return Run{TRY(local_store::UserStore::open(*context)), std::move(backend)};
+    return {run.run.store, run.run.session, notes_store::collab_check(run.app)};
 }
 
 template <class Record>
@@ -102,115 +87,108 @@ Outcome<bool> stored_as_saved(local_store::UserStore& store, const Task& saved)
 // Held from an update's read of the stored task to the end of its save.
 constexpr std::string_view task_update_lock = "mcp.task_update";
 
-Outcome<json::Value> save_task_in(const command::AppHandle& app, Run& run, const json::Value& value)
+}  // namespace
+
+Outcome<ToolRun> open_tool_run(const command::AppHandle& app)
+{
+    auto context = app.state ? app.state->find<local_store::StoreContext>() : nullptr;
+    auto backend = app.state ? app.state->find<backend_auth::Backend>() : nullptr;
+    if (!context || !backend)
+        return std::unexpected(std::string("the local store is not ready"));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    return ToolRun{app, std::move(backend), std::move(run)};
+}
+
+Outcome<std::vector<json::Value>> load_tasks(ToolRun& run) { return as_values(TRY(Tasks::list(services(run)))); }
+
+Outcome<std::vector<json::Value>> load_notes(ToolRun& run)
+{
+    return as_values(TRY(notes_store::notes_list(notes(run))));
+}
+
+Outcome<json::Value> save_task(ToolRun& run, const json::Value& value)
 {
     auto task = json::read_value<Task>(value);
     if (!task)
         return std::unexpected(fmt::format("invalid task: {}", task.error()));
-    auto saved = Tasks::save(run.services(), *task);
+    auto saved = Tasks::save(services(run), *task);
     // A save the server did not take is still a save when the task is stored
     // and waits for the next push.
-    bool waiting = TRY(waits_for_server(run.store, TasksPolicy::collection, TasksPolicy::push_queue, task->id));
-    if (!saved && !(waiting && TRY(stored_as_saved(run.store, *task))))
+    bool waiting = TRY(waits_for_server(run.run.store, TasksPolicy::collection, TasksPolicy::push_queue, task->id));
+    if (!saved && !(waiting && TRY(stored_as_saved(run.run.store, *task))))
         return std::unexpected(std::move(saved.error()));
-    announce_workspace_change(app, TasksPolicy::collection, task->id, "upsert");
+    announce_workspace_change(run.app, TasksPolicy::collection, task->id, "upsert");
     return sync_reply(!waiting);
 }
 
-}  // namespace
-
-Outcome<std::vector<json::Value>> load_tasks(const command::AppHandle& app)
-{
-    auto run = TRY(open_run(app));
-    return as_values(TRY(Tasks::list(run.services())));
-}
-
-Outcome<std::vector<json::Value>> load_notes(const command::AppHandle& app)
-{
-    auto run = TRY(open_run(app));
-    return as_values(TRY(notes_store::notes_list(run.notes(app))));
-}
-
-Outcome<json::Value> save_task(const command::AppHandle& app, const json::Value& value)
-{
-    auto run = TRY(open_run(app));
-    return save_task_in(app, run, value);
-}
-
-Outcome<json::Value> update_task(const command::AppHandle& app, std::string_view id,
+Outcome<json::Value> update_task(ToolRun& run, std::string_view id,
                                  const std::function<Outcome<void>(json::Value&)>& change)
 {
-    auto run = TRY(open_run(app));
-    auto one_at_a_time = run.store.lock_sync(task_update_lock);
-    auto stored = TRY(local_store::get_object<TasksPolicy>(run.store, TasksPolicy::collection, id));
+    auto one_at_a_time = run.run.store.lock_sync(task_update_lock);
+    auto stored = TRY(local_store::get_object<TasksPolicy>(run.run.store, TasksPolicy::collection, id));
     if (!stored)
         return std::unexpected(fmt::format("no task with id {}. Use tasks_list to find the right id.", id));
     json::Value task = json::to_value(*stored);
     TRY(change(task));
-    return save_task_in(app, run, task);
+    return save_task(run, task);
 }
 
-Outcome<json::Value> delete_task(const command::AppHandle& app, std::string_view id)
+Outcome<json::Value> delete_task(ToolRun& run, std::string_view id)
 {
-    auto run = TRY(open_run(app));
-    auto removed = Tasks::remove(run.services(), std::string(id));
+    auto removed = Tasks::remove(services(run), std::string(id));
     // Gone from this device is deleted: the server's copy follows from the queue.
-    bool still_here = TRY(local_store::get_object<TasksPolicy>(run.store, TasksPolicy::collection, id)).has_value();
+    bool still_here = TRY(local_store::get_object<TasksPolicy>(run.run.store, TasksPolicy::collection, id)).has_value();
     if (!removed && still_here)
         return std::unexpected(std::move(removed.error()));
-    announce_workspace_change(app, TasksPolicy::collection, id, "delete");
+    announce_workspace_change(run.app, TasksPolicy::collection, id, "delete");
     return sync_reply(static_cast<bool>(removed));
 }
 
-Outcome<json::Value> save_note(const command::AppHandle& app, const json::Value& value)
+Outcome<json::Value> save_note(ToolRun& run, const json::Value& value)
 {
     auto note = json::read_value<Note>(value);
     if (!note)
         return std::unexpected(fmt::format("invalid note: {}", note.error()));
-    auto run = TRY(open_run(app));
-    auto saved = TRY(notes_store::note_save(run.notes(app), *note));
+    auto saved = TRY(notes_store::note_save(notes(run), *note));
     json::Value reply = json::to_value(saved);
     if (saved.status == records::NoteSaveStatus::savedLocally)
         reply["detail"] = saved_locally_detail;
     if (saved.status == records::NoteSaveStatus::conflict) {
         reply["detail"] = conflict_detail;
         // Other views learn of the conflict copy; the event names no object.
-        if (app.events)
-            app.events->emit(
+        if (run.app.events)
+            run.app.events->emit(
                 std::string(records::event_names::workspace_changed),
                 realtime::workspace_changed_payload(notes_store::notes_collection, std::nullopt, "upsert"));
     }
-    announce_workspace_change(app, notes_store::notes_collection, note->id, "upsert");
+    announce_workspace_change(run.app, notes_store::notes_collection, note->id, "upsert");
     return reply;
 }
 
-Outcome<json::Value> delete_note(const command::AppHandle& app, std::string_view id)
+Outcome<json::Value> delete_note(ToolRun& run, std::string_view id)
 {
-    auto run = TRY(open_run(app));
-    auto removed = notes_store::note_delete(run.notes(app), std::string(id));
+    auto removed = notes_store::note_delete(notes(run), std::string(id));
     bool still_here =
-        TRY(local_store::get_object<notes_store::NotesPolicy>(run.store, notes_store::notes_collection, id))
+        TRY(local_store::get_object<notes_store::NotesPolicy>(run.run.store, notes_store::notes_collection, id))
             .has_value();
     if (!removed && still_here)
         return std::unexpected(std::move(removed.error()));
-    announce_workspace_change(app, notes_store::notes_collection, id, "delete");
+    announce_workspace_change(run.app, notes_store::notes_collection, id, "delete");
     return sync_reply(static_cast<bool>(removed));
 }
 
-Outcome<json::Value> list_categories(const command::AppHandle& app)
+Outcome<json::Value> list_categories(ToolRun& run)
 {
-    auto run = TRY(open_run(app));
     json::Value entries = json::Value::array();
-    for (const auto& category : TRY(categories_store::Categories::list(run.services())))
+    for (const auto& category : TRY(categories_store::Categories::list(services(run))))
         entries.push_back({{"color", category.color}, {"id", category.id}, {"name", category.name}});
     return json::Value{{"categories", std::move(entries)}};
 }
 
-Outcome<json::Value> list_note_folders(const command::AppHandle& app)
+Outcome<json::Value> list_note_folders(ToolRun& run)
 {
-    auto run = TRY(open_run(app));
     json::Value entries = json::Value::array();
-    for (const auto& folder : TRY(notes_store::NoteFolders::list(run.services()))) {
+    for (const auto& folder : TRY(notes_store::NoteFolders::list(services(run)))) {
         json::Value entry = {{"id", folder.id}, {"name", folder.name}};
         if (folder.parentId)
             entry["parentId"] = *folder.parentId;

@@ -69,14 +69,14 @@ void collect_attachment_ids(const json::Value& value, std::vector<std::string>& 
         collect_attachment_ids(member, ids);
 }
 
-void sync_note_file_rows(backend_auth::Backend& backend, const std::string& note_id,
+void sync_note_file_rows(backend_auth::Session& session, const std::string& note_id,
                          const std::vector<std::string>& attachment_ids)
 {
     if (!is_plain_id(note_id))
         return;
     std::vector<std::string> wanted;
     std::ranges::copy_if(attachment_ids, std::back_inserter(wanted), [](const auto& id) { return is_plain_id(id); });
-    auto listed = backend_workspace::fetch_workspace_collection<records::NoteFile>(backend, note_files_collection);
+    auto listed = backend_workspace::fetch_workspace_collection<records::NoteFile>(session, note_files_collection);
     if (!listed) {
         warn(fmt::format("note file rows: list failed, leaving rows untouched: {}", listed.error()));
         return;
@@ -87,18 +87,18 @@ void sync_note_file_rows(backend_auth::Backend& backend, const std::string& note
             continue;
         const auto now = local_store::now_epoch_ms();
         records::NoteFile row{row_id, note_id, attachment_id, now, now};
-        if (auto saved = backend_workspace::put_workspace_object(backend, note_files_collection, row_id, row); !saved)
+        if (auto saved = backend_workspace::put_workspace_object(session, note_files_collection, row_id, row); !saved)
             warn(fmt::format("note file rows: save {} failed: {}", row_id, saved.error()));
     }
     for (const auto& row : *listed) {
         if (row.noteId != note_id || wanted_contains(wanted, row.attachmentId))
             continue;
-        if (auto deleted = backend_workspace::delete_workspace_object(backend, note_files_collection, row.id); !deleted)
+        if (auto deleted = backend_workspace::delete_workspace_object(session, note_files_collection, row.id); !deleted)
             warn(fmt::format("note file rows: delete {} failed: {}", row.id, deleted.error()));
     }
 }
 
-void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Backend& backend,
+void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Session& session,
                                 const std::string& note_id)
 {
     using NotePolicy = local_store::DeclaredRecordPolicy<records::Note, local_store::synced_envelope_depth>;
@@ -115,7 +115,7 @@ void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Bac
         std::ranges::sort(ids);
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     }
-    sync_note_file_rows(backend, note_id, ids);
+    sync_note_file_rows(session, note_id, ids);
 }
 
 }  // namespace note_files

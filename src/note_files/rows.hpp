@@ -2,7 +2,7 @@
 // The server's attachment rows of a note (collection noteFiles): one row per
 // note and attachment its blocks reference, kept only on the server.
 // Reconciling never fails: problems go to standard error, one line each.
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "local_store/user_store.hpp"
 #include "json/value.hpp"
 
@@ -27,11 +27,11 @@ void collect_attachment_ids(const json::Value& value, std::vector<std::string>& 
 
 // Makes the server's rows of the note match the attachment ids: missing rows
 // are created and rows of attachments no longer referenced are deleted.
-void sync_note_file_rows(backend_auth::Backend& backend, const std::string& note_id,
+void sync_note_file_rows(backend_auth::Session& session, const std::string& note_id,
                          const std::vector<std::string>& attachment_ids);
 
 // The same with the attachment ids of the stored note's blocks.
-void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Backend& backend,
+void sync_stored_note_file_rows(local_store::UserStore& store, backend_auth::Session& session,
                                 const std::string& note_id);
 
 }  // namespace note_files

@@ -34,16 +34,16 @@ std::size_t expected_reply_size(const std::vector<records::Note>& notes)
 
 command::TextResult notes_list_command(const command::AppHandle& app, Store context, Backend backend)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    auto notes = TRY(notes_list(NotesServices{store, *backend, collab_check(app)}));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    auto notes = TRY(notes_list(NotesServices{run.store, run.session, collab_check(app)}));
     return sync_collection::list_reply(notes, expected_reply_size(notes));
 }
 
 command::CommandResult note_save_command(const command::AppHandle& app, Store context, Backend backend,
                                          records::Note note)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    auto saved = TRY(note_save(NotesServices{store, *backend, collab_check(app)}, note));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    auto saved = TRY(note_save(NotesServices{run.store, run.session, collab_check(app)}, note));
     // Other views learn of the conflict copy; the event names no object.
     if (saved.status == records::NoteSaveStatus::conflict && app.events)
         app.events->emit(std::string(records::event_names::workspace_changed),
@@ -54,8 +54,8 @@ command::CommandResult note_save_command(const command::AppHandle& app, Store co
 command::CommandResult note_delete_command(const command::AppHandle& app, Store context, Backend backend,
                                            std::string id)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    TRY(note_delete(NotesServices{store, *backend, collab_check(app)}, id));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    TRY(note_delete(NotesServices{run.store, run.session, collab_check(app)}, id));
     return json::Value(nullptr);
 }
 

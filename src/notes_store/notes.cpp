@@ -40,7 +40,7 @@ std::expected<Notes, std::string> list_v2(const NotesServices& services)
         return load_notes_newest_first(services.store);
     ConflictCopyLedger ledger;
     push_notes(services, ledger);
-    sync_engine::BackendSyncTransport transport(services.backend);
+    sync_engine::BackendSyncTransport transport(services.session);
     (void)sync_engine::pull_changes(services.store, transport, notes_collection);
     return load_notes_newest_first(services.store);
 }
@@ -106,7 +106,7 @@ void settle_pending_deletes(const NotesServices& services, const Notes& remote,
     for (const auto& entry : *pending) {
         auto server_copy = std::ranges::find_if(remote, [&](const Note& note) { return note.id == entry.id; });
         if (server_copy != remote.end() && sync_engine::is_tombstoned(*server_copy, tombstones)) {
-            if (!backend_workspace::delete_workspace_object(services.backend, notes_collection, entry.id))
+            if (!backend_workspace::delete_workspace_object(services.session, notes_collection, entry.id))
                 continue;
         }
         if (!local_store::purge_object(services.store, queue, entry.id))
@@ -218,7 +218,7 @@ private:
 std::expected<Notes, std::string> fetch_after_import(const NotesServices& services)
 {
     TRY(import_notes_to_workspace(services));
-    return backend_workspace::fetch_workspace_collection<Note>(services.backend, notes_collection);
+    return backend_workspace::fetch_workspace_collection<Note>(services.session, notes_collection);
 }
 
 std::expected<Notes, std::string> list_legacy(const NotesServices& services)
@@ -276,7 +276,10 @@ std::expected<void, std::string> queue_delete_then_fail(local_store::UserStore& 
 
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services)
 {
-    return TRY(enter(services.store)) ? list_v2(services) : list_legacy(services);
+    auto listed = TRY(enter(services.store)) ? list_v2(services) : list_legacy(services);
+    // The list is the answer of the user it began for, never of another.
+    TRY(services.session.ensure_same_user());
+    return listed;
 }
 
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note)
@@ -301,7 +304,7 @@ std::expected<void, std::string> note_delete(const NotesServices& services, cons
     }
     if (auto imported = import_notes_to_workspace(services); !imported)
         return queue_delete_then_fail(services.store, id, imported.error());
-    if (auto deleted = backend_workspace::delete_workspace_object(services.backend, notes_collection, id); !deleted)
+    if (auto deleted = backend_workspace::delete_workspace_object(services.session, notes_collection, id); !deleted)
         return queue_delete_then_fail(services.store, id, deleted.error());
     return sync_engine::clear_pending_delete(services.store, notes_collection, id);
 }

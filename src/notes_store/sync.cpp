@@ -41,7 +41,7 @@ std::expected<std::int64_t, std::string> read_base(local_store::UserStore& store
 std::expected<std::optional<json::Value>, std::string>
 put_if_unchanged(const NotesServices& services, const records::Note& note, std::optional<std::int64_t> base)
 {
-    return backend_workspace::put_workspace_object_if_unchanged(services.backend, base, notes_collection, note.id,
+    return backend_workspace::put_workspace_object_if_unchanged(services.session, base, notes_collection, note.id,
                                                                 json::write_text(note));
 }
 
@@ -71,7 +71,7 @@ std::expected<void, std::string> import_notes_to_workspace(const NotesServices& 
     if (TRY(local_store::has_sync_meta_key(services.store, NotesPolicy::import_marker)))
         return {};
     // Runs the migration, then reads the marker again under the import's lock.
-    return Notes::import_to_workspace(sync_collection::Services{services.store, services.backend});
+    return Notes::import_to_workspace(sync_collection::Services{services.store, services.session});
 }
 
 std::expected<bool, std::string> settle_notes_legacy_queues(local_store::UserStore& store)
@@ -84,7 +84,7 @@ std::expected<bool, std::string> settle_notes_legacy_queues(local_store::UserSto
 
 void push_notes(const NotesServices& services, ConflictCopyLedger& ledger)
 {
-    sync_engine::BackendSyncTransport transport(services.backend);
+    sync_engine::BackendSyncTransport transport(services.session);
     NotesStaleAckHandler handler(ledger, services.has_collab_session);
     // Failures leave the notes dirty for the next push.
     (void)sync_engine::push_dirty_objects(services.store, transport, notes_collection, handler);
@@ -150,7 +150,7 @@ std::expected<records::Note, std::string> push_note_conflict_copy(const NotesSer
                                                                   const records::Note& local)
 {
     auto copy = TRY(write_conflict_copy(services.store, local, false));
-    if (backend_workspace::put_workspace_object(services.backend, notes_collection, copy.id, copy))
+    if (backend_workspace::put_workspace_object(services.session, notes_collection, copy.id, copy))
         TRY(local_store::set_remote_version(services.store, notes_collection, copy.id, copy.updatedAt));
     return copy;
 }

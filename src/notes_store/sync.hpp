@@ -2,7 +2,7 @@
 // Bringing notes and the workspace server together: the one-time upload, the
 // sync v2 push with its conflict rules, and the legacy conditional write of
 // one note that ends in a conflict copy instead of lost text.
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "local_store/guarded_write.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/record_policy.hpp"
@@ -17,10 +17,11 @@
 
 namespace notes_store {
 
-// What a notes operation works with.
+// What a notes operation works with: the store and the session of the user
+// the run began for (see sync_collection::Run).
 struct NotesServices {
     local_store::UserStore& store;
-    backend_auth::Backend& backend;
+    backend_auth::Session& session;
     CollabCheck has_collab_session;
 };
 

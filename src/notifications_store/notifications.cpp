@@ -48,7 +48,7 @@ std::expected<void, std::string> prune_read_notifications(const sync_collection:
     for (const auto& id : pruned)
         seen.emplace_back(id, TRY(local_store::read_row_version(services.store, Policy::collection, id)));
     for (const auto& [id, row] : seen) {
-        if (!backend_workspace::remove_workspace_object(services.backend, Policy::collection, id))
+        if (!backend_workspace::remove_workspace_object(services.session, Policy::collection, id))
             continue;
         (void)local_store::purge_with_queue_entry_if_unchanged(services.store, Policy::collection, id,
                                                                Policy::push_queue, row);

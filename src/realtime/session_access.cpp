@@ -3,6 +3,7 @@
 #include "backend_auth/session.hpp"
 #include "backend_auth/tokens.hpp"
 #include "local_store/secrets.hpp"
+#include "result/try.hpp"
 
 namespace realtime {
 
@@ -13,14 +14,18 @@ bool BackendSessionAccess::signed_in()
     return token && token->has_value();
 }
 
+// The sockets check their owner against the stored user around every wait;
+// the token and its renewal are those of the user stored now.
 std::expected<std::string, std::string> BackendSessionAccess::access_token()
 {
-    return backend_auth::ensure_access_token(backend_);
+    auto user = TRY(user_id());
+    return backend_auth::ensure_access_token(backend_, user);
 }
 
 std::expected<std::string, std::string> BackendSessionAccess::renew_rejected(std::string_view rejected)
 {
-    return backend_auth::refresh_rejected_access_token(backend_, rejected);
+    auto user = TRY(user_id());
+    return backend_auth::refresh_rejected_access_token(backend_, user, rejected);
 }
 
 std::expected<std::string, std::string> BackendSessionAccess::base_url()

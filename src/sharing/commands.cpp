@@ -19,29 +19,29 @@ constexpr std::string_view notes_collection = "notes";
 
 // The recipient sees the note's attachments only through its rows; the rows
 // follow the note as it stands in the store of the user who shared it.
-void bring_attachment_rows_in_step(std::expected<local_store::UserStore, std::string>& store,
-                                   backend_auth::Backend& backend, const std::string& note_id)
+void bring_attachment_rows_in_step(std::expected<backend_auth::Run, std::string>& run, const std::string& note_id)
 {
-    if (!store) {
+    if (!run) {
         std::fprintf(stderr, "%s\n",
-                     fmt::format("note file rows: reading note {} failed: {}", note_id, store.error()).c_str());
+                     fmt::format("note file rows: reading note {} failed: {}", note_id, run.error()).c_str());
         return;
     }
-    if (!store->ensure_same_user())
+    if (!run->session.ensure_same_user())
         return;
-    note_files::sync_stored_note_file_rows(*store, backend, note_id);
+    note_files::sync_stored_note_file_rows(run->store, run->session, note_id);
 }
 
 command::CommandResult share_create(Store context, Backend backend, std::string collection, std::string object_id,
                                     std::string recipient_email)
 {
-    auto store = local_store::UserStore::open(*context);
+    // The share, and the rows that follow it, are the run's user's.
+    auto run = backend_auth::Run::begin(*context, *backend);
     Request request =
         post("/v1/shares", {{"collection", collection}, {"objectId", object_id}, {"recipientEmail", recipient_email}});
-    auto response = TRY(send(*backend, request));
+    auto response = TRY(run ? send(run->session, request) : send(*backend, request));
     auto share = TRY(JsonReply::read(response));
     if (collection == notes_collection)
-        bring_attachment_rows_in_step(store, *backend, object_id);
+        bring_attachment_rows_in_step(run, object_id);
     return share;
 }
 

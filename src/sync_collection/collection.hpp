@@ -73,14 +73,16 @@ public:
         return versions;
     }
 
+    // A list is the answer of the user it began for: once another user is
+    // signed in, it answers the user-changed failure, never the records.
     static std::expected<Records, std::string> list(const Services& services)
     {
         auto v2 = prologue(services.store);
         if (!v2)
             return std::unexpected(v2.error());
-        if (*v2)
-            return P::finish_list(services, TRY(list_v2(services)), true, false);
-        return list_legacy(services);
+        auto listed = *v2 ? P::finish_list(services, TRY(list_v2(services)), true, false) : list_legacy(services);
+        TRY(services.session.ensure_same_user());
+        return listed;
     }
 
     static Status save(const Services& services, Record record)
@@ -164,7 +166,7 @@ public:
     {
         if (auto imported = import_once(services); !imported)
             return queue_delete_then_fail(services.store, id, imported.error());
-        if (auto deleted = backend_workspace::remove_workspace_object(services.backend, P::collection, id); !deleted)
+        if (auto deleted = backend_workspace::remove_workspace_object(services.session, P::collection, id); !deleted)
             return queue_delete_then_fail(services.store, id, deleted.error());
         return sync_engine::clear_pending_delete(services.store, P::collection, id);
     }
@@ -273,6 +275,8 @@ private:
         Records sent;
         auto queued = TRY(queued_push_ids(services.store, P::push_queue));
         for (const auto& id : queued) {
+            // Once another user is signed in, the rest stays queued for this user's next run.
+            TRY(services.session.ensure_same_user());
             if (id != skipped)
                 TRY(flush_one(services, id, remote, sent));
         }
@@ -300,7 +304,7 @@ private:
             request.objects.reserve(selected.size());
             for (auto& [id, record] : selected)
                 request.objects.push_back({std::move(id), json::to_value(std::as_const(record))});
-            auto sent = backend_workspace::import_workspace_objects(services.backend, P::collection, request);
+            auto sent = backend_workspace::import_workspace_objects(services.session, P::collection, request);
             if (!sent)
                 return std::unexpected(sent.error());
         }
@@ -329,12 +333,12 @@ private:
 
     static std::expected<Records, std::string> fetch_remote(const Services& services)
     {
-        auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.backend, P::collection);
+        auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.session, P::collection);
         if (!fetched)
             return std::unexpected(fetched.error());
-        // The server's list is that of whoever is signed in now.
-        if (auto same = services.store.ensure_same_user(); !same)
-            return std::unexpected(same.error());
+        // Fetched with this run's session, the list is this user's; a run
+        // whose user has gone stops here all the same.
+        TRY(services.session.ensure_same_user());
         for (auto& record : *fetched)
             P::normalize(record);
         return fetched;
@@ -440,7 +444,7 @@ private:
         if (remote.authoritative) {
             // A sign-out while the queues went out leaves the list to nobody:
             // nothing is pruned for a user who has gone.
-            TRY(services.store.ensure_same_user());
+            TRY(services.session.ensure_same_user());
             auto kept = purge_absent(services.store, std::move(*local), remote, horizon);
             if (!kept)
                 return std::unexpected(kept.error());
@@ -530,7 +534,7 @@ private:
             const Record* server_copy = find_by_id(remote, entry.id);
             const auto* tombstone = sync_engine::find_tombstone(tombstones, entry.id);
             if (server_copy && tombstone && server_copy->updatedAt <= tombstone->updated_at) {
-                if (!backend_workspace::remove_workspace_object(services.backend, P::collection, entry.id))
+                if (!backend_workspace::remove_workspace_object(services.session, P::collection, entry.id))
                     continue;
             }
             if (!local_store::purge_object(services.store, queue, entry.id))
@@ -567,7 +571,7 @@ private:
         Record outgoing = std::move(record);
         if constexpr (P::save_style == SaveStyle::store_then_stamp)
             outgoing = P::stamp_for_push(std::move(outgoing), remote);
-        if (!backend_workspace::put_workspace_object(services.backend, P::collection, id, outgoing))
+        if (!backend_workspace::put_workspace_object(services.session, P::collection, id, outgoing))
             return {};  // stays queued for the next flush
         sent.push_back(outgoing);
         if constexpr (P::save_style == SaveStyle::store_then_stamp || P::merges_concurrent_edits) {
@@ -656,7 +660,7 @@ private:
         auto written = TRY(write_back_unless_changed(store, outgoing, seen));
         if (!written.written)  // a later save, a delete or a list's flush has sent or queued the row
             return {};
-        if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, outgoing.id, outgoing);
+        if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
             !sent)
             return queue_push_then_fail(store, outgoing.id, sent.error());
         return dequeue_unless_changed(store, outgoing.id, written.row_after);
@@ -807,7 +811,7 @@ private:
         if (!TRY(store_queued_unless_stored_newer(store, record)))
             return {};
         auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
-        if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, record.id, record);
+        if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, record.id, record);
             !sent)
             return queue_push_then_fail(store, record.id, sent.error());
         return dequeue_unless_changed(store, record.id, seen);

@@ -54,15 +54,15 @@ using BackendState = command::State<backend_auth::Backend>;
 template <CollectionPolicy P>
 command::TextResult list_records(StoreState context, BackendState backend)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    return list_reply(TRY(SyncedCollection<P>::list(Services{store, *backend})));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    return list_reply(TRY(SyncedCollection<P>::list(sync_collection::services_of(run))));
 }
 
 template <CollectionPolicy P>
 command::CommandResult save_record(StoreState context, BackendState backend, typename P::Record record)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    TRY(SyncedCollection<P>::save(Services{store, *backend}, std::move(record)));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    TRY(SyncedCollection<P>::save(sync_collection::services_of(run), std::move(record)));
     return json::Value(nullptr);
 }
 
@@ -88,8 +88,8 @@ command::CommandResult save_json_record(StoreState store, BackendState backend, 
 template <CollectionPolicy P>
 command::CommandResult delete_record(StoreState context, BackendState backend, std::string id)
 {
-    auto store = TRY(local_store::UserStore::open(*context));
-    TRY(SyncedCollection<P>::remove(Services{store, *backend}, id));
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    TRY(SyncedCollection<P>::remove(sync_collection::services_of(run), id));
     return json::Value(nullptr);
 }
 

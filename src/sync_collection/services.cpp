@@ -61,7 +61,7 @@ std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::str
 
 Status push_dirty(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge)
 {
-    sync_engine::BackendSyncTransport transport(services.backend);
+    sync_engine::BackendSyncTransport transport(services.session);
     if (merge) {
         sync_engine::MergingStaleAckHandler handler(merge);
         return sync_engine::push_dirty_objects(services.store, transport, collection, handler);
@@ -72,7 +72,7 @@ Status push_dirty(const Services& services, std::string_view collection, const s
 
 Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge)
 {
-    sync_engine::BackendSyncTransport transport(services.backend);
+    sync_engine::BackendSyncTransport transport(services.session);
     return sync_engine::pull_changes(services.store, transport, collection, merge);
 }
 

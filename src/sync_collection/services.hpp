@@ -3,7 +3,7 @@
 // not depend on the record type: the legacy push queue, the sync v2 push and
 // pull over the workspace API, and the hand-over of unsent work
 // when the sync mode changes.
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "local_store/user_store.hpp"
 #include "sync_engine/dirty_merge.hpp"
 #include "json/value.hpp"
@@ -19,11 +19,15 @@ namespace sync_collection {
 using Status = std::expected<void, std::string>;
 
 // What one run of a collection flow works with: the store of the user the
-// run started for, opened once, and the backend.
+// run started for, opened once, and the session of that same user, which
+// every backend request of the run is sent with.
 struct Services {
     local_store::UserStore& store;
-    backend_auth::Backend& backend;
+    backend_auth::Session& session;
 };
+
+// The services of a run begun with `backend_auth::Run::begin`.
+inline Services services_of(backend_auth::Run& run) { return {run.store, run.session}; }
 
 // The id of a record given as a JSON value: an "id" string that is not blank,
 // returned as it stands; otherwise "{label} is missing a string id".

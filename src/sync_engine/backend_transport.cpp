@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "backend_auth/session.hpp"
 #include "backend_workspace/paths.hpp"
 #include "backend_workspace/sender.hpp"
 #include "backend_workspace/status_errors.hpp"
@@ -18,20 +17,14 @@ bool is_success(unsigned status) { return status >= 200 && status <= 299; }
 // One write or delete with the token handling the push owns: one renewal and
 // resend after a 401, a local sign-out after the second. Any other status
 // comes back as the response.
-std::expected<http::Response, std::string> send(backend_auth::Backend& backend, http::Method method,
+std::expected<http::Response, std::string> send(backend_auth::Session& session, http::Method method,
                                                 std::string_view path, const std::optional<json::Value>& body)
 {
-    auto base_url = backend_auth::resolve_backend_base_url(backend);
-    if (!base_url)
-        return std::unexpected(base_url.error());
-    auto& client = backend.shared_client();
-    auto response = workspace::exchange_with_renewal(backend, [&](const std::string& token) {
-        return workspace::send_sync_v2_request(backend, client, method, *base_url, path, token, body);
-    });
+    auto response = workspace::send_sync_v2_request(session, method, path, body);
     if (!response)
         return response;
     if (response->status == 401)
-        return std::unexpected(workspace::sign_out_after_rejection(backend));
+        return std::unexpected(workspace::sign_out_after_rejection(session));
     return response;
 }
 
@@ -53,7 +46,7 @@ BackendSyncTransport::put_object(std::string_view collection, std::string_view o
     auto path = workspace::object_path(collection, object_id);
     if (!path)
         return std::unexpected(path.error());
-    auto response = send(backend_, http::Method::Put, *path, object);
+    auto response = send(session_, http::Method::Put, *path, object);
     if (!response)
         return std::unexpected(response.error());
     return read_success<WriteAck>(*response);
@@ -65,7 +58,7 @@ std::expected<DeleteAck, std::string> BackendSyncTransport::delete_object(std::s
     auto path = workspace::object_path(collection, object_id);
     if (!path)
         return std::unexpected(path.error());
-    auto response = send(backend_, http::Method::Delete, *path, std::nullopt);
+    auto response = send(session_, http::Method::Delete, *path, std::nullopt);
     if (!response)
         return std::unexpected(response.error());
     return read_success<DeleteAck>(*response);
@@ -74,7 +67,7 @@ std::expected<DeleteAck, std::string> BackendSyncTransport::delete_object(std::s
 std::expected<PageOutcome, std::string> BackendSyncTransport::fetch_changes(std::string_view collection,
                                                                             std::int64_t since, std::int64_t limit)
 {
-    auto response = workspace::fetch_changes_response(backend_, collection, since, limit);
+    auto response = workspace::fetch_changes_response(session_, collection, since, limit);
     if (!response) {
         if (response.error().is_cursor_expired())
             return PageOutcome{std::in_place_type<CursorExpired>};

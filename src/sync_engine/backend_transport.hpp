@@ -4,15 +4,16 @@
 //   GET "/v1/workspace/{collection}/changes?since={}&limit={}".
 // Collection names and ids go into the path as one percent-encoded segment
 // each, so that an id such as "a/b?c" can never reach another endpoint.
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "sync_engine/transport.hpp"
 
 namespace sync_engine {
 
 class BackendSyncTransport final : public SyncTransport {
 public:
-    explicit BackendSyncTransport(backend_auth::Backend& backend)
-        : backend_(backend)
+    // Every exchange goes out with the run's session.
+    explicit BackendSyncTransport(backend_auth::Session& session)
+        : session_(session)
     {
     }
 
@@ -24,7 +25,7 @@ public:
                                                           std::int64_t limit) override;
 
 private:
-    backend_auth::Backend& backend_;
+    backend_auth::Session& session_;
 };
 
 }  // namespace sync_engine

@@ -16,6 +16,7 @@
 #include "agent_files/pending.hpp"
 #include "agent_terminal/launcher.hpp"
 #include "agent_terminal/sessions.hpp"
+#include "backend_auth/run_session.hpp"
 #include "backend_workspace/services.hpp"
 #include "devices/collection_device.hpp"
 #include "platform/file_dialog/fake_file_dialogs.hpp"
@@ -38,7 +39,7 @@ protected:
         server.route("POST", "/v1/ai/chat/tool-result", [](const auto&, const auto&) {
             return fake_backend::Reply{204, "", "application/json"};
         });
-        streams->insert("stream-1", "backend-stream-1");
+        streams->insert("stream-1", "backend-stream-1", *backend_auth::Session::begin(device.backend()));
         device.state().manage(streams);
         device.state().manage(sessions);
         device.state().manage(file_changes);

@@ -129,7 +129,7 @@ TEST_F(ChatStreamTest, RelaysTheReplyAndPostsToolResultsUnderTheServiceId)
         auto seen = events();
         return std::ranges::any_of(seen, [](const json::Value& event) { return event["kind"] == "tool"; });
     }));
-    EXPECT_EQ(stream_ids->find(id), "svc");
+    EXPECT_EQ(stream_ids->find(id)->backend_id, "svc");
     ASSERT_TRUE(ai_chat::post_tool_result(device.state(), id, "a.txt\n", 0));
     EXPECT_EQ(server.requests().back().path, "/v1/ai/chat/tool-result");
     EXPECT_EQ(server.requests().back().body, R"({"streamId":"svc","kind":"result","output":"a.txt\n","exitCode":0})");
@@ -309,13 +309,14 @@ TEST(ChatStreamReader, AStreamSilentPastTheReadTimeOutEndsWithOneError)
     auto session = server.issue_session(server.add_account("ada@example.com", "secret-password"));
     auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
     ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_access_token_entry, session.access_token));
+    ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_user_id_entry, session.user_id));
     auto config = backend_auth::default_backend_config();
     config.default_base_url = server.base_url();
     config.streaming_client.read_timeout = 600ms;
     backend_auth::Backend backend(credentials, {}, config);
     backend_workspace::BackendStreamIds stream_ids;
     std::vector<std::string> delivered;
-    ai_chat::StreamEnvironment environment{backend, stream_ids, [&](std::string event) {
+    ai_chat::StreamEnvironment environment{*backend_auth::Session::begin(backend), stream_ids, [&](std::string event) {
                                                delivered.push_back(std::move(event));
                                                return true;
                                            }};

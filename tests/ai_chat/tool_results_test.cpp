@@ -1,6 +1,7 @@
 #include "ai_chat/tool_results.hpp"
 #include "backend_auth/backend_fixture.hpp"
 #include "backend_workspace/services.hpp"
+#include "local_store/user_store.hpp"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(ToolResultsTest, ResultAndDeferralNameTheServiceStream)
     EXPECT_TRUE(ai_chat::post_tool_deferred(state, "front-1"));
     EXPECT_TRUE(server.requests().empty());
 
-    ids->insert("front-1", "svc-7");
+    ids->insert("front-1", "svc-7", run_session());
     EXPECT_TRUE(ai_chat::post_tool_result(state, "front-1", "listing\n", 2));
     EXPECT_EQ(last_body(), R"({"streamId":"svc-7","kind":"result","output":"listing\n","exitCode":2})");
     EXPECT_TRUE(ai_chat::post_tool_result(state, "front-1", ""));
@@ -49,7 +50,7 @@ TEST_F(ToolResultsTest, ResultAndDeferralNameTheServiceStream)
 TEST_F(ToolResultsTest, TwoRefusalsSignOutAndAreReportedOnce)
 {
     auto ids = std::make_shared<BackendStreamIds>();
-    ids->insert("front-1", "svc-7");
+    ids->insert("front-1", "svc-7", run_session());
     state.manage(ids);
     server.fail_next("/v1/ai/chat/tool-result", 401, 2);
     EXPECT_EQ(ai_chat::post_tool_result(state, "front-1", "x").error(),
@@ -57,12 +58,12 @@ TEST_F(ToolResultsTest, TwoRefusalsSignOutAndAreReportedOnce)
     EXPECT_TRUE(session_entries_gone());
     EXPECT_EQ(server.count("POST", "/v1/ai/chat/tool-result"), 2u);
 
+    // The stream was Ada's: once Grace is signed in, nothing more of it is sent.
     server.clear_requests();
-    server.fail_next("/v1/ai/chat/tool-result", 502, 1, "upstream down");
     signed_in("grace@example.com");
-    EXPECT_EQ(ai_chat::post_tool_result(state, "front-1", "x").error(),
-              "Backend request failed with status 502 Bad Gateway: upstream down");
-    EXPECT_EQ(server.count("POST", "/v1/ai/chat/tool-result"), 1u);
+    EXPECT_EQ(ai_chat::post_tool_result(state, "front-1", "x").error(), local_store::user_changed_text);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(secret(local_store::backend_refresh_token_entry)) << "Grace stays signed in";
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 
 #include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "fake_backend/fake_backend.hpp"
 #include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
@@ -109,6 +111,16 @@ protected:
         return session;
     }
 
+    // The session of a run that starts now, as a command would take it;
+    // valid until the next call.
+    backend_auth::Session& run_session()
+    {
+        auto begun = backend_auth::Session::begin(*backend);
+        EXPECT_TRUE(begun) << begun.error();
+        current_run_.emplace(std::move(*begun));
+        return *current_run_;
+    }
+
     bool session_entries_gone()
     {
         return !secret(local_store::backend_access_token_entry) && !secret(local_store::backend_refresh_token_entry) &&
@@ -122,6 +134,9 @@ protected:
     std::atomic<int> cache_clears{0};
     std::atomic<int> mcp_stops{0};
     bool downloads_available = true;
+
+private:
+    std::optional<backend_auth::Session> current_run_;
 };
 
 }  // namespace backend_test

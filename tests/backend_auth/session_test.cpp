@@ -130,15 +130,21 @@ TEST_F(SessionTest, SetBaseUrlOnlyChecksTheAddress)
               std::unexpected(std::string("Backend URL is required")));
 }
 
-TEST_F(SessionTest, ClearStopsAtTheFirstFailingDeletion)
+TEST_F(SessionTest, ClearDeletesTheUserIdFirstAndTriesEveryDeletion)
 {
     signed_in();
-    store->refused_deletions = {std::string(backend_refresh_token_entry)};
+    store->refused_deletions = {std::string(backend_user_id_entry), std::string(backend_access_token_entry)};
     EXPECT_EQ(backend_auth::clear_backend_session(*backend),
               std::unexpected(std::string("credential store is locked")));
+    EXPECT_FALSE(secret(backend_refresh_token_entry)) << "a failed deletion does not stop the others";
+
+    store->refused_deletions = {std::string(backend_refresh_token_entry)};
+    signed_in("grace@example.com");
+    EXPECT_EQ(backend_auth::clear_backend_session(*backend),
+              std::unexpected(std::string("credential store is locked")));
+    EXPECT_FALSE(secret(backend_user_id_entry));
     EXPECT_FALSE(secret(backend_access_token_entry));
     EXPECT_TRUE(secret(backend_refresh_token_entry));
-    EXPECT_TRUE(secret(backend_user_id_entry));
 
     store->refused_deletions.clear();
     EXPECT_TRUE(backend_auth::clear_backend_session(*backend));

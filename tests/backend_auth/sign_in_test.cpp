@@ -135,6 +135,44 @@ TEST_F(SignInTest, AFailedCredentialWriteSignsOutBeforeAnswering)
     EXPECT_EQ(cache_clears, 1);
 }
 
+// A locked store may refuse any write of the new session and any deletion of
+// the sign-out that follows it: whatever is left, the stored user id is never
+// beside another user's token, so no run takes one user's records for another's.
+TEST_F(SignInTest, AFailedSignInNeverLeavesOneUsersIdBesideAnothersTokens)
+{
+    auto old_session = signed_in("old@example.com");
+    server.add_account("new@example.com", "correct horse battery");
+    const std::vector<std::string> entries = {std::string(backend_user_id_entry),
+                                              std::string(backend_access_token_entry),
+                                              std::string(backend_refresh_token_entry)};
+    for (const auto& refused_write : entries) {
+        for (const auto& refused_deletion : std::vector<std::string>{"", entries[0], entries[1], entries[2]}) {
+            store->refused_writes.clear();
+            store->refused_deletions.clear();
+            set_secret(backend_user_id_entry, old_session.user_id);
+            set_secret(backend_access_token_entry, old_session.access_token);
+            set_secret(backend_refresh_token_entry, old_session.refresh_token);
+            store->refused_writes = {refused_write};
+            store->refused_deletions = {refused_deletion};
+            EXPECT_FALSE(backend_auth::backend_auth_login(*backend, credentials("new@example.com")));
+            auto user = secret(backend_user_id_entry);
+            auto status = *backend_auth::backend_status(*backend);
+            const std::string context = "write " + refused_write + ", deletion " + refused_deletion;
+            if (refused_deletion == entries[0] && user == old_session.user_id) {
+                // The old id could not go: the old user's tokens or none stay beside it.
+                for (auto entry : {backend_access_token_entry, backend_refresh_token_entry}) {
+                    auto token = secret(entry);
+                    EXPECT_TRUE(!token || *token == old_session.access_token || *token == old_session.refresh_token)
+                        << context;
+                }
+                continue;
+            }
+            EXPECT_FALSE(user) << context;
+            EXPECT_TRUE(status["userId"].is_null()) << context;
+        }
+    }
+}
+
 TEST_F(SignInTest, UnreadableReplyAndTransportFailures)
 {
     server.fail_next("/v1/auth/login", 200, 1, R"({"accessToken":"a"})");

@@ -9,9 +9,9 @@
 namespace social_test {
 namespace {
 
-std::vector<std::string> row_ids(backend_auth::Backend& backend)
+std::vector<std::string> row_ids(backend_auth::Session& session)
 {
-    auto rows = backend_workspace::fetch_workspace_collection<records::NoteFile>(backend, "noteFiles");
+    auto rows = backend_workspace::fetch_workspace_collection<records::NoteFile>(session, "noteFiles");
     EXPECT_TRUE(rows) << rows.error();
     std::vector<std::string> ids;
     for (const auto& row : rows.value_or(std::vector<records::NoteFile>{}))
@@ -64,17 +64,17 @@ TEST_F(SharingTest, ASharedNoteReachesTheRecipientWithItsAttachmentRows)
     EXPECT_EQ(json::Value::parse(server.requests().front().body),
               (json::Value{{"collection", "notes"}, {"objectId", "n-1"}, {"recipientEmail", "bob@example.com"}}));
     EXPECT_EQ(server.count("POST", "/v1/shares"), 1u);
-    EXPECT_EQ(row_ids(ada.backend()), (std::vector<std::string>{"nf:n-1:att-1", "nf:n-1:att-2", "nf:n-2:att-9"}));
+    EXPECT_EQ(row_ids(ada.session()), (std::vector<std::string>{"nf:n-1:att-1", "nf:n-1:att-2", "nf:n-2:att-9"}));
 
     // Until the recipient accepts, nothing of the note is theirs to list.
-    EXPECT_TRUE(row_ids(bob.backend()).empty());
+    EXPECT_TRUE(row_ids(bob.session()).empty());
     auto invitations = bob.ok("shares_list", {{"collection", nullptr}});
     ASSERT_EQ(invitations.size(), 1u);
     auto share_id = invitations[0]["id"].get<std::string>();
     EXPECT_EQ(bob.ok("share_respond", {{"shareId", share_id}, {"action", "accept"}})["status"], "accepted");
 
-    EXPECT_EQ(row_ids(bob.backend()), (std::vector<std::string>{"nf:n-1:att-1", "nf:n-1:att-2"}));
-    auto notes = backend_workspace::fetch_workspace_collection<records::Note>(bob.backend(), "notes");
+    EXPECT_EQ(row_ids(bob.session()), (std::vector<std::string>{"nf:n-1:att-1", "nf:n-1:att-2"}));
+    auto notes = backend_workspace::fetch_workspace_collection<records::Note>(bob.session(), "notes");
     ASSERT_TRUE(notes) << notes.error();
     ASSERT_EQ(notes->size(), 1u);
     EXPECT_EQ(notes->front().id, "n-1");

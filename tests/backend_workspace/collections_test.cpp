@@ -26,7 +26,7 @@ protected:
 
     auto fetch(std::string_view collection)
     {
-        return backend_workspace::fetch_workspace_collection<Item>(*backend, collection);
+        return backend_workspace::fetch_workspace_collection<Item>(run_session(), collection);
     }
 
     void answer_collection(unsigned status, std::string body)
@@ -68,20 +68,20 @@ TEST_F(CollectionsTest, AnythingButOneArrayOfRecordsIsRefusedWhole)
 TEST_F(CollectionsTest, WritesAndDeletesSingleObjects)
 {
     ASSERT_TRUE(
-        backend_workspace::put_workspace_object(*backend, "finance", "root", std::string(R"({"accounts":[]})")));
+        backend_workspace::put_workspace_object(run_session(), "finance", "root", std::string(R"({"accounts":[]})")));
     auto sent = server.requests().back();
     EXPECT_EQ(sent.method, "PUT");
     EXPECT_EQ(sent.path, "/v1/workspace/finance/root");
     EXPECT_FALSE(sent.header("x-zintra-sync"));
     EXPECT_EQ(server.object(session.user_id, "finance", "root")->data, json::Value::parse(R"({"accounts":[]})"));
 
-    ASSERT_TRUE(backend_workspace::delete_workspace_object(*backend, "finance", "root"));
+    ASSERT_TRUE(backend_workspace::delete_workspace_object(run_session(), "finance", "root"));
     EXPECT_FALSE(server.requests().back().header("content-type"));
-    EXPECT_EQ(backend_workspace::delete_workspace_object(*backend, "finance", "root").error(),
+    EXPECT_EQ(backend_workspace::delete_workspace_object(run_session(), "finance", "root").error(),
               "Backend request failed with status 404 Not Found");
 
     server.fail_next("/v1/workspace/tasks/t1", 409, 1, R"({"error":{"details":{}}})");
-    EXPECT_EQ(backend_workspace::put_workspace_object(*backend, "tasks", "t1", Item{"t1", 7}).error(),
+    EXPECT_EQ(backend_workspace::put_workspace_object(run_session(), "tasks", "t1", Item{"t1", 7}).error(),
               R"(Backend request failed with status 409 Conflict: {"error":{"details":{}}})");
     EXPECT_EQ(server.requests().back().body, R"({"id":"t1","updatedAt":7})");
 }
@@ -90,7 +90,7 @@ TEST_F(CollectionsTest, OneTimeImportSendsObjectsInOrder)
 {
     backend_workspace::WorkspaceImportRequest request{
         {{"t1", json::to_value(Item{"t1", 3})}, {"t\"2", {{"id", "t\"2"}}}}};
-    auto reply = backend_workspace::import_workspace_objects(*backend, "tasks", request);
+    auto reply = backend_workspace::import_workspace_objects(run_session(), "tasks", request);
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ((*reply)["imported"], 2);
     auto sent = server.requests().back();
@@ -105,7 +105,7 @@ TEST_F(CollectionsTest, ConditionalWriteCarriesItsBaseAndReturnsTheServerCopy)
     using backend_workspace::put_workspace_object_if_unchanged;
     server.put_object(session.user_id, "notes", "n1", {{"id", "n1"}, {"updatedAt", 42}, {"body", "server"}});
 
-    auto saved = put_workspace_object_if_unchanged(*backend, 42, "notes", "n1", R"({"id":"n1","updatedAt":50})");
+    auto saved = put_workspace_object_if_unchanged(run_session(), 42, "notes", "n1", R"({"id":"n1","updatedAt":50})");
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_FALSE(*saved);
     auto sent = server.requests().back();
@@ -117,13 +117,13 @@ TEST_F(CollectionsTest, ConditionalWriteCarriesItsBaseAndReturnsTheServerCopy)
     EXPECT_EQ(names,
               (std::vector<std::string>{"Authorization", "x-zintra-client", "Content-Type", "x-base-updated-at"}));
 
-    auto conflict = put_workspace_object_if_unchanged(*backend, -5, "notes", "n1", R"({"id":"n1"})");
+    auto conflict = put_workspace_object_if_unchanged(run_session(), -5, "notes", "n1", R"({"id":"n1"})");
     ASSERT_TRUE(conflict) << conflict.error();
     ASSERT_TRUE(*conflict);
     EXPECT_EQ((**conflict)["updatedAt"], 50);
     EXPECT_EQ(server.requests().back().header("x-base-updated-at"), "-5");
 
-    ASSERT_TRUE(put_workspace_object_if_unchanged(*backend, std::nullopt, "notes", "n1", R"({"id":"n1"})"));
+    ASSERT_TRUE(put_workspace_object_if_unchanged(run_session(), std::nullopt, "notes", "n1", R"({"id":"n1"})"));
     EXPECT_FALSE(server.requests().back().header("x-base-updated-at"));
 
     struct Case {
@@ -139,12 +139,12 @@ TEST_F(CollectionsTest, ConditionalWriteCarriesItsBaseAndReturnsTheServerCopy)
              {412, "", std::unexpected("Backend request failed with status 412 Precondition Failed")},
          }) {
         server.fail_next("/v1/workspace/notes/n1", status, 1, body);
-        EXPECT_EQ(put_workspace_object_if_unchanged(*backend, 1, "notes", "n1", "{}"), result) << status << body;
+        EXPECT_EQ(put_workspace_object_if_unchanged(run_session(), 1, "notes", "n1", "{}"), result) << status << body;
     }
 
     server.fail_next("/v1/workspace/notes/n1", 401);
     server.fail_next("/v1/workspace/notes/n1", 409, 1, R"({"error":{"details":{"id":"n1"}}})");
-    auto after_renewal = put_workspace_object_if_unchanged(*backend, 1, "notes", "n1", "{}");
+    auto after_renewal = put_workspace_object_if_unchanged(run_session(), 1, "notes", "n1", "{}");
     ASSERT_TRUE(after_renewal && *after_renewal);
     EXPECT_EQ(**after_renewal, (json::Value{{"id", "n1"}}));
 }

@@ -34,8 +34,8 @@ protected:
 
 TEST_F(SenderTest, RequestCarriesBearerClientIdAndJsonBodyInOrder)
 {
-    auto result =
-        backend_send_json(*backend, http::Method::Post, "/v1/workspace/tasks/import", std::string(R"({"objects":[]})"));
+    auto result = backend_send_json(run_session(), http::Method::Post, "/v1/workspace/tasks/import",
+                                    std::string(R"({"objects":[]})"));
     ASSERT_TRUE(result) << result.error();
     auto sent = server.requests().back();
     std::vector<std::string> names;
@@ -48,15 +48,15 @@ TEST_F(SenderTest, RequestCarriesBearerClientIdAndJsonBodyInOrder)
     EXPECT_EQ(sent.header("content-type"), "application/json");
     EXPECT_EQ(sent.body, R"({"objects":[]})");
 
-    ASSERT_TRUE(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks"));
+    ASSERT_TRUE(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks"));
     EXPECT_FALSE(server.requests().back().header("content-type"));
 }
 
 TEST_F(SenderTest, RejectedTokenIsRenewedOnceAndTheSameRequestResent)
 {
     server.expire_access_tokens();
-    auto result =
-        backend_send_no_content(*backend, http::Method::Put, "/v1/workspace/tasks/t1", std::string(R"({"id":"t1"})"));
+    auto result = backend_send_no_content(run_session(), http::Method::Put, "/v1/workspace/tasks/t1",
+                                          std::string(R"({"id":"t1"})"));
     ASSERT_TRUE(result) << result.error();
     auto requests = server.requests();
     ASSERT_EQ(requests.size(), 3u);  // PUT, refresh, PUT
@@ -69,31 +69,33 @@ TEST_F(SenderTest, RejectedTokenIsRenewedOnceAndTheSameRequestResent)
 TEST_F(SenderTest, RefusedTwiceSignsOut)
 {
     server.fail_next("/v1/workspace/tasks", 401, 2);
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "Backend request failed with status 401 Unauthorized");
     EXPECT_TRUE(session_entries_gone());
     EXPECT_EQ(cache_clears, 1);
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(), "Sign in to cloud sync first");
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
+              "Sign in to cloud sync first");
 }
 
 TEST_F(SenderTest, RefusedTwiceWithALockedStoreReportsTheDeletion)
 {
     store->refused_deletions = {std::string(backend_refresh_token_entry)};
     server.fail_next("/v1/workspace/tasks", 401, 2);
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(), "credential store is locked");
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
+              "credential store is locked");
     EXPECT_FALSE(secret(backend_access_token_entry));
-    EXPECT_TRUE(secret(backend_user_id_entry));
+    EXPECT_FALSE(secret(backend_user_id_entry)) << "the tokens left behind are nobody's";
 }
 
 TEST_F(SenderTest, OnlyA401IsRetried)
 {
     server.fail_next("/v1/workspace/tasks", 401);
     server.fail_next("/v1/workspace/tasks", 500, 1, "boom");
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "Backend request failed with status 500 Internal Server Error: boom");
     server.clear_requests();
     server.fail_next("/v1/workspace/tasks", 403);
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "Backend request failed with status 403 Forbidden");
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_TRUE(secret(backend_refresh_token_entry));
@@ -114,7 +116,7 @@ TEST_F(SenderTest, StatusErrorTexts)
              {409, "bad \xFF byte", "Backend request failed with status 409 Conflict: bad \xEF\xBF\xBD byte"},
          }) {
         server.fail_next("/v1/ai/models", status, 1, body);
-        EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/ai/models").error(), error) << status;
+        EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/ai/models").error(), error) << status;
     }
 }
 
@@ -122,28 +124,30 @@ TEST_F(SenderTest, JsonAndNoContentForms)
 {
     for (std::string body : {"", "{} x", "\xEF\xBB\xBF{}", "nope"}) {
         answer("GET", "/v1/thing", 200, body);
-        EXPECT_EQ(backend_send_json(*backend, http::Method::Get, "/v1/thing").error(), "error decoding response body")
+        EXPECT_EQ(backend_send_json(run_session(), http::Method::Get, "/v1/thing").error(),
+                  "error decoding response body")
             << body;
     }
     answer("GET", "/v1/value", 200, " [1, 2] \n");
-    EXPECT_EQ(backend_send_json(*backend, http::Method::Get, "/v1/value"), json::Value::parse("[1,2]"));
+    EXPECT_EQ(backend_send_json(run_session(), http::Method::Get, "/v1/value"), json::Value::parse("[1,2]"));
     answer("DELETE", "/v1/thing", 204, "");
-    EXPECT_TRUE(backend_send_no_content(*backend, http::Method::Delete, "/v1/thing"));
-    EXPECT_EQ(backend_send_json(*backend, http::Method::Delete, "/v1/thing").error(), "error decoding response body");
+    EXPECT_TRUE(backend_send_no_content(run_session(), http::Method::Delete, "/v1/thing"));
+    EXPECT_EQ(backend_send_json(run_session(), http::Method::Delete, "/v1/thing").error(),
+              "error decoding response body");
 }
 
 TEST_F(SenderTest, TransportFailuresKeepTheSession)
 {
     auto url = server.base_url() + "/v1/workspace/tasks";
     server.drop_next("/v1/workspace/tasks", 2);  // a GET may be sent again on a fresh connection
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "error sending request for url (" + url + ")");
     server.clear_faults();
     server.delay_next("/v1/workspace/tasks", 3s);
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "error sending request for url (" + url + ")");
     server.fail_next("/v1/workspace/tasks", 503);
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "Backend request failed with status 503 Service Unavailable");
     EXPECT_EQ(secret(backend_access_token_entry), session.access_token);
     EXPECT_EQ(secret(backend_refresh_token_entry), session.refresh_token);
@@ -154,7 +158,7 @@ TEST_F(SenderTest, FailedRenewalAfterA401IsReportedAndNothingIsDeleted)
 {
     server.fail_next("/v1/workspace/tasks", 401);
     server.drop_next("/v1/auth/refresh");
-    EXPECT_EQ(backend_send(*backend, http::Method::Get, "/v1/workspace/tasks").error(),
+    EXPECT_EQ(backend_send(run_session(), http::Method::Get, "/v1/workspace/tasks").error(),
               "error sending request for url (" + server.base_url() + "/v1/auth/refresh)");
     EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
     EXPECT_EQ(secret(backend_refresh_token_entry), session.refresh_token);
@@ -168,7 +172,7 @@ TEST_F(SenderTest, ConcurrentRequestsWithAnExpiredTokenShareOneRenewal)
     std::atomic<int> succeeded{0};
     for (int i = 0; i < 10; ++i)
         threads.emplace_back([&] {
-            if (backend_send(*backend, http::Method::Get, "/v1/workspace/notes"))
+            if (backend_send(run_session(), http::Method::Get, "/v1/workspace/notes"))
                 ++succeeded;
         });
     for (auto& thread : threads)
@@ -188,13 +192,13 @@ TEST_F(SenderTest, IdsCannotLeaveTheirPathSegment)
     EXPECT_FALSE(object_path("..", "x"));
 
     ASSERT_TRUE(
-        backend_workspace::put_workspace_object(*backend, "tasks", "../../account", std::string(R"({"id":"x"})")));
+        backend_workspace::put_workspace_object(run_session(), "tasks", "../../account", std::string(R"({"id":"x"})")));
     auto sent = server.requests().back();
     EXPECT_EQ(sent.path, "/v1/workspace/tasks/..%2F..%2Faccount");
     EXPECT_TRUE(server.object(session.user_id, "tasks", "../../account"));
 
     server.clear_requests();
-    EXPECT_FALSE(backend_workspace::delete_workspace_object(*backend, "tasks", ".."));
+    EXPECT_FALSE(backend_workspace::delete_workspace_object(run_session(), "tasks", ".."));
     EXPECT_TRUE(server.requests().empty());
 }
 

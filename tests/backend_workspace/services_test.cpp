@@ -28,19 +28,19 @@ protected:
 TEST_F(ServicesTest, VerbsReadTheirReplies)
 {
     answer("GET", "/v1/ai/memory", 200, "remember \xFF this");
-    EXPECT_EQ(backend_get_text(*backend, "/v1/ai/memory"), "remember \xEF\xBF\xBD this");
+    EXPECT_EQ(backend_get_text(run_session(), "/v1/ai/memory"), "remember \xEF\xBF\xBD this");
     answer("GET", "/v1/ai/user-profile", 200, "");
-    EXPECT_EQ(backend_get_text(*backend, "/v1/ai/user-profile"), "");
+    EXPECT_EQ(backend_get_text(run_session(), "/v1/ai/user-profile"), "");
     answer("GET", "/v1/companies", 204, "");
-    EXPECT_EQ(backend_get_json(*backend, "/v1/companies").error(), "error decoding response body");
+    EXPECT_EQ(backend_get_json(run_session(), "/v1/companies").error(), "error decoding response body");
     answer("DELETE", "/v1/companies/c1", 200, R"({"deleted":true})");
-    EXPECT_TRUE(backend_delete(*backend, "/v1/companies/c1"));
+    EXPECT_TRUE(backend_delete(run_session(), "/v1/companies/c1"));
 
     answer("POST", "/v1/automations/a1/run", 200, R"({"ok":1})");
-    EXPECT_EQ(backend_post_json(*backend, "/v1/automations/a1/run", "{}"), (json::Value{{"ok", 1}}));
+    EXPECT_EQ(backend_post_json(run_session(), "/v1/automations/a1/run", "{}"), (json::Value{{"ok", 1}}));
     EXPECT_EQ(server.requests().back().body, "{}");
     answer("PATCH", "/v1/shares/s1", 200, R"({"role":"editor"})");
-    EXPECT_TRUE(backend_patch_json(*backend, "/v1/shares/s1", json::Value{{"role", "editor"}}));
+    EXPECT_TRUE(backend_patch_json(run_session(), "/v1/shares/s1", json::Value{{"role", "editor"}}));
     EXPECT_EQ(server.requests().back().method, "PATCH");
 }
 
@@ -48,24 +48,24 @@ TEST_F(ServicesTest, ToolResultsGoOutUnderTheBackendStreamId)
 {
     BackendStreamIds ids;
     answer("POST", "/v1/ai/chat/tool-result", 204, "");
-    EXPECT_TRUE(post_chat_tool_result(*backend, ids, {"front-1", "result", "out", std::nullopt}));
+    EXPECT_TRUE(post_chat_tool_result(ids, {"front-1", "result", "out", std::nullopt}));
     EXPECT_TRUE(server.requests().empty());
 
-    ids.insert("front-1", "backend-9");
-    EXPECT_TRUE(post_chat_tool_result(*backend, ids, {"front-1", "result", "", 0}));
+    ids.insert("front-1", "backend-9", run_session());
+    EXPECT_TRUE(post_chat_tool_result(ids, {"front-1", "result", "", 0}));
     EXPECT_EQ(server.requests().back().body, R"({"streamId":"backend-9","kind":"result","output":"","exitCode":0})");
-    EXPECT_TRUE(post_chat_tool_result(*backend, ids, {"front-1", "deferred", std::nullopt, std::nullopt}));
+    EXPECT_TRUE(post_chat_tool_result(ids, {"front-1", "deferred", std::nullopt, std::nullopt}));
     EXPECT_EQ(server.requests().back().body, R"({"streamId":"backend-9","kind":"deferred"})");
-    EXPECT_TRUE(post_chat_tool_result(*backend, ids, {"front-1", "result", std::nullopt, -3}));
+    EXPECT_TRUE(post_chat_tool_result(ids, {"front-1", "result", std::nullopt, -3}));
     EXPECT_EQ(server.requests().back().body, R"({"streamId":"backend-9","kind":"result","exitCode":-3})");
 
     server.fail_next("/v1/ai/chat/tool-result", 500, 1, "   ");
-    EXPECT_EQ(post_chat_tool_result(*backend, ids, {"front-1", "result", "x", std::nullopt}).error(),
+    EXPECT_EQ(post_chat_tool_result(ids, {"front-1", "result", "x", std::nullopt}).error(),
               "Backend request failed with status 500 Internal Server Error");
 
     ids.remove("front-1");
     server.clear_requests();
-    EXPECT_TRUE(post_chat_tool_result(*backend, ids, {"front-1", "result", "late", std::nullopt}));
+    EXPECT_TRUE(post_chat_tool_result(ids, {"front-1", "result", "late", std::nullopt}));
     EXPECT_TRUE(server.requests().empty());
 }
 

@@ -30,7 +30,7 @@ protected:
 
     std::expected<Page, ChangesFetchError> fetch(std::int64_t since, std::int64_t limit = 200)
     {
-        return backend_workspace::fetch_workspace_changes<Page>(*backend, "tasks", since, limit);
+        return backend_workspace::fetch_workspace_changes<Page>(run_session(), "tasks", since, limit);
     }
 
     fake_backend::Session session;
@@ -38,9 +38,7 @@ protected:
 
 TEST_F(SyncV2Test, PushExchangeIsMarkedAndReturnsAnyStatus)
 {
-    auto& client = backend->shared_client();
-    auto put = backend_workspace::send_sync_v2_request(*backend, client, http::Method::Put, server.base_url(),
-                                                       "/v1/workspace/tasks/t1", session.access_token,
+    auto put = backend_workspace::send_sync_v2_request(run_session(), http::Method::Put, "/v1/workspace/tasks/t1",
                                                        json::Value{{"id", "t1"}, {"a", 1}});
     ASSERT_TRUE(put) << put.error();
     EXPECT_EQ(put->status, 200u);
@@ -53,14 +51,14 @@ TEST_F(SyncV2Test, PushExchangeIsMarkedAndReturnsAnyStatus)
     EXPECT_EQ(sent.header("x-zintra-sync"), "v2");
     EXPECT_EQ(sent.body, R"({"a":1,"id":"t1"})");
 
-    server.fail_next("/v1/workspace/tasks/t1", 401);
-    auto refused =
-        backend_workspace::send_sync_v2_request(*backend, client, http::Method::Delete, server.base_url(),
-                                                "/v1/workspace/tasks/t1", session.access_token, std::nullopt);
+    // The final answer comes back whatever its status, after the one renewal.
+    server.fail_next("/v1/workspace/tasks/t1", 401, 2);
+    auto refused = backend_workspace::send_sync_v2_request(run_session(), http::Method::Delete,
+                                                           "/v1/workspace/tasks/t1", std::nullopt);
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 401u);
     EXPECT_FALSE(server.requests().back().header("content-type"));
-    EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 0u);
+    EXPECT_EQ(server.count("POST", "/v1/auth/refresh"), 1u);
 }
 
 TEST_F(SyncV2Test, PagesFollowTheCursor)

@@ -230,7 +230,7 @@ TEST(NoteTools, CreateGetUpdateTrashAndErase)
     EXPECT_FALSE(got.contains("preview"));
     EXPECT_FALSE(got.contains("readOnly"));
 
-    auto services = notes_store::NotesServices{home.store(), home.backend(), {}};
+    auto services = notes_store::NotesServices{home.store(), home.session(), {}};
     auto notes = notes_store::load_notes_newest_first(services.store);
     ASSERT_TRUE(notes);
     ASSERT_EQ(notes->size(), 1u);
@@ -280,7 +280,7 @@ TEST(ReferenceLists, ACategoryMadeOfflineIsListedNotPruned)
     offline.name = "Errands";
     offline.color = "#123456";
     offline.createdAt = offline.updatedAt = 1'000;
-    auto saved = categories_store::Categories::save({home.store(), home.backend()}, offline);
+    auto saved = categories_store::Categories::save({home.store(), home.session()}, offline);
     EXPECT_FALSE(saved);  // the server was down: stored and queued
     server.clear_faults();
     auto listed = home.ok("task_categories_list");

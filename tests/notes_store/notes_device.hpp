@@ -62,7 +62,7 @@ public:
 
     notes_store::NotesServices services(notes_store::CollabCheck collab = {})
     {
-        return notes_store::NotesServices{store(), backend(), std::move(collab)};
+        return notes_store::NotesServices{store(), session(), std::move(collab)};
     }
 };
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,11 +27,11 @@ class Device : public devices::TemporaryHome {
 public:
     Device(fake_backend::FakeBackend& server, const std::string& user_id)
         : TemporaryHome(server, user_id)
-        , transport_(std::make_unique<sync_engine::BackendSyncTransport>(backend()))
     {
     }
 
-    sync_engine::SyncTransport& transport() { return *transport_; }
+    // A transport under the session of a run that starts now.
+    sync_engine::SyncTransport& transport() { return transports_.emplace_back(session()); }
 
     // A local save as the collection stores make it: object and outbox rows with the dirty mark.
     void save(const std::string& collection, const std::string& id, const json::Value& value)
@@ -64,7 +65,7 @@ public:
     }
 
 private:
-    std::unique_ptr<sync_engine::BackendSyncTransport> transport_;
+    std::deque<sync_engine::BackendSyncTransport> transports_;
 };
 
 }  // namespace sync_test

@@ -78,7 +78,7 @@ TEST(TasksStore, ConcurrentFirstSavesOnAFreshStoreAreAllKept)
                     }
                     auto made = task("t" + std::to_string(run) + "-" + std::to_string(n), 5);
                     // Signed out, the save stores and queues the task, then says to sign in.
-                    auto saved = Tasks::save({*store, device.backend()}, made);
+                    auto saved = Tasks::save({*store, device.session()}, made);
                     if (!saved && saved.error() != "Sign in to cloud sync first")
                         errors[run] = saved.error();
                 }
@@ -87,7 +87,7 @@ TEST(TasksStore, ConcurrentFirstSavesOnAFreshStoreAreAllKept)
             thread.join();
         EXPECT_EQ(errors, std::vector<std::string>(runs)) << "round " << round;
 
-        auto listed = Tasks::list({device.store(), device.backend()});
+        auto listed = Tasks::list({device.store(), device.session()});
         ASSERT_TRUE(listed) << listed.error();
         std::set<std::string> ids;
         for (const auto& each : *listed)

@@ -69,6 +69,8 @@ public:
     // ones stay open while the home lives.
     local_store::UserStore& store() { return runs_.open(*store_); }
     backend_auth::Backend& backend() { return *backend_; }
+    // The signed-in user's session, taken anew as a run would take it.
+    backend_auth::Session& session() { return runs_.begin(*backend_); }
     const std::shared_ptr<local_store::StoreContext>& shared_store() const { return store_; }
     const std::shared_ptr<backend_auth::Backend>& shared_backend() const { return backend_; }
 

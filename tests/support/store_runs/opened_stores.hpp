@@ -1,7 +1,8 @@
 #pragma once
-// Opens the signed-in user's store anew for each step of a test, as each run
-// of the program would, and keeps every store open until the fixture ends so
-// that references handed out stay valid.
+// Opens the signed-in user's store, or takes the signed-in user's session,
+// anew for each step of a test, as each run of the program would, and keeps
+// every one until the fixture ends so that references handed out stay valid.
+#include "backend_auth/run_session.hpp"
 #include "local_store/user_store.hpp"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,19 @@ public:
             throw std::runtime_error(opened.error());
         return stores_.emplace_back(std::move(*opened));
     }
+    backend_auth::Session& begin(backend_auth::Backend& backend)
+    {
+        auto begun = backend_auth::Session::begin(backend);
+        EXPECT_TRUE(begun) << begun.error();
+        if (!begun)
+            throw std::runtime_error(begun.error());
+        return sessions_.emplace_back(std::move(*begun));
+    }
     void close_all() { stores_.clear(); }
 
 private:
     std::deque<local_store::UserStore> stores_;
+    std::deque<backend_auth::Session> sessions_;
 };
 
 }  // namespace store_runs
