@@ -44,6 +44,12 @@ std::optional<PendingFileChange> PendingFileChanges::take(std::string_view appro
     return change;
 }
 
+void PendingFileChanges::clear()
+{
+    std::lock_guard lock(mutex_);
+    held_.clear();
+}
+
 std::optional<std::filesystem::path> resolve_agent_files_root(const local_store::StoreContext& context,
                                                               std::string_view alias)
 {
@@ -62,6 +68,8 @@ std::optional<std::filesystem::path> resolve_agent_files_root(const local_store:
 std::expected<std::string, std::string> approve_file_change(const local_store::StoreContext& context,
                                                             const PendingFileChange& change)
 {
+    if (auto signed_in = local_store::read_user_id(context); !signed_in || *signed_in != change.owner)
+        return rejected(context, change, std::string(local_store::user_changed_text));
     auto root = resolve_agent_files_root(context, change.folder);
     if (!root)
         return rejected(context, change, fmt::format("`{}` is no longer a folder you have granted.", change.folder));

@@ -14,10 +14,15 @@
 #include "agent_files/audit.hpp"
 #include "agent_files/operations.hpp"
 #include "local_store/context.hpp"
+#include "local_store/database.hpp"
 
 namespace agent_files {
 
 struct PendingFileChange {
+    // The user signed in when the change was asked for: it is carried out only
+    // while that user is, in that user's granted folder, never in one that
+    // another user granted under the same alias since.
+    local_store::UserId owner;
     std::string stream_id;
     std::string folder;  // the alias as the request named it, resolved again on approval
     std::string path;  // as the request wrote it
@@ -36,6 +41,8 @@ public:
     void hold(const std::string& approval_id, PendingFileChange change);
     // Taking it out is what settles it: a second approve or decline finds nothing.
     std::optional<PendingFileChange> take(std::string_view approval_id);
+    // Every change of user drops what the last one was asked.
+    void clear();
 
 private:
     std::mutex mutex_;
@@ -48,7 +55,8 @@ std::optional<std::filesystem::path> resolve_agent_files_root(const local_store:
                                                               std::string_view alias);
 
 // The user approved the held change: it is planned again and carried out. The
-// text of the change made, or why it could not be; audited either way.
+// text of the change made, or why it could not be; audited either way. The
+// user-changed failure, with nothing done, once its owner is no longer signed in.
 std::expected<std::string, std::string> approve_file_change(const local_store::StoreContext& context,
                                                             const PendingFileChange& change);
 

@@ -85,8 +85,11 @@ json::Text run_or_hold(const Request& request, PendingFileChanges& pending, std:
     if (!id)
         return refuse(request, fmt::format("Zintra could not hold this change for approval: {}", id.error()));
     agent_terminal::post_deferral(request.app, tool_name, request.stream_id);
-    pending.hold(*id, {request.stream_id, request.folder, request.path, plan.command, std::move(change),
-                       clock_time::now_millis(), request.operation});
+    auto owner = local_store::read_user_id(request.context);
+    if (!owner)
+        return refuse(request, fmt::format("Zintra could not hold this change for approval: {}", owner.error()));
+    pending.hold(*id, {std::move(*owner), request.stream_id, request.folder, request.path, plan.command,
+                       std::move(change), clock_time::now_millis(), request.operation});
     return reply(records::ApprovalRequest{*id, plan.command, request.folder, std::string(reason), "write", {}});
 }
 

@@ -110,7 +110,11 @@ json::Text hold(Request& request, const fs::path& folder, Severity severity,
     if (!id)
         return refuse(request, fmt::format("Zintra could not hold this command for approval: {}", id.error()));
     post_deferral(request.app, tool_name, request.stream_id);
-    request.sessions->hold_command(*id, {request.stream_id, request.alias, request.command, folder, request.at});
+    auto owner = local_store::read_user_id(*request.context);
+    if (!owner)
+        return refuse(request, fmt::format("Zintra could not hold this command for approval: {}", owner.error()));
+    request.sessions->hold_command(
+        *id, {std::move(*owner), request.stream_id, request.alias, request.command, folder, request.at});
     auto confinement = command_confinement::confinement_name(request.launcher->confinement().kind);
     return reply(records::ApprovalRequest{
         *id, request.command, request.alias, std::string(shell_review::severity_reason(severity)),
@@ -231,6 +235,8 @@ void agent_terminal_approve(Answer answer, const command::AppHandle& app,
     auto held = sessions->take_held_command(id);
     if (!held)
         return answer(std::unexpected("This command is no longer waiting to run."));
+    if (auto signed_in = local_store::read_user_id(*context); !signed_in || *signed_in != held->owner)
+        return answer(std::unexpected(std::string(local_store::user_changed_text)));
     auto root = resolve_root(*context, held->folder);
     if (!root)
         return answer(std::unexpected("That folder is no longer granted."));

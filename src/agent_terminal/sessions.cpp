@@ -26,6 +26,12 @@ void AgentSessions::hold_command(const std::string& approval_id, HeldCommand com
     held_[approval_id] = std::move(command);
 }
 
+void AgentSessions::clear_held_commands()
+{
+    std::lock_guard lock(mutex_);
+    held_.clear();
+}
+
 std::optional<HeldCommand> AgentSessions::take_held_command(std::string_view approval_id)
 {
     std::lock_guard lock(mutex_);

@@ -11,9 +11,14 @@
 #include <string>
 #include <string_view>
 
+#include "local_store/database.hpp"
+
 namespace agent_terminal {
 
 struct HeldCommand {
+    // The user signed in when the command was asked for: it runs only while
+    // that user is, never in a folder another user granted under the same alias.
+    local_store::UserId owner;
     std::string stream_id;
     std::string folder;  // the alias as received, resolved again on approval
     std::string command;  // the text as received
@@ -35,6 +40,8 @@ public:
     void hold_command(const std::string& approval_id, HeldCommand command);
     // Taking it out is what settles it: a second approve or decline finds nothing.
     std::optional<HeldCommand> take_held_command(std::string_view approval_id);
+    // Every change of user drops what the last one was asked.
+    void clear_held_commands();
 
 private:
     mutable std::mutex mutex_;

@@ -80,8 +80,15 @@ void register_managed_state(command::ManagedState& state)
     state.manage(std::make_shared<local_store::StoreContext>(
         platform::application_data_dir(platform::credentials::app_service), credentials));
     state.manage(std::make_shared<shell_manifests::ShellManifests>());
-    state.manage(std::make_shared<agent_terminal::AgentSessions>());
-    state.manage(std::make_shared<agent_files::PendingFileChanges>());
+    // What the agent was asked is held for its user alone.
+    auto agent_sessions = std::make_shared<agent_terminal::AgentSessions>();
+    auto file_changes = std::make_shared<agent_files::PendingFileChanges>();
+    backend->user_caches().add([agent_sessions, file_changes] {
+        agent_sessions->clear_held_commands();
+        file_changes->clear();
+    });
+    state.manage(agent_sessions);
+    state.manage(file_changes);
     state.manage(std::make_shared<terminal::Terminals>(state.find<io_runtime::IoRuntime>()));
 }
 

@@ -101,6 +101,18 @@ Result<void> store_live_day(const ActivityAggregator& aggregator, local_store::U
     return put(store, activity_collection, day.date, day);
 }
 
+Result<void> reload_for_user(ActivityAggregator& aggregator, local_store::UserStore& store)
+{
+    auto overrides = TRY(load_category_overrides(store));
+    auto settings = TRY(load_rollup_settings(store));
+    aggregator.replace_categories(category_map(overrides));
+    aggregator.apply_rollup_settings(settings);
+    aggregator.reset_activity();
+    if (auto days = load_days(store))
+        aggregator.restore_today(*days);
+    return {};
+}
+
 Result<void> reload_categories(ActivityAggregator& aggregator, local_store::UserStore& store)
 {
     aggregator.replace_categories(category_map(TRY(load_category_overrides(store))));

@@ -46,6 +46,10 @@ Result<std::vector<records::FocusSessionSummary>> list_session_summaries(local_s
 Result<std::shared_ptr<ActivityAggregator>> load_focus_activity(local_store::UserStore& store, Clock now);
 
 Result<void> store_live_day(const ActivityAggregator& aggregator, local_store::UserStore& store);
+// Makes a running aggregator the store's user's after a change of user: that
+// user's categories, rules and stored record of today replace what it held
+// for the user before, so the one never lands in the other's record.
+Result<void> reload_for_user(ActivityAggregator& aggregator, local_store::UserStore& store);
 // Rebuilds the aggregator's overrides from the store; on failure the old ones stay.
 Result<void> reload_categories(ActivityAggregator& aggregator, local_store::UserStore& store);
 

@@ -22,6 +22,9 @@ ProgramMonitorOutput::ProgramMonitorOutput(const command::AppHandle& app,
     , activity_(std::move(activity))
     , now_(std::move(now))
 {
+    // The aggregator comes loaded for the user signed in now.
+    if (auto user = local_store::read_user_id(*app_.state->find<local_store::StoreContext>()))
+        owner_ = std::move(*user);
 }
 
 void ProgramMonitorOutput::engage_shield(const focus_guard::ShieldDecision& decision, std::int64_t observed_at)
@@ -39,8 +42,15 @@ void ProgramMonitorOutput::record_activity(const focus_guard::ForegroundSample& 
         return;
     last_activity_store_ = now;
     auto context = app_.state->find<local_store::StoreContext>();
-    if (auto store = local_store::UserStore::open(*context))
-        (void)focus_activity::store_live_day(*activity_, *store);
+    auto store = local_store::UserStore::open(*context);
+    if (!store)
+        return;
+    if (owner_ != store->user_id()) {
+        if (focus_activity::reload_for_user(*activity_, *store))
+            owner_ = store->user_id();
+        return;
+    }
+    (void)focus_activity::store_live_day(*activity_, *store);
 }
 
 void ProgramMonitorOutput::show_notification_window()
@@ -54,7 +64,7 @@ void ProgramMonitorOutput::append_history(const records::FocusHistoryEntry& entr
 {
     auto context = app_.state->find<local_store::StoreContext>();
     auto store = local_store::UserStore::open(*context);
-    if (!store)
+    if (!store || owner_ != store->user_id())
         return;
     (void)focus_store::append_focus_history(*store, focus_store::program_focus_files(context->data_folder), entry);
 }

@@ -2,6 +2,11 @@
 // Where the focus monitor's findings go in the running program: the shield, the
 // activity aggregator (its live day stored at most every 30 s), the
 // notification window, the nudge history and the windows' events.
+//
+// The live day and the nudges belong to the user they were counted for: a
+// change of user reloads the aggregator with the new user's own record of
+// today before anything is stored, and a nudge of the user before is filed
+// nowhere.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +15,7 @@
 #include "focus_activity/aggregator.hpp"
 #include "focus_monitor/monitor.hpp"
 #include "focus_shield/shield.hpp"
+#include "local_store/database.hpp"
 
 namespace focus_mode {
 
@@ -31,6 +37,7 @@ private:
     std::shared_ptr<focus_activity::ActivityAggregator> activity_;
     focus_activity::Clock now_;
     std::int64_t last_activity_store_ = 0;  // the monitor's thread only
+    local_store::UserId owner_;  // whose live day the aggregator holds; the monitor's thread only
 };
 
 }  // namespace focus_mode

@@ -12,6 +12,7 @@
 #include "agent_terminal/local_tools_fixture.hpp"
 #include "clock/now_millis.hpp"
 #include "granted_folders/commands.hpp"
+#include "local_store/user_store.hpp"
 
 namespace agent_files {
 namespace {
@@ -170,6 +171,18 @@ TEST_F(AgentFiles, AWriteIsHeldForApprovalAndMadeWhenApproved)
     EXPECT_EQ(lines[0].at("operation"), "file_write");
     EXPECT_LE(lines[0].at("at").get<std::int64_t>(), before_approval);
     EXPECT_EQ(posted_bodies().size(), 1u);  // approvals post nothing
+}
+
+TEST_F(AgentFiles, AHeldChangeIsMadeOnlyForTheUserWhoWasAsked)
+{
+    std::string id = request("agent_files_write", {{"path", "ada.md"}, {"content", "Ada's\n"}}).at("id");
+    fs::path grace_work = sign_in_as_another_user_granting_work();
+
+    auto approved = device.invoke("agent_terminal_approve", {{"id", id}});
+    ASSERT_FALSE(approved) << "Ada's request was carried out for Grace";
+    EXPECT_EQ(approved.error(), local_store::user_changed_text);
+    EXPECT_FALSE(fs::exists(grace_work / "ada.md"));
+    EXPECT_FALSE(fs::exists(work / "ada.md"));
 }
 
 TEST_F(AgentFiles, AHeldEditIsPlannedAgainWhenApprovedAndThePreviousVersionKept)

@@ -19,6 +19,7 @@
 #include "backend_auth/run_session.hpp"
 #include "backend_workspace/services.hpp"
 #include "devices/collection_device.hpp"
+#include "local_store/secrets.hpp"
 #include "platform/file_dialog/fake_file_dialogs.hpp"
 #include "shell_jail/scratch_folder.hpp"
 
@@ -49,6 +50,19 @@ protected:
         ASSERT_EQ(device.ok("shell_root_grant").at("alias"), "work");
         device.ok("agent_terminal_set_enabled", {{"enabled", true}});
         server.clear_requests();
+    }
+
+    // Grace signs in over Ada's session, grants a folder of her own under the
+    // same alias "work" and turns the agent on; her folder.
+    std::filesystem::path sign_in_as_another_user_granting_work()
+    {
+        auto grace = server.add_account("grace@example.com", "secret-password");
+        EXPECT_TRUE(local_store::write_secret(device.backend().store(), local_store::backend_user_id_entry, grace));
+        std::filesystem::path grace_work = scratch.folder("grace/work");
+        dialogs->next_path = grace_work.string();
+        EXPECT_EQ(device.ok("shell_root_grant").at("alias"), "work");
+        device.ok("agent_terminal_set_enabled", {{"enabled", true}});
+        return grace_work;
     }
 
     // The lines of an audit log in the data folder.

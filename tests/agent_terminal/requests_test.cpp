@@ -8,6 +8,7 @@
 #include "agent_terminal/commands.hpp"
 #include "agent_terminal/local_tools_fixture.hpp"
 #include "granted_folders/commands.hpp"
+#include "local_store/user_store.hpp"
 
 namespace agent_terminal {
 namespace {
@@ -215,6 +216,18 @@ TEST_F(AgentTerminal, DeclinesAndRevokedGrantsSettleHeldCommands)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].at("decision"), "declined");
     EXPECT_EQ(lines[0].at("command"), "touch a");
+}
+
+TEST_F(AgentTerminal, AHeldCommandRunsOnlyForTheUserWhoWasAsked)
+{
+    std::string held = execute("touch ada.txt").at("id").get<std::string>();
+    fs::path grace_work = sign_in_as_another_user_granting_work();
+
+    auto approved = device.invoke("agent_terminal_approve", {{"id", held}});
+    ASSERT_FALSE(approved) << "Ada's request was carried out for Grace";
+    EXPECT_EQ(approved.error(), local_store::user_changed_text);
+    EXPECT_FALSE(fs::exists(grace_work / "ada.txt"));
+    EXPECT_FALSE(fs::exists(work / "ada.txt"));
 }
 
 TEST_F(AgentTerminal, SettingsAndGrantsStayOnThisDevice)

@@ -226,6 +226,7 @@ void FakeBackend::route(std::string method, std::string path_prefix, RouteHandle
 {
     state_->route(std::move(method), std::move(path_prefix), std::move(handler));
 }
+void FakeBackend::while_answering(AnswerHook hook) { state_->while_answering(std::move(hook)); }
 std::vector<RecordedRequest> FakeBackend::requests() const { return state_->requests(); }
 std::size_t FakeBackend::count(std::string_view method, std::string_view path) const
 {

@@ -38,6 +38,12 @@ struct Reply {
 // It gets the request and, when the bearer token is valid, the user id.
 using RouteHandler = std::function<Reply(const RecordedRequest&, const std::optional<std::string>& user_id)>;
 
+// Runs on the server's thread once a request has taken effect and before its
+// answer goes out; `index` counts the requests received so far, this one
+// included (from 1). A test switches the signed-in user here, so that the
+// switch falls while the program waits for exactly this answer.
+using AnswerHook = std::function<void(std::size_t index, const RecordedRequest&)>;
+
 struct Account {
     std::string id;
     std::string email;
@@ -152,6 +158,7 @@ public:
     // routes are tried before the built-in ones, the latest added first, so
     // that a test may override a route for one case.
     void route(std::string method, std::string path_prefix, RouteHandler handler);
+    void while_answering(AnswerHook hook);
 
     // --- what was received ---------------------------------------------------
     std::vector<RecordedRequest> requests() const;

@@ -50,6 +50,27 @@ bool starts_with(std::string_view text, std::string_view prefix) { return text.s
 
 Outcome FakeBackend::State::handle(const RecordedRequest& request)
 {
+    auto outcome = outcome_of(request);
+    AnswerHook hook;
+    std::size_t index = 0;
+    {
+        std::lock_guard lock(mutex_);
+        hook = answer_hook_;
+        index = requests_.size();
+    }
+    if (hook)
+        hook(index, request);
+    return outcome;
+}
+
+void FakeBackend::State::while_answering(AnswerHook hook)
+{
+    std::lock_guard lock(mutex_);
+    answer_hook_ = std::move(hook);
+}
+
+Outcome FakeBackend::State::outcome_of(const RecordedRequest& request)
+{
     std::optional<Route> custom;
     std::optional<std::string> user;
     std::chrono::milliseconds delay{0};

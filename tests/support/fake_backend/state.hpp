@@ -29,6 +29,7 @@ struct Outcome {
 
 class FakeBackend::State {
 public:
+    // The outcome, after which the hook set by `while_answering` runs.
     Outcome handle(const RecordedRequest& request);
 
     // Test-side operations (see FakeBackend).
@@ -50,6 +51,7 @@ public:
     void add_fault(std::string path_prefix, Outcome outcome, int count);
     void clear_faults();
     void route(std::string method, std::string path_prefix, RouteHandler handler);
+    void while_answering(AnswerHook hook);
     void script_chat_stream(ChatStreamScript script);
     std::size_t running_chat_streams() const;
     std::vector<RecordedRequest> requests() const;
@@ -97,6 +99,7 @@ private:
     using ObjectKey = std::tuple<std::string, std::string, std::string>;  // user, collection, id
     using FeedKey = std::pair<std::string, std::string>;  // user, collection
 
+    Outcome outcome_of(const RecordedRequest& request);
     std::optional<Outcome> take_fault(const std::string& path);
     std::optional<std::string> authorised_user(const RecordedRequest& request) const;
     Outcome route_request(const RecordedRequest& request);
@@ -137,6 +140,7 @@ private:
     std::deque<Fault> faults_;
     std::vector<Grant> grants_;
     std::vector<Route> routes_;
+    AnswerHook answer_hook_;
     std::optional<ChatStreamScript> chat_script_;
     std::vector<std::weak_ptr<ChatStreamRun>> chat_runs_;
     std::int64_t now_ms_ = 1'700'000'000'000;

@@ -1,0 +1,379 @@
+// The switch-point sweep: a run of Ada's (a collection's list, save or delete
+// in either sync mode, an MCP task update, a chat stream) while Grace signs in
+// over her session. The fake backend makes the switch while it answers the
+// Nth request of the run, for every N the run makes. After each:
+//   - nothing more is sent for Ada's run, and nothing with Grace's token;
+//   - once Ada signs back in, her device and her server hold every record
+//     she had;
+//   - Grace's device and server hold none of them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ai_chat/chat_streams.hpp"
+#include "ai_chat/commands.hpp"
+#include "ai_chat/tool_results.hpp"
+#include "automations_store/automations.hpp"
+#include "backend_auth/session_writer.hpp"
+#include "backend_workspace/services.hpp"
+#include "categories_store/categories.hpp"
+#include "devices/collection_device.hpp"
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "flashcards_store/flashcards.hpp"
+#include "folders_store/folders.hpp"
+#include "habits_store/habits.hpp"
+#include "local_store/collection_loader.hpp"
+#include "local_store/json_value_policy.hpp"
+#include "local_store/user_store.hpp"
+#include "mcp_server/tools.hpp"
+#include "notes_store/note_folders.hpp"
+#include "notifications_store/notifications.hpp"
+#include "records/account.hpp"
+#include "tasks_store/tasks.hpp"
+#include "zones_store/zones.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::int64_t stamp = 1'700'000'000'000;
+
+// A valid record of the collection, made from its declared defaults.
+template <class P>
+json::Value sample(const std::string& id, std::int64_t updated_at)
+{
+    typename P::Record record{};
+    record.id = id;
+    record.updatedAt = updated_at;
+    P::normalize(record);
+    json::Value value = json::to_value(std::as_const(record));
+    // A record without its name is a draft that some collections hold back.
+    for (const char* key : {"title", "name"})
+        if (value.contains(key) && value[key] == "")
+            value[key] = id;
+    return value;
+}
+
+struct CollectionCase {
+    std::string collection;
+    std::string list_command;
+    std::string save_command;
+    std::string delete_command;
+    std::string record_key;
+    std::function<json::Value(const std::string& id, std::int64_t updated_at)> sample;
+    std::function<std::vector<command::CommandEntry>()> commands;
+    // The record id for a name: most collections take the name as it is.
+    std::function<std::string(const std::string& name)> id = [](const std::string& name) { return name; };
+};
+
+template <class P>
+CollectionCase collection_case()
+{
+    return {std::string(P::collection),
+            std::string(P::list_command),
+            std::string(P::save_command),
+            std::string(P::delete_command),
+            std::string(P::record_key),
+            &sample<P>,
+            [] { return sync_collection::collection_commands<P>(); }};
+}
+
+std::vector<CollectionCase> collections()
+{
+    using namespace flashcards_store;
+    using namespace folders_store;
+    auto folder_items = collection_case<FolderItemsPolicy>();
+    folder_items.id = [](const std::string& name) { return "fi:ada-folder:task:" + name; };
+    return {collection_case<tasks_store::TasksPolicy>(),
+            collection_case<categories_store::CategoriesPolicy>(),
+            collection_case<zones_store::ZonesPolicy>(),
+            collection_case<habits_store::HabitsPolicy>(),
+            collection_case<automations_store::AutomationsPolicy>(),
+            collection_case<DecksPolicy>(),
+            collection_case<CardsPolicy>(),
+            collection_case<FlashcardFoldersPolicy>(),
+            collection_case<notifications_store::NotificationsPolicy>(),
+            collection_case<notes_store::NoteFoldersPolicy>(),
+            collection_case<FoldersPolicy>(),
+            folder_items,
+            collection_case<FolderLinksPolicy>(),
+            collection_case<FolderDatesPolicy>(),
+            collection_case<FolderExpensesPolicy>()};
+}
+
+// One installation signed in as Ada, with Grace's account on the same server.
+class Home {
+public:
+    explicit Home(std::vector<command::CommandEntry> commands)
+        : device_(with_chat(std::move(commands)), server, ada)
+    {
+        fake_sockets::serve_sync_v2_writes_with_object(server);
+        device_.state().manage(streams);
+        device_.state().manage(stream_ids);
+        device_.backend().user_caches().add([ids = stream_ids] { ids->clear(); });
+        app_.state = &device_.state();
+        app_.events = &device_.events();
+    }
+    ~Home() { streams->stop(30s); }
+
+    devices::CommandDevice& device() { return device_; }
+    const command::AppHandle& app() const { return app_; }
+
+    // A sign-in as the user, as the sign-in command stores it.
+    fake_backend::Session sign_in_as(const std::string& user_id)
+    {
+        auto session = server.issue_session(user_id);
+        records::BackendAuthResponse reply;
+        reply.accessToken = session.access_token;
+        reply.refreshToken = session.refresh_token;
+        reply.user.id = user_id;
+        reply.user.email = user_id;
+        auto stored = backend_auth::store_new_session(device_.backend(), reply);
+        EXPECT_TRUE(stored) << stored.error();
+        return session;
+    }
+
+    // Grace signs in while the server answers the `n`th request from now.
+    void switch_at(std::size_t n)
+    {
+        server.clear_requests();
+        server.while_answering([this, n](std::size_t index, const fake_backend::RecordedRequest&) {
+            if (index != n || switched_)
+                return;
+            grace_token_ = sign_in_as(grace).access_token;
+            switched_ = true;
+            requests_at_switch_ = index;
+        });
+    }
+    void stop_switching() { server.while_answering({}); }
+    bool switched() const { return switched_; }
+
+    // Nothing went out after the answer the switch fell in, and nothing ever with Grace's token.
+    void expect_nothing_sent_after_the_switch()
+    {
+        auto sent = server.requests();
+        EXPECT_EQ(sent.size(), requests_at_switch_) << "requests sent after the switch";
+        for (const auto& request : sent)
+            EXPECT_NE(request.header("authorization"), "Bearer " + grace_token_) << request.path;
+    }
+
+    // The ids of the collection's live objects in the signed-in user's store.
+    std::vector<std::string> local_ids(const std::string& collection)
+    {
+        auto loaded = local_store::load_collection<local_store::JsonValuePolicy>(device_.store(), collection);
+        EXPECT_TRUE(loaded) << loaded.error();
+        std::vector<std::string> ids;
+        for (const auto& value : loaded.value_or(std::vector<json::Value>{}))
+            if (value.is_object() && value.contains("id"))
+                ids.push_back(value["id"].get<std::string>());
+        return ids;
+    }
+    bool on_server(const std::string& user, const std::string& collection, const std::string& id)
+    {
+        auto object = server.object(user, collection, id);
+        return object && !object->deleted;
+    }
+
+    fake_backend::FakeBackend server;
+    std::string ada = server.add_account("ada@example.com", "secret-password");
+    std::string grace = server.add_account("grace@example.com", "secret-password");
+    std::shared_ptr<ai_chat::ChatStreams> streams = std::make_shared<ai_chat::ChatStreams>();
+    std::shared_ptr<backend_workspace::BackendStreamIds> stream_ids =
+        std::make_shared<backend_workspace::BackendStreamIds>();
+
+private:
+    static std::vector<command::CommandEntry> with_chat(std::vector<command::CommandEntry> commands)
+    {
+        for (auto& entry : ai_chat::commands())
+            commands.push_back(std::move(entry));
+        return commands;
+    }
+
+    devices::CommandDevice device_;
+    command::AppHandle app_;
+    std::atomic<bool> switched_ = false;
+    std::size_t requests_at_switch_ = 0;
+    std::string grace_token_;
+};
+
+bool contains(const std::vector<std::string>& ids, const std::string& id)
+{
+    return std::ranges::find(ids, id) != ids.end();
+}
+
+// What Ada had: records on the server and records saved while it was down.
+struct AdaRecords {
+    std::vector<std::string> on_server;
+    std::vector<std::string> queued;
+    std::vector<std::string> all() const
+    {
+        auto ids = on_server;
+        ids.insert(ids.end(), queued.begin(), queued.end());
+        return ids;
+    }
+};
+
+AdaRecords give_ada_records(Home& home, const CollectionCase& c)
+{
+    AdaRecords records{{c.id("ada-server-1")}, {c.id("ada-queued-1"), c.id("ada-queued-2")}};
+    auto& device = home.device();
+    for (std::size_t i = 0; i < records.on_server.size(); ++i)
+        device.ok(c.save_command, {{c.record_key, c.sample(records.on_server[i], stamp + 1 + i)}});
+    device.ok(c.list_command);
+    home.server.fail_next("/v1/workspace/", 503, 1000);
+    for (std::size_t i = 0; i < records.queued.size(); ++i)
+        (void)device.invoke(c.save_command, {{c.record_key, c.sample(records.queued[i], stamp + 10 + i)}});
+    home.server.clear_faults();
+    return records;
+}
+
+// After the run: Ada's records are all hers, on her device and her server,
+// once she is signed in again; Grace has none of them.
+void expect_records_kept_apart(Home& home, const std::string& collection, const std::vector<std::string>& ada_ids,
+                               const std::vector<std::string>& flush_commands)
+{
+    home.stop_switching();
+    auto grace_local = home.local_ids(collection);
+    for (const auto& id : ada_ids) {
+        EXPECT_FALSE(contains(grace_local, id)) << id << " reached Grace's device";
+        EXPECT_FALSE(home.on_server(home.grace, collection, id)) << id << " reached Grace's server";
+    }
+    home.sign_in_as(home.ada);
+    for (const auto& command : flush_commands)
+        (void)home.device().invoke(command);
+    auto ada_local = home.local_ids(collection);
+    for (const auto& id : ada_ids) {
+        EXPECT_TRUE(contains(ada_local, id)) << id << " is gone from Ada's device";
+        EXPECT_TRUE(home.on_server(home.ada, collection, id)) << id << " is gone from Ada's server";
+    }
+    for (const auto& id : ada_ids)
+        EXPECT_FALSE(home.on_server(home.grace, collection, id)) << id << " reached Grace's server later";
+}
+
+enum class Step { list, save, remove };
+
+std::string step_name(Step step) { return step == Step::list ? "list" : step == Step::save ? "save" : "delete"; }
+
+// The sweep of one run: N = 1, 2, ... until the run makes fewer than N requests.
+void sweep(const std::function<bool(std::size_t n)>& run_switching_at)
+{
+    for (std::size_t n = 1; n < 200; ++n) {
+        SCOPED_TRACE("switch while answering request " + std::to_string(n));
+        if (!run_switching_at(n))
+            return;
+    }
+    ADD_FAILURE() << "the run never ended";
+}
+
+TEST(SwitchPoints, ACollectionRunNeverCarriesOneUsersRecordsIntoAnothersAccount)
+{
+    for (const auto& c : collections()) {
+        for (bool v2 : {false, true}) {
+            for (Step step : {Step::list, Step::save, Step::remove}) {
+                SCOPED_TRACE(c.collection + " " + step_name(step) + (v2 ? " (sync v2)" : " (legacy)"));
+                sweep([&](std::size_t n) {
+                    Home home(c.commands());
+                    home.device().sync_v2(v2);
+                    auto ada = give_ada_records(home, c);
+                    auto kept = ada.all();
+                    home.switch_at(n);
+                    if (step == Step::list) {
+                        auto listed = home.device().invoke(c.list_command);
+                        if (home.switched())
+                            EXPECT_EQ(listed ? std::string() : listed.error(), local_store::user_changed_text)
+                                << "a list answers the user it began for, or nobody";
+                    } else if (step == Step::save) {
+                        (void)home.device().invoke(c.save_command,
+                                                   {{c.record_key, c.sample(c.id("ada-saved"), stamp + 100)}});
+                        kept.push_back(c.id("ada-saved"));
+                    } else {
+                        (void)home.device().invoke(c.delete_command, {{"id", c.id("ada-server-1")}});
+                        std::erase(kept, c.id("ada-server-1"));
+                    }
+                    if (!home.switched())
+                        return false;
+                    home.expect_nothing_sent_after_the_switch();
+                    expect_records_kept_apart(home, c.collection, kept, {c.list_command, c.list_command});
+                    return true;
+                });
+            }
+        }
+    }
+}
+
+TEST(SwitchPoints, AnMcpTaskUpdateStaysWithTheUserItBeganFor)
+{
+    auto tasks = collection_case<tasks_store::TasksPolicy>();
+    for (bool v2 : {false, true}) {
+        SCOPED_TRACE(v2 ? "sync v2" : "legacy");
+        sweep([&](std::size_t n) {
+            Home home(tasks.commands());
+            home.device().sync_v2(v2);
+            auto ada = give_ada_records(home, tasks);
+            home.switch_at(n);
+            (void)mcp_server::call_tool(home.app(), "task_update", {{"id", "ada-server-1"}, {"title", "renamed"}});
+            if (!home.switched())
+                return false;
+            home.expect_nothing_sent_after_the_switch();
+            expect_records_kept_apart(home, "tasks", ada.all(), {"tasks_list", "tasks_list"});
+            return true;
+        });
+    }
+}
+
+TEST(SwitchPoints, AChatStreamEndsWithTheUserItBeganFor)
+{
+    sweep([&](std::size_t n) {
+        Home home({});
+        using fake_backend::chat_frame;
+        json::Value tool = {
+            {"kind", "tool_use"}, {"id", "svc"}, {"tool_name", "run_terminal"}, {"args", {{"cmd", "ls"}}}};
+        // The reply goes on after the tool's request, so that its result and
+        // its stop are sent while it runs.
+        std::vector<fake_backend::ChatStreamStep> steps = {{0ms, chat_frame(tool)}};
+        for (auto& step : fake_backend::chat_deltas("svc", "one two three", 3))
+            steps.push_back(std::move(step));
+        steps[1].wait = 300ms;
+        home.server.script_chat_stream({steps, false, "svc"});
+        home.server.route("POST", "/v1/ai/chat/tool-result", [](const auto&, const auto&) {
+            return fake_backend::Reply{204, "", "application/json"};
+        });
+        // The first answer is refused, so that the run also renews its token.
+        home.server.fail_next("/v1/ai/chat/stream", 401);
+        home.switch_at(n);
+        auto started = home.device().invoke(
+            "chat_stream",
+            {{"dynamicContext", "today"}, {"history", json::Value::array({{{"role", "user"}, {"content", "hi"}}})}});
+        if (!started) {
+            ADD_FAILURE() << started.error();
+            return false;
+        }
+        const std::string id = started->get<std::string>();
+        // The tool's result and the stop of Ada's stream, as the page would send them.
+        for (int i = 0; i < 1000 && !home.stream_ids->find(id) && home.streams->running() > 0; ++i)
+            std::this_thread::sleep_for(1ms);
+        (void)ai_chat::post_tool_result(home.device().state(), id, "ada's terminal output", 0);
+        (void)home.device().invoke("chat_stop", {{"streamId", id}});
+        EXPECT_TRUE(home.streams->wait_idle(10s));
+        if (!home.switched())
+            return false;
+        home.expect_nothing_sent_after_the_switch();
+        auto events = home.device().events().payloads("zintra://chat-stream");
+        if (events.empty()) {
+            ADD_FAILURE() << "the stream ended without an event";
+            return true;
+        }
+        EXPECT_EQ(events.back()["kind"], "error");
+        EXPECT_EQ(events.back().value("message", ""), local_store::user_changed_text);
+        auto stored = local_store::read_secret(home.device().backend().store(), local_store::backend_user_id_entry);
+        EXPECT_EQ(stored.value_or(std::nullopt), home.grace) << "Grace stays signed in";
+        return true;
+    });
+}
+
+}  // namespace
