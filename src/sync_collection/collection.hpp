@@ -156,7 +156,7 @@ public:
                                                          std::vector<std::string> ids)
     {
         if constexpr (P::stored_ids_normalize) {
-            if (auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.backend, P::collection))
+            if (auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.session, P::collection))
                 add_ids_listed_as(std::move(*fetched), id, ids);
         }
         return ids;
@@ -773,7 +773,7 @@ private:
             return {};
         if (server_copy && *server_copy == outgoing)  // nothing the server lacks
             return dequeue_unless_changed(store, outgoing.id, written.row_after);
-        if (auto sent = backend_workspace::put_workspace_object(services.backend, P::collection, outgoing.id, outgoing);
+        if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
             !sent)
             return queue_push_then_fail(store, outgoing.id, sent.error());
         return dequeue_unless_changed(store, outgoing.id, written.row_after);

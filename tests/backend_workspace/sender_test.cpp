@@ -171,8 +171,8 @@ TEST_F(SenderTest, ConcurrentRequestsWithAnExpiredTokenShareOneRenewal)
     std::vector<std::thread> threads;
     std::atomic<int> succeeded{0};
     for (int i = 0; i < 10; ++i)
-        threads.emplace_back([&] {
-            if (backend_send(run_session(), http::Method::Get, "/v1/workspace/notes"))
+        threads.emplace_back([&, session = *backend_auth::Session::begin(*backend)]() mutable {
+            if (backend_send(session, http::Method::Get, "/v1/workspace/notes"))
                 ++succeeded;
         });
     for (auto& thread : threads)
