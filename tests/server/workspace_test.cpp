@@ -205,8 +205,11 @@ TEST_P(Workspace, V2AcksCarryTheStandingObjectAndAResendIsIdempotent)
                      "phone")
                   .status,
               200u);
-    Reply late = v2_put(
-        "tasks/t1", R"({"id":"t1","title":"Write","createdAt":1,"updatedAt":)" + std::to_string(now) + "}", "phone");
+    // Queued a minute before: however slow this machine answers the phone's first
+    // write (its clock offset is read from it), the edit stays before the delete.
+    Reply late = v2_put("tasks/t1",
+                        R"({"id":"t1","title":"Write","createdAt":1,"updatedAt":)" + std::to_string(now - 60'000) + "}",
+                        "phone");
     EXPECT_EQ(late.json()["deleted"], true);
 }
 

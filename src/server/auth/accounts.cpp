@@ -166,11 +166,13 @@ asio::awaitable<std::invoke_result_t<F>> run_work(F work)
     co_return work();
 }
 
-// Runs `work` on the pool and answers its result where the caller runs.
+// Runs `work` on the pool and answers its result where the caller runs. The
+// waiting frame holds the pool: when the runtime goes with the wait still in it,
+// the frame is released after the accounts, and must not reach a freed pool.
 template <class F>
-asio::awaitable<std::invoke_result_t<F>> on_pool(asio::thread_pool& pool, F work)
+asio::awaitable<std::invoke_result_t<F>> on_pool(std::shared_ptr<asio::thread_pool> pool, F work)
 {
-    auto running = asio::co_spawn(pool, run_work(std::move(work)), asio::use_awaitable);
+    auto running = asio::co_spawn(*pool, run_work(std::move(work)), asio::use_awaitable);
     co_return co_await std::move(running);
 }
 
@@ -185,7 +187,7 @@ Accounts::Accounts(server_store::Database& database, const server_store::Vault& 
 {
 }
 
-Accounts::~Accounts() { hashers_.join(); }
+Accounts::~Accounts() { hashers_->join(); }
 
 void Accounts::add_routes(server_router::Router& router)
 {

@@ -11,6 +11,8 @@
 // the token was copied, and the whole session is revoked.
 #include <boost/asio/thread_pool.hpp>
 
+#include <memory>
+
 #include <expected>
 #include <functional>
 #include <string>
@@ -85,7 +87,7 @@ private:
     const server_store::Vault& vault_;
     AccountHooks hooks_;
     Lifetimes lifetimes_;
-    boost::asio::thread_pool hashers_{4};
+    std::shared_ptr<boost::asio::thread_pool> hashers_ = std::make_shared<boost::asio::thread_pool>(4);
     RateLimit login_failures_per_email_{5, std::chrono::minutes(15)};
     RateLimit logins_per_address_{20, std::chrono::minutes(1)};
     RateLimit registrations_per_address_{5, std::chrono::hours(1)};
