@@ -3,6 +3,8 @@
 // server cannot be used.
 #include "automation_runs_store/runs.hpp"
 #include "devices/collection_device.hpp"
+#include "local_store/secrets.hpp"
+#include "local_store/user_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,27 @@ TEST_F(AutomationRuns, AnEmptyListFromTheServerEmptiesTheLocalCopy)
                  });
     EXPECT_EQ(runs_of("a1"), std::vector<std::string>{});
     EXPECT_EQ(laptop.objects("automationRuns"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Grace signs in while the server answers Ada's fetch of her runs: the runs
+// are Ada's, so they go to Ada's copy and are answered to nobody.
+TEST_F(AutomationRuns, RunsFetchedAcrossASignInAreNeitherStoredForNorAnsweredToTheNextUser)
+{
+    put_run("ada-run", "a1", 1);
+    auto grace = server.add_account("grace@example.com", "secret-password");
+    server.while_answering([&](std::size_t, const fake_backend::RecordedRequest&) {
+        EXPECT_TRUE(local_store::write_secret(laptop.backend().store(), local_store::backend_user_id_entry, grace));
+    });
+    const json::Value args{{"automationId", "a1"}};
+    auto reply = command_.run(command::CallContext{"automation_runs_list", args, "main", app_});
+    ASSERT_FALSE(reply) << "Grace was answered Ada's runs";
+    EXPECT_EQ(reply.error(), local_store::user_changed_text);
+    server.while_answering({});
+    EXPECT_EQ(laptop.objects("automationRuns"), 0) << "Ada's runs reached Grace's copy";
 }
 
 }  // namespace
