@@ -8,7 +8,6 @@ import { friendlyErrorText, invoke, listen, logFailure } from "../bridge/command
 import type { TerminalEvent } from "../bridge/eventTable";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
 import { folderFromOsc7 } from "./osc7";
-import { OutputPacer } from "./outputPacer";
 
 export interface SessionStatus {
   program: string;
@@ -103,10 +102,6 @@ export class TerminalSession {
   private folderCheck: ReturnType<typeof setTimeout> | undefined;
   private unparsed = 0;
   private outputHeld = false;
-  private readonly output = new OutputPacer(
-    (slice, parsed) => this.term.write(slice, parsed),
-    (bytes) => this.outputParsed(bytes),
-  );
   private readonly listeners = new Set<(status: SessionStatus) => void>();
   private readonly cleanups: (() => void)[] = [];
 
@@ -137,7 +132,6 @@ export class TerminalSession {
     const looks = new MutationObserver(() => this.applyLook());
     looks.observe(document.documentElement, { attributes: true, attributeFilter: ["class", "style"] });
     this.cleanups.push(
-      () => this.output.stop(),
       () => resize.disconnect(),
       () => looks.disconnect(),
       () => clearTimeout(this.folderCheck),
@@ -240,7 +234,7 @@ export class TerminalSession {
     else if (event.kind === "finished") this.raiseAttention();
     else if (event.kind === "exit") {
       this.status = { ...this.status, exited: event.code ?? 0, busy: false };
-      this.output.push(new TextEncoder().encode("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n"));
+      this.term.write("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n");
       this.raiseAttention();
       this.update({});
     }
@@ -278,13 +272,11 @@ export class TerminalSession {
 
   private writeOutput(bytes: Uint8Array): void {
     this.unparsed += bytes.length;
-    this.output.push(bytes);
+    this.term.write(bytes, () => {
+      this.unparsed -= bytes.length;
+      if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
+    });
     if (!this.outputHeld && this.unparsed > HOLD_ABOVE_BYTES) this.holdOutput(true);
-  }
-
-  private outputParsed(bytes: number): void {
-    this.unparsed -= bytes;
-    if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
   }
 
   private holdOutput(held: boolean): void {
