@@ -1,6 +1,8 @@
 #pragma once
 // Whole-collection reads and single-object writes and deletes of the workspace
 // API, outside the sync v2 exchanges.
+#include <cstddef>
+#include <cstdio>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -9,7 +11,10 @@
 #include "backend_workspace/paths.hpp"
 #include "backend_workspace/sender.hpp"
 #include "json/read.hpp"
+#include "json/skipping_list.hpp"
 #include "json/write.hpp"
+
+#include <fmt/format.h>
 
 namespace backend_workspace {
 
@@ -34,6 +39,36 @@ std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Sessi
     if (!records)
         return std::unexpected("error decoding response body");
     return std::move(*records);
+}
+
+// A collection read element by element, for the lists that keep a collection in
+// step: a record the reader refuses (a wrong shape, nested too deep) is passed
+// over and counted, with one warning line, so that one bad record cannot stop the
+// collection's sync on every device. The array itself must still be JSON.
+template <class Record>
+struct ListedCollection {
+    std::vector<Record> records;
+    std::size_t unreadable = 0;  // records passed over
+};
+
+template <class Record>
+std::expected<ListedCollection<Record>, std::string> list_workspace_collection(Session& session,
+                                                                               std::string_view collection)
+{
+    auto response = fetch_collection_response(session, collection);
+    if (!response)
+        return std::unexpected(response.error());
+    auto body = response->complete_body();
+    if (!body)
+        return std::unexpected("error decoding response body");
+    auto listed = json::read_text<json::SkippingList<Record>>(*body);
+    if (!listed)
+        return std::unexpected("error decoding response body");
+    const std::size_t unreadable = listed->skipped;
+    if (unreadable > 0)
+        fmt::print(stderr, "Warning: {} of {} listed by the server could not be read and were passed over\n",
+                   unreadable, collection);
+    return ListedCollection<Record>{std::move(static_cast<std::vector<Record>&>(*listed)), unreadable};
 }
 
 // PUT "/v1/workspace/{collection}/{id}" with the record's JSON; the reply body is not read.

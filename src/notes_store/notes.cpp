@@ -116,9 +116,12 @@ void settle_pending_deletes(const NotesServices& services, const Notes& remote,
 
 class LegacyMerge {
 public:
-    LegacyMerge(const NotesServices& services, LocalRows rows)
+    // `listing_complete`: every note the server listed could be read, so a note
+    // missing from the list is missing from the server.
+    LegacyMerge(const NotesServices& services, LocalRows rows, bool listing_complete)
         : services_(services)
         , rows_(std::move(rows))
+        , listing_complete_(listing_complete)
     {
     }
 
@@ -145,6 +148,10 @@ private:
     std::expected<void, std::string> local_only(Note local)
     {
         if (NotesPolicy::is_shared(local)) {
+            if (!listing_complete_) {  // perhaps only passed over as unreadable
+                answer_.push_back(std::move(local));
+                return {};
+            }
             // The share has ended: the owner's note is no longer ours to keep.
             TRY(local_store::purge_if_unchanged(services_.store, notes_collection, local.id, rows_.seen_of(local.id)));
             return {};
@@ -212,13 +219,14 @@ private:
 
     const NotesServices& services_;
     LocalRows rows_;
+    bool listing_complete_;
     Notes answer_;
 };
 
-std::expected<Notes, std::string> fetch_after_import(const NotesServices& services)
+std::expected<backend_workspace::ListedCollection<Note>, std::string> fetch_after_import(const NotesServices& services)
 {
     TRY(import_notes_to_workspace(services));
-    return backend_workspace::fetch_workspace_collection<Note>(services.session, notes_collection);
+    return backend_workspace::list_workspace_collection<Note>(services.session, notes_collection);
 }
 
 std::expected<Notes, std::string> list_legacy(const NotesServices& services)
@@ -231,12 +239,12 @@ std::expected<Notes, std::string> list_legacy(const NotesServices& services)
     auto rows = TRY(read_local_rows(store));
     auto local = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
     auto tombstones = TRY(local_store::list_tombstones(store, notes_collection));
-    settle_pending_deletes(services, *remote, tombstones);
+    settle_pending_deletes(services, remote->records, tombstones);
 
     std::map<std::string, Note> remote_by_id;
-    for (auto& note : *remote)
+    for (auto& note : remote->records)
         remote_by_id.try_emplace(note.id, std::move(note));
-    LegacyMerge merge(services, std::move(rows));
+    LegacyMerge merge(services, std::move(rows), remote->unreadable == 0);
     for (auto& note : local)
         TRY(merge.merge(std::move(note), remote_by_id));
     for (auto& [id, note] : remote_by_id) {

@@ -62,6 +62,9 @@ public:
         // go out before the fetch may have reached the server after it, so
         // such a row counts as queued for the prune.
         std::unordered_set<std::string> queued_before_fetch;
+        // Every listed record could be read: a record passed over is missing from
+        // `records` without being gone from the server, so nothing is pruned then.
+        bool complete = true;
     };
 
     // The version of every local row, by object id.
@@ -331,17 +334,24 @@ private:
             return queued;
     }
 
-    static std::expected<Records, std::string> fetch_remote(const Services& services)
+    static std::expected<backend_workspace::ListedCollection<Record>, std::string>
+    fetch_remote_listing(const Services& services)
     {
-        auto fetched = backend_workspace::fetch_workspace_collection<Record>(services.session, P::collection);
+        auto fetched = backend_workspace::list_workspace_collection<Record>(services.session, P::collection);
         if (!fetched)
             return std::unexpected(fetched.error());
         // Fetched with this run's session, the list is this user's; a run
         // whose user has gone stops here all the same.
         TRY(services.session.ensure_same_user());
-        for (auto& record : *fetched)
+        for (auto& record : fetched->records)
             P::normalize(record);
         return fetched;
+    }
+
+    static std::expected<Records, std::string> fetch_remote(const Services& services)
+    {
+        auto fetched = TRY(fetch_remote_listing(services));
+        return std::move(fetched.records);
     }
 
     static const Record* find_by_id(const Records& records, std::string_view id)
@@ -410,9 +420,13 @@ private:
             auto rows = row_versions(services.store);
             auto queued = queued_push_ids(services.store, P::push_queue);
             if (rows && queued) {
-                if (auto fetched = fetch_remote(services)) {
-                    P::remember_remote(*fetched);
-                    return {std::move(*fetched), true, std::move(*rows), {queued->begin(), queued->end()}};
+                if (auto fetched = fetch_remote_listing(services)) {
+                    P::remember_remote(fetched->records);
+                    return {std::move(fetched->records),
+                            true,
+                            std::move(*rows),
+                            {queued->begin(), queued->end()},
+                            fetched->unreadable == 0};
                 }
             }
         }
@@ -445,10 +459,12 @@ private:
             // A sign-out while the queues went out leaves the list to nobody:
             // nothing is pruned for a user who has gone.
             TRY(services.session.ensure_same_user());
-            auto kept = purge_absent(services.store, std::move(*local), remote, horizon);
-            if (!kept)
-                return std::unexpected(kept.error());
-            local = std::move(kept);
+            if (remote.complete) {
+                auto kept = purge_absent(services.store, std::move(*local), remote, horizon);
+                if (!kept)
+                    return std::unexpected(kept.error());
+                local = std::move(kept);
+            }
         }
         // The store holds each id once, so without a server list there is nothing to merge.
         auto merged = remote.records.empty() ? std::move(*local) : merge(std::move(*local), std::move(remote.records));

@@ -234,6 +234,26 @@ TEST(LegacyNotes, TheMergeSettlesDeletesAndEndedShares)
     EXPECT_FALSE(server.object(user, "notes", "shared"));
 }
 
+TEST(LegacyNotes, ANoteTheProgramCannotReadNeitherStopsTheListNorEndsAShare)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    NotesDevice device(server, user);
+    EXPECT_EQ(device.save(note("mine", "x", 10))["status"], "synced");
+    auto shared = json::read_value<records::Note>(note("shared", "y", 10)).value();
+    shared.share = json::Value{{"role", "viewer"}};
+    ASSERT_TRUE(local_store::put_object<notes_store::NotePolicy>(device.store(), "notes", "shared", shared));
+    server.put_object(user, "notes", "other", note("other", "from another device", 20));
+    // The shared note as a later version wrote it, in a shape this one cannot read.
+    auto unreadable = note("shared", "y", 30);
+    unreadable["body"] = 5;
+    server.put_object(user, "notes", "shared", unreadable);
+
+    auto ids = device.ids();
+    std::ranges::sort(ids);
+    EXPECT_EQ(ids, (std::vector<std::string>{"mine", "other", "shared"}));
+}
+
 TEST(FirstUpload, TwoCallsAtOnceUploadOnce)
 {
     using namespace std::chrono_literals;

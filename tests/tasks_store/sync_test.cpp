@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace {
@@ -104,6 +105,27 @@ TEST(TaskSyncLegacy, ServerCopyWinsEqualStampsAndUnsharedLocalTasksSurviveARecen
     auto listed = device.ok("tasks_list");
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]["title"], "server title");
+}
+
+TEST(TaskSyncLegacy, ARecordTheProgramCannotReadNeitherStopsTheListNorCostsItsLocalCopy)
+{
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");  // import done, nothing on the server
+    device.ok("task_save", {{"task", task("kept", "synced here", 10)}});
+    ASSERT_TRUE(server.object(user, "tasks", "kept"));
+    server.put_object(user, "tasks", "one", task("one", "first", 20));
+    // Another version wrote the kept task in a shape this one cannot read.
+    server.put_object(user, "tasks", "kept", {{"id", "kept"}, {"title", 7}, {"createdAt", 1}, {"updatedAt", 30}});
+    server.put_object(user, "tasks", "two", task("two", "second", 40));
+
+    auto listed = device.ok("tasks_list");
+    std::set<std::string> titles;
+    for (const auto& item : listed)
+        titles.insert(item["title"].get<std::string>());
+    EXPECT_EQ(titles, (std::set<std::string>{"first", "second", "synced here"}));
 }
 
 TEST(TaskSyncLegacy, QueuedDeletesAreSentOnlyWhileNoNewerServerCopyExists)
