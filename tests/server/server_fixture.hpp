@@ -15,6 +15,7 @@
 #include "http/client.hpp"
 #include "io_runtime/io_runtime.hpp"
 #include "server/main/server.hpp"
+#include "server/store/database.hpp"
 #include "json/value.hpp"
 
 namespace server_tests {
@@ -50,7 +51,9 @@ protected:
             const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
             if (!url)
                 GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
-            config_.database = url;
+            config_.database = own_database(url);
+            if (HasFailure())
+                return;
         }
         start();
         auto client = http::Client::build(http::shared_client_settings());
@@ -101,6 +104,25 @@ protected:
     {
         headers.push_back({"Authorization", "Bearer " + account.access});
         return call(method, path, std::move(body), std::move(headers));
+    }
+
+    // A database of this test's own on the shared cluster, so that what one test
+    // does to the whole store (a compaction raising every horizon, say) never
+    // reaches another test running beside it.
+    static std::string own_database(const std::string& url)
+    {
+        static int counter = 0;
+        const std::string name = "zt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        auto admin = server_store::open_postgres(url);
+        EXPECT_TRUE(admin) << (admin ? "" : admin.error());
+        if (!admin)
+            return url;
+        auto made = (*admin)->execute("CREATE DATABASE " + name, {});
+        EXPECT_TRUE(made) << (made ? "" : made.error());
+        // postgresql://user@host/database?options: the database is the path after the authority.
+        const auto path = url.find('/', url.find("://") + 3);
+        const auto options = url.find('?', path);
+        return url.substr(0, path + 1) + name + (options == std::string::npos ? "" : url.substr(options));
     }
 
     static std::string unique_email()
