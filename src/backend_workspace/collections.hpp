@@ -21,6 +21,23 @@ namespace backend_workspace {
 // The body of a successful GET of the collection, still unparsed.
 std::expected<http::Response, std::string> fetch_collection_response(Session& session, std::string_view collection);
 
+// The collection's body read by `read` (text to an expected list); any failure
+// to have or read the body is "error decoding response body".
+template <class List, class Read>
+std::expected<List, std::string> read_collection(Session& session, std::string_view collection, Read read)
+{
+    auto response = fetch_collection_response(session, collection);
+    if (!response)
+        return std::unexpected(response.error());
+    auto body = response->complete_body();
+    if (!body)
+        return std::unexpected("error decoding response body");
+    auto list = read(*body);
+    if (!list)
+        return std::unexpected("error decoding response body");
+    return std::move(*list);
+}
+
 // Every record of the collection, in the server's order, parsed straight from
 // the body by the record's declared JSON form: one array and white space around
 // it. One element that does not read fails the whole read with
@@ -29,16 +46,8 @@ template <class Record>
 std::expected<std::vector<Record>, std::string> fetch_workspace_collection(Session& session,
                                                                            std::string_view collection)
 {
-    auto response = fetch_collection_response(session, collection);
-    if (!response)
-        return std::unexpected(response.error());
-    auto body = response->complete_body();
-    if (!body)
-        return std::unexpected("error decoding response body");
-    auto records = json::read_list_text<Record>(*body);
-    if (!records)
-        return std::unexpected("error decoding response body");
-    return std::move(*records);
+    return read_collection<std::vector<Record>>(session, collection,
+                                                [](auto body) { return json::read_list_text<Record>(body); });
 }
 
 // A collection read element by element, for the lists that keep a collection in
@@ -55,15 +64,10 @@ template <class Record>
 std::expected<ListedCollection<Record>, std::string> list_workspace_collection(Session& session,
                                                                                std::string_view collection)
 {
-    auto response = fetch_collection_response(session, collection);
-    if (!response)
-        return std::unexpected(response.error());
-    auto body = response->complete_body();
-    if (!body)
-        return std::unexpected("error decoding response body");
-    auto listed = json::read_text<json::SkippingList<Record>>(*body);
+    auto listed = read_collection<json::SkippingList<Record>>(
+        session, collection, [](auto body) { return json::read_text<json::SkippingList<Record>>(body); });
     if (!listed)
-        return std::unexpected("error decoding response body");
+        return std::unexpected(listed.error());
     const std::size_t unreadable = listed->skipped;
     if (unreadable > 0)
         fmt::print(stderr, "Warning: {} of {} listed by the server could not be read and were passed over\n",
