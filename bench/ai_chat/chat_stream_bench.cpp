@@ -14,6 +14,7 @@
 #include "ai_chat/chat_streams.hpp"
 #include "ai_chat/stream_reader.hpp"
 #include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "backend_workspace/services.hpp"
 #include "local_store/secrets.hpp"
 #include "loopback_http/server.hpp"
@@ -102,7 +103,8 @@ private:
     std::atomic<Clock::time_point> last_write_{};
 };
 
-// Stands for the shell: each event becomes the text the page gets.
+// Stands for the shell: each event becomes the text the page gets. The reader
+// joins the deltas that arrive together, so what must arrive whole is the text.
 class PageSink final : public platform::EventSink {
 public:
     void emit(std::string, platform::Reply payload, std::optional<std::string>) override
@@ -110,10 +112,16 @@ public:
         payload.prepare_for_page();
         bytes += payload.page_text().size();
         ++events;
+        auto event = json::Value::parse(payload.page_text(), nullptr, false);
+        if (event.is_object() && event.value("kind", "") == "delta")
+            delta_text_bytes += event.value("text", "").size();
+        done = done || (event.is_object() && event.value("kind", "") == "done");
         last_event = Clock::now();
     }
     std::size_t events = 0;
     std::size_t bytes = 0;
+    std::size_t delta_text_bytes = 0;
+    bool done = false;
     Clock::time_point last_event{};
 };
 
@@ -129,7 +137,8 @@ int main(int argc, char** argv)
     backend_auth::BackendConfig config{server.base_url()};
     backend_auth::Backend backend(credentials, {}, config);
     if (!local_store::write_secret(*credentials, local_store::backend_base_url_entry, server.base_url()) ||
-        !local_store::write_secret(*credentials, local_store::backend_access_token_entry, "bench-token"))
+        !local_store::write_secret(*credentials, local_store::backend_access_token_entry, "bench-token") ||
+        !local_store::write_secret(*credentials, local_store::backend_user_id_entry, "bench-user"))
         return 1;
     backend_workspace::BackendStreamIds stream_ids;
     auto streams = std::make_shared<ai_chat::ChatStreams>();
@@ -151,13 +160,16 @@ int main(int argc, char** argv)
     };
     // Each read also notes how long the last event came after the server's last byte.
     std::vector<double> tails;
+    std::size_t events_delivered = 0;
     auto relayed_read = [&] {
         PageSink sink;
         ai_chat::StreamEnvironment environment{
-            backend, stream_ids, [&](std::string event) { return streams->deliver(sink, std::move(event)); }};
+            *backend_auth::Session::begin(backend), stream_ids,
+            [&](std::string event) { return streams->deliver(sink, std::move(event)); }};
         ai_chat::run_chat_stream(environment, "4b7e0c5e-1d2a-4f7e-9a51-0c3b2d1e8f60", request);
-        if (sink.events != reply.events)
+        if (sink.delta_text_bytes != reply_bytes || !sink.done)
             std::abort();
+        events_delivered = sink.events;
         tails.push_back(
             std::chrono::duration<double, std::milli>(sink.last_event - server.last_byte_written()).count());
     };
@@ -172,6 +184,7 @@ int main(int argc, char** argv)
                 reply.events / times.measured_ms * 1e3);
     std::printf("  raw read (baseline): %.1f ms, %.0f events/s equivalent\n", times.baseline_ms,
                 reply.events / times.baseline_ms * 1e3);
+    std::printf("  events handed to the page: %zu (the deltas of one network piece joined)\n", events_delivered);
     std::printf("  ratio relayed / raw: %.2f\n", times.ratio);
     std::printf("  last byte sent to last event delivered: %.3f ms\n", bench::median(tails));
     return 0;

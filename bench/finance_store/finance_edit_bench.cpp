@@ -5,6 +5,7 @@
 //
 //   bench_finance_store            full run
 //   bench_finance_store --short    a few seconds, to check that everything still runs
+#include "backend_auth/run_session.hpp"
 #include "finance_store/finance.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/user_store.hpp"
@@ -66,7 +67,8 @@ struct Fixture {
         , backend(context.credentials)
     {
         auto store = open();
-        if (!finance_store::save_finance({store, backend}, make_document()))
+        auto session = begin_session();
+        if (!finance_store::save_finance({store, session}, make_document()))
             throw std::runtime_error("cannot store the document");
         auto select = *store.connection().prepare(
             "SELECT nonce, ciphertext FROM sync_objects WHERE collection = 'finance' AND object_id = 'root'");
@@ -79,6 +81,8 @@ struct Fixture {
     ~Fixture() { std::filesystem::remove_all(folder); }
 
     local_store::UserStore open() { return *local_store::UserStore::open(context); }
+    // Signed out: every save is stored and its push answered "Sign in to cloud sync first".
+    backend_auth::Session begin_session() { return *backend_auth::Session::begin(backend); }
 
     static std::filesystem::path make_folder()
     {
@@ -105,7 +109,8 @@ void BM_FinanceEdit(benchmark::State& state)
     int round = 0;
     for (auto _ : state) {
         auto store = f.open();
-        finance_store::Services run{store, f.backend};
+        auto session = f.begin_session();
+        finance_store::Services run{store, session};
         auto lock = store.lock_sync(finance_store::collection);
         auto document = finance_store::load_finance(run);
         if (!document || document->transactions.size() != transaction_count) {

@@ -54,7 +54,7 @@ public:
     }
 
     local_store::UserStore& store() { return install_.store(); }
-    notes_store::NotesServices services() { return {store(), install_.backend(), {}}; }
+    notes_store::NotesServices services() { return {store(), install_.session(), {}}; }
     command::CommandReply notes_list()
     {
         static const auto entries = notes_store::commands();

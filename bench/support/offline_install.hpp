@@ -3,6 +3,7 @@
 // benchmarks measure it: the store context, the backend and the managed state a
 // command finds.
 #include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 #include "command/command.hpp"
 #include "command/managed_state.hpp"
 #include "local_store/user_store.hpp"
@@ -27,6 +28,14 @@ public:
     local_store::UserStore& store();
     const local_store::StoreContext& context() const { return *context_; }
     backend_auth::Backend& backend() { return *backend_; }
+    // The session a run of this installation takes: nobody signed in, so every
+    // request answers "Sign in to cloud sync first".
+    backend_auth::Session& session()
+    {
+        if (!session_)
+            session_.emplace(*backend_auth::Session::begin(*backend_));
+        return *session_;
+    }
     // Runs the entry of `entries` named `name`, as the shell would from the main window.
     command::CommandReply run(const std::vector<command::CommandEntry>& entries, std::string_view name,
                               const json::Value& args = json::Value::object());
@@ -35,6 +44,7 @@ private:
     std::filesystem::path folder_;
     std::shared_ptr<local_store::StoreContext> context_;
     std::shared_ptr<backend_auth::Backend> backend_;
+    std::optional<backend_auth::Session> session_;
     std::optional<local_store::UserStore> store_;
     command::ManagedState state_;
     command::AppHandle app_;

@@ -32,7 +32,7 @@ public:
     }
 
     local_store::UserStore& store() { return install_.store(); }
-    sync_collection::Services services() { return {store(), install_.backend()}; }
+    sync_collection::Services services() { return {store(), install_.session()}; }
     command::CommandReply tasks_list()
     {
         static const auto entries = sync_collection::collection_commands<tasks_store::TasksPolicy>();
