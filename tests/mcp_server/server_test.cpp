@@ -245,20 +245,35 @@ TEST_F(Server, StartingAgainReplacesTheServerAndAStopFinishesTheRequestInProgres
     EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.1"), port));
 }
 
-TEST(ServerStop, ARequestInProgressGetsItsWholeAnswer)
-{
-    fake_backend::FakeBackend backend;
-    auto user = backend.add_account("ada@example.com", "secret-password");
-    McpHome home(backend, user);
-    home.sync_v2(false);
-    auto started = home.server().start(home.app(), 0);
-    ASSERT_TRUE(started) << started.error();
-    std::vector<std::pair<std::string, std::string>> bearer{{"Authorization", "Bearer " + token_of(home)}};
-    backend.delay_next("/v1/workspace/tasks", std::chrono::milliseconds(700), 5);
-    auto in_progress = std::async(std::launch::async, [&] {
-        return exchange(*started, bhttp::verb::post,
+// A server whose store is signed in to a fake backend that tests can slow down.
+class SignedInServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        home.sync_v2(false);
+        auto port = home.server().start(home.app(), 0);
+        ASSERT_TRUE(port) << port.error();
+        started = *port;
+        bearer = {{"Authorization", "Bearer " + token_of(home)}};
+    }
+
+    Reply list_tasks()
+    {
+        return exchange(started, bhttp::verb::post,
                         R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"tasks_list"}})", bearer);
-    });
+    }
+
+    fake_backend::FakeBackend backend;
+    std::string user = backend.add_account("ada@example.com", "secret-password");
+    McpHome home{backend, user};
+    std::uint16_t started = 0;
+    std::vector<std::pair<std::string, std::string>> bearer;
+};
+
+TEST_F(SignedInServer, ARequestInProgressGetsItsWholeAnswer)
+{
+    backend.delay_next("/v1/workspace/tasks", std::chrono::milliseconds(700), 5);
+    auto in_progress = std::async(std::launch::async, [&] { return list_tasks(); });
     while (backend.count("GET", "/v1/workspace/tasks") == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     home.server().stop();
@@ -267,36 +282,26 @@ TEST(ServerStop, ARequestInProgressGetsItsWholeAnswer)
     auto body = json::read_text<json::Value>(reply.body);
     ASSERT_TRUE(body) << reply.body;
     EXPECT_EQ((*body)["result"]["isError"], false);
-    EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.1"), *started));
+    EXPECT_FALSE(can_connect(asio::ip::make_address("127.0.0.1"), started));
 }
 
-TEST(ServerLoad, APingIsAnsweredWhileEveryPoolThreadWaitsOnATool)
+TEST_F(SignedInServer, APingIsAnsweredWhileEveryPoolThreadWaitsOnATool)
 {
-    fake_backend::FakeBackend backend;
-    auto user = backend.add_account("ada@example.com", "secret-password");
-    McpHome home(backend, user);
-    home.sync_v2(false);
-    auto started = home.server().start(home.app(), 0);
-    ASSERT_TRUE(started) << started.error();
-    std::vector<std::pair<std::string, std::string>> bearer{{"Authorization", "Bearer " + token_of(home)}};
     // More tool calls than the pool has threads, each held by a slow backend.
     constexpr int held = 5;
     backend.delay_next("/v1/workspace/tasks", std::chrono::seconds(3), held);
     std::vector<std::future<Reply>> tools;
     for (int i = 0; i < held; ++i)
-        tools.push_back(std::async(std::launch::async, [&] {
-            return exchange(*started, bhttp::verb::post,
-                            R"({"jsonrpc":"2.0","id":9,"method":"tools/call","params":{"name":"tasks_list"}})", bearer);
-        }));
+        tools.push_back(std::async(std::launch::async, [&] { return list_tasks(); }));
     while (backend.count("GET", "/v1/workspace/tasks") < 4)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
-    auto pong = json::read_text<json::Value>(exchange(*started, bhttp::verb::post, ping(), bearer).body);
+    auto pong = json::read_text<json::Value>(exchange(started, bhttp::verb::post, ping(), bearer).body);
     ASSERT_TRUE(pong);
     EXPECT_EQ(*pong, (json::Value{{"jsonrpc", "2.0"}, {"id", 1}, {"result", json::Value::object()}}));
     const std::string initialize =
         R"({"jsonrpc":"2.0","id":2,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
-    EXPECT_EQ(exchange(*started, bhttp::verb::post, initialize, bearer).status, 200u);
+    EXPECT_EQ(exchange(started, bhttp::verb::post, initialize, bearer).status, 200u);
     // Answered while the tools still wait: none of them has its reply yet.
     for (auto& tool : tools)
         EXPECT_EQ(tool.wait_for(std::chrono::seconds(0)), std::future_status::timeout);

@@ -32,4 +32,15 @@ TEST(PercentEncoding, OneSegmentUnderEitherRule)
     }
 }
 
+TEST(PercentEncoding, ADecodedSegmentIsWhatWasEncodedAndABrokenEscapeIsRefused)
+{
+    for (std::string_view segment : {"a/b?c d", "..", "caf\xc3\xa9", "%", "fi:a:b:c", ""})
+        for (auto passing : {SegmentBytes::path_characters, SegmentBytes::unreserved})
+            EXPECT_EQ(text::percent_decode_segment(text::percent_encode_segment(segment, passing)), segment);
+    EXPECT_EQ(text::percent_decode_segment("%2f%2F"), "//") << "either case of hex";
+    EXPECT_EQ(text::percent_decode_segment("%252F"), "%2F") << "decoded once";
+    for (std::string_view broken : {"%", "%4", "a%zz", "%4g"})
+        EXPECT_FALSE(text::percent_decode_segment(broken)) << broken;
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// Every example of the CommonMark specification through both ways text is
+// Every CommonMark example through both ways text is
 // kept as Markdown: a note's blocks and a Markdown field. An outside renderer
 // tells whether the text still means the same.
 import { execFile } from "node:child_process";
@@ -15,7 +15,7 @@ interface Example {
   number: number;
 }
 const { tests } = createRequire(import.meta.url)("commonmark-spec") as { tests: Example[] };
-// The specification shows a tab as an arrow.
+// The examples show a tab as an arrow.
 const examples = tests.map((example) => ({ ...example, markdown: example.markdown.replace(/→/g, "\t") }));
 
 const noteEditor = new Editor({ extensions: noteExtensions() });

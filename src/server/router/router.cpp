@@ -1,21 +1,12 @@
 #include "server/router/router.hpp"
 
+#include "text/percent_encoding.hpp"
+
 #include <cstdio>
 #include <optional>
 
 namespace server_router {
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::optional<Captures> match(const std::vector<std::string>& pattern, const std::vector<std::string>& segments)
 {
@@ -35,21 +26,10 @@ std::optional<Captures> match(const std::vector<std::string>& pattern, const std
 
 std::expected<std::string, std::string> percent_decode(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        int high = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-        int low = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
-        if (high < 0 || low < 0)
-            return std::unexpected("The path holds a broken percent escape.");
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
+    auto decoded = text::percent_decode_segment(text);
+    if (!decoded)
+        return std::unexpected("The path holds a broken percent escape.");
+    return std::move(*decoded);
 }
 
 std::expected<std::vector<std::string>, std::string> split_path(std::string_view path)

@@ -1,20 +1,11 @@
 #include "fake_sockets/sync_v2_acks.hpp"
 
+#include "text/percent_encoding.hpp"
+
 #include <vector>
 
 namespace fake_sockets {
 namespace {
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::vector<std::string> split_path(std::string_view path)
 {
@@ -36,20 +27,7 @@ std::vector<std::string> split_path(std::string_view path)
 
 std::string percent_decode(std::string_view text)
 {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
+    return text::percent_decode_segment(text).value_or(std::string(text));
 }
 
 void serve_sync_v2_writes_with_object(fake_backend::FakeBackend& backend, BeforeStore before_store)
