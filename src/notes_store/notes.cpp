@@ -10,6 +10,7 @@
 #include "notes_store/records.hpp"
 #include "records/conversions.hpp"
 #include "result/try.hpp"
+#include "sqlite/transaction.hpp"
 #include "sync_engine/backend_transport.hpp"
 #include "sync_engine/merge.hpp"
 #include "sync_engine/pull.hpp"
@@ -256,12 +257,25 @@ std::expected<Notes, std::string> list_legacy(const NotesServices& services)
     return records::drop_tombstoned(std::move(answer), tombstones);
 }
 
+// Stores the note and answers the row's version as this write left it, read
+// in the same transaction, so that no later save can pass for this one.
+std::expected<local_store::ExpectedRow, std::string> store_note(local_store::UserStore& store, const Note& note)
+{
+    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    TRY(local_store::put_object<NotePolicy>(store, notes_collection, note.id, note));
+    auto written = TRY(local_store::read_row_version(store, notes_collection, note.id));
+    TRY(transaction.commit());
+    return written;
+}
+
 std::expected<records::NoteSaveResult, std::string> save_legacy(const NotesServices& services, const Note& note)
 {
-    TRY(local_store::put_object<NotePolicy>(services.store, notes_collection, note.id, note));
+    // The server's copy may replace this save's row, never one a later save
+    // stored while the one-time upload or the write was out.
+    auto written = TRY(store_note(services.store, note));
     if (!import_notes_to_workspace(services))
         return records::NoteSaveResult{};
-    auto pushed = TRY(push_note_resolving_conflict(services, note));
+    auto pushed = TRY(push_note_resolving_conflict(services, note, written));
     switch (pushed.kind) {
     case Kind::synced:
         return records::NoteSaveResult{records::NoteSaveStatus::synced, std::nullopt};

@@ -2,6 +2,7 @@
 // and the loser's text lives on as a conflict copy on both devices.
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "local_store/object_reader.hpp"
+#include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
 #include "notes_device.hpp"
@@ -252,6 +253,44 @@ TEST(LegacyNotes, ANoteTheProgramCannotReadNeitherStopsTheListNorEndsAShare)
     auto ids = device.ids();
     std::ranges::sort(ids);
     EXPECT_EQ(ids, (std::vector<std::string>{"mine", "other", "shared"}));
+}
+
+// A store that synced notes before the current one-time upload (its marker
+// is new): the save's upload asks for the server's list, and the page's next
+// save is stored while that answer is on its way. The first save's write then
+// meets the desktop's edit: its text becomes a conflict copy, and the server's
+// copy may replace the first save's row only, never the second save (the
+// control: no second save, and the server's copy takes the id).
+TEST(LegacyNotes, ASaveStoredWhileTheFirstUploadIsOutIsNeverReplacedByTheServersCopy)
+{
+    for (bool saved_meanwhile : {true, false}) {
+        fake_backend::FakeBackend server;
+        auto user = server.add_account("ada@example.com", "secret-password");
+        NotesDevice laptop(server, user);
+        auto stored = [&](const std::string& body, std::int64_t stamp) {
+            auto text = json::write_text(*json::read_value<records::Note>(note("n", body, stamp)));
+            EXPECT_TRUE(local_store::put_object_text(laptop.store(), "notes", "n", text));
+        };
+        stored("synced before", 100);
+        ASSERT_TRUE(local_store::set_remote_version(laptop.store(), "notes", "n", 100));
+        server.put_object(user, "notes", "n", note("n", "desktop text", 500));
+        bool armed = saved_meanwhile;
+        server.while_answering([&](std::size_t, const fake_backend::RecordedRequest& request) {
+            if (request.method == "GET" && request.path == "/v1/workspace/notes" && std::exchange(armed, false))
+                stored("second save", 300);
+        });
+
+        auto answer = laptop.save(note("n", "first save", 200));
+        server.while_answering({});
+        ASSERT_EQ(answer["status"], "conflict") << answer;
+        auto row = local_store::get_object<notes_store::NotePolicy>(laptop.store(), "notes", "n");
+        ASSERT_TRUE(row && *row);
+        EXPECT_EQ((*row)->body, saved_meanwhile ? "second save" : "desktop text");
+        auto copy = local_store::get_object<notes_store::NotePolicy>(laptop.store(), "notes",
+                                                                     answer["conflictCopyId"].get<std::string>());
+        ASSERT_TRUE(copy && *copy);
+        EXPECT_EQ((*copy)->body, "first save");
+    }
 }
 
 TEST(FirstUpload, TwoCallsAtOnceUploadOnce)
