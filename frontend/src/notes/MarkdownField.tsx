@@ -2,6 +2,7 @@
 // an optional selection toolbar, and edits passed on at once or after a pause.
 import Placeholder from "@tiptap/extension-placeholder";
 import { ChecklistItem } from "./editor/checklistItem";
+import { ListItem } from "./editor/listItem";
 import TaskList from "@tiptap/extension-task-list";
 import { EditorContent, useEditor } from "@tiptap/react";
 import StarterKit from "@tiptap/starter-kit";
@@ -35,7 +36,8 @@ interface Props {
 /** The editor set of a Markdown field. */
 export function fieldExtensions(placeholder?: string) {
   return [
-    StarterKit,
+    StarterKit.configure({ listItem: false }),
+    ListItem,
     TaskList,
     ChecklistItem,
     NoteLink,

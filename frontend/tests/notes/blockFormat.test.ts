@@ -96,6 +96,14 @@ describe("Markdown that comes back meaning the same, through a note's blocks and
     ["a list starting at 0", "0. zero\n1. one"],
     ["two adjacent lists with different bullets", "- a\n- b\n+ c\n+ d\n- e"],
     ["two adjacent numbered lists", "1. a\n2. b\n3) c"],
+    ["a heading first in a list item", "- # Title\n- ## Sub\n  text"],
+    ["a code block first in a numbered list item", "1. ```\n   code\n   ```\n2. b"],
+    ["a quote and a rule first in list items", "- > quoted\n- ***\n- b"],
+    ["a heading and a paragraph in an item of a tight list", "- # Foo\n- Bar\n  ---\n  baz"],
+    ["a quote and code under the text of a tight item", "- a\n  > b\n  ```\n  c\n  ```\n- d"],
+    ["a tight list around a loose one", "- a\n  - b\n\n    c\n- d"],
+    ["blank lines inside a list item", "- foo\n\n\n  bar\n- ```\n  b\n\n\n  ```"],
+    ["a line start after a hard break", "a\\\n1\\) b\\\n\\# c  \n\\- d"],
   ])("keeps %s", (_name, text) => {
     for (const path of [throughNote, throughField]) {
       const once = path(text);

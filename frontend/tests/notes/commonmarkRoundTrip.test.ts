@@ -102,16 +102,15 @@ const visibleText = (text: string) =>
     .replace(/&(?:amp|lt|gt|quot);/g, (entity) => ESCAPED[entity])
     .replace(/\s+/g, "");
 
-// What still differs, by example number: loose lists whose blank lines a
-// second save evens out (the meaning stays); "*£*", emphasis to the outside
+// What still differs, by example number: "*£*", emphasis to the outside
 // renderer and plain text to the editor's reader, which takes fewer symbols
 // for punctuation; an image description holding a link, read differently by
 // the two. Lowering these or raising the counts below is progress.
 const STILL_CHANGING: Record<string, number[]> = {
-  "a note's blocks": [262, 301, 302, 307, 318, 320, 321, 354, 520],
-  "a Markdown field": [320, 321, 354, 520],
+  "a note's blocks": [354, 520],
+  "a Markdown field": [354, 520],
 };
-const AT_LEAST_KEPT: Record<string, number> = { "a note's blocks": 516, "a Markdown field": 516 };
+const AT_LEAST_KEPT: Record<string, number> = { "a note's blocks": 530, "a Markdown field": 530 };
 
 describe.each(Object.keys(paths))("the CommonMark examples through %s", (name) => {
   it("keep their visible text and their meaning, and a second round trip changes nothing", () => {

@@ -3,6 +3,7 @@
 import type { AnyExtension } from "@tiptap/core";
 import Placeholder from "@tiptap/extension-placeholder";
 import { ChecklistItem } from "./checklistItem";
+import { ListItem } from "./listItem";
 import TaskList from "@tiptap/extension-task-list";
 import StarterKit from "@tiptap/starter-kit";
 import { faithfulMarkdown } from "../markdown/markdownFidelity";
@@ -22,7 +23,8 @@ interface Options {
 export function noteExtensions({ collaborative = false, placeholder, replacing = [], extra = [] }: Options = {}): AnyExtension[] {
   const replaced = new Set(replacing.map((extension) => extension.name));
   return [
-    StarterKit.configure({ codeBlock: false, ...(collaborative ? { history: false } : {}) }),
+    StarterKit.configure({ codeBlock: false, listItem: false, ...(collaborative ? { history: false } : {}) }),
+    ListItem,
     TaskList,
     ChecklistItem,
     NoteLink,

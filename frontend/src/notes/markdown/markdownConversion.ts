@@ -60,7 +60,8 @@ export function countBlocks(text: string): number {
         while (i < lines.length && !isBlank(lines[i]) && (isListLine(lines[i]) || isContinuation(lines[i]))) i += 1;
         let next = i;
         while (next < lines.length && isBlank(lines[next])) next += 1;
-        if (next > i && next < lines.length && isListLine(lines[next])) i = next;
+        // Blank lines go on inside a list while an item or its indented content follows them.
+        if (next > i && next < lines.length && (isListLine(lines[next]) || isContinuation(lines[next]))) i = next;
         else break;
       }
     } else {
@@ -76,20 +77,24 @@ interface BlankRun {
   extra: number;
 }
 
+/** Blank lines between two blocks, not inside one: a block cut there would count as two. */
 function extraBlankRuns(text: string): BlankRun[] {
   const runs: BlankRun[] = [];
+  const blocks = countBlocks(text);
   const pattern = /\n{3,}/g;
   for (let match = pattern.exec(text); match; match = pattern.exec(text)) {
     const before = text.slice(0, match.index);
     const after = text.slice(match.index + match[0].length);
-    const lineBefore = before.split("\n").at(-1) ?? "";
-    const lineAfter = after.split("\n")[0] ?? "";
-    if (isListLine(lineBefore) && isListLine(lineAfter)) continue;
-    runs.push({ blocksBefore: countBlocks(before), extra: match[0].length - 2 });
+    const blocksBefore = countBlocks(before);
+    if (blocksBefore + countBlocks(after) > blocks) continue;
+    runs.push({ blocksBefore, extra: match[0].length - 2 });
   }
   return runs;
 }
 
+const BLOCK_TAGS = new Set(["UL", "OL", "BLOCKQUOTE", "PRE", "HR", "H1", "H2", "H3", "H4", "H5", "H6", "TABLE", "P"]);
+
+/** The text of a tight list item without the line feeds around it, which the item's blocks already stand for. */
 function trimListItemText(root: HTMLElement): void {
   for (const item of root.querySelectorAll("li")) {
     const walker = item.ownerDocument.createTreeWalker(item, NodeFilter.SHOW_TEXT);
@@ -98,8 +103,7 @@ function trimListItemText(root: HTMLElement): void {
     for (const text of [...item.querySelectorAll("*"), item].flatMap((element) => [...element.childNodes])) {
       if (text.nodeType !== Node.TEXT_NODE) continue;
       const next = text.nextSibling;
-      if (next instanceof HTMLElement && (next.tagName === "UL" || next.tagName === "OL"))
-        text.textContent = (text.textContent ?? "").replace(/\s+$/, "");
+      if (next instanceof HTMLElement && BLOCK_TAGS.has(next.tagName)) text.textContent = (text.textContent ?? "").replace(/\s+$/, "");
     }
   }
 }

@@ -12,9 +12,11 @@ import { codeFence, escapeClosingHashes, escapeEntities } from "./markdownSyntax
 type State = MarkdownSerializerState & {
   out: string;
   atBlockStart: boolean;
+  inTightList: boolean;
   inAutolink?: boolean;
   closed: PMNode | null;
   flushClose(size?: number): void;
+  atBlank(): boolean;
   closeBlock(node: PMNode): void;
 };
 type NodeWriter = (state: State, node: PMNode, parent: PMNode, index: number) => void;
@@ -44,9 +46,21 @@ function keepSoftBreaks(parser: Parser): void {
       if (next?.nodeType !== Node.TEXT_NODE || PHRASING.has(element.tagName) || element.closest("pre")) continue;
       next.textContent = (next.textContent ?? "").replace(/^\n/, "");
     }
+    markTightLists(root);
     if (inline) parser.normalizeInline(root, content);
     return root;
   };
+}
+
+/**
+ * A list is tight when none of its own items holds a paragraph element (the
+ * reader leaves those out of tight items). Paragraphs deeper down, in a quote
+ * or a list inside an item, say nothing of this list.
+ */
+function markTightLists(root: HTMLElement): void {
+  for (const list of root.querySelectorAll("ul, ol")) {
+    if (!list.querySelector(":scope > li > p")) list.setAttribute("data-tight", "true");
+  }
 }
 
 /**
@@ -95,7 +109,9 @@ function escapeLine(state: State, line: string, atLineStart: boolean): string {
 const writeText: NodeWriter = (state, node) => {
   const text = node.text ?? "";
   if (state.inAutolink) return state.text(text, false);
-  const lines = text.split("\n").map((line, i) => escapeLine(state, line, i > 0 || state.atBlockStart));
+  // After a hard break the text starts a line of its own as well.
+  const startsLine = state.atBlockStart || state.atBlank();
+  const lines = text.split("\n").map((line, i) => escapeLine(state, line, i > 0 || startsLine));
   state.text(lines.join("\n"), false);
 };
 
@@ -164,7 +180,37 @@ const writeOrderedList: NodeWriter = (state, node, parent, index) => {
   state.renderList(node, " ".repeat(width + 2), (i) => `${String(start + i).padStart(width)}${separator}`);
 };
 
+/** Blocks that end the paragraph before them and leave no text to run on into the next line. */
+const STANDS_ALONE = new Set(["heading", "codeBlock", "horizontalRule"]);
+
+/**
+ * Whether `next` may follow `previous` on the very next line of an item of a
+ * tight list (a blank line between them would make the list loose). Lists
+ * settle their own spacing; a paragraph after a quote or a paragraph would run on into it.
+ */
+function followsOnNextLine(previous: PMNode, next: PMNode): boolean {
+  const name = next.type.name;
+  if (name === "paragraph") return STANDS_ALONE.has(previous.type.name);
+  if (name === "blockquote") return previous.type.name !== "blockquote";
+  return STANDS_ALONE.has(name);
+}
+
+const writeListItem: NodeWriter = (state, node) => {
+  node.forEach((child, _offset, index) => {
+    if (index > 0 && state.inTightList && followsOnNextLine(node.child(index - 1), child)) state.flushClose(1);
+    state.render(child, node, index);
+  });
+};
+
+/** A rule; in a list item "___", which neither marker of a bullet nor a line above can turn into something else. */
+const writeRule: NodeWriter = (state, node, parent) => {
+  state.write(parent.type.name === "listItem" ? "___" : "---");
+  state.closeBlock(node);
+};
+
 const WRITERS: Record<string, NodeWriter> = {
+  listItem: writeListItem,
+  horizontalRule: writeRule,
   text: writeText,
   codeBlock: writeCodeBlock,
   heading: writeHeading,
