@@ -104,6 +104,46 @@ TEST_P(Realtime, ARevokedSessionsSocketClosesWith4001)
     EXPECT_EQ(socket->reason().code, 4001);
 }
 
+TEST_P(Realtime, AShareTellsItsRecipientOfTheOwnersEditsAndOfItsRevocation)
+{
+    Account owner = registered();
+    Account recipient = registered();
+    ASSERT_EQ(call_as(owner, Method::Put, "/v1/workspace/tasks/t1",
+                      R"({"id":"t1","title":"Shared","createdAt":1,"updatedAt":2})")
+                  .status,
+              200u);
+    auto share =
+        call_as(owner, Method::Post, "/v1/shares",
+                json::Value{{"collection", "tasks"}, {"objectId", "t1"}, {"recipientEmail", recipient.email}}.dump())
+            .json();
+    const std::string share_id = share["id"];
+    ASSERT_EQ(call_as(recipient, Method::Post, "/v1/shares/" + share_id + "/respond", R"({"action":"accept"})").status,
+              200u);
+    auto socket = open_channel(recipient);
+    wait_for_sockets(1);
+    auto next_notice = [&socket] {
+        beast::flat_buffer buffer;
+        socket->read(buffer);
+        return json::Value::parse(beast::buffers_to_string(buffer.data()));
+    };
+    ASSERT_EQ(call_as(owner, Method::Put, "/v1/workspace/tasks/t1",
+                      R"({"id":"t1","title":"Shared, edited","createdAt":1,"updatedAt":3})",
+                      {{"x-zintra-client", "owner-desk"}})
+                  .status,
+              200u);
+    json::Value edited = next_notice();
+    EXPECT_EQ(edited["collection"], "tasks");
+    EXPECT_EQ(edited["objectId"], "t1");
+    EXPECT_EQ(edited["op"], "upsert");
+    EXPECT_EQ(edited["origin"], "owner-desk");
+    EXPECT_FALSE(edited.contains("seq")) << "the owner's sequence is not the recipient's";
+    ASSERT_EQ(call_as(owner, Method::Delete, "/v1/shares/" + share_id).status, 200u);
+    json::Value revoked = next_notice();
+    EXPECT_EQ(revoked["collection"], "tasks");
+    EXPECT_EQ(revoked["op"], "reset");
+    EXPECT_FALSE(revoked.contains("objectId"));
+}
+
 TEST_P(Realtime, AnUpgradeWithoutAValidTokenIs401)
 {
     Account nobody{"", "", "zat_not-a-token", "", ""};

@@ -9,6 +9,7 @@
 #include "server/main/not_configured.hpp"
 #include "server/net/listener.hpp"
 #include "server/router/router.hpp"
+#include "server/sharing/shares.hpp"
 #include "server/store/database.hpp"
 #include "server/store/schema.hpp"
 #include "server/store/vault.hpp"
@@ -46,10 +47,12 @@ std::expected<asio::ip::tcp::endpoint, std::string> read_endpoint(const std::str
 std::string notice_text(const server_workspace::Notice& notice)
 {
     json::Value body = {{"collection", notice.collection},
-                        {"objectId", notice.object_id},
                         {"op", notice.op},
-                        {"origin", notice.origin ? json::Value(*notice.origin) : json::Value()},
-                        {"seq", notice.seq}};
+                        {"origin", notice.origin ? json::Value(*notice.origin) : json::Value()}};
+    if (!notice.object_id.empty())
+        body["objectId"] = notice.object_id;
+    if (notice.seq)
+        body["seq"] = *notice.seq;
     return body.dump();
 }
 
@@ -67,6 +70,7 @@ struct Server::Parts {
     server_hub::Hub hub;
     std::unique_ptr<server_auth::Accounts> accounts;
     std::unique_ptr<server_workspace::Workspace> workspace;
+    std::unique_ptr<server_sharing::Shares> shares;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
 
@@ -89,6 +93,7 @@ void Server::Parts::add_routes()
     });
     accounts->add_routes(router);
     workspace->add_routes(router);
+    shares->add_routes(router);
     add_not_configured_ai_routes(router, *accounts);
 }
 
@@ -119,10 +124,15 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     parts->accounts = std::make_unique<server_auth::Accounts>(parts->database, parts->vault, std::move(hooks));
     server_workspace::WorkspaceSettings settings;
     settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;
-    parts->workspace = std::make_unique<server_workspace::Workspace>(
-        parts->database, parts->vault, *parts->accounts,
-        [raw](const server_workspace::Notice& notice) { raw->hub.publish(notice.user_id, notice_text(notice)); },
-        settings);
+    auto publish = [raw](const server_workspace::Notice& notice) {
+        raw->hub.publish(notice.user_id, notice_text(notice));
+    };
+    parts->workspace = std::make_unique<server_workspace::Workspace>(parts->database, parts->vault, *parts->accounts,
+                                                                     publish, settings);
+    parts->shares = std::make_unique<server_sharing::Shares>(parts->database, parts->vault, *parts->accounts, publish);
+    if (auto prepared = parts->shares->prepare(); !prepared)
+        return std::unexpected("cannot prepare the database: " + prepared.error());
+    parts->workspace->set_shared_access(parts->shares.get());
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(

@@ -53,4 +53,14 @@ std::expected<void, std::string> migrate(Database& database)
     });
 }
 
+std::expected<void, std::string> create_missing(Database& database, std::span<const std::string_view> statements)
+{
+    return database.write<void>([statements](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.lock_schema());
+        for (std::string_view statement : statements)
+            TRY(connection.execute(statement, {}));
+        return {};
+    });
+}
+
 }  // namespace server_store

@@ -1,6 +1,7 @@
 #include "server/workspace/workspace.hpp"
 
 #include <charconv>
+#include <set>
 
 #include "clock/now_millis.hpp"
 #include "result/try.hpp"
@@ -59,15 +60,26 @@ std::optional<std::int64_t> read_integer(const std::optional<std::string>& text)
     return value;
 }
 
-json::Value write_ack(const Written& written)
+// The ack of a v2 PUT; a shared record's object carries the share fields its viewer sees.
+json::Value write_ack(const Written& written, const json::Value* share_fields = nullptr)
 {
     json::Value ack = {{"seq", written.seq},
                        {"stale", written.verdict == Verdict::stale},
                        {"deleted", written.verdict == Verdict::deleted}};
-    if (!written.text.empty())
+    if (!written.text.empty()) {
         ack["object"] = json::Value::parse(written.text);
+        if (share_fields)
+            ack["object"].update(*share_fields);
+    }
     return ack;
 }
+
+std::optional<std::string> origin_of(const std::string& writer)
+{
+    return writer.empty() ? std::nullopt : std::optional(writer);
+}
+
+constexpr std::string_view viewer_sentence = "You can view this shared record but not change it.";
 
 // Judges and, when it stands, stores one record.
 std::expected<Written, std::string> write_record(Objects& objects, const std::string& collection, const std::string& id,
@@ -163,11 +175,29 @@ asio::awaitable<server_router::Answer> Workspace::list(const Request& request, c
         if (collection == finance_collection)
             return json_response(200, live.empty() ? std::string("{}") : live.front().stored.text);
         std::string body = "[";
-        for (const Listed& listed : live) {
+        auto add = [&body](const std::string& text) {
             if (body.size() > 1)
                 body += ',';
-            body += listed.stored.text;
+            body += text;
+        };
+        std::set<std::string> own;
+        const auto roots = access_ ? TRY(access_->shared_roots(connection, principal->user_id, collection))
+                                   : std::map<std::string, json::Value>();
+        for (const Listed& listed : live) {
+            own.insert(listed.id);
+            auto root = roots.find(listed.id);
+            if (root == roots.end()) {
+                add(listed.stored.text);
+                continue;
+            }
+            json::Value record = json::Value::parse(listed.stored.text);
+            record["sharedWith"] = root->second;
+            add(record.dump());
         }
+        if (access_)
+            for (const SharedRecord& shared : TRY(access_->shared_with(connection, principal->user_id, collection)))
+                if (!own.contains(shared.id))  // an own object with the same id hides the shared one
+                    add(shared.text);
         return json_response(200, body + "]");
     }));
 }
@@ -232,13 +262,27 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     const std::string writer = request.header("x-zintra-client").value_or("");
     const std::int64_t now = clock_time::now_millis();
     std::optional<Written> written;
+    std::vector<std::string> told;
     auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
-        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
-        Objects objects(connection, key, principal->user_id);
+        const Place place = TRY(place_of(connection, principal->user_id, collection, id, &record->text));
+        auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
+        Objects objects(connection, key, place.owner);
+        if (place.grant && !place.grant->editable()) {
+            if (mode != Mode::v2)
+                return error_response(403, "forbidden", viewer_sentence);
+            // The viewer's client adopts the server's copy in place of its edit.
+            auto existing = TRY(objects.find(collection, id));
+            Written refused{existing && existing->deleted ? Verdict::deleted : Verdict::stale,
+                            existing ? existing->seq : 0, existing ? existing->text : std::string()};
+            return json_response(200, write_ack(refused, &place.grant->share_fields).dump());
+        }
         written =
             TRY(write_record(objects, collection, id, *record, writer, base, mode, now, settings_.finance_versions));
+        if (written->verdict == Verdict::store)
+            told = TRY(audience(connection, place.owner, collection, id, &written->text));
+        const json::Value* share_fields = place.grant ? &place.grant->share_fields : nullptr;
         if (mode == Mode::v2)
-            return json_response(200, write_ack(*written).dump());
+            return json_response(200, write_ack(*written, share_fields).dump());
         if (mode == Mode::conditional && written->verdict == Verdict::stale) {
             json::Value conflict = {{"error",
                                      {{"code", "conflict"},
@@ -249,8 +293,7 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
         return json_response(200, json::Value{{"seq", written->seq}}.dump());
     });
     if (outcome && written && written->verdict == Verdict::store)
-        changed_(Notice{principal->user_id, collection, id, "upsert",
-                        writer.empty() ? std::nullopt : std::optional(writer), written->seq});
+        tell(told, Notice{{}, collection, id, "upsert", origin_of(writer), written->seq});
     co_return answer_outcome(outcome);
 }
 
@@ -265,16 +308,27 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
     const std::int64_t now = clock_time::now_millis();
     std::int64_t head_before = 0;
     std::int64_t seq = 0;
+    std::vector<std::string> told;
     auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
-        auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
-        Objects objects(connection, key, principal->user_id);
+        const Place place = TRY(place_of(connection, principal->user_id, collection, id, nullptr));
+        if (place.grant && TRY(access_->leave(connection, principal->user_id, collection, id))) {
+            auto own_key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
+            Objects own(connection, own_key, principal->user_id);
+            return json_response(200, json::Value{{"seq", TRY(own.head())}}.dump());
+        }
+        if (place.grant && !place.grant->editable())
+            return error_response(403, "forbidden", viewer_sentence);
+        auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
+        Objects objects(connection, key, place.owner);
+        auto existing = TRY(objects.find(collection, id));
+        told = TRY(audience(connection, place.owner, collection, id,
+                            existing && !existing->deleted ? &existing->text : nullptr));
         head_before = TRY(objects.head());
         seq = TRY(objects.remove(collection, id, writer, now));
         return json_response(200, json::Value{{"seq", seq}}.dump());
     });
     if (outcome && seq > head_before)
-        changed_(Notice{principal->user_id, collection, id, "delete",
-                        writer.empty() ? std::nullopt : std::optional(writer), seq});
+        tell(told, Notice{{}, collection, id, "delete", origin_of(writer), seq});
     co_return answer_outcome(outcome);
 }
 
@@ -317,8 +371,8 @@ asio::awaitable<server_router::Answer> Workspace::import(const Request& request,
             else
                 imported.push_back(object.objectId);
             if (written.verdict == Verdict::store)
-                notices.push_back(Notice{principal->user_id, collection, object.objectId, "upsert",
-                                         writer.empty() ? std::nullopt : std::optional(writer), written.seq});
+                notices.push_back(
+                    Notice{principal->user_id, collection, object.objectId, "upsert", origin_of(writer), written.seq});
         }
         return json_response(200, json::Value{{"imported", imported}, {"skipped", skipped}}.dump());
     });
@@ -326,6 +380,46 @@ asio::awaitable<server_router::Answer> Workspace::import(const Request& request,
         for (const Notice& notice : notices)
             changed_(notice);
     co_return answer_outcome(outcome);
+}
+
+std::expected<Workspace::Place, std::string> Workspace::place_of(Connection& connection, const std::string& user,
+                                                                 const std::string& collection, const std::string& id,
+                                                                 const std::string* record)
+{
+    if (!access_ || collection == finance_collection)
+        return Place{user, std::nullopt};
+    auto key = TRY(server_store::user_data_key(connection, vault_, user));
+    Objects own(connection, key, user);
+    auto mine = TRY(own.find(collection, id));
+    if (mine && !mine->deleted)
+        return Place{user, std::nullopt};
+    auto grant = TRY(access_->reach(connection, user, collection, id, record));
+    if (!grant)
+        return Place{user, std::nullopt};
+    std::string owner = grant->owner_id;
+    return Place{std::move(owner), std::move(grant)};
+}
+
+std::expected<std::vector<std::string>, std::string>
+Workspace::audience(Connection& connection, const std::string& owner, const std::string& collection,
+                    const std::string& id, const std::string* record)
+{
+    std::vector<std::string> users{owner};
+    if (access_ && collection != finance_collection)
+        for (std::string& viewer : TRY(access_->viewers(connection, owner, collection, id, record)))
+            users.push_back(std::move(viewer));
+    return users;
+}
+
+void Workspace::tell(const std::vector<std::string>& users, const Notice& notice)
+{
+    for (const std::string& user : users) {
+        Notice told = notice;
+        told.user_id = user;
+        if (user != users.front())
+            told.seq.reset();  // the number is the owner's, not this viewer's
+        changed_(told);
+    }
 }
 
 std::expected<json::Value, std::string> Workspace::export_collections(Connection& connection,

@@ -13,6 +13,7 @@
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
+#include "server/workspace/shared_access.hpp"
 #include "json/value.hpp"
 
 namespace server_workspace {
@@ -24,7 +25,7 @@ struct Notice {
     std::string object_id;
     std::string op;  // "upsert" or "delete"
     std::optional<std::string> origin;  // the writer's x-zintra-client
-    std::int64_t seq = 0;
+    std::optional<std::int64_t> seq;  // in the user's own sequence; none for another's record
 };
 
 struct WorkspaceSettings {
@@ -39,6 +40,8 @@ public:
               std::function<void(const Notice&)> changed, WorkspaceSettings settings = {});
 
     void add_routes(server_router::Router& router);
+    // Shared records join the lists and writes of their viewers from now on.
+    void set_shared_access(SharedAccess* access) { access_ = access; }
 
     // {collection: [records]} for the account export (finance as its document).
     std::expected<json::Value, std::string> export_collections(server_store::Connection& connection,
@@ -61,11 +64,29 @@ private:
     boost::asio::awaitable<Answer> remove(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> import(const Request& request, const Captures& captures);
 
+    // Whose store a user's write to (collection, id) lands in: the user's own, unless the
+    // user has no live copy and reaches the record through a share.
+    struct Place {
+        std::string owner;
+        std::optional<Grant> grant;
+    };
+    std::expected<Place, std::string> place_of(server_store::Connection& connection, const std::string& user,
+                                               const std::string& collection, const std::string& id,
+                                               const std::string* record);
+    // The owner and everyone else who sees the record.
+    std::expected<std::vector<std::string>, std::string> audience(server_store::Connection& connection,
+                                                                  const std::string& owner,
+                                                                  const std::string& collection, const std::string& id,
+                                                                  const std::string* record);
+    // One notice to each of `users`, the first of whom owns the record.
+    void tell(const std::vector<std::string>& users, const Notice& notice);
+
     server_store::Database& database_;
     const server_store::Vault& vault_;
     server_auth::Accounts& accounts_;
     std::function<void(const Notice&)> changed_;
     WorkspaceSettings settings_;
+    SharedAccess* access_ = nullptr;
     // About 50 requests a second per user, in bursts of up to 300 (the legacy client
     // sends one request per record).
     server_auth::RateLimit requests_per_user_{300, std::chrono::seconds(6)};

@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "server_fixture.hpp"
+
+namespace server_tests {
+namespace {
+
+using http::Method;
+
+class Sharing : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        owner_ = registered();
+        recipient_ = registered();
+    }
+
+    static std::string task(const std::string& id, const std::string& title, std::optional<std::string> parent = {},
+                            std::int64_t updated_at = 10)
+    {
+        json::Value record = {{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}};
+        if (parent)
+            record["parentId"] = *parent;
+        return record.dump();
+    }
+    static std::string note(const std::string& id, const std::string& title, std::int64_t updated_at = 10)
+    {
+        return json::Value{{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}}.dump();
+    }
+
+    Reply put(const Account& who, const std::string& path, const std::string& body,
+              std::vector<http::Header> headers = {})
+    {
+        return call_as(who, Method::Put, "/v1/workspace/" + path, body, std::move(headers));
+    }
+    void put_ok(const Account& who, const std::string& path, const std::string& body)
+    {
+        Reply reply = put(who, path, body);
+        ASSERT_EQ(reply.status, 200u) << path << ": " << reply.body;
+    }
+    json::Value list(const Account& who, const std::string& collection)
+    {
+        Reply reply = call_as(who, Method::Get, "/v1/workspace/" + collection);
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        return reply.json();
+    }
+    static std::vector<std::string> ids(const json::Value& records)
+    {
+        std::vector<std::string> found;
+        for (const auto& record : records)
+            found.push_back(record["id"]);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    static const json::Value* find(const json::Value& records, const std::string& id)
+    {
+        for (const auto& record : records)
+            if (record["id"] == id)
+                return &record;
+        return nullptr;
+    }
+    json::Value share(const std::string& collection, const std::string& id, unsigned expected = 201)
+    {
+        Reply reply = call_as(
+            owner_, Method::Post, "/v1/shares",
+            json::Value{{"collection", collection}, {"objectId", id}, {"recipientEmail", recipient_.email}}.dump());
+        EXPECT_EQ(reply.status, expected) << reply.body;
+        return reply.json();
+    }
+    void answer(const std::string& share_id, const std::string& action)
+    {
+        Reply reply = call_as(recipient_, Method::Post, "/v1/shares/" + share_id + "/respond",
+                              json::Value{{"action", action}}.dump());
+        ASSERT_EQ(reply.status, 200u) << reply.body;
+    }
+    void set_role(const std::string& share_id, const std::string& role)
+    {
+        Reply reply = call_as(owner_, Method::Patch, "/v1/shares/" + share_id, json::Value{{"role", role}}.dump());
+        ASSERT_EQ(reply.status, 200u) << reply.body;
+        EXPECT_EQ(reply.json()["role"], role);
+    }
+
+    Account owner_;
+    Account recipient_;
+};
+
+using Ids = std::vector<std::string>;
+
+TEST_P(Sharing, AnAcceptedTaskShareShowsTheTaskAndItsStepsAndTheRecipientsEditsLandWithTheOwner)
+{
+    put_ok(owner_, "tasks/t1", task("t1", "Move house"));
+    put_ok(owner_, "tasks/t2", task("t2", "Pack books", "t1"));
+    put_ok(owner_, "tasks/t3", task("t3", "Private errand"));
+
+    json::Value made = share("tasks", "t1");
+    EXPECT_EQ(made["status"], "pending");
+    EXPECT_EQ(made["role"], "editor");
+    EXPECT_EQ(made["owner"]["email"], owner_.email);
+    EXPECT_EQ(made["recipient"]["email"], recipient_.email);
+    // Inviting again answers the share that exists.
+    EXPECT_EQ(share("tasks", "t1", 200)["id"], made["id"]);
+    const std::string share_id = made["id"];
+
+    // The invitation waits among the recipient's notifications; nothing is shared before the answer.
+    json::Value notifications = list(recipient_, "notifications");
+    ASSERT_EQ(notifications.size(), 1u) << notifications.dump();
+    EXPECT_EQ(notifications[0]["kind"], "task_share_invite");
+    EXPECT_EQ(notifications[0]["source"]["id"], share_id);
+    EXPECT_EQ(notifications[0]["body"], "Move house");
+    EXPECT_TRUE(list(recipient_, "tasks").empty());
+
+    answer(share_id, "accept");
+    json::Value seen = list(recipient_, "tasks");
+    EXPECT_EQ(ids(seen), (Ids{"t1", "t2"}));
+    EXPECT_EQ((*find(seen, "t2"))["share"]["id"], share_id);
+    EXPECT_EQ((*find(seen, "t2"))["share"]["owner"]["id"], owner_.user_id);
+    EXPECT_EQ((*find(seen, "t2"))["ownerId"], owner_.user_id);
+    json::Value owners = list(owner_, "tasks");
+    ASSERT_EQ((*find(owners, "t1"))["sharedWith"].size(), 1u);
+    EXPECT_EQ((*find(owners, "t1"))["sharedWith"][0]["status"], "accepted");
+    EXPECT_FALSE(find(owners, "t2")->contains("sharedWith"));
+
+    // An edit, a step added later and a deleted step all land in the owner's store.
+    put_ok(recipient_, "tasks/t2", task("t2", "Pack every book", "t1", 20));
+    put_ok(recipient_, "tasks/t4", task("t4", "Book a van", "t1", 20));
+    ASSERT_EQ(call_as(recipient_, Method::Delete, "/v1/workspace/tasks/t2").status, 200u);
+    owners = list(owner_, "tasks");
+    EXPECT_EQ(ids(owners), (Ids{"t1", "t3", "t4"}));
+    EXPECT_EQ(ids(list(recipient_, "tasks")), (Ids{"t1", "t4"}));
+    EXPECT_FALSE(find(owners, "t4")->contains("share"));
+
+    // A task of the recipient's own stays theirs.
+    put_ok(recipient_, "tasks/mine", task("mine", "My own"));
+    EXPECT_EQ(ids(list(owner_, "tasks")), (Ids{"t1", "t3", "t4"}));
+
+    // Revoked: the recipient's next list no longer holds the owner's records.
+    ASSERT_EQ(call_as(owner_, Method::Delete, "/v1/shares/" + share_id).status, 200u);
+    EXPECT_EQ(ids(list(recipient_, "tasks")), (Ids{"mine"}));
+    EXPECT_TRUE(call_as(recipient_, Method::Get, "/v1/shares").json().empty());
+}
+
+TEST_P(Sharing, AViewerReadsTheNoteAndItsFileRowsButEveryWriteIsRefused)
+{
+    put_ok(owner_, "notes/n1", note("n1", "Recipe"));
+    put_ok(
+        owner_, "noteFiles/f1",
+        json::Value{{"id", "f1"}, {"noteId", "n1"}, {"attachmentId", "a1"}, {"createdAt", 1}, {"updatedAt", 1}}.dump());
+    put_ok(owner_, "noteFiles/f2",
+           json::Value{{"id", "f2"}, {"noteId", "other"}, {"attachmentId", "a2"}, {"createdAt", 1}, {"updatedAt", 1}}
+               .dump());
+    const std::string share_id = share("notes", "n1")["id"];
+    set_role(share_id, "viewer");
+    answer(share_id, "accept");
+    EXPECT_EQ(ids(list(recipient_, "noteFiles")), (Ids{"f1"}));
+    EXPECT_EQ(list(recipient_, "notes")[0]["share"]["role"], "viewer");
+
+    Reply legacy = put(recipient_, "notes/n1", note("n1", "Ruined", 30));
+    EXPECT_EQ(legacy.status, 403u);
+    EXPECT_EQ(legacy.json()["error"]["message"], "You can view this shared record but not change it.");
+    Reply conditional = put(recipient_, "notes/n1", note("n1", "Ruined", 30), {{"x-base-updated-at", "10"}});
+    EXPECT_EQ(conditional.status, 403u);
+    Reply v2 =
+        put(recipient_, "notes/n1", note("n1", "Ruined", 30), {{"x-zintra-sync", "v2"}, {"x-zintra-client", "c"}});
+    ASSERT_EQ(v2.status, 200u) << v2.body;
+    EXPECT_EQ(v2.json()["stale"], true);
+    EXPECT_EQ(v2.json()["object"]["title"], "Recipe");
+    EXPECT_EQ(v2.json()["object"]["share"]["id"], share_id);
+    EXPECT_EQ(call_as(recipient_, Method::Delete, "/v1/workspace/noteFiles/f1").status, 403u);
+    Reply joined = put(
+        recipient_, "noteFiles/f3",
+        json::Value{{"id", "f3"}, {"noteId", "n1"}, {"attachmentId", "a3"}, {"createdAt", 1}, {"updatedAt", 1}}.dump());
+    EXPECT_EQ(joined.status, 403u);
+
+    EXPECT_EQ(list(owner_, "notes")[0]["title"], "Recipe");
+    EXPECT_EQ(ids(list(owner_, "noteFiles")), (Ids{"f1", "f2"}));
+
+    // Made an editor again, the same write stands.
+    set_role(share_id, "editor");
+    put_ok(recipient_, "notes/n1", note("n1", "Better recipe", 40));
+    EXPECT_EQ(list(owner_, "notes")[0]["title"], "Better recipe");
+}
+
+TEST_P(Sharing, AFolderShareReachesItsItemsAndTheRecordsTheyPlace)
+{
+    put_ok(owner_, "folders/p1",
+           json::Value{{"id", "p1"}, {"name", "Trip"}, {"createdAt", 1}, {"updatedAt", 1}}.dump());
+    put_ok(owner_, "tasks/t1", task("t1", "Buy tickets"));
+    put_ok(owner_, "tasks/t2", task("t2", "Choose seats", "t1"));
+    put_ok(owner_, "tasks/t9", task("t9", "Unfiled"));
+    put_ok(owner_, "folderItems/fi:p1:task:t1",
+           json::Value{{"id", "fi:p1:task:t1"},
+                       {"folderId", "p1"},
+                       {"section", "task"},
+                       {"itemId", "t1"},
+                       {"createdAt", 1},
+                       {"updatedAt", 1}}
+               .dump());
+    put_ok(owner_, "folderExpenses/e1",
+           json::Value{{"id", "e1"},
+                       {"title", "Hotel"},
+                       {"amount", 120.5},
+                       {"date", "2026-12-01"},
+                       {"createdAt", 1},
+                       {"updatedAt", 1}}
+               .dump());
+    put_ok(owner_, "folderItems/fi:p1:expense:e1",
+           json::Value{{"id", "fi:p1:expense:e1"},
+                       {"folderId", "p1"},
+                       {"section", "expense"},
+                       {"itemId", "e1"},
+                       {"createdAt", 1},
+                       {"updatedAt", 1}}
+               .dump());
+    answer(share("folders", "p1")["id"], "accept");
+    EXPECT_EQ(ids(list(recipient_, "folders")), (Ids{"p1"}));
+    EXPECT_EQ(ids(list(recipient_, "folderItems")), (Ids{"fi:p1:expense:e1", "fi:p1:task:t1"}));
+    EXPECT_EQ(ids(list(recipient_, "tasks")), (Ids{"t1", "t2"}));
+    EXPECT_EQ(ids(list(recipient_, "folderExpenses")), (Ids{"e1"}));
+
+    // Leaving is the recipient's delete of the shared root; the owner keeps everything.
+    ASSERT_EQ(call_as(recipient_, Method::Delete, "/v1/workspace/folders/p1").status, 200u);
+    EXPECT_TRUE(list(recipient_, "tasks").empty());
+    EXPECT_EQ(ids(list(owner_, "folders")), (Ids{"p1"}));
+    EXPECT_TRUE(call_as(owner_, Method::Get, "/v1/shares").json().empty());
+}
+
+TEST_P(Sharing, RefusalsNameTheirReason)
+{
+    put_ok(owner_, "tasks/t1", task("t1", "Mine"));
+    struct Case {
+        const char* what;
+        json::Value body;
+        unsigned status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no account",
+         {{"collection", "tasks"}, {"objectId", "t1"}, {"recipientEmail", "nobody@example.org"}},
+         404,
+         "There is no Zintra account with that e-mail on this server."},
+        {"not synced",
+         {{"collection", "tasks"}, {"objectId", "t404"}, {"recipientEmail", recipient_.email}},
+         404,
+         "That task hasn't synced to the backend yet."},
+        {"oneself",
+         {{"collection", "tasks"}, {"objectId", "t1"}, {"recipientEmail", owner_.email}},
+         400,
+         "You cannot share something with yourself."},
+        {"not shareable",
+         {{"collection", "habits"}, {"objectId", "t1"}, {"recipientEmail", recipient_.email}},
+         400,
+         "Only tasks, notes and projects can be shared."},
+    };
+    for (const Case& c : cases) {
+        Reply reply = call_as(owner_, Method::Post, "/v1/shares", c.body.dump());
+        EXPECT_EQ(reply.status, c.status) << c.what << ": " << reply.body;
+        EXPECT_EQ(reply.json()["error"]["message"], c.message) << c.what;
+    }
+
+    const std::string share_id = share("tasks", "t1")["id"];
+    Account stranger = registered();
+    EXPECT_EQ(call_as(stranger, Method::Patch, "/v1/shares/" + share_id, R"({"role":"viewer"})").status, 404u);
+    EXPECT_EQ(call_as(stranger, Method::Delete, "/v1/shares/" + share_id).status, 404u);
+    Reply by_recipient = call_as(recipient_, Method::Patch, "/v1/shares/" + share_id, R"({"role":"viewer"})");
+    EXPECT_EQ(by_recipient.status, 403u);
+    EXPECT_EQ(by_recipient.json()["error"]["message"], "Only the owner can change who may edit this.");
+    EXPECT_EQ(call_as(owner_, Method::Post, "/v1/shares/" + share_id + "/respond", R"({"action":"accept"})").status,
+              403u);
+    // Pending, the record is out of the recipient's reach: the write makes a task of their own.
+    put_ok(recipient_, "tasks/t1", task("t1", "Theirs"));
+    EXPECT_EQ(list(owner_, "tasks")[0]["title"], "Mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Sharing, ::testing::ValuesIn(stores()));
+
+}  // namespace
+}  // namespace server_tests
