@@ -3,6 +3,7 @@
 #include "backend_auth/backend.hpp"
 #include "categories_store/categories.hpp"
 #include "local_store/context.hpp"
+#include "local_store/guarded_write.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/user_store.hpp"
@@ -106,31 +107,61 @@ Outcome<std::vector<json::Value>> load_notes(ToolRun& run)
     return as_values(TRY(notes_store::notes_list(notes(run))));
 }
 
-Outcome<json::Value> save_task(ToolRun& run, const json::Value& value)
+namespace {
+
+// The reply to a task save that has run: a save the server did not take is
+// still a save when the task is stored and waits for the next push.
+Outcome<json::Value> answer_task_save(ToolRun& run, const Task& task, const std::expected<void, std::string>& saved)
+{
+    bool waiting = TRY(waits_for_server(run.run.store, TasksPolicy::collection, TasksPolicy::push_queue, task.id));
+    if (!saved && !(waiting && TRY(stored_as_saved(run.run.store, task))))
+        return std::unexpected(saved.error());
+    announce_workspace_change(run.app, TasksPolicy::collection, task.id, "upsert");
+    return sync_reply(!waiting);
+}
+
+Outcome<Task> read_task(const json::Value& value)
 {
     auto task = json::read_value<Task>(value);
     if (!task)
         return std::unexpected(fmt::format("invalid task: {}", task.error()));
-    auto saved = Tasks::save(services(run), *task);
-    // A save the server did not take is still a save when the task is stored
-    // and waits for the next push.
-    bool waiting = TRY(waits_for_server(run.run.store, TasksPolicy::collection, TasksPolicy::push_queue, task->id));
-    if (!saved && !(waiting && TRY(stored_as_saved(run.run.store, *task))))
-        return std::unexpected(std::move(saved.error()));
-    announce_workspace_change(run.app, TasksPolicy::collection, task->id, "upsert");
-    return sync_reply(!waiting);
+    return task;
+}
+
+// How often an update reads the task again because a save landed between its
+// read and its write.
+constexpr int update_attempts = 8;
+
+}  // namespace
+
+Outcome<json::Value> save_task(ToolRun& run, const json::Value& value)
+{
+    auto task = TRY(read_task(value));
+    return answer_task_save(run, task, Tasks::save(services(run), task));
 }
 
 Outcome<json::Value> update_task(ToolRun& run, std::string_view id,
                                  const std::function<Outcome<void>(json::Value&)>& change)
 {
     auto one_at_a_time = run.run.store.lock_sync(task_update_lock);
-    auto stored = TRY(local_store::get_object<TasksPolicy>(run.run.store, TasksPolicy::collection, id));
-    if (!stored)
-        return std::unexpected(fmt::format("no task with id {}. Use tasks_list to find the right id.", id));
-    json::Value task = json::to_value(*stored);
-    TRY(change(task));
-    return save_task(run, task);
+    auto& store = run.run.store;
+    for (int attempt = 0; attempt < update_attempts; ++attempt) {
+        // The version first: a save landing after it makes the write below refuse.
+        auto seen = TRY(local_store::read_row_version(store, TasksPolicy::collection, id));
+        auto stored = TRY(local_store::get_object<TasksPolicy>(store, TasksPolicy::collection, id));
+        if (!stored)
+            return std::unexpected(fmt::format("no task with id {}. Use tasks_list to find the right id.", id));
+        json::Value value = json::to_value(*stored);
+        TRY(change(value));
+        auto task = TRY(read_task(value));
+        auto saved = Tasks::save_over(services(run), task, seen);
+        if (saved && !*saved)
+            continue;  // saved meanwhile, by the page say: the change goes onto that save
+        if (!saved)
+            return answer_task_save(run, task, std::unexpected(std::move(saved.error())));
+        return answer_task_save(run, task, {});
+    }
+    return std::unexpected(fmt::format("task {} kept changing while it was updated; try again", id));
 }
 
 Outcome<json::Value> delete_task(ToolRun& run, std::string_view id)

@@ -46,7 +46,9 @@ Outcome<std::vector<json::Value>> load_notes(ToolRun& run);
 Outcome<json::Value> save_task(ToolRun& run, const json::Value& task);
 // Applies `change` to the task as it is stored at that moment and saves it
 // as save_task does. Updates run one at a time, each reading the row the one
-// before left, so that each touches only what it changes.
+// before left, and each writes only over the row it read: a save landing in
+// between (the page's, say) is read again and the change applied onto it, so
+// that each touches only what it changes.
 Outcome<json::Value> update_task(ToolRun& run, std::string_view id,
                                  const std::function<Outcome<void>(json::Value&)>& change);
 // Deletes the task here at once and on the server now or later; the reply is

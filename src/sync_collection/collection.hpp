@@ -90,20 +90,18 @@ public:
 
     static Status save(const Services& services, Record record)
     {
-        if (auto migrated = P::migrate(services.store); !migrated)
-            return migrated;
-        P::normalize(record);
-        TRY(P::check_save(record));
-        TRY(check_id(record.id));
-        auto v2 = enter(services.store);
-        if (!v2)
-            return std::unexpected(v2.error());
-        if (*v2)
-            return save_v2(services, record);
-        if constexpr (P::save_style == SaveStyle::store_then_stamp)
-            return save_legacy_stamped(services, std::move(record));
-        else
-            return save_legacy_unless_newer(services, record);
+        TRY(save_unless_moved(services, std::move(record), std::nullopt));
+        return {};
+    }
+
+    // As save, storing the record only over the row `seen` describes, so that
+    // a record read, changed and written back never replaces an edit stored
+    // meanwhile: false, with nothing stored, when the row has moved.
+    static std::expected<bool, std::string>
+    save_over(const Services& services, Record record,
+              const local_store::ExpectedRow& seen) requires(P::save_style == SaveStyle::store_then_stamp)
+    {
+        return save_unless_moved(services, std::move(record), seen);
     }
 
     static Status remove(const Services& services, const std::string& id)
@@ -271,6 +269,26 @@ public:
     }
 
 private:
+    // The row a save may write over; nullopt: whatever it holds.
+    using RowGuard = std::optional<local_store::ExpectedRow>;
+
+    static std::expected<bool, std::string> save_unless_moved(const Services& services, Record record,
+                                                              const RowGuard& guard)
+    {
+        TRY(P::migrate(services.store));
+        P::normalize(record);
+        TRY(P::check_save(record));
+        TRY(check_id(record.id));
+        if (TRY(enter(services.store)))
+            return save_v2(services, record, guard);
+        if constexpr (P::save_style == SaveStyle::store_then_stamp) {
+            return save_legacy_stamped(services, std::move(record), guard);
+        } else {
+            TRY(save_legacy_unless_newer(services, record));
+            return true;
+        }
+    }
+
     // As flush_pending_pushes, leaving out the write of `skipped` that its own save is sending.
     static std::expected<Records, std::string>
     flush_pending_pushes_except(const Services& services, const Records& remote, std::string_view skipped)
@@ -398,18 +416,32 @@ private:
         return load_normalized(services.store);
     }
 
-    static Status save_v2(const Services& services, const Record& record)
+    // Stores the record, marked for the push; with a guard only over that row.
+    static std::expected<bool, std::string> store_dirty(local_store::UserStore& store, const Record& record,
+                                                        const RowGuard& guard)
     {
-        if (auto put = local_store::put_object<P>(services.store, P::collection, record.id, record,
-                                                  local_store::PushQueue::mark_dirty);
-            !put)
-            return put;
+        if (!guard) {
+            TRY(local_store::put_object<P>(store, P::collection, record.id, record,
+                                           local_store::PushQueue::mark_dirty));
+            return true;
+        }
+        const auto text = TRY(P::serialize(record));
+        return TRY(local_store::put_object_text_if_unchanged(store, P::collection, record.id, text, std::nullopt,
+                                                             local_store::PushQueue::mark_dirty, *guard))
+            .written;
+    }
+
+    static std::expected<bool, std::string> save_v2(const Services& services, const Record& record,
+                                                    const RowGuard& guard)
+    {
+        if (!TRY(store_dirty(services.store, record, guard)))
+            return false;
         if (P::holds_push(record))
-            return {};
+            return true;
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
         (void)push_dirty(services, P::collection, merge);  // stays dirty for the next push
-        return {};
+        return true;
     }
 
     // ---- legacy -----------------------------------------------------------
@@ -654,16 +686,36 @@ private:
         return transaction.commit();
     }
 
+    // Stores the record with its queue entry; with a guard only over that row.
+    static std::expected<bool, std::string> store_queued_unless_moved(local_store::UserStore& store,
+                                                                      const Record& record, const RowGuard& guard)
+    {
+        if (!guard) {
+            TRY(store_queued(store, record));
+            return true;
+        }
+        return TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(record)), *guard)).written;
+    }
+
     // Tasks and overlays: the write lands locally and is queued until the
     // server takes a copy stamped past its own.
-    static Status save_legacy_stamped(const Services& services, Record record)
+    static std::expected<bool, std::string> save_legacy_stamped(const Services& services, Record record,
+                                                                const RowGuard& guard)
     {
         auto& store = services.store;
         if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
-            return {};
-        TRY(store_queued(store, record));
+            return true;
+        if (!TRY(store_queued_unless_moved(store, record, guard)))
+            return false;
         if (P::holds_push(record))
-            return {};
+            return true;
+        TRY(send_stamped(services, std::move(record)));
+        return true;
+    }
+
+    static Status send_stamped(const Services& services, Record record)
+    {
+        auto& store = services.store;
         // The row as this save left it: the stamped copy replaces it only while it still is.
         auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
         if (auto imported = import_once(services); !imported)

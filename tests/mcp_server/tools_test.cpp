@@ -218,6 +218,47 @@ TEST(TaskTools, ConcurrentUpdatesOfOneTaskEachKeepTheFieldsTheySent)
     }
 }
 
+// The page saves the task (its description) after an update has read it and
+// before the update writes (the control: no such save): the update's change
+// goes onto the page's save, and neither is lost, in both sync modes.
+TEST(TaskTools, APageSaveBetweenAnUpdatesReadAndWriteIsKept)
+{
+    for (bool v2 : {false, true}) {
+        for (bool page_saves : {true, false}) {
+            fake_backend::FakeBackend server;
+            auto user = server.add_account("ada@example.com", "secret-password");
+            fake_sockets::serve_sync_v2_writes_with_object(server);
+            McpHome home(server, user);
+            home.sync_v2(v2);
+            const std::string where = std::string(v2 ? "sync v2" : "legacy") + (page_saves ? "" : ", control");
+            const std::string id = home.ok("task_create", {{"title", "Draft"}})["created"]["id"];
+            auto run = mcp_server::open_tool_run(home.app());
+            ASSERT_TRUE(run) << run.error();
+            int reads = 0;
+            auto updated = mcp_server::update_task(*run, id, [&](json::Value& task) -> mcp_server::Outcome<void> {
+                if (++reads == 1 && page_saves) {
+                    auto page_copy = json::read_value<records::Task>(task).value();
+                    page_copy.description = "typed on the page";
+                    page_copy.updatedAt += 1;
+                    EXPECT_TRUE(
+                        tasks_store::Tasks::save(sync_collection::Services{home.store(), home.session()}, page_copy));
+                }
+                task["status"] = "in_progress";
+                return {};
+            });
+            ASSERT_TRUE(updated) << updated.error();
+            EXPECT_EQ(reads, page_saves ? 2 : 1) << where;
+            auto task = home.ok("task_get", {{"id", id}});
+            EXPECT_EQ(task["status"], "in_progress") << where;
+            EXPECT_EQ(task["description"], page_saves ? "typed on the page" : "") << where;
+            auto held = server.object(user, "tasks", id);
+            ASSERT_TRUE(held) << where;
+            EXPECT_EQ(held->data["status"], "in_progress") << where;
+            EXPECT_EQ(held->data.value("description", ""), page_saves ? "typed on the page" : "") << where;
+        }
+    }
+}
+
 TEST(NoteTools, CreateGetUpdateTrashAndErase)
 {
     McpHome home;
