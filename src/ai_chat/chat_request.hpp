@@ -1,45 +1,17 @@
 #pragma once
-// The bodies the chat sends to the AI service: the streamed chat request and
-// the stop request.
+// The chat request as the front end's arguments make it.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "records/chat.hpp"
+#include "records/chat_stream.hpp"
 #include "json/form.hpp"
 
 namespace ai_chat {
 
-struct ChatStreamRequest {
-    std::vector<records::ChatTurn> history{};
-    std::string dynamicContext{};
-    std::optional<std::string> focusContext{};
-    bool toolActivityEvents = true;
-    std::vector<records::TaskIdRef> recentTaskIds{};
-    std::vector<records::NoteIdRef> recentNoteIds{};
-    bool agentTerminalArmed = false;
-    std::optional<std::string> model{};
-    std::optional<std::string> locale{};
-
-    bool operator==(const ChatStreamRequest&) const = default;
-
-    static constexpr auto json_form = json::record<ChatStreamRequest>(
-        "ChatStreamRequest", json::required("history", &ChatStreamRequest::history),
-        json::required("dynamicContext", &ChatStreamRequest::dynamicContext),
-        json::optional("focusContext", &ChatStreamRequest::focusContext).null_when_absent(),
-        json::required("toolActivityEvents", &ChatStreamRequest::toolActivityEvents),
-        json::required("recentTaskIds", &ChatStreamRequest::recentTaskIds),
-        json::required("recentNoteIds", &ChatStreamRequest::recentNoteIds),
-        json::required("agentTerminalArmed", &ChatStreamRequest::agentTerminalArmed),
-        json::optional("model", &ChatStreamRequest::model), json::optional("locale", &ChatStreamRequest::locale));
-};
-
-struct ChatStopRequest {
-    std::string streamId{};
-
-    static constexpr auto json_form =
-        json::record<ChatStopRequest>("ChatStopRequest", json::required("streamId", &ChatStopRequest::streamId));
-};
+using records::ChatStopRequest;
+using records::ChatStreamRequest;
 
 // The arguments of `chat_stream` as the front end gives them.
 struct ChatStreamArguments {

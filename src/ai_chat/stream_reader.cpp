@@ -3,10 +3,10 @@
 #include <variant>
 
 #include "ai_chat/delta_join.hpp"
-#include "ai_chat/frame_cutter.hpp"
 #include "backend_auth/session.hpp"
 #include "backend_workspace/sender.hpp"
 #include "backend_workspace/status_errors.hpp"
+#include "event_stream/frame_cutter.hpp"
 #include "local_store/user_store.hpp"
 #include "records/chat_stream.hpp"
 #include "result/try.hpp"
@@ -18,6 +18,10 @@
 
 namespace ai_chat {
 namespace {
+
+using event_stream::frame_event_texts;
+using event_stream::FrameCutter;
+using event_stream::pending_frame_limit;
 
 using Outcome = std::expected<void, std::string>;
 

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "backend_workspace/sender.hpp"
+#include "records/chat_stream.hpp"
 #include "json/write.hpp"
 
 namespace backend_workspace {
@@ -67,17 +68,7 @@ private:
 };
 
 // The outcome of a tool run; `output` and `exitCode` are left out when not set.
-struct ChatToolResultRequest {
-    std::string streamId;
-    std::string kind;
-    std::optional<std::string> output;
-    std::optional<std::int64_t> exitCode;
-
-    static constexpr auto json_form = json::record<ChatToolResultRequest>(
-        "ChatToolResultRequest", json::required("streamId", &ChatToolResultRequest::streamId),
-        json::required("kind", &ChatToolResultRequest::kind), json::optional("output", &ChatToolResultRequest::output),
-        json::optional("exitCode", &ChatToolResultRequest::exitCode));
-};
+using records::ChatToolResultRequest;
 
 // Posts the outcome to "/v1/ai/chat/tool-result". `result.streamId` is the
 // front end's id; the body carries the backend's id for it, and it is sent

@@ -88,6 +88,7 @@ struct Transfer {
     CURL* handle = nullptr;
     const HeadHandler* on_head = nullptr;
     const DataHandler* on_data = nullptr;
+    const std::function<bool()>* cancelled = nullptr;
 
     // The read time-out: the longest time without a byte moving either way once
     // the request has started to go out.
@@ -175,6 +176,10 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
 int on_progress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
 {
     auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.cancelled && (*transfer.cancelled)()) {
+        transfer.stopped_by_caller = true;
+        return 1;
+    }
     if (transfer.last_progress == SteadyClock::time_point{}) {
         curl_off_t request_started = 0;
         curl_easy_getinfo(transfer.handle, CURLINFO_PRETRANSFER_TIME_T, &request_started);
@@ -356,6 +361,7 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     Transfer transfer;
     transfer.on_head = on_head ? &on_head : nullptr;
     transfer.on_data = on_data ? &on_data : nullptr;
+    transfer.cancelled = request.cancelled ? &request.cancelled : nullptr;
 
     transfer.read_timeout = settings_.read_timeout;
     transfer.max_body_bytes = settings_.max_body_bytes;

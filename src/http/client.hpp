@@ -50,6 +50,9 @@ struct Request {
     std::vector<Header> headers = {};  // sent in this order
     std::optional<std::string> body = std::nullopt;  // none: no content at all
     std::optional<BodySource> streamed_body = std::nullopt;  // in place of `body`
+    // Asked while the exchange runs (at least about once a second, even while
+    // nothing arrives); true stops it as a handler's false would.
+    std::function<bool()> cancelled = {};
 
     bool has_body() const { return body || streamed_body; }
 };

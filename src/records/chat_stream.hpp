@@ -1,6 +1,7 @@
 #pragma once
 // The events of a streamed chat answer, read from the AI service and written
 // back out as the payload of `zintra://chat-stream`.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -138,5 +139,50 @@ constexpr auto json_form(std::type_identity<BackendStreamEvent>)
         json::alternative("commit"), json::alternative("done"), json::alternative("canceled"), json::alternative("ids"),
         json::alternative("note_ids"), json::alternative("error"));
 }
+
+// The bodies the program sends to the AI service for a chat: the streamed
+// chat request, the stop request and a tool's result.
+struct ChatStreamRequest {
+    std::vector<records::ChatTurn> history{};
+    std::string dynamicContext{};
+    std::optional<std::string> focusContext{};
+    bool toolActivityEvents = true;
+    std::vector<records::TaskIdRef> recentTaskIds{};
+    std::vector<records::NoteIdRef> recentNoteIds{};
+    bool agentTerminalArmed = false;
+    std::optional<std::string> model{};
+    std::optional<std::string> locale{};
+
+    bool operator==(const ChatStreamRequest&) const = default;
+
+    static constexpr auto json_form = json::record<ChatStreamRequest>(
+        "ChatStreamRequest", json::required("history", &ChatStreamRequest::history),
+        json::required("dynamicContext", &ChatStreamRequest::dynamicContext),
+        json::optional("focusContext", &ChatStreamRequest::focusContext).null_when_absent(),
+        json::required("toolActivityEvents", &ChatStreamRequest::toolActivityEvents),
+        json::required("recentTaskIds", &ChatStreamRequest::recentTaskIds),
+        json::required("recentNoteIds", &ChatStreamRequest::recentNoteIds),
+        json::required("agentTerminalArmed", &ChatStreamRequest::agentTerminalArmed),
+        json::optional("model", &ChatStreamRequest::model), json::optional("locale", &ChatStreamRequest::locale));
+};
+
+struct ChatStopRequest {
+    std::string streamId{};
+
+    static constexpr auto json_form =
+        json::record<ChatStopRequest>("ChatStopRequest", json::required("streamId", &ChatStopRequest::streamId));
+};
+
+struct ChatToolResultRequest {
+    std::string streamId;
+    std::string kind;
+    std::optional<std::string> output;
+    std::optional<std::int64_t> exitCode;
+
+    static constexpr auto json_form = json::record<ChatToolResultRequest>(
+        "ChatToolResultRequest", json::required("streamId", &ChatToolResultRequest::streamId),
+        json::required("kind", &ChatToolResultRequest::kind), json::optional("output", &ChatToolResultRequest::output),
+        json::optional("exitCode", &ChatToolResultRequest::exitCode));
+};
 
 }  // namespace records

@@ -6,11 +6,11 @@
 
 #include "ai_chat/chat_streams.hpp"
 #include "ai_chat/commands.hpp"
-#include "ai_chat/frame_cutter.hpp"
 #include "ai_chat/stream_reader.hpp"
 #include "ai_chat/tool_results.hpp"
 #include "backend_workspace/services.hpp"
 #include "devices/collection_device.hpp"
+#include "event_stream/frame_cutter.hpp"
 #include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 
@@ -260,9 +260,9 @@ TEST_F(ChatStreamTest, BrokenRepliesEndWithOneError)
     EXPECT_EQ(error_message(), "the chat reply sent more than 8 MiB without ending an event");
 
     // An event whose frame ends at the cap, the next one sent in the same piece.
-    std::string big_text(ai_chat::pending_frame_limit - chat_frame(delta("")).size(), 'y');
+    std::string big_text(event_stream::pending_frame_limit - chat_frame(delta("")).size(), 'y');
     std::string big_frame = chat_frame(delta(big_text));
-    ASSERT_EQ(big_frame.size(), ai_chat::pending_frame_limit);
+    ASSERT_EQ(big_frame.size(), event_stream::pending_frame_limit);
     script({{0ms, big_frame.substr(0, big_frame.size() - 100)},
             {0ms, big_frame.substr(big_frame.size() - 100) + chat_frame(delta("next")) + chat_frame(done())}});
     const auto before = events().size();

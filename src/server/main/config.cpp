@@ -18,11 +18,13 @@ struct ConfigFile {
     std::optional<std::string> keyFile;
     std::optional<std::int64_t> threads;
     std::optional<std::int64_t> tombstoneDays;
+    std::optional<server_ai::AiSection> ai;
 
     static constexpr auto json_form = json::record<ConfigFile>(
         "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
         json::optional("database", &ConfigFile::database), json::optional("keyFile", &ConfigFile::keyFile),
-        json::optional("threads", &ConfigFile::threads), json::optional("tombstoneDays", &ConfigFile::tombstoneDays));
+        json::optional("threads", &ConfigFile::threads), json::optional("tombstoneDays", &ConfigFile::tombstoneDays),
+        json::optional("ai", &ConfigFile::ai));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -40,13 +42,22 @@ std::expected<void, std::string> apply_number(std::string_view flag, std::string
     }
 }
 
+std::expected<void, std::string> apply_ai(const std::optional<server_ai::AiSection>& section, Config& config)
+{
+    auto ai = server_ai::read_ai_settings(section, server_ai::process_environment());
+    if (!ai)
+        return std::unexpected(ai.error());
+    config.ai = std::move(*ai);
+    return {};
+}
+
 std::expected<void, std::string> apply_file(const std::filesystem::path& path, Config& config, bool required)
 {
     std::ifstream in(path);
     if (!in) {
         if (required)
             return std::unexpected("cannot read the settings file " + path.string());
-        return {};
+        return apply_ai(std::nullopt, config);
     }
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto file = json::read_text<ConfigFile>(text);
@@ -64,7 +75,7 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.threads = static_cast<unsigned>(*file->threads);
     if (file->tombstoneDays && *file->tombstoneDays > 0)
         config.tombstone_days = *file->tombstoneDays;
-    return {};
+    return apply_ai(file->ai, config);
 }
 
 }  // namespace
@@ -92,6 +103,13 @@ std::string help_text()
            "                         first start; keep it outside database backups (default DATA/server.key)\n"
            "  --threads N            \"threads\": request threads (default 4)\n"
            "  --tombstone-days N     \"tombstoneDays\": how long deletions are kept for sync (default 90)\n"
+           "  \"ai\"                   the assistant's OpenAI-compatible provider (none: the assistant\n"
+           "                         says it is not set up): {\"baseUrl\", \"apiKeyFile\", \"models\":\n"
+           "                         [{\"id\", \"upstream\", \"name\", \"contextLength\", \"tools\"}],\n"
+           "                         \"defaultModel\", \"maxConcurrentUpstream\", \"monthlyTokenBudget\",\n"
+           "                         \"transcription\": {\"baseUrl\", \"model\"}}; the environment's\n"
+           "                         ZINTRA_AI_BASE_URL, ZINTRA_AI_API_KEY (or _FILE), ZINTRA_AI_MODEL,\n"
+           "                         ZINTRA_AI_TRANSCRIPTION_BASE_URL, ZINTRA_AI_MONTHLY_TOKEN_BUDGET win\n"
            "  --help                 this text\n";
 }
 

@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "server/ai/settings.hpp"
+
 namespace server_main {
 
 struct Config {
@@ -16,6 +18,7 @@ struct Config {
     std::filesystem::path key_file;  // empty: server.key in the data folder
     unsigned threads = 4;
     std::int64_t tombstone_days = 90;
+    server_ai::AiSettings ai;  // the file's "ai" section under the environment's ZINTRA_AI_...
 
     std::string database_location() const;
     std::filesystem::path key_path() const;

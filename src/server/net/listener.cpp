@@ -3,6 +3,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -32,20 +33,74 @@ Request read_request(const bhttp::request<bhttp::string_body>& message, std::str
     return request;
 }
 
+void set_head(bhttp::response_header<>& head, const Response& reply)
+{
+    head.set(bhttp::field::server, "zintra-server");
+    if (!reply.content_type.empty())
+        head.set(bhttp::field::content_type, reply.content_type);
+    for (const Header& header : reply.headers)
+        head.set(header.name, header.value);
+}
+
 asio::awaitable<bool> write_response(beast::tcp_stream& stream, const Response& reply, bool keep_alive)
 {
     bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(reply.status), 11};
-    response.set(bhttp::field::server, "zintra-server");
-    if (!reply.content_type.empty())
-        response.set(bhttp::field::content_type, reply.content_type);
-    for (const Header& header : reply.headers)
-        response.set(header.name, header.value);
+    set_head(response, reply);
     response.body() = reply.body;
     response.keep_alive(keep_alive);
     response.prepare_payload();
     stream.expires_after(write_time);
     auto [error, written] = co_await bhttp::async_write(stream, response, as_tuple);
     co_return !error;
+}
+
+class ChunkWriter final : public BodyWriter {
+public:
+    explicit ChunkWriter(beast::tcp_stream& stream)
+        : stream_(stream)
+    {
+    }
+
+    asio::awaitable<bool> write(std::string_view piece) override
+    {
+        if (broken_)
+            co_return false;
+        if (piece.empty())
+            co_return true;
+        stream_.expires_after(write_time);
+        auto [error, written] = co_await asio::async_write(stream_, bhttp::make_chunk(asio::buffer(piece)), as_tuple);
+        broken_ = static_cast<bool>(error);
+        co_return !broken_;
+    }
+
+    asio::awaitable<void> finish()
+    {
+        if (broken_)
+            co_return;
+        stream_.expires_after(write_time);
+        co_await asio::async_write(stream_, bhttp::make_chunk_last(), as_tuple);
+    }
+
+private:
+    beast::tcp_stream& stream_;
+    bool broken_ = false;
+};
+
+// The head with chunked transfer, then the body as `body` writes it.
+asio::awaitable<void> write_streamed(beast::tcp_stream& stream, const Response& reply, const StreamedBody& body)
+{
+    bhttp::response<bhttp::empty_body> response{static_cast<bhttp::status>(reply.status), 11};
+    set_head(response, reply);
+    response.keep_alive(false);
+    response.chunked(true);
+    bhttp::response_serializer<bhttp::empty_body> serializer(response);
+    stream.expires_after(write_time);
+    auto [error, written] = co_await bhttp::async_write_header(stream, serializer, as_tuple);
+    if (error)
+        co_return;
+    ChunkWriter writer(stream);
+    co_await body(writer);
+    co_await writer.finish();
 }
 
 Response refusal(unsigned status, std::string_view code, std::string_view message)
@@ -164,6 +219,10 @@ asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::
             auto [accept_error] = co_await socket_stream.async_accept(message, as_tuple);
             if (!accept_error)
                 co_await answer.session(socket_stream);
+            co_return;
+        }
+        if (answer.stream) {
+            co_await write_streamed(stream, answer.response, answer.stream);
             co_return;
         }
         const bool keep_alive = message.keep_alive() && !request.websocket_upgrade;

@@ -40,11 +40,23 @@ using WebSocket = boost::beast::websocket::stream<boost::beast::tcp_stream>;
 // Runs an accepted WebSocket until it ends.
 using SocketSession = std::function<boost::asio::awaitable<void>(WebSocket&)>;
 
-// What becomes of one request: a response, or (for an upgrade) an accepted
-// WebSocket handed to `session`.
+// Writes one piece of a streamed body; false once the client is gone.
+class BodyWriter {
+public:
+    virtual ~BodyWriter() = default;
+    virtual boost::asio::awaitable<bool> write(std::string_view piece) = 0;
+};
+// Writes a streamed body until it returns.
+using StreamedBody = std::function<boost::asio::awaitable<void>(BodyWriter&)>;
+
+// What becomes of one request: a response; or (for an upgrade) an accepted
+// WebSocket handed to `session`; or, with `stream`, the head of `response`
+// followed by a chunked body that `stream` writes piece by piece, after which
+// the connection closes.
 struct Answer {
     Response response;
     SocketSession session;
+    StreamedBody stream = {};
 };
 
 using Handler = std::function<boost::asio::awaitable<Answer>(const Request&)>;

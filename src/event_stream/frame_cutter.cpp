@@ -1,9 +1,9 @@
-#include "ai_chat/frame_cutter.hpp"
+#include "event_stream/frame_cutter.hpp"
 
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 
-namespace ai_chat {
+namespace event_stream {
 namespace {
 
 constexpr std::string_view lf_separator = "\n\n";
@@ -75,4 +75,4 @@ std::vector<std::string_view> frame_event_texts(std::string_view frame)
     return texts;
 }
 
-}  // namespace ai_chat
+}  // namespace event_stream

@@ -1,11 +1,11 @@
-#include "ai_chat/frame_cutter.hpp"
+#include "event_stream/frame_cutter.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using ai_chat::frame_event_texts;
-using ai_chat::FrameCutter;
+using event_stream::frame_event_texts;
+using event_stream::FrameCutter;
 
 // Every event text of a body fed in the given pieces, frame by frame.
 std::vector<std::vector<std::string>> cut(const std::vector<std::string>& pieces)

@@ -1,8 +1,8 @@
 #pragma once
-// The chat reply is an event stream: frames separated by an empty line (two
-// line feeds, or two CR LF pairs), each frame made of "field: value" lines of
-// which only the "data:" lines matter. The cutter takes the body piece by piece
-// as it arrives and hands back each frame once its separator has arrived.
+// An event stream (a chat reply, a provider's streamed completion) is made of
+// frames separated by an empty line (two line feeds, or two CR LF pairs), each
+// made of "field: value" lines of which only the "data:" lines matter. The cutter
+// takes the body piece by piece and hands back each frame once its separator has arrived.
 //
 // The bytes after the last complete frame wait in a buffer. A reply that never
 // sends a separator would grow that buffer without end, so it is capped: once
@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ai_chat {
+namespace event_stream {
 
 inline constexpr std::size_t pending_frame_limit = 8 * 1024 * 1024;
 
@@ -53,4 +53,4 @@ private:
 // are two texts, never joined.
 std::vector<std::string_view> frame_event_texts(std::string_view frame);
 
-}  // namespace ai_chat
+}  // namespace event_stream

@@ -1,0 +1,109 @@
+#include "server/ai/settings.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "text/white_space.hpp"
+
+namespace server_ai {
+namespace {
+
+std::string without_trailing_slash(std::string url)
+{
+    while (url.ends_with('/'))
+        url.pop_back();
+    return url;
+}
+
+bool is_http_url(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+
+std::expected<std::string, std::string> read_key_file(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::unexpected("cannot read the AI key file " + path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::string(text::trim_white_space(text));
+}
+
+}  // namespace
+
+const ModelSetting* AiSettings::model_for(const std::optional<std::string>& requested) const
+{
+    const ModelSetting* fallback = nullptr;
+    for (const ModelSetting& model : models) {
+        if (requested && model.id == *requested)
+            return &model;
+        if (model.id == default_model)
+            fallback = &model;
+    }
+    return fallback ? fallback : models.empty() ? nullptr : &models.front();
+}
+
+Environment process_environment()
+{
+    return [](std::string_view name) -> std::optional<std::string> {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (!value || !*value)
+            return std::nullopt;
+        return std::string(value);
+    };
+}
+
+std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSection>& section,
+                                                        const Environment& environment)
+{
+    AiSettings settings;
+    std::optional<std::string> key_file;
+    if (section) {
+        settings.base_url = section->baseUrl.value_or("");
+        key_file = section->apiKeyFile;
+        settings.models = section->models;
+        settings.default_model = section->defaultModel.value_or("");
+        if (section->maxConcurrentUpstream && *section->maxConcurrentUpstream > 0)
+            settings.max_concurrent_upstream = static_cast<unsigned>(*section->maxConcurrentUpstream);
+        if (section->transcription) {
+            settings.transcription_base_url = section->transcription->baseUrl.value_or("");
+            settings.transcription_model = section->transcription->model;
+        }
+        settings.monthly_token_budget = std::max<std::int64_t>(0, section->monthlyTokenBudget.value_or(0));
+    }
+    if (auto url = environment("ZINTRA_AI_BASE_URL"))
+        settings.base_url = *url;
+    if (auto file = environment("ZINTRA_AI_API_KEY_FILE"))
+        key_file = *file;
+    if (key_file) {
+        auto key = read_key_file(*key_file);
+        if (!key)
+            return std::unexpected(key.error());
+        settings.api_key = std::move(*key);
+    }
+    if (auto key = environment("ZINTRA_AI_API_KEY"))
+        settings.api_key = std::string(text::trim_white_space(*key));
+    if (auto model = environment("ZINTRA_AI_MODEL"))
+        settings.default_model = *model;
+    if (auto url = environment("ZINTRA_AI_TRANSCRIPTION_BASE_URL"))
+        settings.transcription_base_url = *url;
+    if (auto budget = environment("ZINTRA_AI_MONTHLY_TOKEN_BUDGET")) {
+        char* end = nullptr;
+        const long long value = std::strtoll(budget->c_str(), &end, 10);
+        if (*end != '\0' || value < 0)
+            return std::unexpected("ZINTRA_AI_MONTHLY_TOKEN_BUDGET needs a whole number of at least 0");
+        settings.monthly_token_budget = value;
+    }
+    settings.base_url = without_trailing_slash(std::string(text::trim_white_space(settings.base_url)));
+    settings.transcription_base_url =
+        without_trailing_slash(std::string(text::trim_white_space(settings.transcription_base_url)));
+    for (const std::string* url : {&settings.base_url, &settings.transcription_base_url})
+        if (!url->empty() && !is_http_url(*url))
+            return std::unexpected("the AI provider's address must start with http:// or https://, not " + *url);
+    if (!settings.default_model.empty() &&
+        std::ranges::none_of(settings.models, [&](const ModelSetting& m) { return m.id == settings.default_model; }))
+        settings.models.insert(settings.models.begin(), ModelSetting{settings.default_model});
+    if (settings.default_model.empty() && !settings.models.empty())
+        settings.default_model = settings.models.front().id;
+    return settings;
+}
+
+}  // namespace server_ai

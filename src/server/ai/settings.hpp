@@ -1,0 +1,90 @@
+#pragma once
+// The assistant's settings: the OpenAI-compatible provider the administrator
+// points the server at, its models, the transcription service and the monthly
+// budgets. They come from the "ai" section of the settings file, then from the
+// environment (ZINTRA_AI_...), which wins. The provider's key is read only from
+// there (a key file, or ZINTRA_AI_API_KEY) and never written anywhere: not to the
+// log, not into an answer, not into an error text.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/form.hpp"
+
+namespace server_ai {
+
+struct ModelSetting {
+    std::string id;  // as the client shows and sends it, "provider/name"
+    std::optional<std::string> upstream;  // as the provider knows it; none: the id
+    std::optional<std::string> name;
+    std::optional<std::int64_t> contextLength;
+    bool tools = true;  // whether the model is offered the tools
+
+    const std::string& upstream_name() const { return upstream ? *upstream : id; }
+
+    static constexpr auto json_form = json::record<ModelSetting>(
+        "ModelSetting", json::required("id", &ModelSetting::id), json::optional("upstream", &ModelSetting::upstream),
+        json::optional("name", &ModelSetting::name), json::optional("contextLength", &ModelSetting::contextLength),
+        json::defaulted("tools", &ModelSetting::tools));
+};
+
+struct TranscriptionSetting {
+    std::optional<std::string> baseUrl;
+    std::string model = "whisper-1";
+
+    static constexpr auto json_form = json::record<TranscriptionSetting>(
+        "TranscriptionSetting", json::optional("baseUrl", &TranscriptionSetting::baseUrl),
+        json::defaulted("model", &TranscriptionSetting::model));
+};
+
+// The "ai" section of the settings file, every key optional.
+struct AiSection {
+    std::optional<std::string> baseUrl;
+    std::optional<std::string> apiKeyFile;
+    std::vector<ModelSetting> models;
+    std::optional<std::string> defaultModel;
+    std::optional<std::int64_t> maxConcurrentUpstream;
+    std::optional<TranscriptionSetting> transcription;
+    std::optional<std::int64_t> monthlyTokenBudget;
+
+    static constexpr auto json_form =
+        json::record<AiSection>("AiSection", json::optional("baseUrl", &AiSection::baseUrl).null_when_absent(),
+                                json::optional("apiKeyFile", &AiSection::apiKeyFile).null_when_absent(),
+                                json::defaulted("models", &AiSection::models),
+                                json::optional("defaultModel", &AiSection::defaultModel).null_when_absent(),
+                                json::optional("maxConcurrentUpstream", &AiSection::maxConcurrentUpstream),
+                                json::optional("transcription", &AiSection::transcription).null_when_absent(),
+                                json::optional("monthlyTokenBudget", &AiSection::monthlyTokenBudget));
+};
+
+struct AiSettings {
+    std::string base_url;  // ends without "/"; empty: no provider, every AI surface says so
+    std::string api_key;  // empty: none sent
+    std::vector<ModelSetting> models;
+    std::string default_model;  // an id of `models`
+    unsigned max_concurrent_upstream = 2;
+    std::string transcription_base_url;  // empty: dictation is not set up
+    std::string transcription_model = "whisper-1";
+    std::int64_t monthly_token_budget = 0;  // per user; 0: unlimited
+
+    bool configured() const { return !base_url.empty(); }
+    // The model a request names when it is one of ours, else the default.
+    const ModelSetting* model_for(const std::optional<std::string>& requested) const;
+};
+
+// Reads a variable of the environment; none when unset.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+Environment process_environment();
+
+// The section (none: no section), then ZINTRA_AI_BASE_URL, ZINTRA_AI_API_KEY,
+// ZINTRA_AI_API_KEY_FILE, ZINTRA_AI_MODEL (the default model, added to the list
+// when missing), ZINTRA_AI_TRANSCRIPTION_BASE_URL and ZINTRA_AI_MONTHLY_TOKEN_BUDGET.
+// Fails with a sentence that names the setting, never the key.
+std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSection>& section,
+                                                        const Environment& environment);
+
+}  // namespace server_ai
