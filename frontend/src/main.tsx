@@ -13,7 +13,7 @@ import { initLanguage } from "./appearance/i18n";
 import { LocaleProvider } from "./appearance/LocaleProvider";
 import { applyStoredLook, startThemeScheduler } from "./appearance/theme";
 import { startDictationInsertListener } from "./boot/dictationInsert";
-import { installKeyboardHandler } from "./boot/keyboard";
+import { installKeyboardHandler } from "./widgets/keyboard";
 import { installLinkInterceptor } from "./boot/linkInterceptor";
 import { installMotionPause } from "./boot/motion";
 import { forgetNoticeWindowOfEarlierRun } from "./notifications/noticeWindowReady";
@@ -21,7 +21,8 @@ import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
 import { installKeyboardNavigation } from "./widgets/keyboardNavigation";
 
-export { invoke, listen, once, emit, emitTo, logFailure, orFallback, errorText, friendlyErrorText } from "./bridge/commands";
+export { invoke, listen, once, emit, emitTo, logFailure, orFallback, errorText } from "./bridge/commands";
+export { friendlyErrorText } from "./appearance/errorTexts";
 export { createCell, memberOf, numberInRange, guardedJson } from "./storage/cell";
 export { t, setLocale } from "./appearance/i18n";
 export { useContextMenu, useContextMenuController } from "./widgets/ContextMenu";

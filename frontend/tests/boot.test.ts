@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { insertText, isEditableTarget, isForThisWindow } from "../src/boot/dictationInsert";
-import { nextFocusTarget } from "../src/boot/keyboard";
+import { nextFocusTarget } from "../src/widgets/keyboard";
 import { installLinkInterceptor } from "../src/boot/linkInterceptor";
 import { rootKindOf } from "../src/boot/roots";
 import { classNames } from "../src/widgets/classNames";

@@ -1,17 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { CHANNELS, createChangeChannel } from "../src/bridge/changeChannel";
-import {
-  errorText,
-  friendlyErrorText,
-  isLostSession,
-  isOffline,
-  userErrorText,
-  logFailure,
-  once,
-  orFallback,
-  saveFileAs,
-  saveTextFileAs,
-} from "../src/bridge/commands";
+import { errorText, isLostSession, isOffline, logFailure, once, orFallback, saveFileAs, saveTextFileAs } from "../src/bridge/commands";
+import { friendlyErrorText, userErrorText } from "../src/appearance/errorTexts";
 import {
   contextOfRequest,
   createRequestDeduper,
@@ -20,7 +10,7 @@ import {
   readCurrentPage,
   requestPage,
   writeCurrentPage,
-} from "../src/bridge/navigation";
+} from "../src/frame/navigation";
 import { onWorkspaceChanged } from "../src/bridge/workspaceChanged";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
 

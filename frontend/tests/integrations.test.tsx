@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import HubPage from "../src/hub/HubPage";
-import { hubPins, toggleHubPin } from "../src/hub/hubPins";
+import { hubPins, toggleHubPin } from "../src/frame/pins";
 import { autoFillServer, credentialsToSend } from "../src/integrations/IntegrationCredentialsSheet";
 import {
   connectionsOf,

@@ -1,4 +1,5 @@
-import { errorText, isOffline, offlineText } from "../bridge/errors";
+import { errorText, isOffline } from "../bridge/errors";
+import { offlineText } from "../appearance/errorTexts";
 import { t } from "../appearance/i18n";
 
 export type AuthMode = "login" | "register";

@@ -7,7 +7,7 @@ import { noteCommandOutcome } from "./syncStatus";
 import type { CommandName, CommandResult, InvokeArgs } from "./commandTable";
 import type { EventName, EventPayload, PageEventName } from "./eventTable";
 
-export { errorText, friendlyErrorText, isLostSession, isOffline, offlineText, userErrorText } from "./errors";
+export { errorText, isLostSession, isOffline } from "./errors";
 export { isNativeShell, currentWindowLabel } from "./transport";
 export type { CommandArgs, CommandName, CommandResult } from "./commandTable";
 export type { EventName, EventPayload, PageEventName } from "./eventTable";

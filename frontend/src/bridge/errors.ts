@@ -1,5 +1,5 @@
-// How command failures read: the raw text for logs, and the text a person sees.
-import { t } from "../appearance/i18n";
+// How command failures read as raw text, for logs and for telling kinds of failure apart;
+// the texts a person sees are appearance/errorTexts.
 
 /** The error's message for error objects, else the value as text. */
 export function errorText(error: unknown): string {
@@ -30,24 +30,6 @@ const OFFLINE_MARKERS = [
 export function isOffline(error: unknown): boolean {
   const text = errorText(error).toLowerCase();
   return OFFLINE_MARKERS.some((marker) => text.includes(marker));
-}
-
-/** The one text every view shows when the server cannot be reached. */
-export const offlineText = () => t("common:errors.offline");
-
-/** The error as returned, except that a transport failure reads as being offline. */
-export function userErrorText(error: unknown): string {
-  return isOffline(error) ? offlineText() : errorText(error);
-}
-
-const BACKEND_PREFIX = /^(bad request|conflict)\s*:\s*/i;
-
-/** Error text for people: offline in plain words, backend prefixes removed, first letter capitalised, never empty. */
-export function friendlyErrorText(error: unknown): string {
-  if (isOffline(error)) return offlineText();
-  const text = errorText(error).trim().replace(BACKEND_PREFIX, "").trim();
-  if (!text) return t("common:errors.somethingWentWrong");
-  return text.charAt(0).toUpperCase() + text.slice(1);
 }
 
 const LOST_SESSION_MARKERS = ["401", "unauthorized", "session refresh failed", "sign in to cloud sync first", "refresh token"];

@@ -2,7 +2,23 @@
 // program's event declarations (a test compares them with the list the native
 // build writes); the page events are the ones windows send one another through
 // the shell. `listen`, `emit` and `emitTo` accept only these names.
-import type { NavigationRequest } from "./navigation";
+
+/** A window's request that the main shell show a page. */
+export interface NavigationRequest {
+  page: string;
+  seed?: string;
+  taskId?: string;
+  noteId?: string;
+  folderId?: string;
+  returnFolderId?: string;
+  automationId?: string;
+  deckId?: string;
+  deckReview?: boolean;
+  settingsSection?: string;
+  categoryIntent?: string;
+  /** Set by `requestPage`, so the main window can tell its own request arriving a second time. */
+  requestId?: string;
+}
 
 export interface WorkspaceChangedEvent {
   collection: string;

@@ -1,7 +1,7 @@
 // Amounts as the user reads and types them. The currency changes how a number looks, never its value.
 import { formatNumber } from "../appearance/format";
 import { currentLocale, localeTag } from "../appearance/i18n";
-import { currencyCell, type CurrencyCode } from "../settings/currency";
+import { currencyCell, type CurrencyCode } from "../appearance/currency";
 
 const SYMBOLS: Record<CurrencyCode, string> = {
   EUR: "€",

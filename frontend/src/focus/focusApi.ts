@@ -11,10 +11,9 @@ import type {
   ShieldEngagementRecord,
 } from "../bridge/commandTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
-import { normalizeFocusSettings, type FocusGuardSettings } from "../settings/FocusSection";
+import { normalizeFocusSettings, type FocusGuardSettings } from "./guardSettings";
 
-// The guard's settings and their defaults are the settings view's, which edits them.
-export { DEFAULT_FOCUS_SETTINGS, type FocusGuardSettings } from "../settings/FocusSection";
+export { DEFAULT_FOCUS_SETTINGS, type FocusGuardSettings } from "./guardSettings";
 
 export interface FocusState {
   active?: boolean;

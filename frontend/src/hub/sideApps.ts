@@ -1,7 +1,7 @@
 // The Hub's catalogue of built-in side-apps and how a search and a filter pick from it.
 import { tOr } from "../appearance/i18n";
 import type { Integration } from "../integrations/integrationRecords";
-import type { PageKind } from "../shell/pageKinds";
+import type { PageKind } from "../frame/pageKinds";
 
 export type Accent = "sage" | "amber" | "sky" | "rose" | "neutral";
 

@@ -1,7 +1,7 @@
 // The project a thing is filed in, as a small pill that opens the project.
 import type { KeyboardEvent, MouseEvent } from "react";
 import { t } from "../appearance/i18n";
-import { requestPage } from "../bridge/navigation";
+import { requestPage } from "../frame/navigation";
 import type { ItemSection } from "../folders/folderRecords";
 import { useFolderItems, useFolders } from "../folders/folderStore";
 import { membershipOf } from "../folders/memberships";

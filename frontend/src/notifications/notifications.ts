@@ -6,7 +6,7 @@ import { formatDate } from "../appearance/format";
 import { t } from "../appearance/i18n";
 import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
 import { emit, invoke, logFailure } from "../bridge/commands";
-import { requestPage, type NavigationRequest } from "../bridge/navigation";
+import { requestPage, type NavigationRequest } from "../frame/navigation";
 import type { DeadlineReminderEvent, QuickNotice } from "../bridge/eventTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";

@@ -1,6 +1,6 @@
 import { t } from "../appearance/i18n";
-import { closeSettings } from "../shell/overlays";
-import { PanelTitle, Row } from "../settings/SettingsParts";
+import { closeSettings } from "../frame/overlays";
+import { PanelTitle, Row } from "../widgets/SettingsRows";
 import { openTour, readOnboarding } from "./onboarding";
 import { STEPS } from "./TourOverlay";
 

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { t } from "../appearance/i18n";
 import { readAccount } from "../account/account";
-import { requestPage } from "../bridge/navigation";
+import { requestPage } from "../frame/navigation";
 import { useEscape } from "../widgets/escape";
 import { useFocusReturn } from "../widgets/focusReturn";
 import { classNames } from "../widgets/classNames";

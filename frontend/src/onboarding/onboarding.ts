@@ -1,8 +1,8 @@
 // The getting-started tour's record, its answers and the extras it suggests.
 import { invoke } from "../bridge/commands";
-import { pinToHub } from "../hub/hubPins";
+import { pinToHub } from "../frame/pins";
 import { createCell, guardedJson } from "../storage/cell";
-import { onboardingOverlay } from "../shell/overlays";
+import { onboardingOverlay } from "../frame/overlays";
 
 export const TOUR_VERSION = 1;
 export const WORK_KINDS = ["study", "business", "software", "mixed"] as const;

@@ -9,7 +9,7 @@ import { relativeTime } from "../assistant/views/conversationTimes";
 import { ReferenceChips } from "../assistant/views/Composer";
 import { MessageList } from "../assistant/views/MessageViews";
 import { useDraftReferences } from "../assistant/references/draftReferences";
-import { requestPage } from "../bridge/navigation";
+import { requestPage } from "../frame/navigation";
 import { useTasks } from "../tasks/taskStore";
 import { ChevronIcon } from "../widgets/icons";
 import { InputRow, shrinkInput, WindowButtons, type QuickViewProps } from "./QuickChrome";

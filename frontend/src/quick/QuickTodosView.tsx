@@ -2,7 +2,7 @@
 // without leaving the window.
 import { useMemo } from "react";
 import { t } from "../appearance/i18n";
-import { requestPage } from "../bridge/navigation";
+import { requestPage } from "../frame/navigation";
 import { useTasks } from "../tasks/taskStore";
 import { classNames } from "../widgets/classNames";
 import { Icon } from "../widgets/icons";

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { applyStoredLook } from "../appearance/theme";
 import { useChat } from "../assistant/engine/useChat";
 import { invoke, logFailure } from "../bridge/commands";
-import { onPageRequest } from "../bridge/navigation";
+import { onPageRequest } from "../frame/navigation";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { QuickChatView } from "../quick/QuickChatView";
 import { QuickNotesView } from "../quick/QuickNotesView";

@@ -3,10 +3,10 @@
 // opens the selected one, Ctrl+Enter (or a middle click) in a new tab.
 import { useEffect, useId, useMemo, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { t } from "../appearance/i18n";
-import { requestPage } from "../bridge/navigation";
+import { requestPage } from "../frame/navigation";
 import type { Note } from "../notes/noteRecord";
 import { listNotes } from "../notes/notesApi";
-import { pageLabel } from "../shell/pages";
+import { pageLabel } from "../frame/pageKinds";
 import type { Task } from "../tasks/taskRecord";
 import { listTasks } from "../tasks/taskStore";
 import { classNames } from "../widgets/classNames";

@@ -3,7 +3,7 @@
 import { t } from "../appearance/i18n";
 import type { Note } from "../notes/noteRecord";
 import { noteExcerpt } from "../notes/noteText";
-import { PAGE_KINDS, type PageKind } from "../shell/pageKinds";
+import { PAGE_KINDS, type PageKind } from "../frame/pageKinds";
 import type { Task } from "../tasks/taskRecord";
 
 export interface SearchTab {

@@ -20,7 +20,7 @@ import {
 import type { AuthMode } from "../account/authErrors";
 import { PRIVACY_URL, TERMS_URL } from "../account/makerLinks";
 import { submitSignIn } from "../account/signInFlow";
-import { friendlyErrorText, userErrorText } from "../bridge/commands";
+import { friendlyErrorText, userErrorText } from "../appearance/errorTexts";
 import { DangerButton, FormField, GhostButton, PasswordInput, PrimaryButton, TextInput } from "../widgets/forms";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
 import { canDeleteAccount, canSaveDisplayName, canUpdateEmail, canUpdatePassword } from "./accountRules";

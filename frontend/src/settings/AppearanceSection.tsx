@@ -20,8 +20,8 @@ import {
 } from "../appearance/theme";
 import { classNames } from "../widgets/classNames";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
-import { CURRENCIES, currencyCell, setCurrency, type CurrencyCode } from "./currency";
-import { Row } from "./SettingsParts";
+import { CURRENCIES, currencyCell, setCurrency, type CurrencyCode } from "../appearance/currency";
+import { Row } from "../widgets/SettingsRows";
 
 /** Follows the "dark" class of the document, whoever sets it. */
 function useAppliedTheme(): Theme {

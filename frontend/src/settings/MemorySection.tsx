@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
-import { friendlyErrorText } from "../bridge/errors";
+import { friendlyErrorText } from "../appearance/errorTexts";
 import { DangerButton, GhostButton } from "../widgets/forms";
 import { parseMemoryText, type MemoryGroup } from "./memoryText";
-import { PanelTitle } from "./SettingsParts";
+import { PanelTitle } from "../widgets/SettingsRows";
 
 interface Source {
   id: "profile" | "memory";

@@ -1,12 +1,12 @@
 import { useEffect, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
-import { friendlyErrorText } from "../bridge/errors";
+import { friendlyErrorText } from "../appearance/errorTexts";
 import { desktopNotificationsCell } from "../notifications/notifications";
 import { readReminderDefaults, writeReminderDefaults } from "../tasks/reminderRules";
 import { ReminderOffsetsEditor } from "../tasks/views/ReminderOffsetsEditor";
 import { Toggle } from "../widgets/Toggle";
-import { PanelTitle, Row, StatusMessage } from "./SettingsParts";
+import { PanelTitle, Row, StatusMessage } from "../widgets/SettingsRows";
 import "../tasks/views/tasks.css";
 
 const tx = (key: string) => t(`prefs:notifications.${key}`);

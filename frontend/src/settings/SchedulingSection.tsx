@@ -3,7 +3,7 @@ import { t } from "../appearance/i18n";
 import { weekdayName, WEEKDAYS_IN_ORDER } from "../appearance/format";
 import { classNames } from "../widgets/classNames";
 import { readScheduling, toggleDay, updateScheduling, type PreferredTime, type SchedulingPreferences } from "./scheduling";
-import { Collapsible, DeferredInput, PanelTitle, Row } from "./SettingsParts";
+import { Collapsible, DeferredInput, PanelTitle, Row } from "../widgets/SettingsRows";
 
 const tx = (key: string) => t(`prefs:scheduling.${key}`);
 

@@ -15,7 +15,7 @@ import {
   onPageRequestShell,
   writeCurrentPage,
   type NavigationRequest,
-} from "../bridge/navigation";
+} from "../frame/navigation";
 import type { GridSize } from "../layout/geometry";
 import { currentEntry } from "../layout/entries";
 import { activeTab, focusedPane, findPane, paneCount, panesInOrder } from "../layout/layout";
@@ -23,7 +23,7 @@ import type { Entry, Workspace } from "../layout/model";
 import * as W from "../layout/workspace";
 import { canSplit } from "../layout/geometry";
 import { createCell, guardedJson, parseFlag } from "../storage/cell";
-import { mainWindowFocusedCell } from "./mainWindowFocus";
+import { mainWindowFocusedCell } from "../frame/mainWindowFocus";
 import { useModuleStore } from "../storage/moduleStore";
 import { startPopUpWatcher } from "../notifications/notifications";
 import { startDeadlineScheduler } from "../tasks/deadlineScheduler";
@@ -37,15 +37,15 @@ import { startApplyingVoiceSettings } from "../voice/applySettings";
 import { ConfirmDialog } from "../widgets/ConfirmDialog";
 import { Dialog } from "../widgets/Dialog";
 import { DragProvider } from "./DragController";
-import { closeSearch, closeSettings, onboardingOverlay, openSearch, openSettings, searchOverlay, settingsOverlay } from "./overlays";
-import { isPageKind, type PageKind } from "./pageKinds";
+import { closeSearch, closeSettings, onboardingOverlay, openSearch, openSettings, searchOverlay, settingsOverlay } from "../frame/overlays";
+import { isPageKind, type PageKind } from "../frame/pageKinds";
 import { PaneGrid } from "./PaneGrid";
 import { useSessionGate } from "./session";
 import { useShellShortcuts } from "./shortcuts";
 import { Sidebar, sidebarCollapsedCell } from "./Sidebar";
 import { entryTitle } from "./TabStrip";
 import { TitleBar } from "./TitleBar";
-import { PlainTitleBar } from "./windowControls";
+import { PlainTitleBar } from "../widgets/windowControls";
 import { useWorkspace, type WorkspaceChange } from "./useWorkspace";
 
 const SettingsPanel = lazy(() => import("../settings/SettingsPanel"));

@@ -4,9 +4,10 @@ import { currentEntry } from "../layout/entries";
 import type { Tab } from "../layout/model";
 import * as W from "../layout/workspace";
 import { ErrorBoundary } from "../widgets/ErrorBoundary";
-import { isPageKind } from "./pageKinds";
-import { PAGE_COMPONENTS, pageLabel } from "./pages";
-import type { PageProps } from "./pageTypes";
+import { isPageKind } from "../frame/pageKinds";
+import { PAGE_COMPONENTS } from "./pages";
+import { pageLabel } from "../frame/pageKinds";
+import type { PageProps } from "../frame/pageTypes";
 
 type PageEntry = Parameters<NonNullable<PageProps["openInNewTab"]>>[0];
 import type { WorkspaceChange } from "./useWorkspace";

@@ -8,9 +8,9 @@ import { classNames } from "../widgets/classNames";
 import { useStartDrag } from "./DragController";
 import { Icon } from "../widgets/icons";
 import { PageHost } from "./PageHost";
-import { pageLabel } from "./pages";
+import { pageLabel } from "../frame/pageKinds";
 import { currentEntry } from "../layout/entries";
-import { GUTTER_REM, PaneSizeContext, sizeClassOf } from "./paneSize";
+import { GUTTER_REM, PaneSizeContext, sizeClassOf } from "../frame/paneSize";
 import type { WorkspaceChange } from "./useWorkspace";
 
 interface GridProps {

@@ -2,17 +2,19 @@ import { useState } from "react";
 import { t } from "../appearance/i18n";
 import type { AccountUser } from "../account/account";
 import { createCell, guardedJson, isStringList, parseFlag } from "../storage/cell";
-import { createModuleStore, useModuleStore } from "../storage/moduleStore";
+import { useModuleStore } from "../storage/moduleStore";
 import { classNames } from "../widgets/classNames";
 import { middleClick } from "../widgets/pointer";
 import { useResizableWidth } from "../widgets/useResizableWidth";
 import { BrandMark, Icon } from "../widgets/icons";
-import { openSearch, settingsOverlay } from "./overlays";
-import type { PageKind } from "./pageKinds";
-import { pageLabel, SIDEBAR_WORKSPACE_PAGES } from "./pages";
+import { openSearch, settingsOverlay } from "../frame/overlays";
+import type { PageKind } from "../frame/pageKinds";
+import { SIDEBAR_WORKSPACE_PAGES } from "./pages";
+import { pageLabel } from "../frame/pageKinds";
 import { useTasksDueToday } from "./tasksBadge";
 import { useAccountFooter, type FooterStatus } from "./accountFooter";
 import { useStartDrag } from "./DragController";
+import { sidebarPins } from "../frame/pins";
 
 export const SIDEBAR_MIN = 220;
 export const SIDEBAR_MAX = 360;
@@ -27,21 +29,6 @@ const foldedCell = createCell<FoldableGroup[]>({
   parse: guardedJson((v): v is FoldableGroup[] => isStringList(v) && v.every((g) => g === "workspace" || g === "sideApps")),
   serialize: (v) => JSON.stringify(v),
 });
-export const sidebarPinnedCell = createCell<string[]>({
-  key: "zintra.sidebarPinned",
-  defaultValue: [],
-  parse: guardedJson(isStringList),
-  serialize: (v) => JSON.stringify(v),
-});
-
-/** The side-apps pinned to the sidebar, in pin order; the Hub edits them. */
-export const sidebarPins = createModuleStore<string[]>(sidebarPinnedCell.read());
-
-export function setSidebarPins(ids: string[]): void {
-  sidebarPinnedCell.write(ids);
-  sidebarPins.set(ids);
-}
-
 interface Props {
   collapsed: boolean;
   currentPage: string;

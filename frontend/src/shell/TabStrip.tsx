@@ -15,8 +15,8 @@ import { middleClick } from "../widgets/pointer";
 import { usePopoverPosition } from "../widgets/popover";
 import { useStartDrag } from "./DragController";
 import { GroupGlyph, Icon } from "../widgets/icons";
-import { tabAttention } from "./overlays";
-import { pageLabel } from "./pages";
+import { tabAttention } from "../frame/overlays";
+import { pageLabel } from "../frame/pageKinds";
 import type { WorkspaceChange } from "./useWorkspace";
 
 interface Props {

@@ -9,7 +9,7 @@ import { Icon, type IconName } from "../widgets/icons";
 import { LayoutGlyph } from "./LayoutPicker";
 import { TabStrip } from "./TabStrip";
 import type { WorkspaceChange } from "./useWorkspace";
-import { windowDragHandlers, WindowControls } from "./windowControls";
+import { windowDragHandlers, WindowControls } from "../widgets/windowControls";
 
 interface Props {
   workspace: Workspace;

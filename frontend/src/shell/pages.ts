@@ -1,8 +1,7 @@
 // The page registry: each kind's module is loaded the first time a tab shows it.
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
-import { tOr } from "../appearance/i18n";
-import { PAGE_KINDS, type PageKind } from "./pageKinds";
-import type { PageProps } from "./pageTypes";
+import { PAGE_KINDS, type PageKind } from "../frame/pageKinds";
+import type { PageProps } from "../frame/pageTypes";
 
 type PageModule = () => Promise<{ default: ComponentType<PageProps> }>;
 
@@ -29,10 +28,5 @@ export const PAGE_COMPONENTS = Object.fromEntries(PAGE_KINDS.map((kind) => [kind
   PageKind,
   LazyExoticComponent<ComponentType<PageProps>>
 >;
-
-/** The page's label; a kind without a translation shows itself. */
-export function pageLabel(kind: string): string {
-  return tOr(`common:page.${kind}`, kind);
-}
 
 export const SIDEBAR_WORKSPACE_PAGES: PageKind[] = ["hub", "calendar", "tasks", "notes", "folders"];

@@ -6,6 +6,9 @@ import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
 import { invoke, logFailure } from "../bridge/commands";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
 import { createCell, guardedJson } from "../storage/cell";
+import { CATEGORY_ICONS, type CategoryIconId } from "../widgets/icons";
+
+export { CATEGORY_ICONS, type CategoryIconId };
 
 export const CATEGORY_COLORS = [
   { id: "sage", name: "Sage" },
@@ -19,23 +22,7 @@ export const CATEGORY_COLORS = [
   { id: "ink3", name: "Neutral" },
 ] as const;
 
-export const CATEGORY_ICONS = [
-  "tag",
-  "briefcase",
-  "home",
-  "star",
-  "bolt",
-  "book",
-  "heart",
-  "cart",
-  "flag",
-  "leaf",
-  "calendar",
-  "dollar",
-] as const;
-
 export type CategoryColor = (typeof CATEGORY_COLORS)[number]["id"];
-export type CategoryIconId = (typeof CATEGORY_ICONS)[number];
 
 export interface Category {
   id: string;

@@ -2,9 +2,9 @@
 import { useEffect, useRef, useState } from "react";
 import { t } from "../appearance/i18n";
 import type { Zone } from "../layout/model";
-import type { PageProps } from "../shell/pageTypes";
-import { setTabAttention } from "../shell/overlays";
-import { usePaneSize } from "../shell/paneSize";
+import type { PageProps } from "../frame/pageTypes";
+import { setTabAttention } from "../frame/overlays";
+import { usePaneSize } from "../frame/paneSize";
 import { EmptyState } from "../widgets/EmptyState";
 import { Header } from "../widgets/Header";
 import { Icon } from "../widgets/icons";

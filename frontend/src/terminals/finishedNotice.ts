@@ -3,7 +3,7 @@ import { t } from "../appearance/i18n";
 import { logFailure } from "../bridge/commands";
 import { showQuickNotice } from "../notifications/notifications";
 import { quickExpandedCell } from "../quick/quickExpanded";
-import { mainWindowFocusedCell } from "../shell/mainWindowFocus";
+import { mainWindowFocusedCell } from "../frame/mainWindowFocus";
 
 /** Pops a notice for the pane, unless the user is looking at the main or the quick window. */
 export function noticeFinished(paneId: string, title: string, folder: string): void {

@@ -4,7 +4,8 @@
 import "@xterm/xterm/css/xterm.css";
 import { FitAddon } from "@xterm/addon-fit";
 import { Terminal, type IDisposable } from "@xterm/xterm";
-import { friendlyErrorText, invoke, listen, logFailure } from "../bridge/commands";
+import { invoke, listen, logFailure } from "../bridge/commands";
+import { friendlyErrorText } from "../appearance/errorTexts";
 import type { TerminalEvent } from "../bridge/eventTable";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
 import { folderFromOsc7 } from "./osc7";

@@ -3,7 +3,7 @@
 import { useCallback, useState } from "react";
 import { SIDE_APPS, type Accent } from "../hub/sideApps";
 import { createCell, guardedJson } from "../storage/cell";
-import type { PageKind } from "../shell/pageKinds";
+import type { PageKind } from "../frame/pageKinds";
 
 export const WIDGET_SIZES = ["small", "medium", "large", "full"] as const;
 export type WidgetSize = (typeof WIDGET_SIZES)[number];

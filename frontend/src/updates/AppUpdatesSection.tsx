@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { t } from "../appearance/i18n";
 import { invoke } from "../bridge/commands";
 import { useModuleStore } from "../storage/moduleStore";
-import { PanelTitle, Row } from "../settings/SettingsParts";
+import { PanelTitle, Row } from "../widgets/SettingsRows";
 import { loadChangelog, readCachedChangelog, shownVersions, type Changelog } from "./changelog";
 import { ChangelogVersion } from "./ChangelogVersion";
 import { checkForUpdate, installUpdate, updateState, type UpdateState } from "./updateStore";

@@ -2,7 +2,8 @@
 // answered, and the download and install of that offer.
 import { invoke } from "../bridge/commands";
 import type { UpdateOffer } from "../bridge/commandTable";
-import { errorText, friendlyErrorText } from "../bridge/errors";
+import { errorText } from "../bridge/errors";
+import { friendlyErrorText } from "../appearance/errorTexts";
 import type { UpdateDownloadEvent } from "../bridge/eventTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { createModuleStore } from "../storage/moduleStore";

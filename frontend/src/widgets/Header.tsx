@@ -1,6 +1,6 @@
 import type { ReactNode } from "react";
 import { classNames } from "./classNames";
-import { usePaneSize } from "../shell/paneSize";
+import { usePaneSize } from "../frame/paneSize";
 
 interface Props {
   title: ReactNode;

@@ -1,7 +1,7 @@
 // Overlays take the focus when they open and give it back when they close, so
 // that a keyboard user continues where they were.
 import { useEffect, useLayoutEffect, useRef, type RefObject } from "react";
-import { focusScope } from "../boot/keyboard";
+import { focusScope } from "./keyboard";
 import { entryOf, moveToRegion } from "./keyboardNavigation";
 
 /** Focus to restore later: the element focused now, unless that is the page body. */

@@ -4,7 +4,6 @@
 // controls, and the brand mark.
 import type { CSSProperties, ReactNode } from "react";
 import type { GroupIcon } from "../layout/model";
-import type { CategoryIconId } from "../tasks/categories";
 
 interface IconProps {
   size?: number;
@@ -251,7 +250,23 @@ export function GroupGlyph({ icon, size = 14 }: { icon: GroupIcon; size?: number
   );
 }
 
-// The twelve glyphs a category may wear.
+/** The twelve glyphs a category may wear. */
+export const CATEGORY_ICONS = [
+  "tag",
+  "briefcase",
+  "home",
+  "star",
+  "bolt",
+  "book",
+  "heart",
+  "cart",
+  "flag",
+  "leaf",
+  "calendar",
+  "dollar",
+] as const;
+export type CategoryIconId = (typeof CATEGORY_ICONS)[number];
+
 const CATEGORY_GLYPHS: Record<CategoryIconId, ReactNode> = {
   tag: SHELL_GLYPHS.tag,
   briefcase: <path d="M4 8.5h16V19H4Zm5-3h6v3H9ZM4 13h16" />,

@@ -10,7 +10,7 @@
 // - Enter and Space press focused items that are not buttons (tabs, options);
 // - the menu key or Shift+F10 opens the focused element's context menu.
 // Widgets that handle a key themselves cancel it, and then nothing here runs.
-import { focusScope, nextFocusTarget } from "../boot/keyboard";
+import { focusScope, nextFocusTarget } from "./keyboard";
 
 type Axis = "vertical" | "horizontal" | "both";
 

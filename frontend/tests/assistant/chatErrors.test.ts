@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { chatErrorText } from "../../src/assistant/views/chatErrors";
-import { offlineText } from "../../src/bridge/errors";
+import { offlineText } from "../../src/appearance/errorTexts";
 
 describe("chat failure text", () => {
   it("reads a transport failure as being offline, never with the server's address", () => {

@@ -7,10 +7,10 @@ import { createReplySplitter, splitReply } from "../../src/assistant/cards/cardT
 import { fadeCharacters } from "../../src/assistant/views/fadeCharacters";
 import { markdownBlocks } from "../../src/assistant/views/markdownBlocks";
 import { MarkdownPart, ReplyText } from "../../src/assistant/views/ReplyText";
-import { addChatReference } from "../../src/assistant/references/referenceBus";
+import { addChatReference } from "../../src/frame/referenceBus";
 import CompanionPage from "../../src/assistant/views/CompanionPage";
-import type { PageProps } from "../../src/shell/pageTypes";
-import { tabAttention } from "../../src/shell/overlays";
+import type { PageProps } from "../../src/frame/pageTypes";
+import { tabAttention } from "../../src/frame/overlays";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { readChatMode, resetChatMode } from "../../src/assistant/engine/chatMode";
-import { addChatReference } from "../../src/assistant/references/referenceBus";
+import { addChatReference } from "../../src/frame/referenceBus";
 import { Composer } from "../../src/assistant/views/Composer";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";

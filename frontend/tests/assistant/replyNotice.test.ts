@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { notifyReplyFinished, replySummary } from "../../src/assistant/engine/replyNotice";
-import { writeCurrentPage } from "../../src/bridge/navigation";
+import { writeCurrentPage } from "../../src/frame/navigation";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
 
 describe("the notice of a finished reply", () => {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { normalizeFinance } from "../../src/finance/financeDoc";
 import { formatMoney, inputSymbol, parseAmount } from "../../src/finance/money";
-import { CURRENCIES, type CurrencyCode } from "../../src/settings/currency";
+import { CURRENCIES, type CurrencyCode } from "../../src/appearance/currency";
 
 const NOW = new Date(2025, 5, 10, 12).getTime();
 const today = "2025-06-10";

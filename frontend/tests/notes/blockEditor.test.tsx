@@ -6,7 +6,7 @@ import { NoteCollabProvider } from "../../src/notes/collab/noteCollabProvider";
 import { BlockEditor, COLLAB_FIELD, type BlockEditorHandle } from "../../src/notes/editor/BlockEditor";
 import type { NoteBlock } from "../../src/notes/noteRecord";
 import type { Editor } from "@tiptap/core";
-import { onChatReference } from "../../src/assistant/references/referenceBus";
+import { onChatReference } from "../../src/frame/referenceBus";
 import type { ChatReference } from "../../src/assistant/references/referenceLines";
 import { ContextMenuProvider } from "../../src/widgets/ContextMenu";
 import * as encoding from "lib0/encoding";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applyFormat, firstLineTitle, moduleSummary, rowTag, todoRows } from "../../src/quick/quickModules";
-import { addChatReference } from "../../src/assistant/references/referenceBus";
+import { addChatReference } from "../../src/frame/referenceBus";
 import QuickApp from "../../src/roots/QuickApp";
 import { makeTask, type Task } from "../../src/tasks/taskRecord";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { searchResults, type SearchTab } from "../../src/search/searchResults";
 import SearchPanel from "../../src/search/SearchPanel";
-import { pageLabel } from "../../src/shell/pages";
+import { pageLabel } from "../../src/frame/pageKinds";
 import { makeTask } from "../../src/tasks/taskRecord";
 import { newNote } from "../../src/notes/noteRecord";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { addFragment, normalizeFocusSettings } from "../../src/settings/FocusSection";
+import { addFragment, normalizeFocusSettings } from "../../src/focus/guardSettings";
 
 describe("focus guard settings", () => {
   it("keep the defaults for fields of the wrong kind", () => {

@@ -1,10 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { applySuggestions, readOnboarding, suggestionsFor, tourIsDue, type OnboardingAnswers } from "../../src/onboarding/onboarding";
-import { hubPins, pinToHub, readHubPins, toggleHubPin, toggleSidebarPin } from "../../src/hub/hubPins";
+import { hubPins, pinToHub, readHubPins, toggleHubPin, toggleSidebarPin } from "../../src/frame/pins";
 import { hubSections } from "../../src/hub/sideApps";
 import { habitsGlance } from "../../src/hub/habitsGlance";
 import { makeHabit, toggleHabitDay } from "../../src/habits/habitRecord";
-import { sidebarPins } from "../../src/shell/Sidebar";
+import { sidebarPins } from "../../src/frame/pins";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
 
 let native: FakeNative;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { normalizeScheduling, readScheduling, toggleDay, updateScheduling } from "../../src/settings/scheduling";
-import { currencyCell, setCurrency } from "../../src/settings/currency";
+import { currencyCell, setCurrency } from "../../src/appearance/currency";
 import {
   contextLabel,
   curatedModels,
@@ -9,7 +9,7 @@ import {
   priceLabel,
   readChatModel,
   writeChatModel,
-} from "../../src/settings/developer/chatModels";
+} from "../../src/assistant/engine/chatModels";
 import { parseMemoryText } from "../../src/settings/memoryText";
 import { escalationMinutes } from "../../src/settings/CategoriesSection";
 

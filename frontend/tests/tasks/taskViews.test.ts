@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cleanTag } from "../../src/notes/TagInput";
+import { cleanTag } from "../../src/widgets/TagInput";
 import { remindersChipText } from "../../src/tasks/views/chips/ReminderControls";
 import { repeatPatch } from "../../src/tasks/views/chips/RepeatControls";
 import { durationText, patchOf, whenChipText } from "../../src/tasks/views/chips/WhenPicker";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PageProps } from "../../src/shell/pageTypes";
+import type { PageProps } from "../../src/frame/pageTypes";
 import TodayPage from "../../src/today/views/TodayPage";
 import { installFakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";

@@ -2,7 +2,7 @@
 // worked out from the finance document as the finance page does.
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { anchorBalance, currentMonthModel, forecastBalances, spendByCategory, type ForecastPoint } from "../../finance/balances";
 import type { FinanceDoc } from "../../finance/financeDoc";
 import { useFinance } from "../../finance/financeStore";

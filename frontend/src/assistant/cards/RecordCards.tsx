@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { normalizeCard, normalizeDeck, type Card, type Deck } from "../../flashcards/flashcardRecords";
 import { dueCount, resolveDeckConfig } from "../../flashcards/scheduler";
 import type { Note } from "../../notes/noteRecord";

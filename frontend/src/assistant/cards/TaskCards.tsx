@@ -2,7 +2,7 @@
 import type { ReactNode } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { useCategoryMap } from "../../tasks/categories";
 import { compareBySchedule, deadlineLabel, energyLabel, isOverdue, scheduleOf, timeLabel, type Task } from "../../tasks/taskRecord";
 import { useTasks } from "../../tasks/taskStore";

@@ -2,10 +2,10 @@
 // already looking at the chat.
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
-import { readCurrentPage } from "../../bridge/navigation";
+import { readCurrentPage } from "../../frame/navigation";
 import { raiseChatNotice } from "../../notifications/notifications";
 import { quickExpandedCell } from "../../quick/quickExpanded";
-import { mainWindowFocusedCell } from "../../shell/mainWindowFocus";
+import { mainWindowFocusedCell } from "../../frame/mainWindowFocus";
 import { stripCards } from "../cards/cardTags";
 
 /** The first three lines of the reply's prose, without Markdown marks. */

@@ -2,7 +2,7 @@
 // assistant, not by the user, so they stay in English whatever the interface language.
 import { localeTag } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
-import { readCurrentPage } from "../../bridge/navigation";
+import { readCurrentPage } from "../../frame/navigation";
 import { currentMonthModel } from "../../finance/balances";
 import type { FinanceDoc } from "../../finance/financeDoc";
 import { readFinance, reloadFinance } from "../../finance/financeStore";

@@ -2,7 +2,7 @@
 import { logFailure } from "../../bridge/commands";
 import { localeTag } from "../../appearance/i18n";
 import { refreshTasks } from "../../tasks/taskStore";
-import { readChatModel } from "../../settings/developer/chatModels";
+import { readChatModel } from "./chatModels";
 import { approvedOutputs, clearApprovedOutputs, clearApprovedResults } from "../agent/agentState";
 import { dispatchToolStep } from "../agent/toolDispatch";
 import { clearRuntime, patchRuntime, showStreamingReply } from "./chatRuntime";

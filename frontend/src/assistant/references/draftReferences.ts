@@ -1,6 +1,6 @@
 // The references waiting in each draft of the composer, for as long as the window lives.
 import { useEffect, useSyncExternalStore } from "react";
-import { onChatReference } from "./referenceBus";
+import { onChatReference } from "../../frame/referenceBus";
 import type { ChatReference } from "./referenceLines";
 
 const drafts = new Map<string, ChatReference[]>();

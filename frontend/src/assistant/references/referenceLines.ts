@@ -1,13 +1,8 @@
 // The reference grammar the assistant reads at the head of a user message. It is
 // part of the message text the assistant sees, so it is never translated.
-export interface ChatReference {
-  type: "task" | "note" | "finance" | "excerpt";
-  id: string;
-  label: string;
-  financeKind?: string;
-  text?: string;
-  noteId?: string;
-}
+import type { ChatReference } from "../../frame/referenceBus";
+
+export type { ChatReference };
 
 const CLOSE_EXCERPT = "</ref>";
 

@@ -1,8 +1,8 @@
 // The Companion page: the conversation, the error strip and the composer.
 import { useCallback, useEffect, useMemo, useRef, useState, type RefObject } from "react";
 import { t } from "../../appearance/i18n";
-import type { PageProps } from "../../shell/pageTypes";
-import { setTabAttention } from "../../shell/overlays";
+import type { PageProps } from "../../frame/pageTypes";
+import { setTabAttention } from "../../frame/overlays";
 import { createCell } from "../../storage/cell";
 import { Header } from "../../widgets/Header";
 import { AgentCards } from "../agent/AgentCards";

@@ -1,5 +1,5 @@
 import { t } from "../../appearance/i18n";
-import { friendlyErrorText } from "../../bridge/errors";
+import { friendlyErrorText } from "../../appearance/errorTexts";
 import type { ChatError } from "../engine/turnTypes";
 
 export function chatErrorText(error: ChatError): string {

@@ -2,8 +2,8 @@
 // and the run log of the one that is open.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { friendlyErrorText } from "../../bridge/commands";
-import type { PageProps } from "../../shell/pageTypes";
+import { friendlyErrorText } from "../../appearance/errorTexts";
+import type { PageProps } from "../../frame/pageTypes";
 import { EmptyState } from "../../widgets/EmptyState";
 import { Header } from "../../widgets/Header";
 import { LoadingState } from "../../widgets/LoadingState";

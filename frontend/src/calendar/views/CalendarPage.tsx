@@ -3,8 +3,8 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { atLeast, usePaneSize } from "../../shell/paneSize";
-import type { PageProps } from "../../shell/pageTypes";
+import { atLeast, usePaneSize } from "../../frame/paneSize";
+import type { PageProps } from "../../frame/pageTypes";
 import { createCell, memberOf } from "../../storage/cell";
 import { useCategoryMap } from "../../tasks/categories";
 import { addDays, localDayKey, mondayOf, monthKeyOf } from "../../tasks/calendarDays";
@@ -22,7 +22,7 @@ import type { ContextMenuItem } from "../../widgets/ContextMenu";
 import { SegmentedTabs } from "../../widgets/SegmentedTabs";
 import { monthGridDates, tasksForRange, tasksOfDay } from "../calendarRange";
 import { useZones } from "../zones";
-import { useMinuteNow } from "../../today/useMinuteNow";
+import { useNow } from "../../widgets/useNow";
 import "./calendar.css";
 import { DayPanel } from "./DayPanel";
 import { MonthView } from "./MonthView";
@@ -49,7 +49,7 @@ export default function CalendarPage({ context, updateContext }: PageProps) {
   const categoryMap = useCategoryMap();
   const zones = useZones();
   const size = usePaneSize();
-  const now = useMinuteNow(size.visible);
+  const now = useNow();
   const today = localDayKey(now);
   const nowDate = new Date(now);
   const nowMinute = nowDate.getHours() * 60 + nowDate.getMinutes();

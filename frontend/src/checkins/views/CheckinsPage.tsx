@@ -4,7 +4,7 @@ import { t, tOr } from "../../appearance/i18n";
 import { CompanySelect, PrimaryButton, SecondaryButton } from "../../companies/CheckinsUi";
 import { isManagerRole, type Company, type Invite } from "../../companies/records";
 import { useCompanies, useCompanySelection } from "../../companies/useCompanies";
-import { openSettings } from "../../shell/overlays";
+import { openSettings } from "../../frame/overlays";
 import { SegmentedTabs } from "../../widgets/SegmentedTabs";
 import { Dashboard } from "./Dashboard";
 import { EmployeeView } from "./EmployeeView";

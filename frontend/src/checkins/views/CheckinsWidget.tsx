@@ -6,7 +6,7 @@ import { myCheckins } from "../../companies/commands";
 import { formatClock, formatTimeOfDay } from "../../companies/format";
 import type { CheckinEntry } from "../../companies/records";
 import { useCompanies, useCompanyNotices, useMountedRef } from "../../companies/useCompanies";
-import { useNow } from "../../companies/useNow";
+import { useNow } from "../../widgets/useNow";
 import { addDays, localDayKey, weekdayOf } from "../../tasks/calendarDays";
 import type { WidgetSize } from "../../today/boardLayout";
 import { classNames } from "../../widgets/classNames";

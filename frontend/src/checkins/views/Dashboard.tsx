@@ -7,7 +7,7 @@ import { FilterPill, PersonAvatar, StatusBadge } from "../../companies/CheckinsU
 import { formatClock, formatDuration, formatTimeOfDay, recapRangeFor, type DashboardPeriod } from "../../companies/format";
 import type { CheckinEntry, Company, Recap, Team } from "../../companies/records";
 import { useCompanyNotices, useMountedRef } from "../../companies/useCompanies";
-import { StatCard } from "../../flashcards/views/StatCharts";
+import { StatCard } from "../../widgets/StatCharts";
 import "../../flashcards/views/flashcards.css";
 import { SegmentedTabs } from "../../widgets/SegmentedTabs";
 import { classNames } from "../../widgets/classNames";

@@ -6,7 +6,7 @@ import { myCheckins } from "../../companies/commands";
 import { formatClock, formatTimeOfDay } from "../../companies/format";
 import type { CheckinEntry, Company } from "../../companies/records";
 import { useCompanyNotices, useMountedRef } from "../../companies/useCompanies";
-import { atLeast, usePaneSize } from "../../shell/paneSize";
+import { atLeast, usePaneSize } from "../../frame/paneSize";
 import { classNames } from "../../widgets/classNames";
 import { ShiftCard } from "./ShiftCard";
 

@@ -6,7 +6,7 @@ import { CheckinsModal, PrimaryButton, SecondaryButton } from "../../companies/C
 import { formatClock, formatDuration, formatTimeOfDay } from "../../companies/format";
 import type { CheckinEntry, Company } from "../../companies/records";
 import { useCompanyNotices, useMountedRef } from "../../companies/useCompanies";
-import { useNow } from "../../companies/useNow";
+import { useNow } from "../../widgets/useNow";
 import { classNames } from "../../widgets/classNames";
 import { finishedToday, firstName, greetingPart, openShift, runningMinutes } from "../shifts";
 

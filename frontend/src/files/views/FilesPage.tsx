@@ -2,7 +2,8 @@
 // and what ran in them, each run open to inspection and undo.
 import { useCallback, useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { friendlyErrorText, logFailure, orFallback } from "../../bridge/commands";
+import { logFailure, orFallback } from "../../bridge/commands";
+import { friendlyErrorText } from "../../appearance/errorTexts";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { Header } from "../../widgets/Header";
 import { LoadingState } from "../../widgets/LoadingState";

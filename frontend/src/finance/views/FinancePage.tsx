@@ -2,7 +2,7 @@
 // open and the what-if editor; it keeps the ledger of past occurrences up to date.
 import { useEffect, useMemo, useState } from "react";
 import { t } from "../../appearance/i18n";
-import type { PageProps } from "../../shell/pageTypes";
+import type { PageProps } from "../../frame/pageTypes";
 import { PillTabs } from "../../widgets/PillTabs";
 import { uniqueCategoryNames } from "../balances";
 import type { FinanceEntry, SavingsGoal } from "../financeDoc";

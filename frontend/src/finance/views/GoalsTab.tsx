@@ -1,7 +1,7 @@
 // The Goals tab: each savings goal with its progress ring and a quick contribution.
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
-import { addChatReference } from "../../assistant/references/referenceBus";
+import { addChatReference } from "../../frame/referenceBus";
 import { useContextMenu } from "../../widgets/ContextMenu";
 import { classNames } from "../../widgets/classNames";
 import { shortDayLabel } from "../dates";

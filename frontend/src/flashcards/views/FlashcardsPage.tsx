@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { formatDate, formatNumber } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import type { PageProps } from "../../shell/pageTypes";
+import type { PageProps } from "../../frame/pageTypes";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { IconButton } from "../../widgets/IconButton";
 import { Icon } from "../../widgets/icons";
@@ -20,6 +20,7 @@ import { LearningStats } from "./LearningStats";
 import { isEditableTarget, ReviewSession } from "./ReviewSession";
 import { DeckSheet, FolderSheet } from "./Sheets";
 import "./flashcards.css";
+import { useNow } from "../../widgets/useNow";
 
 type Mode =
   { kind: "overview" } | { kind: "browser"; deckId: string } | { kind: "review"; queue: Card[]; practice: boolean; sessionId: number };
@@ -30,24 +31,6 @@ type Editor =
   | { kind: "card"; card: Card | null; deckId: string }
   | null;
 type Confirm = { title: string; message: string; label: string; run(): void } | null;
-
-const NOW_TICK_MS = 60_000;
-
-function useNow(): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const soon = setTimeout(() => setNow(Date.now()), 0);
-    const timer = setInterval(() => setNow(Date.now()), NOW_TICK_MS);
-    const onVisible = () => document.visibilityState === "visible" && setNow(Date.now());
-    document.addEventListener("visibilitychange", onVisible);
-    return () => {
-      clearTimeout(soon);
-      clearInterval(timer);
-      document.removeEventListener("visibilitychange", onVisible);
-    };
-  }, []);
-  return now;
-}
 
 export default function FlashcardsPage({ context }: PageProps) {
   const store = useFlashcards();

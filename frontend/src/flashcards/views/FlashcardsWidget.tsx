@@ -1,9 +1,9 @@
 // The Today widget of flashcards: the cards due now, the retention, a stack
 // as deep as the pile waiting, the decks with the most due, and the week ahead.
 import { localeTag, t } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import type { WidgetSize } from "../../today/boardLayout";
-import { useMinuteNow } from "../../today/useMinuteNow";
+import { useNow } from "../../widgets/useNow";
 import { classNames } from "../../widgets/classNames";
 import { WeekBarChart } from "../../widgets/WeekBarChart";
 import type { Card, Deck } from "../flashcardRecords";
@@ -57,7 +57,7 @@ function WeekBars({ cards, now }: { cards: readonly Card[]; now: number }) {
 
 export function FlashcardsWidget({ size }: { size: WidgetSize }) {
   const { decks, cards, loaded } = useFlashcards();
-  const now = useMinuteNow();
+  const now = useNow();
   if (!loaded) return <p className="w-empty">{t("flashcards:page.loading")}</p>;
   const active = decksByDue(decks, cards, now);
   if (active.length === 0) return <p className="w-empty">{t("flashcards:todayWidget.noDecks")}</p>;

@@ -2,7 +2,8 @@
 // or uploaded files, and the list where the drafts are edited before saving.
 import { useEffect, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { errorText, friendlyErrorText, invoke } from "../../bridge/commands";
+import { errorText, invoke } from "../../bridge/commands";
+import { friendlyErrorText } from "../../appearance/errorTexts";
 import { PillTabs } from "../../widgets/PillTabs";
 import type { CardDraft } from "../cardText";
 import {

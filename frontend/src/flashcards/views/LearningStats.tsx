@@ -21,7 +21,7 @@ import {
   upcomingDue,
   addDays,
 } from "../learningStats";
-import { BandBars, CompositionBar, RetentionLine, StackedColumns, StatCard, type Column } from "./StatCharts";
+import { BandBars, CompositionBar, RetentionLine, StackedColumns, StatCard, type Column } from "../../widgets/StatCharts";
 
 const RANGES = [
   { value: "7", label: "flashcards:stats.days7" },

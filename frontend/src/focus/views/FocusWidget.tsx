@@ -5,8 +5,8 @@ import { durationUnit } from "../../appearance/duration";
 import { t } from "../../appearance/i18n";
 import { orFallback } from "../../bridge/commands";
 import type { WidgetSize } from "../../today/boardLayout";
-import { useMinuteNow } from "../../today/useMinuteNow";
-import { ProgressRing } from "../../tasks/views/ProgressRing";
+import { useNow } from "../../widgets/useNow";
+import { ProgressRing } from "../../widgets/ProgressRing";
 import { focusElapsedSeconds, formatFocusDuration, getActivityToday, getActivityWeek, type DailyActivity } from "../focusApi";
 import { dayLabel } from "../focusPageData";
 import { useFocusState } from "../useFocusState";
@@ -64,7 +64,7 @@ function WeekBars({ week }: { week: DailyActivity[] }) {
 
 export function FocusWidget({ size }: { size: WidgetSize }) {
   const state = useFocusState();
-  const now = useMinuteNow();
+  const now = useNow();
   const withWeek = size === "large" || size === "full";
   const activity = useActivity(withWeek, `${state?.active}-${state?.paused}-${state?.startedAt}`);
   if (!state && !activity) return <p className="w-empty">{t("focus:widget.reading")}</p>;

@@ -1,6 +1,6 @@
 // The habits of one date, checked off where the day is shown (the calendar's day panel).
 import { t } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { classNames } from "../../widgets/classNames";
 import { activeHabits, isDoneOn, logHabitValue, toggleHabitDay, valueText } from "../habitRecord";
 import { isScheduledOn } from "../rhythm";

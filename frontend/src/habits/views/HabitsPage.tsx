@@ -3,10 +3,10 @@
 import { useMemo, useState } from "react";
 import { formatDate, formatPercent, weekdayName } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import type { PageProps } from "../../shell/pageTypes";
-import { usePaneSize } from "../../shell/paneSize";
+import type { PageProps } from "../../frame/pageTypes";
+import { usePaneSize } from "../../frame/paneSize";
 import { addDays, localDayKey, mondayOf, weekdayOf } from "../../tasks/calendarDays";
-import { useMinuteNow } from "../../today/useMinuteNow";
+import { useNow } from "../../widgets/useNow";
 import { PillTabs } from "../../widgets/PillTabs";
 import { classNames } from "../../widgets/classNames";
 import {
@@ -359,7 +359,7 @@ function HabitDetail({
 export default function HabitsPage({ context, updateContext }: PageProps) {
   const { habits, loaded, create, update, remove } = useHabits();
   const size = usePaneSize();
-  const today = localDayKey(useMinuteNow(size.visible));
+  const today = localDayKey(useNow());
   const [tab, setTab] = useState<Tab>("today");
   const [openId, setOpenId] = useState<string | null>(context.habitId ?? null);
   const [editor, setEditor] = useState<{ habit?: Habit } | null>(null);

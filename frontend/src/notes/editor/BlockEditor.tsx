@@ -9,7 +9,7 @@ import type { Editor, JSONContent } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { addChatReference } from "../../assistant/references/referenceBus";
+import { addChatReference } from "../../frame/referenceBus";
 import { excerptReference } from "../../assistant/references/referenceLines";
 import { useContextMenuController, type ContextMenuItem } from "../../widgets/ContextMenu";
 import { allBlockTypes, blockType, blockTypeForNode, type BlockType } from "../blocks/blockRegistry";

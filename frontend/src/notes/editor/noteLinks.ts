@@ -3,7 +3,7 @@
 import Link from "@tiptap/extension-link";
 import { mergeAttributes } from "@tiptap/core";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { NOTE_LINK_PREFIX } from "../noteFilters";
 import { isSafeHref } from "./linkSafety";
 

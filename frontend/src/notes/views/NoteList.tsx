@@ -2,8 +2,8 @@
 // cards or rows.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { addChatReference } from "../../assistant/references/referenceBus";
-import { atLeast, usePaneSize } from "../../shell/paneSize";
+import { addChatReference } from "../../frame/referenceBus";
+import { atLeast, usePaneSize } from "../../frame/paneSize";
 import { ShareIcon } from "../../sharing/ShareControls";
 import { isSharedByMe } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";

@@ -2,7 +2,7 @@
 // tags, the editor, the notes that link here and the outline rail.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { atLeast, usePaneSize } from "../../shell/paneSize";
+import { atLeast, usePaneSize } from "../../frame/paneSize";
 import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { ShareDialog } from "../../sharing/ShareControls";
 import { changedByAssistant, useNoteActivity } from "../noteActivity";
@@ -13,7 +13,7 @@ import { ConfirmDialog } from "../../widgets/ConfirmDialog";
 import { useDismiss } from "../../widgets/dismiss";
 import { MoreIcon, PinIcon } from "../../widgets/icons";
 import { Select, type SelectOption } from "../../widgets/Select";
-import { TagInput } from "../TagInput";
+import { TagInput } from "../../widgets/TagInput";
 import { folderPath } from "../notebooks";
 import { linkedFrom } from "../noteFilters";
 import { canEditNote, NOTE_COLORS, type Note, type NoteColor, type NoteFolder, type SaveState } from "../noteRecord";

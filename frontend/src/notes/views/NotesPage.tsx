@@ -1,9 +1,9 @@
 // The Notes page: the library, or the note page while a note is open.
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { requestBack } from "../../bridge/navigation";
-import { atLeast, usePaneSize } from "../../shell/paneSize";
-import type { PageProps } from "../../shell/pageTypes";
+import { requestBack } from "../../frame/navigation";
+import { atLeast, usePaneSize } from "../../frame/paneSize";
+import type { PageProps } from "../../frame/pageTypes";
 import { createCell, memberOf } from "../../storage/cell";
 import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";

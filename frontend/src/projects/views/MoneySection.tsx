@@ -2,7 +2,7 @@
 // owes whom, and the rows of shared expenses and filed finance entries.
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { formatMoney } from "../../finance/money";
 import { personName } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { t } from "../../appearance/i18n";
 import { logFailure, saveAttachmentAs } from "../../bridge/commands";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { ShareDialog, ShareIcon } from "../../sharing/ShareControls";
 import { shareLabel } from "../../sharing/shareRecords";
 import { inferEnergy } from "../../tasks/energy";

@@ -1,7 +1,7 @@
 // The Projects page: a filterable grid of project cards, and one open project.
 import { useEffect, useMemo, useState } from "react";
 import { t } from "../../appearance/i18n";
-import type { PageProps } from "../../shell/pageTypes";
+import type { PageProps } from "../../frame/pageTypes";
 import { shareLabel } from "../../sharing/shareRecords";
 import { sinceLabel } from "../../today/dayLabels";
 import { ConfirmDialog } from "../../widgets/ConfirmDialog";

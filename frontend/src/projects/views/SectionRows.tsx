@@ -1,7 +1,7 @@
 // The rows of a project's notes, files, dates, links and decks.
 import { t } from "../../appearance/i18n";
 import { invoke, logFailure } from "../../bridge/commands";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { dayAheadLabel, sinceLabel } from "../../today/dayLabels";
 import { fileKindLabel, fileKindTone, formatBytes, type AttachmentRecord } from "../attachments";
 import { linkDisplayTitle, type FolderDate, type FolderItem, type FolderLink } from "../../folders/folderRecords";

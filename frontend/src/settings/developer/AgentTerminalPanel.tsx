@@ -2,9 +2,9 @@ import { useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import type { AgentTerminalStatus } from "../../bridge/commandTable";
-import { friendlyErrorText } from "../../bridge/errors";
+import { friendlyErrorText } from "../../appearance/errorTexts";
 import { Toggle } from "../../widgets/Toggle";
-import { Collapsible, PanelTitle, Row, StatusMessage } from "../SettingsParts";
+import { Collapsible, PanelTitle, Row, StatusMessage } from "../../widgets/SettingsRows";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`developer:agent.${key}`, options);
 

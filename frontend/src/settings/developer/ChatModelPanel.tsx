@@ -2,7 +2,7 @@ import { useEffect, useMemo, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import { classNames } from "../../widgets/classNames";
-import { PanelTitle, Row, StatusMessage } from "../SettingsParts";
+import { PanelTitle, Row, StatusMessage } from "../../widgets/SettingsRows";
 import {
   curatedModels,
   matchesQuery,
@@ -12,7 +12,7 @@ import {
   writeChatModel,
   type ChatModel,
   type ModelCatalogue,
-} from "./chatModels";
+} from "../../assistant/engine/chatModels";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`developer:model.${key}`, options);
 

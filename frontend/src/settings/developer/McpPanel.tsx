@@ -4,10 +4,10 @@ import { useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { invoke } from "../../bridge/commands";
 import type { McpStatusRecord } from "../../bridge/commandTable";
-import { friendlyErrorText } from "../../bridge/errors";
+import { friendlyErrorText } from "../../appearance/errorTexts";
 import { classNames } from "../../widgets/classNames";
 import { Toggle } from "../../widgets/Toggle";
-import { Collapsible, PanelTitle, Row } from "../SettingsParts";
+import { Collapsible, PanelTitle, Row } from "../../widgets/SettingsRows";
 import { claudeCommand, clientConfig, maskToken, validPort } from "./mcpTexts";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`developer:mcp.${key}`, options);

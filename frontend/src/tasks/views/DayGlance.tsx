@@ -5,7 +5,7 @@ import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
 import { timeLabel, timeOf, type Task } from "../taskRecord";
 import { isClosed } from "../taskWindows";
-import { ProgressRing } from "./ProgressRing";
+import { ProgressRing } from "../../widgets/ProgressRing";
 
 export const plannedText = hoursAndMinutes;
 

@@ -16,7 +16,7 @@ import { AutoCompleteSelect, EffortSelect, FlexibilitySelect, LabelsPicker, List
 import { ReminderControls } from "./chips/ReminderControls";
 import { RepeatControls } from "./chips/RepeatControls";
 import { WhenPicker } from "./chips/WhenPicker";
-import { ProgressRing } from "./ProgressRing";
+import { ProgressRing } from "../../widgets/ProgressRing";
 
 export type StepsProp =
   | { mode: "draft"; titles: string[]; onAdd: (title: string) => void; onRemove: (index: number) => void }

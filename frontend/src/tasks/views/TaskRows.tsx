@@ -19,7 +19,7 @@ import {
   type TaskStatus,
 } from "../taskRecord";
 import { isClosed, progressOf, progressText, topLevelWithSteps, type ListEntry } from "../taskWindows";
-import { ProgressRing } from "./ProgressRing";
+import { ProgressRing } from "../../widgets/ProgressRing";
 import type { DropMode } from "./useTaskNestDrag";
 import { CategoryIcon } from "../../widgets/icons";
 

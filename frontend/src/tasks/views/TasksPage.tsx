@@ -3,8 +3,8 @@
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { atLeast, usePaneSize } from "../../shell/paneSize";
-import type { PageProps } from "../../shell/pageTypes";
+import { atLeast, usePaneSize } from "../../frame/paneSize";
+import type { PageProps } from "../../frame/pageTypes";
 import { Header } from "../../widgets/Header";
 import { PillTabs } from "../../widgets/PillTabs";
 import { useCategoryMap } from "../categories";
@@ -41,18 +41,9 @@ import { TaskFilters, type FilterState } from "./TaskFilters";
 import { TaskPanel } from "./TaskPanel";
 import { CategoryMapContext, ListRow, TaskRow, TaskRowList, type RowActions } from "./TaskRows";
 import { useTaskNestDrag } from "./useTaskNestDrag";
+import { useNow } from "../../widgets/useNow";
 
-const MINUTE = 60_000;
 const LONG_WINDOW = 9;
-
-function useMinuteClock(): number {
-  const [now, setNow] = useState(Date.now);
-  useEffect(() => {
-    const timer = setInterval(() => setNow(Date.now()), MINUTE);
-    return () => clearInterval(timer);
-  }, []);
-  return now;
-}
 
 interface PendingDelete {
   id: string;
@@ -92,7 +83,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   const categoryMap = useCategoryMap();
   const categories = useMemo(() => [...categoryMap.values()], [categoryMap]);
   const size = usePaneSize();
-  const now = useMinuteClock();
+  const now = useNow();
 
   const [selectedId, setSelectedId] = useState<string | null>(context.taskId ?? null);
   const [openedOccurrence, setOpenedOccurrence] = useState<string | undefined>(undefined);

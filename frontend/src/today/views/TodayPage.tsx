@@ -11,12 +11,12 @@ import {
   type RefObject,
 } from "react";
 import { t, tOr } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { appName, sideAppById } from "../../hub/sideApps";
 import "../../habits/views/habits.css";
-import { pageLabel } from "../../shell/pages";
-import { usePaneSize } from "../../shell/paneSize";
-import type { PageProps } from "../../shell/pageTypes";
+import { pageLabel } from "../../frame/pageKinds";
+import { usePaneSize } from "../../frame/paneSize";
+import type { PageProps } from "../../frame/pageTypes";
 import { ErrorBoundary } from "../../widgets/ErrorBoundary";
 import { GroupGlyph } from "../../widgets/icons";
 import { classNames } from "../../widgets/classNames";

@@ -1,7 +1,7 @@
 // The bodies of the Today widgets; each reads the day model and draws one area of the day.
 import type { ReactNode } from "react";
 import { t } from "../../appearance/i18n";
-import { requestPage } from "../../bridge/navigation";
+import { requestPage } from "../../frame/navigation";
 import { calendarBlock } from "../../calendar/timeBlocks";
 import { activeHabits, creationDate, isDoneOn, toggleHabitDay, valueText, type Habit } from "../../habits/habitRecord";
 import { formatCurrency } from "../../finance/money";
@@ -11,13 +11,13 @@ import { addDays, mondayOf } from "../../tasks/calendarDays";
 import { recurrenceLabel } from "../../tasks/recurrence";
 import { minutesOf } from "../../tasks/schedule";
 import { timeLabel, timeOf } from "../../tasks/taskRecord";
-import { ProgressRing } from "../../tasks/views/ProgressRing";
+import { ProgressRing } from "../../widgets/ProgressRing";
 import { classNames } from "../../widgets/classNames";
 import { dayAheadLabel, durationLabel, minutesOfDay, sinceLabel } from "../dayLabels";
 import type { WidgetSize } from "../boardLayout";
 import { overdueBeforeTodayCount } from "../dayModel";
 import { useToday } from "../useTodayModel";
-import { useMinuteNow } from "../useMinuteNow";
+import { useNow } from "../../widgets/useNow";
 
 const above = (size: WidgetSize, than: WidgetSize) =>
   ["small", "medium", "large", "full"].indexOf(size) > ["small", "medium", "large", "full"].indexOf(than);
@@ -107,7 +107,7 @@ export function FocusPlannedWidget({ size }: { size: WidgetSize }) {
 
 export function ScheduleWidget() {
   const model = useToday();
-  const nowMinute = minutesOfDay(new Date(useMinuteNow()));
+  const nowMinute = minutesOfDay(new Date(useNow()));
   if (!model.loaded) return <p className="w-empty">{t("today:widgets.reading")}</p>;
   const olderOverdue = overdueBeforeTodayCount(model.buckets, model.todayDate);
   return (

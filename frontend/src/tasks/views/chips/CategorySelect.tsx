@@ -1,5 +1,5 @@
 import { t } from "../../../appearance/i18n";
-import { requestPage } from "../../../bridge/navigation";
+import { requestPage } from "../../../frame/navigation";
 import type { Category } from "../../categories";
 import type { Task } from "../../taskRecord";
 import { CategoryIcon, PencilIcon } from "../../../widgets/icons";

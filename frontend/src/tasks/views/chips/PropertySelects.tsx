@@ -1,6 +1,6 @@
 // The smaller property chips: list, schedule flexibility, auto-complete, effort and labels.
 import { t } from "../../../appearance/i18n";
-import { TagInput } from "../../../notes/TagInput";
+import { TagInput } from "../../../widgets/TagInput";
 import { energyLabel, ENERGY_LEVELS, type EnergyLevel, type Task } from "../../taskRecord";
 import { allLists, hasSteps } from "../../taskWindows";
 import { ChipPopover, ChoiceList } from "./ChipPopover";

@@ -1,8 +1,8 @@
 // The pieces every settings section is built of: labelled rows, foldable groups
 // and the line that reports what a control did.
 import { useId, useState, type ReactNode } from "react";
-import { classNames } from "../widgets/classNames";
-import { ChevronIcon } from "../widgets/icons";
+import { classNames } from "./classNames";
+import { ChevronIcon } from "./icons";
 
 export function Row({ label, hint, children, testId }: { label: string; hint?: ReactNode; children?: ReactNode; testId?: string }) {
   return (

@@ -1,8 +1,8 @@
 // Labels typed beside a field: Enter, a comma or leaving the field adds one.
 import { useState } from "react";
 import { t } from "../appearance/i18n";
-import { classNames } from "../widgets/classNames";
-import "./fields.css";
+import { classNames } from "./classNames";
+import "../styles/tagInput.css";
 
 export function cleanTag(text: string): string {
   return text.trim().replace(/^#/, "").toLowerCase();

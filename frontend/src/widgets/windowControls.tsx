@@ -1,8 +1,8 @@
 import type { MouseEvent as ReactMouseEvent } from "react";
 import { t } from "../appearance/i18n";
 import { invoke, logFailure, type CommandName } from "../bridge/commands";
-import { classNames } from "../widgets/classNames";
-import { Icon } from "../widgets/icons";
+import { classNames } from "./classNames";
+import { Icon } from "./icons";
 
 type WindowCommand = Extract<CommandName, "window_minimize" | "window_maximize" | "window_close" | "plugin:window|start_dragging">;
 

@@ -1,3 +1,5 @@
+import { tOr } from "../appearance/i18n";
+
 /** The pages a tab can show, in sidebar and search order. */
 export const PAGE_KINDS = [
   "today",
@@ -27,3 +29,8 @@ export function isPageKind(value: unknown): value is PageKind {
 /** Kinds stored as "the page the user is on", read by windows outside the shell. */
 export const CURRENT_PAGE_KINDS = [...PAGE_KINDS.filter((kind) => kind !== "blank"), "settings"] as const;
 export type CurrentPage = (typeof CURRENT_PAGE_KINDS)[number];
+
+/** The page's label; a kind without a translation shows itself. */
+export function pageLabel(kind: string): string {
+  return tOr(`common:page.${kind}`, kind);
+}

@@ -1,8 +1,7 @@
 // What the user pinned: to the top of the Hub (side-apps and integrations) and,
 // for side-apps, to the sidebar.
-import { createCell, guardedJson } from "../storage/cell";
+import { createCell, guardedJson, isStringList } from "../storage/cell";
 import { createModuleStore } from "../storage/moduleStore";
-import { setSidebarPins, sidebarPins } from "../shell/Sidebar";
 
 export const DEFAULT_HUB_PINS = ["habits", "checkins"];
 
@@ -34,6 +33,21 @@ export function pinToHub(ids: readonly string[]): void {
   const current = hubPins.get();
   const added = ids.filter((id, index) => !current.includes(id) && ids.indexOf(id) === index);
   if (added.length > 0) writeHubPins([...current, ...added]);
+}
+
+export const sidebarPinnedCell = createCell<string[]>({
+  key: "zintra.sidebarPinned",
+  defaultValue: [],
+  parse: guardedJson(isStringList),
+  serialize: (v) => JSON.stringify(v),
+});
+
+/** The side-apps pinned to the sidebar, in pin order; the Hub edits them. */
+export const sidebarPins = createModuleStore<string[]>(sidebarPinnedCell.read());
+
+export function setSidebarPins(ids: string[]): void {
+  sidebarPinnedCell.write(ids);
+  sidebarPins.set(ids);
 }
 
 export const isSidebarPinned = (id: string): boolean => sidebarPins.get().includes(id);

@@ -1,24 +1,11 @@
 // The navigation bus: any window may ask the main shell to show a page.
 import { createCell, memberOf } from "../storage/cell";
-import { CURRENT_PAGE_KINDS, type CurrentPage } from "../shell/pageKinds";
-import { emit } from "./commands";
-import { subscribeCrossWindow } from "./subscription";
+import { CURRENT_PAGE_KINDS, type CurrentPage } from "./pageKinds";
+import { emit } from "../bridge/commands";
+import type { NavigationRequest } from "../bridge/eventTable";
+import { subscribeCrossWindow } from "../bridge/subscription";
 
-export interface NavigationRequest {
-  page: string;
-  seed?: string;
-  taskId?: string;
-  noteId?: string;
-  folderId?: string;
-  returnFolderId?: string;
-  automationId?: string;
-  deckId?: string;
-  deckReview?: boolean;
-  settingsSection?: string;
-  categoryIntent?: string;
-  /** Set by `requestPage`, so the main window can tell its own request arriving a second time. */
-  requestId?: string;
-}
+export type { NavigationRequest };
 
 const NAVIGATE_LOCAL = "zintra:navigate";
 const NAVIGATE_CROSS = "zintra://navigate" as const;

@@ -1,9 +1,18 @@
 // Other pages hand the chat a task, note, finance item or note excerpt. The
 // reference reaches this window's chat at once and the main window's through
 // the shell; the shell's echo of a reference already delivered here is dropped.
-import { currentWindowLabel, emit, invoke, logFailure } from "../../bridge/commands";
-import { subscribeCrossWindow } from "../../bridge/subscription";
-import type { ChatReference } from "./referenceLines";
+import { currentWindowLabel, emit, invoke, logFailure } from "../bridge/commands";
+import { subscribeCrossWindow } from "../bridge/subscription";
+
+/** A task, note, finance item or note excerpt handed to the chat. */
+export interface ChatReference {
+  type: "task" | "note" | "finance" | "excerpt";
+  id: string;
+  label: string;
+  financeKind?: string;
+  text?: string;
+  noteId?: string;
+}
 
 const IN_PAGE = "zintra:chat-reference-added";
 const CROSS_WINDOW = "zintra://chat-reference-added";

@@ -1,22 +1,24 @@
-// A clock that moves on whole minutes while its pane is shown, and at once when
-// the window comes back; a hidden pane's clock stands still.
+// The one clock of running figures: it ticks on whole intervals while its pane is
+// shown, and at once when the window comes back; a hidden pane's clock stands still.
 import { useEffect, useState } from "react";
+import { usePaneSize } from "../frame/paneSize";
 
 const MINUTE = 60_000;
 
-export function useMinuteNow(active = true): number {
+export function useNow(intervalMs = MINUTE): number {
+  const { visible } = usePaneSize();
   const [now, setNow] = useState(Date.now);
   useEffect(() => {
-    if (!active) return;
+    if (!visible) return;
     const tick = () => setNow(Date.now());
     tick();
     let interval: ReturnType<typeof setInterval> | undefined;
     const first = setTimeout(
       () => {
         tick();
-        interval = setInterval(tick, MINUTE);
+        interval = setInterval(tick, intervalMs);
       },
-      MINUTE - (Date.now() % MINUTE),
+      intervalMs - (Date.now() % intervalMs),
     );
     const onVisible = () => {
       if (document.visibilityState === "visible") tick();
@@ -29,6 +31,6 @@ export function useMinuteNow(active = true): number {
       window.removeEventListener("focus", tick);
       document.removeEventListener("visibilitychange", onVisible);
     };
-  }, [active]);
+  }, [visible, intervalMs]);
   return now;
 }

@@ -1,8 +1,8 @@
 // Hand-drawn charts of the statistics view: stacked columns, the recall line,
 // band bars and composition bars, plus the stat tile shared with other pages.
 import { useState, type ReactNode } from "react";
-import { t } from "../../appearance/i18n";
-import { classNames } from "../../widgets/classNames";
+import { t } from "../appearance/i18n";
+import { classNames } from "./classNames";
 
 export function Sparkline({ values, color = "sage" }: { values: number[]; color?: string }) {
   if (values.length < 2) return null;

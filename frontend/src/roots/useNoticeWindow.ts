@@ -5,7 +5,7 @@ import { applyStoredLook } from "../appearance/theme";
 import { activeConversationChannel } from "../assistant/engine/conversations";
 import { activeConversationCell } from "../assistant/engine/useChat";
 import { invoke, logFailure } from "../bridge/commands";
-import { requestPage, type NavigationRequest } from "../bridge/navigation";
+import { requestPage, type NavigationRequest } from "../frame/navigation";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { markRemindersFired } from "../tasks/deadlineScheduler";
 import {
@@ -19,10 +19,10 @@ import {
   withReminderIds,
   type FocusNudgeNotice,
   type ShownNotice,
-} from "./noticeWindow";
-import { markNotificationRead, notificationTarget } from "./notifications";
-import { noticeWindowReadyCell } from "./noticeWindowReady";
-import soundUrl from "./notification-sound.mp3";
+} from "../notifications/noticeWindow";
+import { markNotificationRead, notificationTarget } from "../notifications/notifications";
+import { noticeWindowReadyCell } from "../notifications/noticeWindowReady";
+import soundUrl from "../notifications/notification-sound.mp3";
 
 const setHeight = (height: number) => invoke("notification_set_height", { height }).catch(() => {});
 
