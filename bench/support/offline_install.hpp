@@ -26,6 +26,9 @@ public:
 
     // The store opened anew, as each command opens it (stops the process if it cannot be).
     local_store::UserStore& store();
+    // Closes the store that store() opened, so that commands find no other
+    // connection to the file, as in the program.
+    void close_store() { store_.reset(); }
     const local_store::StoreContext& context() const { return *context_; }
     backend_auth::Backend& backend() { return *backend_; }
     // The session a run of this installation takes: nobody signed in, so every

@@ -2,8 +2,10 @@
 // baseline, so that the machine's speed cancels out:
 //   - task_save at the largest collection against task_save at 1,000 tasks
 //     (a save must not grow with the collection; goal at most 1.5), and a save's
-//     99th percentile over its median (goal at most 2); every save's answer is read
-//     and its edit read back;
+//     99th percentile over its median (goal at most 2), and the durable syncs
+//     (fsync, fdatasync) a save costs (goal 1); every save's answer is read and its
+//     edit read back; no other connection to the file is open meanwhile, as in the
+//     program;
 //   - tasks_list against the store's own load of the same collection, at each
 //     size (goal at most 1.25);
 //   - the load against the bare AEAD opening of the same rows, held in memory as
@@ -19,6 +21,7 @@
 #include "support/offline_install.hpp"
 #include "support/paired_ratio.hpp"
 #include "support/sample_records.hpp"
+#include "support/sync_count.hpp"
 #include "sync_collection/commands.hpp"
 #include "tasks_store/tasks.hpp"
 
@@ -59,6 +62,7 @@ public:
     }
 
     int size() const { return size_; }
+    void close_store() { install_.close_store(); }
 
     command::CommandReply run(std::string_view name, const json::Value& args)
     {
@@ -115,25 +119,33 @@ void check_saved(const command::CommandReply& reply)
         fail("task_save: " + reply.error());
 }
 
-// The times of task_saves that each rewrite a task in the middle of the collection.
-std::vector<double> save_times(Installation& installation, int repetitions)
-{
+struct Saves {
     std::vector<double> times;
+    double syncs_per_save = 0;
+};
+
+// task_saves that each rewrite a task in the middle of the collection.
+Saves saves(Installation& installation, int repetitions)
+{
+    Saves saves;
     std::vector<records::Task> edited;
+    installation.close_store();
+    const auto syncs_before = bench::durable_syncs();
     for (int i = 0; i < repetitions; ++i) {
         auto task = bench::sample_task(installation.size() / 2 + i);
         task.title = "Edited " + std::to_string(i);
         json::Value args{{"task", json::to_value(task)}};
-        times.push_back(bench::time_ms([&] { check_saved(installation.run("task_save", args)); }));
+        saves.times.push_back(bench::time_ms([&] { check_saved(installation.run("task_save", args)); }));
         edited.push_back(std::move(task));
     }
+    saves.syncs_per_save = static_cast<double>(bench::durable_syncs() - syncs_before) / repetitions;
     auto stored = installation.load();
     for (const auto& task : edited) {
         auto found = std::ranges::find(stored, task.id, &records::Task::id);
         if (found == stored.end() || found->title != task.title)
             fail("a save's edit is not in the store: " + task.id);
     }
-    return times;
+    return saves;
 }
 
 void list(Installation& installation)
@@ -194,17 +206,19 @@ int main(int argc, char** argv)
 {
     const bool short_run = bench::take_short_flag(argc, argv);
     const std::vector<int> sizes = short_run ? std::vector<int>{100, 1'000} : std::vector<int>{1'000, 10'000, 100'000};
-    const int saves = short_run ? 5 : 41;
+    const int save_count = short_run ? 5 : 41;
     const int lists = short_run ? 3 : 15;
 
     std::vector<double> save_medians;
     std::vector<double> all_saves;
     for (int size : sizes) {
         Installation installation(size);
-        auto times = save_times(installation, saves);
-        save_medians.push_back(bench::median(times));
-        all_saves.insert(all_saves.end(), times.begin(), times.end());
+        auto saved = saves(installation, save_count);
+        save_medians.push_back(bench::median(saved.times));
+        all_saves.insert(all_saves.end(), saved.times.begin(), saved.times.end());
         const std::string tasks = std::to_string(size) + " tasks";
+        std::printf("%-44s %9.2f  (goal 1)%s\n", ("durable syncs per task_save, " + tasks).c_str(),
+                    saved.syncs_per_save, saved.syncs_per_save <= 1 ? "" : "  ABOVE GOAL");
         auto list_once = [&] { list(installation); };
         auto load_once = [&] { load(installation); };
         report("tasks_list vs load, " + tasks, bench::paired_ratio(lists, list_once, load_once), 1.25);

@@ -12,6 +12,8 @@
 
 namespace local_store {
 
+class ConnectionPool;
+
 // The locks of the process's store users.
 class StoreLocks {
 public:
@@ -33,6 +35,8 @@ struct StoreContext {
     std::filesystem::path data_folder;
     std::shared_ptr<platform::credentials::CredentialStore> credentials;
     std::shared_ptr<StoreLocks> locks;
+    // Store connections kept open between runs.
+    std::shared_ptr<ConnectionPool> connections;
 };
 
 }  // namespace local_store

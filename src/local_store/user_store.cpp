@@ -8,8 +8,8 @@ std::expected<UserStore, std::string> UserStore::open(const StoreContext& contex
 {
     TRY(ensure_data_folder(context));
     auto user_id = TRY(read_user_id(context));
-    auto connection = TRY(open_local_store(context, user_id));
     auto path = local_store_path(context, user_id);
+    auto connection = TRY(context.connections->take(path, [&] { return open_local_store(context, user_id); }));
     return UserStore(context, std::move(user_id), std::move(path), std::move(connection));
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The store of one user, opened once for one run (a command, a push, a pull):
-// the user id read when the run starts, one connection to that user's file,
-// and the user's vault key, read from the credential store on first use.
+// the user id read when the run starts, one connection to that user's file
+// (kept open for the next run when this one ends), and the user's vault key,
+// read from the credential store on first use.
 //
 // Every step of a run works on this one store, so a sign-out or a sign-in as
 // someone else while the run waits on the network never sends its writes to
@@ -9,6 +10,7 @@
 // wait and stop when the signed-in user has changed.
 //
 // A store is used by one thread at a time.
+#include "local_store/connection_pool.hpp"
 #include "local_store/context.hpp"
 #include "local_store/database.hpp"
 #include "local_store/vault.hpp"
@@ -31,7 +33,7 @@ public:
     const StoreContext& context() const { return *context_; }
     const UserId& user_id() const { return user_id_; }
     const std::filesystem::path& path() const { return path_; }
-    sqlite::Connection& connection() { return connection_; }
+    sqlite::Connection& connection() { return connection_.connection(); }
 
     // The user's vault key; loaded once, so that reading nothing never creates one.
     std::expected<const VaultKey*, std::string> vault_key();
@@ -43,7 +45,7 @@ public:
     std::unique_lock<std::mutex> lock_sync(std::string_view collection) const;
 
 private:
-    UserStore(const StoreContext& context, UserId user_id, std::filesystem::path path, sqlite::Connection connection)
+    UserStore(const StoreContext& context, UserId user_id, std::filesystem::path path, PooledConnection connection)
         : context_(&context)
         , user_id_(std::move(user_id))
         , path_(std::move(path))
@@ -54,7 +56,7 @@ private:
     const StoreContext* context_;
     UserId user_id_;
     std::filesystem::path path_;
-    sqlite::Connection connection_;
+    PooledConnection connection_;
     std::optional<VaultKey> key_;
 };
 

@@ -1,5 +1,7 @@
 #include "local_store/vault.hpp"
 
+#include "local_store/connection_pool.hpp"
+
 #include "base64/base64.hpp"
 #include "local_store/database.hpp"
 #include "local_store/meta.hpp"
@@ -25,6 +27,7 @@ StoreContext::StoreContext(std::filesystem::path folder, std::shared_ptr<platfor
     : data_folder(std::move(folder))
     , credentials(std::move(store))
     , locks(std::make_shared<StoreLocks>())
+    , connections(std::make_shared<ConnectionPool>())
 {
 }
 

@@ -3,10 +3,12 @@
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
 #include "local_store/declared_record_policy.hpp"
+#include "local_store/guarded_write.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "records/queue.hpp"
+#include "result/try.hpp"
 #include "sync_engine/backend_transport.hpp"
 #include "sync_engine/pull.hpp"
 #include "sync_engine/push.hpp"
@@ -31,6 +33,10 @@ std::expected<std::string, std::string> extract_record_id(const json::Value& val
 
 Status enqueue_push(local_store::UserStore& store, std::string_view queue, std::string_view id)
 {
+    // An entry holds nothing but its id, so one already queued needs no second
+    // write (nor the sync that would make it durable).
+    if (auto queued = TRY(local_store::read_row_version(store, queue, id)); queued && !queued->deleted)
+        return {};
     return local_store::put_device_local_object<PendingPushPolicy>(store, queue, id,
                                                                    records::PendingPush{std::string(id)});
 }
