@@ -6,6 +6,7 @@
 //   using Device = devices::Device<zones_store::ZonesPolicy>;
 //   Device device;                        // signed out
 //   Device laptop(server, user);          // signed in on the fake backend
+//   Device desk(SignedIn{url, user, access, refresh});   // on another server
 //   laptop.ok("zone_save", {{"zone", zone}});
 //
 // TwoDevices is two such installations of one user on one fake backend that
@@ -40,6 +41,12 @@ public:
     CommandDevice(std::vector<command::CommandEntry> commands, fake_backend::FakeBackend& server,
                   const std::string& user_id)
         : TemporaryHome(server, user_id)
+        , commands_(std::move(commands))
+    {
+        manage();
+    }
+    CommandDevice(std::vector<command::CommandEntry> commands, const SignedIn& account)
+        : TemporaryHome(account)
         , commands_(std::move(commands))
     {
         manage();
@@ -113,6 +120,10 @@ public:
     }
     Device(fake_backend::FakeBackend& server, const std::string& user_id)
         : CommandDevice(collection_commands(), server, user_id)
+    {
+    }
+    explicit Device(const SignedIn& account)
+        : CommandDevice(collection_commands(), account)
     {
     }
 

@@ -2,13 +2,15 @@
 // One installation's home for a test: a data folder of its own (removed at the
 // end), an in-memory credential store, the local store context and the backend
 // account over them. Made with a fake backend and a user, it is signed in there
-// as that user; made without, it is signed out.
+// as that user; made with a SignedIn, on whatever server issued its tokens; made
+// without, it is signed out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +27,14 @@
 #include "store_runs/opened_stores.hpp"
 
 namespace devices {
+
+// A session some server issued, and where that server answers.
+struct SignedIn {
+    std::string base_url;
+    std::string user_id;
+    std::string access_token;
+    std::string refresh_token;
+};
 
 // A fresh folder under /tmp, removed with everything in it.
 class TemporaryFolder {
@@ -53,11 +63,15 @@ private:
 class TemporaryHome {
 public:
     TemporaryHome()
-        : TemporaryHome(nullptr, {})
+        : TemporaryHome(std::optional<SignedIn>())
     {
     }
     TemporaryHome(fake_backend::FakeBackend& server, const std::string& user_id)
-        : TemporaryHome(&server, user_id)
+        : TemporaryHome(std::optional<SignedIn>(issued_by(server, user_id)))
+    {
+    }
+    explicit TemporaryHome(const SignedIn& account)
+        : TemporaryHome(std::optional<SignedIn>(account))
     {
     }
     TemporaryHome(const TemporaryHome&) = delete;
@@ -105,17 +119,22 @@ public:
     }
 
 private:
-    TemporaryHome(fake_backend::FakeBackend* server, const std::string& user_id)
+    static SignedIn issued_by(fake_backend::FakeBackend& server, const std::string& user_id)
+    {
+        auto session = server.issue_session(user_id);
+        return SignedIn{server.base_url(), user_id, session.access_token, session.refresh_token};
+    }
+
+    explicit TemporaryHome(const std::optional<SignedIn>& account)
     {
         auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
         auto config = backend_auth::default_backend_config();
-        if (server) {
-            auto session = server->issue_session(user_id);
+        if (account) {
             using namespace local_store;
-            EXPECT_TRUE(write_secret(*credentials, backend_access_token_entry, session.access_token));
-            EXPECT_TRUE(write_secret(*credentials, backend_refresh_token_entry, session.refresh_token));
-            EXPECT_TRUE(write_secret(*credentials, backend_user_id_entry, user_id));
-            config.default_base_url = server->base_url();
+            EXPECT_TRUE(write_secret(*credentials, backend_access_token_entry, account->access_token));
+            EXPECT_TRUE(write_secret(*credentials, backend_refresh_token_entry, account->refresh_token));
+            EXPECT_TRUE(write_secret(*credentials, backend_user_id_entry, account->user_id));
+            config.default_base_url = account->base_url;
         }
         backend_ = std::make_shared<backend_auth::Backend>(credentials, backend_auth::BackendHooks{}, config);
         store_ = std::make_shared<local_store::StoreContext>(folder_.path(), credentials);
