@@ -27,13 +27,20 @@ CommandResult status_value(Backend& backend)
     return json::to_value(*status);
 }
 
-// Runs an account request to its checked, successful response.
+// Runs an account request of `session` to its checked, successful response.
+std::expected<http::Response, std::string>
+account_exchange(Session& session, http::Method method, std::string_view path, const std::optional<std::string>& body)
+{
+    auto response = TRY(send_account_request(session, method, path, body));
+    return check_account_reply(session, std::move(response));
+}
+
+// The same for a session begun now.
 std::expected<http::Response, std::string>
 account_exchange(Backend& backend, http::Method method, std::string_view path, const std::optional<std::string>& body)
 {
     auto session = TRY(Session::begin(backend));
-    auto response = TRY(send_account_request(session, method, path, body));
-    return check_account_reply(session, std::move(response));
+    return account_exchange(session, method, path, body);
 }
 
 CommandResult user_reply(const http::Response& response)
@@ -137,11 +144,15 @@ CommandResult backend_auth_change_profile(Backend& backend, const records::Backe
 CommandResult backend_auth_delete_account(Backend& backend, const records::BackendDeleteAccountRequest& request)
 {
     auto body = json::write_text(records::BackendDeleteAccountRequestBody{request.password});
-    auto response = account_exchange(backend, http::Method::Post, "/v1/auth/delete-account", body);
+    auto session = TRY(Session::begin(backend));
+    auto response = account_exchange(session, http::Method::Post, "/v1/auth/delete-account", body);
     if (!response)
         return std::unexpected(response.error());
-    if (auto cleared = clear_backend_session(backend); !cleared)
-        return std::unexpected(cleared.error());
+    // Only the deleted account's session ends: one signed in while the
+    // deletion was on its way belongs to somebody else and stays.
+    auto signed_out = session.sign_out();
+    if (!signed_out && signed_out.error() != local_store::user_changed_text)
+        return std::unexpected(signed_out.error());
     return json::Value(nullptr);
 }
 

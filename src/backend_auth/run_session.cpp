@@ -14,7 +14,15 @@ constexpr std::string_view not_signed_in = "Sign in to cloud sync first";
 
 std::expected<Session, std::string> Session::begin(Backend& backend)
 {
+    return begin_unchanged_since(backend, std::nullopt);
+}
+
+std::expected<Session, std::string> Session::begin_unchanged_since(Backend& backend,
+                                                                   std::optional<std::uint64_t> user_generation)
+{
     auto stored = TRY(read_stored_session(backend));
+    if (user_generation && stored.user_generation != *user_generation)
+        return std::unexpected(std::string(local_store::user_changed_text));
     return Session(backend, std::move(stored.user_id), std::move(stored.access_token), stored.user_generation);
 }
 
@@ -57,17 +65,25 @@ std::expected<http::Response, std::string> Session::exchange(const Exchange& sen
     return send(*access_token_);
 }
 
-std::string Session::end_after_rejection(std::string refused_text)
+std::expected<void, std::string> Session::sign_out()
 {
     std::lock_guard lock(backend_->session_lock());
-    auto stored = local_store::read_secret(backend_->store(), local_store::backend_user_id_entry);
-    if (!stored)
-        return stored.error();
-    if (*stored != user_id_)
-        return std::string(local_store::user_changed_text);
-    if (auto cleared = clear_backend_session_locked(*backend_); !cleared)
-        return cleared.error();
+    auto stored = TRY(local_store::read_secret(backend_->store(), local_store::backend_user_id_entry));
+    if (stored != user_id_)
+        return std::unexpected(std::string(local_store::user_changed_text));
+    return clear_backend_session_locked(*backend_);
+}
+
+std::string Session::end_after_rejection(std::string refused_text)
+{
+    if (auto signed_out = sign_out(); !signed_out)
+        return signed_out.error();
     return refused_text;
+}
+
+std::expected<Session, std::string> SessionStart::begin() const
+{
+    return Session::begin_unchanged_since(*backend_, user_generation_);
 }
 
 std::expected<Run, std::string> Run::begin(const local_store::StoreContext& context, Backend& backend)

@@ -56,12 +56,20 @@ public:
     using Exchange = std::function<std::expected<http::Response, std::string>(const std::string& access_token)>;
     std::expected<http::Response, std::string> exchange(const Exchange& send);
 
-    // After the backend refused a renewed token as well: the local sign-out
-    // while the stored user is still this session's (a user signed in
-    // meanwhile keeps their session), then `refused_text`, or the failure.
+    // The local sign-out of this session's user, made only while the stored
+    // user is still this one: a user signed in meanwhile keeps their session
+    // (the answer is then the user-changed text).
+    std::expected<void, std::string> sign_out();
+
+    // After the backend refused a renewed token as well: `sign_out()`, then
+    // `refused_text`, or the failure.
     std::string end_after_rejection(std::string refused_text);
 
 private:
+    friend class SessionStart;
+    static std::expected<Session, std::string> begin_unchanged_since(Backend& backend,
+                                                                     std::optional<std::uint64_t> user_generation);
+
     Session(Backend& backend, UserId user_id, std::optional<std::string> access_token, std::uint64_t user_generation)
         : backend_(&backend)
         , user_id_(std::move(user_id))
@@ -75,6 +83,27 @@ private:
     Backend* backend_;
     UserId user_id_;
     std::optional<std::string> access_token_;
+    std::uint64_t user_generation_;
+};
+
+// The start of a run on a thread that must not wait on the credential store
+// (the main thread, at a hotkey press): only the count of user changes is
+// taken then. The run's session, begun when it first needs one, is that of
+// the user signed in at the start, or the user-changed failure once anybody
+// signed out or in since.
+class SessionStart {
+public:
+    explicit SessionStart(Backend& backend)
+        : backend_(&backend)
+        , user_generation_(backend.user_caches().generation())
+    {
+    }
+
+    std::expected<Session, std::string> begin() const;
+    bool user_changed_since() const { return backend_->user_caches().generation() != user_generation_; }
+
+private:
+    Backend* backend_;
     std::uint64_t user_generation_;
 };
 

@@ -6,13 +6,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <thread>
 
 #include "backend_auth/backend.hpp"
 #include "dictation/delivery.hpp"
 #include "dictation/transcription.hpp"
 #include "io_runtime/io_runtime.hpp"
+#include "local_store/user_store.hpp"
+#include "main_thread_calls/main_thread_calls.hpp"
 #include "platform/desktop_input/clipboard.hpp"
 #include "platform/desktop_input/foreground.hpp"
 #include "platform/desktop_input/keyboard.hpp"
@@ -34,6 +35,9 @@ constexpr const char* held_too_long = "Dictation stopped \u2014 the key was held
 constexpr const char* timed_out = "Dictation timed out.";
 constexpr const char* own_windows[] = {"main", "quick", "notification", "dictation"};
 constexpr std::size_t language_length = 12;
+// A main thread that has stopped turning must not hold a dictation for ever.
+constexpr auto main_thread_time_out = 2s;
+constexpr const char* main_thread_late = "Zintra's windows did not answer in time.";
 
 std::shared_ptr<DictationRuntime> runtime(const command::AppHandle& app)
 {
@@ -56,21 +60,24 @@ void emit_state(const command::AppHandle& app, const DictationStateEvent& event)
     app.events->emit(std::string(records::event_names::dictation_state), json::Text{json::write_text(event)});
 }
 
-// Runs `work` on the main thread and waits for its result (a worker's call only).
+// Runs `work` on the main thread and waits for its result (a worker's call
+// only); none when the main thread did not get to it in time. `work` owns what
+// it uses, since it may run after the wait gave up.
 template <class Work>
-auto on_main_thread(const command::AppHandle& app, Work work) -> decltype(work())
+auto on_main_thread(const command::AppHandle& app, Work work) -> std::optional<decltype(work())>
 {
-    std::promise<decltype(work())> result;
-    auto future = result.get_future();
-    app.main_thread->post([&] {
-        if constexpr (std::is_void_v<decltype(work())>) {
-            work();
-            result.set_value();
-        } else {
-            result.set_value(work());
-        }
-    });
-    return future.get();
+    return main_thread_calls::ask_main_thread<decltype(work())>(*app.main_thread, std::move(work),
+                                                                main_thread_time_out);
+}
+
+// Whether the user who made the recording is still the one signed in: its
+// text goes into nobody else's work. Otherwise the dictation ends, saying why.
+bool still_recording_user(const command::AppHandle& app, const RecordingUser& user)
+{
+    if (user && !user->user_changed_since())
+        return true;
+    finish_dictation(app, std::string(local_store::user_changed_text));
+    return false;
 }
 
 void after(const command::AppHandle& app, std::chrono::milliseconds delay, std::function<void()> then)
@@ -126,8 +133,11 @@ void after_stop(const command::AppHandle& app, const Stopped& stopped)
 void log_line(std::string_view line) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); }
 
 void deliver_dictation_text(const command::AppHandle& app, const std::string& text,
-                            std::optional<platform::NativeWindow> target, DeliveryMethod method)
+                            std::optional<platform::NativeWindow> target, DeliveryMethod method,
+                            const RecordingUser& user)
 {
+    if (!still_recording_user(app, user))
+        return;
     auto foreground = service<platform::ForegroundWindows>(app);
     auto keyboard = service<platform::KeyboardInput>(app);
     auto clipboard = service<platform::Clipboard>(app);
@@ -148,24 +158,55 @@ std::optional<std::string> own_window_label(const command::AppHandle& app, platf
     auto placement = service<platform::WindowPlacement>(app);
     if (!placement)
         return std::nullopt;
-    return on_main_thread(app, [&]() -> std::optional<std::string> {
+    auto label = on_main_thread(app, [app, placement, window]() -> std::optional<std::string> {
         for (const char* label : own_windows)
             if (app.windows->exists(label) && placement->native_handle(label) == window)
                 return std::string(label);
         return std::nullopt;
     });
+    return label.value_or(std::nullopt);
 }
 
 void hand_to_own_window(const command::AppHandle& app, const std::string& label, const std::string& text,
                         const Submission& submission)
 {
     auto dictation = runtime(app);
-    std::uint64_t turn = dictation->hand_out({submission.target, text, 0, submission.delivery});
+    if (!still_recording_user(app, submission.user))
+        return;
+    std::uint64_t turn = dictation->hand_out({submission.target, text, 0, submission.delivery, submission.user});
     app.events->emit(std::string(records::event_names::dictation_insert),
                      json::Text{json::write_text(DictationInsertEvent{turn, label, text})}, label);
     std::this_thread::sleep_for(dictation->timings().own_window_answers);
     if (auto unanswered = dictation->take_pending_insert(turn))
-        deliver_dictation_text(app, unanswered->text, unanswered->target, unanswered->delivery);
+        deliver_dictation_text(app, unanswered->text, unanswered->target, unanswered->delivery, unanswered->user);
+}
+
+// Main thread: moves the hotkey's registration from `current` to `next`. A
+// failed change leaves the user with the shortcut they had.
+std::expected<void, std::string> register_changed_shortcut(const command::AppHandle& app,
+                                                           const AppliedSettings& current, const AppliedSettings& next)
+{
+    auto shortcuts = service<platform::GlobalShortcuts>(app);
+    if (!shortcuts)
+        return {};
+    bool moving = current.hotkey != next.hotkey || !next.enabled;
+    bool released_old = false;
+    if (current.enabled && moving && shortcuts->is_registered(current.hotkey))
+        released_old = shortcuts->unregister_hotkey(current.hotkey).has_value();
+    auto give_back = [&](std::string error) -> std::expected<void, std::string> {
+        if (released_old)
+            (void)shortcuts->register_hotkey(current.hotkey);
+        return std::unexpected(std::move(error));
+    };
+    if (!next.enabled)
+        return {};
+    if (current.hotkey != next.hotkey && shortcuts->is_registered(next.hotkey))
+        return give_back("That shortcut is already used by Zintra.");
+    if (!shortcuts->is_registered(next.hotkey)) {
+        if (auto registered = shortcuts->register_hotkey(next.hotkey); !registered)
+            return give_back("Could not register that shortcut: " + registered.error());
+    }
+    return {};
 }
 
 }  // namespace
@@ -215,9 +256,13 @@ void on_dictation_shortcut_pressed(const command::AppHandle& app)
 {
     auto dictation = runtime(app);
     auto foreground = service<platform::ForegroundWindows>(app);
-    auto outcome = dictation->press([&]() -> std::optional<platform::NativeWindow> {
-        return foreground ? foreground->foreground() : std::nullopt;
-    });
+    // The press is on the main thread: only the count of user changes is
+    // taken now, the session when the recording is sent.
+    auto backend = service<backend_auth::Backend>(app);
+    RecordingUser user = backend ? RecordingUser(backend_auth::SessionStart(*backend)) : std::nullopt;
+    auto outcome = dictation->press(
+        [&]() -> std::optional<platform::NativeWindow> { return foreground ? foreground->foreground() : std::nullopt; },
+        std::move(user));
     if (auto* stopped = std::get_if<Stopped>(&outcome)) {
         after_stop(app, *stopped);
         return;
@@ -272,36 +317,19 @@ std::expected<DictationStatus, std::string> apply_dictation_settings(const comma
                          std::string(text::first_characters(
                              text::ascii_lower(text::trim_white_space(settings.language)), language_length)),
                          delivery_method(settings.delivery), settings.enabled};
-    auto dictation = runtime(app);
-    AppliedSettings current = dictation->settings();
-    auto changed = on_main_thread(app, [&]() -> std::expected<void, std::string> {
-        auto shortcuts = service<platform::GlobalShortcuts>(app);
-        if (!shortcuts)
-            return {};
-        bool moving = current.hotkey != next.hotkey || !next.enabled;
-        bool released_old = false;
-        if (current.enabled && moving && shortcuts->is_registered(current.hotkey))
-            released_old = shortcuts->unregister_hotkey(current.hotkey).has_value();
-        auto give_back = [&](std::string error) -> std::expected<void, std::string> {
-            // A failed change leaves the user with the shortcut they had.
-            if (released_old)
-                (void)shortcuts->register_hotkey(current.hotkey);
-            return std::unexpected(std::move(error));
-        };
-        if (!next.enabled)
-            return {};
-        if (current.hotkey != next.hotkey && shortcuts->is_registered(next.hotkey))
-            return give_back("That shortcut is already used by Zintra.");
-        if (!shortcuts->is_registered(next.hotkey)) {
-            if (auto registered = shortcuts->register_hotkey(next.hotkey); !registered)
-                return give_back("Could not register that shortcut: " + registered.error());
-        }
-        return {};
+    // The registration and the runtime's settings change together on the main
+    // thread, so that a change made after the wait gave up is whole.
+    auto status = on_main_thread(app, [app, next = std::move(next)]() -> std::expected<DictationStatus, std::string> {
+        auto dictation = runtime(app);
+        AppliedSettings current = dictation->settings();
+        if (auto registered = register_changed_shortcut(app, current, next); !registered)
+            return std::unexpected(registered.error());
+        dictation->apply(next);
+        return read_dictation_status(app);
     });
-    if (!changed)
-        return std::unexpected(changed.error());
-    dictation->apply(std::move(next));
-    return on_main_thread(app, [&] { return read_dictation_status(app); });
+    if (!status)
+        return std::unexpected(std::string(main_thread_late));
+    return *status;
 }
 
 void submit_dictation(const command::AppHandle& app, std::string audio, std::string format)
@@ -323,10 +351,12 @@ void submit_dictation(const command::AppHandle& app, std::string audio, std::str
         finish_dictation(app, recording.error());
         return;
     }
-    auto backend = service<backend_auth::Backend>(app);
+    // Sent with the session of the user who made the recording, or not at all.
+    auto session = submission->user ? submission->user->begin()
+                                    : std::expected<backend_auth::Session, std::string>(std::unexpected("no backend"));
     auto transcript =
-        backend ? transcribe(*backend, std::move(recording->audio), std::move(recording->format), submission->language)
-                : std::expected<std::string, std::string>(std::unexpected("no backend"));
+        session ? transcribe(*session, std::move(recording->audio), std::move(recording->format), submission->language)
+                : std::expected<std::string, std::string>(std::unexpected(session.error()));
     // A transcript counts only for the recording it belongs to: one cancelled, timed
     // out or followed by a newer recording meanwhile is dropped, never typed anywhere.
     if (!dictation->still(submission->turn, DictationPhase::transcribing))
@@ -347,7 +377,7 @@ void submit_dictation(const command::AppHandle& app, std::string audio, std::str
             return;
         }
     }
-    deliver_dictation_text(app, text, submission->target, submission->delivery);
+    deliver_dictation_text(app, text, submission->target, submission->delivery, submission->user);
 }
 
 void answer_dictation_insert(const command::AppHandle& app, std::uint64_t turn, bool inserted)
@@ -358,7 +388,7 @@ void answer_dictation_insert(const command::AppHandle& app, std::uint64_t turn, 
     if (inserted)
         complete_dictation_delivery(app, taken->text);
     else
-        deliver_dictation_text(app, taken->text, taken->target, taken->delivery);
+        deliver_dictation_text(app, taken->text, taken->target, taken->delivery, taken->user);
 }
 
 }  // namespace dictation

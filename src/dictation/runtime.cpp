@@ -48,8 +48,9 @@ std::uint64_t DictationRuntime::turn()
     return turn_;
 }
 
-void DictationRuntime::begin_recording(bool hands_free, std::optional<NativeWindow> target)
+void DictationRuntime::begin_recording(bool hands_free, std::optional<NativeWindow> target, RecordingUser user)
 {
+    user_ = std::move(user);
     last_tap_.reset();
     ++turn_;
     released_once_ = false;
@@ -74,6 +75,7 @@ Stopped DictationRuntime::stop_locked()
     phase_ = DictationPhase::idle;
     recording_started_.reset();
     target_.reset();
+    user_.reset();
     last_tap_ = now;
     return Stopped{false, turn_, std::nullopt};
 }
@@ -104,6 +106,7 @@ DictationStateEvent DictationRuntime::finish(std::optional<std::string> message)
     phase_ = message ? DictationPhase::error : DictationPhase::idle;
     message_ = message;
     target_.reset();
+    user_.reset();
     pending_.reset();
     recording_started_.reset();
     hands_free_ = false;
@@ -118,6 +121,7 @@ DictationStateEvent DictationRuntime::complete_delivery(std::string text)
     phase_ = DictationPhase::idle;
     message_.reset();
     target_.reset();
+    user_.reset();
     pending_.reset();
     return {phase_, hands_free_, std::nullopt, std::move(text)};
 }
@@ -139,7 +143,7 @@ std::optional<Submission> DictationRuntime::submission()
     std::lock_guard lock(mutex_);
     if (phase_ != DictationPhase::transcribing)
         return std::nullopt;
-    return Submission{turn_, language_, target_, delivery_};
+    return Submission{turn_, language_, target_, delivery_, user_};
 }
 
 std::uint64_t DictationRuntime::hand_out(PendingInsert insert)

@@ -11,6 +11,7 @@
 #include <string>
 #include <variant>
 
+#include "backend_auth/run_session.hpp"
 #include "dictation/delivery_method.hpp"
 #include "platform/desktop_input/foreground.hpp"
 #include "platform/shortcuts/hotkey.hpp"
@@ -20,11 +21,18 @@ namespace dictation {
 using Clock = std::chrono::steady_clock;
 using platform::NativeWindow;
 
+// A recording belongs to the user signed in when it began: it is transcribed
+// with that user's session and its text goes only into that user's work, so
+// a sign-out or a sign-in as somebody else meanwhile ends it. None without a
+// backend.
+using RecordingUser = std::optional<backend_auth::SessionStart>;
+
 struct PendingInsert {
     std::optional<NativeWindow> target;
     std::string text;
     std::uint64_t turn = 0;
     DeliveryMethod delivery = DeliveryMethod::paste;
+    RecordingUser user;
 };
 
 enum class OverlayMode { push_to_talk, hands_free, error };
@@ -61,6 +69,7 @@ struct Submission {
     std::string language;
     std::optional<NativeWindow> target;
     DeliveryMethod delivery = DeliveryMethod::paste;
+    RecordingUser user;
 };
 
 struct AppliedSettings {
@@ -84,10 +93,11 @@ public:
     DictationPhase phase();
     std::uint64_t turn();
 
-    // `foreground` is asked under the lock, when a recording starts. A press ignored
-    // gives monostate; the second press of a hands-free recording stops it.
+    // `foreground` is asked under the lock, when a recording starts, which
+    // then belongs to `user`. A press ignored gives monostate; the second
+    // press of a hands-free recording stops it.
     template <class Foreground>
-    std::variant<std::monostate, RecordingStarted, Stopped> press(Foreground&& foreground);
+    std::variant<std::monostate, RecordingStarted, Stopped> press(Foreground&& foreground, RecordingUser user);
     // A release: stops a push-to-talk recording, or marks a hands-free one released.
     std::optional<Stopped> release();
     std::optional<Stopped> stop();
@@ -112,11 +122,12 @@ public:
 
 private:
     Stopped stop_locked();
-    void begin_recording(bool hands_free, std::optional<NativeWindow> target);
+    void begin_recording(bool hands_free, std::optional<NativeWindow> target, RecordingUser user);
 
     DictationTimings timings_;
     std::mutex mutex_;
     std::optional<NativeWindow> target_;
+    RecordingUser user_;
     std::optional<PendingInsert> pending_;
     std::string label_;
     std::string language_;
@@ -133,7 +144,8 @@ private:
 };
 
 template <class Foreground>
-std::variant<std::monostate, RecordingStarted, Stopped> DictationRuntime::press(Foreground&& foreground)
+std::variant<std::monostate, RecordingStarted, Stopped> DictationRuntime::press(Foreground&& foreground,
+                                                                                RecordingUser user)
 {
     std::lock_guard lock(mutex_);
     if (!enabled_)
@@ -146,7 +158,7 @@ std::variant<std::monostate, RecordingStarted, Stopped> DictationRuntime::press(
     auto since_tap = last_tap_ ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *last_tap_)
                                : std::chrono::milliseconds::max();
     bool hands_free = last_tap_ && since_tap <= timings_.double_press_within;
-    begin_recording(hands_free, foreground());
+    begin_recording(hands_free, foreground(), std::move(user));
     return RecordingStarted{turn_, hands_free, hotkey_};
 }
 

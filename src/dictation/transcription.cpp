@@ -11,6 +11,7 @@
 #include "backend_workspace/sender.hpp"
 #include "base64/base64.hpp"
 #include "dictation/delivery_method.hpp"
+#include "local_store/user_store.hpp"
 #include "ogg_opus/ogg_opus.hpp"
 #include "result/try.hpp"
 #include "text/utf8.hpp"
@@ -19,15 +20,14 @@
 
 namespace dictation {
 
-std::expected<std::string, std::string> transcribe(backend_auth::Backend& backend, std::string audio,
+std::expected<std::string, std::string> transcribe(backend_auth::Session& session, std::string audio,
                                                    std::string format, std::string_view language)
 {
     // Recordings go in the clear only to this machine.
-    std::string base = TRY(backend_auth::resolve_backend_base_url(backend));
+    std::string base = TRY(backend_auth::resolve_backend_base_url(session.backend()));
     TRY(backend_auth::validate_endpoint_override(base));
     TranscriptionRequest request{{std::move(audio), std::move(format)},
                                  language.empty() ? std::string("auto") : std::string(language)};
-    auto session = TRY(backend_auth::Session::begin(backend));
     json::Value reply = TRY(backend_workspace::backend_send_json(
         session, http::Method::Post, "/v1/ai/audio/transcriptions", json::write_text(request)));
     TranscriptionResponse response = TRY(json::read_value<TranscriptionResponse>(reply));
@@ -54,6 +54,8 @@ std::expected<Recording, std::string> recording_for_transcription(std::string au
 
 std::string transcription_error_message(std::string_view failure)
 {
+    if (failure == local_store::user_changed_text)
+        return std::string(failure);
     if (failure.find("401") != std::string_view::npos || failure.find("Unauthorized") != std::string_view::npos)
         return "Sign in to Zintra to use dictation.";
     if (failure.find("429") != std::string_view::npos)

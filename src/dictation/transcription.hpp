@@ -6,15 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "backend_auth/backend.hpp"
+#include "backend_auth/run_session.hpp"
 
 namespace dictation {
 
 inline constexpr std::size_t max_recording_bytes = 8 * 1024 * 1024;
 
-// The transcript as the backend wrote it, or the failure's text. One token renewal
-// after a 401; a second 401 signs the user out locally.
-std::expected<std::string, std::string> transcribe(backend_auth::Backend& backend, std::string audio,
+// The transcript as the backend wrote it, or the failure's text, sent with the
+// session of the user who made the recording. One token renewal after a 401;
+// a second 401 signs that user out locally.
+std::expected<std::string, std::string> transcribe(backend_auth::Session& session, std::string audio,
                                                    std::string format, std::string_view language);
 
 // The dictation window records 24 kHz mono PCM16 ("pcm16", in standard Base64); the
@@ -27,7 +28,8 @@ struct Recording {
 std::expected<Recording, std::string> recording_for_transcription(std::string audio, std::string format);
 
 // "Sign in to Zintra to use dictation." for 401 or Unauthorized, "Too many requests —
-// try again in a moment." for 429, else "Couldn't transcribe that.".
+// try again in a moment." for 429, the user-changed text as it is, else "Couldn't
+// transcribe that.".
 std::string transcription_error_message(std::string_view failure);
 
 // At least one Unicode letter or number.

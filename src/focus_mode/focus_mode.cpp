@@ -6,7 +6,6 @@
 #include "focus_activity/activity_store.hpp"
 #include "focus_guard/guard.hpp"
 #include "focus_mode/desktop_blocked_windows.hpp"
-#include "focus_mode/main_thread_calls.hpp"
 #include "focus_mode/monitor_output.hpp"
 #include "focus_mode/shell_overlays.hpp"
 #include "focus_monitor/monitor.hpp"
@@ -15,6 +14,7 @@
 #include "focus_store/focus_store.hpp"
 #include "local_store/context.hpp"
 #include "local_store/user_store.hpp"
+#include "main_thread_calls/main_thread_calls.hpp"
 #include "platform/desktop_input/foreground.hpp"
 #include "result/try.hpp"
 

@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "command/app_handle.hpp"
-#include "focus_mode/main_thread_calls.hpp"
 #include "focus_shield/shield_windows.hpp"
+#include "main_thread_calls/main_thread_calls.hpp"
 #include "platform/window_placement/window_placement.hpp"
 
 namespace focus_mode {
+
+using main_thread_calls::MainThreadCalls;
 
 platform::WindowDefinition shield_overlay_definition(std::string_view label);
 

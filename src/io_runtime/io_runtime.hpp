@@ -36,6 +36,20 @@ void log_to_stderr(std::string_view line);
 // "the {task} task failed: {what}", or "... failed" for an unknown exception.
 std::string failure_line(std::string_view task, std::exception_ptr error);
 
+// Starts `task` (an awaitable, or a function returning one) on `executor`;
+// its failure is logged with its name. For a task that starts another on an
+// executor of its own (a server's connection, a socket's reader); every
+// other task goes through IoRuntime::spawn.
+template <class Executor, class Task>
+void spawn_logged(const Executor& executor, std::string name, Task&& task, Log log = log_to_stderr)
+{
+    boost::asio::co_spawn(executor, std::forward<Task>(task),
+                          [name = std::move(name), log = std::move(log)](std::exception_ptr error) {
+                              if (error)
+                                  log(failure_line(name, error));
+                          });
+}
+
 class IoRuntime {
 public:
     explicit IoRuntime(unsigned threads = 2, Log log = log_to_stderr);
@@ -84,11 +98,7 @@ private:
     template <class Task>
     void start(std::string name, const Strand& strand, Task&& task)
     {
-        boost::asio::co_spawn(strand, std::forward<Task>(task),
-                              [this, name = std::move(name)](std::exception_ptr error) {
-                                  if (error)
-                                      log_(failure_line(name, error));
-                              });
+        spawn_logged(strand, std::move(name), std::forward<Task>(task), log_);
     }
     void run_until_stopped();
 

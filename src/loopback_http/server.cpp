@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -19,6 +17,7 @@
 #include <mutex>
 #include <vector>
 
+#include "io_runtime/io_runtime.hpp"
 #include "text/ascii.hpp"
 
 namespace loopback_http {
@@ -291,7 +290,7 @@ Server::Server(asio::any_io_executor executor, Handler handler, std::uint16_t po
     : state_(std::make_shared<State>(std::move(executor), std::move(handler), port, std::move(options)))
     , port_(state_->acceptor.local_endpoint().port())
 {
-    asio::co_spawn(state_->acceptor_strand, State::listen(state_), asio::detached);
+    io_runtime::spawn_logged(state_->acceptor_strand, "loopback listener", State::listen(state_));
 }
 
 Server::~Server() { shut_down(nullptr); }
@@ -338,7 +337,7 @@ asio::awaitable<void> Server::State::listen(std::shared_ptr<State> state)
             continue;
         }
         auto strand = asio::make_strand(state->executor);
-        asio::co_spawn(strand, serve(state, tcp::socket(std::move(socket))), asio::detached);
+        io_runtime::spawn_logged(strand, "loopback connection", serve(state, tcp::socket(std::move(socket))));
     }
 }
 

@@ -1,10 +1,8 @@
 #include "note_collab/session.hpp"
 
+#include "io_runtime/io_runtime.hpp"
 #include "note_collab/registry.hpp"
 #include "realtime/authorised_socket.hpp"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 
 #include <algorithm>
 
@@ -35,7 +33,8 @@ asio::awaitable<SessionEnd> relay(CollabRegistry& registry, const std::string& n
                                   const std::shared_ptr<FrameMailbox>& mailbox)
 {
     mailbox->reader_started();
-    asio::co_spawn(mailbox->strand(), read_frames(registry, note_id, socket, mailbox), asio::detached);
+    io_runtime::spawn_logged(mailbox->strand(), "note collaboration reader",
+                             read_frames(registry, note_id, socket, mailbox));
     SessionEnd end = SessionEnd::lost;
     for (bool running = true; running;) {
         auto event = co_await mailbox->next_while_connected();

@@ -1,8 +1,6 @@
 #include "voice/session.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -11,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "http/status_text.hpp"
+#include "io_runtime/io_runtime.hpp"
 #include "realtime/socket.hpp"
 #include "records/events.hpp"
 #include "voice/relay_url.hpp"
@@ -272,9 +271,8 @@ asio::awaitable<void> run_voice_session(SessionLink link, SessionStart start,
     RelayQuery query{time_zone, start.settings.languageHint, start.settings.voice, speed_text(start.settings.speed)};
     auto outcome = std::make_shared<std::optional<std::expected<Socket, ConnectFailure>>>();
     auto abandoned = std::make_shared<bool>(false);
-    asio::co_spawn(
-        executor,
-        [access, query, outcome, abandoned, waker]() -> asio::awaitable<void> {
+    io_runtime::spawn_logged(
+        executor, "voice connection", [access, query, outcome, abandoned, waker]() -> asio::awaitable<void> {
             auto result =
                 co_await connect(*access, [&](std::string_view base) { return build_voice_relay_url(base, query); });
             if (*abandoned) {
@@ -284,8 +282,7 @@ asio::awaitable<void> run_voice_session(SessionLink link, SessionStart start,
             }
             *outcome = std::move(result);
             waker->timer.cancel();
-        },
-        asio::detached);
+        });
     for (;;) {
         if (std::holds_alternative<StopRequested>(inbox->next_before_conversation())) {
             *abandoned = true;
@@ -308,7 +305,7 @@ asio::awaitable<void> run_voice_session(SessionLink link, SessionStart start,
         link.finish(VoiceError{disconnected, configured.error(), VoiceErrorCode::connectionError});
         co_return;
     }
-    asio::co_spawn(executor, read_relay(socket, inbox), asio::detached);
+    io_runtime::spawn_logged(executor, "voice relay reader", read_relay(socket, inbox));
 
     // Waiting for the relay's ready notice.
     auto deadline = Clock::now() + timings.ready_limit;

@@ -174,6 +174,26 @@ TEST_F(AccountCommandsTest, DeletionSignsOutOnlyWhenConfirmed)
     EXPECT_FALSE(server.account_by_email("ada@example.com"));
 }
 
+TEST_F(AccountCommandsTest, ADeletionEndsOnlyTheDeletedAccountsSession)
+{
+    signed_in();
+    auto grace = server.issue_session(server.add_account("grace@example.com", "correct horse battery"));
+    // Grace signs in while the server deletes Ada's account.
+    server.while_answering([&](std::size_t, const fake_backend::RecordedRequest& request) {
+        if (request.path != "/v1/auth/delete-account")
+            return;
+        set_secret(backend_user_id_entry, grace.user_id);
+        set_secret(backend_access_token_entry, grace.access_token);
+        set_secret(backend_refresh_token_entry, grace.refresh_token);
+    });
+    auto deleted = backend_auth::backend_auth_delete_account(*backend, {"correct horse battery"});
+    ASSERT_TRUE(deleted) << deleted.error();
+    EXPECT_FALSE(server.account_by_email("ada@example.com"));
+    EXPECT_EQ(secret(backend_user_id_entry), grace.user_id);
+    EXPECT_EQ(secret(backend_access_token_entry), grace.access_token);
+    EXPECT_EQ(secret(backend_refresh_token_entry), grace.refresh_token);
+}
+
 TEST_F(AccountCommandsTest, ExportIsSavedUnderAFreeDatedName)
 {
     auto session = signed_in();

@@ -1,6 +1,8 @@
 #include "base64/base64.hpp"
+#include "devices/sign_in.hpp"
 #include "dictation/transcription.hpp"
 #include "dictation_fixture.hpp"
+#include "local_store/user_store.hpp"
 #include "json/write.hpp"
 
 namespace {
@@ -195,6 +197,123 @@ TEST_F(Dictation, OwnWindowInsertsItselfOrFallsBackToPasting)
     record();
     dictation::submit_dictation(app, "AAAA", "webm");  // nobody answers: pasted after the wait
     EXPECT_EQ(desktop->received(main_window), "note text");
+}
+
+// The switch-point sweep of a dictation: Ada records, and Grace signs in
+// over her session while Ada's recording is made, while the server answers
+// the Nth request of its transcription (a refused token, the renewal, the
+// request sent again), or just as the text is handed to one of the program's
+// own windows. Nothing more goes out for Ada's recording, nothing with
+// Grace's token, and the text reaches neither Grace's windows nor any other
+// program.
+class DictationAcrossASignIn : public DictationFixture {
+protected:
+    enum class Where { recording, request, hand_out };
+
+    // The events as the page gets them; the switch can fall in one.
+    class SwitchingEvents final : public platform::EventSink {
+    public:
+        explicit SwitchingEvents(platform::RecordingEvents& inner)
+            : inner(inner)
+        {
+        }
+        void emit(std::string event, platform::Reply payload, std::optional<std::string> target) override
+        {
+            bool insert = event == "zintra://dictation-insert";
+            inner.emit(std::move(event), std::move(payload), std::move(target));
+            if (insert && on_insert)
+                on_insert();
+        }
+        platform::RecordingEvents& inner;
+        std::function<void()> on_insert;
+    };
+
+    void SetUp() override
+    {
+        DictationFixture::SetUp();
+        app.events = &switching;
+    }
+
+    void sign_in_as(const std::string& user_id)
+    {
+        auto issued = devices::sign_in_as(*backend, server, user_id);
+        if (user_id == grace)
+            grace_token = issued.access_token;
+    }
+
+    // Ada's recording, with Grace signing in where `where` and `n` say;
+    // false once the run made fewer requests than `n`.
+    bool dictate_switching(Where where, std::size_t n, bool own_window)
+    {
+        sign_in_as(session.user_id);
+        server.expire_access_tokens();  // so that the run also renews Ada's token
+        server.clear_requests();
+        std::size_t events_before = events.events().size();
+        std::string typed_before = desktop->received(editor) + desktop->received(main_window);
+        std::atomic<bool> switched = false;
+        std::size_t requests_at_switch = 0;
+        auto switch_now = [&](std::size_t requests_sent) {
+            sign_in_as(grace);
+            requests_at_switch = requests_sent;
+            switched = true;
+        };
+        if (where == Where::request)
+            server.while_answering([&](std::size_t index, const fake_backend::RecordedRequest&) {
+                if (index == n && !switched)
+                    switch_now(index);
+            });
+        if (where == Where::hand_out)
+            switching.on_insert = [&] { switch_now(server.requests().size()); };
+        desktop->set_foreground(own_window ? main_window : editor);
+        record();
+        if (where == Where::recording)
+            switch_now(0);
+        dictation::submit_dictation(app, "AAAA", "webm");
+        server.while_answering({});
+        switching.on_insert = {};
+        if (!switched)
+            return false;
+        auto sent = server.requests();
+        EXPECT_EQ(sent.size(), requests_at_switch) << "requests sent after the switch";
+        for (const auto& request : sent)
+            EXPECT_NE(request.header("authorization"), "Bearer " + grace_token) << request.path;
+        EXPECT_EQ(desktop->received(editor) + desktop->received(main_window), typed_before)
+            << "the text was typed after the switch";
+        auto all = events.events();
+        for (std::size_t i = events_before; i < all.size() && where != Where::hand_out; ++i)
+            EXPECT_NE(all[i].event, "zintra://dictation-insert") << "the text was handed to Grace's window";
+        EXPECT_EQ(states().back().value("message", ""), local_store::user_changed_text);
+        EXPECT_EQ(secret(local_store::backend_user_id_entry), grace) << "Grace stays signed in";
+        return true;
+    }
+
+    SwitchingEvents switching{events};
+    std::string grace = server.add_account("grace@example.com", "correct horse battery");
+    std::string grace_token;
+};
+
+TEST_F(DictationAcrossASignIn, ARecordingIsTranscribedAndInsertedOnlyForTheUserWhoMadeIt)
+{
+    transcribe_as("ada's words");
+    desktop->open_window(main_window, "Zintra");
+    for (bool own_window : {false, true}) {
+        SCOPED_TRACE(own_window ? "into Zintra's own window" : "into another program");
+        {
+            SCOPED_TRACE("switch while recording");
+            EXPECT_TRUE(dictate_switching(Where::recording, 0, own_window));
+        }
+        std::size_t n = 1;
+        for (; n < 10; ++n) {
+            SCOPED_TRACE("switch while answering request " + std::to_string(n));
+            if (!dictate_switching(Where::request, n, own_window))
+                break;
+        }
+        EXPECT_EQ(n, 4u) << "a refused token, its renewal and the request sent again";
+        if (own_window) {
+            SCOPED_TRACE("switch as the text is handed to the window");
+            EXPECT_TRUE(dictate_switching(Where::hand_out, 0, own_window));
+        }
+    }
 }
 
 TEST_F(Dictation, PresetsAreNormalisedAndAFailedShortcutChangeKeepsTheOldShortcut)

@@ -19,10 +19,10 @@
 #include "ai_chat/commands.hpp"
 #include "ai_chat/tool_results.hpp"
 #include "automations_store/automations.hpp"
-#include "backend_auth/session_writer.hpp"
 #include "backend_workspace/services.hpp"
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
+#include "devices/sign_in.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "flashcards_store/flashcards.hpp"
 #include "folders_store/folders.hpp"
@@ -127,15 +127,7 @@ public:
     // A sign-in as the user, as the sign-in command stores it.
     fake_backend::Session sign_in_as(const std::string& user_id)
     {
-        auto session = server.issue_session(user_id);
-        records::BackendAuthResponse reply;
-        reply.accessToken = session.access_token;
-        reply.refreshToken = session.refresh_token;
-        reply.user.id = user_id;
-        reply.user.email = user_id;
-        auto stored = backend_auth::store_new_session(device_.backend(), reply);
-        EXPECT_TRUE(stored) << stored.error();
-        return session;
+        return devices::sign_in_as(device_.backend(), server, user_id);
     }
 
     // Grace signs in while the server answers the `n`th request from now.

@@ -1,6 +1,6 @@
-#include "focus_mode/main_thread_calls.hpp"
+#include "main_thread_calls/main_thread_calls.hpp"
 
-namespace focus_mode {
+namespace main_thread_calls {
 
 MainThreadCalls::MainThreadCalls(platform::MainThread& main_thread, std::chrono::milliseconds time_out)
     : main_thread_(main_thread)
@@ -32,4 +32,4 @@ void MainThreadCalls::close()
     closed_ = true;
 }
 
-}  // namespace focus_mode
+}  // namespace main_thread_calls
