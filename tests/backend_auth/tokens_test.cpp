@@ -190,14 +190,16 @@ TEST_F(TokensTest, ATokenStoredSinceIsTakenOnlyForItsOwnUser)
 TEST_F(TokensTest, ARenewalThatReturnsAfterAnotherUserSignedInStoresNothing)
 {
     auto ada = signed_in();
-    server.delay_next("/v1/auth/refresh", 300ms);
-    std::expected<std::string, std::string> renewed;
-    std::thread renewal(
-        [&] { renewed = backend_auth::refresh_rejected_access_token(*backend, ada.user_id, ada.access_token); });
-    for (int i = 0; i < 500 && server.count("POST", "/v1/auth/refresh") == 0; ++i)
-        std::this_thread::sleep_for(2ms);
-    auto grace = signed_in("grace@example.com");
-    renewal.join();
+    auto grace = server.issue_session(server.add_account("grace@example.com", "correct horse battery"));
+    // Grace signs in while the server renews Ada's token.
+    server.while_answering([&](std::size_t, const fake_backend::RecordedRequest& request) {
+        if (request.path != "/v1/auth/refresh")
+            return;
+        set_secret(backend_user_id_entry, grace.user_id);
+        set_secret(backend_access_token_entry, grace.access_token);
+        set_secret(backend_refresh_token_entry, grace.refresh_token);
+    });
+    auto renewed = backend_auth::refresh_rejected_access_token(*backend, ada.user_id, ada.access_token);
     EXPECT_EQ(renewed, std::unexpected(std::string(user_changed_text)));
     EXPECT_EQ(secret(backend_user_id_entry), grace.user_id);
     EXPECT_EQ(secret(backend_access_token_entry), grace.access_token);
