@@ -89,28 +89,46 @@ Result<std::shared_ptr<ActivityAggregator>> load_focus_activity(local_store::Use
     auto overrides = TRY(load_category_overrides(store));
     auto settings = TRY(load_rollup_settings(store));
     auto aggregator = std::make_shared<ActivityAggregator>(settings, category_map(overrides), std::move(now));
+    aggregator->begin_for(store.user_id());
     // An unreadable history costs only today's restored counts.
     if (auto days = load_days(store))
         aggregator->restore_today(*days);
     return aggregator;
 }
 
-Result<void> store_live_day(const ActivityAggregator& aggregator, local_store::UserStore& store)
+Result<void> hold_for_user(ActivityAggregator& aggregator, local_store::UserStore& store)
 {
-    records::DailyActivity day = aggregator.snapshot_live_day();
-    return put(store, activity_collection, day.date, day);
-}
-
-Result<void> reload_for_user(ActivityAggregator& aggregator, local_store::UserStore& store)
-{
+    if (aggregator.owner() == store.user_id())
+        return {};
     auto overrides = TRY(load_category_overrides(store));
     auto settings = TRY(load_rollup_settings(store));
     aggregator.replace_categories(category_map(overrides));
     aggregator.apply_rollup_settings(settings);
-    aggregator.reset_activity();
+    aggregator.begin_for(store.user_id());
     if (auto days = load_days(store))
         aggregator.restore_today(*days);
     return {};
+}
+
+namespace {
+
+// The store's user's live day; one that changed hands between the hold and
+// the snapshot is nobody's to use.
+Result<records::DailyActivity> live_day_for(ActivityAggregator& aggregator, local_store::UserStore& store)
+{
+    TRY(hold_for_user(aggregator, store));
+    auto day = aggregator.snapshot_live_day_of(store.user_id());
+    if (!day)
+        return std::unexpected(std::string(local_store::user_changed_text));
+    return *day;
+}
+
+}  // namespace
+
+Result<void> store_live_day(ActivityAggregator& aggregator, local_store::UserStore& store)
+{
+    records::DailyActivity day = TRY(live_day_for(aggregator, store));
+    return put(store, activity_collection, day.date, day);
 }
 
 Result<void> reload_categories(ActivityAggregator& aggregator, local_store::UserStore& store)
@@ -119,11 +137,11 @@ Result<void> reload_categories(ActivityAggregator& aggregator, local_store::User
     return {};
 }
 
-Result<std::vector<records::DailyActivity>> load_activity_days(const ActivityAggregator& aggregator,
+Result<std::vector<records::DailyActivity>> load_activity_days(ActivityAggregator& aggregator,
                                                                local_store::UserStore& store)
 {
+    records::DailyActivity live = TRY(live_day_for(aggregator, store));
     auto days = TRY(load_days(store));
-    records::DailyActivity live = aggregator.snapshot_live_day();
     std::erase_if(days, [&](const records::DailyActivity& day) { return day.date == live.date; });
     days.push_back(std::move(live));
     std::ranges::stable_sort(days, {}, &records::DailyActivity::date);

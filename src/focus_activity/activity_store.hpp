@@ -45,17 +45,20 @@ Result<std::vector<records::FocusSessionSummary>> list_session_summaries(local_s
 // can be read.
 Result<std::shared_ptr<ActivityAggregator>> load_focus_activity(local_store::UserStore& store, Clock now);
 
-Result<void> store_live_day(const ActivityAggregator& aggregator, local_store::UserStore& store);
-// Makes a running aggregator the store's user's after a change of user: that
-// user's categories, rules and stored record of today replace what it held
-// for the user before, so the one never lands in the other's record.
-Result<void> reload_for_user(ActivityAggregator& aggregator, local_store::UserStore& store);
+// The aggregator holds the live day of one user. Every use of it with a store
+// goes through here first: for the store of another user than its own, that
+// user's categories, rules and stored record of today replace what it held,
+// so that one user's day never lands in another's record nor is shown to them.
+Result<void> hold_for_user(ActivityAggregator& aggregator, local_store::UserStore& store);
+
+// The live day, stored for its own user (after `hold_for_user`).
+Result<void> store_live_day(ActivityAggregator& aggregator, local_store::UserStore& store);
 // Rebuilds the aggregator's overrides from the store; on failure the old ones stay.
 Result<void> reload_categories(ActivityAggregator& aggregator, local_store::UserStore& store);
 
 // The seven latest days on record, the live day in place of its stored copy,
 // oldest first.
-Result<std::vector<records::DailyActivity>> load_activity_days(const ActivityAggregator& aggregator,
+Result<std::vector<records::DailyActivity>> load_activity_days(ActivityAggregator& aggregator,
                                                                local_store::UserStore& store);
 // Days met their goal in a row, counted back from the last.
 std::uint32_t streak_days(const std::vector<records::DailyActivity>& days);

@@ -149,10 +149,38 @@ void ActivityAggregator::count_sample(const Attribution& attribution, const focu
         usage.displayName = sample.display_name;
 }
 
+Owner ActivityAggregator::owner() const
+{
+    std::scoped_lock lock(lock_);
+    return owner_;
+}
+
+void ActivityAggregator::begin_for(Owner owner)
+{
+    std::int64_t now = now_();
+    std::scoped_lock lock(lock_);
+    owner_ = std::move(owner);
+    start_day(local_date_key(now));
+}
+
+std::optional<records::DailyActivity> ActivityAggregator::snapshot_live_day_of(const Owner& owner) const
+{
+    std::int64_t computed_at = std::max<std::int64_t>(now_(), 0);
+    std::scoped_lock lock(lock_);
+    if (owner_ != owner)
+        return std::nullopt;
+    return snapshot_locked(computed_at);
+}
+
 records::DailyActivity ActivityAggregator::snapshot_live_day() const
 {
     std::int64_t computed_at = std::max<std::int64_t>(now_(), 0);
     std::scoped_lock lock(lock_);
+    return snapshot_locked(computed_at);
+}
+
+records::DailyActivity ActivityAggregator::snapshot_locked(std::int64_t computed_at) const
+{
     records::DailyActivity day;
     day.date = day_.key;
     for (const auto& [key, usage] : day_.apps)

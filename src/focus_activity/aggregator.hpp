@@ -40,9 +40,18 @@ std::string local_date_key(std::int64_t epoch_ms);
 // The clock the aggregator reads its day and `computedAt` from (epoch ms).
 using Clock = std::function<std::int64_t()>;
 
+// Whose live day an aggregator holds: a user id, or none while signed out.
+using Owner = std::optional<std::string>;
+
 class ActivityAggregator {
 public:
     ActivityAggregator(records::FocusRollupSettings settings, CategoryMap categories, Clock now);
+
+    Owner owner() const;
+    // Starts an empty live day of `owner` (see activity_store's hold_for_user).
+    void begin_for(Owner owner);
+    // The live day while it is still `owner`'s.
+    std::optional<records::DailyActivity> snapshot_live_day_of(const Owner& owner) const;
 
     // Counts one poll sample into the live day, starting a new day first when the
     // local date has moved on (an open activity session carries over).
@@ -79,7 +88,10 @@ private:
     void carry_into_new_day(std::string key);
     void count_sample(const Attribution& attribution, const focus_guard::ForegroundSample& sample);
 
+    records::DailyActivity snapshot_locked(std::int64_t computed_at) const;
+
     mutable std::mutex lock_;
+    Owner owner_;
     Day day_;
     records::FocusRollupSettings settings_;
     CategoryMap categories_;

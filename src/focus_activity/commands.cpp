@@ -41,15 +41,26 @@ TextResult written(const Record& record)
     return json::Text{json::write_text(record)};
 }
 
-TextResult focus_begin_activity_session(Activity activity)
+// Every command opens the store of the user signed in now and holds the
+// aggregator for that user before it touches the live day.
+std::expected<UserStore, std::string> held_store(ActivityAggregator& activity, const StoreContext& context)
 {
+    auto store = TRY(UserStore::open(context));
+    TRY(hold_for_user(activity, store));
+    return store;
+}
+
+// The session begins even when the store cannot be opened now.
+TextResult focus_begin_activity_session(Activity activity, Context context)
+{
+    (void)held_store(*activity, *context);
     activity->begin_activity_session();
     return null_reply;
 }
 
 TextResult focus_wipe_activity(Activity activity, Context context)
 {
-    auto store = TRY(UserStore::open(*context));
+    auto store = TRY(held_store(*activity, *context));
     TRY(clear_days(store));
     activity->reset_activity();
     return null_reply;
@@ -63,7 +74,7 @@ TextResult focus_get_rollup_settings(Context context)
 
 TextResult focus_save_rollup_settings(Activity activity, Context context, records::FocusRollupSettings settings)
 {
-    auto store = TRY(UserStore::open(*context));
+    auto store = TRY(held_store(*activity, *context));
     TRY(save_rollup_settings(store, settings));
     activity->apply_rollup_settings(settings);
     return written(settings);
@@ -71,8 +82,8 @@ TextResult focus_save_rollup_settings(Activity activity, Context context, record
 
 TextResult focus_get_today(Activity activity, Context context)
 {
+    auto store = TRY(held_store(*activity, *context));
     records::DailyActivity today = activity->snapshot_live_day();
-    auto store = TRY(UserStore::open(*context));
     auto days = TRY(load_activity_days(*activity, store));
     return written(TodayActivity{std::move(today), streak_days(days)});
 }
@@ -85,7 +96,7 @@ TextResult focus_get_week(Activity activity, Context context)
 
 TextResult focus_set_category(Activity activity, Context context, records::SetCategoryRequest request)
 {
-    auto store = TRY(UserStore::open(*context));
+    auto store = TRY(held_store(*activity, *context));
     TRY(save_category_override(store, {.key = request.key,
                                        .category = request.category,
                                        .source = records::CategorySource::user,
@@ -98,7 +109,7 @@ TextResult focus_set_category(Activity activity, Context context, records::SetCa
 
 TextResult focus_clear_category(Activity activity, Context context, std::string key)
 {
-    auto store = TRY(UserStore::open(*context));
+    auto store = TRY(held_store(*activity, *context));
     TRY(remove_category_override(store, key));
     TRY(reload_categories(*activity, store));
     return null_reply;
@@ -114,6 +125,7 @@ TextResult focus_get_categories(Context context)
 // it open, its focused time still counting, for the next attempt.
 TextResult focus_log_session(Activity activity, Context context, records::EndSessionRequest request)
 {
+    auto store = TRY(held_store(*activity, *context));
     std::uint64_t focused = activity->session_focused_seconds();
     records::FocusSessionSummary summary{
         .id = local_store::new_operation_id(),
@@ -126,7 +138,6 @@ TextResult focus_log_session(Activity activity, Context context, records::EndSes
         .focusedSeconds = focused,
         .outcome = request.completed ? records::SessionOutcome::completed : records::SessionOutcome::abandoned,
     };
-    auto store = TRY(UserStore::open(*context));
     TRY(save_session_summary(store, summary));
     activity->end_activity_session();
     (void)store_live_day(*activity, store);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "backend_auth/backend.hpp"
 #include "clock/now_millis.hpp"
 #include "focus_activity/activity_store.hpp"
 #include "focus_guard/guard.hpp"
@@ -17,6 +18,7 @@
 #include "main_thread_calls/main_thread_calls.hpp"
 #include "platform/desktop_input/foreground.hpp"
 #include "result/try.hpp"
+#include "json/write.hpp"
 
 namespace focus_mode {
 namespace {
@@ -29,6 +31,31 @@ constexpr auto main_thread_time_out = 2s;
 constexpr auto watcher_check_every = 250ms;
 
 std::int64_t now_ms() { return std::max<std::int64_t>(clock_time::now_millis(), 0); }
+
+// A focus session is its user's: a sign-out or a sign-in as somebody else ends
+// it, with the shield down, and tells the windows. The change runs under the
+// session lock, so the shield's window work is only posted.
+void end_session_on_user_change(const command::AppHandle& app, const std::shared_ptr<focus_guard::FocusGuard>& guard,
+                                const std::shared_ptr<focus_shield::ShieldHandle>& shield,
+                                const std::shared_ptr<MainThreadCalls>& calls)
+{
+    auto backend = app.state->find<backend_auth::Backend>();
+    if (!backend)
+        return;
+    backend->user_caches().add([app, guard = std::weak_ptr(guard), shield = std::weak_ptr(shield),
+                                calls = std::weak_ptr(calls)] {
+        auto running = guard.lock();
+        if (!running || !running->snapshot_focus_state().active)
+            return;
+        records::FocusState ended = running->end_session();
+        if (auto main = calls.lock())
+            main->run_later([shield] {
+                if (auto alive = shield.lock())
+                    alive->disengage_shield();
+            });
+        app.events->emit(std::string(focus_monitor::focus_state_changed_event), json::Text{json::write_text(ended)});
+    });
+}
 
 }  // namespace
 
@@ -67,6 +94,7 @@ std::expected<void, std::string> FocusMode::prepare()
     app_.state->manage(parts->guard);
     app_.state->manage(parts->activity);
     app_.state->manage(parts->shield);
+    end_session_on_user_change(app_, parts->guard, parts->shield, parts->calls);
     parts_ = std::move(parts);
     return {};
 }
@@ -80,7 +108,7 @@ void FocusMode::start()
     parts_->channel = std::make_shared<focus_monitor::WatcherChannel>();
     parts_->watcher =
         std::make_unique<focus_monitor::ForegroundWatcher>(windows, parts_->channel, own_pid, watcher_check_every);
-    auto output = std::make_shared<ProgramMonitorOutput>(app_, parts_->shield, parts_->activity, now_ms);
+    auto output = std::make_shared<ProgramMonitorOutput>(app_, parts_->shield, parts_->activity, parts_->guard, now_ms);
     parts_->monitor = std::make_unique<focus_monitor::FocusMonitor>(
         parts_->guard, focus_monitor::ForegroundSampler(windows), parts_->channel, output, now_ms);
     parts_->monitor->start();

@@ -16,15 +16,13 @@ constexpr std::int64_t activity_store_every_ms = 30000;
 ProgramMonitorOutput::ProgramMonitorOutput(const command::AppHandle& app,
                                            std::shared_ptr<focus_shield::ShieldHandle> shield,
                                            std::shared_ptr<focus_activity::ActivityAggregator> activity,
-                                           focus_activity::Clock now)
+                                           std::shared_ptr<focus_guard::FocusGuard> guard, focus_activity::Clock now)
     : app_(app)
     , shield_(std::move(shield))
     , activity_(std::move(activity))
+    , guard_(std::move(guard))
     , now_(std::move(now))
 {
-    // The aggregator comes loaded for the user signed in now.
-    if (auto user = local_store::read_user_id(*app_.state->find<local_store::StoreContext>()))
-        owner_ = std::move(*user);
 }
 
 void ProgramMonitorOutput::engage_shield(const focus_guard::ShieldDecision& decision, std::int64_t observed_at)
@@ -43,14 +41,8 @@ void ProgramMonitorOutput::record_activity(const focus_guard::ForegroundSample& 
     last_activity_store_ = now;
     auto context = app_.state->find<local_store::StoreContext>();
     auto store = local_store::UserStore::open(*context);
-    if (!store)
-        return;
-    if (owner_ != store->user_id()) {
-        if (focus_activity::reload_for_user(*activity_, *store))
-            owner_ = store->user_id();
-        return;
-    }
-    (void)focus_activity::store_live_day(*activity_, *store);
+    if (store)
+        (void)focus_activity::store_live_day(*activity_, *store);
 }
 
 void ProgramMonitorOutput::show_notification_window()
@@ -59,12 +51,17 @@ void ProgramMonitorOutput::show_notification_window()
         window->show_from_any_thread();
 }
 
-// A nudge whose history line could not be stored is still shown.
+// A nudge whose history line could not be stored is still shown. It is filed
+// only while its session runs: a change of user ends the session (see
+// focus_mode.cpp), so a nudge of the user before is filed nowhere.
 void ProgramMonitorOutput::append_history(const records::FocusHistoryEntry& entry)
 {
+    records::FocusState running = guard_->snapshot_focus_state();
+    if (!running.active || running.startedAt != entry.sessionStartedAt)
+        return;
     auto context = app_.state->find<local_store::StoreContext>();
     auto store = local_store::UserStore::open(*context);
-    if (!store || owner_ != store->user_id())
+    if (!store)
         return;
     (void)focus_store::append_focus_history(*store, focus_store::program_focus_files(context->data_folder), entry);
 }

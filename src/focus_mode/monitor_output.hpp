@@ -3,26 +3,27 @@
 // activity aggregator (its live day stored at most every 30 s), the
 // notification window, the nudge history and the windows' events.
 //
-// The live day and the nudges belong to the user they were counted for: a
-// change of user reloads the aggregator with the new user's own record of
-// today before anything is stored, and a nudge of the user before is filed
-// nowhere.
+// The live day and the nudges belong to the user they were counted for: the
+// aggregator is held for the store's user before anything is stored (a
+// change of user reloads it with the new user's own record of today), and a
+// nudge of the user before is filed nowhere.
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
 #include "command/app_handle.hpp"
 #include "focus_activity/aggregator.hpp"
+#include "focus_guard/guard.hpp"
 #include "focus_monitor/monitor.hpp"
 #include "focus_shield/shield.hpp"
-#include "local_store/database.hpp"
 
 namespace focus_mode {
 
 class ProgramMonitorOutput final : public focus_monitor::MonitorOutput {
 public:
     ProgramMonitorOutput(const command::AppHandle& app, std::shared_ptr<focus_shield::ShieldHandle> shield,
-                         std::shared_ptr<focus_activity::ActivityAggregator> activity, focus_activity::Clock now);
+                         std::shared_ptr<focus_activity::ActivityAggregator> activity,
+                         std::shared_ptr<focus_guard::FocusGuard> guard, focus_activity::Clock now);
 
     void engage_shield(const focus_guard::ShieldDecision& decision, std::int64_t observed_at) override;
     void record_activity(const focus_guard::ForegroundSample& sample,
@@ -35,9 +36,9 @@ private:
     command::AppHandle app_;
     std::shared_ptr<focus_shield::ShieldHandle> shield_;
     std::shared_ptr<focus_activity::ActivityAggregator> activity_;
+    std::shared_ptr<focus_guard::FocusGuard> guard_;
     focus_activity::Clock now_;
     std::int64_t last_activity_store_ = 0;  // the monitor's thread only
-    local_store::UserId owner_;  // whose live day the aggregator holds; the monitor's thread only
 };
 
 }  // namespace focus_mode

@@ -8,6 +8,7 @@
 #include "focus_activity/commands.hpp"
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/object_writer.hpp"
+#include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "store_runs/sql_count.hpp"
 #include "json/read.hpp"
@@ -35,8 +36,7 @@ protected:
             std::filesystem::temp_directory_path() / ("focus-activity-" + std::to_string(::getpid()) + "-" +
                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(folder_);
-        context_ = std::make_shared<local_store::StoreContext>(
-            folder_, std::make_shared<platform::credentials::MemoryCredentialStore>());
+        context_ = std::make_shared<local_store::StoreContext>(folder_, credentials_);
         guard_settings_.allowProcesses = {"editor"};
     }
     void TearDown() override
@@ -117,7 +117,24 @@ protected:
         return store_runs::count_in(store.path(), sql);
     }
 
+    void sign_in_as(std::string_view user_id)
+    {
+        ASSERT_TRUE(local_store::write_secret(*credentials_, local_store::backend_user_id_entry, user_id));
+    }
+    std::optional<DailyActivity> stored_day(const std::string& date)
+    {
+        auto store = open();
+        auto days = load_days(store);
+        EXPECT_TRUE(days) << days.error();
+        for (const auto& day : days.value_or(std::vector<DailyActivity>{}))
+            if (day.date == date)
+                return day;
+        return std::nullopt;
+    }
+
     std::filesystem::path folder_;
+    std::shared_ptr<platform::credentials::MemoryCredentialStore> credentials_ =
+        std::make_shared<platform::credentials::MemoryCredentialStore>();
     std::shared_ptr<local_store::StoreContext> context_;
     std::unique_ptr<command::ManagedState> state_;
     std::shared_ptr<ActivityAggregator> aggregator_;
@@ -260,6 +277,83 @@ TEST_F(RollupTest, ASessionWhoseSummaryCouldNotBeStoredStaysOpenWithItsFocusedTi
     EXPECT_FALSE(logged.has_value());
     EXPECT_EQ(aggregator_->end_activity_session(), 20u) << "the failed log did not cost the session its time";
     std::filesystem::remove(folder_);
+}
+
+// The switch-point sweep of the live day: Ada's day is counting when Grace
+// signs in, and the first use of the aggregator after that is each of the
+// ways in (the monitor's store every 30 s, and every command that reads or
+// writes the live day). Grace is answered and keeps her own record of today,
+// with nothing of Ada's in it; Ada's record stays as it was last stored.
+TEST_F(RollupTest, TheLiveDayStaysWithTheUserItWasCountedFor)
+{
+    const json::Value session_log = json::Value::array({"write", nullptr, 25, "", 1, true});
+    const std::vector<std::pair<std::string, std::function<void()>>> first_uses = {
+        {"the monitor's store",
+         [&] {
+             auto store = open();
+             (void)store_live_day(*aggregator_, store);
+         }},
+        {"focus_get_today", [&] { (void)call("focus_get_today"); }},
+        {"focus_get_week", [&] { (void)call("focus_get_week"); }},
+        {"focus_set_category",
+         [&] {
+             (void)call("focus_set_category", {{"request", {{"key", "mail"}, {"category", "focus"}}}});
+         }},
+        {"focus_clear_category",
+         [&] {
+             (void)call("focus_clear_category", {{"key", "mail"}});
+         }},
+        {"focus_save_rollup_settings",
+         [&] {
+             (void)call("focus_save_rollup_settings", {{"settings", json::to_value(records::FocusRollupSettings{})}});
+         }},
+        {"focus_begin_activity_session", [&] { (void)call("focus_begin_activity_session"); }},
+        {"focus_log_session",
+         [&] {
+             (void)call("focus_log_session", {{"request", session_log}});
+         }},
+    };
+    for (const auto& [name, first_use] : first_uses) {
+        SCOPED_TRACE("first use after the switch: " + name);
+        std::filesystem::remove_all(folder_);
+        sign_in_as("grace");
+        {
+            auto store = open();
+            put_day(store, DailyActivity{.date = "2024-06-12", .totalTrackedSec = 100});
+        }
+        sign_in_as("ada");
+        start(1718186400 * second);  // 2024-06-12
+        ASSERT_TRUE(call("focus_begin_activity_session").has_value());
+        for (int i = 0; i < 10; ++i)
+            sample_at(clock_ + 20 * second, "ada-editor");
+        {
+            auto store = open();
+            ASSERT_TRUE(store_live_day(*aggregator_, store).has_value());
+        }
+        std::uint64_t ada_stored = aggregator_->snapshot_live_day().totalTrackedSec;
+        ASSERT_GT(ada_stored, 0u);
+        sample_at(clock_ + 20 * second, "ada-editor");  // counted, not yet stored
+
+        sign_in_as("grace");
+        first_use();
+        auto today = call("focus_get_today");
+        ASSERT_TRUE(today) << today.error();
+        auto answered = read<DailyActivity>((*today)["today"]);
+        EXPECT_EQ(answered.totalTrackedSec, 100u) << "Grace is answered her own day";
+        auto grace_day = stored_day("2024-06-12");
+        ASSERT_TRUE(grace_day);
+        EXPECT_EQ(grace_day->totalTrackedSec, 100u) << "Grace's record of today was written over";
+        for (const auto& app : grace_day->byApp)
+            EXPECT_NE(app.app, "ada-editor");
+        auto sessions = read<std::vector<records::FocusSessionSummary>>(*call("focus_list_sessions"));
+        for (const auto& summary : sessions)
+            EXPECT_EQ(summary.focusedSeconds, 0u) << "Ada's session time was logged for Grace";
+
+        sign_in_as("ada");
+        auto ada_day = stored_day("2024-06-12");
+        ASSERT_TRUE(ada_day);
+        EXPECT_EQ(ada_day->totalTrackedSec, ada_stored) << "Ada's record is as she last stored it";
+    }
 }
 
 }  // namespace
