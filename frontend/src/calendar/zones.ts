@@ -1,11 +1,9 @@
 // Scheduling zones: recurring stretches of the week drawn on the calendar. The
 // list is mirrored in a local cache so the grid paints at once, and reconciled
 // with the native collection on load.
-import { useEffect, useState } from "react";
-import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
-import { invoke, logFailure } from "../bridge/commands";
-import { onWorkspaceChanged } from "../bridge/workspaceChanged";
-import { createCell, guardedJson } from "../storage/cell";
+import { CHANNELS } from "../bridge/changeChannel";
+import { invoke } from "../bridge/commands";
+import { createCachedCollection, reconcileCached } from "../storage/cachedCollection";
 import { isDayKey } from "../tasks/calendarDays";
 import { isTimeOfDay } from "../tasks/schedule";
 
@@ -86,41 +84,23 @@ export function normalizeZone(input: unknown, now = Date.now()): Zone | null {
   return zone;
 }
 
-export const normalizeZones = (list: unknown): Zone[] =>
-  (Array.isArray(list) ? list : []).map((item) => normalizeZone(item)).filter((zone): zone is Zone => zone !== null);
+const newestFirst = (a: Zone, b: Zone) => b.updatedAt - a.updatedAt;
 
-const cache = createCell<unknown[]>({
-  key: "zintra.zones",
-  defaultValue: [],
-  parse: guardedJson(Array.isArray),
-  serialize: JSON.stringify,
+const zones = createCachedCollection<Zone>({
+  collection: "zones",
+  label: "zone",
+  cacheKey: "zintra.zones",
+  channel: CHANNELS.zones,
+  normalize: (input) => normalizeZone(input),
+  order: newestFirst,
+  list: () => invoke("zones_list"),
+  save: (zone) => invoke("zone_save", { zone: { ...zone } }),
+  remove: (id) => invoke("zone_delete", { id }),
 });
-const channel = createChangeChannel<{ zones: Zone[] }>(CHANNELS.zones);
 
-/** Zones whose save has not yet reached the native store: the only ones a list may lack and still be kept. */
-const pendingSaves = new Map<string, number>();
-
-export const readZones = (): Zone[] => normalizeZones(cache.read());
-
-function writeAndAnnounce(list: Zone[]): void {
-  cache.write(list);
-  channel.emit({ zones: list });
-}
-
-function saveZone(zone: Zone): Promise<unknown> {
-  pendingSaves.set(zone.id, (pendingSaves.get(zone.id) ?? 0) + 1);
-  return invoke("zone_save", { zone: { ...zone } }).finally(() => {
-    const left = (pendingSaves.get(zone.id) ?? 1) - 1;
-    if (left > 0) pendingSaves.set(zone.id, left);
-    else pendingSaves.delete(zone.id);
-  });
-}
-
-export function saveZones(list: readonly Zone[]): void {
-  const normalized = normalizeZones(list);
-  writeAndAnnounce(normalized);
-  for (const zone of normalized) logFailure(saveZone(zone), "save zone");
-}
+export const normalizeZones = zones.normalizeAll;
+export const readZones = zones.read;
+export const saveZones = zones.saveAll;
 
 const randomBase36 = (length: number) => Array.from({ length }, () => Math.floor(Math.random() * 36).toString(36)).join("");
 
@@ -143,61 +123,12 @@ export function makeZone(partial: Partial<Zone> = {}): Zone {
   })!;
 }
 
-export function updateZone(id: string, patch: Partial<Zone>): void {
-  saveZones(readZones().map((zone) => (zone.id === id ? { ...zone, ...patch, id, updatedAt: Date.now() } : zone)));
-}
+export const updateZone = zones.update;
+export const deleteZone = zones.remove;
 
-export function deleteZone(id: string): void {
-  writeAndAnnounce(readZones().filter((zone) => zone.id !== id));
-  logFailure(invoke("zone_delete", { id }), "delete zone");
-}
+/** The cache against the native list, as each load reconciles them. */
+export const reconcileZones = (local: readonly Zone[], remote: readonly Zone[], pendingIds: ReadonlySet<string>) =>
+  reconcileCached(local, remote, pendingIds, newestFirst);
 
-/**
- * Merges the cache with the native list. The native list decides which zones
- * exist: a cached zone it lacks was deleted elsewhere unless its save is still
- * on the way. A local copy as new as the listed one is shown; only a strictly
- * newer one is saved again, so a stale copy never overwrites a newer delete.
- */
-export function reconcileZones(local: readonly Zone[], remote: readonly Zone[], pendingIds: ReadonlySet<string>) {
-  const remoteById = new Map(remote.map((zone) => [zone.id, zone]));
-  const merged = new Map(remote.map((zone) => [zone.id, zone]));
-  const toSave: Zone[] = [];
-  for (const zone of local) {
-    const listed = remoteById.get(zone.id);
-    if (!listed) {
-      if (pendingIds.has(zone.id)) merged.set(zone.id, zone);
-      continue;
-    }
-    if (zone.updatedAt >= listed.updatedAt) merged.set(zone.id, zone);
-    if (zone.updatedAt > listed.updatedAt) toSave.push(zone);
-  }
-  const list = [...merged.values()].sort((a, b) => b.updatedAt - a.updatedAt);
-  return { merged: list, toSave };
-}
-
-export async function loadZones(): Promise<Zone[]> {
-  const remote = normalizeZones(await invoke("zones_list"));
-  const { merged, toSave } = reconcileZones(readZones(), remote, new Set(pendingSaves.keys()));
-  writeAndAnnounce(merged);
-  await Promise.allSettled(toSave.map(saveZone));
-  return merged;
-}
-
-export function useZones(): Zone[] {
-  const [list, setList] = useState(readZones);
-  useEffect(() => {
-    let live = true;
-    const load = () =>
-      loadZones().then(
-        (loaded) => live && setList(loaded),
-        (error) => console.warn("[zintra] load zones failed:", error),
-      );
-    void load();
-    const stops = [channel.subscribe((payload) => setList(normalizeZones(payload.zones))), onWorkspaceChanged("zones", () => void load())];
-    return () => {
-      live = false;
-      stops.forEach((stop) => stop());
-    };
-  }, []);
-  return list;
-}
+export const loadZones = zones.load;
+export const useZones = zones.useList;

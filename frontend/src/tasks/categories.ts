@@ -2,10 +2,9 @@
 // row can be painted at once, reconciled with the native list on load.
 import { useEffect, useMemo, useState } from "react";
 import { tOr } from "../appearance/i18n";
-import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
+import { CHANNELS } from "../bridge/changeChannel";
 import { invoke, logFailure } from "../bridge/commands";
-import { onWorkspaceChanged } from "../bridge/workspaceChanged";
-import { createCell, guardedJson } from "../storage/cell";
+import { createCachedCollection, reconcileCached } from "../storage/cachedCollection";
 import { CATEGORY_ICONS, type CategoryIconId } from "../widgets/icons";
 
 export { CATEGORY_ICONS, type CategoryIconId };
@@ -64,29 +63,23 @@ export function normalizeCategory(input: unknown, now = Date.now()): Category | 
   };
 }
 
-export const normalizeCategories = (list: unknown): Category[] =>
-  (Array.isArray(list) ? list : []).map((item) => normalizeCategory(item)).filter((item): item is Category => item !== null);
+const oldestFirst = (a: Category, b: Category) => a.createdAt - b.createdAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
 
-const cache = createCell<unknown[]>({
-  key: "zintra.categories",
-  defaultValue: [],
-  parse: guardedJson(Array.isArray),
-  serialize: JSON.stringify,
+const categories = createCachedCollection<Category>({
+  collection: "categories",
+  label: "category",
+  cacheKey: "zintra.categories",
+  channel: CHANNELS.categories,
+  normalize: (input) => normalizeCategory(input),
+  order: oldestFirst,
+  list: () => invoke("categories_list"),
+  save: (category) => invoke("category_save", { category: { ...category } }),
+  remove: (id) => invoke("category_delete", { id }),
 });
-const channel = createChangeChannel<{ categories: Category[] }>(CHANNELS.categories);
 
-export const readCategories = (): Category[] => normalizeCategories(cache.read());
-
-function writeAndAnnounce(list: Category[]): void {
-  cache.write(list);
-  channel.emit({ categories: list });
-}
-
-export function saveCategories(list: readonly Category[]): void {
-  const normalized = normalizeCategories(list);
-  writeAndAnnounce(normalized);
-  for (const category of normalized) logFailure(invoke("category_save", { category: { ...category } }), "save category");
-}
+export const normalizeCategories = categories.normalizeAll;
+export const readCategories = categories.read;
+export const saveCategories = categories.saveAll;
 
 function randomBase36(length: number): string {
   return Array.from({ length }, () => Math.floor(Math.random() * 36).toString(36)).join("");
@@ -109,38 +102,14 @@ export function makeCategory(partial: Partial<Category> = {}): Category {
   })!;
 }
 
-export function updateCategory(id: string, patch: Partial<Category>): void {
-  saveCategories(
-    readCategories().map((category) => (category.id === id ? { ...category, ...patch, id, updatedAt: Date.now() } : category)),
-  );
-}
+export const updateCategory = categories.update;
+export const deleteCategory = categories.remove;
 
-export function deleteCategory(id: string): void {
-  writeAndAnnounce(readCategories().filter((category) => category.id !== id));
-  logFailure(invoke("category_delete", { id }), "delete category");
-}
+/** The cache against the native list, as each load reconciles them; a save on the way keeps its category. */
+export const reconcileCategories = (local: readonly Category[], remote: readonly Category[], pendingIds: ReadonlySet<string> = new Set()) =>
+  reconcileCached(local, remote, pendingIds, oldestFirst);
 
-/** Merges the cache with the native list: the remote list decides which exist, the newer copy wins. */
-export function reconcileCategories(local: readonly Category[], remote: readonly Category[]) {
-  const localById = new Map(local.map((category) => [category.id, category]));
-  const toSave: Category[] = [];
-  const merged = remote.map((remoteCopy) => {
-    const localCopy = localById.get(remoteCopy.id);
-    if (!localCopy || localCopy.updatedAt < remoteCopy.updatedAt) return remoteCopy;
-    if (localCopy.updatedAt > remoteCopy.updatedAt) toSave.push(localCopy);
-    return localCopy;
-  });
-  merged.sort((a, b) => a.createdAt - b.createdAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
-  return { merged, toSave };
-}
-
-export async function loadCategories(): Promise<Category[]> {
-  const remote = normalizeCategories(await invoke("categories_list"));
-  const { merged, toSave } = reconcileCategories(readCategories(), remote);
-  writeAndAnnounce(merged);
-  await Promise.allSettled(toSave.map((category) => invoke("category_save", { category: { ...category } })));
-  return merged;
-}
+export const loadCategories = categories.load;
 
 let ensuring: Promise<Category[]> | null = null;
 let ensured = false;
@@ -160,36 +129,13 @@ export function ensureCategoriesLoaded(): Promise<unknown> {
   return ensuring;
 }
 
-export function useCategories(): Category[] {
-  const [list, setList] = useState(readCategories);
-  useEffect(() => {
-    let live = true;
-    const load = () =>
-      loadCategories().then(
-        (loaded) => live && setList(loaded),
-        (error) => {
-          console.warn("[zintra] load categories failed:", error);
-          if (live) setList(readCategories());
-        },
-      );
-    void load();
-    const stops = [
-      channel.subscribe((payload) => setList(normalizeCategories(payload.categories))),
-      onWorkspaceChanged("categories", () => void load()),
-    ];
-    return () => {
-      live = false;
-      stops.forEach((stop) => stop());
-    };
-  }, []);
-  return list;
-}
+export const useCategories = categories.useList;
 
 export function useCategoryMap(): Map<string, Category> {
   const [list, setList] = useState(readCategories);
   useEffect(() => {
     logFailure(ensureCategoriesLoaded(), "ensure categories loaded");
-    return channel.subscribe((payload) => setList(normalizeCategories(payload.categories)));
+    return categories.subscribe((payload) => setList(normalizeCategories(payload.items)));
   }, []);
   return useMemo(() => new Map(list.map((category) => [category.id, category])), [list]);
 }

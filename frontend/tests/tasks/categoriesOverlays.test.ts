@@ -1,7 +1,14 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { loadCategories, normalizeCategory, readCategories, reconcileCategories, type Category } from "../../src/tasks/categories";
+import {
+  loadCategories,
+  normalizeCategory,
+  readCategories,
+  reconcileCategories,
+  saveCategories,
+  type Category,
+} from "../../src/tasks/categories";
 import { applyOverlay, healOrphanedOverlays, normalizeTaskOverlay, orphanedOverlays, splitOverlayPatch } from "../../src/tasks/overlays";
-import { installFakeNative, type FakeNative } from "../support/fakeNative";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { task } from "./support";
 
 const DAY = 86_400_000;
@@ -52,6 +59,19 @@ describe("categories", () => {
       await loadCategories();
       expect(readCategories().map((c) => c.id)).toEqual(["edited", "fresh"]);
       expect(native.invocations("category_save").map((a) => (a.category as Category).id)).toEqual(["edited"]);
+    });
+
+    it("keeps a new category the list lacks while its save is on the way, and drops it once the save is done", async () => {
+      let finishSave = () => {};
+      native.handlers.category_save = () => new Promise<null>((resolve) => (finishSave = () => resolve(null)));
+      native.handlers.categories_list = () => [];
+      saveCategories([cat("new", 2)]);
+      await loadCategories();
+      expect(readCategories().map((c) => c.id)).toEqual(["new"]);
+      finishSave();
+      await settle();
+      await loadCategories();
+      expect(readCategories()).toEqual([]);
     });
   });
 });
