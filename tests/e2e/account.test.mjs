@@ -7,7 +7,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, sessionState as sessionStateNow, testId, textOf, waitForSessionState } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, signInFromGate, startRig, startSignedIn } from "./rig.mjs";
 import { openSettingsSection } from "./settings.mjs";
 
 async function signOutFromSettings(session) {
@@ -115,10 +115,7 @@ describe("account without the backend", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([{ email: "kay@example.com", password: PASSWORD, displayName: "Kay" }]);
-    session = await rig.start();
-    await signInFromGate(session, { email: "kay@example.com", password: PASSWORD });
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([{ email: "kay@example.com", password: PASSWORD, displayName: "Kay" }]));
     await waitFor("the account in the sidebar", async () => (await textOf(session, testId("sidebar-account")))?.includes("Kay"));
   });
 

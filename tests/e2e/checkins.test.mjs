@@ -7,7 +7,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, signInFromGate, startSignedIn } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -60,10 +60,7 @@ describe("companies and check-ins in the real window", () => {
   let companyId;
 
   before(async () => {
-    rig = await startRig([ADA, BOB]);
-    session = await rig.start();
-    await signInFromGate(session, ADA);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ADA, BOB]));
   });
 
   after(async () => {

@@ -12,8 +12,8 @@ import { after, before, describe, it } from "node:test";
 
 import { scriptChat } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { click, isPresent, listed, testId, textOf, typeInto, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = {
@@ -55,10 +55,7 @@ describe("the companion page in the real window", () => {
 
   before(async () => {
     mkdirSync(folder);
-    rig = await startRig([ACCOUNT], { env: { ZINTRA_TEST_PICKED_FOLDER: folder } });
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT], { env: { ZINTRA_TEST_PICKED_FOLDER: folder } }));
     await clickText(session, ".pane-hint button", "Dismiss");
     await click(session, testId("nav-companion"));
     await waitForVisiblePages(session, ["companion"]);

@@ -20,7 +20,7 @@ import {
   waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = { email: "dayplan@example.com", password: PASSWORD, displayName: "Day plan" };
@@ -54,10 +54,7 @@ describe("planning the day in the real window", () => {
   let today;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
     today = await localToday(session);
     await clickText(session, ".pane-hint button", "Dismiss");
   });

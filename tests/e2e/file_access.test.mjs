@@ -9,8 +9,8 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, listed, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { click, isPresent, listed, testId, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme } from "./screens.mjs";
 
 const ACCOUNT = {
@@ -47,12 +47,7 @@ describe("the file access page in the real window", () => {
 
   before(async () => {
     mkdirSync(folder);
-    rig = await startRig([ACCOUNT], {
-      env: { ZINTRA_TEST_PICKED_FOLDER: folder },
-    });
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT], { env: { ZINTRA_TEST_PICKED_FOLDER: folder } }));
   });
 
   after(async () => {

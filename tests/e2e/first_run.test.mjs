@@ -18,7 +18,7 @@ import {
   waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 
 import { picture, setTheme, settle } from "./screens.mjs";
 
@@ -46,10 +46,7 @@ describe("a new user's first run", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT], { firstRun: true });
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT], { firstRun: true }));
   });
 
   after(async () => {

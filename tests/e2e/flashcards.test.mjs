@@ -19,7 +19,7 @@ import {
   waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = {
@@ -60,10 +60,7 @@ describe("flashcards in the real window", () => {
   let dueBefore;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
     await waitForVisiblePages(session, ["today"]);
     await clickText(session, ".pane-hint button", "Dismiss");
   });

@@ -4,8 +4,8 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, listed, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { click, isPresent, listed, testId, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, settle } from "./screens.mjs";
 
 const ACCOUNT = {
@@ -25,10 +25,7 @@ describe("the focus page in the real window", () => {
   };
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
     await clickText(session, ".pane-hint button", "Dismiss");
     await click(session, testId("nav-hub"));
     await click(session, testId("hub-app-focus"));

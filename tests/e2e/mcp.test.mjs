@@ -7,8 +7,8 @@ import { createServer } from "node:net";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { click, testId, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 
 const ACCOUNT = { email: "mcp@example.com", password: PASSWORD, displayName: "MCP" };
 
@@ -64,10 +64,7 @@ describe("the MCP server in the running program", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
   });
 
   after(async () => {

@@ -12,7 +12,7 @@ import { after, before, describe, it } from "node:test";
 import { visibleMainWindows, waitFor } from "./harness.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
 import { click, isPresent, KEYS, pressKeys, testId, typeInto, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 
 const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
@@ -176,10 +176,7 @@ describe("the notes page in the real window", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT, FRIEND]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT, FRIEND]));
   });
 
   after(async () => {

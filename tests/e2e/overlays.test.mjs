@@ -14,10 +14,10 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { runCommand, waitFor } from "./harness.mjs";
-import { click, isPresent, listed, screenshot, testId, textOf, typeInto, waitForSessionState } from "./page.mjs";
+import { click, isPresent, listed, screenshot, testId, textOf, typeInto } from "./page.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
 import { scriptChat, startFakeBackend } from "./backend.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { setTheme, settle } from "./screens.mjs";
 import { startVoiceRelay } from "./voice_relay.mjs";
 
@@ -77,10 +77,7 @@ describe("the overlay windows", () => {
   before(async () => {
     backend = await startFakeBackend([ACCOUNT]);
     relay = await startVoiceRelay(backend.url);
-    rig = await startRig([], { backend: { url: relay.url }, pulse: { microphone: true } });
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([], { as: ACCOUNT, backend: { url: relay.url }, pulse: { microphone: true } }));
   });
 
   after(async () => {

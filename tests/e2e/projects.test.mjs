@@ -23,7 +23,7 @@ import {
   waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = { email: "projects@example.com", password: PASSWORD, displayName: "Projects" };
@@ -117,10 +117,7 @@ describe("projects in the real window", () => {
   let arranged;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
     await invokeOk(session, "folder_save", { folder: sharedProject });
     await invokeOk(session, "flashcard_deck_save", {
       deck: { id: "deck-kana", name: "Kana", description: "", createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000 },

@@ -2,7 +2,7 @@
 // backend, and the sign-in screen's steps.
 import { startFakeBackend } from "./backend.mjs";
 import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
-import { click, isPresent, testId, typeInto } from "./page.mjs";
+import { click, isPresent, testId, typeInto, waitForSessionState } from "./page.mjs";
 import { startPulse } from "./pulse.mjs";
 
 export const PASSWORD = "correct horse battery";
@@ -73,4 +73,16 @@ export async function signInFromGate(session, { email, password, register = fals
     if (ticked !== remember) await click(session, testId("sign-in-remember"));
   }
   await click(session, testId("sign-in-submit"));
+}
+
+/**
+ * The rig started and signed in from the gate as `as` (by default the first account),
+ * with the session the program reports signed in; the other options are startRig's.
+ */
+export async function startSignedIn(accounts, { as = accounts[0], ...options } = {}) {
+  const rig = await startRig(accounts, options);
+  const session = await rig.start();
+  await signInFromGate(session, as);
+  await waitForSessionState(session, "signed-in");
+  return { rig, session };
 }

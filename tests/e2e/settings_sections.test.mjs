@@ -18,7 +18,7 @@ import {
   waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -39,10 +39,7 @@ describe("the settings sections", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT], { ai: { profile: PROFILE, memory: MEMORY } });
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT], { ai: { profile: PROFILE, memory: MEMORY } }));
   });
 
   after(async () => {

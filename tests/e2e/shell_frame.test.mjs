@@ -26,7 +26,7 @@ import {
   waitForVisiblePages,
 } from "./page.mjs";
 import { decodePng, textContrast } from "./png.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startRig, startSignedIn } from "./rig.mjs";
 import { openSettingsSection } from "./settings.mjs";
 
 const SHOTS = process.env.ZINTRA_SHOTS || tmpdir();
@@ -35,10 +35,7 @@ const count = (session, selector) => session.execute("return document.querySelec
 
 /** The program signed in to an account of its own. */
 async function signedIn(email) {
-  const rig = await startRig([{ email, password: PASSWORD }]);
-  const session = await rig.start();
-  await signInFromGate(session, { email, password: PASSWORD });
-  await waitForSessionState(session, "signed-in");
+  const { rig, session } = await startSignedIn([{ email, password: PASSWORD }]);
   return { rig, session };
 }
 

@@ -6,7 +6,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, KEYS, pressKeys, testId, textOf, typeInto, waitForSessionState } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, signInFromGate, startSignedIn } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 import { byTitle, openTasksPage } from "./tasks.mjs";
@@ -46,10 +46,7 @@ describe("sharing a task with another account", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ADA, BOB]);
-    session = await rig.start();
-    await signInFromGate(session, ADA);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ADA, BOB]));
   });
 
   after(async () => {

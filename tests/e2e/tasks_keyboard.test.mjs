@@ -20,10 +20,9 @@ import {
   textOf,
   typeInto,
   typeKeys,
-  waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture } from "./screens.mjs";
 import { byTitle, openTasksPage } from "./tasks.mjs";
 
@@ -35,10 +34,7 @@ describe("the tasks page by keyboard", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT, OTHER]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT, OTHER]));
   });
 
   after(async () => {

@@ -8,7 +8,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, KEYS, localToday, pressKeys, rightClick, testId, typeInto, waitForSessionState } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 import { byTitle, openTasksPage } from "./tasks.mjs";
 
@@ -39,10 +39,7 @@ describe("the tasks page in the real window", () => {
   let today;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
     today = await localToday(session);
   });
 

@@ -17,10 +17,9 @@ import {
   testId,
   textOf,
   typeKeys,
-  waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme } from "./screens.mjs";
 
 const ACCOUNT = {
@@ -109,10 +108,7 @@ describe("a terminal pane in the real window", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT]));
   });
 
   after(async () => {

@@ -7,9 +7,9 @@ import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, testId, textOf, waitForSessionState } from "./page.mjs";
+import { click, isPresent, testId, textOf } from "./page.mjs";
 import { HeldBody, makeSigningKey, startReleaseServer } from "./releases.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { openSettingsSection } from "./settings.mjs";
 import { picture, setTheme, settle } from "./screens.mjs";
 
@@ -71,15 +71,12 @@ describe("updates against a signed test release", () => {
     files["/latest.json"] = manifest(releases.url, key.sign(PACKAGE));
     files["/changelog.json"] = CHANGELOG;
     files["/zintra.pkg"] = PACKAGE;
-    rig = await startRig([ACCOUNT], {
+    ({ rig, session } = await startSignedIn([ACCOUNT], {
       env: {
         ZINTRA_RELEASE_LOCATION: releases.url,
         ZINTRA_UPDATER_PUBKEY: key.encodedPublicKey,
       },
-    });
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    }));
   });
 
   after(async () => {

@@ -5,7 +5,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, KEYS, pressKeys, rightClick, testId, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { closeSettings, openSettingsSection } from "./settings.mjs";
 
 const count = (session, selector) => session.execute("return document.querySelectorAll(arguments[0]).length;", [selector]);
@@ -35,10 +35,7 @@ describe("workspace", () => {
   let session;
 
   before(async () => {
-    rig = await startRig([{ email: "lin@example.com", password: PASSWORD, displayName: "Lin" }]);
-    session = await rig.start();
-    await signInFromGate(session, { email: "lin@example.com", password: PASSWORD });
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([{ email: "lin@example.com", password: PASSWORD, displayName: "Lin" }]));
   });
 
   after(async () => {
