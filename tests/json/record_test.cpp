@@ -183,7 +183,7 @@ TEST(Record, DefaultedAsAWhole)
               "invalid length 4, expected fewer elements in array");
 }
 
-TEST(Record, IntegerRules)
+TEST(Record, ReadsIntegersOnlyInRangeAndRefusesFractionsStringsAndBooleans)
 {
     struct Case {
         std::string text;

@@ -17,7 +17,7 @@
 #include "json/value.hpp"
 #include "json/write.hpp"
 
-TEST(Writer, FloatForm)
+TEST(Writer, WritesDoublesInTheShortestFormThatReadsBackAndNonFiniteOnesAsNull)
 {
     struct Case {
         double value;
@@ -70,7 +70,7 @@ TEST(Writer, FloatsInErrorsShowAllDigitsWithoutExponent)
     EXPECT_EQ(json::display_float(-0.0), "-0.0");
 }
 
-TEST(Writer, StringEscapes)
+TEST(Writer, EscapesQuotesBackslashesAndControlCharactersAndReadsThemBack)
 {
     std::string raw = "q\"b\\s/\b\f\n\r\t\x01\x1f\x7f\xc3\xa9";
     EXPECT_EQ(json::write_text(raw), "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\xc3\xa9\"");
@@ -129,7 +129,7 @@ TEST(Writer, StringEscapeTable)
     }
 }
 
-TEST(Writer, IntegerLimits)
+TEST(Writer, WritesIntegersExactlyUpToTheLimitsOfTheirType)
 {
     EXPECT_EQ(json::write_text(std::int64_t{0}), "0");
     EXPECT_EQ(json::write_text(std::int64_t{-1}), "-1");

@@ -128,7 +128,7 @@ TEST(AiReplyRecordTest, UserProfileRevisionResponse)
               "invalid type: floating point `1000.0`, expected i64");
 }
 
-TEST(AttachmentRecordTest, RoundTrips)
+TEST(AttachmentRecordTest, EveryFieldSurvivesARoundTripAndAWrongTypeIsNamed)
 {
     EXPECT_EQ(json::to_value(TurnAttachment{"i", "k", "n", "m"}).dump(),
               R"({"id":"i","kind":"k","mime":"m","name":"n"})");

@@ -7,7 +7,7 @@ namespace {
 
 using namespace records::testing;
 
-TEST(ConversationRecordTest, KeyTable)
+TEST(ConversationRecordTest, ReadsFromAnArrayOrKeysAndNamesWhatIsMissingOrOfTheWrongType)
 {
     EXPECT_EQ(read_ok<Conversation>(R"(["c", "t", 1, 2, []])"),
               (Conversation{.id = "c", .title = "t", .createdAt = 1, .updatedAt = 2}));

@@ -75,7 +75,7 @@ TEST(CardRecordTest, EmptyListsAreLeftOut)
               R"({"learningStepsMinutes":[]})");
 }
 
-TEST(CardRecordTest, RoundTrip)
+TEST(CardRecordTest, EveryFieldSurvivesARoundTrip)
 {
     expect_round_trip(
         Card{.id = "c",

@@ -7,7 +7,7 @@ namespace {
 
 using namespace records::testing;
 
-TEST(FocusRecordTest, ActivityRecords)
+TEST(FocusRecordTest, ActivityRecordsReadKnownCategoriesOnlyAndRoundTrip)
 {
     EXPECT_EQ(
         read_ok<AppUsage>(

@@ -10,7 +10,7 @@ using namespace records::testing;
 constexpr std::string_view kMinimalEntry =
     R"({"id": "gh", "name": "GitHub", "description": "d", "tags": [], "authKind": "oauth", "available": false, "connected": false, "accountLabel": null, "extra": {"a": [1]}})";
 
-TEST(IntegrationRecordTest, CatalogueEntries)
+TEST(IntegrationRecordTest, CatalogueEntriesReadWithTheirDefaultsAndRefuseMisnamedKeys)
 {
     const auto entry = read_ok<Integration>(kMinimalEntry);
     EXPECT_EQ(entry, (Integration{.id = "gh", .name = "GitHub", .description = "d", .authKind = "oauth"}));

@@ -49,7 +49,7 @@ TEST(NoteRecordTest, RawValuesAreKeptWholeAndNullMeansAbsent)
     EXPECT_EQ(note.sharedWith, (json::Value{{"type", "doc"}}));
 }
 
-TEST(NoteRecordTest, WriterRules)
+TEST(NoteRecordTest, WritesOptionalFieldsOnlyWhenSetAndSharesWithSortedKeys)
 {
     Note note{.id = "n1", .title = "T", .createdAt = 1, .updatedAt = 2, .schemaVersion = 2, .pinned = true};
     EXPECT_EQ(

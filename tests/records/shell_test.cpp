@@ -64,7 +64,7 @@ TEST(AuditRecordTest, LinesAreWrittenTagFirstAndRoundTrip)
     expect_round_trip(AuditEvent{UndoneRecord{"r", 5, {{"p", "gone"}}}});
 }
 
-TEST(ShellReplyRecordTest, WriterRules)
+TEST(ShellReplyRecordTest, WritesEveryFieldWithNullsForTheMissingOnes)
 {
     EXPECT_EQ(json::write_text(ShellRunResult{.runId = "r"}),
               R"({"runId":"r","completed":false,"steps":[],"deviation":null,"canUndo":false,"auditError":null})");

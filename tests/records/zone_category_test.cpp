@@ -40,7 +40,7 @@ TEST(ZoneRecordTest, ReadsWithDefaultsOnlyInTheObjectForm)
     EXPECT_EQ(read_error<ZoneDateRange>("[]"), "invalid length 0, expected struct ZoneDateRange with 2 elements");
 }
 
-TEST(ZoneRecordTest, RoundTrip)
+TEST(ZoneRecordTest, EveryFieldSurvivesARoundTrip)
 {
     expect_round_trip(Zone{.id = "z",
                            .label = "L",

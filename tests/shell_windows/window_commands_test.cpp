@@ -53,7 +53,7 @@ TEST_F(WindowCommandsTest, FocusMainWithoutAMainWindowAnswersNull)
     EXPECT_TRUE(result->is_null());
 }
 
-TEST_F(WindowCommandsTest, MaximizeToggles)
+TEST_F(WindowCommandsTest, MaximizeASecondTimeRestoresTheWindow)
 {
     command::CallingWindow main{"main"};
     ASSERT_TRUE(shell_windows::window_maximize(app_, main));

@@ -106,7 +106,7 @@ TEST(TaskNormalisation, IsIdempotentAndDropsLegacyKeysOnWrite)
               R"("createdAt":1,"updatedAt":2,"tags":[]})");
 }
 
-TEST(TaskNormalisation, ClockTimes)
+TEST(TaskNormalisation, AcceptsOnlyClockTimesWithinADay)
 {
     for (auto valid : {"07:05", "7:5", "+7:05", "23:59"})
         EXPECT_TRUE(tasks_store::is_valid_clock_time(valid)) << valid;
