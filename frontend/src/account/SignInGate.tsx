@@ -6,6 +6,7 @@ import { canSubmitCredentials, readRememberedEmail, rememberMeCell } from "./acc
 import { submitSignIn } from "./signInFlow";
 import { authErrorMessage, type AuthMode } from "./authErrors";
 import { PRIVACY_URL, TERMS_URL } from "./makerLinks";
+import { Field } from "../widgets/forms";
 
 interface Props {
   /** Called after a successful sign-in or registration, to read the session again. */
@@ -92,8 +93,7 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
         {/* Tab walks the text fields only; F6 reaches this region and the arrows every control in it. */}
         <div className="auth-card__controls" data-region data-arrows="vertical">
           {register && (
-            <label className="field">
-              <span className="field__label">{t("common:authgate.displayName")}</span>
+            <Field label={t("common:authgate.displayName")}>
               <input
                 className="input"
                 data-testid="sign-in-display-name"
@@ -101,10 +101,9 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
                 value={displayName}
                 onChange={(e) => setDisplayName(e.target.value)}
               />
-            </label>
+            </Field>
           )}
-          <label className="field">
-            <span className="field__label">{t("common:authgate.email")}</span>
+          <Field label={t("common:authgate.email")}>
             <input
               className="input"
               type="email"
@@ -113,9 +112,8 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
               value={email}
               onChange={(e) => setEmail(e.target.value)}
             />
-          </label>
-          <label className="field">
-            <span className="field__label">{t("common:authgate.password")}</span>
+          </Field>
+          <Field label={t("common:authgate.password")}>
             <span className="input-with-action">
               <input
                 className="input"
@@ -132,7 +130,7 @@ export function SignInGate({ onSignedIn, sessionExpired = false }: Props) {
                 </button>
               )}
             </span>
-          </label>
+          </Field>
           {!register && (
             <label className="checkbox">
               <input type="checkbox" data-testid="sign-in-remember" checked={remember} onChange={(e) => setRemember(e.target.checked)} />

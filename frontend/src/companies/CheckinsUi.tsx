@@ -7,7 +7,7 @@ import type { Company } from "./records";
 import { avatarTone, initials } from "./people";
 import "./companies.css";
 
-export { FormField } from "../widgets/forms";
+export { Field } from "../widgets/forms";
 
 /** The class of the plain text fields inside these views. */
 export const INPUT_CLASS = "input";

@@ -17,6 +17,7 @@ import {
 import { drawsCard, intentOf, reasonAccepted } from "../focus/shieldCard";
 import "../focus/shield.css";
 import { useLookFromOtherWindows } from "./useLookFromOtherWindows";
+import { Field } from "../widgets/forms";
 
 type Stage = "none" | "counting" | "reason";
 
@@ -150,8 +151,7 @@ export default function ShieldApp() {
               unblock();
             }}
           >
-            <label className="field">
-              <span className="field__label">{t("focus:shield.reasonLabel", { app })}</span>
+            <Field label={t("focus:shield.reasonLabel", { app })}>
               <textarea
                 autoFocus
                 className="field__input"
@@ -159,7 +159,7 @@ export default function ShieldApp() {
                 value={reason}
                 onChange={(event) => setReason(event.target.value)}
               />
-            </label>
+            </Field>
             <div className="shield-card__actions">
               <button
                 type="submit"

@@ -21,7 +21,7 @@ import type { AuthMode } from "../account/authErrors";
 import { PRIVACY_URL, TERMS_URL } from "../account/makerLinks";
 import { submitSignIn } from "../account/signInFlow";
 import { friendlyErrorText, userErrorText } from "../appearance/errorTexts";
-import { DangerButton, FormField, GhostButton, PasswordInput, PrimaryButton, TextInput } from "../widgets/forms";
+import { DangerButton, Field, GhostButton, PasswordInput, PrimaryButton, TextInput } from "../widgets/forms";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
 import { canDeleteAccount, canSaveDisplayName, canUpdateEmail, canUpdatePassword } from "./accountRules";
 
@@ -46,17 +46,17 @@ function AccountRow({ label, value, action, children }: { label: string; value?:
 
 function PasswordField(props: { label: string; value: string; onChange: (v: string) => void; placeholder?: string; hint?: string | null }) {
   return (
-    <FormField label={props.label} hint={props.hint} warn>
+    <Field label={props.label} hint={props.hint} warn>
       <PasswordInput value={props.value} onChange={props.onChange} placeholder={props.placeholder} />
-    </FormField>
+    </Field>
   );
 }
 
 function TextField(props: { label: string; value: string; onChange: (v: string) => void; placeholder?: string; type?: "text" | "email" }) {
   return (
-    <FormField label={props.label}>
+    <Field label={props.label}>
       <TextInput type={props.type} value={props.value} onChange={props.onChange} placeholder={props.placeholder} />
-    </FormField>
+    </Field>
   );
 }
 

@@ -22,6 +22,7 @@ import { classNames } from "../widgets/classNames";
 import { SegmentedTabs } from "../widgets/SegmentedTabs";
 import { CURRENCIES, currencyCell, setCurrency, type CurrencyCode } from "../appearance/currency";
 import { Row } from "../widgets/SettingsRows";
+import { Field } from "../widgets/forms";
 
 /** Follows the "dark" class of the document, whoever sets it. */
 function useAppliedTheme(): Theme {
@@ -84,10 +85,9 @@ function SwatchGroup<L extends Look>(props: {
 /** A time of day at which the automatic theme switches. */
 function BoundaryField({ label, minutes, onChange }: { label: string; minutes: number; onChange: (text: string) => void }) {
   return (
-    <label className="field">
-      <span className="field__label">{label}</span>
+    <Field label={label}>
       <input className="input" type="time" value={formatTimeOfDay(minutes)} onChange={(e) => onChange(e.target.value)} />
-    </label>
+    </Field>
   );
 }
 

@@ -13,8 +13,7 @@ import {
   type Category,
 } from "../tasks/categories";
 import { classNames } from "../widgets/classNames";
-import { RadioGroup } from "../widgets/RadioGroup";
-import { GhostButton, PrimaryButton } from "../widgets/forms";
+import { ChoiceField, Field, GhostButton, PrimaryButton } from "../widgets/forms";
 import { Toggle } from "../widgets/Toggle";
 import { CategoryIcon, TrashIcon } from "../widgets/icons";
 import "../tasks/views/tasks.css";
@@ -55,8 +54,7 @@ function CategoryForm({ initial, onCancel, onSave }: { initial: Draft; onCancel:
         if (canSave) onSave({ ...draft, name: draft.name.trim(), escalateEveryMinutes: escalationMinutes(repeat) });
       }}
     >
-      <label className="field">
-        <span className="field__label">{tx("name")}</span>
+      <Field label={tx("name")}>
         <input
           className="input"
           value={draft.name}
@@ -65,35 +63,29 @@ function CategoryForm({ initial, onCancel, onSave }: { initial: Draft; onCancel:
           data-testid="category-name"
           onChange={(e) => change({ name: e.target.value })}
         />
-      </label>
-      <div className="field">
-        <span className="field__label">{tx("color")}</span>
-        <RadioGroup
-          className="dot-choices"
-          label={tx("color")}
-          options={CATEGORY_COLORS}
-          value={CATEGORY_COLORS.find((color) => color.id === draft.color)}
-          onChange={(color) => change({ color: color.id })}
-          keyOf={(color) => color.id}
-          optionClass={(color) => `dot-choice cat--${color.id}`}
-          nameOf={(color) => colorName(color.id)}
-          titled
-        />
-      </div>
-      <div className="field">
-        <span className="field__label">{tx("icon")}</span>
-        <RadioGroup
-          className="icon-choices"
-          label={tx("icon")}
-          options={CATEGORY_ICONS}
-          value={draft.icon}
-          onChange={(icon) => change({ icon })}
-          optionClass={`icon-choice cat--${draft.color}`}
-          nameOf={(icon) => icon}
-        >
-          {(icon) => <CategoryIcon icon={icon} size={16} />}
-        </RadioGroup>
-      </div>
+      </Field>
+      <ChoiceField
+        className="dot-choices"
+        label={tx("color")}
+        options={CATEGORY_COLORS}
+        value={CATEGORY_COLORS.find((color) => color.id === draft.color)}
+        onChange={(color) => change({ color: color.id })}
+        keyOf={(color) => color.id}
+        optionClass={(color) => `dot-choice cat--${color.id}`}
+        nameOf={(color) => colorName(color.id)}
+        titled
+      />
+      <ChoiceField
+        className="icon-choices"
+        label={tx("icon")}
+        options={CATEGORY_ICONS}
+        value={draft.icon}
+        onChange={(icon) => change({ icon })}
+        optionClass={`icon-choice cat--${draft.color}`}
+        nameOf={(icon) => icon}
+      >
+        {(icon) => <CategoryIcon icon={icon} size={16} />}
+      </ChoiceField>
       <div className="settings-row settings-row--plain">
         <div className="settings-row__text">
           <div className="settings-row__label">{tx("completeMandatorily")}</div>
@@ -103,10 +95,9 @@ function CategoryForm({ initial, onCancel, onSave }: { initial: Draft; onCancel:
       </div>
       {draft.mandatory && (
         <div className="category-form__mandatory">
-          <label className="field">
-            <span className="field__label">{tx("repeatEvery")}</span>
+          <Field label={tx("repeatEvery")}>
             <input className="input input--number" type="number" value={repeat} onChange={(e) => setRepeat(e.target.value)} />
-          </label>
+          </Field>
           <label className="field">
             <span className="field__label">
               {tx("style")}

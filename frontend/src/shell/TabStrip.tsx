@@ -18,6 +18,7 @@ import { GroupGlyph, Icon } from "../widgets/icons";
 import { tabAttention } from "../frame/overlays";
 import { pageLabel } from "../frame/pageKinds";
 import type { WorkspaceChange } from "./useWorkspace";
+import { Field } from "../widgets/forms";
 
 interface Props {
   workspace: Workspace;
@@ -160,8 +161,7 @@ function GroupEditor({
       aria-label={t("common:groupeditor.name")}
       data-arrows="vertical"
     >
-      <label className="field">
-        <span className="field__label">{t("common:groupeditor.name")}</span>
+      <Field label={t("common:groupeditor.name")}>
         <input
           className="input"
           autoFocus
@@ -175,7 +175,7 @@ function GroupEditor({
             if (event.key === "Enter") settle();
           }}
         />
-      </label>
+      </Field>
       <div className="field__label">{t("common:groupeditor.colour")}</div>
       <div className="group-editor__hues" data-arrows="horizontal">
         {HUES.map((hue) => (

@@ -1,9 +1,10 @@
 // Shared form pieces: labelled fields and the plain inputs and buttons.
-import type { ButtonHTMLAttributes, ReactNode } from "react";
+import type { ButtonHTMLAttributes, ComponentProps, ReactNode } from "react";
 import { t } from "../appearance/i18n";
 import { classNames } from "./classNames";
+import { RadioGroup } from "./RadioGroup";
 
-export function FormField({
+export function Field({
   label,
   hint,
   warn,
@@ -21,6 +22,16 @@ export function FormField({
       {children}
       {hint && <span className={classNames("field__hint", warn && "field__hint--warn")}>{hint}</span>}
     </label>
+  );
+}
+
+/** A named row of choices: the caption over a radio group that reads the same name out. */
+export function ChoiceField<T>(props: ComponentProps<typeof RadioGroup<T>> & { label: string }) {
+  return (
+    <div className="field">
+      <span className="field__label">{props.label}</span>
+      <RadioGroup<T> {...props} />
+    </div>
   );
 }
 

@@ -1,5 +1,5 @@
 // The modal that creates or edits an automation: what to do, when, and how it reports.
-import { useId, useState, type ReactNode } from "react";
+import { useId, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { connectionsOf } from "../../integrations/integrationRecords";
 import { useIntegrations } from "../../integrations/useIntegrations";
@@ -19,18 +19,9 @@ import {
   type EditorResult,
   type EventChoice,
 } from "../automationForm";
+import { Field } from "../../widgets/forms";
 
 const tx = (key: string, options?: Record<string, unknown>) => t(`automations:${key}`, options);
-
-function Field({ label, children, hint }: { label: string; children: ReactNode; hint?: ReactNode }) {
-  return (
-    <label className="field">
-      <span className="field__label">{label}</span>
-      {children}
-      {hint}
-    </label>
-  );
-}
 
 /** Whether a mailbox is connected, for the warning under a mail trigger. */
 function useMailboxConnected(): boolean {

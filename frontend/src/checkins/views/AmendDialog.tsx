@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
 import { amendCheckin } from "../../companies/commands";
-import { CheckinsModal, FormField, PrimaryButton, SecondaryButton } from "../../companies/CheckinsUi";
+import { CheckinsModal, Field, PrimaryButton, SecondaryButton } from "../../companies/CheckinsUi";
 import { formatClock, formatTimeOfDay } from "../../companies/format";
 import type { CheckinEntry } from "../../companies/records";
 import { amendmentOf } from "../shifts";
@@ -76,7 +76,7 @@ export function AmendDialog({
         <Tile label={t("checkins:amend.hours")} value={formatClock(entry.workedMinutes)} />
       </div>
       {entry.checkOutAt === null && (
-        <FormField label={t("checkins:amend.setCheckOut")}>
+        <Field label={t("checkins:amend.setCheckOut")}>
           <input
             className="input"
             type="datetime-local"
@@ -84,9 +84,9 @@ export function AmendDialog({
             value={checkOut}
             onChange={(event) => setCheckOut(event.target.value)}
           />
-        </FormField>
+        </Field>
       )}
-      <FormField label={t("checkins:amend.summary")}>
+      <Field label={t("checkins:amend.summary")}>
         <textarea
           className="input textarea"
           rows={5}
@@ -95,7 +95,7 @@ export function AmendDialog({
           value={summary}
           onChange={(event) => setSummary(event.target.value)}
         />
-      </FormField>
+      </Field>
     </CheckinsModal>
   );
 }

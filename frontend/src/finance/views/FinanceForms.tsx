@@ -3,7 +3,7 @@ import { categoryName } from "./categoryName";
 import { useMemo, useState } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { FormField, SheetFooter, TextInput } from "../../widgets/forms";
+import { Field, SheetFooter, TextInput } from "../../widgets/forms";
 import { Sheet } from "../../widgets/Sheet";
 import { Toggle } from "../../widgets/Toggle";
 import { classNames } from "../../widgets/classNames";
@@ -124,7 +124,7 @@ export function EntryForm(props: EntryFormProps) {
           options={(["income", "expense"] as const).map((kind) => ({ value: kind, label: t(`finance:form.${kind}`) }))}
           onChange={(kind) => set({ kind, category: defaultCategory(kind, props.categoryOptions) })}
         />
-        <FormField label={t("finance:form.name")}>
+        <Field label={t("finance:form.name")}>
           <TextInput
             value={state.name}
             onChange={(name) => set({ name })}
@@ -132,14 +132,14 @@ export function EntryForm(props: EntryFormProps) {
             autoFocus
             testId="entry-name"
           />
-        </FormField>
-        <FormField label={t(splitOn ? "finance:form.totalAmount" : "finance:form.amount")}>
+        </Field>
+        <Field label={t(splitOn ? "finance:form.totalAmount" : "finance:form.amount")}>
           <span className="finance-money-input">
             <span aria-hidden>{inputSymbol()}</span>
             <TextInput value={state.amountText} onChange={(amountText) => set({ amountText })} placeholder="0.00" testId="entry-amount" />
           </span>
-        </FormField>
-        <FormField label={t(state.kind === "income" ? "finance:form.source" : "finance:form.category")}>
+        </Field>
+        <Field label={t(state.kind === "income" ? "finance:form.source" : "finance:form.category")}>
           <span className="finance-row">
             <i className={classNames("finance-dot", `tone-bg-${categoryColor(props.categoryLooks ?? [], state.category)}`)} aria-hidden />
             {newCategory === null ? (
@@ -168,8 +168,8 @@ export function EntryForm(props: EntryFormProps) {
               />
             )}
           </span>
-        </FormField>
-        <FormField label={t("finance:form.recurrence")}>
+        </Field>
+        <Field label={t("finance:form.recurrence")}>
           <ChipRadios
             label={t("finance:form.recurrence")}
             value={state.cadence}
@@ -185,9 +185,9 @@ export function EntryForm(props: EntryFormProps) {
             testId="entry-date"
             onChange={(firstDate) => firstDate && set({ firstDate })}
           />
-        </FormField>
+        </Field>
         {state.cadence === "custom" && (
-          <FormField label={t("finance:form.every")}>
+          <Field label={t("finance:form.every")}>
             <span className="finance-row">
               <TextInput value={state.intervalText} onChange={(intervalText) => set({ intervalText })} />
               <select
@@ -203,10 +203,10 @@ export function EntryForm(props: EntryFormProps) {
                 ))}
               </select>
             </span>
-          </FormField>
+          </Field>
         )}
         {state.cadence !== "once" && (
-          <FormField label={t("finance:form.ends")} hint={summary}>
+          <Field label={t("finance:form.ends")} hint={summary}>
             <ChipRadios
               label={t("finance:form.ends")}
               value={state.end}
@@ -230,7 +230,7 @@ export function EntryForm(props: EntryFormProps) {
                 <TextInput value={state.endCountText} onChange={(endCountText) => set({ endCountText })} /> {t("finance:form.payments")}
               </span>
             )}
-          </FormField>
+          </Field>
         )}
         {variant === "entry" && state.kind === "expense" && (
           <>
@@ -251,7 +251,7 @@ export function EntryForm(props: EntryFormProps) {
               <Toggle value={state.split} onChange={(split) => set({ split })} ariaLabel={t("finance:form.split")} />
             </div>
             {state.split && (
-              <FormField
+              <Field
                 label={t("finance:form.splitBetween")}
                 hint={share > 0 ? t("finance:form.share", { amount: formatMoney(share) }) : undefined}
               >
@@ -267,14 +267,14 @@ export function EntryForm(props: EntryFormProps) {
                   />
                   <span>{t("finance:form.people", { count: state.people })}</span>
                 </span>
-              </FormField>
+              </Field>
             )}
           </>
         )}
         {variant === "whatif" && (
-          <FormField label={t("finance:form.note")}>
+          <Field label={t("finance:form.note")}>
             <TextInput value={note} onChange={setNote} placeholder={t("finance:form.notePlaceholder")} />
-          </FormField>
+          </Field>
         )}
         <button type="submit" hidden />
       </form>
@@ -340,7 +340,7 @@ export function GoalForm({
           save();
         }}
       >
-        <FormField label={t("finance:form.goalName")}>
+        <Field label={t("finance:form.goalName")}>
           <TextInput
             value={state.name}
             onChange={(name) => set({ name })}
@@ -348,21 +348,21 @@ export function GoalForm({
             autoFocus
             testId="goal-name"
           />
-        </FormField>
-        <FormField label={t("finance:form.target")}>
+        </Field>
+        <Field label={t("finance:form.target")}>
           <TextInput value={state.targetText} onChange={(targetText) => set({ targetText })} placeholder="0" testId="goal-target" />
-        </FormField>
-        <FormField label={t("finance:form.saved")}>
+        </Field>
+        <Field label={t("finance:form.saved")}>
           <TextInput value={state.savedText} onChange={(savedText) => set({ savedText })} placeholder="0" testId="goal-saved" />
-        </FormField>
-        <FormField label={t("finance:form.contribution")} hint={t("finance:form.contributionHint")}>
+        </Field>
+        <Field label={t("finance:form.contribution")} hint={t("finance:form.contributionHint")}>
           <TextInput
             value={state.contributionText}
             onChange={(contributionText) => set({ contributionText })}
             placeholder="0"
             testId="goal-contribution"
           />
-        </FormField>
+        </Field>
         {variant === "whatif" && (
           <ChipRadios<typeof funding>
             label={t("finance:form.funding")}

@@ -15,6 +15,7 @@ import { CategoryBadge } from "./CategoryBadge";
 import { ColorSwatches } from "./ChipRadios";
 import { DateField } from "./DateField";
 import { CategoryIcon } from "../../widgets/icons";
+import { Field } from "../../widgets/forms";
 
 export function SettingsTab() {
   return (
@@ -54,12 +55,10 @@ function BalanceReadings() {
           addReading();
         }}
       >
-        <label className="field">
-          <span className="field__label">{t("finance:settings.asOf")}</span>
+        <Field label={t("finance:settings.asOf")}>
           <DateField value={date} ariaLabel={t("finance:settings.asOf")} onChange={(next) => next && setDate(next)} />
-        </label>
-        <label className="field">
-          <span className="field__label">{t("finance:settings.balanceAmount", { symbol: currencySymbol().trim() })}</span>
+        </Field>
+        <Field label={t("finance:settings.balanceAmount", { symbol: currencySymbol().trim() })}>
           <input
             className="input"
             type="number"
@@ -69,7 +68,7 @@ function BalanceReadings() {
             data-testid="reading-amount"
             onChange={(e) => setAmount(e.target.value)}
           />
-        </label>
+        </Field>
         <button type="submit" className="button button--primary" disabled={!canAdd}>
           {t("finance:settings.add")}
         </button>
@@ -118,10 +117,9 @@ function ReserveSetting() {
           if (canSave) updateSettings({ reservePercent: value });
         }}
       >
-        <label className="field">
-          <span className="field__label">{t("finance:settings.reservePercent")}</span>
+        <Field label={t("finance:settings.reservePercent")}>
           <input className="input" type="number" min={0} step={1} placeholder="25" value={text} onChange={(e) => setText(e.target.value)} />
-        </label>
+        </Field>
         <button type="submit" className="button button--primary" disabled={!canSave}>
           {t("finance:settings.save")}
         </button>
@@ -155,8 +153,7 @@ function CategoriesSection() {
           add();
         }}
       >
-        <label className="field">
-          <span className="field__label">{t("finance:categories.newName")}</span>
+        <Field label={t("finance:categories.newName")}>
           <input
             className="input"
             placeholder={t("finance:categories.newPlaceholder")}
@@ -165,7 +162,7 @@ function CategoriesSection() {
             onChange={(e) => setNewName(e.target.value)}
           />
           {exists && <span className="field__hint field__hint--warn">{t("finance:categories.exists")}</span>}
-        </label>
+        </Field>
         <button type="submit" className="button button--ghost" disabled={!newName.trim() || exists}>
           {t("finance:categories.add")}
         </button>
@@ -267,11 +264,10 @@ function CategoryRow(props: {
               rename();
             }}
           >
-            <label className="field">
-              <span className="field__label">{t("finance:categories.name")}</span>
+            <Field label={t("finance:categories.name")}>
               <input className="input" autoFocus value={text} data-testid="category-rename" onChange={(e) => setText(e.target.value)} />
               {taken && <span className="field__hint field__hint--warn">{t("finance:categories.taken")}</span>}
-            </label>
+            </Field>
             <button type="submit" className="finance-chip" disabled={!canRename}>
               {t("finance:categories.rename")}
             </button>

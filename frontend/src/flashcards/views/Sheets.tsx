@@ -1,8 +1,7 @@
 // The deck sheet (by hand, or drafted with AI for a new deck) and the folder sheet.
 import { useState, type ReactNode } from "react";
 import { t } from "../../appearance/i18n";
-import { FormField, TextInput } from "../../widgets/forms";
-import { RadioGroup } from "../../widgets/RadioGroup";
+import { ChoiceField, Field, TextInput } from "../../widgets/forms";
 import { Sheet } from "../../widgets/Sheet";
 import { SheetFooter } from "../../widgets/forms";
 import { draftToCard, type CardDraft } from "../cardText";
@@ -33,20 +32,17 @@ function ChoiceGroup<T extends string>(props: {
 }) {
   const { label, className, values, value, onChange, nameOf, classOf, draw } = props;
   return (
-    <div className="field">
-      <span className="field__label">{label}</span>
-      <RadioGroup
-        className={className}
-        label={label}
-        options={values}
-        value={values.find((choice) => choice === value)}
-        onChange={onChange}
-        optionClass={classOf}
-        nameOf={nameOf}
-      >
-        {draw}
-      </RadioGroup>
-    </div>
+    <ChoiceField
+      className={className}
+      label={label}
+      options={values}
+      value={values.find((choice) => choice === value)}
+      onChange={onChange}
+      optionClass={classOf}
+      nameOf={nameOf}
+    >
+      {draw}
+    </ChoiceField>
   );
 }
 
@@ -179,16 +175,16 @@ export function DeckSheet({ deck, folders, onClose, onSave, onDelete, onCreateWi
         )
       ) : (
         <div className="sheet-form">
-          <FormField label={t("flashcards:sheet.name")}>
+          <Field label={t("flashcards:sheet.name")}>
             <TextInput value={name} onChange={setName} placeholder={t("flashcards:sheet.deckPlaceholder")} autoFocus testId="deck-name" />
-          </FormField>
-          <FormField label={t("flashcards:sheet.description")} hint={t("flashcards:sheet.descriptionHint")}>
+          </Field>
+          <Field label={t("flashcards:sheet.description")} hint={t("flashcards:sheet.descriptionHint")}>
             <TextInput value={description} onChange={setDescription} placeholder={t("flashcards:sheet.descriptionPlaceholder")} />
-          </FormField>
+          </Field>
           {folders.length > 0 && (
-            <FormField label={t("flashcards:sheet.folder")} hint={t("flashcards:sheet.folderHint")}>
+            <Field label={t("flashcards:sheet.folder")} hint={t("flashcards:sheet.folderHint")}>
               <FolderSelect folders={folders} value={folderId} onChange={setFolderId} noneLabel={t("flashcards:sheet.noFolder")} />
-            </FormField>
+            </Field>
           )}
           <ChoiceGroup
             label={t("flashcards:sheet.color")}
@@ -253,15 +249,15 @@ export function FolderSheet({ folder, parentId, folders, onClose, onSave, onDele
       }
     >
       <div className="sheet-form">
-        <FormField label={t("flashcards:sheet.name")}>
+        <Field label={t("flashcards:sheet.name")}>
           <TextInput value={name} onChange={setName} placeholder={t("flashcards:sheet.folderPlaceholder")} autoFocus testId="folder-name" />
-        </FormField>
-        <FormField label={t("flashcards:sheet.emoji")} hint={t("flashcards:sheet.emojiHint")}>
+        </Field>
+        <Field label={t("flashcards:sheet.emoji")} hint={t("flashcards:sheet.emojiHint")}>
           <TextInput value={emoji} onChange={setEmoji} placeholder="📚" />
-        </FormField>
-        <FormField label={t("flashcards:sheet.inside")}>
+        </Field>
+        <Field label={t("flashcards:sheet.inside")}>
           <FolderSelect folders={folders} value={parent} onChange={setParent} noneLabel={t("flashcards:sheet.topLevel")} />
-        </FormField>
+        </Field>
       </div>
     </Sheet>
   );

@@ -5,6 +5,7 @@ import type { FocusRollupSettings } from "../../bridge/commandTable";
 import { Card } from "../../widgets/Card";
 import { Toggle } from "../../widgets/Toggle";
 import { clearAppCategory, getAppCategories, getRollupSettings, saveRollupSettings, wipeActivity } from "../focusApi";
+import { Field } from "../../widgets/forms";
 
 /** Minutes typed into a target field, as stored seconds; anything else is not taken. */
 export function targetSeconds(text: string): number | null {
@@ -17,8 +18,7 @@ function TargetField({ label, seconds, onSave }: { label: string; seconds: numbe
   const [text, setText] = useState(String(Math.round(seconds / 60)));
   useEffect(() => setText(String(Math.round(seconds / 60))), [seconds]);
   return (
-    <label className="field">
-      <span className="field__label">{label}</span>
+    <Field label={label}>
       <input
         className="field__input"
         type="number"
@@ -30,7 +30,7 @@ function TargetField({ label, seconds, onSave }: { label: string; seconds: numbe
           if (next !== null) onSave(next);
         }}
       />
-    </label>
+    </Field>
   );
 }
 

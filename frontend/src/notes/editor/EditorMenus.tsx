@@ -7,6 +7,7 @@ import { classNames } from "../../widgets/classNames";
 import { useEscape } from "../../widgets/escape";
 import type { BlockType } from "../blocks/blockRegistry";
 import { normalizeLinkInput } from "./linkSafety";
+import { Field } from "../../widgets/forms";
 
 export interface MenuPlace {
   left: number;
@@ -110,8 +111,7 @@ export function LinkPrompt({
       aria-label={t("notes:blockeditor.link")}
       style={{ position: "fixed", left, top }}
     >
-      <label className="field">
-        <span className="field__label">{t("notes:blockeditor.link")}</span>
+      <Field label={t("notes:blockeditor.link")}>
         <input
           className="input"
           autoFocus
@@ -120,9 +120,8 @@ export function LinkPrompt({
           onChange={(event) => setHref(event.target.value)}
           onKeyDown={(event) => event.key === "Enter" && apply()}
         />
-      </label>
-      <label className="field">
-        <span className="field__label">{t("notes:blockeditor.text")}</span>
+      </Field>
+      <Field label={t("notes:blockeditor.text")}>
         <input
           className="input"
           value={text}
@@ -130,7 +129,7 @@ export function LinkPrompt({
           onChange={(event) => setText(event.target.value)}
           onKeyDown={(event) => event.key === "Enter" && apply()}
         />
-      </label>
+      </Field>
       <div className="confirm-dialog__actions" data-arrows="horizontal">
         <button type="button" className="button button--ghost" onClick={onCancel}>
           {t("notes:blockeditor.cancel")}

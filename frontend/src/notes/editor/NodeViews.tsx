@@ -14,6 +14,7 @@ import { CODE_LANGUAGES } from "../blocks/blockTypes";
 import { newId } from "../noteRecord";
 import { settleImage } from "./fileInsertion";
 import { Callout, CALLOUT_EMOJIS, FileNode, NoteImage, Toggle } from "./noteNodes";
+import { Field } from "../../widgets/forms";
 
 function CalloutView({ node, updateAttributes, editor }: NodeViewProps) {
   const [palette, setPalette] = useState(false);
@@ -140,8 +141,7 @@ function AddImageDialog({ onClose, onAddress, onFile }: { onClose(): void; onAdd
   return (
     <Dialog label={t("notes:attachments.addImageTitle")} onClose={onClose} className="note-image-dialog">
       <h2 className="confirm-dialog__title">{t("notes:attachments.addImageTitle")}</h2>
-      <label className="field">
-        <span className="field__label">{t("notes:attachments.imageUrl")}</span>
+      <Field label={t("notes:attachments.imageUrl")}>
         <input
           className="input"
           value={url}
@@ -149,7 +149,7 @@ function AddImageDialog({ onClose, onAddress, onFile }: { onClose(): void; onAdd
           onChange={(event) => setUrl(event.target.value)}
           onKeyDown={(event) => event.key === "Enter" && url.trim() && onAddress(url.trim())}
         />
-      </label>
+      </Field>
       <div className="confirm-dialog__actions" data-arrows="horizontal">
         <button type="button" className="button button--ghost" onClick={() => pickFile("image/*", onFile)}>
           {t("notes:attachments.chooseFile")}

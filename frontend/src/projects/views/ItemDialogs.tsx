@@ -4,8 +4,8 @@ import { useMemo, useState, type ReactNode } from "react";
 import { i18n, t } from "../../appearance/i18n";
 import { localDayKey } from "../../tasks/calendarDays";
 import { Dialog } from "../../widgets/Dialog";
-import { classNames } from "../../widgets/classNames";
 import { isLinkAddress, type FolderDate, type FolderLink } from "../../folders/folderRecords";
+import { Field } from "../../widgets/forms";
 
 function ItemDialog(props: {
   label: string;
@@ -40,16 +40,6 @@ function ItemDialog(props: {
         </div>
       </form>
     </Dialog>
-  );
-}
-
-function Field({ label, hint, warn, children }: { label: string; hint?: string; warn?: boolean; children: ReactNode }) {
-  return (
-    <label className="field">
-      <span className="field__label">{label}</span>
-      {children}
-      {hint && <span className={classNames("field__hint", warn && "field__hint--warn")}>{hint}</span>}
-    </label>
   );
 }
 

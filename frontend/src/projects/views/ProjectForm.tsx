@@ -4,8 +4,8 @@ import { t } from "../../appearance/i18n";
 import { Dialog } from "../../widgets/Dialog";
 import { Toggle } from "../../widgets/Toggle";
 import { classNames } from "../../widgets/classNames";
-import { RadioGroup } from "../../widgets/RadioGroup";
 import { canonicalSections, folderSections, FOLDER_SECTIONS, type Folder, type FolderSection } from "../../folders/folderRecords";
+import { ChoiceField, Field } from "../../widgets/forms";
 
 export const PROJECT_ICONS = ["📁", "🌿", "✈️", "🏠", "💼", "📚", "🎯", "💡", "🛒", "🎉", "🧾", "❤️"];
 export const PROJECT_COLORS = ["sage", "sky", "amber", "rose", "teal", "violet", "plum", "clay", "ink3"] as const;
@@ -48,8 +48,7 @@ export function ProjectForm({ folder, onClose, onSubmit }: Props) {
       <div className="eyebrow">{t("projects:form.eyebrow")}</div>
       <h2 className="project-form__title">{title}</h2>
       <div className="project-form__body" data-region data-arrows="vertical">
-        <label className="field">
-          <span className="field__label">{t("projects:form.name")}</span>
+        <Field label={t("projects:form.name")}>
           <input
             className="input"
             autoFocus
@@ -61,9 +60,8 @@ export function ProjectForm({ folder, onClose, onSubmit }: Props) {
               if (event.key === "Enter") submit();
             }}
           />
-        </label>
-        <label className="field">
-          <span className="field__label">{t("projects:form.description")}</span>
+        </Field>
+        <Field label={t("projects:form.description")}>
           <textarea
             className="input project-form__description"
             rows={2}
@@ -71,40 +69,34 @@ export function ProjectForm({ folder, onClose, onSubmit }: Props) {
             placeholder={t("projects:form.descriptionPlaceholder")}
             onChange={(event) => setDescription(event.target.value)}
           />
-        </label>
-        <div className="field">
-          <span className="field__label">{t("projects:form.icon")}</span>
-          <RadioGroup
-            className="project-form__swatches"
-            label={t("projects:form.icon")}
-            options={[undefined, ...PROJECT_ICONS]}
-            value={icon}
-            onChange={setIcon}
-            keyOf={(choice) => choice ?? "none"}
-            optionClass="project-form__swatch"
-            chosenClass="is-on"
-            nameOf={(choice) => choice ?? t("projects:form.noIcon")}
-          >
-            {(choice) => choice ?? "—"}
-          </RadioGroup>
-        </div>
-        <div className="field">
-          <span className="field__label">{t("projects:form.color")}</span>
-          <RadioGroup<string | undefined>
-            className="project-form__swatches"
-            label={t("projects:form.color")}
-            options={[undefined, ...PROJECT_COLORS]}
-            value={color}
-            onChange={setColor}
-            keyOf={(choice) => choice ?? "none"}
-            optionClass={(choice) => classNames("project-form__swatch", choice && `project-chip--${choice}`)}
-            chosenClass="is-on"
-            nameOf={(choice) => (choice ? t(`projects:colors.${choice}`) : t("projects:form.noColor"))}
-            titled
-          >
-            {(choice) => (choice ? "" : "—")}
-          </RadioGroup>
-        </div>
+        </Field>
+        <ChoiceField
+          className="project-form__swatches"
+          label={t("projects:form.icon")}
+          options={[undefined, ...PROJECT_ICONS]}
+          value={icon}
+          onChange={setIcon}
+          keyOf={(choice) => choice ?? "none"}
+          optionClass="project-form__swatch"
+          chosenClass="is-on"
+          nameOf={(choice) => choice ?? t("projects:form.noIcon")}
+        >
+          {(choice) => choice ?? "—"}
+        </ChoiceField>
+        <ChoiceField<string | undefined>
+          className="project-form__swatches"
+          label={t("projects:form.color")}
+          options={[undefined, ...PROJECT_COLORS]}
+          value={color}
+          onChange={setColor}
+          keyOf={(choice) => choice ?? "none"}
+          optionClass={(choice) => classNames("project-form__swatch", choice && `project-chip--${choice}`)}
+          chosenClass="is-on"
+          nameOf={(choice) => (choice ? t(`projects:colors.${choice}`) : t("projects:form.noColor"))}
+          titled
+        >
+          {(choice) => (choice ? "" : "—")}
+        </ChoiceField>
         <div className="field">
           <span className="field__label">{t("projects:form.holds")}</span>
           <span className="field__hint">{t("projects:form.holdsHint")}</span>

@@ -1,7 +1,7 @@
 // A new company: its name, time zone, workday start and work-log policy.
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
-import { FormField } from "../../companies/CheckinsUi";
+import { Field } from "../../companies/CheckinsUi";
 import { ModalForm } from "./ModalForm";
 import type { Company, WorkLogPolicy } from "../../companies/records";
 import { systemTimezone, TIMEZONE_EXAMPLE } from "./companyForm";
@@ -49,7 +49,7 @@ export function CreateCompanyDialog({
       onSubmit={() => void submit()}
       onClose={onClose}
     >
-      <FormField label={t("companies:create.name")}>
+      <Field label={t("companies:create.name")}>
         <input
           className="input"
           autoFocus
@@ -58,17 +58,17 @@ export function CreateCompanyDialog({
           value={name}
           onChange={(event) => setName(event.target.value)}
         />
-      </FormField>
-      <FormField label={t("companies:create.timezone")} hint={t("companies:create.timezoneHint")}>
+      </Field>
+      <Field label={t("companies:create.timezone")} hint={t("companies:create.timezoneHint")}>
         <input className="input" placeholder={TIMEZONE_EXAMPLE} value={timezone} onChange={(event) => setTimezone(event.target.value)} />
-      </FormField>
+      </Field>
       <div className="org-form__pair">
-        <FormField label={t("companies:create.workdayStart")}>
+        <Field label={t("companies:create.workdayStart")}>
           <input className="input" type="time" value={workdayStart} onChange={(event) => setWorkdayStart(event.target.value)} />
-        </FormField>
-        <FormField label={t("companies:create.workLog")}>
+        </Field>
+        <Field label={t("companies:create.workLog")}>
           <WorkLogSelect value={workLogPolicy} onChange={setWorkLogPolicy} />
-        </FormField>
+        </Field>
       </div>
     </ModalForm>
   );

@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { t } from "../../appearance/i18n";
 import { deleteCompany, updateCompany } from "../../companies/commands";
-import { FormField, PrimaryButton, SecondaryButton } from "../../companies/CheckinsUi";
+import { Field, PrimaryButton, SecondaryButton } from "../../companies/CheckinsUi";
 import { isPermissionError } from "../../companies/format";
 import { isManagerRole, type Company } from "../../companies/records";
 import { DangerButton } from "../../widgets/forms";
@@ -114,25 +114,25 @@ export function GeneralTab({ company, onSaved, onDeleted }: { company: Company; 
     <div className="org-tab" data-testid="org-general">
       <section className="org-card">
         <h3 className="org-card__title">{t("companies:general.company")}</h3>
-        <FormField label={t("companies:general.name")}>
+        <Field label={t("companies:general.name")}>
           <input className="input" data-testid="org-company-name" value={form.name} onChange={(event) => set("name")(event.target.value)} />
-        </FormField>
-        <FormField label={t("companies:general.timezone")} hint={t("companies:general.timezoneHint")}>
+        </Field>
+        <Field label={t("companies:general.timezone")} hint={t("companies:general.timezoneHint")}>
           <input
             className="input"
             placeholder={TIMEZONE_EXAMPLE}
             value={form.timezone}
             onChange={(event) => set("timezone")(event.target.value)}
           />
-        </FormField>
+        </Field>
       </section>
       <section className="org-card">
         <h3 className="org-card__title">{t("companies:general.policy")}</h3>
         <div className="org-form__grid">
-          <FormField label={t("companies:general.workdayStart")}>
+          <Field label={t("companies:general.workdayStart")}>
             <input className="input" type="time" value={form.workdayStart} onChange={(event) => set("workdayStart")(event.target.value)} />
-          </FormField>
-          <FormField label={t("companies:general.lateGrace")}>
+          </Field>
+          <Field label={t("companies:general.lateGrace")}>
             <input
               className="input"
               type="number"
@@ -143,16 +143,16 @@ export function GeneralTab({ company, onSaved, onDeleted }: { company: Company; 
               value={form.lateGraceMinutes}
               onChange={(event) => set("lateGraceMinutes")(event.target.value)}
             />
-          </FormField>
-          <FormField label={t("companies:general.workLog")}>
+          </Field>
+          <Field label={t("companies:general.workLog")}>
             <WorkLogSelect value={form.workLogPolicy} onChange={set("workLogPolicy")} />
-          </FormField>
-          <FormField label={t("companies:general.payPeriod")}>
+          </Field>
+          <Field label={t("companies:general.payPeriod")}>
             <PayPeriodSelect value={form.payPeriod} onChange={set("payPeriod")} />
-          </FormField>
-          <FormField label={t("companies:general.rounding")} hint={t("companies:general.roundingHint")}>
+          </Field>
+          <Field label={t("companies:general.rounding")} hint={t("companies:general.roundingHint")}>
             <RoundingSelect value={form.roundingMinutes} onChange={set("roundingMinutes")} />
-          </FormField>
+          </Field>
         </div>
       </section>
       <div className="org-actions">

@@ -2,7 +2,7 @@
 import { useState } from "react";
 import { t } from "../../appearance/i18n";
 import { inviteMember } from "../../companies/commands";
-import { FormField } from "../../companies/CheckinsUi";
+import { Field } from "../../companies/CheckinsUi";
 import { ModalForm } from "./ModalForm";
 import { isPermissionError } from "../../companies/format";
 import type { Team } from "../../companies/records";
@@ -62,7 +62,7 @@ export function InviteMemberDialog({
       onSubmit={() => void send()}
       onClose={onClose}
     >
-      <FormField label={t("companies:inviteDialog.email")} hint={t("companies:inviteDialog.emailHint")}>
+      <Field label={t("companies:inviteDialog.email")} hint={t("companies:inviteDialog.emailHint")}>
         <input
           className="input"
           type="email"
@@ -72,9 +72,9 @@ export function InviteMemberDialog({
           value={email}
           onChange={(event) => setEmail(event.target.value)}
         />
-      </FormField>
+      </Field>
       <div className="org-form__pair">
-        <FormField label={t("companies:inviteDialog.role")}>
+        <Field label={t("companies:inviteDialog.role")}>
           <NativeSelect
             value={role}
             onChange={setRole}
@@ -83,8 +83,8 @@ export function InviteMemberDialog({
               { value: "manager", label: t("companies:role.manager") },
             ]}
           />
-        </FormField>
-        <FormField label={t("companies:inviteDialog.team")}>
+        </Field>
+        <Field label={t("companies:inviteDialog.team")}>
           <NativeSelect
             testId="org-invite-team"
             value={teamId}
@@ -94,10 +94,10 @@ export function InviteMemberDialog({
               ...teams.map((team) => ({ value: team.id, label: team.name })),
             ]}
           />
-        </FormField>
+        </Field>
       </div>
       <div className="org-form__pair">
-        <FormField label={t("companies:inviteDialog.name")}>
+        <Field label={t("companies:inviteDialog.name")}>
           <input
             className="input"
             data-testid="org-invite-name"
@@ -105,8 +105,8 @@ export function InviteMemberDialog({
             value={displayName}
             onChange={(event) => setDisplayName(event.target.value)}
           />
-        </FormField>
-        <FormField label={t("companies:inviteDialog.jobTitle")}>
+        </Field>
+        <Field label={t("companies:inviteDialog.jobTitle")}>
           <input
             className="input"
             data-testid="org-invite-job"
@@ -114,7 +114,7 @@ export function InviteMemberDialog({
             value={jobTitle}
             onChange={(event) => setJobTitle(event.target.value)}
           />
-        </FormField>
+        </Field>
       </div>
     </ModalForm>
   );
