@@ -5,6 +5,7 @@
 
 #include "event_stream/frame_cutter.hpp"
 #include "random_id/uuid.hpp"
+#include "records/dictation.hpp"
 #include "json/form.hpp"
 #include "json/read.hpp"
 
@@ -67,13 +68,6 @@ struct CompletionChunk {
     static constexpr auto json_form =
         json::record<CompletionChunk>("CompletionChunk", json::optional("choices", &CompletionChunk::choices),
                                       json::optional("usage", &CompletionChunk::usage));
-};
-
-struct TranscriptionReply {
-    std::string text;
-
-    static constexpr auto json_form =
-        json::record<TranscriptionReply>("TranscriptionReply", json::required("text", &TranscriptionReply::text));
 };
 
 constexpr std::size_t max_reply_bytes = 16 * 1024 * 1024;
@@ -314,7 +308,7 @@ std::expected<std::string, Failure> Provider::transcribe(std::string_view audio,
         return std::unexpected(failure(FailureKind::unreachable, unreachable_text));
     if (response->status < 200 || response->status > 299)
         return std::unexpected(status_failure(response->status));
-    auto reply = json::read_text<TranscriptionReply>(response->body);
+    auto reply = json::read_text<records::TranscriptionResponse>(response->body);
     if (!reply)
         return std::unexpected(
             failure(FailureKind::provider_error, "The transcription service's reply could not be read."));

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "server/ai/assistant.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/hub/hub.hpp"
-#include "server/main/not_configured.hpp"
 #include "server/net/listener.hpp"
 #include "server/router/router.hpp"
 #include "server/sharing/shares.hpp"
@@ -71,6 +71,7 @@ struct Server::Parts {
     std::unique_ptr<server_auth::Accounts> accounts;
     std::unique_ptr<server_workspace::Workspace> workspace;
     std::unique_ptr<server_sharing::Shares> shares;
+    std::unique_ptr<server_ai::Assistant> assistant;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
 
@@ -94,7 +95,7 @@ void Server::Parts::add_routes()
     accounts->add_routes(router);
     workspace->add_routes(router);
     shares->add_routes(router);
-    add_not_configured_ai_routes(router, *accounts);
+    assistant->add_routes(router);
 }
 
 std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
@@ -133,6 +134,10 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     if (auto prepared = parts->shares->prepare(); !prepared)
         return std::unexpected("cannot prepare the database: " + prepared.error());
     parts->workspace->set_shared_access(parts->shares.get());
+    parts->assistant = std::make_unique<server_ai::Assistant>(config.ai, parts->database, parts->vault,
+                                                              *parts->accounts, *parts->workspace);
+    if (auto prepared = parts->assistant->prepare(); !prepared)
+        return std::unexpected("cannot prepare the assistant: " + prepared.error());
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
@@ -159,6 +164,8 @@ void Server::stop()
     // The listener goes now, while the runtime still runs: its acceptor must not outlive the runtime.
     parts_->listener.reset();
     parts_->hub.shut_down();
+    // The agents' threads wake their streams' writers on the runtime, so they end before it does.
+    parts_->assistant->shut_down();
 }
 
 std::size_t Server::open_sockets() const { return parts_->hub.open_sockets(); }

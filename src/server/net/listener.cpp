@@ -61,7 +61,7 @@ public:
     {
     }
 
-    asio::awaitable<bool> write(std::string_view piece) override
+    asio::awaitable<bool> write(std::string piece) override
     {
         if (broken_)
             co_return false;

@@ -44,7 +44,8 @@ using SocketSession = std::function<boost::asio::awaitable<void>(WebSocket&)>;
 class BodyWriter {
 public:
     virtual ~BodyWriter() = default;
-    virtual boost::asio::awaitable<bool> write(std::string_view piece) = 0;
+    // Taken by value: the coroutine runs after the call's temporaries are gone.
+    virtual boost::asio::awaitable<bool> write(std::string piece) = 0;
 };
 // Writes a streamed body until it returns.
 using StreamedBody = std::function<boost::asio::awaitable<void>(BodyWriter&)>;

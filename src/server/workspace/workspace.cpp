@@ -422,6 +422,39 @@ void Workspace::tell(const std::vector<std::string>& users, const Notice& notice
     }
 }
 
+std::expected<std::vector<std::string>, std::string> Workspace::own_records(const std::string& user_id,
+                                                                            const std::string& collection)
+{
+    return database_.read<std::vector<std::string>>(
+        [&](Connection& connection) -> std::expected<std::vector<std::string>, std::string> {
+            auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+            Objects objects(connection, key, user_id);
+            std::vector<std::string> texts;
+            for (Listed& listed : TRY(objects.live(collection)))
+                texts.push_back(std::move(listed.stored.text));
+            return texts;
+        });
+}
+
+std::expected<void, std::string> Workspace::write_own(const std::string& user_id, const std::string& collection,
+                                                      const std::string& record)
+{
+    const std::string writer = "assistant";
+    auto canonical = TRY(canonical_record(collection, record));
+    const std::int64_t now = clock_time::now_millis();
+    std::optional<Written> written;
+    TRY(database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+        Objects objects(connection, key, user_id);
+        written = TRY(write_record(objects, collection, canonical.id, canonical, writer, std::nullopt, Mode::plain, now,
+                                   settings_.finance_versions));
+        return {};
+    }));
+    if (written && written->verdict == Verdict::store)
+        tell({user_id}, Notice{{}, collection, canonical.id, "upsert", writer, written->seq});
+    return {};
+}
+
 std::expected<json::Value, std::string> Workspace::export_collections(Connection& connection,
                                                                       const std::string& user_id) const
 {

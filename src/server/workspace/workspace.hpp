@@ -46,6 +46,14 @@ public:
     // {collection: [records]} for the account export (finance as its document).
     std::expected<json::Value, std::string> export_collections(server_store::Connection& connection,
                                                                const std::string& user_id) const;
+    // The assistant's reach into a user's own records, for its tools on the
+    // server: the live records of one collection, and a record stored as a plain
+    // PUT stores it, written by "assistant", which every device of the user hears of.
+    std::expected<std::vector<std::string>, std::string> own_records(const std::string& user_id,
+                                                                     const std::string& collection);
+    std::expected<void, std::string> write_own(const std::string& user_id, const std::string& collection,
+                                               const std::string& record);
+
     // Compacts tombstones older than the retention, as of `now`.
     std::expected<void, std::string> compact(std::int64_t now);
 

@@ -152,7 +152,7 @@ struct FakeProvider::Server {
                        open]() -> boost::asio::awaitable<std::optional<std::string>> {
             if (*next >= frames->size())
                 co_return std::nullopt;
-            if (pause.count() > 0) {
+            if (pause.count() > 0 && *next > 0) {
                 boost::asio::steady_timer timer(io, pause);
                 co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
             }

@@ -26,7 +26,7 @@ struct ScriptedToolCall {
 struct ScriptedReply {
     std::vector<std::string> text;  // content deltas, one chunk each
     std::vector<ScriptedToolCall> tool_calls;
-    std::chrono::milliseconds pause{0};  // before each chunk
+    std::chrono::milliseconds pause{0};  // between two chunks
     unsigned status = 200;  // another status answers `error_body` instead
     std::string error_body;
     bool cut = false;  // the connection closes inside the body, before the end

@@ -1,0 +1,118 @@
+#pragma once
+// The assistant's endpoints: the chat stream with its stop and tool results,
+// the one-shot calls (task energy, day briefing, flashcard generation), the
+// models, the memory and the profile with its revision, and dictation's
+// transcription. Without a provider each answers, in the form its client reads,
+// that the assistant is not set up here.
+#include <boost/asio/thread_pool.hpp>
+
+#include <atomic>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/ai/agent.hpp"
+#include "server/ai/ai_store.hpp"
+#include "server/ai/provider.hpp"
+#include "server/ai/settings.hpp"
+#include "server/ai/streams.hpp"
+#include "server/ai/tools.hpp"
+#include "server/auth/accounts.hpp"
+#include "server/router/router.hpp"
+#include "server/store/database.hpp"
+#include "server/store/vault.hpp"
+#include "server/workspace/workspace.hpp"
+
+namespace server_ai {
+
+inline constexpr std::string_view not_configured_text =
+    "The assistant isn't set up on this Zintra server yet. Its administrator can connect an OpenAI-compatible "
+    "provider (for example a local Ollama) in the [ai] settings of zintra-server.";
+
+class Assistant {
+public:
+    Assistant(AiSettings settings, server_store::Database& database, const server_store::Vault& vault,
+              server_auth::Accounts& accounts, server_workspace::Workspace& workspace);
+    ~Assistant();
+
+    // Makes the tables and the provider's client.
+    std::expected<void, std::string> prepare();
+    void add_routes(server_router::Router& router);
+    // Stops every stream and waits for the agents and one-shot calls to end.
+    void shut_down();
+
+private:
+    using Request = server_router::Request;
+    using Answer = server_router::Answer;
+    using Captures = server_router::Captures;
+    using Response = server_router::Response;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+
+    boost::asio::awaitable<Answer> chat_stream(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> chat_stop(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> tool_result(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> energy(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> day_briefing(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> flashcards(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> models(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> revise_profile(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> transcribe(const Request& request, const Captures& captures);
+    boost::asio::awaitable<Answer> voice(const Request& request, const Captures& captures);
+
+    // The signed-in user of a request and its body read as Body, or the answer that
+    // refuses it: 401 first, then (with `provider_needed`) the not-configured 503, then 400.
+    template <class Body>
+    struct Entered {
+        server_auth::Principal principal;
+        Body body;
+    };
+    template <class Body>
+    std::expected<Entered<Body>, Response> enter(const Request& request, bool provider_needed);
+
+    void add_documents(server_router::Router& router, std::string_view path, Document document);
+    void start_agent(std::shared_ptr<StreamControl> control, records::ChatStreamRequest request);
+
+    // A one-shot's work on the pool, answered where the caller runs.
+    boost::asio::awaitable<Response> off_thread(std::function<Response()> work);
+    // The model's JSON answer to a one-shot prompt, read as T; one retry.
+    template <class T>
+    std::expected<T, Response> ask_for(const std::string& user_id, std::string instructions, std::string input);
+    std::expected<std::string, Response> ask(const std::string& user_id, const std::string& instructions,
+                                             const std::string& input);
+    std::optional<Response> over_budget(const std::string& user_id);
+
+    AiSettings settings_;
+    server_auth::Accounts& accounts_;
+    AiStore store_;
+    WorkspaceTools tools_;
+    std::unique_ptr<Provider> provider_;
+    std::unique_ptr<Agent> agent_;
+    ChatStreams streams_;
+    std::mutex workers_mutex_;
+    std::vector<Worker> workers_;
+    bool shut_down_ = false;
+    std::shared_ptr<boost::asio::thread_pool> pool_;
+};
+
+template <class Body>
+std::expected<Assistant::Entered<Body>, server_router::Response> Assistant::enter(const Request& request,
+                                                                                  bool provider_needed)
+{
+    auto principal = accounts_.authenticate(request);
+    if (!principal)
+        return std::unexpected(principal.error());
+    if (provider_needed && !settings_.configured())
+        return std::unexpected(server_router::error_response(503, "ai_not_configured", not_configured_text));
+    auto body = server_router::read_body<Body>(request);
+    if (!body)
+        return std::unexpected(body.error());
+    return Entered<Body>{std::move(*principal), std::move(*body)};
+}
+
+}  // namespace server_ai

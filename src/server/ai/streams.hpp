@@ -1,0 +1,90 @@
+#pragma once
+// The chat streams that run: each one's controls, shared by the agent that
+// composes the answer (on a thread of its own), the writer that sends its events
+// to the client, and the stop and tool-result endpoints. A stream is bound to the
+// user who began it: another user's stop or tool result never finds it.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server_ai {
+
+struct ToolResult {
+    std::string kind;  // "result" or "deferred"
+    std::optional<std::string> output;
+    std::optional<std::int64_t> exitCode;
+};
+
+class StreamControl {
+public:
+    StreamControl(std::string id, std::string user_id);
+
+    const std::string& id() const { return id_; }
+    const std::string& user_id() const { return user_id_; }
+
+    void stop();
+    bool stopped() const;
+
+    // A tool result from the client; false when too many wait unread.
+    bool post_result(ToolResult result);
+    // The next tool result; none when the stream is stopped first or nothing came within `limit`.
+    std::optional<ToolResult> await_result(std::chrono::milliseconds limit);
+
+    // The agent's events, in order; the last one comes with `finish`.
+    void emit(std::string event);
+    void finish(std::string last_event);
+
+    struct Taken {
+        std::vector<std::string> events;
+        bool finished = false;
+    };
+    // The writer takes every event waiting.
+    Taken take();
+    // Called, from any thread, whenever there is something new for the writer
+    // (events, the end, a stop); none once the writer has gone.
+    void set_waker(std::function<void()> waker);
+
+private:
+    void wake();  // with the lock held
+
+    const std::string id_;
+    const std::string user_id_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopped_ = false;
+    bool finished_ = false;
+    std::deque<ToolResult> results_;
+    std::vector<std::string> events_;
+    std::function<void()> waker_;
+};
+
+class ChatStreams {
+public:
+    // A new stream of the user's, under a fresh random id.
+    std::shared_ptr<StreamControl> open(const std::string& user_id);
+    void close(const std::string& id);
+
+    enum class Lookup { running, ended, unknown };
+    // The user's running stream of that id; `ended` for one of the user's that has
+    // ended lately, `unknown` for any other id, another user's included.
+    Lookup find(const std::string& user_id, const std::string& id, std::shared_ptr<StreamControl>& running) const;
+
+    // Stops every stream, for the server's end.
+    void stop_all();
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::shared_ptr<StreamControl>> running_;
+    std::map<std::string, std::string> ended_;  // id → user, the latest ones only
+    std::deque<std::string> ended_order_;
+};
+
+}  // namespace server_ai

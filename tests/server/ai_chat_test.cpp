@@ -1,0 +1,357 @@
+// The assistant over real HTTP with the scripted fake provider behind the real
+// server: the chat stream's events as the program reads them, the workspace tools
+// run on the user's own records, the desktop tools waiting for the program's
+// tool result, a stream bound to its user, stops, refusals and budgets, and the
+// one-shot calls in the program's reply forms.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "base64/base64.hpp"
+#include "event_stream/frame_cutter.hpp"
+#include "fake_provider/fake_provider.hpp"
+#include "server/ai/provider.hpp"
+#include "server_fixture.hpp"
+
+namespace server_tests {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using fake_provider::ScriptedReply;
+using fake_provider::text_reply;
+using fake_provider::tool_reply;
+using http::Method;
+
+json::Value chat_request(std::string text = "Hi")
+{
+    return {{"history", json::Value::array({{{"role", "user"}, {"content", std::move(text)}}})},
+            {"dynamicContext", "Current local date: 2026-12-19."},
+            {"focusContext", "The user is currently in the Today section."},
+            {"toolActivityEvents", true},
+            {"recentTaskIds", json::Value::array()},
+            {"recentNoteIds", json::Value::array()},
+            {"agentTerminalArmed", false}};
+}
+
+class Assistant : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        config_.ai.base_url = provider_.base_url();
+        config_.ai.transcription_base_url = provider_.base_url();
+        config_.ai.models = {server_ai::ModelSetting{"meta-llama/llama-3.1-8b", "llama3.1:8b", "Llama 3.1 8B", 131072}};
+        config_.ai.default_model = "meta-llama/llama-3.1-8b";
+        ServerTest::SetUp();
+        auto streaming = http::Client::build(http::streaming_client_settings());
+        ASSERT_TRUE(streaming);
+        streaming_ = *streaming;
+    }
+
+    // Sends a chat and reads its events as they arrive; `on_event` may act on
+    // each (post a tool result, a stop). The events end with the body.
+    std::vector<json::Value> chat(const Account& account, const json::Value& request,
+                                  const std::function<void(const json::Value&)>& on_event = {})
+    {
+        std::vector<json::Value> events;
+        event_stream::FrameCutter cutter;
+        http::Request sent{Method::Post,
+                           base_url() + "/v1/ai/chat/stream",
+                           {{"Authorization", "Bearer " + account.access}, {"Content-Type", "application/json"}},
+                           request.dump()};
+        auto response = streaming_->stream(
+            sent, [](unsigned, const auto&) { return true; },
+            [&](std::string_view piece) {
+                cutter.append(piece);
+                while (auto frame = cutter.next_frame())
+                    for (auto text : event_stream::frame_event_texts(*frame)) {
+                        events.push_back(json::Value::parse(text));
+                        if (on_event)
+                            on_event(events.back());
+                    }
+                return true;
+            });
+        EXPECT_TRUE(response) << (response ? "" : response.error());
+        if (response)
+            EXPECT_EQ(response->status, 200u);
+        return events;
+    }
+
+    static std::vector<std::string> kinds(const std::vector<json::Value>& events)
+    {
+        std::vector<std::string> seen;
+        for (const auto& event : events)
+            seen.push_back(event["kind"]);
+        return seen;
+    }
+
+    Reply post_as(const Account& account, const std::string& path, const json::Value& body)
+    {
+        return call_as(account, Method::Post, path, body.dump());
+    }
+
+    fake_provider::FakeProvider provider_;
+    std::shared_ptr<http::Client> streaming_;
+};
+
+TEST_P(Assistant, StreamsTheAnswerAsDeltasUnderOneStreamIdAndEndsWithDone)
+{
+    Account account = registered();
+    provider_.script({text_reply({"Hello", " there."})});
+    auto events = chat(account, chat_request());
+    EXPECT_EQ(kinds(events), (std::vector<std::string>{"delta", "delta", "done"}));
+    EXPECT_EQ(events[0]["text"], "Hello");
+    const std::string id = events[0]["id"];
+    EXPECT_TRUE(id.starts_with("chat_"));
+    for (const auto& event : events)
+        EXPECT_EQ(event["id"], id);
+
+    const json::Value sent = provider_.completions().at(0);
+    EXPECT_EQ(sent["model"], "llama3.1:8b");
+    const std::string system = sent["messages"][0]["content"];
+    EXPECT_NE(system.find("Current local date: 2026-12-19."), std::string::npos);
+    EXPECT_NE(system.find("The user is currently in the Today section."), std::string::npos);
+    EXPECT_NE(system.find("<task id=\"ID\"/>"), std::string::npos);  // the cards the program draws
+    EXPECT_NE(system.find("# MEMORY.md"), std::string::npos);
+    EXPECT_EQ(sent["messages"][1], (json::Value{{"role", "user"}, {"content", "Hi"}}));
+    EXPECT_EQ(sent["tools"].size(), 12u);
+}
+
+TEST_P(Assistant, WorkspaceToolsRunOnTheUsersOwnRecordsAndNameThem)
+{
+    Account account = registered();
+    Account other = registered();
+    provider_.script({tool_reply("tasks_create", {{"title", "Buy oat milk"}}), text_reply({"Added it."}),
+                      tool_reply("memory_save", {{"text", "Drinks oat milk"}}), text_reply({"Noted."})});
+    auto events = chat(account, chat_request("Remind me to buy oat milk"));
+    ASSERT_EQ(kinds(events), (std::vector<std::string>{"step", "ids", "delta", "done"}));
+    EXPECT_EQ(events[0]["tool"], "tasks_create");
+    EXPECT_EQ(json::Value::parse(events[0]["args"].get<std::string>()), (json::Value{{"title", "Buy oat milk"}}));
+    EXPECT_EQ(events[1]["tasks"][0]["title"], "Buy oat milk");
+    const std::string task_id = events[1]["tasks"][0]["id"];
+
+    auto tasks = call_as(account, Method::Get, "/v1/workspace/tasks").json();
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(tasks[0]["id"], task_id);
+    EXPECT_EQ(tasks[0]["title"], "Buy oat milk");
+    EXPECT_TRUE(call_as(other, Method::Get, "/v1/workspace/tasks").json().empty());
+    // The model reads the tool's outcome in the next round.
+    const json::Value second = provider_.completions().at(1);
+    const json::Value& told = second["messages"].back();
+    EXPECT_EQ(told["role"], "tool");
+    EXPECT_EQ(told["tool_call_id"], "call_a");
+    EXPECT_NE(told["content"].get<std::string>().find(task_id), std::string::npos);
+    EXPECT_EQ(second["messages"][second["messages"].size() - 2]["tool_calls"][0]["function"]["name"], "tasks_create");
+
+    EXPECT_EQ(kinds(chat(account, chat_request("I drink oat milk"))),
+              (std::vector<std::string>{"step", "delta", "done"}));
+    EXPECT_EQ(call_as(account, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n- Drinks oat milk\n");
+    EXPECT_EQ(call_as(other, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n");
+    EXPECT_EQ(call_as(account, Method::Delete, "/v1/ai/memory").status, 200u);
+    EXPECT_EQ(call_as(account, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n");
+}
+
+TEST_P(Assistant, ADesktopToolWaitsForItsResultWhichOnlyTheStreamsOwnUserMayGive)
+{
+    Account account = registered();
+    Account other = registered();
+    provider_.script({tool_reply("run_terminal", {{"folder", "site"}, {"command", "ls"}}), text_reply({"Two files."})});
+    std::vector<unsigned> foreign;
+    auto events = chat(account, chat_request("What is in my site folder?"), [&](const json::Value& event) {
+        if (event["kind"] != "step")
+            return;
+        const json::Value id = event["id"];
+        // Another user knows the id: the stream is not theirs to answer or stop.
+        foreign.push_back(
+            post_as(other, "/v1/ai/chat/tool-result", {{"streamId", id}, {"kind", "result"}, {"output", "not yours"}})
+                .status);
+        foreign.push_back(post_as(other, "/v1/ai/chat/stop", {{"streamId", id}}).status);
+        EXPECT_EQ(post_as(account, "/v1/ai/chat/tool-result",
+                          {{"streamId", id}, {"kind", "result"}, {"output", "a.txt\nb.txt\n"}, {"exitCode", 0}})
+                      .status,
+                  200u);
+    });
+    EXPECT_EQ(kinds(events), (std::vector<std::string>{"step", "delta", "done"}));
+    EXPECT_EQ(foreign, (std::vector<unsigned>{404, 404}));
+    const json::Value told = provider_.completions().at(1)["messages"].back();
+    EXPECT_EQ(told["content"], "a.txt\nb.txt\n");
+    // Once ended, the owner's late stop is answered and changes nothing; a stranger's is still unknown.
+    const json::Value id = events[0]["id"];
+    EXPECT_EQ(post_as(account, "/v1/ai/chat/stop", {{"streamId", id}}).status, 200u);
+    EXPECT_EQ(post_as(other, "/v1/ai/chat/stop", {{"streamId", id}}).status, 404u);
+    EXPECT_EQ(post_as(account, "/v1/ai/chat/stop", {{"streamId", "chat_made-up"}}).status, 404u);
+}
+
+TEST_P(Assistant, ADeferredToolResultOrAProposalEndsTheTurn)
+{
+    Account account = registered();
+    provider_.script({tool_reply("run_terminal", {{"folder", "site"}, {"command", "rm -r build"}}),
+                      tool_reply("shell_propose", {{"folder", "site"}, {"commands", {"npm test"}}})});
+    auto deferred = chat(account, chat_request(), [&](const json::Value& event) {
+        if (event["kind"] == "step")
+            post_as(account, "/v1/ai/chat/tool-result", {{"streamId", event["id"]}, {"kind", "deferred"}});
+    });
+    EXPECT_EQ(kinds(deferred), (std::vector<std::string>{"step", "done"}));
+    EXPECT_EQ(kinds(chat(account, chat_request())), (std::vector<std::string>{"step", "done"}));
+    EXPECT_EQ(provider_.completions().size(), 2u);
+}
+
+TEST_P(Assistant, AStopEndsTheStreamAtOnceWithCanceledWhileTheProviderIsSlow)
+{
+    Account account = registered();
+    // The first piece comes at once, the next only after a long pause: the stop must not wait for it.
+    ScriptedReply slow = text_reply({"One ", "two ", "three"});
+    slow.pause = std::chrono::seconds(30);
+    provider_.script({slow});
+    Clock::time_point stopped_at;
+    Clock::duration took{};
+    auto events = chat(account, chat_request(), [&](const json::Value& event) {
+        if (event["kind"] == "delta") {
+            stopped_at = Clock::now();
+            EXPECT_EQ(post_as(account, "/v1/ai/chat/stop", {{"streamId", event["id"]}}).status, 200u);
+        }
+        if (event["kind"] == "canceled")
+            took = Clock::now() - stopped_at;
+    });
+    EXPECT_EQ(kinds(events), (std::vector<std::string>{"delta", "canceled"}));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    std::cout << "canceled came " << std::chrono::duration_cast<std::chrono::microseconds>(took).count()
+              << " us after the stop was posted\n";
+    // The next turn starts at once: nothing of the stopped one holds the provider's slots.
+    provider_.script({text_reply({"Short."})});
+    EXPECT_EQ(kinds(chat(account, chat_request())), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(Assistant, RefusalsAndFailuresOfTheProviderEndTheStreamWithTheirOwnSentence)
+{
+    Account account = registered();
+    ScriptedReply refused;
+    refused.status = 401;
+    refused.error_body = R"({"error":{"message":"Incorrect API key provided: sk-secret"}})";
+    ScriptedReply busy;
+    busy.status = 429;
+    ScriptedReply cut = text_reply({"Half"});
+    cut.cut = true;
+    provider_.script({refused, busy, cut});
+    struct Expected {
+        std::string kind;
+        std::string message;
+    };
+    const std::vector<Expected> expected = {
+        {"other", std::string(server_ai::refused_key_text)},
+        {"rate_limit", std::string(server_ai::rate_limit_text)},
+        {"other", "The AI provider's reply broke off."},
+    };
+    for (const Expected& want : expected) {
+        auto events = chat(account, chat_request());
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back()["kind"], "error");
+        EXPECT_EQ(events.back()["errorKind"], want.kind);
+        EXPECT_EQ(events.back()["message"], want.message);
+        for (const auto& event : events)
+            EXPECT_EQ(event.dump().find("sk-"), std::string::npos);
+    }
+    stop_server();
+    {
+        fake_provider::FakeProvider gone;
+        config_.ai.base_url = gone.base_url();
+    }
+    start();
+    auto events = chat(account, chat_request());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["errorKind"], "network");
+    EXPECT_EQ(events[0]["message"], server_ai::unreachable_text);
+    EXPECT_EQ(post_as(account, "/v1/ai/tasks/energy", {{"title", "x"}}).status, 502u);
+}
+
+TEST_P(Assistant, TheMonthlyBudgetRefusesOnceSpent)
+{
+    stop_server();
+    config_.ai.monthly_token_budget = 15;  // one scripted reply spends 10 + 5
+    start();
+    Account account = registered();
+    EXPECT_EQ(kinds(chat(account, chat_request())), (std::vector<std::string>{"delta", "done"}));
+    auto events = chat(account, chat_request());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["errorKind"], "rate_limit");
+    EXPECT_EQ(post_as(account, "/v1/ai/tasks/energy", {{"title", "x"}}).status, 429u);
+    EXPECT_EQ(provider_.completions().size(), 1u);
+    Account fresh = registered();
+    EXPECT_EQ(kinds(chat(fresh, chat_request())), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(Assistant, OneShotsAnswerInTheProgramsReplyFormsAndAskOnceMoreForAnUnusableAnswer)
+{
+    Account account = registered();
+    provider_.script(
+        {text_reply({"I think ", "it is hard."}), text_reply({"```json\n{\"energyLevel\": \"high\"}\n```"})});
+    auto energy = post_as(account, "/v1/ai/tasks/energy", {{"title", "Write the thesis"}});
+    EXPECT_EQ(energy.status, 200u);
+    EXPECT_EQ(energy.json(), (json::Value{{"energyLevel", "high"}}));
+    EXPECT_EQ(provider_.completions().size(), 2u);
+    provider_.script({text_reply({"no"}), text_reply({"{\"energyLevel\":\"extreme\"}"})});
+    EXPECT_EQ(post_as(account, "/v1/ai/tasks/energy", {{"title", "x"}}).status, 502u);
+
+    provider_.script({text_reply({R"({"deck":{"name":"Spanish verbs","description":"Common ones"},"cards":[)",
+                                  R"({"front":"ser","back":"to be"},{"front":"tener","back":"to have","hint":"t"},)",
+                                  R"({"front":"","back":"dropped"}]})"})});
+    auto cards = post_as(account, "/v1/ai/flashcards/generate",
+                         {{"source", "Spanish verbs"}, {"count", 5}, {"includeDeck", false}});
+    ASSERT_EQ(cards.status, 200u) << cards.body;
+    EXPECT_TRUE(cards.json()["deck"].is_null());
+    ASSERT_EQ(cards.json()["cards"].size(), 2u);
+    EXPECT_EQ(cards.json()["cards"][1],
+              (json::Value{{"front", "tener"}, {"back", "to have"}, {"hint", "t"}, {"example", nullptr}}));
+    EXPECT_EQ(post_as(account, "/v1/ai/flashcards/generate",
+                      {{"source", {{"kind", "file"}, {"attachmentIds", {"a"}}}}, {"includeDeck", true}})
+                  .status,
+              400u);
+
+    provider_.script({text_reply({"A calm day: ", "finish the report first."})});
+    auto briefing = post_as(account, "/v1/ai/day-briefing",
+                            {{"date", "2026-12-19"},
+                             {"timezone", "Europe/Rome"},
+                             {"localTime", "08:00"},
+                             {"profileName", "Ada"},
+                             {"tasks", json::Value::array()},
+                             {"overloadWarnings", json::Value::array()}});
+    ASSERT_EQ(briefing.status, 200u) << briefing.body;
+    EXPECT_EQ(briefing.json()["text"], "A calm day: finish the report first.");
+    EXPECT_EQ(briefing.json()["date"], "2026-12-19");
+    EXPECT_EQ(briefing.json()["source"], "ai");
+
+    auto models = call_as(account, Method::Get, "/v1/ai/models").json();
+    EXPECT_EQ(models["defaultModel"], "meta-llama/llama-3.1-8b");
+    EXPECT_EQ(models["models"][0],
+              (json::Value{{"id", "meta-llama/llama-3.1-8b"}, {"name", "Llama 3.1 8B"}, {"contextLength", 131072}}));
+
+    const json::Value turns = {{"recentTurns", json::Value::array({{{"role", "user"}, {"content", "I'm a nurse"}}})}};
+    provider_.script({text_reply({"# USER.md\n## Work\n- Nurse\n"}), text_reply({"UNCHANGED"})});
+    auto revised = post_as(account, "/v1/ai/user-profile/revise", turns).json();
+    EXPECT_EQ(revised["changed"], true);
+    EXPECT_EQ(call_as(account, Method::Get, "/v1/ai/user-profile").body, "# USER.md\n## Work\n- Nurse\n");
+    auto unchanged = post_as(account, "/v1/ai/user-profile/revise", turns).json();
+    EXPECT_EQ(unchanged["changed"], false);
+    EXPECT_EQ(unchanged["profile"], "# USER.md\n## Work\n- Nurse\n");
+
+    provider_.set_transcript("Buy oat milk.");
+    auto heard = post_as(account, "/v1/ai/audio/transcriptions",
+                         {{"inputAudio",
+                           {{"data", base64::encode(std::span(reinterpret_cast<const std::uint8_t*>("OggS-audio"), 10),
+                                                    base64::standard_padded)},
+                            {"format", "ogg"}}},
+                          {"language", "auto"}});
+    ASSERT_EQ(heard.status, 200u) << heard.body;
+    EXPECT_EQ(heard.json(), (json::Value{{"text", "Buy oat milk."}}));
+    EXPECT_EQ(post_as(account, "/v1/ai/audio/transcriptions",
+                      {{"inputAudio", {{"data", "!!"}, {"format", "ogg"}}}, {"language", "auto"}})
+                  .status,
+              400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Assistant, ::testing::ValuesIn(stores()));
+
+}  // namespace
+}  // namespace server_tests
