@@ -31,7 +31,9 @@
 #include "local_store/json_value_policy.hpp"
 #include "local_store/user_store.hpp"
 #include "mcp_server/tools.hpp"
+#include "notes_store/commands.hpp"
 #include "notes_store/note_folders.hpp"
+#include "notes_store/sync.hpp"
 #include "notifications_store/notifications.hpp"
 #include "records/account.hpp"
 #include "tasks_store/tasks.hpp"
@@ -89,6 +91,9 @@ std::vector<CollectionCase> collections()
     using namespace folders_store;
     auto folder_items = collection_case<FolderItemsPolicy>();
     folder_items.id = [](const std::string& name) { return "fi:ada-folder:task:" + name; };
+    // Notes run flows of their own, with their conflict copies.
+    auto notes = collection_case<notes_store::NotesPolicy>();
+    notes.commands = notes_store::commands;
     return {collection_case<tasks_store::TasksPolicy>(),
             collection_case<categories_store::CategoriesPolicy>(),
             collection_case<zones_store::ZonesPolicy>(),
@@ -99,6 +104,7 @@ std::vector<CollectionCase> collections()
             collection_case<FlashcardFoldersPolicy>(),
             collection_case<notifications_store::NotificationsPolicy>(),
             collection_case<notes_store::NoteFoldersPolicy>(),
+            notes,
             collection_case<FoldersPolicy>(),
             folder_items,
             collection_case<FolderLinksPolicy>(),
@@ -221,14 +227,17 @@ AdaRecords give_ada_records(Home& home, const CollectionCase& c)
     for (std::size_t i = 0; i < records.queued.size(); ++i)
         (void)device.invoke(c.save_command, {{c.record_key, c.sample(records.queued[i], stamp + 10 + i)}});
     home.server.clear_faults();
+    // Grace's own record, which must never be taken into Ada's store.
+    home.server.put_object(home.grace, c.collection, c.id("grace-private"), c.sample(c.id("grace-private"), stamp));
     return records;
 }
 
 // After the run: Ada's records are all hers, on her device and her server,
-// once she is signed in again; Grace has none of them.
-void expect_records_kept_apart(Home& home, const std::string& collection, const std::vector<std::string>& ada_ids,
+// once she is signed in again; Grace has none of them, and Ada none of Grace's.
+void expect_records_kept_apart(Home& home, const CollectionCase& c, const std::vector<std::string>& ada_ids,
                                const std::vector<std::string>& flush_commands)
 {
+    const std::string& collection = c.collection;
     home.stop_switching();
     auto grace_local = home.local_ids(collection);
     for (const auto& id : ada_ids) {
@@ -245,6 +254,8 @@ void expect_records_kept_apart(Home& home, const std::string& collection, const 
     }
     for (const auto& id : ada_ids)
         EXPECT_FALSE(home.on_server(home.grace, collection, id)) << id << " reached Grace's server later";
+    EXPECT_FALSE(contains(ada_local, c.id("grace-private"))) << "Grace's record reached Ada's device";
+    EXPECT_FALSE(home.on_server(home.ada, collection, c.id("grace-private"))) << "Grace's record reached Ada's server";
 }
 
 enum class Step { list, save, remove };
@@ -290,7 +301,7 @@ TEST(SwitchPoints, ACollectionRunNeverCarriesOneUsersRecordsIntoAnothersAccount)
                     if (!home.switched())
                         return false;
                     home.expect_nothing_sent_after_the_switch();
-                    expect_records_kept_apart(home, c.collection, kept, {c.list_command, c.list_command});
+                    expect_records_kept_apart(home, c, kept, {c.list_command, c.list_command});
                     return true;
                 });
             }
@@ -312,7 +323,7 @@ TEST(SwitchPoints, AnMcpTaskUpdateStaysWithTheUserItBeganFor)
             if (!home.switched())
                 return false;
             home.expect_nothing_sent_after_the_switch();
-            expect_records_kept_apart(home, "tasks", ada.all(), {"tasks_list", "tasks_list"});
+            expect_records_kept_apart(home, tasks, ada.all(), {"tasks_list", "tasks_list"});
             return true;
         });
     }
