@@ -7,7 +7,9 @@
 #         against the store's load, the load against decryption; flashcard_cards_list of
 #         20,000 cards against the store's load; a finance edit on 5,000 transactions
 #         against the decryption and parse of the same document; a 1 MB chat reply in
-#         small deltas relayed as page events against a raw read of the same reply; the
+#         small deltas relayed as page events against a raw read of the same reply, and the
+#         same reply from an OpenAI-compatible provider through zintra-server's agent loop
+#         and the reader against the provider's own stream read raw; the
 #         focus monitor's CPU per hour of sampling against the bare window queries, and its
 #         memory over a simulated week of samples; the peak memory of a 25 MiB attachment
 #         uploaded and downloaded against its Base64 held once; the text of a 200-page PDF
@@ -38,7 +40,7 @@ jobs="$(scripts/compile_jobs.sh)"
 
 native() {
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
-  cmake --build build/bench -j "$jobs" --target bench_json bench_base64 store_ratios bench_flashcards_store bench_finance_store bench_ai_chat bench_focus_monitor \
+  cmake --build build/bench -j "$jobs" --target bench_json bench_base64 store_ratios bench_flashcards_store bench_finance_store bench_ai_chat bench_server_chat bench_focus_monitor \
     bench_attachments bench_shell_documents
   build/bench/bench/json/bench_json "${short[@]}"
   build/bench/bench/base64/bench_base64 "${short[@]}"
@@ -46,6 +48,7 @@ native() {
   build/bench/bench/flashcards_store/bench_flashcards_store "${short[@]}"
   build/bench/bench/finance_store/bench_finance_store "${short[@]}"
   build/bench/bench/ai_chat/bench_ai_chat "${short[@]}"
+  build/bench/bench/ai_chat/bench_server_chat "${short[@]}"
   build/bench/bench/focus_monitor/bench_focus_monitor "${short[@]}"
   build/bench/bench/attachments/bench_attachments "${short[@]}"
   build/bench/bench/shell_documents/bench_shell_documents "${short[@]}"

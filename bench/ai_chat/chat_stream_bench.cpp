@@ -18,6 +18,7 @@
 #include "backend_workspace/services.hpp"
 #include "local_store/secrets.hpp"
 #include "loopback_http/server.hpp"
+#include "page_sink.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "support/paired_ratio.hpp"
 #include "json/value.hpp"
@@ -103,28 +104,6 @@ private:
     std::atomic<Clock::time_point> last_write_{};
 };
 
-// Stands for the shell: each event becomes the text the page gets. The reader
-// joins the deltas that arrive together, so what must arrive whole is the text.
-class PageSink final : public platform::EventSink {
-public:
-    void emit(std::string, platform::Reply payload, std::optional<std::string>) override
-    {
-        payload.prepare_for_page();
-        bytes += payload.page_text().size();
-        ++events;
-        auto event = json::Value::parse(payload.page_text(), nullptr, false);
-        if (event.is_object() && event.value("kind", "") == "delta")
-            delta_text_bytes += event.value("text", "").size();
-        done = done || (event.is_object() && event.value("kind", "") == "done");
-        last_event = Clock::now();
-    }
-    std::size_t events = 0;
-    std::size_t bytes = 0;
-    std::size_t delta_text_bytes = 0;
-    bool done = false;
-    Clock::time_point last_event{};
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -162,7 +141,7 @@ int main(int argc, char** argv)
     std::vector<double> tails;
     std::size_t events_delivered = 0;
     auto relayed_read = [&] {
-        PageSink sink;
+        bench::PageSink sink;
         ai_chat::StreamEnvironment environment{
             *backend_auth::Session::begin(backend), stream_ids,
             [&](std::string event) { return streams->deliver(sink, std::move(event)); }};
