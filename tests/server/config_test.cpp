@@ -34,6 +34,36 @@ TEST(Config, FlagsOverTheFileOverTheDefaults)
     std::filesystem::remove_all(folder);
 }
 
+TEST(Config, TheFilesAiSectionNamesTheProviderAndItsKeyFileWhichIsNeverRequired)
+{
+    char pattern[] = "/tmp/zintra-server-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    auto without_ai = read({"--data", folder.string()});
+    ASSERT_TRUE(without_ai) << without_ai.error();
+    EXPECT_FALSE(without_ai->config.ai.configured());
+    std::ofstream(folder / "ai.key") << "sk-local\n";
+    std::ofstream(folder / "zintra-server.json") << R"({"ai":{"baseUrl":"http://127.0.0.1:11434/v1",
+        "apiKeyFile":")" << (folder / "ai.key").string()
+                                                 << R"(",
+        "models":[{"id":"meta-llama/llama-3.1-8b","upstream":"llama3.1:8b","name":"Llama 3.1 8B"}],
+        "monthlyTokenBudget":100000,"transcription":{"baseUrl":"http://127.0.0.1:8080/v1"}}})";
+    auto with_ai = read({"--data", folder.string()});
+    ASSERT_TRUE(with_ai) << with_ai.error();
+    const server_ai::AiSettings& ai = with_ai->config.ai;
+    EXPECT_EQ(ai.base_url, "http://127.0.0.1:11434/v1");
+    EXPECT_EQ(ai.api_key, "sk-local");
+    EXPECT_EQ(ai.default_model, "meta-llama/llama-3.1-8b");
+    EXPECT_EQ(ai.model_for(std::nullopt)->upstream_name(), "llama3.1:8b");
+    EXPECT_EQ(ai.monthly_token_budget, 100000);
+    EXPECT_EQ(ai.transcription_base_url, "http://127.0.0.1:8080/v1");
+    std::ofstream(folder / "zintra-server.json") << R"({"ai":{"models":[{"name":"no id"}]}})";
+    auto refused = read({"--data", folder.string()});
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("is not valid"), std::string::npos);
+    std::filesystem::remove_all(folder);
+}
+
 TEST(Config, AnUnknownOrIncompleteSettingIsRefusedAndHelpNamesEveryOne)
 {
     EXPECT_FALSE(read({"--data", "/nonexistent-zintra", "--colour", "blue"}));
