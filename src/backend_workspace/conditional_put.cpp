@@ -6,9 +6,8 @@
 #include "backend_workspace/status_errors.hpp"
 
 namespace backend_workspace {
-namespace {
+http::Header base_header(std::int64_t base) { return {"x-base-updated-at", fmt::format("{}", base)}; }
 
-// What "/error/details" selects in a conflict reply, or null.
 json::Value conflict_details(const json::Value& reply)
 {
     if (!reply.is_object())
@@ -20,8 +19,6 @@ json::Value conflict_details(const json::Value& reply)
     return details == error->end() ? json::Value(nullptr) : *details;
 }
 
-}  // namespace
-
 std::expected<std::optional<json::Value>, std::string>
 put_workspace_object_if_unchanged(Session& session, std::optional<std::int64_t> base, std::string_view collection,
                                   std::string_view id, const std::string& record_json)
@@ -31,7 +28,7 @@ put_workspace_object_if_unchanged(Session& session, std::optional<std::int64_t> 
         return std::unexpected(path.error());
     ExtraHeaders extra;
     if (base)
-        extra.after_content_type.push_back({"x-base-updated-at", fmt::format("{}", *base)});
+        extra.after_content_type.push_back(base_header(*base));
     auto response = authorised_exchange(session, http::Method::Put, *path, record_json, extra);
     if (!response)
         return std::unexpected(response.error());

@@ -11,6 +11,12 @@
 
 namespace backend_workspace {
 
+// `x-base-updated-at` with the base in decimal.
+http::Header base_header(std::int64_t base);
+
+// What "/error/details" selects in a conflict reply, or null.
+json::Value conflict_details(const json::Value& reply);
+
 // One PUT with `x-base-updated-at` (the base in decimal, after the content
 // type) when a base is given. No value: saved. A value: the backend answered 409, and the value is the
 // reply's "/error/details" (its copy of the record), or null when it has none.

@@ -1,17 +1,22 @@
 #include "backend_workspace/sync_v2.hpp"
 
+#include "backend_workspace/conditional_put.hpp"
 #include "backend_workspace/status_errors.hpp"
 
 namespace backend_workspace {
 
 std::expected<http::Response, std::string> send_sync_v2_request(Session& session, http::Method method,
                                                                 std::string_view path,
-                                                                const std::optional<json::Value>& body)
+                                                                const std::optional<json::Value>& body,
+                                                                std::optional<std::int64_t> base)
 {
     JsonBody text;
     if (body)
         text = json_body(*body);
-    return authorised_exchange(session, method, path, text, ExtraHeaders{{{"x-zintra-sync", "v2"}}, {}});
+    ExtraHeaders extra{{{"x-zintra-sync", "v2"}}, {}};
+    if (base)
+        extra.after_content_type.push_back(base_header(*base));
+    return authorised_exchange(session, method, path, text, extra);
 }
 
 std::string ChangesFetchError::text() const

@@ -15,11 +15,13 @@
 namespace backend_workspace {
 
 // One sync v2 exchange of the session: `Authorization`, `x-zintra-client`,
-// `x-zintra-sync: v2`, then with a body its content type. The final response
-// comes back whatever its status.
+// `x-zintra-sync: v2`, then with a body its content type, and with a base
+// `x-base-updated-at` (the base in decimal). The final response comes back
+// whatever its status.
 std::expected<http::Response, std::string> send_sync_v2_request(Session& session, http::Method method,
                                                                 std::string_view path,
-                                                                const std::optional<json::Value>& body);
+                                                                const std::optional<json::Value>& body,
+                                                                std::optional<std::int64_t> base = std::nullopt);
 
 struct ChangesFetchError {
     enum class Kind { cursor_expired, failed };

@@ -41,6 +41,27 @@ records::Habit merge_habit_with_stored(const records::Habit& habit, const std::v
     return merged;
 }
 
+namespace {
+
+// Whether `side` cleared a day of the base that `kept` holds as the base had it.
+bool cleared_and_untouched(const records::Habit& side, const records::Habit& kept, const std::string& date,
+                           const records::HabitEntry& agreed)
+{
+    auto held = kept.entries.find(date);
+    return !side.entries.contains(date) && held != kept.entries.end() && held->second == agreed;
+}
+
+}  // namespace
+
+records::Habit merge_habit_from(const records::Habit& habit, const records::Habit& other, const records::Habit& base)
+{
+    records::Habit merged = merge_habit_with_stored(habit, {other});
+    for (const auto& [date, agreed] : base.entries)
+        if (cleared_and_untouched(habit, other, date, agreed) || cleared_and_untouched(other, habit, date, agreed))
+            merged.entries.erase(date);
+    return merged;
+}
+
 std::expected<void, std::string> run_habits_migration(local_store::UserStore& store)
 {
     return local_store::mark_migration_done(store, migration_marker);

@@ -29,6 +29,11 @@ void merge_habit_entries(records::Habit& habit, const records::Habit& other);
 // counterpart exists.
 records::Habit merge_habit_with_stored(const records::Habit& habit, const std::vector<records::Habit>& stored);
 
+// The same merge knowing `base`, the copy both sides last agreed on: a day of
+// the base that one side has cleared stays cleared, unless the other side
+// changed that day since.
+records::Habit merge_habit_from(const records::Habit& habit, const records::Habit& other, const records::Habit& base);
+
 // Records the one-time marker of the habits store.
 std::expected<void, std::string> run_habits_migration(local_store::UserStore& store);
 
@@ -63,6 +68,11 @@ struct HabitsPolicy : sync_collection::DeclaredCollection<records::Habit> {
     static records::Habit merge_concurrent(const records::Habit& local, const records::Habit& server)
     {
         return merge_habit_with_stored(local, {server});
+    }
+    static records::Habit merge_concurrent_from(const records::Habit& local, const records::Habit& server,
+                                                const records::Habit& base)
+    {
+        return merge_habit_from(local, server, base);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
 #include "sync_collection/policy.hpp"
+#include "sync_engine/server_base.hpp"
 #include "json/read.hpp"
 
 #include <algorithm>
@@ -56,6 +57,8 @@ std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(local_stor
         // An edit saved meanwhile is newer still and is already queued.
         TRY(local_store::put_object_text_if_unchanged(store, collection, object_id, text, std::nullopt,
                                                       local_store::PushQueue::mark_dirty, seen));
+        // Sent again over the server's copy.
+        TRY(sync_engine::remember_base(store, collection, object_id, *object, kept_base()));
         return true;
     }
     auto copy = TRY(store_conflict_copy(store, *local));
@@ -72,11 +75,12 @@ std::expected<void, std::string> NotesStaleAckHandler::on_server_copy_not_stored
     if (!server)
         return std::unexpected("stale ack payload was not a note: " + server.error());
     auto local = TRY(local_store::get_object<NotePolicy>(store, collection, object_id));
-    if (local && note_content_equal(*local, *server))
-        return {};
-    auto copy = TRY(store_conflict_copy(store, *server));
-    ledger_.record_conflict_copy(std::string(object_id), copy.id);
-    return {};
+    if (!local || !note_content_equal(*local, *server)) {
+        auto copy = TRY(store_conflict_copy(store, *server));
+        ledger_.record_conflict_copy(std::string(object_id), copy.id);
+    }
+    // The server's text is kept here: the edit under the id goes out over it.
+    return sync_engine::remember_base(store, collection, object_id, object, kept_base());
 }
 
 std::expected<void, std::string> NotesStaleAckHandler::on_remote_delete(local_store::UserStore& store,

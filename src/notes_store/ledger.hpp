@@ -52,6 +52,8 @@ public:
     std::expected<void, std::string> on_server_copy_not_stored(local_store::UserStore& store,
                                                                std::string_view collection, std::string_view object_id,
                                                                const json::Value& object) override;
+    // A note's write names the server copy it was made from.
+    sync_engine::BaseKept kept_base() const override { return sync_engine::BaseKept::stamp; }
 
 private:
     ConflictCopyLedger& ledger_;

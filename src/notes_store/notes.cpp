@@ -42,7 +42,7 @@ std::expected<Notes, std::string> list_v2(const NotesServices& services)
     ConflictCopyLedger ledger;
     push_notes(services, ledger);
     sync_engine::BackendSyncTransport transport(services.session);
-    (void)sync_engine::pull_changes(services.store, transport, notes_collection);
+    (void)sync_engine::pull_changes(services.store, transport, notes_collection, {}, sync_engine::BaseKept::stamp);
     return load_notes_newest_first(services.store);
 }
 

@@ -387,11 +387,18 @@ private:
         if constexpr (!P::merges_concurrent_edits) {
             return {};
         } else {
-            return [](const json::Value& local, const json::Value& server) -> std::optional<json::Value> {
+            return [](const json::Value& local, const json::Value& server,
+                      const json::Value* base) -> std::optional<json::Value> {
                 auto mine = json::read_value<Record>(local);
                 auto theirs = json::read_value<Record>(server);
                 if (!mine || !theirs)
                     return std::nullopt;
+                // A base this version cannot read judges nothing: the merge keeps what either side holds.
+                std::expected<Record, std::string> agreed = std::unexpected(std::string());
+                if (base)
+                    agreed = json::read_value<Record>(*base);
+                if (agreed)
+                    return json::to_value(P::merge_concurrent_from(std::move(*mine), *theirs, *agreed));
                 return json::to_value(P::merge_concurrent(std::move(*mine), *theirs));
             };
         }
@@ -705,15 +712,31 @@ private:
         auto& store = services.store;
         if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
             return true;
+        std::optional<Record> agreed;
+        if constexpr (P::merges_concurrent_edits)
+            agreed = TRY(last_synced_copy(store, record.id));
         if (!TRY(store_queued_unless_moved(store, record, guard)))
             return false;
         if (P::holds_push(record))
             return true;
-        TRY(send_stamped(services, std::move(record)));
+        TRY(send_stamped(services, std::move(record), agreed));
         return true;
     }
 
-    static Status send_stamped(const Services& services, Record record)
+    // The copy a stamped save sends: for a collection that merges, judged
+    // against the copy both sides last agreed on when this device knows it,
+    // so that what the save removed is not brought back by the server's copy.
+    static Record stamped_for_push(Record record, const Records& remote, const std::optional<Record>& agreed)
+    {
+        if constexpr (P::merges_concurrent_edits) {
+            const Record* server_copy = find_by_id(remote, record.id);
+            if (server_copy && agreed)
+                return P::merge_concurrent_from(std::move(record), *server_copy, *agreed);
+        }
+        return P::stamp_for_push(std::move(record), remote);
+    }
+
+    static Status send_stamped(const Services& services, Record record, const std::optional<Record>& agreed)
     {
         auto& store = services.store;
         // The row as this save left it: the stamped copy replaces it only while it still is.
@@ -724,7 +747,7 @@ private:
         if (!remote)
             return queue_push_then_fail(store, record.id, remote.error());
         (void)flush_pending_pushes_except(services, *remote, record.id);
-        Record outgoing = P::stamp_for_push(std::move(record), *remote);
+        Record outgoing = stamped_for_push(std::move(record), *remote, agreed);
         auto written = TRY(write_back_unless_changed(store, outgoing, seen));
         if (!written.written)  // a later save, a delete or a list's flush has sent or queued the row
             return {};

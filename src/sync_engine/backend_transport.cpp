@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "backend_workspace/conditional_put.hpp"
 #include "backend_workspace/paths.hpp"
 #include "backend_workspace/sender.hpp"
 #include "backend_workspace/status_errors.hpp"
@@ -18,9 +19,10 @@ bool is_success(unsigned status) { return status >= 200 && status <= 299; }
 // resend after a 401, a local sign-out after the second. Any other status
 // comes back as the response.
 std::expected<http::Response, std::string> send(backend_auth::Session& session, http::Method method,
-                                                std::string_view path, const std::optional<json::Value>& body)
+                                                std::string_view path, const std::optional<json::Value>& body,
+                                                std::optional<std::int64_t> base = std::nullopt)
 {
-    auto response = workspace::send_sync_v2_request(session, method, path, body);
+    auto response = workspace::send_sync_v2_request(session, method, path, body, base);
     if (!response)
         return response;
     if (response->status == 401)
@@ -38,18 +40,46 @@ std::expected<Record, std::string> read_success(const http::Response& response)
     return read_reply<Record>(response.body);
 }
 
+// A conditional write the server refused, answered as a stale write with the
+// server's copy ("/error/details", null when it sent none). The answer names
+// no sequence: 0 lets every later change of the object in with the next pull.
+std::expected<WriteAck, std::string> conflict_ack(const http::Response& response)
+{
+    auto reply = workspace::parse_json_body(response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    return WriteAck{0, true, workspace::conflict_details(*reply), false};
+}
+
+std::expected<WriteAck, std::string> put(backend_auth::Session& session, std::string_view collection,
+                                         std::string_view object_id, const json::Value& object,
+                                         std::optional<std::int64_t> base)
+{
+    auto path = workspace::object_path(collection, object_id);
+    if (!path)
+        return std::unexpected(path.error());
+    auto response = send(session, http::Method::Put, *path, object, base);
+    if (!response)
+        return std::unexpected(response.error());
+    if (base && response->status == 409)
+        return conflict_ack(*response);
+    return read_success<WriteAck>(*response);
+}
+
 }  // namespace
 
 std::expected<WriteAck, std::string>
 BackendSyncTransport::put_object(std::string_view collection, std::string_view object_id, const json::Value& object)
 {
-    auto path = workspace::object_path(collection, object_id);
-    if (!path)
-        return std::unexpected(path.error());
-    auto response = send(session_, http::Method::Put, *path, object);
-    if (!response)
-        return std::unexpected(response.error());
-    return read_success<WriteAck>(*response);
+    return put(session_, collection, object_id, object, std::nullopt);
+}
+
+std::expected<WriteAck, std::string> BackendSyncTransport::put_object_from_base(std::string_view collection,
+                                                                                std::string_view object_id,
+                                                                                const json::Value& object,
+                                                                                std::int64_t base_updated_at)
+{
+    return put(session_, collection, object_id, object, base_updated_at);
 }
 
 std::expected<DeleteAck, std::string> BackendSyncTransport::delete_object(std::string_view collection,

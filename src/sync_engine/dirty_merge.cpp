@@ -4,6 +4,7 @@
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
 #include "result/try.hpp"
+#include "sync_engine/server_base.hpp"
 
 namespace sync_engine {
 
@@ -17,12 +18,17 @@ std::expected<bool, std::string> merge_into_dirty_row(local_store::UserStore& st
     auto local = TRY(local_store::get_object<local_store::JsonValuePolicy>(store, collection, object_id));
     if (!local)
         return false;
-    auto merged = merge(*local, server);
+    auto base = TRY(read_base(store, collection, object_id, BaseKept::whole));
+    auto merged = merge(*local, server, base ? &*base : nullptr);
     if (!merged)
         return false;
     auto text = TRY(local_store::JsonValuePolicy::serialize(*merged));
     auto applied = TRY(local_store::put_object_text_if_unchanged(store, collection, object_id, text, seq,
                                                                  local_store::PushQueue::mark_dirty, seen));
+    // The local edit now holds everything of the server's copy: the next merge
+    // is judged against that copy.
+    if (applied.written)
+        TRY(remember_base(store, collection, object_id, server, BaseKept::whole));
     return applied.written;
 }
 

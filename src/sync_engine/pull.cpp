@@ -4,6 +4,7 @@
 #include "local_store/meta.hpp"
 #include "local_store/object_writer.hpp"
 #include "result/try.hpp"
+#include "sync_engine/server_base.hpp"
 
 #include <fmt/format.h>
 
@@ -32,7 +33,7 @@ PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
 // Applies the planned actions in page order. A change whose row was written
 // locally after the plan is skipped: the row is dirty, or about to be.
 std::expected<void, std::string> apply_page(UserStore& store, std::string_view collection, const ChangesPage& page,
-                                            const DirtyMerge& merge)
+                                            const DirtyMerge& merge, BaseKept kept)
 {
     auto plan = plan_pulled_changes(store, collection, page.changes);
     if (!plan)
@@ -62,8 +63,13 @@ std::expected<void, std::string> apply_page(UserStore& store, std::string_view c
                            : local_store::purge_if_unchanged(store, collection, change.objectId, expected);
         if (!applied)
             return std::unexpected(applied.error());
-        if (applied->written)
-            written_by_this_page[change.objectId] = applied->row_after;
+        if (!applied->written)
+            continue;
+        written_by_this_page[change.objectId] = applied->row_after;
+        if (planned.action == PulledChangeAction::ApplyWrite)
+            TRY(remember_base(store, collection, change.objectId, *change.data, kept));
+        else
+            TRY(forget_base(store, collection, change.objectId, kept));
     }
     return {};
 }
@@ -124,7 +130,7 @@ plan_pulled_changes(UserStore& store, std::string_view collection, const std::ve
 namespace {
 
 std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTransport& transport,
-                                                  std::string_view collection, const DirtyMerge& merge)
+                                                  std::string_view collection, const DirtyMerge& merge, BaseKept kept)
 {
     std::unordered_set<std::string> listed;
     // A change that could not be read names no object: with one passed over,
@@ -142,7 +148,7 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
         for (const auto& change : page->changes)
             if (!change.deleted)
                 listed.insert(change.objectId);
-        if (auto applied = apply_page(store, collection, *page, merge); !applied)
+        if (auto applied = apply_page(store, collection, *page, merge, kept); !applied)
             return applied;
         since = page->nextCursor;
         if (!page->more)
@@ -155,13 +161,13 @@ std::expected<void, std::string> reread_all_pages(UserStore& store, SyncTranspor
 }
 
 std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransport& transport,
-                                                    std::string_view collection, const DirtyMerge& merge)
+                                                    std::string_view collection, const DirtyMerge& merge, BaseKept kept)
 {
     auto reset_pending = local_store::read_needs_bootstrap(store, collection);
     if (!reset_pending)
         return std::unexpected(reset_pending.error());
     if (*reset_pending) {
-        if (auto reread = reread_all_pages(store, transport, collection, merge); !reread)
+        if (auto reread = reread_all_pages(store, transport, collection, merge, kept); !reread)
             return reread;
         return local_store::write_needs_bootstrap(store, collection, false);
     }
@@ -175,8 +181,8 @@ std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransp
             return std::unexpected(outcome.error());
         auto* page = std::get_if<ChangesPage>(&*outcome);
         if (!page)
-            return reread_all_pages(store, transport, collection, merge);
-        if (auto applied = apply_page(store, collection, *page, merge); !applied)
+            return reread_all_pages(store, transport, collection, merge, kept);
+        if (auto applied = apply_page(store, collection, *page, merge, kept); !applied)
             return applied;
         if (auto stored = local_store::write_sync_cursor(store, collection, page->nextCursor); !stored)
             return stored;
@@ -189,17 +195,17 @@ std::expected<void, std::string> pull_incrementally(UserStore& store, SyncTransp
 }  // namespace
 
 std::expected<void, std::string> pull_change_pages(UserStore& store, SyncTransport& transport,
-                                                   std::string_view collection, const DirtyMerge& merge)
+                                                   std::string_view collection, const DirtyMerge& merge, BaseKept kept)
 {
     auto serialised = store.lock_sync(collection);
-    return reread_all_pages(store, transport, collection, merge);
+    return reread_all_pages(store, transport, collection, merge, kept_with(merge, kept));
 }
 
 std::expected<void, std::string> pull_changes(UserStore& store, SyncTransport& transport, std::string_view collection,
-                                              const DirtyMerge& merge)
+                                              const DirtyMerge& merge, BaseKept kept)
 {
     auto serialised = store.lock_sync(collection);
-    return pull_incrementally(store, transport, collection, merge);
+    return pull_incrementally(store, transport, collection, merge, kept_with(merge, kept));
 }
 
 }  // namespace sync_engine

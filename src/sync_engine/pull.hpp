@@ -10,6 +10,7 @@
 #include "local_store/guarded_write.hpp"
 #include "local_store/user_store.hpp"
 #include "sync_engine/dirty_merge.hpp"
+#include "sync_engine/server_base.hpp"
 #include "sync_engine/transport.hpp"
 #include "sync_engine/wire.hpp"
 
@@ -40,12 +41,15 @@ std::expected<std::vector<PlannedChange>, std::string> plan_pulled_changes(local
                                                                            const std::vector<ChangeEntry>& changes);
 
 // With `merge`, a change of an object with an unpushed local edit is merged
-// into that edit instead of being left to the push.
+// into that edit instead of being left to the push. Each copy stored keeps
+// its base as `kept` says (the whole copy with `merge`).
 std::expected<void, std::string> pull_changes(local_store::UserStore& store, SyncTransport& transport,
-                                              std::string_view collection, const DirtyMerge& merge = {});
+                                              std::string_view collection, const DirtyMerge& merge = {},
+                                              BaseKept kept = BaseKept::nothing);
 
 // The full re-read from cursor 0.
 std::expected<void, std::string> pull_change_pages(local_store::UserStore& store, SyncTransport& transport,
-                                                   std::string_view collection, const DirtyMerge& merge = {});
+                                                   std::string_view collection, const DirtyMerge& merge = {},
+                                                   BaseKept kept = BaseKept::nothing);
 
 }  // namespace sync_engine

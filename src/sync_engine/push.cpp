@@ -21,8 +21,18 @@ std::expected<void, std::string> done(const std::expected<Applied, std::string>&
     return {};
 }
 
+// Removes the object and its base while the row is still as expected.
+std::expected<void, std::string> purge_with_base(UserStore& store, std::string_view collection,
+                                                 std::string_view object_id, const ExpectedRow& expected, BaseKept kept)
+{
+    auto purged = TRY(local_store::purge_if_unchanged(store, collection, object_id, expected));
+    if (purged.written)
+        TRY(forget_base(store, collection, object_id, kept));
+    return {};
+}
+
 std::expected<void, std::string> push_tombstone(UserStore& store, SyncTransport& transport, std::string_view collection,
-                                                std::string_view object_id)
+                                                std::string_view object_id, BaseKept kept)
 {
     auto version = local_store::read_row_version(store, collection, object_id);
     if (!version)
@@ -34,13 +44,14 @@ std::expected<void, std::string> push_tombstone(UserStore& store, SyncTransport&
     if (!ack)
         return std::unexpected(ack.error());
     TRY(store.ensure_same_user());
-    return done(local_store::purge_if_unchanged(store, collection, object_id, *version));
+    return purge_with_base(store, collection, object_id, *version, kept);
 }
 
 std::expected<void, std::string> apply_write_ack(UserStore& store, std::string_view collection,
                                                  std::string_view object_id, WriteAck ack,
                                                  const ExpectedRow& sent_version, StaleAckHandler& handler)
 {
+    const auto kept = handler.kept_base();
     const bool arrived_with_object = ack.object.has_value();
     bool handled = false;
     if (ack.stale && !ack.deleted && arrived_with_object) {
@@ -51,7 +62,7 @@ std::expected<void, std::string> apply_write_ack(UserStore& store, std::string_v
     } else if (ack.deleted) {
         if (auto answered = handler.on_remote_delete(store, collection, object_id); !answered)
             return answered;
-        return done(local_store::purge_if_unchanged(store, collection, object_id, sent_version));
+        return purge_with_base(store, collection, object_id, sent_version, kept);
     }
     // Without a sequence or the server's copy the acknowledgement settles
     // nothing: the row stays dirty and goes out again with the next push.
@@ -60,6 +71,10 @@ std::expected<void, std::string> apply_write_ack(UserStore& store, std::string_v
     if (ack.object) {
         auto applied =
             TRY(local_store::store_pulled_object(store, collection, object_id, *ack.object, *ack.seq, sent_version));
+        // A write the server took is its copy now, whether or not an edit
+        // landed here meanwhile; a stale copy only once it is stored.
+        if (applied.written || !ack.stale)
+            TRY(remember_base(store, collection, object_id, *ack.object, kept));
         if (ack.stale && !applied.written)
             return handler.on_server_copy_not_stored(store, collection, object_id, *ack.object);
         return {};
@@ -84,7 +99,11 @@ std::expected<void, std::string> push_live_object(UserStore& store, SyncTranspor
         return std::unexpected(object.error());
     if (!*object)
         return {};
-    auto ack = transport.put_object(collection, object_id, **object);
+    std::optional<std::int64_t> base;
+    if (handler.kept_base() == BaseKept::stamp)
+        base = TRY(read_base_stamp(store, collection, object_id));
+    auto ack = base ? transport.put_object_from_base(collection, object_id, **object, *base)
+                    : transport.put_object(collection, object_id, **object);
     if (!ack)
         return std::unexpected(ack.error());
     TRY(store.ensure_same_user());
@@ -106,7 +125,7 @@ std::expected<void, std::string> push_one_object(UserStore& store, SyncTransport
                                                  StaleAckHandler& handler)
 {
     if (deleted)
-        return push_tombstone(store, transport, collection, object_id);
+        return push_tombstone(store, transport, collection, object_id, handler.kept_base());
     return push_live_object(store, transport, collection, object_id, handler);
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The sync v2 push: every dirty object of one collection goes to the server,
 // one request per object, oldest local change first, and each
-// acknowledgement is applied to the store. One object's failure never stops
+// acknowledgement is applied to the store. A collection that keeps the
+// stamp of its base sends it with each write, so that a server that checks it
+// answers with its own copy instead of overwriting an edit the write never saw. One object's failure never stops
 // the others; the push reports the first failure. A change of the signed-in
 // user stops the push at once, before the reply in hand is applied.
 #include "local_store/user_store.hpp"
 #include "sync_engine/dirty_merge.hpp"
+#include "sync_engine/server_base.hpp"
 #include "sync_engine/transport.hpp"
 #include "json/value.hpp"
 
@@ -39,6 +42,9 @@ public:
     {
         return {};
     }
+    // What the collection keeps of each server copy the push learns of, as
+    // the base of its next write or merge.
+    virtual BaseKept kept_base() const { return BaseKept::nothing; }
 };
 
 class NoopStaleAckHandler final : public StaleAckHandler {
@@ -71,6 +77,7 @@ public:
     {
         return {};
     }
+    BaseKept kept_base() const override { return BaseKept::whole; }
 
 private:
     DirtyMerge merge_;

@@ -31,6 +31,15 @@ public:
     // PUT of the object's record JSON; the acknowledgement, or a failure text.
     virtual std::expected<WriteAck, std::string> put_object(std::string_view collection, std::string_view object_id,
                                                             const json::Value& object) = 0;
+    // The PUT made from the server's copy stamped `base_updated_at`: a server
+    // that checks it and holds another copy answers with its own, as a stale
+    // acknowledgement, instead of storing the write. Without the check, the PUT.
+    virtual std::expected<WriteAck, std::string> put_object_from_base(std::string_view collection,
+                                                                      std::string_view object_id,
+                                                                      const json::Value& object, std::int64_t)
+    {
+        return put_object(collection, object_id, object);
+    }
     // DELETE of the object; the acknowledgement, or a failure text.
     virtual std::expected<DeleteAck, std::string> delete_object(std::string_view collection,
                                                                 std::string_view object_id) = 0;

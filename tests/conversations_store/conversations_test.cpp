@@ -174,6 +174,28 @@ TEST(ConversationsFile, IsCopiedOnceAndADamagedOneIsLeftAloneWithOneWarning)
 
 // Two devices each add a message to one conversation; the second device's
 // copy lacks the first one's message unless it listed in between (the control).
+std::vector<std::string> message_ids(const json::Value& chat)
+{
+    std::vector<std::string> ids;
+    for (const auto& message : chat["messages"])
+        ids.push_back(message["id"]);
+    return ids;
+}
+
+// The messages of conversation "c", as both devices list it and on the server.
+void expect_messages_everywhere(devices::TwoDevices<conversations_store::ConversationsPolicy>& two,
+                                const std::vector<std::string>& ids, const std::string& where)
+{
+    for (auto* device : {&two.laptop, &two.desktop}) {
+        auto listed = device->ok("conversations_list");
+        ASSERT_EQ(listed.size(), 1u) << where;
+        EXPECT_EQ(message_ids(listed[0]), ids) << where;
+    }
+    auto on_server = two.server.object(two.user, "conversations", "c");
+    ASSERT_TRUE(on_server) << where;
+    EXPECT_EQ(message_ids(on_server->data), ids) << where;
+}
+
 TEST(ConversationsTwoDevices, MessagesAddedOnTwoDevicesAreAllKeptInEitherSyncMode)
 {
     auto with_message = [](json::Value chat, const std::string& id) {
@@ -202,21 +224,42 @@ TEST(ConversationsTwoDevices, MessagesAddedOnTwoDevicesAreAllKeptInEitherSyncMod
                 device->ok("conversations_list");
 
             const auto where = std::string(v2 ? "sync v2" : "legacy") + (desktop_behind ? ", behind" : ", control");
-            auto message_ids = [](const json::Value& chat) {
-                std::vector<std::string> ids;
-                for (const auto& message : chat["messages"])
-                    ids.push_back(message["id"]);
-                return ids;
-            };
-            const std::vector<std::string> all{"m0", "laptop", "desktop"};
-            for (auto* device : {&two.laptop, &two.desktop}) {
-                auto listed = device->ok("conversations_list");
-                ASSERT_EQ(listed.size(), 1u) << where;
-                EXPECT_EQ(message_ids(listed[0]), all) << where;
+            expect_messages_everywhere(two, {"m0", "laptop", "desktop"}, where);
+        }
+    }
+}
+
+// The laptop takes back a message both devices had; the desktop then adds one
+// to its copy from before (the control: it listed first). The message taken
+// back stays out everywhere. A legacy device knows the copy it last agreed on
+// with the server only for a conversation it saved itself, so there the
+// desktop's older copy is taken as its own intent.
+TEST(ConversationsTwoDevices, AMessageRemovedOnOneDeviceStaysRemovedWhenTheOtherSavesFromAnOlderCopy)
+{
+    for (bool v2 : {false, true}) {
+        for (bool desktop_behind : {true, false}) {
+            if (!v2 && desktop_behind)
+                continue;
+            devices::TwoDevices<conversations_store::ConversationsPolicy> two;
+            two.laptop.sync_v2(v2);
+            two.desktop.sync_v2(v2);
+            two.laptop.ok("conversations_list");
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 10, 2)}}), nullptr);
+            two.desktop.ok("conversations_list");
+
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 20, 1)}}), nullptr);
+            auto desktop_copy = conversation("c", 30, 2);
+            if (!desktop_behind) {
+                two.desktop.ok("conversations_list");
+                desktop_copy = conversation("c", 30, 1);
             }
-            auto on_server = two.server.object(two.user, "conversations", "c");
-            ASSERT_TRUE(on_server) << where;
-            EXPECT_EQ(message_ids(on_server->data), all) << where;
+            desktop_copy["messages"].push_back({{"id", "desktop"}, {"role", "user"}, {"text", "desktop"}});
+            EXPECT_EQ(two.desktop.ok("conversation_save", {{"conversation", desktop_copy}}), nullptr);
+            for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
+                device->ok("conversations_list");
+
+            const auto where = std::string(v2 ? "sync v2" : "legacy") + (desktop_behind ? ", behind" : ", control");
+            expect_messages_everywhere(two, {"m0", "desktop"}, where);
         }
     }
 }

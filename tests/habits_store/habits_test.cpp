@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using Device = devices::Device<habits_store::HabitsPolicy>;
@@ -160,6 +162,24 @@ json::Value with_day(json::Value habit, const std::string& date, std::int64_t co
     return habit;
 }
 
+// Whether habit "h" holds each day, as both devices list it and on the server.
+void expect_days_everywhere(devices::TwoDevices<habits_store::HabitsPolicy>& two,
+                            const std::map<std::string, bool>& holds, const std::string& where)
+{
+    std::vector<json::Value> copies;
+    for (auto* device : {&two.laptop, &two.desktop}) {
+        auto listed = device->ok("habits_list");
+        ASSERT_EQ(listed.size(), 1u) << where;
+        copies.push_back(listed[0]);
+    }
+    auto on_server = two.server.object(two.user, "habits", "h");
+    ASSERT_TRUE(on_server) << where;
+    copies.push_back(on_server->data);
+    for (const auto& copy : copies)
+        for (const auto& [date, held] : holds)
+            EXPECT_EQ(copy["entries"].contains(date), held) << where << ", " << date;
+}
+
 // Two devices tick different days of one habit; the second device's copy
 // lacks the first one's day unless it listed in between (the control).
 TEST(HabitsTwoDevices, DaysTickedOnTwoDevicesAreBothKeptInEitherSyncMode)
@@ -184,16 +204,41 @@ TEST(HabitsTwoDevices, DaysTickedOnTwoDevicesAreBothKeptInEitherSyncMode)
                 device->ok("habits_list");
 
             const auto where = std::string(v2 ? "sync v2" : "legacy") + (desktop_behind ? ", behind" : ", control");
-            for (auto* device : {&two.laptop, &two.desktop}) {
-                auto listed = device->ok("habits_list");
-                ASSERT_EQ(listed.size(), 1u) << where;
-                EXPECT_TRUE(listed[0]["entries"].contains("2024-05-03")) << where;
-                EXPECT_TRUE(listed[0]["entries"].contains("2024-05-04")) << where;
+            expect_days_everywhere(two, {{"2024-05-03", true}, {"2024-05-04", true}}, where);
+        }
+    }
+}
+
+// The laptop clears a day both devices had; the desktop then ticks another day
+// on its copy from before the clearing (the control: it listed first). The
+// cleared day stays cleared everywhere and the new day is kept. A legacy
+// device knows the copy it last agreed on with the server only for a habit it
+// saved itself, so there the desktop's older copy is taken as its own intent.
+TEST(HabitsTwoDevices, ADayClearedOnOneDeviceStaysClearedWhenTheOtherSavesFromAnOlderCopy)
+{
+    for (bool v2 : {false, true}) {
+        for (bool desktop_behind : {true, false}) {
+            if (!v2 && desktop_behind)
+                continue;
+            devices::TwoDevices<habits_store::HabitsPolicy> two;
+            two.laptop.sync_v2(v2);
+            two.desktop.sync_v2(v2);
+            two.laptop.ok("habits_list");
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", with_day(habit("h", 10), "2024-05-03", 9)}}), nullptr);
+            two.desktop.ok("habits_list");
+
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", habit("h", 20)}}), nullptr);
+            auto desktop_copy = with_day(habit("h", 30), "2024-05-03", 9);
+            if (!desktop_behind) {
+                two.desktop.ok("habits_list");
+                desktop_copy = habit("h", 30);
             }
-            auto on_server = two.server.object(two.user, "habits", "h");
-            ASSERT_TRUE(on_server) << where;
-            EXPECT_TRUE(on_server->data["entries"].contains("2024-05-03")) << where;
-            EXPECT_TRUE(on_server->data["entries"].contains("2024-05-04")) << where;
+            EXPECT_EQ(two.desktop.ok("habit_save", {{"habit", with_day(desktop_copy, "2024-05-04", 29)}}), nullptr);
+            for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
+                device->ok("habits_list");
+
+            const auto where = std::string(v2 ? "sync v2" : "legacy") + (desktop_behind ? ", behind" : ", control");
+            expect_days_everywhere(two, {{"2024-05-03", false}, {"2024-05-04", true}}, where);
         }
     }
 }

@@ -29,7 +29,9 @@ constexpr const char* workspace_changed = "zintra://workspace-changed";
 
 // Sync v2 writes of notes answered as the production backend answers them:
 // stale, with its copy, when it holds a later edit; deleted when the note is
-// gone; else stored and echoed with its sequence.
+// gone; else stored and echoed with its sequence. A write made from a base
+// that is not the held copy's `updatedAt` is refused 409 with that copy, as a
+// server that checks `x-base-updated-at` answers.
 void serve_note_writes(fake_backend::FakeBackend& server, std::function<void()> before_answer = {})
 {
     server.route(
@@ -44,6 +46,10 @@ void serve_note_writes(fake_backend::FakeBackend& server, std::function<void()> 
             if (auto held = server.object(*user, "notes", id)) {
                 if (held->deleted)
                     return fake_backend::Reply{200, json::Value{{"seq", held->seq}, {"deleted", true}}.dump()};
+                auto base = request.header("x-base-updated-at");
+                if (base && std::to_string(held->data["updatedAt"].get<std::int64_t>()) != *base)
+                    return fake_backend::Reply{
+                        409, json::Value{{"error", {{"message", "changed"}, {"details", held->data}}}}.dump()};
                 if (held->data["updatedAt"].get<std::int64_t>() > sent["updatedAt"].get<std::int64_t>())
                     return fake_backend::Reply{
                         200, json::Value{{"seq", held->seq}, {"stale", true}, {"object", held->data}}.dump()};
@@ -183,6 +189,48 @@ TEST(SyncV2Notes, AStaleAnswerToAnOverTakenSaveKeepsTheServersTextAsACopy)
             if (saved_meanwhile)
                 EXPECT_TRUE(std::ranges::binary_search(found, "desktop later"));
         }
+    }
+}
+
+// Both devices edit one note from the same copy, the desktop's with the later
+// stamp (the control: the desktop listed the laptop's edit first). The write
+// names its base, the server refuses it, and the laptop's text keeps the id
+// while the desktop's lives on as a conflict copy, on both devices.
+TEST(SyncV2Notes, TwoEditsFromOneBaseKeepTheOthersTextAsAConflictCopy)
+{
+    for (bool same_base : {true, false}) {
+        fake_backend::FakeBackend server;
+        serve_note_writes(server);
+        auto user = server.add_account("ada@example.com", "secret-password");
+        NotesDevice laptop(server, user);
+        NotesDevice desktop(server, user);
+        laptop.sync_v2(true);
+        desktop.sync_v2(true);
+        EXPECT_EQ(laptop.save(note("n", "start", 100))["status"], "synced");
+        desktop.list();
+        EXPECT_EQ(laptop.save(note("n", "laptop text", 200))["status"], "synced");
+        if (!same_base)
+            desktop.list();
+
+        auto answer = desktop.save(note("n", "desktop text", 300));
+        for (auto* device : {&laptop, &desktop})
+            device->list();
+        if (!same_base) {
+            EXPECT_EQ(answer["status"], "synced") << answer;
+            EXPECT_EQ(laptop.listed("n")["body"], "desktop text");
+            EXPECT_EQ(laptop.ids().size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(answer["status"], "conflict") << answer;
+        const auto copy_id = answer["conflictCopyId"].get<std::string>();
+        for (auto* device : {&laptop, &desktop}) {
+            EXPECT_EQ(device->listed("n")["body"], "laptop text");
+            EXPECT_EQ(device->listed(copy_id)["body"], "desktop text");
+        }
+        EXPECT_TRUE(desktop.dirty().empty());
+        auto held = server.object(user, "notes", "n");
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->data["body"], "laptop text");
     }
 }
 
