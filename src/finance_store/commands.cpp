@@ -53,11 +53,25 @@ command::CommandResult edit_document(const StoreState& store, const BackendState
     return json::Value(nullptr);
 }
 
+// With `base`, the page's copy of the record before its change: only the
+// fields it changed apply, onto the stored record, so that a stale page copy
+// never takes back another window's or device's change to another field.
+// Without it (or for a record whose key changed), `record` replaces the whole.
 template <auto List, class KeyOf = records::IdOf>
-command::CommandResult save_record(StoreState store, BackendState backend, Element<List> record)
+command::CommandResult save_record(StoreState store, BackendState backend, Element<List> record,
+                                   std::optional<Element<List>> base)
 {
     return edit_document(store, backend, [&](FinanceData& document) {
-        records::replace_first_or_append(document.*List, std::move(record), KeyOf{});
+        FinanceData ours = document;
+        const bool same_key = base && KeyOf{}(*base) == KeyOf{}(record);
+        records::replace_first_or_append(ours.*List, std::move(record), KeyOf{});
+        if (!same_key) {
+            document = std::move(ours);
+            return;
+        }
+        FinanceData before = document;
+        records::replace_first_or_append(before.*List, std::move(*base), KeyOf{});
+        document = merge_finance(before, ours, document);
     });
 }
 
@@ -96,15 +110,17 @@ std::vector<command::CommandEntry> commands()
     return {
         entry("finance_load", Execution::async, &finance_load),
         entry("finance_replace", Execution::async, &finance_replace, "data", "base"),
-        entry("finance_account_save", Execution::async, &save_record<&FinanceData::accounts>, "account"),
+        entry("finance_account_save", Execution::async, &save_record<&FinanceData::accounts>, "account", "base"),
         entry("finance_account_delete", Execution::async, &delete_records<&FinanceData::accounts>, "id"),
-        entry("finance_transaction_save", Execution::async, &save_record<&FinanceData::transactions>, "transaction"),
+        entry("finance_transaction_save", Execution::async, &save_record<&FinanceData::transactions>, "transaction",
+              "base"),
         entry("finance_transaction_delete", Execution::async, &delete_records<&FinanceData::transactions>, "id"),
-        entry("finance_goal_save", Execution::async, &save_record<&FinanceData::goals>, "goal"),
+        entry("finance_goal_save", Execution::async, &save_record<&FinanceData::goals>, "goal", "base"),
         entry("finance_goal_delete", Execution::async, &delete_records<&FinanceData::goals>, "id"),
-        entry("finance_budget_save", Execution::async, &save_record<&FinanceData::budgets, BudgetName>, "budget"),
+        entry("finance_budget_save", Execution::async, &save_record<&FinanceData::budgets, BudgetName>, "budget",
+              "base"),
         entry("finance_budget_delete", Execution::async, &delete_records<&FinanceData::budgets, BudgetName>, "name"),
-        entry("finance_snapshot_save", Execution::async, &save_record<&FinanceData::snapshots>, "snapshot"),
+        entry("finance_snapshot_save", Execution::async, &save_record<&FinanceData::snapshots>, "snapshot", "base"),
         entry("finance_snapshot_delete", Execution::async, &delete_records<&FinanceData::snapshots>, "id"),
     };
 }

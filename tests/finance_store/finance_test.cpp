@@ -245,6 +245,35 @@ TEST(FinanceTwoDevices, APageWritingItsChangeAgainstItsCopyKeepsWhatAnotherDevic
     }
 }
 
+// The laptop renames an account, and the desktop's store learns of it; the
+// desktop's page then changes the balance on its copy from before the rename.
+// Sent with that copy as its base, the save keeps the rename (the control:
+// sent without a base, the page's whole record replaces the stored one).
+TEST(FinanceTwoDevices, ARecordSavedFromThePagesCopyKeepsAnotherDevicesChangeToAnotherField)
+{
+    for (bool with_base : {true, false}) {
+        Finance finance;
+        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("a")}}), nullptr);
+        auto page_copy = finance.desktop.ok("finance_load")["accounts"][0];
+        auto renamed = page_copy;
+        renamed["name"] = "Main";
+        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", renamed}}), nullptr);
+        EXPECT_EQ(finance.desktop.ok("finance_load")["accounts"][0]["name"], "Main");
+        auto changed = page_copy;
+        changed["balance"] = 99;
+        json::Value args = {{"account", changed}};
+        if (with_base)
+            args["base"] = page_copy;
+        EXPECT_EQ(finance.desktop.ok("finance_account_save", args), nullptr);
+
+        for (const auto& seen : {finance.on_server(), finance.load(), finance.desktop.ok("finance_load")}) {
+            ASSERT_EQ(seen["accounts"].size(), 1u);
+            EXPECT_EQ(seen["accounts"][0]["name"], with_base ? "Main" : "Account a") << with_base;
+            EXPECT_EQ(seen["accounts"][0]["balance"], 99.0) << with_base;
+        }
+    }
+}
+
 TEST(FinanceImport, AnImportWithDataOnBothSidesKeepsBoth)
 {
     Finance finance;

@@ -290,15 +290,15 @@ export const COMMANDS = {
   // The finance document, loaded whole and edited by part.
   finance_load: command<NoArgs, JsonRecord>(),
   finance_replace: command<{ data: JsonRecord; base?: JsonRecord }>(),
-  finance_account_save: command<{ account: JsonRecord }>(),
+  finance_account_save: command<{ account: JsonRecord; base?: JsonRecord }>(),
   finance_account_delete: command<{ id: string }>(),
-  finance_transaction_save: command<{ transaction: JsonRecord }>(),
+  finance_transaction_save: command<{ transaction: JsonRecord; base?: JsonRecord }>(),
   finance_transaction_delete: command<{ id: string }>(),
-  finance_goal_save: command<{ goal: JsonRecord }>(),
+  finance_goal_save: command<{ goal: JsonRecord; base?: JsonRecord }>(),
   finance_goal_delete: command<{ id: string }>(),
-  finance_budget_save: command<{ budget: JsonRecord }>(),
+  finance_budget_save: command<{ budget: JsonRecord; base?: JsonRecord }>(),
   finance_budget_delete: command<{ name: string }>(),
-  finance_snapshot_save: command<{ snapshot: JsonRecord }>(),
+  finance_snapshot_save: command<{ snapshot: JsonRecord; base?: JsonRecord }>(),
   finance_snapshot_delete: command<{ id: string }>(),
 
   // Folders (projects) and what they gather.

@@ -136,21 +136,27 @@ function upsertBy<T>(list: readonly T[], record: T, same: (a: T) => boolean, atS
   return atStart ? [record, ...list] : [...list, record];
 }
 
+/** The record as `base` beside it: the page's copy before this change, so that only the fields it changed apply. */
+const withBase = <K extends string, T extends object>(name: K, record: T, before: T | undefined) =>
+  ({ [name]: asJson(record), ...(before ? { base: asJson(before) } : {}) }) as Record<K, JsonRecord> & { base?: JsonRecord };
+
 /** The window's document now, outside React. */
 export const readFinance = () => store.get();
 
 export const financeOps = {
   upsertAccount(account: Account) {
+    const before = current().accounts.find((a) => a.id === account.id);
     commit({ ...current(), accounts: upsertBy(current().accounts, account, (a) => a.id === account.id) });
-    send("save account", () => invoke("finance_account_save", { account: asJson(account) }));
+    send("save account", () => invoke("finance_account_save", withBase("account", account, before)));
   },
   removeAccount(id: string) {
     commit({ ...current(), accounts: current().accounts.filter((a) => a.id !== id) });
     send("delete account", () => invoke("finance_account_delete", { id }));
   },
   upsertTransaction(transaction: Transaction) {
+    const before = current().transactions.find((t) => t.id === transaction.id);
     commit({ ...current(), transactions: upsertBy(current().transactions, transaction, (t) => t.id === transaction.id, true) });
-    send("save transaction", () => invoke("finance_transaction_save", { transaction: asJson(transaction) }));
+    send("save transaction", () => invoke("finance_transaction_save", withBase("transaction", transaction, before)));
   },
   removeTransaction(id: string) {
     commit({ ...current(), transactions: current().transactions.filter((t) => t.id !== id) });
@@ -163,24 +169,27 @@ export const financeOps = {
     replaceParts({ ...current(), entries: current().entries.filter((e) => e.id !== id) }, "delete subscription");
   },
   upsertGoal(goal: SavingsGoal) {
+    const before = current().goals.find((g) => g.id === goal.id);
     commit({ ...current(), goals: upsertBy(current().goals, goal, (g) => g.id === goal.id) });
-    send("save goal", () => invoke("finance_goal_save", { goal: asJson(goal) }));
+    send("save goal", () => invoke("finance_goal_save", withBase("goal", goal, before)));
   },
   removeGoal(id: string) {
     commit({ ...current(), goals: current().goals.filter((g) => g.id !== id) });
     send("delete goal", () => invoke("finance_goal_delete", { id }));
   },
   upsertBudget(budget: Budget) {
+    const before = current().budgets.find((b) => b.name === budget.name);
     commit({ ...current(), budgets: upsertBy(current().budgets, budget, (b) => b.name === budget.name) });
-    send("save budget", () => invoke("finance_budget_save", { budget: asJson(budget) }));
+    send("save budget", () => invoke("finance_budget_save", withBase("budget", budget, before)));
   },
   removeBudget(name: string) {
     commit({ ...current(), budgets: current().budgets.filter((b) => b.name !== name) });
     send("delete budget", () => invoke("finance_budget_delete", { name }));
   },
   upsertSnapshot(snapshot: WhatIfSnapshot) {
+    const before = current().snapshots.find((s) => s.id === snapshot.id);
     commit({ ...current(), snapshots: upsertBy(current().snapshots, snapshot, (s) => s.id === snapshot.id) });
-    send("save snapshot", () => invoke("finance_snapshot_save", { snapshot: asJson(snapshot) }));
+    send("save snapshot", () => invoke("finance_snapshot_save", withBase("snapshot", snapshot, before)));
   },
   removeSnapshot(id: string) {
     commit({ ...current(), snapshots: current().snapshots.filter((s) => s.id !== id) });

@@ -108,6 +108,19 @@ describe("finance writes by part", () => {
     expect(call.data.accounts).toBeUndefined();
   });
 
+  it("sends a changed record with the page's copy before the change as its base, a new one without", async () => {
+    fake.handlers.finance_account_save = () => undefined;
+    const before = readFinance().doc.accounts[0];
+    financeOps.upsertAccount({ ...before, name: "Savings" });
+    financeOps.upsertAccount({ ...before, id: "b", name: "Cash" });
+    await financeWritesSettled();
+    const [changed, added] = fake.invocations("finance_account_save") as { account: { name: string }; base?: unknown }[];
+    expect(changed.account.name).toBe("Savings");
+    expect(changed.base).toEqual(before);
+    expect(added.account.name).toBe("Cash");
+    expect(added).not.toHaveProperty("base");
+  });
+
   it("sends nothing when an edit changes no part", async () => {
     financeOps.updateSettings({});
     await financeWritesSettled();
