@@ -5,7 +5,8 @@
 //     99th percentile over its median (goal at most 2), and the durable syncs
 //     (fsync, fdatasync) a save costs (goal 1); every save's answer is read and its
 //     edit read back; no other connection to the file is open meanwhile, as in the
-//     program;
+//     program; beside them, one durable SQLite insert after each save, whose own
+//     spread is the disk's, and the floor of the save's;
 //   - tasks_list against the store's own load of the same collection, at each
 //     size (goal at most 1.25);
 //   - the load against the bare AEAD opening of the same rows, held in memory as
@@ -59,10 +60,13 @@ public:
     {
         need(tasks_store::run_tasks_migrations(install_.store()), "migrations");
         bench::store_sample_tasks(install_.store(), size_, bench::Outbox::queued);
+        // The log of the filling is the filling's cost, not the saves'.
+        need(install_.store().connection().execute("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
     }
 
     int size() const { return size_; }
     void close_store() { install_.close_store(); }
+    std::filesystem::path folder() const { return install_.context().data_folder; }
 
     command::CommandReply run(std::string_view name, const json::Value& args)
     {
@@ -119,26 +123,57 @@ void check_saved(const command::CommandReply& reply)
         fail("task_save: " + reply.error());
 }
 
+// The least a durable save can cost on this disk: one insert of a row of about
+// a task's sealed size, in a transaction of its own, into a file in WAL mode.
+class DurableInsert {
+public:
+    explicit DurableInsert(const std::filesystem::path& folder)
+        : connection_(need(sqlite::Connection::open(folder / "durable-insert.sqlite3"), "baseline file"))
+    {
+        need(connection_.execute("CREATE TABLE IF NOT EXISTS rows (id INTEGER PRIMARY KEY, body BLOB NOT NULL)"),
+             "baseline table");
+    }
+    void operator()()
+    {
+        auto insert = need(connection_.prepare("INSERT INTO rows (body) VALUES (randomblob(600))"), "baseline insert");
+        need(insert.run(), "baseline insert");
+    }
+
+private:
+    sqlite::Connection connection_;
+};
+
 struct Saves {
     std::vector<double> times;
+    std::vector<double> baseline_times;  // of the durable insert, each after a save
     double syncs_per_save = 0;
 };
 
-// task_saves that each rewrite a task in the middle of the collection.
+// task_saves that each rewrite a task in the middle of the collection, each
+// followed by the baseline's durable insert.
 Saves saves(Installation& installation, int repetitions)
 {
     Saves saves;
     std::vector<records::Task> edited;
     installation.close_store();
-    const auto syncs_before = bench::durable_syncs();
+    DurableInsert insert(installation.folder());
+    // One save first, as the program's first after it starts: it opens the
+    // store's connection, and the log starts over, which syncs its header once
+    // (as after every checkpoint, once in about a thousand pages).
+    check_saved(installation.run("task_save", json::Value{{"task", json::to_value(bench::sample_task(0))}}));
+    insert();
+    std::uint64_t syncs = 0;
     for (int i = 0; i < repetitions; ++i) {
         auto task = bench::sample_task(installation.size() / 2 + i);
         task.title = "Edited " + std::to_string(i);
         json::Value args{{"task", json::to_value(task)}};
+        const auto syncs_before = bench::durable_syncs();
         saves.times.push_back(bench::time_ms([&] { check_saved(installation.run("task_save", args)); }));
+        syncs += bench::durable_syncs() - syncs_before;
+        saves.baseline_times.push_back(bench::time_ms(std::ref(insert)));
         edited.push_back(std::move(task));
     }
-    saves.syncs_per_save = static_cast<double>(bench::durable_syncs() - syncs_before) / repetitions;
+    saves.syncs_per_save = static_cast<double>(syncs) / repetitions;
     auto stored = installation.load();
     for (const auto& task : edited) {
         auto found = std::ranges::find(stored, task.id, &records::Task::id);
@@ -188,6 +223,12 @@ void report(const std::string& what, double measured, double baseline, double ra
                 ratio <= goal ? "" : "  ABOVE GOAL");
 }
 
+// A figure measured for comparison, with no goal of its own.
+void inform(const std::string& what, double measured, double baseline)
+{
+    std::printf("%-44s %9.3f ms / %9.3f ms = %5.2f\n", what.c_str(), measured, baseline, measured / baseline);
+}
+
 void report(const std::string& what, const bench::PairedTimes& times, double goal)
 {
     report(what, times.measured_ms, times.baseline_ms, times.ratio, goal);
@@ -210,12 +251,13 @@ int main(int argc, char** argv)
     const int lists = short_run ? 3 : 15;
 
     std::vector<double> save_medians;
-    std::vector<double> all_saves;
+    std::vector<double> all_saves, all_inserts;
     for (int size : sizes) {
         Installation installation(size);
         auto saved = saves(installation, save_count);
         save_medians.push_back(bench::median(saved.times));
         all_saves.insert(all_saves.end(), saved.times.begin(), saved.times.end());
+        all_inserts.insert(all_inserts.end(), saved.baseline_times.begin(), saved.baseline_times.end());
         const std::string tasks = std::to_string(size) + " tasks";
         std::printf("%-44s %9.2f  (goal 1)%s\n", ("durable syncs per task_save, " + tasks).c_str(),
                     saved.syncs_per_save, saved.syncs_per_save <= 1 ? "" : "  ABOVE GOAL");
@@ -232,5 +274,9 @@ int main(int argc, char** argv)
            save_medians.back(), save_medians.front(), save_medians.back() / save_medians.front(), 1.5);
     const double p99 = bench::quantile(all_saves, 0.99), save_median = bench::median(all_saves);
     report("task_save p99 vs median", p99, save_median, p99 / save_median, 2.0);
+    // The disk's own spread, measured beside the saves: the floor of the figure above.
+    const double insert_p99 = bench::quantile(all_inserts, 0.99), insert_median = bench::median(all_inserts);
+    inform("durable insert p99 vs median", insert_p99, insert_median);
+    inform("task_save median vs durable insert median", save_median, insert_median);
     return 0;
 }

@@ -65,6 +65,7 @@ std::expected<PooledConnection, std::string> ConnectionPool::take(const std::fil
         }
     }
     auto connection = TRY(open());
+    connection.hand_off_checkpoints(checkpoints_);
     // Named after the open, so that a file the open created has its identity.
     const auto opened = identity_of(file);
     if (!opened)

@@ -4,12 +4,14 @@
 // checkpoints the write-ahead log into the file and deletes it, and the next
 // open creates the log again and syncs it and its folder: most of what a
 // small save costs. A kept connection also keeps its page cache and the
-// schema it has checked.
+// schema it has checked. Their logs are checkpointed in the background, so
+// that no run's commit pays for copying a grown log into the file.
 //
 // A connection is kept only while nothing else could make it wrong: it is
 // handed out again only to the process that opened it (a forked child opens
 // its own), only while the path still names the file it opened, and never
 // with a transaction left open.
+#include "sqlite/background_checkpoints.hpp"
 #include "sqlite/connection.hpp"
 
 #include <sys/types.h>
@@ -88,6 +90,8 @@ private:
 
     std::mutex mutex_;
     std::map<std::string, std::vector<Idle>, std::less<>> idle_;
+    // Declared last, so that its thread is stopped before the connections close.
+    sqlite::BackgroundCheckpoints checkpoints_;
 };
 
 }  // namespace local_store

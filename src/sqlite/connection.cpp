@@ -46,8 +46,17 @@ std::expected<void, std::string> enter_wal_mode(Connection& connection)
 
 std::expected<Connection, std::string> Connection::open(const std::filesystem::path& file)
 {
-    constexpr int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    return open_with(file, SQLITE_OPEN_CREATE);
+}
+
+std::expected<Connection, std::string> Connection::open_existing(const std::filesystem::path& file)
+{
+    return open_with(file, 0);
+}
+
+std::expected<Connection, std::string> Connection::open_with(const std::filesystem::path& file, int create)
+{
+    const int flags = SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -61,6 +70,26 @@ std::expected<Connection, std::string> Connection::open(const std::filesystem::p
     TRY(enter_wal_mode(connection));
     TRY(connection.execute("PRAGMA foreign_keys = ON"));
     return connection;
+}
+
+void Connection::hand_off_checkpoints(CheckpointHandoff& handoff)
+{
+    // Replaces the hook through which SQLite checkpoints by itself.
+    sqlite3_wal_hook(
+        db_,
+        [](void* handoff, sqlite3* db, const char* name, int pages) {
+            if (pages >= CheckpointHandoff::threshold)
+                static_cast<CheckpointHandoff*>(handoff)->log_grew(sqlite3_db_filename(db, name), pages);
+            return SQLITE_OK;
+        },
+        &handoff);
+}
+
+std::expected<void, std::string> Connection::checkpoint()
+{
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+        return std::unexpected(last_error());
+    return {};
 }
 
 Connection::Connection(Connection&& other) noexcept

@@ -14,12 +14,33 @@ namespace sqlite {
 
 class Statement;
 
+// Takes over a connection's checkpoints of its write-ahead log, so that no
+// commit pays for copying the log into the file and syncing it: told the
+// file's name and the log's length in pages after each commit that leaves it
+// at `threshold` pages or more.
+class CheckpointHandoff {
+public:
+    static constexpr int threshold = 1000;  // SQLite's own
+    virtual void log_grew(const char* file, int pages) = 0;
+
+protected:
+    ~CheckpointHandoff() = default;
+};
+
 class Connection {
 public:
     static constexpr std::chrono::milliseconds busy_timeout{5000};
 
     // Opens (creating when missing) the file read-write with extended result codes.
     static std::expected<Connection, std::string> open(const std::filesystem::path& file);
+    // The same, failing when the file is not there.
+    static std::expected<Connection, std::string> open_existing(const std::filesystem::path& file);
+
+    // Hands this connection's checkpoints to `handoff`, which must outlive it.
+    void hand_off_checkpoints(CheckpointHandoff& handoff);
+    // Copies what it can of the write-ahead log into the file without waiting
+    // for readers or writers.
+    std::expected<void, std::string> checkpoint();
 
     Connection(Connection&& other) noexcept;
     Connection& operator=(Connection&& other) noexcept;
@@ -41,6 +62,7 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
+    static std::expected<Connection, std::string> open_with(const std::filesystem::path& file, int create);
     explicit Connection(sqlite3* db)
         : db_(db)
     {
