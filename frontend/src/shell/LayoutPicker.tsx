@@ -4,9 +4,7 @@ import { canApplyGrid, flexSizes, type GridSize } from "../layout/geometry";
 import { paneCount } from "../layout/layout";
 import { MAX_PANES, type Layout } from "../layout/model";
 import { classNames } from "../widgets/classNames";
-import { useDismiss } from "../widgets/dismiss";
-import { useFocusReturn } from "../widgets/focusReturn";
-import { usePopoverPosition } from "../widgets/popover";
+import { PopoverDialog } from "../widgets/PopoverDialog";
 
 interface Props {
   layout: Layout;
@@ -26,12 +24,8 @@ export function gridHint(c: number, r: number, current: number): string {
 /** A miniature of the columns and panes that opens the grid picker. */
 export function LayoutGlyph({ layout, sizeRef, onApply }: Props) {
   const buttonRef = useRef<HTMLButtonElement>(null);
-  const popRef = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState(false);
   const [hover, setHover] = useState<[number, number] | null>(null);
-  useDismiss([buttonRef, popRef], open, () => setOpen(false));
-  const style = usePopoverPosition(open, buttonRef, popRef, { width: 196, align: "right", rule: "fixed" });
-  useFocusReturn(popRef, open);
   const current = paneCount(layout);
   const columns = flexSizes(layout.cols.map((col) => col.weight));
   return (
@@ -53,37 +47,45 @@ export function LayoutGlyph({ layout, sizeRef, onApply }: Props) {
           </span>
         ))}
       </button>
-      {open && (
-        <div ref={popRef} className="popover layout-picker" style={style} role="dialog" aria-label={t("common:layoutglyph.layout")}>
-          <div className="layout-picker__grid" data-arrows="both" onMouseLeave={() => setHover(null)}>
-            {[1, 2, 3].map((r) =>
-              [1, 2, 3].map((c) => {
-                const enabled = canApplyGrid(c, r, sizeRef.current);
-                const lit = hover !== null && c <= hover[0] && r <= hover[1];
-                return (
-                  <button
-                    key={`${c}x${r}`}
-                    type="button"
-                    data-testid={`grid-${c}x${r}`}
-                    className={classNames("layout-picker__cell", lit && "is-lit")}
-                    disabled={!enabled}
-                    aria-label={gridHint(c, r, current)}
-                    onMouseEnter={() => setHover([c, r])}
-                    onFocus={() => setHover([c, r])}
-                    onClick={() => {
-                      onApply(c, r);
-                      setOpen(false);
-                    }}
-                  />
-                );
-              }),
-            )}
-          </div>
-          <div className="layout-picker__hint">
-            {hover ? gridHint(hover[0], hover[1], current) : t("common:layoutpicker.upToPanes", { n: MAX_PANES })}
-          </div>
+      <PopoverDialog
+        open={open}
+        anchorRef={buttonRef}
+        onClose={() => setOpen(false)}
+        label={t("common:layoutglyph.layout")}
+        className="layout-picker"
+        width={196}
+        align="right"
+        rule="fixed"
+        portal={false}
+      >
+        <div className="layout-picker__grid" data-arrows="both" onMouseLeave={() => setHover(null)}>
+          {[1, 2, 3].map((r) =>
+            [1, 2, 3].map((c) => {
+              const enabled = canApplyGrid(c, r, sizeRef.current);
+              const lit = hover !== null && c <= hover[0] && r <= hover[1];
+              return (
+                <button
+                  key={`${c}x${r}`}
+                  type="button"
+                  data-testid={`grid-${c}x${r}`}
+                  className={classNames("layout-picker__cell", lit && "is-lit")}
+                  disabled={!enabled}
+                  aria-label={gridHint(c, r, current)}
+                  onMouseEnter={() => setHover([c, r])}
+                  onFocus={() => setHover([c, r])}
+                  onClick={() => {
+                    onApply(c, r);
+                    setOpen(false);
+                  }}
+                />
+              );
+            }),
+          )}
         </div>
-      )}
+        <div className="layout-picker__hint">
+          {hover ? gridHint(hover[0], hover[1], current) : t("common:layoutpicker.upToPanes", { n: MAX_PANES })}
+        </div>
+      </PopoverDialog>
     </>
   );
 }

@@ -1,12 +1,9 @@
 // The finance forms' date field: a button with the date in words that opens a month calendar.
 import { useRef, useState } from "react";
-import { createPortal } from "react-dom";
 import { formatDate, weekdayName } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
-import { useDismiss } from "../../widgets/dismiss";
-import { useFocusReturn } from "../../widgets/focusReturn";
-import { usePopoverPosition } from "../../widgets/popover";
+import { PopoverDialog } from "../../widgets/PopoverDialog";
 import { addDayCount, addMonthsClamped, daysBetween, isDayKey, todayKey } from "../dates";
 // The month grid looks like the task form's.
 import "../../tasks/views/tasks.css";
@@ -42,14 +39,10 @@ export function calendarDays(month: string): string[] {
 
 export function DateField({ value, onChange, placeholder, clearable = false, ariaLabel, testId }: Props) {
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const popRef = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState(false);
   const today = todayKey();
   const [month, setMonth] = useState((isDayKey(value) ? value : today).slice(0, 7));
   const close = () => setOpen(false);
-  useDismiss([triggerRef, popRef], open, close);
-  useFocusReturn(popRef, open);
-  const style = usePopoverPosition(open, triggerRef, popRef, { width: 272 });
   const pick = (date: string | "") => {
     onChange(date);
     close();
@@ -72,79 +65,70 @@ export function DateField({ value, onChange, placeholder, clearable = false, ari
       >
         {value ? dateWords(value, today) : (placeholder ?? t("finance:date.setDate"))}
       </button>
-      {open &&
-        createPortal(
-          <div ref={popRef} className="popover finance-calendar" style={style} role="dialog" aria-label={ariaLabel}>
-            <div className="when-picker__month">
-              <button
-                type="button"
-                className="icon-button icon-button--sm"
-                aria-label={t("finance:date.previousMonth")}
-                onClick={() => shift(-1)}
-              >
-                ‹
-              </button>
-              <button
-                type="button"
-                className="when-picker__month-label"
-                aria-label={t("finance:date.jumpToday")}
-                onClick={() => setMonth(today.slice(0, 7))}
-              >
-                {formatDate(`${month}-01`, { month: "long", year: "numeric" })}
-              </button>
-              <button
-                type="button"
-                className="icon-button icon-button--sm"
-                aria-label={t("finance:date.nextMonth")}
-                onClick={() => shift(1)}
-              >
-                ›
-              </button>
-            </div>
-            <div className="when-picker__grid" role="grid" data-arrows="both">
-              {MONDAY_FIRST.map((day) => (
-                <span key={day} className="when-picker__weekday">
-                  {weekdayName(day, "short").slice(0, 2)}
-                </span>
-              ))}
-              {calendarDays(month).map((day) => (
-                <button
-                  key={day}
-                  type="button"
-                  role="gridcell"
-                  aria-selected={day === value}
-                  aria-label={formatDate(day, { dateStyle: "long" })}
-                  className={classNames(
-                    "when-picker__day",
-                    day.slice(0, 7) !== month && "is-outside",
-                    day === today && "is-today",
-                    day === value && "is-selected",
-                  )}
-                  onClick={() => pick(day)}
-                >
-                  {Number(day.slice(8))}
-                </button>
-              ))}
-            </div>
-            <div className="when-picker__shortcuts" data-arrows="horizontal">
-              <button type="button" className="finance-chip" onClick={() => pick(today)}>
-                {t("finance:date.today")}
-              </button>
-              <button type="button" className="finance-chip" onClick={() => pick(addDayCount(today, 1))}>
-                {t("finance:date.tomorrow")}
-              </button>
-              <button type="button" className="finance-chip" onClick={() => pick(addDayCount(today, 7))}>
-                {t("finance:date.plusWeek")}
-              </button>
-              {clearable && (
-                <button type="button" className="finance-chip" onClick={() => pick("")}>
-                  {t("finance:date.clear")}
-                </button>
+      <PopoverDialog open={open} anchorRef={triggerRef} onClose={close} label={ariaLabel} className="finance-calendar" width={272}>
+        <div className="when-picker__month">
+          <button
+            type="button"
+            className="icon-button icon-button--sm"
+            aria-label={t("finance:date.previousMonth")}
+            onClick={() => shift(-1)}
+          >
+            ‹
+          </button>
+          <button
+            type="button"
+            className="when-picker__month-label"
+            aria-label={t("finance:date.jumpToday")}
+            onClick={() => setMonth(today.slice(0, 7))}
+          >
+            {formatDate(`${month}-01`, { month: "long", year: "numeric" })}
+          </button>
+          <button type="button" className="icon-button icon-button--sm" aria-label={t("finance:date.nextMonth")} onClick={() => shift(1)}>
+            ›
+          </button>
+        </div>
+        <div className="when-picker__grid" role="grid" data-arrows="both">
+          {MONDAY_FIRST.map((day) => (
+            <span key={day} className="when-picker__weekday">
+              {weekdayName(day, "short").slice(0, 2)}
+            </span>
+          ))}
+          {calendarDays(month).map((day) => (
+            <button
+              key={day}
+              type="button"
+              role="gridcell"
+              aria-selected={day === value}
+              aria-label={formatDate(day, { dateStyle: "long" })}
+              className={classNames(
+                "when-picker__day",
+                day.slice(0, 7) !== month && "is-outside",
+                day === today && "is-today",
+                day === value && "is-selected",
               )}
-            </div>
-          </div>,
-          document.body,
-        )}
+              onClick={() => pick(day)}
+            >
+              {Number(day.slice(8))}
+            </button>
+          ))}
+        </div>
+        <div className="when-picker__shortcuts" data-arrows="horizontal">
+          <button type="button" className="finance-chip" onClick={() => pick(today)}>
+            {t("finance:date.today")}
+          </button>
+          <button type="button" className="finance-chip" onClick={() => pick(addDayCount(today, 1))}>
+            {t("finance:date.tomorrow")}
+          </button>
+          <button type="button" className="finance-chip" onClick={() => pick(addDayCount(today, 7))}>
+            {t("finance:date.plusWeek")}
+          </button>
+          {clearable && (
+            <button type="button" className="finance-chip" onClick={() => pick("")}>
+              {t("finance:date.clear")}
+            </button>
+          )}
+        </div>
+      </PopoverDialog>
     </>
   );
 }

@@ -2,15 +2,13 @@
 // with type, search, category, period and sort filters and a choice of columns.
 import { categoryName } from "./categoryName";
 import { useMemo, useRef, useState } from "react";
-import { createPortal } from "react-dom";
 import { formatDate, formatPercent } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { MoveToFolderDialog } from "../../folders/MoveToFolderDialog";
 import { PillTabs } from "../../widgets/PillTabs";
 import { classNames } from "../../widgets/classNames";
 import { useContextMenu } from "../../widgets/ContextMenu";
-import { useDismiss } from "../../widgets/dismiss";
-import { usePopoverPosition } from "../../widgets/popover";
+import { PopoverDialog } from "../../widgets/PopoverDialog";
 import { monthlyModel } from "../balances";
 import { categoryColor } from "../categories";
 import { shortDayLabel, todayKey } from "../dates";
@@ -210,10 +208,7 @@ function FilterPanel(props: {
 }) {
   const { items, filters, columns, onFilters, onColumns } = props;
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const panelRef = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState(false);
-  useDismiss([triggerRef, panelRef], open, () => setOpen(false));
-  const style = usePopoverPosition(open, triggerRef, panelRef, { width: 272, align: "right" });
   const count = activeFilterCount(filters, columns);
   const chips = [{ key: "all", label: t("finance:io.all") }, ...categoryChips(items, t("finance:io.uncategorized"))];
   const monthSelect = (value: number | null, label: string, onChange: (month: number | null) => void) => (
@@ -245,48 +240,53 @@ function FilterPanel(props: {
         {t("finance:io.filters")}
         {count > 0 && t("finance:io.filtersCount", { count })}
       </button>
-      {open &&
-        createPortal(
-          <div ref={panelRef} className="popover finance-filters" style={style} role="dialog" aria-label={t("finance:io.filters")}>
-            <h3>{t("finance:io.category")}</h3>
-            <ChipRadios
-              className="finance-chips"
-              label={t("finance:io.category")}
-              value={filters.category}
-              options={chips.map((chip) => ({ value: chip.key, label: categoryName(chip.label) }))}
-              onChange={(category) => onFilters({ category })}
-            />
-            <h3>{t("finance:io.period")}</h3>
-            <div className="finance-filters__period">
-              {monthSelect(filters.from, t("finance:io.periodFrom"), (from) => onFilters({ from }))}
-              <span aria-hidden>–</span>
-              {monthSelect(filters.to, t("finance:io.periodTo"), (to) => onFilters({ to }))}
-            </div>
-            <h3>{t("finance:io.sort")}</h3>
-            <ChipRadios
-              className="finance-chips"
-              label={t("finance:io.sort")}
-              value={filters.sort}
-              options={SORT_CHOICES.map((sort) => ({ value: sort, label: t(`finance:io.sorts.${sort}`) }))}
-              onChange={(sort) => onFilters({ sort })}
-            />
-            <h3>{t("finance:io.columnsTitle")}</h3>
-            <div className="finance-chips">
-              {COLUMNS.map((column) => (
-                <button
-                  key={column}
-                  type="button"
-                  aria-pressed={columns[column]}
-                  className={classNames("finance-chip", columns[column] && "is-active")}
-                  onClick={() => onColumns({ ...columns, [column]: !columns[column] })}
-                >
-                  {t(`finance:io.columns.${column}`)}
-                </button>
-              ))}
-            </div>
-          </div>,
-          document.body,
-        )}
+      <PopoverDialog
+        open={open}
+        anchorRef={triggerRef}
+        onClose={() => setOpen(false)}
+        label={t("finance:io.filters")}
+        className="finance-filters"
+        width={272}
+        align="right"
+        takesFocus={false}
+      >
+        <h3>{t("finance:io.category")}</h3>
+        <ChipRadios
+          className="finance-chips"
+          label={t("finance:io.category")}
+          value={filters.category}
+          options={chips.map((chip) => ({ value: chip.key, label: categoryName(chip.label) }))}
+          onChange={(category) => onFilters({ category })}
+        />
+        <h3>{t("finance:io.period")}</h3>
+        <div className="finance-filters__period">
+          {monthSelect(filters.from, t("finance:io.periodFrom"), (from) => onFilters({ from }))}
+          <span aria-hidden>–</span>
+          {monthSelect(filters.to, t("finance:io.periodTo"), (to) => onFilters({ to }))}
+        </div>
+        <h3>{t("finance:io.sort")}</h3>
+        <ChipRadios
+          className="finance-chips"
+          label={t("finance:io.sort")}
+          value={filters.sort}
+          options={SORT_CHOICES.map((sort) => ({ value: sort, label: t(`finance:io.sorts.${sort}`) }))}
+          onChange={(sort) => onFilters({ sort })}
+        />
+        <h3>{t("finance:io.columnsTitle")}</h3>
+        <div className="finance-chips">
+          {COLUMNS.map((column) => (
+            <button
+              key={column}
+              type="button"
+              aria-pressed={columns[column]}
+              className={classNames("finance-chip", columns[column] && "is-active")}
+              onClick={() => onColumns({ ...columns, [column]: !columns[column] })}
+            >
+              {t(`finance:io.columns.${column}`)}
+            </button>
+          ))}
+        </div>
+      </PopoverDialog>
     </>
   );
 }

@@ -1,12 +1,9 @@
 // The filter button of the Tasks page and its popover.
 import { useRef, useState } from "react";
-import { createPortal } from "react-dom";
 import { t } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
 import { RadioGroup } from "../../widgets/RadioGroup";
-import { useDismiss } from "../../widgets/dismiss";
-import { useFocusReturn } from "../../widgets/focusReturn";
-import { usePopoverPosition } from "../../widgets/popover";
+import { PopoverDialog } from "../../widgets/PopoverDialog";
 import type { Category } from "../categories";
 import type { StatusFilter, TaskSort } from "../taskWindows";
 
@@ -60,11 +57,7 @@ function Options<T extends string>({
 
 export function TaskFilters({ value, onChange, categories, tags }: Props) {
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const popRef = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState(false);
-  useDismiss([triggerRef, popRef], open, () => setOpen(false), { ignoreSelector: ".select__list" });
-  useFocusReturn(popRef, open);
-  const style = usePopoverPosition(open, triggerRef, popRef, { width: 280, align: "right" });
   const setCount = [value.status !== "all", value.category !== "all", value.tag !== "all"].filter(Boolean).length;
   return (
     <>
@@ -78,63 +71,62 @@ export function TaskFilters({ value, onChange, categories, tags }: Props) {
       >
         {setCount > 0 ? t("tasks:page.filtersCount", { count: setCount }) : t("tasks:page.filters")}
       </button>
-      {open &&
-        createPortal(
-          <div
-            ref={popRef}
-            className="popover filters"
-            style={style}
-            role="dialog"
-            aria-label={t("tasks:page.taskFilters")}
-            data-testid="tasks-filters-popover"
-          >
-            <Options
-              label={t("tasks:page.status")}
-              value={value.status}
-              onChange={(status) => onChange({ status })}
-              options={[
-                { value: "all", label: t("tasks:page.all") },
-                { value: "todo", label: t("tasks:page.open") },
-                { value: "done", label: t("tasks:page.closed") },
-              ]}
-            />
-            {categories.length > 0 && (
-              <Options
-                label={t("tasks:page.category")}
-                value={value.category}
-                onChange={(category) => onChange({ category })}
-                options={[
-                  { value: "all", label: t("tasks:page.any") },
-                  { value: "none", label: t("tasks:page.uncategorized") },
-                  ...categories.map((category) => ({ value: category.id, label: category.name.toLowerCase(), dot: category.color })),
-                ]}
-              />
-            )}
-            {tags.length > 0 && (
-              <label className="filters__section">
-                <span className="field__label">{t("tasks:page.tag")}</span>
-                <select className="select-native" value={value.tag} onChange={(event) => onChange({ tag: event.target.value })}>
-                  <option value="all">{t("tasks:page.anyTag")}</option>
-                  {tags.map((tag) => (
-                    <option key={tag} value={tag}>
-                      #{tag}
-                    </option>
-                  ))}
-                </select>
-              </label>
-            )}
-            <Options
-              label={t("tasks:page.sort")}
-              value={value.sort}
-              onChange={(sort) => onChange({ sort })}
-              options={[
-                { value: "due", label: t("tasks:page.sortSchedule") },
-                { value: "created", label: t("tasks:page.sortCreated") },
-              ]}
-            />
-          </div>,
-          document.body,
+      <PopoverDialog
+        open={open}
+        anchorRef={triggerRef}
+        onClose={() => setOpen(false)}
+        label={t("tasks:page.taskFilters")}
+        className="filters"
+        width={280}
+        align="right"
+        dismiss={{ ignoreSelector: ".select__list" }}
+        testId="tasks-filters-popover"
+      >
+        <Options
+          label={t("tasks:page.status")}
+          value={value.status}
+          onChange={(status) => onChange({ status })}
+          options={[
+            { value: "all", label: t("tasks:page.all") },
+            { value: "todo", label: t("tasks:page.open") },
+            { value: "done", label: t("tasks:page.closed") },
+          ]}
+        />
+        {categories.length > 0 && (
+          <Options
+            label={t("tasks:page.category")}
+            value={value.category}
+            onChange={(category) => onChange({ category })}
+            options={[
+              { value: "all", label: t("tasks:page.any") },
+              { value: "none", label: t("tasks:page.uncategorized") },
+              ...categories.map((category) => ({ value: category.id, label: category.name.toLowerCase(), dot: category.color })),
+            ]}
+          />
         )}
+        {tags.length > 0 && (
+          <label className="filters__section">
+            <span className="field__label">{t("tasks:page.tag")}</span>
+            <select className="select-native" value={value.tag} onChange={(event) => onChange({ tag: event.target.value })}>
+              <option value="all">{t("tasks:page.anyTag")}</option>
+              {tags.map((tag) => (
+                <option key={tag} value={tag}>
+                  #{tag}
+                </option>
+              ))}
+            </select>
+          </label>
+        )}
+        <Options
+          label={t("tasks:page.sort")}
+          value={value.sort}
+          onChange={(sort) => onChange({ sort })}
+          options={[
+            { value: "due", label: t("tasks:page.sortSchedule") },
+            { value: "created", label: t("tasks:page.sortCreated") },
+          ]}
+        />
+      </PopoverDialog>
     </>
   );
 }
