@@ -2,47 +2,27 @@
 // laid out in lanes, pins, the all-day strip and the multi-day banner. Blocks
 // are created, moved and stretched with the pointer, and with the keyboard
 // from a cursor that walks the day in quarter hours.
-import {
-  useMemo,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type MouseEvent as ReactMouseEvent,
-  type PointerEvent as ReactPointerEvent,
-  type ReactNode,
-} from "react";
+import { useMemo, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from "react";
 import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
-import { addDays, daysBetween } from "../../tasks/calendarDays";
 import { recurrenceLabel } from "../../tasks/recurrence";
 import { minutesOf, timeText } from "../../tasks/schedule";
 import { displayDateOf, energyLabel, timeLabel, timeOf, type Task } from "../../tasks/taskRecord";
-import { useContextMenuController, type ContextMenuItem } from "../../widgets/ContextMenu";
+import { useContextMenuController } from "../../widgets/ContextMenu";
 import { classNames } from "../../widgets/classNames";
 import { layoutTimedBlocks, tasksOfDay } from "../calendarRange";
-import { blockOn, calendarBlock, isMultiDay, moveTaskTo, multiDayLanes, taskSpan, type DayBlock } from "../timeBlocks";
+import { blockOn, calendarBlock, isMultiDay, multiDayLanes, taskSpan } from "../timeBlocks";
 import { DAY_MINUTES, zoneOverlays } from "../zoneRules";
 import type { Zone } from "../zones";
 import { TaskGlyph } from "./TaskGlyph";
+import { SNAP, snapDown, type GridActions, type PlacedBlock, type Preview } from "./timeGridModel";
+import { useGridKeyboard } from "./useGridKeyboard";
+import { useGridPointer } from "./useGridPointer";
 import { useHourHeight } from "./useHourHeight";
 
-const SNAP = 15;
-const SHORTEST = 15;
-const CLICK_LENGTH = 30;
-const CREATE_THRESHOLD = 8;
-const MOVE_THRESHOLD = 6;
 const ALL_DAY_CARDS = 3;
 
-export interface GridActions {
-  openDay(date: string): void;
-  openTask(task: Task): void;
-  create(date: string, start: number, end: number): void;
-  /** A calendar move: the page passes it through the series rules before saving. */
-  apply(task: Task, patch: Partial<Task>): void;
-  askDelete(task: Task): void;
-  duplicate(task: Task): void;
-  menuItems(task: Task): ContextMenuItem[];
-}
+export type { GridActions };
 
 interface Props {
   variant: "day" | "week";
@@ -56,27 +36,7 @@ interface Props {
   actions: GridActions;
 }
 
-interface PlacedBlock {
-  task: Task;
-  block: DayBlock;
-  key: string;
-}
-
-type Preview = { date: string; start: number; end: number; label?: string } | null;
-
-const snapDown = (minute: number) => Math.floor(minute / SNAP) * SNAP;
-const snapNear = (minute: number) => Math.round(minute / SNAP) * SNAP;
-const clampDay = (minute: number) => Math.min(DAY_MINUTES, Math.max(0, minute));
 const keyOf = (task: Task) => `${task.id}|${task.occurrenceDate ?? ""}`;
-
-function minuteAt(column: HTMLElement, clientY: number): number {
-  const rect = column.getBoundingClientRect();
-  return clampDay(((clientY - rect.top) / Math.max(1, rect.height)) * DAY_MINUTES);
-}
-
-function columnAt(clientX: number, clientY: number): HTMLElement | null {
-  return document.elementFromPoint(clientX, clientY)?.closest<HTMLElement>(".cal-col") ?? null;
-}
 
 /** Tasks of a date without a time of day. */
 const allDayOf = (tasks: readonly Task[], date: string) => tasks.filter((task) => displayDateOf(task) === date && !timeOf(task));
@@ -95,8 +55,6 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
   const hour = useHourHeight(scroller);
   const menus = useContextMenuController();
   const [preview, setPreview] = useState<Preview>(null);
-  const [cursor, setCursor] = useState<{ date: string; minute: number } | null>(null);
-  const suppressClick = useRef(false);
   const scrolled = useRef(false);
   const dayHeight = hour.hourHeight * 24;
 
@@ -115,6 +73,16 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
   }, [dates, tasks]);
 
   const lanes = useMemo(() => multiDayLanes(tasks, dates), [tasks, dates]);
+  const { pressEmpty, pressBlock, pressPin, pressCard, clickUnlessDragged } = useGridPointer(variant, actions, setPreview);
+  const { cursor, setCursor, blockAtCursor, keyOnColumn, keyOnCard } = useGridKeyboard({
+    dates,
+    placed,
+    today,
+    nowMinute,
+    actions,
+    scroller,
+    hourHeight: hour.hourHeight,
+  });
 
   const setScroller = (element: HTMLDivElement | null) => {
     scroller.current = element;
@@ -126,280 +94,6 @@ export function TimeGrid({ variant, dates, tasks, zones, today, nowMinute, dayCo
       scrolled.current = true;
     };
     requestAnimationFrame(place);
-  };
-
-  // ---- pointer: creating on empty time
-  const pressEmpty = (event: ReactPointerEvent<HTMLDivElement>, date: string) => {
-    if (event.button !== 0 || (event.target as HTMLElement).closest(".cal-block, .cal-pin")) return;
-    const column = event.currentTarget;
-    const pressed = snapDown(minuteAt(column, event.clientY));
-    const startY = event.clientY;
-    let dragging = false;
-    const rangeTo = (clientY: number) => {
-      const pointer = snapNear(minuteAt(column, clientY));
-      let start = Math.min(pressed, pointer);
-      let end = Math.max(pressed, pointer, start + SHORTEST);
-      if (end > DAY_MINUTES) {
-        end = DAY_MINUTES;
-        start = Math.min(start, DAY_MINUTES - SHORTEST);
-      }
-      return { start, end };
-    };
-    const move = (moved: PointerEvent) => {
-      if (!dragging && Math.abs(moved.clientY - startY) < CREATE_THRESHOLD) return;
-      dragging = true;
-      setPreview({ date, ...rangeTo(moved.clientY), label: t("calendar:page.newTask") });
-    };
-    const finish = (up: PointerEvent | null) => {
-      stop();
-      setPreview(null);
-      if (!up) return;
-      if (dragging) {
-        const range = rangeTo(up.clientY);
-        actions.create(date, range.start, range.end);
-      } else {
-        actions.create(date, Math.min(pressed, DAY_MINUTES - SHORTEST), Math.min(DAY_MINUTES, pressed + CLICK_LENGTH));
-      }
-    };
-    const up = (released: PointerEvent) => finish(released);
-    const escape = (key: globalThis.KeyboardEvent) => {
-      if (key.key === "Escape") finish(null);
-    };
-    const stop = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", up);
-      window.removeEventListener("keydown", escape, true);
-    };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", up);
-    window.addEventListener("keydown", escape, true);
-  };
-
-  // ---- pointer: moving and stretching blocks
-  const pressBlock = (event: ReactPointerEvent<HTMLElement>, item: PlacedBlock, mode: "move" | "top" | "bottom") => {
-    if (event.button !== 0) return;
-    event.stopPropagation();
-    const span = taskSpan(item.task);
-    const column = event.currentTarget.closest<HTMLElement>(".cal-col");
-    if (!span || !column) return;
-    const { date, startMinutes, endMinutes } = item.block;
-    const offsetOfDate = (other: string) => (daysBetween(span.startDate, other) ?? 0) * DAY_MINUTES;
-    const grab = offsetOfDate(date) + minuteAt(column, event.clientY) - span.startMinutes;
-    const startX = event.clientX;
-    const startY = event.clientY;
-    let dragging = false;
-    let result: Partial<Task> | null = null;
-    const track = (moved: PointerEvent) => {
-      const distance =
-        variant === "week"
-          ? Math.max(Math.abs(moved.clientX - startX), Math.abs(moved.clientY - startY))
-          : Math.abs(moved.clientY - startY);
-      if (!dragging && distance < MOVE_THRESHOLD) return;
-      dragging = true;
-      if (mode === "move") {
-        const target = (variant === "week" ? columnAt(moved.clientX, moved.clientY) : null) ?? column;
-        const targetDate = target.dataset.date ?? date;
-        const start = snapNear(offsetOfDate(targetDate) + minuteAt(target, moved.clientY) - grab);
-        result = moveTaskTo(span.startDate, start, span.durationMinutes);
-        const shown = start - offsetOfDate(targetDate);
-        setPreview({ date: targetDate, start: clampDay(shown), end: clampDay(shown + span.durationMinutes) });
-      } else if (mode === "top") {
-        const start = Math.min(snapNear(minuteAt(column, moved.clientY)), endMinutes - SHORTEST);
-        result = moveTaskTo(span.startDate, offsetOfDate(date) + start, offsetOfDate(date) + endMinutes - (offsetOfDate(date) + start));
-        setPreview({ date, start, end: endMinutes });
-      } else {
-        const end = Math.max(snapNear(minuteAt(column, moved.clientY)), startMinutes + SHORTEST);
-        result = moveTaskTo(span.startDate, span.startMinutes, (span.spanDays - 1) * DAY_MINUTES + end - span.startMinutes);
-        setPreview({ date, start: startMinutes, end });
-      }
-    };
-    const up = () => {
-      window.removeEventListener("pointermove", track);
-      window.removeEventListener("pointerup", up);
-      setPreview(null);
-      if (dragging) {
-        suppressClick.current = true;
-        if (result) actions.apply(item.task, result);
-      }
-    };
-    window.addEventListener("pointermove", track);
-    window.addEventListener("pointerup", up);
-  };
-
-  /** A pin follows the pointer to a new time (and, in the week, a new day), kept a quarter hour before midnight. */
-  const pressPin = (event: ReactPointerEvent<HTMLElement>, task: Task) => {
-    if (event.button !== 0) return;
-    event.stopPropagation();
-    const column = event.currentTarget.closest<HTMLElement>(".cal-col");
-    if (!column) return;
-    const startX = event.clientX;
-    const startY = event.clientY;
-    let dragging = false;
-    let target: { date: string; minute: number } | null = null;
-    const track = (moved: PointerEvent) => {
-      const distance =
-        variant === "week"
-          ? Math.max(Math.abs(moved.clientX - startX), Math.abs(moved.clientY - startY))
-          : Math.abs(moved.clientY - startY);
-      if (!dragging && distance < MOVE_THRESHOLD) return;
-      dragging = true;
-      const over = (variant === "week" ? columnAt(moved.clientX, moved.clientY) : null) ?? column;
-      const minute = Math.min(DAY_MINUTES - SHORTEST, snapNear(minuteAt(over, moved.clientY)));
-      target = { date: over.dataset.date ?? column.dataset.date ?? "", minute };
-      setPreview({ date: target.date, start: minute, end: minute + SHORTEST });
-    };
-    const up = () => {
-      window.removeEventListener("pointermove", track);
-      window.removeEventListener("pointerup", up);
-      setPreview(null);
-      if (!dragging || !target) return;
-      suppressClick.current = true;
-      actions.apply(task, { scheduledStart: `${target.date}T${timeText(target.minute)}` });
-    };
-    window.addEventListener("pointermove", track);
-    window.addEventListener("pointerup", up);
-  };
-
-  const pressCard = (event: ReactPointerEvent<HTMLElement>, task: Task) => {
-    if (event.button !== 0 || variant !== "week") return;
-    const startX = event.clientX;
-    const startY = event.clientY;
-    let dragging = false;
-    const track = (moved: PointerEvent) => {
-      if (Math.max(Math.abs(moved.clientX - startX), Math.abs(moved.clientY - startY)) >= MOVE_THRESHOLD) dragging = true;
-    };
-    const up = (released: PointerEvent) => {
-      window.removeEventListener("pointermove", track);
-      window.removeEventListener("pointerup", up);
-      if (!dragging) return;
-      suppressClick.current = true;
-      const target = document.elementFromPoint(released.clientX, released.clientY)?.closest<HTMLElement>("[data-date]")?.dataset.date;
-      if (target && target !== displayDateOf(task)) actions.apply(task, { scheduledStart: target });
-    };
-    window.addEventListener("pointermove", track);
-    window.addEventListener("pointerup", up);
-  };
-
-  /** Alt with Left or Right moves a date-only task a day; Delete asks to delete it. */
-  const keyOnCard = (event: KeyboardEvent<HTMLElement>, task: Task, date: string) => {
-    const days = event.altKey ? ({ ArrowLeft: -1, ArrowRight: 1 } as Record<string, number>)[event.key] : undefined;
-    if (days) {
-      event.preventDefault();
-      event.stopPropagation();
-      actions.apply(task, { scheduledStart: addDays(date, days) });
-    } else if (event.key === "Delete") {
-      event.preventDefault();
-      actions.askDelete(task);
-    }
-  };
-
-  const clickUnlessDragged = (run: () => void) => () => {
-    if (suppressClick.current) {
-      suppressClick.current = false;
-      return;
-    }
-    run();
-  };
-
-  // ---- keyboard: a quarter-hour cursor per column
-  const blockAtCursor = (date: string, minute: number) =>
-    (placed.get(date) ?? []).find(
-      (item) => item.block.startMinutes <= minute && minute < Math.max(item.block.endMinutes, item.block.startMinutes + SHORTEST),
-    );
-
-  const focusColumn = (date: string) => {
-    requestAnimationFrame(() => scroller.current?.querySelector<HTMLElement>(`.cal-col[data-date="${date}"]`)?.focus());
-  };
-
-  const moveCursor = (date: string, minute: number) => {
-    const next = { date, minute: Math.min(DAY_MINUTES - SNAP, Math.max(0, minute)) };
-    setCursor(next);
-    const element = scroller.current;
-    if (element) {
-      const top = (next.minute / 60) * hour.hourHeight;
-      if (top < element.scrollTop) element.scrollTop = top - hour.hourHeight;
-      else if (top + hour.hourHeight > element.scrollTop + element.clientHeight)
-        element.scrollTop = top - element.clientHeight + 2 * hour.hourHeight;
-    }
-  };
-
-  const keyOnColumn = (event: KeyboardEvent<HTMLDivElement>, date: string) => {
-    const minute = cursor?.date === date ? cursor.minute : snapDown(date === today ? nowMinute : 9 * 60);
-    const item = blockAtCursor(date, minute);
-    const span = item ? taskSpan(item.task) : null;
-    const index = dates.indexOf(date);
-    const step = (days: number) => {
-      const next = index + days;
-      if (next >= 0 && next < dates.length) {
-        moveCursor(dates[next], minute);
-        focusColumn(dates[next]);
-      }
-    };
-    const handled = () => {
-      event.preventDefault();
-      event.stopPropagation();
-    };
-    if (event.altKey && item && span && event.key.startsWith("Arrow")) {
-      handled();
-      if (event.shiftKey && (event.key === "ArrowUp" || event.key === "ArrowDown")) {
-        const length = Math.max(SHORTEST, span.durationMinutes + (event.key === "ArrowDown" ? SNAP : -SNAP));
-        actions.apply(item.task, moveTaskTo(span.startDate, span.startMinutes, length));
-        return;
-      }
-      const shift = { ArrowUp: -SNAP, ArrowDown: SNAP, ArrowLeft: -DAY_MINUTES, ArrowRight: DAY_MINUTES }[event.key] ?? 0;
-      const newStart = span.startMinutes + shift;
-      actions.apply(item.task, moveTaskTo(span.startDate, newStart, span.durationMinutes));
-      // The cursor follows the block's start when it is still on screen.
-      const wholeDays = Math.floor(newStart / DAY_MINUTES);
-      const newDate = addDays(span.startDate, wholeDays);
-      if (dates.includes(newDate)) {
-        moveCursor(newDate, newStart - wholeDays * DAY_MINUTES);
-        if (newDate !== date) focusColumn(newDate);
-      }
-      return;
-    }
-    if (event.altKey || event.ctrlKey || event.metaKey) return;
-    switch (event.key) {
-      case "ArrowUp":
-        handled();
-        return moveCursor(date, minute - SNAP);
-      case "ArrowDown":
-        handled();
-        return moveCursor(date, minute + SNAP);
-      case "PageUp":
-        handled();
-        return moveCursor(date, minute - 60);
-      case "PageDown":
-        handled();
-        return moveCursor(date, minute + 60);
-      case "Home":
-        handled();
-        return moveCursor(date, 0);
-      case "End":
-        handled();
-        return moveCursor(date, DAY_MINUTES - SNAP);
-      // Past the first or last day the key is left to the grid, whose next stop is the hour scale.
-      case "ArrowLeft":
-        if (index === 0) return;
-        handled();
-        return step(-1);
-      case "ArrowRight":
-        if (index === dates.length - 1) return;
-        handled();
-        return step(1);
-      case "Enter":
-      case " ":
-        handled();
-        if (item) actions.openTask(item.task);
-        else actions.create(date, minute, Math.min(DAY_MINUTES, minute + CLICK_LENGTH));
-        return;
-      case "Delete":
-        if (item) {
-          handled();
-          actions.askDelete(item.task);
-        }
-        return;
-    }
   };
 
   const columnMenu = (event: ReactMouseEvent<HTMLDivElement>, date: string) => {
