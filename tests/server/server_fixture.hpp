@@ -27,6 +27,7 @@ inline std::vector<std::string> stores() { return {"sqlite", "postgresql"}; }
 struct Reply {
     unsigned status = 0;
     std::string body;
+    std::string content_type;
     json::Value json() const { return json::Value::parse(body, nullptr, false); }
 };
 
@@ -96,7 +97,7 @@ protected:
         EXPECT_TRUE(response) << (response ? "" : response.error());
         if (!response)
             return {};
-        return Reply{response->status, response->body};
+        return Reply{response->status, response->body, std::string(response->header("Content-Type").value_or(""))};
     }
 
     Reply call_as(const Account& account, http::Method method, const std::string& path,

@@ -1,14 +1,12 @@
 #include "server/auth/accounts.hpp"
 
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include "clock/now_millis.hpp"
 #include "random_id/uuid.hpp"
 #include "records/account.hpp"
 #include "result/try.hpp"
 #include "server/auth/credentials.hpp"
 #include "server/auth/tokens.hpp"
+#include "server/router/pool.hpp"
 #include "text/white_space.hpp"
 #include "json/form.hpp"
 #include "json/write.hpp"
@@ -160,22 +158,6 @@ std::expected<std::vector<std::string>, std::string> other_sessions(Connection& 
     return ids;
 }
 
-template <class F>
-asio::awaitable<std::invoke_result_t<F>> run_work(F work)
-{
-    co_return work();
-}
-
-// Runs `work` on the pool and answers its result where the caller runs. The
-// waiting frame holds the pool: when the runtime goes with the wait still in it,
-// the frame is released after the accounts, and must not reach a freed pool.
-template <class F>
-asio::awaitable<std::invoke_result_t<F>> on_pool(std::shared_ptr<asio::thread_pool> pool, F work)
-{
-    auto running = asio::co_spawn(*pool, run_work(std::move(work)), asio::use_awaitable);
-    co_return co_await std::move(running);
-}
-
 }  // namespace
 
 Accounts::Accounts(server_store::Database& database, const server_store::Vault& vault, AccountHooks hooks,
@@ -209,14 +191,14 @@ asio::awaitable<std::expected<std::string, std::string>> Accounts::hash_off_thre
 {
     // Each wait stands apart from the call: g++ 12 mishandles temporaries inside a co_await expression.
     auto work = [password = std::move(password)] { return hash_password(password); };
-    auto hashing = on_pool(hashers_, std::move(work));
+    auto hashing = server_router::on_pool(hashers_, std::move(work));
     co_return co_await std::move(hashing);
 }
 
 asio::awaitable<bool> Accounts::verify_off_thread(std::string hash, std::string password)
 {
     auto work = [hash = std::move(hash), password = std::move(password)] { return verify_password(hash, password); };
-    auto verifying = on_pool(hashers_, std::move(work));
+    auto verifying = server_router::on_pool(hashers_, std::move(work));
     co_return co_await std::move(verifying);
 }
 
@@ -226,7 +208,7 @@ asio::awaitable<void> Accounts::verify_nothing_off_thread(std::string password)
         verify_nothing(password);
         return true;
     };
-    auto verifying = on_pool(hashers_, std::move(work));
+    auto verifying = server_router::on_pool(hashers_, std::move(work));
     co_await std::move(verifying);
 }
 

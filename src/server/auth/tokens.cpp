@@ -17,10 +17,12 @@ std::string new_token(std::string_view prefix)
     return std::string(prefix) + base64::encode(bytes, base64::url_safe_unpadded);
 }
 
-std::string token_hash(std::string_view token)
+std::string token_hash(std::string_view token) { return sha256_hex(token); }
+
+std::string sha256_hex(std::string_view bytes)
 {
     std::array<unsigned char, crypto_hash_sha256_BYTES> digest;
-    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    crypto_hash_sha256(digest.data(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     std::string hex;
     for (unsigned char byte : digest)
         hex += fmt::format("{:02x}", byte);

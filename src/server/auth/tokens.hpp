@@ -11,6 +11,8 @@ namespace server_auth {
 std::string new_token(std::string_view prefix);
 // Lower-case hex of the token's SHA-256.
 std::string token_hash(std::string_view token);
+// Lower-case hex of the SHA-256 of any bytes.
+std::string sha256_hex(std::string_view bytes);
 // "2026-01-02T03:04:05.678Z"
 std::string iso_utc(std::int64_t epoch_ms);
 

@@ -19,12 +19,13 @@ struct ConfigFile {
     std::optional<std::int64_t> threads;
     std::optional<std::int64_t> tombstoneDays;
     std::optional<server_ai::AiSection> ai;
+    std::optional<std::int64_t> attachmentQuotaMiB;
 
     static constexpr auto json_form = json::record<ConfigFile>(
         "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
         json::optional("database", &ConfigFile::database), json::optional("keyFile", &ConfigFile::keyFile),
         json::optional("threads", &ConfigFile::threads), json::optional("tombstoneDays", &ConfigFile::tombstoneDays),
-        json::optional("ai", &ConfigFile::ai));
+        json::optional("ai", &ConfigFile::ai), json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -75,6 +76,8 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.threads = static_cast<unsigned>(*file->threads);
     if (file->tombstoneDays && *file->tombstoneDays > 0)
         config.tombstone_days = *file->tombstoneDays;
+    if (file->attachmentQuotaMiB && *file->attachmentQuotaMiB > 0)
+        config.attachment_quota_mib = *file->attachmentQuotaMiB;
     return apply_ai(file->ai, config);
 }
 
@@ -110,6 +113,7 @@ std::string help_text()
            "                         \"transcription\": {\"baseUrl\", \"model\"}}; the environment's\n"
            "                         ZINTRA_AI_BASE_URL, ZINTRA_AI_API_KEY (or _FILE), ZINTRA_AI_MODEL,\n"
            "                         ZINTRA_AI_TRANSCRIPTION_BASE_URL, ZINTRA_AI_MONTHLY_TOKEN_BUDGET win\n"
+           "  \"attachmentQuotaMiB\"   each user's room for attachments, in MiB (default 1024)\n"
            "  --help                 this text\n";
 }
 

@@ -19,6 +19,7 @@ struct Config {
     unsigned threads = 4;
     std::int64_t tombstone_days = 90;
     server_ai::AiSettings ai;  // the file's "ai" section under the environment's ZINTRA_AI_...
+    std::int64_t attachment_quota_mib = 1024;
 
     std::string database_location() const;
     std::filesystem::path key_path() const;

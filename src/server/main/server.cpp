@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "server/ai/assistant.hpp"
+#include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/hub/hub.hpp"
 #include "server/net/listener.hpp"
@@ -72,6 +73,7 @@ struct Server::Parts {
     std::unique_ptr<server_workspace::Workspace> workspace;
     std::unique_ptr<server_sharing::Shares> shares;
     std::unique_ptr<server_ai::Assistant> assistant;
+    std::unique_ptr<server_attachments::Attachments> attachments;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
 
@@ -96,6 +98,7 @@ void Server::Parts::add_routes()
     workspace->add_routes(router);
     shares->add_routes(router);
     assistant->add_routes(router);
+    attachments->add_routes(router);
 }
 
 std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
@@ -138,6 +141,12 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
                                                               *parts->accounts, *parts->workspace);
     if (auto prepared = parts->assistant->prepare(); !prepared)
         return std::unexpected("cannot prepare the assistant: " + prepared.error());
+    server_attachments::AttachmentSettings attachment_settings;
+    attachment_settings.quota_bytes = config.attachment_quota_mib << 20;
+    parts->attachments = std::make_unique<server_attachments::Attachments>(
+        parts->database, parts->vault, *parts->accounts, *parts->shares, config.data, attachment_settings);
+    if (auto prepared = parts->attachments->prepare(); !prepared)
+        return std::unexpected("cannot prepare the attachments: " + prepared.error());
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(

@@ -1,5 +1,7 @@
 #include "server/net/listener.hpp"
 
+#include <algorithm>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -108,10 +110,14 @@ Response refusal(unsigned status, std::string_view code, std::string_view messag
     return Response{status, error_body(code, message), "application/json", {}};
 }
 
-bool is_import(std::string_view target)
+std::uint64_t body_limit_for(std::string_view target, const Limits& limits)
 {
     std::string_view path = target.substr(0, target.find('?'));
-    return path.ends_with("/import");
+    if (path.ends_with("/import"))
+        return limits.import_body_bytes;
+    if (path == "/v1/attachments")
+        return limits.upload_body_bytes;
+    return limits.body_bytes;
 }
 
 }  // namespace
@@ -182,8 +188,17 @@ asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::
     for (;;) {
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(static_cast<std::uint32_t>(limits.head_bytes));
+        // The parser weighs a Content-Length against its body limit as the head is read
+        // (1 MiB unless told otherwise): the head passes under the largest limit, and the
+        // limit of the request's path applies once its target is known.
+        parser.body_limit(std::max({limits.body_bytes, limits.import_body_bytes, limits.upload_body_bytes}));
         stream.expires_after(limits.head_time);
         auto [head_error, head_bytes] = co_await bhttp::async_read_header(stream, buffer, parser, as_tuple);
+        if (head_error == bhttp::error::body_limit) {
+            const Response refused = refusal(413, "body_too_large", "The request body is too large.");
+            co_await write_response(stream, refused, false);
+            co_return;
+        }
         if (head_error == bhttp::error::header_limit) {
             const Response refused = refusal(431, "headers_too_large", "The request headers are too large.");
             co_await write_response(stream, refused, false);
@@ -197,7 +212,13 @@ asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::
             }
             co_return;
         }
-        parser.body_limit(is_import(parser.get().target()) ? limits.import_body_bytes : limits.body_bytes);
+        const std::uint64_t body_limit = body_limit_for(parser.get().target(), limits);
+        if (parser.content_length() && *parser.content_length() > body_limit) {
+            const Response refused = refusal(413, "body_too_large", "The request body is too large.");
+            co_await write_response(stream, refused, false);
+            co_return;
+        }
+        parser.body_limit(body_limit);
         stream.expires_after(limits.body_time);
         auto [body_error, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, as_tuple);
         if (body_error == bhttp::error::body_limit) {

@@ -66,6 +66,7 @@ struct Limits {
     std::size_t head_bytes = 16 * 1024;
     std::uint64_t body_bytes = 16ull << 20;
     std::uint64_t import_body_bytes = 64ull << 20;  // a path ending in "/import"
+    std::uint64_t upload_body_bytes = 40ull << 20;  // an attachment: 25 MiB as Base64 in JSON
     std::chrono::seconds head_time{30};
     std::chrono::seconds body_time{120};
 };

@@ -49,6 +49,15 @@ std::expected<T, Response> read_body(const Request& request)
 using Captures = std::vector<std::string>;
 using Endpoint = std::function<boost::asio::awaitable<Answer>(const Request&, const Captures&)>;
 
+// An endpoint that runs one member function of `owner`.
+template <class T>
+Endpoint member_endpoint(T* owner, boost::asio::awaitable<Answer> (T::*method)(const Request&, const Captures&))
+{
+    return [owner, method](const Request& request, const Captures& captures) {
+        return (owner->*method)(request, captures);
+    };
+}
+
 class Router {
 public:
     // `pattern` like "/v1/workspace/{}/{}"; earlier routes win.

@@ -229,16 +229,11 @@ std::expected<void, std::string> Shares::prepare() { return server_store::create
 
 void Shares::add_routes(server_router::Router& router)
 {
-    auto bind = [this](asio::awaitable<Answer> (Shares::*endpoint)(const Request&, const Captures&)) {
-        return [this, endpoint](const server_router::Request& request, const server_router::Captures& captures) {
-            return (this->*endpoint)(request, captures);
-        };
-    };
-    router.add("POST", "/v1/shares", bind(&Shares::create));
-    router.add("GET", "/v1/shares", bind(&Shares::list));
-    router.add("PATCH", "/v1/shares/{}", bind(&Shares::set_role));
-    router.add("DELETE", "/v1/shares/{}", bind(&Shares::remove));
-    router.add("POST", "/v1/shares/{}/respond", bind(&Shares::respond));
+    router.add("POST", "/v1/shares", server_router::member_endpoint(this, &Shares::create));
+    router.add("GET", "/v1/shares", server_router::member_endpoint(this, &Shares::list));
+    router.add("PATCH", "/v1/shares/{}", server_router::member_endpoint(this, &Shares::set_role));
+    router.add("DELETE", "/v1/shares/{}", server_router::member_endpoint(this, &Shares::remove));
+    router.add("POST", "/v1/shares/{}/respond", server_router::member_endpoint(this, &Shares::respond));
 }
 
 void Shares::tell_recipient(const Share& share)

@@ -133,16 +133,11 @@ Workspace::Workspace(server_store::Database& database, const server_store::Vault
 
 void Workspace::add_routes(server_router::Router& router)
 {
-    auto bind = [this](asio::awaitable<Answer> (Workspace::*endpoint)(const Request&, const Captures&)) {
-        return [this, endpoint](const Request& request, const Captures& captures) {
-            return (this->*endpoint)(request, captures);
-        };
-    };
-    router.add("GET", "/v1/workspace/{}", bind(&Workspace::list));
-    router.add("GET", "/v1/workspace/{}/changes", bind(&Workspace::changes));
-    router.add("POST", "/v1/workspace/{}/import", bind(&Workspace::import));
-    router.add("PUT", "/v1/workspace/{}/{}", bind(&Workspace::put));
-    router.add("DELETE", "/v1/workspace/{}/{}", bind(&Workspace::remove));
+    router.add("GET", "/v1/workspace/{}", server_router::member_endpoint(this, &Workspace::list));
+    router.add("GET", "/v1/workspace/{}/changes", server_router::member_endpoint(this, &Workspace::changes));
+    router.add("POST", "/v1/workspace/{}/import", server_router::member_endpoint(this, &Workspace::import));
+    router.add("PUT", "/v1/workspace/{}/{}", server_router::member_endpoint(this, &Workspace::put));
+    router.add("DELETE", "/v1/workspace/{}/{}", server_router::member_endpoint(this, &Workspace::remove));
 }
 
 std::expected<server_auth::Principal, Response> Workspace::enter(const Request& request, const Captures& captures)
