@@ -212,16 +212,15 @@ asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::
             }
             co_return;
         }
+        // A body declared over its path's limit (but within the largest) is still read, so that
+        // its sender gets the answer rather than a connection broken while it sends.
         const std::uint64_t body_limit = body_limit_for(parser.get().target(), limits);
-        if (parser.content_length() && *parser.content_length() > body_limit) {
-            const Response refused = refusal(413, "body_too_large", "The request body is too large.");
-            co_await write_response(stream, refused, false);
-            co_return;
-        }
-        parser.body_limit(body_limit);
+        const bool declared_too_large = parser.content_length() && *parser.content_length() > body_limit;
+        if (!declared_too_large)
+            parser.body_limit(body_limit);
         stream.expires_after(limits.body_time);
         auto [body_error, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, as_tuple);
-        if (body_error == bhttp::error::body_limit) {
+        if (body_error == bhttp::error::body_limit || (declared_too_large && !body_error)) {
             const Response refused = refusal(413, "body_too_large", "The request body is too large.");
             co_await write_response(stream, refused, false);
             co_return;
