@@ -1,6 +1,7 @@
 #pragma once
 // zintra-server's settings: defaults, then the file (`--config FILE`, else
 // zintra-server.json in the data folder when there is one), then the flags.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -20,6 +21,8 @@ struct Config {
     std::int64_t tombstone_days = 90;
     server_ai::AiSettings ai;  // the file's "ai" section under the environment's ZINTRA_AI_...
     std::int64_t attachment_quota_mib = 1024;
+    // How long a live-editing room outlives its last member.
+    std::chrono::milliseconds collab_linger = std::chrono::minutes(2);
 
     std::string database_location() const;
     std::filesystem::path key_path() const;

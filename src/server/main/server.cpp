@@ -7,6 +7,7 @@
 #include "server/ai/assistant.hpp"
 #include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
+#include "server/collab/note_collab.hpp"
 #include "server/hub/hub.hpp"
 #include "server/net/listener.hpp"
 #include "server/router/router.hpp"
@@ -74,6 +75,7 @@ struct Server::Parts {
     std::unique_ptr<server_sharing::Shares> shares;
     std::unique_ptr<server_ai::Assistant> assistant;
     std::unique_ptr<server_attachments::Attachments> attachments;
+    std::unique_ptr<server_collab::NoteCollab> collab;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
 
@@ -99,6 +101,7 @@ void Server::Parts::add_routes()
     shares->add_routes(router);
     assistant->add_routes(router);
     attachments->add_routes(router);
+    collab->add_routes(router);
 }
 
 std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
@@ -121,7 +124,10 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
         return std::unexpected("cannot prepare the database: " + migrated.error());
     Parts* raw = parts.get();
     server_auth::AccountHooks hooks;
-    hooks.session_revoked = [raw](const std::string& session_id) { raw->hub.revoke(session_id); };
+    hooks.session_revoked = [raw](const std::string& session_id) {
+        raw->hub.revoke(session_id);
+        raw->collab->rooms().revoke(session_id);
+    };
     hooks.export_workspace = [raw](server_store::Connection& connection, const std::string& user_id) {
         return raw->workspace->export_collections(connection, user_id);
     };
@@ -147,6 +153,10 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
         parts->database, parts->vault, *parts->accounts, *parts->shares, config.data, attachment_settings);
     if (auto prepared = parts->attachments->prepare(); !prepared)
         return std::unexpected("cannot prepare the attachments: " + prepared.error());
+    server_collab::RoomSettings room_settings;
+    room_settings.linger = config.collab_linger;
+    parts->collab = std::make_unique<server_collab::NoteCollab>(parts->database, parts->vault, *parts->accounts,
+                                                                *parts->shares, room_settings);
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
@@ -175,9 +185,12 @@ void Server::stop()
     parts_->hub.shut_down();
     // The agents' threads wake their streams' writers on the runtime, so they end before it does.
     parts_->assistant->shut_down();
+    parts_->collab->rooms().shut_down();
 }
 
 std::size_t Server::open_sockets() const { return parts_->hub.open_sockets(); }
+
+std::size_t Server::open_rooms() const { return parts_->collab->rooms().open_rooms(); }
 
 std::expected<void, std::string> Server::compact(std::int64_t now) { return parts_->workspace->compact(now); }
 

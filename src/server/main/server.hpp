@@ -24,12 +24,14 @@ public:
     ~Server();
 
     std::uint16_t port() const;
-    // Stops accepting and closes every realtime socket (1012). Idempotent.
+    // Stops accepting and closes every realtime and live-editing socket (1012). Idempotent.
     void stop();
     // Tombstone compaction, as of `now` (run hourly by the executable).
     std::expected<void, std::string> compact(std::int64_t now);
     // Realtime sockets open now.
     std::size_t open_sockets() const;
+    // Live-editing rooms held in memory now.
+    std::size_t open_rooms() const;
 
     struct Parts;
 
