@@ -2,8 +2,6 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -11,11 +9,11 @@
 #include <boost/beast/websocket.hpp>
 
 #include <algorithm>
-#include <deque>
 #include <optional>
 #include <vector>
 
 #include "server/collab/sync_frames.hpp"
+#include "server/net/outbox.hpp"
 
 namespace server_collab {
 namespace {
@@ -25,20 +23,18 @@ namespace websocket = boost::beast::websocket;
 using namespace asio::experimental::awaitable_operators;
 using Clock = std::chrono::steady_clock;
 constexpr auto as_tuple = asio::as_tuple(asio::use_awaitable);
-constexpr std::uint16_t too_slow_code = 1008;
 
 }  // namespace
 
 struct Rooms::Member {
-    Member(asio::any_io_executor strand_in, std::string session)
-        : strand(std::move(strand_in))
-        , signal(strand)
+    Member(asio::any_io_executor strand, std::string session, std::size_t queue_bytes)
+        : outbox(
+              std::make_shared<server_net::Outbox>(std::move(strand), server_net::Outbox::Bound{.bytes = queue_bytes}))
         , session_id(std::move(session))
     {
     }
 
-    asio::any_io_executor strand;  // the socket's own
-    asio::steady_timer signal;  // touched only on `strand`; cancelled when there is something to send
+    std::shared_ptr<server_net::Outbox> outbox;
     const std::string session_id;
 
     // Under the rooms' lock.
@@ -47,11 +43,6 @@ struct Rooms::Member {
     // Step 1s sent to it and step 2s back: answers come in order, so the n-th step 2 answers the n-th ask.
     std::size_t states_asked = 0;
     std::size_t states_answered = 0;
-
-    std::mutex mutex;
-    std::deque<std::string> queue;
-    std::size_t queued_bytes = 0;
-    std::optional<std::uint16_t> close_code;
 };
 
 struct Rooms::Room {
@@ -69,42 +60,13 @@ struct Rooms::Room {
 
 namespace {
 
-void wake(const std::shared_ptr<Rooms::Member>& member)
-{
-    asio::post(member->strand, [member] { member->signal.cancel(); });
-}
+void send(const std::shared_ptr<Rooms::Member>& member, std::string frame) { member->outbox->push(std::move(frame)); }
 
-void close_member(const std::shared_ptr<Rooms::Member>& member, std::uint16_t code)
-{
-    {
-        std::lock_guard lock(member->mutex);
-        member->close_code = member->close_code.value_or(code);
-    }
-    wake(member);
-}
-
-void send(const std::shared_ptr<Rooms::Member>& member, std::string frame, std::size_t bound)
-{
-    {
-        std::lock_guard lock(member->mutex);
-        if (member->close_code)
-            return;
-        if (member->queued_bytes + frame.size() > bound) {
-            member->close_code = too_slow_code;  // it reconnects and syncs again
-        } else {
-            member->queued_bytes += frame.size();
-            member->queue.push_back(std::move(frame));
-        }
-    }
-    wake(member);
-}
-
-void relay(const Rooms::Room& room, const std::shared_ptr<Rooms::Member>& from, const std::string& frame,
-           std::size_t bound)
+void relay(const Rooms::Room& room, const std::shared_ptr<Rooms::Member>& from, const std::string& frame)
 {
     for (const auto& member : room.members)
         if (member != from)
-            send(member, frame, bound);
+            send(member, frame);
 }
 
 }  // namespace
@@ -124,7 +86,7 @@ server_net::SocketSession Rooms::session(std::string room_key, std::string sessi
         socket.set_option(timeout);
         socket.read_message_max(settings_.frame_bytes);
         asio::any_io_executor strand = co_await asio::this_coro::executor;
-        auto member = std::make_shared<Member>(strand, session_id);
+        auto member = std::make_shared<Member>(strand, session_id, settings_.member_queue_bytes);
         join(room_key, member);
         // However the session ends, the member leaves its room, also when the runtime
         // stops and releases the session without resuming it.
@@ -145,36 +107,8 @@ server_net::SocketSession Rooms::session(std::string room_key, std::string sessi
                 buffer.clear();
             }
         };
-        auto write_frames = [&socket, member]() -> asio::awaitable<void> {
-            for (;;) {
-                std::deque<std::string> batch;
-                std::optional<std::uint16_t> close_code;
-                {
-                    std::lock_guard lock(member->mutex);
-                    batch.swap(member->queue);
-                    member->queued_bytes = 0;
-                    close_code = member->close_code;
-                }
-                if (close_code) {
-                    const websocket::close_reason reason(*close_code);
-                    co_await socket.async_close(reason, as_tuple);
-                    co_return;
-                }
-                if (batch.empty()) {
-                    member->signal.expires_at(asio::steady_timer::time_point::max());
-                    co_await member->signal.async_wait(as_tuple);
-                    continue;
-                }
-                for (const std::string& frame : batch) {
-                    socket.binary(true);
-                    auto [error, written] = co_await socket.async_write(asio::buffer(frame), as_tuple);
-                    if (error)
-                        co_return;
-                }
-            }
-        };
         auto reading = read_frames();
-        auto writing = write_frames();
+        auto writing = member->outbox->write_to(socket, true);
         co_await (std::move(reading) || std::move(writing));
     };
 }
@@ -190,10 +124,10 @@ void Rooms::join(const std::string& room_key, const std::shared_ptr<Member>& mem
     room->members.push_back(member);
     // The newcomer's whole state, which may hold edits made while it was apart.
     ++member->states_asked;
-    send(member, write_frame(FrameKind::step_1, empty_state_vector), settings_.member_queue_bytes);
+    send(member, write_frame(FrameKind::step_1, empty_state_vector));
     for (const auto& other : room->members)
         if (other != member && !other->awareness.empty())
-            send(member, other->awareness, settings_.member_queue_bytes);
+            send(member, other->awareness);
 }
 
 void Rooms::leave(const std::string& room_key, const std::shared_ptr<Member>& member)
@@ -221,12 +155,11 @@ void Rooms::receive(const std::string& room_key, const std::shared_ptr<Member>& 
     if (found == rooms_.end())
         return;
     Room& room = *found->second;
-    const std::size_t bound = settings_.member_queue_bytes;
     switch (frame->kind) {
     case FrameKind::step_1:
         for (const std::string& update : room.log)
-            send(member, write_frame(FrameKind::update, update), bound);
-        send(member, write_frame(FrameKind::step_2, empty_update), bound);
+            send(member, write_frame(FrameKind::update, update));
+        send(member, write_frame(FrameKind::step_2, empty_update));
         member->has_log = true;
         break;
     case FrameKind::step_2: {
@@ -234,16 +167,16 @@ void Rooms::receive(const std::string& room_key, const std::shared_ptr<Member>& 
         const bool compaction = room.compacting == member && member->states_answered == room.compaction_answer;
         if (frame->payload == empty_update && !compaction)
             break;
-        relay(room, member, write_frame(FrameKind::update, frame->payload), bound);
+        relay(room, member, write_frame(FrameKind::update, frame->payload));
         keep(room, std::move(frame->payload), compaction);
         break;
     }
     case FrameKind::update:
-        relay(room, member, bytes, bound);
+        relay(room, member, bytes);
         keep(room, std::move(frame->payload), false);
         break;
     case FrameKind::awareness:
-        relay(room, member, bytes, bound);
+        relay(room, member, bytes);
         member->awareness = std::move(bytes);
         break;
     }
@@ -274,7 +207,7 @@ void Rooms::keep(Room& room, std::string update, bool compaction)
     room.compacting = *in_step;
     room.compaction_mark = room.log.size();
     room.compaction_answer = ++room.compacting->states_asked;
-    send(room.compacting, write_frame(FrameKind::step_1, empty_state_vector), settings_.member_queue_bytes);
+    send(room.compacting, write_frame(FrameKind::step_1, empty_state_vector));
 }
 
 void Rooms::forget_lingering_rooms()
@@ -292,7 +225,7 @@ void Rooms::revoke(const std::string& session_id)
     for (auto& [key, room] : rooms_)
         for (const auto& member : room->members)
             if (member->session_id == session_id)
-                close_member(member, 4001);
+                member->outbox->close(4001);
 }
 
 void Rooms::shut_down()
@@ -300,7 +233,7 @@ void Rooms::shut_down()
     std::lock_guard lock(mutex_);
     for (auto& [key, room] : rooms_)
         for (const auto& member : room->members)
-            close_member(member, 1012);
+            member->outbox->close(1012);
 }
 
 std::size_t Rooms::open_rooms()
