@@ -41,16 +41,25 @@ auto locked_run(const StoreState& context, const BackendState& backend, Flow&& f
     return flow(sync_collection::services_of(run));
 }
 
+// Runs `write` on the document under its lock and answers whether the document reached the server.
+template <class Write>
+command::CommandResult save_document(const StoreState& store, const BackendState& backend, Write&& write)
+{
+    return locked_run(store, backend, [&](const Services& run) -> command::CommandResult {
+        TRY(write(run));
+        return sync_collection::save_reply(TRY(sync_collection::unpushed_ids(run.store, collection)), root_id);
+    });
+}
+
 template <class Edit>
 command::CommandResult edit_document(const StoreState& store, const BackendState& backend, Edit&& edit)
 {
-    TRY(locked_run(store, backend, [&](const Services& run) -> Status {
+    return save_document(store, backend, [&](const Services& run) -> Status {
         // The edit applies to this device's copy; the sync merges it with the server's.
         auto document = TRY(read_local_finance(run.store));
         edit(document);
         return save_finance(run, document);
-    }));
-    return json::Value(nullptr);
+    });
 }
 
 // With `base`, the page's copy of the record before its change: only the
@@ -91,8 +100,7 @@ command::CommandResult finance_replace(StoreState store, BackendState backend, F
     if (base)
         return edit_document(store, backend,
                              [&](FinanceData& document) { document = merge_finance(*base, data, document); });
-    TRY(locked_run(store, backend, [&](const Services& run) { return save_finance(run, data); }));
-    return json::Value(nullptr);
+    return save_document(store, backend, [&](const Services& run) { return save_finance(run, data); });
 }
 
 command::TextResult finance_load(StoreState store, BackendState backend)

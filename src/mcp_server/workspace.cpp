@@ -64,11 +64,8 @@ json::Value sync_reply(bool synced)
 Outcome<bool> waits_for_server(local_store::UserStore& store, std::string_view collection, std::string_view queue,
                                std::string_view id)
 {
-    auto dirty = TRY(local_store::list_dirty_objects(store, collection));
-    if (std::ranges::any_of(dirty, [&](const auto& row) { return row.object_id == id; }))
-        return true;
-    auto queued = TRY(sync_collection::queued_push_ids(store, queue));
-    return std::ranges::find(queued, id) != queued.end();
+    auto waiting = TRY(sync_collection::unpushed_ids(store, collection, queue));
+    return std::ranges::find(waiting, id) != waiting.end();
 }
 
 // The stored task is this save's (the flows may stamp `updatedAt` afresh).

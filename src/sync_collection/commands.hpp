@@ -5,7 +5,7 @@
 // every collection is compiled in its own module. Their
 // names come from the policy (see names.hpp):
 //   tasks_list            the records, as the front end reads them
-//   task_save (`task`)    answers null
+//   task_save (`task`)    answers whether the task reached the server (save_reply)
 //   task_delete (`id`)    answers null
 // A collection whose save or list answers differently takes the entries it
 // shares from `list_command`, `save_command` and `delete_command` and adds its own.
@@ -62,8 +62,9 @@ template <CollectionPolicy P>
 command::CommandResult save_record(StoreState context, BackendState backend, typename P::Record record)
 {
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
+    const std::string id = record.id;
     TRY(SyncedCollection<P>::save(sync_collection::services_of(run), std::move(record)));
-    return json::Value(nullptr);
+    return save_reply(TRY(unpushed_ids(run.store, P::collection, P::push_queue)), id);
 }
 
 // A collection whose save takes the record as a plain JSON value declares

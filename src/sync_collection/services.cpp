@@ -15,6 +15,7 @@
 #include "sync_engine/switch.hpp"
 #include "text/white_space.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 namespace sync_collection {
@@ -57,6 +58,26 @@ std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store
     for (auto& entry : *entries)
         ids.push_back(std::move(entry.id));
     return ids;
+}
+
+std::expected<std::vector<std::string>, std::string> unpushed_ids(local_store::UserStore& store,
+                                                                  std::string_view collection, std::string_view queue)
+{
+    std::vector<std::string> ids;
+    for (auto& row : TRY(local_store::list_dirty_objects(store, collection)))
+        ids.push_back(std::move(row.object_id));
+    if (queue.empty())
+        return ids;
+    for (auto& id : TRY(queued_push_ids(store, queue)))
+        if (std::ranges::find(ids, id) == ids.end())
+            ids.push_back(std::move(id));
+    return ids;
+}
+
+json::Value save_reply(const std::vector<std::string>& unpushed, std::string_view id)
+{
+    const bool pushed = std::ranges::find(unpushed, id) == unpushed.end();
+    return json::Value{{"status", pushed ? "synced" : "savedLocally"}, {"waiting", unpushed.size()}};
 }
 
 std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker)

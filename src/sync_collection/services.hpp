@@ -41,6 +41,17 @@ Status dequeue_push(local_store::UserStore& store, std::string_view queue, std::
 std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store::UserStore& store,
                                                                      std::string_view queue);
 
+// The ids of a collection whose last write still waits for the server: marked
+// dirty for the sync v2 push, or queued in the legacy `queue` (none for a
+// collection synced by v2 alone); each id once.
+std::expected<std::vector<std::string>, std::string>
+unpushed_ids(local_store::UserStore& store, std::string_view collection, std::string_view queue = {});
+
+// The reply of a synced save, so the page can tell whether its change reached
+// the server: {"status":"synced"|"savedLocally","waiting":n}, the status of
+// `id` and how many of the collection's changes (`unpushed`) are still to go.
+json::Value save_reply(const std::vector<std::string>& unpushed, std::string_view id);
+
 // Held by a collection's one-time import from its marker check to its marker
 // write, so that two commands at once never both upload the local records.
 std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker);

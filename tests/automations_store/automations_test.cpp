@@ -53,7 +53,7 @@ TEST(AutomationsSynced, ReachTheOtherDeviceInBothModes)
         devices.desktop.sync_v2(v2);
         const std::string id = v2 ? "a2" : "a1";
         devices.laptop.ok("automations_list");  // the one-time import, with nothing to send
-        EXPECT_EQ(devices.laptop.ok("automation_save", save_args(automation(id, 10, " paused "))), nullptr);
+        EXPECT_EQ(devices.laptop.ok("automation_save", save_args(automation(id, 10, " paused ")))["status"], "synced");
         EXPECT_EQ(devices.desktop.ok("automations_list"), json::Value::array({automation(id, 10, " paused ")}));
         EXPECT_EQ(devices.laptop.ok("automation_delete", {{"id", id}}), nullptr);
         EXPECT_EQ(devices.desktop.ok("automations_list"), json::Value::array());
@@ -64,7 +64,7 @@ TEST(AutomationsLegacy, ASaveGoesOutStampedPastTheServersCopy)
 {
     TwoDevices devices;
     devices.server.put_object(devices.user, "automations", "a", automation("a", 9));
-    EXPECT_EQ(devices.laptop.ok("automation_save", save_args(automation("a", 5, "paused"))), nullptr);
+    EXPECT_EQ(devices.laptop.ok("automation_save", save_args(automation("a", 5, "paused")))["status"], "synced");
     EXPECT_EQ(devices.server.object(devices.user, "automations", "a")->data["updatedAt"], 10);
     EXPECT_EQ(devices.laptop.ok("automations_list"), json::Value::array({automation("a", 10, "paused")}));
 }

@@ -98,8 +98,8 @@ class CategoriesSynced : public ::testing::Test,
 
 TEST_F(CategoriesSynced, LegacyListFollowsTheServerButKeepsWritesItNeverTook)
 {
-    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 10)}}), nullptr);
-    EXPECT_EQ(laptop.ok("category_save", {{"category", category("home", 2, 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 10)}})["status"], "synced");
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("home", 2, 10)}})["status"], "synced");
     EXPECT_EQ(desktop.ids("categories_list"), (std::vector<std::string>{"work", "home"}));
 
     // Deleted elsewhere: gone here too, from the list and from the store.
@@ -139,7 +139,7 @@ TEST_F(CategoriesSynced, SecondDeviceSeedsNeverReplaceACategoryRenamedElsewhere)
     // Renamed before the second device is set up, and so stamped earlier than its seeds.
     low["name"] = "Someday";
     low["updatedAt"] = low["createdAt"].get<std::int64_t>() + 1;
-    EXPECT_EQ(laptop.ok("category_save", {{"category", low}}), nullptr);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", low}})["status"], "synced");
     server.clear_requests();
 
     desktop.ok("tasks_list");
@@ -185,10 +185,10 @@ TEST_F(CategoriesSynced, AListRunningWhileASaveIsBeingSentKeepsTheCategory)
 TEST_F(CategoriesSynced, LegacySaveOlderThanTheServerCopyIsDropped)
 {
     server.put_object(user, "categories", "work", category("work", 1, 50));
-    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 40)}}), nullptr);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 40)}})["status"], "synced");
     EXPECT_EQ(laptop.objects("categories"), 0);
     EXPECT_EQ(server.count("PUT", "/v1/workspace/categories/work"), 0u);
-    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 50)}}), nullptr);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 50)}})["status"], "synced");
     EXPECT_EQ(server.count("PUT", "/v1/workspace/categories/work"), 1u) << "equal stamps are sent";
 }
 
@@ -196,7 +196,7 @@ TEST_F(CategoriesSynced, SyncV2SavesAndDeletesReachTheOtherDevice)
 {
     laptop.sync_v2(true);
     desktop.set_meta("feature:sync_v2:categories", "1");  // the collection's own flag counts
-    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("category_save", {{"category", category("work", 1, 10)}})["status"], "synced");
     EXPECT_EQ(desktop.ids("categories_list"), std::vector<std::string>{"work"});
     EXPECT_EQ(laptop.ok("category_delete", {{"id", "work"}}), nullptr);
     EXPECT_EQ(desktop.ids("categories_list"), std::vector<std::string>{});

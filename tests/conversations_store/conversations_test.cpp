@@ -41,8 +41,10 @@ protected:
 
 TEST_F(ConversationsLegacy, EqualStampsGoToTheCopyWithMoreMessages)
 {
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("same", 10, 2, "local")}}), nullptr);
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("more", 10, 2, "local")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("same", 10, 2, "local")}})["status"],
+              "synced");
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("more", 10, 2, "local")}})["status"],
+              "synced");
     server.put_object(user, "conversations", "same", conversation("same", 10, 2, "server"));
     server.put_object(user, "conversations", "more", conversation("more", 10, 3, "server"));
     server.put_object(user, "conversations", "remote-only", conversation("remote-only", 5, 1, "server"));
@@ -60,11 +62,12 @@ TEST_F(ConversationsLegacy, EqualStampsGoToTheCopyWithMoreMessages)
 
 TEST_F(ConversationsLegacy, ASaveFromAnOlderCopyAddsOnlyTheMessagesTheNewerCopyLacks)
 {
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 2, "kept")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 2, "kept")}})["status"], "synced");
     server.clear_requests();
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 1, "fewer")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 1, "fewer")}})["status"],
+              "synced");
     EXPECT_EQ(server.count("PUT", "/v1/workspace/conversations/c"), 0u) << "nothing new";
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 9, 3, "older")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 9, 3, "older")}})["status"], "synced");
     auto merged = server.object(user, "conversations", "c")->data;
     EXPECT_EQ(merged["title"], "kept");
     EXPECT_EQ(merged["messages"].size(), 3u);
@@ -72,7 +75,7 @@ TEST_F(ConversationsLegacy, ASaveFromAnOlderCopyAddsOnlyTheMessagesTheNewerCopyL
 
     // Another device took back the third message while this one added six.
     server.put_object(user, "conversations", "c", conversation("c", 20, 2, "server"));
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 15, 9, "mine")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 15, 9, "mine")}})["status"], "synced");
     merged = server.object(user, "conversations", "c")->data;
     EXPECT_EQ(merged["title"], "server");
     ASSERT_EQ(merged["messages"].size(), 8u);
@@ -80,7 +83,7 @@ TEST_F(ConversationsLegacy, ASaveFromAnOlderCopyAddsOnlyTheMessagesTheNewerCopyL
         EXPECT_NE(message["id"], "m2");
 
     // An id is one path segment, whatever it holds.
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("../a b", 30, 1)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("../a b", 30, 1)}})["status"], "synced");
     EXPECT_EQ(server.requests().back().target, "/v1/workspace/conversations/..%2Fa%20b");
     EXPECT_TRUE(server.object(user, "conversations", "../a b"));
 }
@@ -88,9 +91,9 @@ TEST_F(ConversationsLegacy, ASaveFromAnOlderCopyAddsOnlyTheMessagesTheNewerCopyL
 TEST_F(ConversationsLegacy, AMessageRemovedInALaterSaveStaysRemovedHereAndOnTheServer)
 {
     // A stopped turn: the question went out, then the page takes it back.
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 3)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 3)}})["status"], "synced");
     ASSERT_EQ(server.object(user, "conversations", "c")->data["messages"].size(), 3u);
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 11, 2)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 11, 2)}})["status"], "synced");
     EXPECT_EQ(server.object(user, "conversations", "c")->data["messages"].size(), 2u);
     auto listed = device.ok("conversations_list");
     ASSERT_EQ(listed.size(), 1u);
@@ -100,7 +103,7 @@ TEST_F(ConversationsLegacy, AMessageRemovedInALaterSaveStaysRemovedHereAndOnTheS
     auto theirs = conversation("c", 12, 2);
     theirs["messages"].push_back({{"id", "elsewhere"}, {"role", "user"}, {"text", "t"}});
     server.put_object(user, "conversations", "c", theirs);
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 13, 1)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 13, 1)}})["status"], "synced");
     auto merged = server.object(user, "conversations", "c")->data["messages"];
     ASSERT_EQ(merged.size(), 2u) << merged.dump();
     EXPECT_EQ(merged[0]["id"], "m0");
@@ -124,7 +127,8 @@ TEST_F(ConversationsLegacy, ANewerCopySavedWhileAnOlderSaveAsksTheServerIsKept)
         }
         return fake_backend::Reply{200, "[]"};
     });
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 1, "older")}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 1, "older")}})["status"],
+              "savedLocally");
     ASSERT_TRUE(stored_meanwhile);
 
     auto stored = local_store::get_object_text(device.store(), "conversations", "c");
@@ -143,8 +147,8 @@ TEST(ConversationsOffline, SyncV2ListsLocalCopiesNewestFirstAndKeepsWritesDirty)
     Device device(server, user);
     device.sync_v2(true);
     server.drop_next("/v1/workspace", 100);
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("a", 10, 1)}}), nullptr);
-    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("b", 20, 1)}}), nullptr);
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("a", 10, 1)}})["status"], "savedLocally");
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("b", 20, 1)}})["status"], "savedLocally");
     EXPECT_EQ(device.ok("conversation_delete", {{"id", "never-stored"}}), nullptr);
     EXPECT_EQ(device.ids("conversations_list"), (std::vector<std::string>{"b", "a"}));
     EXPECT_EQ(device.dirty("conversations").size(), 3u);
@@ -208,18 +212,19 @@ TEST(ConversationsTwoDevices, MessagesAddedOnTwoDevicesAreAllKeptInEitherSyncMod
             two.laptop.sync_v2(v2);
             two.desktop.sync_v2(v2);
             two.laptop.ok("conversations_list");
-            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 10, 1)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 10, 1)}})["status"],
+                      "synced");
             two.desktop.ok("conversations_list");
 
             auto laptop_copy = with_message(conversation("c", 20, 1), "laptop");
-            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", laptop_copy}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", laptop_copy}})["status"], "synced");
             auto desktop_copy = conversation("c", 30, 1);
             if (!desktop_behind) {
                 two.desktop.ok("conversations_list");
                 desktop_copy = with_message(desktop_copy, "laptop");
             }
             desktop_copy = with_message(desktop_copy, "desktop");
-            EXPECT_EQ(two.desktop.ok("conversation_save", {{"conversation", desktop_copy}}), nullptr);
+            EXPECT_EQ(two.desktop.ok("conversation_save", {{"conversation", desktop_copy}})["status"], "synced");
             for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
                 device->ok("conversations_list");
 
@@ -244,17 +249,19 @@ TEST(ConversationsTwoDevices, AMessageRemovedOnOneDeviceStaysRemovedWhenTheOther
             two.laptop.sync_v2(v2);
             two.desktop.sync_v2(v2);
             two.laptop.ok("conversations_list");
-            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 10, 2)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 10, 2)}})["status"],
+                      "synced");
             two.desktop.ok("conversations_list");
 
-            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 20, 1)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("conversation_save", {{"conversation", conversation("c", 20, 1)}})["status"],
+                      "synced");
             auto desktop_copy = conversation("c", 30, 2);
             if (!desktop_behind) {
                 two.desktop.ok("conversations_list");
                 desktop_copy = conversation("c", 30, 1);
             }
             desktop_copy["messages"].push_back({{"id", "desktop"}, {"role", "user"}, {"text", "desktop"}});
-            EXPECT_EQ(two.desktop.ok("conversation_save", {{"conversation", desktop_copy}}), nullptr);
+            EXPECT_EQ(two.desktop.ok("conversation_save", {{"conversation", desktop_copy}})["status"], "synced");
             for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
                 device->ok("conversations_list");
 

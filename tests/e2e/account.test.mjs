@@ -6,9 +6,10 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, sessionState as sessionStateNow, testId, textOf, waitForSessionState } from "./page.mjs";
+import { click, isPresent, sessionState as sessionStateNow, testId, textOf, typeInto, waitForSessionState } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig, startSignedIn } from "./rig.mjs";
 import { openSettingsSection } from "./settings.mjs";
+import { byTitle, openTasksPage } from "./tasks.mjs";
 
 async function signOutFromSettings(session) {
   await openSettingsSection(session, "account");
@@ -131,6 +132,17 @@ describe("account without the backend", () => {
       const text = await textOf(session, testId("sidebar-account"));
       return text?.includes("Kay") && text.includes("Offline");
     });
+  });
+
+  it("says above every page that it is offline, and that a task added meanwhile waits to sync", async () => {
+    const syncState = () => textOf(session, testId("sync-state"));
+    await waitFor("the title bar to say offline", async () => (await syncState()) === "Offline");
+    await openTasksPage(session);
+    await click(session, testId("tasks-new"));
+    await typeInto(session, testId("task-title"), "Buy stamps");
+    await click(session, testId("composer-add"));
+    await waitFor("the task to be kept here", () => byTitle(session, "Buy stamps"));
+    await waitFor("the title bar to say the change waits", async () => (await syncState()) === "Offline · changes waiting to sync");
   });
 
   it("shows the offline text in account settings and at sign-in", async () => {

@@ -8,7 +8,8 @@
  * sent as the key the page's handlers get. Answers the controls a pointer can hit
  * (in the viewport, not covered, not disabled) that no key reached. Controls marked
  * `data-arrows-skip` have a key of their own and text inside an editor is text, so
- * neither counts.
+ * neither counts; the options of a combobox are reached as its active option, which
+ * the arrows move while the focus stays in the field.
  */
 const WALK = String.raw`
 return (async () => {
@@ -19,7 +20,7 @@ const CONTROLS = 'button, a[href], input:not([type="hidden"]), select, textarea,
 const press = (target, key, shiftKey) =>
   target.dispatchEvent(new KeyboardEvent("keydown", { key, shiftKey, bubbles: true, cancelable: true }));
 function pointerCanHit(element) {
-  if (element.closest('[aria-hidden="true"], [inert], [data-arrows-skip]')) return false;
+  if (element.closest('[aria-hidden="true"], [inert], [data-arrows-skip]:not([role="option"])')) return false;
   if (element.parentElement?.closest('[contenteditable="true"], .xterm')) return false;
   if (element.matches(":disabled")) return false;
   const box = element.getBoundingClientRect();
@@ -55,9 +56,21 @@ for (const [key, shift] of [["F6", false], ["Tab", false], ["F6", true]]) {
   press(document.body, key, shift);
   take();
 }
+const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+const activeOption = (field) => document.getElementById(field.getAttribute("aria-activedescendant") ?? "");
+/** Walks a combobox's options with the arrows until they go no further, each one the active option in turn. */
+async function walkOptions(field) {
+  field.focus();
+  for (let option = activeOption(field); option && !reached.has(option); option = activeOption(field)) {
+    reached.add(option);
+    press(field, "ArrowDown", false);
+    await frame();
+  }
+}
 let steps = 0;
 while (queue.length > 0 && steps < 20000) {
   const element = queue.shift();
+  if (element.getAttribute("role") === "combobox") await walkOptions(element);
   for (const [key, shift] of KEYS) {
     if (!element.isConnected) break;
     element.focus();
@@ -68,7 +81,7 @@ while (queue.length > 0 && steps < 20000) {
     // A widget that took the key itself (it never reached the body, or arrived there cancelled)
     // may move the focus a frame later; the window's own keys move it at once.
     const byWidget = seen === null || seen;
-    if (byWidget && document.activeElement === element) await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    if (byWidget && document.activeElement === element) await frame();
     take();
   }
 }

@@ -54,6 +54,12 @@ const TASKS = [
   ["today", "Water the plants"],
   ["carried", "Post the letter"],
 ];
+const DECK = { id: "deck-1", name: "Spanish verbs", description: "", icon: "cards", accent: "sage" };
+const CARDS = [
+  ["card-1", "ser", "to be"],
+  ["card-2", "tener", "to have"],
+  ["card-3", "hacer", "to do"],
+];
 const focusOnBody = (session) => session.execute("return !document.activeElement || document.activeElement === document.body;");
 
 /** Shows the page in the focused pane and waits until what it shows stops changing. */
@@ -159,7 +165,8 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
   });
 
   it("opens each page without changing the look of the shell or of any other page", async () => {
-    // Tasks of today, one of them late, and one carried over: the rows, badges and counts they bring are read too.
+    // Tasks of today, one of them late, and one carried over, and a deck with cards due: the rows, badges and
+    // counts they bring are read too.
     const today = await localToday(session);
     const yesterday = await session.execute("const d = new Date(Date.now() - 86400000); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
     const now = Date.now();
@@ -167,6 +174,13 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
     for (const [id, title] of TASKS) {
       const scheduledStart = starts[id];
       const saved = await session.invoke("task_save", { task: { id, title, status: "todo", scheduledStart, createdAt: now, updatedAt: now, tags: [] } });
+      assert.equal(saved.ok, true, JSON.stringify(saved.value));
+    }
+    const deck = await session.invoke("flashcard_deck_save", { deck: { ...DECK, createdAt: now, updatedAt: now } });
+    assert.equal(deck.ok, true, JSON.stringify(deck.value));
+    for (const [id, front, back] of CARDS) {
+      const card = { id, deckId: DECK.id, front, back, state: "review", dueDate: now - 3600000, intervalDays: 1, ease: 2.5, reps: 1 };
+      const saved = await session.invoke("flashcard_card_save", { card: { ...card, lapses: 0, createdAt: now, updatedAt: now } });
       assert.equal(saved.ok, true, JSON.stringify(saved.value));
     }
     // The window reads its tasks when it starts; these were written behind its back.
@@ -247,7 +261,8 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
   it("shows no English word of the program's own on any page in the four translations", async () => {
     const english = wordsOf(englishFiles());
     // The user's own words (the account's name, the tasks' titles) stay as they were written.
-    const own = new Set([ACCOUNT.displayName, ACCOUNT.email, ...TASKS.map(([, title]) => title)].join(" ").toLowerCase().match(/\p{L}{3,}/gu));
+    const ownWords = [ACCOUNT.displayName, ACCOUNT.email, DECK.name, ...TASKS.map(([, title]) => title), ...CARDS.flat()];
+    const own = new Set(ownWords.join(" ").toLowerCase().match(/\p{L}{3,}/gu));
     const found = {};
     for (const code of ["de", "fr", "es", "it"]) {
       const translated = wordsOf(languageFiles(code));

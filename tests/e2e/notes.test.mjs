@@ -76,7 +76,7 @@ describe("notes from the real window", () => {
       status: "synced",
     });
     const folder = { id: "nb-1", name: "Ideas", createdAt: 1, updatedAt: 2 };
-    assert.equal(await ok(session, "note_folder_save", { folder }), null);
+    assert.deepEqual(await ok(session, "note_folder_save", { folder }), { status: "synced", waiting: 0 });
     assert.equal(await ok(session, "note_files_sync", { noteId: "synced", attachmentIds: [] }), null);
 
     session = await rig.restart();

@@ -97,27 +97,29 @@ TEST(FinanceOffline, SavesReplaceTheFirstSameKeyAndDeletesRemoveEveryOne)
     CommandDevice device(finance_store::commands());
     json::Value data = {{"transactions", {transaction("t"), transaction("u"), transaction("t", 7)}},
                         {"budgets", {{{"name", "food"}, {"budget", 1}}, {{"name", "Food"}, {"budget", 2}}}}};
-    EXPECT_EQ(device.ok("finance_replace", {{"data", data}}), nullptr);
-    EXPECT_EQ(device.ok("finance_transaction_save", {{"transaction", transaction("t", 99)}}), nullptr);
-    EXPECT_EQ(device.ok("finance_transaction_save", {{"transaction", transaction("T")}}), nullptr);
-    EXPECT_EQ(device.ok("finance_budget_delete", {{"name", "food"}}), nullptr);
-    EXPECT_EQ(device.ok("finance_account_delete", {{"id", "nobody"}}), nullptr);
+    EXPECT_EQ(device.ok("finance_replace", {{"data", data}})["status"], "savedLocally");
+    EXPECT_EQ(device.ok("finance_transaction_save", {{"transaction", transaction("t", 99)}})["status"], "savedLocally");
+    EXPECT_EQ(device.ok("finance_transaction_save", {{"transaction", transaction("T")}})["status"], "savedLocally");
+    EXPECT_EQ(device.ok("finance_budget_delete", {{"name", "food"}})["status"], "savedLocally");
+    EXPECT_EQ(device.ok("finance_account_delete", {{"id", "nobody"}})["status"], "savedLocally");
     auto document = device.ok("finance_load");
     EXPECT_EQ(transaction_ids(document), (std::vector<std::string>{"t", "u", "t", "T"}));
     EXPECT_EQ(document["transactions"][0]["amount"], 99.0);
     EXPECT_EQ(document["transactions"][2]["amount"], 7.0);
     EXPECT_EQ(document["budgets"], json::Value::parse(R"([{"name":"Food","budget":2.0}])"));
 
-    EXPECT_EQ(device.ok("finance_transaction_delete", {{"id", "t"}}), nullptr);
+    EXPECT_EQ(device.ok("finance_transaction_delete", {{"id", "t"}})["status"], "savedLocally");
     EXPECT_EQ(transaction_ids(device.ok("finance_load")), (std::vector<std::string>{"u", "T"}));
 
-    EXPECT_EQ(
-        device.ok(
-            "finance_snapshot_save",
-            {{"snapshot",
-              {{"id", "w"}, {"name", "Plan"}, {"createdAt", "old"}, {"updatedAt", "old"}, {"reservePercent", 30}}}}),
-        nullptr);
-    EXPECT_EQ(device.ok("finance_goal_save", {{"goal", {"g", "Car", 1000, 0, 50, "2025-01-01", "sky"}}}), nullptr);
+    EXPECT_EQ(device.ok("finance_snapshot_save", {{"snapshot",
+                                                   {{"id", "w"},
+                                                    {"name", "Plan"},
+                                                    {"createdAt", "old"},
+                                                    {"updatedAt", "old"},
+                                                    {"reservePercent", 30}}}})["status"],
+              "savedLocally");
+    EXPECT_EQ(device.ok("finance_goal_save", {{"goal", {"g", "Car", 1000, 0, 50, "2025-01-01", "sky"}}})["status"],
+              "savedLocally");
     document = device.ok("finance_load");
     EXPECT_EQ(document["snapshots"][0]["updatedAt"], "old");
     EXPECT_EQ(document["snapshots"][0]["reservePercent"], 30.0);
@@ -127,7 +129,7 @@ TEST(FinanceOffline, SavesReplaceTheFirstSameKeyAndDeletesRemoveEveryOne)
 TEST(FinanceOffline, BadArgumentsAreRefusedAndTheStoredDocumentStaysReadable)
 {
     CommandDevice device(finance_store::commands());
-    EXPECT_EQ(device.ok("finance_transaction_save", {{"transaction", transaction("t")}}), nullptr);
+    EXPECT_EQ(device.ok("finance_transaction_save", {{"transaction", transaction("t")}})["status"], "savedLocally");
     EXPECT_EQ(device
                   .invoke("finance_transaction_save",
                           {{"transaction", transaction("u", std::numeric_limits<double>::infinity())}})
@@ -144,11 +146,13 @@ TEST(FinanceOffline, BadArgumentsAreRefusedAndTheStoredDocumentStaysReadable)
 TEST(FinanceSynced, AnEditMadeWhileTheServerIsDownSurvivesTheNextLoadAndReachesTheServer)
 {
     Finance finance;
-    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("before")}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("before")}})["status"],
+              "synced");
     EXPECT_EQ(transaction_ids(finance.on_server()), std::vector<std::string>{"before"});
 
     finance.server.fail_next("/v1/workspace/finance", 503, 3);
-    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("offline")}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("offline")}})["status"],
+              "savedLocally");
     finance.server.clear_faults();
     EXPECT_EQ(transaction_ids(finance.on_server()), std::vector<std::string>{"before"});
 
@@ -176,7 +180,7 @@ TEST(FinanceSynced, TwentyOverlappingEditsAllLand)
         threads.emplace_back([&, i] {
             auto reply =
                 finance.device.invoke("finance_transaction_save", {{"transaction", transaction(std::to_string(i))}});
-            succeeded[i] = reply && reply->is_null();
+            succeeded[i] = reply && (*reply)["status"].is_string();
         });
     }
     for (auto& thread : threads)
@@ -200,7 +204,8 @@ TEST(FinanceSynced, ATokenRefusedTwiceDuringASaveSignsOutAndTheEditWaitsInTheUse
     finance.load();
     auto& users_store = finance.device.store();
     finance.server.fail_next("/v1/workspace/finance/root", 401, 2);
-    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("t")}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("t")}})["status"],
+              "savedLocally");
     EXPECT_EQ(transaction_ids(finance.load()), std::vector<std::string>{}) << "signed out: the signed-out store";
     auto kept = local_store::get_object<local_store::DeclaredRecordPolicy<records::FinanceData>>(
         users_store, finance_store::collection, finance_store::root_id);
@@ -219,9 +224,10 @@ TEST(FinanceTwoDevices, EditsOfBothDevicesMergeWhetherOrNotOneWasOffline)
         finance.desktop.ok("finance_load");
         if (laptop_offline)
             finance.server_down();
-        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("laptop")}}), nullptr);
+        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("laptop")}})["status"],
+                  laptop_offline ? "savedLocally" : "synced");
         finance.server.clear_faults();
-        EXPECT_EQ(finance.desktop.ok("finance_account_save", {{"account", account("desktop")}}), nullptr);
+        EXPECT_EQ(finance.desktop.ok("finance_account_save", {{"account", account("desktop")}})["status"], "synced");
 
         const std::vector<std::string> both{"desktop", "laptop"};
         EXPECT_EQ(sorted_ids(finance.load()["accounts"]), both) << laptop_offline;
@@ -234,10 +240,10 @@ TEST(FinanceTwoDevices, APageWritingItsChangeAgainstItsCopyKeepsWhatAnotherDevic
 {
     Finance finance;
     auto page = finance.desktop.ok("finance_load");
-    EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("laptop")}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("laptop")}})["status"], "synced");
     auto changed = page;
     changed["settings"]["reservePercent"] = 40;
-    EXPECT_EQ(finance.desktop.ok("finance_replace", {{"data", changed}, {"base", page}}), nullptr);
+    EXPECT_EQ(finance.desktop.ok("finance_replace", {{"data", changed}, {"base", page}})["status"], "synced");
 
     for (const auto& seen : {finance.on_server(), finance.load(), finance.desktop.ok("finance_load")}) {
         EXPECT_EQ(sorted_ids(seen["accounts"]), std::vector<std::string>{"laptop"});
@@ -253,18 +259,18 @@ TEST(FinanceTwoDevices, ARecordSavedFromThePagesCopyKeepsAnotherDevicesChangeToA
 {
     for (bool with_base : {true, false}) {
         Finance finance;
-        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("a")}}), nullptr);
+        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", account("a")}})["status"], "synced");
         auto page_copy = finance.desktop.ok("finance_load")["accounts"][0];
         auto renamed = page_copy;
         renamed["name"] = "Main";
-        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", renamed}}), nullptr);
+        EXPECT_EQ(finance.device.ok("finance_account_save", {{"account", renamed}})["status"], "synced");
         EXPECT_EQ(finance.desktop.ok("finance_load")["accounts"][0]["name"], "Main");
         auto changed = page_copy;
         changed["balance"] = 99;
         json::Value args = {{"account", changed}};
         if (with_base)
             args["base"] = page_copy;
-        EXPECT_EQ(finance.desktop.ok("finance_account_save", args), nullptr);
+        EXPECT_EQ(finance.desktop.ok("finance_account_save", args)["status"], "synced");
 
         for (const auto& seen : {finance.on_server(), finance.load(), finance.desktop.ok("finance_load")}) {
             ASSERT_EQ(seen["accounts"].size(), 1u);
@@ -279,7 +285,8 @@ TEST(FinanceImport, AnImportWithDataOnBothSidesKeepsBoth)
     Finance finance;
     // Kept on this device while the server could not be reached: the first sync has not run.
     finance.server_down();
-    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("local")}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("local")}})["status"],
+              "savedLocally");
     finance.server.clear_faults();
     finance.server.put_object(finance.user, "finance", "root", {{"transactions", {transaction("server")}}});
 
@@ -297,7 +304,7 @@ TEST(FinanceImport, ADocumentSetAsideByAnEarlierVersionIsMergedInAndSent)
     ASSERT_TRUE(local_store::put_device_local_object<local_store::DeclaredRecordPolicy<records::FinanceData>>(
         finance.device.store(), finance_store::set_aside_collection, finance_store::set_aside_id,
         {.accounts = {{.id = "kept", .name = "Kept"}}}));
-    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("t")}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_transaction_save", {{"transaction", transaction("t")}})["status"], "synced");
     EXPECT_EQ(sorted_ids(finance.on_server()["accounts"]), std::vector<std::string>{"kept"});
     EXPECT_EQ(sorted_ids(finance.desktop.ok("finance_load")["accounts"]), std::vector<std::string>{"kept"});
     EXPECT_EQ(finance.device.objects(finance_store::set_aside_collection), 0);
@@ -308,7 +315,7 @@ TEST(FinanceImport, ALocalDocumentMeetsAnEmptyServerAndIsSent)
     Finance finance;
     finance.server.fail_next("/v1/workspace/finance", 503, 4);
     json::Value accounts_only = {{"accounts", {{"a", "Checking", "bank", "1234", 10, "sky"}}}};
-    EXPECT_EQ(finance.device.ok("finance_replace", {{"data", accounts_only}}), nullptr);
+    EXPECT_EQ(finance.device.ok("finance_replace", {{"data", accounts_only}})["status"], "savedLocally");
     finance.server.clear_faults();
     EXPECT_EQ(finance.load()["accounts"][0]["id"], "a") << "accounts alone are data";
     EXPECT_EQ(finance.on_server()["accounts"][0]["name"], "Checking");

@@ -108,7 +108,8 @@ TEST(FlashcardsOffline, EachCollectionStoresQueuesAndDeletesThenHandsTheQueuesTo
         EXPECT_EQ(device.ids(member.list), std::vector<std::string>{"a"});
 
         device.sync_v2(true);
-        EXPECT_EQ(device.ok(member.save, member.save_args("c", 5)), nullptr) << "sync v2 saves answer null offline";
+        EXPECT_EQ(device.ok(member.save, member.save_args("c", 5))["status"], "savedLocally")
+            << "sync v2 saves offline wait for the next push";
         EXPECT_EQ(device.ok(member.remove, {{"id", "a"}}), nullptr);
         EXPECT_EQ(device.ids(member.list), std::vector<std::string>{"c"});
         EXPECT_EQ(device.objects(member.push_queue()), 0);
@@ -147,7 +148,7 @@ TEST(FlashcardsOffline, ASaveChecksTheIdThenTheRecordBeforeAnythingIsStored)
         EXPECT_EQ(device.count("SELECT COUNT(*) FROM sync_meta WHERE key LIKE 'migration.%'"), 0)
             << "a refused record runs no migration";
 
-        EXPECT_EQ(device.ok(member.save, {{member.key, {{"id", " x "}}}}), nullptr);
+        EXPECT_EQ(device.ok(member.save, {{member.key, {{"id", " x "}}}})["status"], "savedLocally");
         EXPECT_EQ(device.ids(member.list), std::vector<std::string>{" x "}) << "the id is kept as it was given";
         EXPECT_FALSE(device.invoke(member.remove, {{"id", "  "}})) << "a blank id names nothing";
         EXPECT_EQ(device.dirty(member.collection), std::vector<std::string>{" x "});
@@ -175,14 +176,14 @@ TEST(FlashcardsSynced, EachCollectionReachesTheOtherDeviceInBothModes)
         EXPECT_EQ(devices.laptop.count("SELECT COUNT(*) FROM sync_meta WHERE key = 'backend_import." +
                                        member.collection + ".workspace.v1'"),
                   1);
-        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("a", 10)), nullptr);
+        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("a", 10))["status"], "synced");
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array({member.stored("a", 10)}));
         EXPECT_EQ(devices.laptop.ok(member.remove, {{"id", "a"}}), nullptr);
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array());
 
         devices.laptop.sync_v2(true);
         devices.desktop.sync_v2(true);
-        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("b", 20)), nullptr);
+        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("b", 20))["status"], "synced");
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array({member.stored("b", 20)}));
         EXPECT_EQ(devices.laptop.ok(member.remove, {{"id", "b"}}), nullptr);
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array());
@@ -224,7 +225,7 @@ TEST_F(FlashcardsLegacy, AQueuedSaveNeverOverwritesANewerReviewFromAnotherDevice
     server.fail_next("/v1/", 503, 100);
     EXPECT_FALSE(laptop.invoke("flashcard_card_save", {{"card", card("c1", 10, "learning")}}));
     server.clear_faults();
-    EXPECT_EQ(desktop.ok("flashcard_card_save", {{"card", card("c1", 20, "review")}}), nullptr);
+    EXPECT_EQ(desktop.ok("flashcard_card_save", {{"card", card("c1", 20, "review")}})["status"], "synced");
 
     EXPECT_EQ(laptop.ok("flashcard_cards_list")[0]["state"], "review");
     EXPECT_EQ(server.object(user, "flashcardCards", "c1")->data["updatedAt"], 20);
@@ -233,7 +234,7 @@ TEST_F(FlashcardsLegacy, AQueuedSaveNeverOverwritesANewerReviewFromAnotherDevice
 
 TEST_F(FlashcardsLegacy, EqualStampsServeTheServerCopy)
 {
-    EXPECT_EQ(laptop.ok("flashcard_card_save", {{"card", card("c1", 10, "learning")}}), nullptr);
+    EXPECT_EQ(laptop.ok("flashcard_card_save", {{"card", card("c1", 10, "learning")}})["status"], "synced");
     server.put_object(user, "flashcardCards", "c1", card("c1", 10, "review"));
     EXPECT_EQ(laptop.ok("flashcard_cards_list")[0]["state"], "review");
 }
@@ -247,7 +248,7 @@ TEST_F(FlashcardsLegacy, ADeleteTheServerAnswers404CountsAsDone)
 
 TEST_F(FlashcardsLegacy, ARecordDeletedInLegacyModeStaysDeletedAfterASwitchToSyncV2AndAFullPull)
 {
-    EXPECT_EQ(laptop.ok("flashcard_card_save", {{"card", card("c1", 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("flashcard_card_save", {{"card", card("c1", 10)}})["status"], "synced");
     server.fail_next("/v1/workspace/flashcardCards/c1", 503);
     EXPECT_FALSE(laptop.invoke("flashcard_card_delete", {{"id", "c1"}}));
     EXPECT_EQ(laptop.objects("flashcardCards_pending_delete"), 1);

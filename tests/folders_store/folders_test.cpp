@@ -26,7 +26,8 @@ TEST(FoldersOffline, EachCollectionStoresNormalisedRecordsQueuesThemAndDeletes)
         EXPECT_EQ(device.ids(member.list), std::vector<std::string>{member.id("a")});
 
         device.sync_v2(true);
-        EXPECT_EQ(device.ok(member.save, member.save_args("c", 5)), nullptr) << "sync v2 saves answer null offline";
+        EXPECT_EQ(device.ok(member.save, member.save_args("c", 5))["waiting"], 3)
+            << "sync v2 saves offline wait for the next push";
         EXPECT_EQ(device.ok(member.remove, member.delete_args("a")), nullptr);
         EXPECT_EQ(device.ids(member.list), std::vector<std::string>{member.id("c")});
         EXPECT_EQ(device.objects(member.push_queue), 0) << "the queued writes became dirty marks";
@@ -59,7 +60,8 @@ TEST(FoldersOffline, AFolderItemNoIdCanBeMadeForIsRefusedBeforeAnythingIsStored)
     EXPECT_EQ(device.objects("folderItems"), 0);
 
     // An id alone that makes one fills in the fields.
-    EXPECT_EQ(device.ok("folder_item_save", {{"item", {{"id", "fi:p1:note:n1"}, {"updatedAt", 3}}}}), nullptr);
+    EXPECT_EQ(device.ok("folder_item_save", {{"item", {{"id", "fi:p1:note:n1"}, {"updatedAt", 3}}}})["status"],
+              "savedLocally");
     EXPECT_EQ(device.ok("folder_items_list")[0],
               json::Value::parse(R"({"id":"fi:p1:note:n1","folderId":"p1","section":"note","itemId":"n1",
                   "createdAt":0,"updatedAt":3})"));
@@ -72,14 +74,14 @@ TEST(FoldersSynced, EachCollectionReachesTheOtherDeviceInBothModes)
         SCOPED_TRACE(member.collection);
         TwoDevices devices;
         EXPECT_EQ(devices.laptop.ok(member.list), json::Value::array());  // the one-time import, with nothing to send
-        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("a", 10)), nullptr);
+        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("a", 10))["status"], "synced");
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array({member.stored("a", 10)}));
         EXPECT_EQ(devices.laptop.ok(member.remove, member.delete_args("a")), nullptr);
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array());
 
         devices.laptop.sync_v2(true);
         devices.desktop.sync_v2(true);
-        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("b", 20)), nullptr);
+        EXPECT_EQ(devices.laptop.ok(member.save, member.save_args("b", 20))["status"], "synced");
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array({member.stored("b", 20)}));
         EXPECT_EQ(devices.laptop.ok(member.remove, member.delete_args("b")), nullptr);
         EXPECT_EQ(devices.desktop.ok(member.list), json::Value::array());
@@ -116,7 +118,7 @@ TEST_F(FoldersLegacy, ANewRecordSurvivesThePassInWhichItIsFirstPushed)
 
 TEST_F(FoldersLegacy, AQueuedDeleteReachesTheServerAfterASwitchToSyncV2)
 {
-    EXPECT_EQ(laptop.ok("folder_save", {{"folder", folder("old", 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("folder_save", {{"folder", folder("old", 10)}})["status"], "synced");
     server.fail_next("/v1/workspace/folders/old", 503);
     EXPECT_FALSE(laptop.invoke("folder_delete", {{"id", "old"}}));
     EXPECT_EQ(laptop.objects("folders_pending_delete"), 1);
@@ -132,11 +134,11 @@ TEST_F(FoldersLegacy, AQueuedDeleteReachesTheServerAfterASwitchToSyncV2)
 TEST_F(FoldersLegacy, PushesAreStampedPastTheServerCopyAndTheStampSaturates)
 {
     server.put_object(user, "folders", "f", folder("f", 200));
-    EXPECT_EQ(laptop.ok("folder_save", {{"folder", folder("f", 100)}}), nullptr);
+    EXPECT_EQ(laptop.ok("folder_save", {{"folder", folder("f", 100)}})["status"], "synced");
     EXPECT_EQ(server.object(user, "folders", "f")->data["updatedAt"], 201);
 
     server.put_object(user, "folders", "f", folder("f", INT64_MAX));
-    EXPECT_EQ(laptop.ok("folder_save", {{"folder", folder("f", 300)}}), nullptr);
+    EXPECT_EQ(laptop.ok("folder_save", {{"folder", folder("f", 300)}})["status"], "synced");
     EXPECT_EQ(server.object(user, "folders", "f")->data["updatedAt"], INT64_MAX) << "never wraps to the past";
     EXPECT_EQ(laptop.ok("folders_list")[0]["updatedAt"], INT64_MAX);
 }
@@ -144,7 +146,7 @@ TEST_F(FoldersLegacy, PushesAreStampedPastTheServerCopyAndTheStampSaturates)
 TEST_F(FoldersLegacy, AFolderItemIdTravelsAsOnePathSegment)
 {
     const json::Value item{{"id", ""}, {"folderId", "p 1/x?"}, {"section", "task"}, {"itemId", "t#1"}};
-    EXPECT_EQ(laptop.ok("folder_item_save", {{"item", item}}), nullptr);
+    EXPECT_EQ(laptop.ok("folder_item_save", {{"item", item}})["status"], "synced");
     const std::string id = "fi:p 1/x?:task:t#1";
     ASSERT_TRUE(server.object(user, "folderItems", id));
     EXPECT_EQ(server.count("PUT", "/v1/workspace/folderItems/fi:p%201%2Fx%3F:task:t%231"), 1u)

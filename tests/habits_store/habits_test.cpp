@@ -70,7 +70,7 @@ TEST(HabitsSynced, HabitsReachTheOtherDeviceWithTheirEntriesAndDeletesFollow)
     Device laptop(server, user);
     Device desktop(server, user);
     EXPECT_EQ(laptop.ok("habits_list"), json::Value::array()) << "the one-time import runs here";
-    EXPECT_EQ(laptop.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("habit_save", {{"habit", habit("h", 10)}})["status"], "synced");
     auto on_server = server.object(user, "habits", "h");
     ASSERT_TRUE(on_server);
     EXPECT_EQ(on_server->data["updatedAt"], 10) << "the server had no copy to stamp past";
@@ -82,10 +82,10 @@ TEST(HabitsSynced, HabitsReachTheOtherDeviceWithTheirEntriesAndDeletesFollow)
     // The desktop ticks another day; the laptop, behind, saves an edit of its own.
     auto ticked = habit("h", 30);
     ticked["entries"]["2024-05-03"] = {{"date", "2024-05-03"}, {"value", 10.0}, {"completedAt", 29}};
-    EXPECT_EQ(desktop.ok("habit_save", {{"habit", ticked}}), nullptr);
+    EXPECT_EQ(desktop.ok("habit_save", {{"habit", ticked}})["status"], "synced");
     auto renamed = habit("h", 20);
     renamed["title"] = "Read more";
-    EXPECT_EQ(laptop.ok("habit_save", {{"habit", renamed}}), nullptr);
+    EXPECT_EQ(laptop.ok("habit_save", {{"habit", renamed}})["status"], "synced");
     auto merged = server.object(user, "habits", "h")->data;
     EXPECT_EQ(merged["title"], "Read more");
     EXPECT_EQ(merged["updatedAt"], 32) << "stamped past the server's copy";
@@ -123,7 +123,7 @@ TEST(HabitsSynced, ASignOutDuringTheListPrunesNothing)
     auto user = server.add_account("ada@example.com", "secret-password");
     Device laptop(server, user);
     Device desktop(server, user);
-    EXPECT_EQ(laptop.ok("habit_save", {{"habit", habit("old", 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("habit_save", {{"habit", habit("old", 10)}})["status"], "synced");
     EXPECT_EQ(desktop.ok("habit_delete", {{"id", "old"}}), nullptr);
     server.fail_next("/v1/workspace/habits/queued", 500, 1, "boom");
     EXPECT_FALSE(laptop.invoke("habit_save", {{"habit", habit("queued", 20)}}));
@@ -149,7 +149,7 @@ TEST(HabitsSynced, SyncV2SavesOfflineArePushedByTheNextList)
     Device device(server, user);
     device.sync_v2(true);
     server.fail_next("/v1/workspace/habits", 503, 2);  // the save's pull and push
-    EXPECT_EQ(device.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
+    EXPECT_EQ(device.ok("habit_save", {{"habit", habit("h", 10)}})["status"], "savedLocally");
     EXPECT_EQ(device.dirty("habits"), std::vector<std::string>{"h"});
     EXPECT_EQ(device.ids("habits_list"), std::vector<std::string>{"h"});
     EXPECT_EQ(device.dirty("habits"), std::vector<std::string>{});
@@ -190,16 +190,18 @@ TEST(HabitsTwoDevices, DaysTickedOnTwoDevicesAreBothKeptInEitherSyncMode)
             two.laptop.sync_v2(v2);
             two.desktop.sync_v2(v2);
             two.laptop.ok("habits_list");
-            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", habit("h", 10)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", habit("h", 10)}})["status"], "synced");
             two.desktop.ok("habits_list");
 
-            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", with_day(habit("h", 20), "2024-05-03", 19)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", with_day(habit("h", 20), "2024-05-03", 19)}})["status"],
+                      "synced");
             auto desktop_copy = habit("h", 30);
             if (!desktop_behind) {
                 two.desktop.ok("habits_list");
                 desktop_copy = with_day(desktop_copy, "2024-05-03", 19);
             }
-            EXPECT_EQ(two.desktop.ok("habit_save", {{"habit", with_day(desktop_copy, "2024-05-04", 29)}}), nullptr);
+            EXPECT_EQ(two.desktop.ok("habit_save", {{"habit", with_day(desktop_copy, "2024-05-04", 29)}})["status"],
+                      "synced");
             for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
                 device->ok("habits_list");
 
@@ -224,16 +226,18 @@ TEST(HabitsTwoDevices, ADayClearedOnOneDeviceStaysClearedWhenTheOtherSavesFromAn
             two.laptop.sync_v2(v2);
             two.desktop.sync_v2(v2);
             two.laptop.ok("habits_list");
-            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", with_day(habit("h", 10), "2024-05-03", 9)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", with_day(habit("h", 10), "2024-05-03", 9)}})["status"],
+                      "synced");
             two.desktop.ok("habits_list");
 
-            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", habit("h", 20)}}), nullptr);
+            EXPECT_EQ(two.laptop.ok("habit_save", {{"habit", habit("h", 20)}})["status"], "synced");
             auto desktop_copy = with_day(habit("h", 30), "2024-05-03", 9);
             if (!desktop_behind) {
                 two.desktop.ok("habits_list");
                 desktop_copy = habit("h", 30);
             }
-            EXPECT_EQ(two.desktop.ok("habit_save", {{"habit", with_day(desktop_copy, "2024-05-04", 29)}}), nullptr);
+            EXPECT_EQ(two.desktop.ok("habit_save", {{"habit", with_day(desktop_copy, "2024-05-04", 29)}})["status"],
+                      "synced");
             for (auto* device : {&two.laptop, &two.desktop, &two.laptop})
                 device->ok("habits_list");
 

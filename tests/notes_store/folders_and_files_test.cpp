@@ -40,7 +40,9 @@ TEST(NoteFolders, TheyReachTheOtherDeviceInBothModes)
         NotesDevice desktop(server, user);
         laptop.sync_v2(v2);
         desktop.sync_v2(v2);
-        EXPECT_EQ(laptop.ok("note_folder_save", {{"folder", folder("f", 10)}}), nullptr);
+        auto saved = laptop.ok("note_folder_save", {{"folder", folder("f", 10)}});
+        // A sync v2 push of a notebook leaves it marked for the next push, and its reply says so.
+        EXPECT_EQ(saved["status"], v2 ? "savedLocally" : "synced");
         EXPECT_EQ(desktop.ids("note_folders_list"), std::vector<std::string>{"f"});
         EXPECT_EQ(laptop.ok("note_folder_delete", {{"id", "f"}}), nullptr);
         EXPECT_EQ(desktop.ids("note_folders_list"), std::vector<std::string>{}) << (v2 ? "v2" : "legacy");
@@ -58,7 +60,7 @@ TEST(QueuedDeletes, FollowASwitchOfSyncMode)
         if (notes)
             EXPECT_EQ(device.save(notes_test::note("x", "text", 10))["status"], "synced");
         else
-            EXPECT_EQ(device.ok("note_folder_save", {{"folder", folder("x", 10)}}), nullptr);
+            EXPECT_EQ(device.ok("note_folder_save", {{"folder", folder("x", 10)}})["status"], "synced");
         server.fail_next("/v1/workspace/" + collection + "/x", 503);
         EXPECT_FALSE(device.invoke(command, {{"id", "x"}}));
         EXPECT_FALSE(server.object(user, collection, "x")->deleted);

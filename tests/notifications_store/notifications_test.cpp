@@ -26,11 +26,11 @@ json::Value notification(const std::string& id, std::int64_t created_at, std::in
 
 json::Value save_args(const json::Value& record) { return {{"notification", record}}; }
 
-TEST(NotificationsOffline, SavesAreStoredQueuedAndAnsweredWithNullDeletesReportTheFailure)
+TEST(NotificationsOffline, SavesAreStoredQueuedAndSayTheyWaitDeletesReportTheFailure)
 {
     Device device;
-    EXPECT_EQ(device.ok("notification_save", save_args(notification("old", 1, 50))), nullptr);
-    EXPECT_EQ(device.ok("notification_save", save_args(notification("new", 2, 10))), nullptr);
+    EXPECT_EQ(device.ok("notification_save", save_args(notification("old", 1, 50)))["status"], "savedLocally");
+    EXPECT_EQ(device.ok("notification_save", save_args(notification("new", 2, 10)))["status"], "savedLocally");
     EXPECT_EQ(device.ids("notifications_list"), (std::vector<std::string>{"new", "old"})) << "newest created first";
     EXPECT_EQ(device.objects("notifications_pending_push"), 2);
 
@@ -53,7 +53,7 @@ TEST(NotificationsSynced, ReachTheOtherDeviceInBothModes)
         devices.laptop.sync_v2(v2);
         devices.desktop.sync_v2(v2);
         const std::string id = v2 ? "n2" : "n1";
-        EXPECT_EQ(devices.laptop.ok("notification_save", save_args(notification(id, 1, 1))), nullptr);
+        EXPECT_EQ(devices.laptop.ok("notification_save", save_args(notification(id, 1, 1)))["status"], "synced");
         EXPECT_EQ(devices.desktop.ok("notifications_list"), json::Value::array({notification(id, 1, 1)}));
         EXPECT_EQ(devices.laptop.ok("notification_delete", {{"id", id}}), nullptr);
         EXPECT_EQ(devices.desktop.ok("notifications_list"), json::Value::array());
@@ -63,7 +63,7 @@ TEST(NotificationsSynced, ReachTheOtherDeviceInBothModes)
 TEST(NotificationsSynced, OnEqualStampsTheLegacyListServesTheLocalCopy)
 {
     TwoDevices devices;
-    EXPECT_EQ(devices.laptop.ok("notification_save", save_args(notification("n", 1, 5))), nullptr);
+    EXPECT_EQ(devices.laptop.ok("notification_save", save_args(notification("n", 1, 5)))["status"], "synced");
     devices.server.put_object(devices.user, "notifications", "n", notification("n", 1, 5, true));
     EXPECT_EQ(devices.laptop.ok("notifications_list")[0]["read"], false);
     EXPECT_EQ(devices.desktop.ok("notifications_list")[0]["read"], true);

@@ -38,8 +38,9 @@ TEST(TaskOverlaysOffline, TheCollectionsOwnFlagDecidesForOverlaysButNotForTasks)
     device.set_meta("feature:sync_v2:taskOverlays", "0");
     device.set_meta("feature:sync_v2:tasks", "0");
     EXPECT_FALSE(device.invoke("task_overlay_save", {{"overlay", overlay("o", 1)}})) << "legacy: the save reports";
-    EXPECT_EQ(device.ok("task_save", {{"task", {{"id", "t"}, {"title", "x"}, {"createdAt", 1}, {"updatedAt", 1}}}}),
-              nullptr)
+    EXPECT_EQ(
+        device.ok("task_save", {{"task", {{"id", "t"}, {"title", "x"}, {"createdAt", 1}, {"updatedAt", 1}}}})["status"],
+        "savedLocally")
         << "tasks follow the global flag alone";
     EXPECT_EQ(device.dirty("tasks"), std::vector<std::string>{"t"});
     EXPECT_TRUE(device.dirty("taskOverlays").empty());
@@ -58,7 +59,7 @@ TEST_F(TaskOverlaysSynced, LegacySaveIsStampedPastTheServerCopy)
 {
     device.ok("task_overlays_list");  // one-time import done
     server.put_object(user, "taskOverlays", "o", overlay("o", 500));
-    EXPECT_EQ(device.ok("task_overlay_save", {{"overlay", overlay("o", 300)}}), nullptr);
+    EXPECT_EQ(device.ok("task_overlay_save", {{"overlay", overlay("o", 300)}})["status"], "synced");
     EXPECT_EQ(server.object(user, "taskOverlays", "o")->data["updatedAt"], 501);
     EXPECT_EQ(device.ok("task_overlays_list")[0]["updatedAt"], 501);
 }

@@ -89,7 +89,7 @@ TEST_F(TaskCommandsOffline, LegacySaveStoresAndQueuesThenFailsWithTheSignInText)
     // A save no newer than the delete is dropped; a later one brings the task back.
     auto tombstone = local_store::read_tombstone_updated_at(device.store(), "tasks", "t1");
     ASSERT_TRUE(tombstone && *tombstone);
-    EXPECT_EQ(device.ok("task_save", {{"task", full_task("t1", **tombstone)}}), nullptr);
+    EXPECT_EQ(device.ok("task_save", {{"task", full_task("t1", **tombstone)}})["status"], "savedLocally");
     EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"t2"});
     EXPECT_FALSE(device.invoke("task_save", {{"task", full_task("t1", **tombstone + 1)}}));
     EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"t1", "t2"}));
@@ -105,11 +105,11 @@ TEST_F(TaskCommandsOffline, LegacyListIsNewestFirstWhateverOrderTheTasksWereSave
     EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"i", "f", "c", "e", "h", "a", "d", "b", "g"}));
 }
 
-TEST_F(TaskCommandsOffline, SyncV2CommandsAnswerNullAndLeaveChangesDirty)
+TEST_F(TaskCommandsOffline, SyncV2SavesSayTheyWaitAndLeaveChangesDirty)
 {
     device.sync_v2(true);
-    EXPECT_EQ(device.ok("task_save", {{"task", full_task("t1", 10)}}), nullptr);
-    EXPECT_EQ(device.ok("task_save", {{"task", full_task("t2", 5)}}), nullptr);
+    EXPECT_EQ(device.ok("task_save", {{"task", full_task("t1", 10)}})["status"], "savedLocally");
+    EXPECT_EQ(device.ok("task_save", {{"task", full_task("t2", 5)}})["status"], "savedLocally");
     EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"t2", "t1"})) << "store order, last written first";
     EXPECT_EQ(device.ok("task_delete", {{"id", "t1"}}), nullptr);
     EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"t2"});
@@ -123,7 +123,7 @@ TEST_F(TaskCommandsOffline, BlankTitleIsStoredButKeptBack)
 {
     auto blank = full_task("b", 3);
     blank["title"] = "   ";
-    EXPECT_EQ(device.ok("task_save", {{"task", blank}}), nullptr) << "no backend step is tried";
+    EXPECT_EQ(device.ok("task_save", {{"task", blank}})["status"], "savedLocally") << "no backend step is tried";
     EXPECT_EQ(device.objects("tasks_pending_push"), 1);
     EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"b"});
 }

@@ -36,8 +36,8 @@ protected:
 
 TEST_P(TaskSync, SavesAndDeletesReachTheOtherDevice)
 {
-    EXPECT_EQ(laptop.ok("task_save", {{"task", task("t1", "write report", 100)}}), nullptr);
-    EXPECT_EQ(laptop.ok("task_save", {{"task", task("t2", "call bank", 200)}}), nullptr);
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("t1", "write report", 100)}})["status"], "synced");
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("t2", "call bank", 200)}})["status"], "synced");
     auto seen = desktop.ok("tasks_list");
     ASSERT_EQ(seen.size(), 2u);
     std::set<std::string> titles{seen[0]["title"].get<std::string>(), seen[1]["title"].get<std::string>()};
@@ -47,7 +47,7 @@ TEST_P(TaskSync, SavesAndDeletesReachTheOtherDevice)
     auto edited = seen[0]["id"] == "t1" ? seen[0] : seen[1];
     edited["title"] = "write the final report";
     edited["updatedAt"] = edited["updatedAt"].get<std::int64_t>() + 1000;
-    EXPECT_EQ(desktop.ok("task_save", {{"task", edited}}), nullptr);
+    EXPECT_EQ(desktop.ok("task_save", {{"task", edited}})["status"], "synced");
     EXPECT_EQ(laptop.ok("task_delete", {{"id", "t2"}}), nullptr);
 
     for (auto* device : {&laptop, &desktop}) {
@@ -61,15 +61,16 @@ TEST_P(TaskSync, SavesAndDeletesReachTheOtherDevice)
 
 TEST_P(TaskSync, CommandsAnswerFromTheStoreWhileTheBackendIsDownAndCatchUpAfter)
 {
-    EXPECT_EQ(laptop.ok("task_save", {{"task", task("kept", "kept", 100)}}), nullptr);
-    EXPECT_EQ(laptop.ok("task_save", {{"task", task("doomed", "doomed", 100)}}), nullptr);
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("kept", "kept", 100)}})["status"], "synced");
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("doomed", "doomed", 100)}})["status"], "synced");
     ASSERT_EQ(desktop.ids("tasks_list").size(), 2u);
 
     server.fail_next("/v1/", 503, 1000, "maintenance");
     auto saved = laptop.invoke("task_save", {{"task", task("offline", "written offline", 300)}});
     auto deleted = laptop.invoke("task_delete", {{"id", "doomed"}});
     if (GetParam()) {
-        EXPECT_TRUE(saved && deleted) << "sync v2 keeps failed pushes dirty and answers null";
+        ASSERT_TRUE(saved && deleted) << "sync v2 keeps failed pushes dirty";
+        EXPECT_EQ(*saved, json::Value({{"status", "savedLocally"}, {"waiting", 1}})) << "the save says it waits";
     } else {
         EXPECT_EQ(saved.error(), "Backend request failed with status 503 Service Unavailable: maintenance");
         EXPECT_EQ(deleted.error(), "Backend request failed with status 503 Service Unavailable: maintenance");
@@ -87,6 +88,9 @@ TEST_P(TaskSync, CommandsAnswerFromTheStoreWhileTheBackendIsDownAndCatchUpAfter)
     EXPECT_EQ(seen, (std::vector<std::string>{"kept", "offline"}));
     EXPECT_EQ(laptop.objects("tasks_pending_push") + laptop.objects("tasks_pending_delete"), 0);
     EXPECT_TRUE(laptop.dirty("tasks").empty());
+    EXPECT_EQ(laptop.ok("task_save", {{"task", task("kept", "kept again", 400)}}),
+              json::Value({{"status", "synced"}, {"waiting", 0}}))
+        << "nothing waits once the server took the changes";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, TaskSync, ::testing::Values(false, true),
@@ -189,7 +193,7 @@ TEST(TaskSyncLegacy, SaveDuringAFlushSurvivesHereAndOnTheServer)
              server.count("PUT", held_path) == 0 && std::chrono::steady_clock::now() < deadline;)
             std::this_thread::sleep_for(5ms);
         ASSERT_EQ(server.count("PUT", held_path), 1u);
-        EXPECT_EQ(device.ok("task_save", {{"task", task("edited", "new title", 200)}}), nullptr);
+        EXPECT_EQ(device.ok("task_save", {{"task", task("edited", "new title", 200)}})["status"], "synced");
         ASSERT_EQ(listing.wait_for(0s), std::future_status::timeout) << "the save must land during the flush";
         ASSERT_TRUE(listing.get());
 
@@ -225,7 +229,7 @@ TEST(TaskSyncLegacy, ATaskSavedWhileTheListIsFetchedIsNotPrunedForMissingFromIt)
          server.count("GET", "/v1/workspace/tasks") == 0 && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(5ms);
     ASSERT_EQ(server.count("GET", "/v1/workspace/tasks"), 1u);
-    EXPECT_EQ(device.ok("task_save", {{"task", task("fresh", "saved during the list", 100)}}), nullptr);
+    EXPECT_EQ(device.ok("task_save", {{"task", task("fresh", "saved during the list", 100)}})["status"], "synced");
     ASSERT_EQ(listing.wait_for(0s), std::future_status::timeout) << "the save must land during the fetch";
     ASSERT_TRUE(listing.get());
 

@@ -35,7 +35,8 @@ TEST(ZonesOffline, SavedZonesAreListedNewestFirstAsTheyWereSent)
     EXPECT_EQ(device.ids("zones_list"), std::vector<std::string>{"a"});
 
     device.sync_v2(true);
-    EXPECT_EQ(device.ok("zone_save", {{"zone", zone("b", 30)}}), nullptr) << "a v2 save writes over a delete";
+    EXPECT_EQ(device.ok("zone_save", {{"zone", zone("b", 30)}})["status"], "savedLocally")
+        << "a v2 save writes over a delete";
     EXPECT_EQ(device.ids("zones_list"), (std::vector<std::string>{"b", "a"}));
 }
 
@@ -46,7 +47,7 @@ TEST(ZonesSynced, ZonesReachTheOtherDeviceAndEqualStampsListTheLocalCopy)
     auto user = server.add_account("ada@example.com", "secret-password");
     Device laptop(server, user);
     Device desktop(server, user);
-    EXPECT_EQ(laptop.ok("zone_save", {{"zone", zone("z", 10)}}), nullptr);
+    EXPECT_EQ(laptop.ok("zone_save", {{"zone", zone("z", 10)}})["status"], "synced");
     EXPECT_EQ(desktop.ids("zones_list"), std::vector<std::string>{"z"});
 
     auto server_copy = zone("z", 10);
@@ -64,7 +65,7 @@ TEST(ZonesSynced, ZonesDeletedOnAnotherDeviceLeaveThisOneButUnsentWritesStay)
     auto user = server.add_account("ada@example.com", "secret-password");
     Device laptop(server, user);
     Device desktop(server, user);
-    EXPECT_EQ(desktop.ok("zone_save", {{"zone", zone("gym", 10)}}), nullptr);
+    EXPECT_EQ(desktop.ok("zone_save", {{"zone", zone("gym", 10)}})["status"], "synced");
     EXPECT_EQ(laptop.ids("zones_list"), std::vector<std::string>{"gym"});
     EXPECT_EQ(laptop.ok("zone_delete", {{"id", "gym"}}), nullptr);
 

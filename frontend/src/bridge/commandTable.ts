@@ -77,6 +77,12 @@ export interface TerminalOpenReply {
   cwd: string;
 }
 
+/** What a synced save answers: whether its record reached the server, and how many of its collection's changes still wait. */
+export interface SyncedSaveReply {
+  status: "savedLocally" | "synced";
+  waiting: number;
+}
+
 export interface NoteSaveResult {
   status: "savedLocally" | "synced" | "conflict";
   conflictCopyId?: string;
@@ -259,16 +265,16 @@ export const COMMANDS = {
 
   // Synced collections.
   tasks_list: command<NoArgs, JsonRecord[]>(),
-  task_save: command<{ task: JsonRecord }>(),
+  task_save: command<{ task: JsonRecord }, SyncedSaveReply>(),
   task_delete: command<{ id: string }>(),
   task_overlays_list: command<NoArgs, JsonRecord[]>(),
-  task_overlay_save: command<{ overlay: JsonRecord }>(),
+  task_overlay_save: command<{ overlay: JsonRecord }, SyncedSaveReply>(),
   task_overlay_delete: command<{ id: string }>(),
   categories_list: command<NoArgs, JsonRecord[]>(),
-  category_save: command<{ category: JsonRecord }>(),
+  category_save: command<{ category: JsonRecord }, SyncedSaveReply>(),
   category_delete: command<{ id: string }>(),
   zones_list: command<NoArgs, JsonRecord[]>(),
-  zone_save: command<{ zone: JsonRecord }>(),
+  zone_save: command<{ zone: JsonRecord }, SyncedSaveReply>(),
   zone_delete: command<{ id: string }>(),
   sync_v2_enabled: command<{ collection?: string }, boolean>(),
   set_sync_v2_enabled: command<{ enabled: boolean }>(),
@@ -278,63 +284,63 @@ export const COMMANDS = {
   note_save: command<{ note: JsonRecord }, NoteSaveResult>(),
   note_delete: command<{ id: string }>(),
   note_folders_list: command<NoArgs, JsonRecord[]>(),
-  note_folder_save: command<{ folder: JsonRecord }>(),
+  note_folder_save: command<{ folder: JsonRecord }, SyncedSaveReply>(),
   note_folder_delete: command<{ id: string }>(),
   note_files_sync: command<{ noteId: string; attachmentIds: string[] }>(),
 
   // Habits.
   habits_list: command<NoArgs, JsonRecord[]>(),
-  habit_save: command<{ habit: JsonRecord }>(),
+  habit_save: command<{ habit: JsonRecord }, SyncedSaveReply>(),
   habit_delete: command<{ id: string }>(),
 
   // The finance document, loaded whole and edited by part.
   finance_load: command<NoArgs, JsonRecord>(),
-  finance_replace: command<{ data: JsonRecord; base?: JsonRecord }>(),
-  finance_account_save: command<{ account: JsonRecord; base?: JsonRecord }>(),
-  finance_account_delete: command<{ id: string }>(),
-  finance_transaction_save: command<{ transaction: JsonRecord; base?: JsonRecord }>(),
-  finance_transaction_delete: command<{ id: string }>(),
-  finance_goal_save: command<{ goal: JsonRecord; base?: JsonRecord }>(),
-  finance_goal_delete: command<{ id: string }>(),
-  finance_budget_save: command<{ budget: JsonRecord; base?: JsonRecord }>(),
-  finance_budget_delete: command<{ name: string }>(),
-  finance_snapshot_save: command<{ snapshot: JsonRecord; base?: JsonRecord }>(),
-  finance_snapshot_delete: command<{ id: string }>(),
+  finance_replace: command<{ data: JsonRecord; base?: JsonRecord }, SyncedSaveReply>(),
+  finance_account_save: command<{ account: JsonRecord; base?: JsonRecord }, SyncedSaveReply>(),
+  finance_account_delete: command<{ id: string }, SyncedSaveReply>(),
+  finance_transaction_save: command<{ transaction: JsonRecord; base?: JsonRecord }, SyncedSaveReply>(),
+  finance_transaction_delete: command<{ id: string }, SyncedSaveReply>(),
+  finance_goal_save: command<{ goal: JsonRecord; base?: JsonRecord }, SyncedSaveReply>(),
+  finance_goal_delete: command<{ id: string }, SyncedSaveReply>(),
+  finance_budget_save: command<{ budget: JsonRecord; base?: JsonRecord }, SyncedSaveReply>(),
+  finance_budget_delete: command<{ name: string }, SyncedSaveReply>(),
+  finance_snapshot_save: command<{ snapshot: JsonRecord; base?: JsonRecord }, SyncedSaveReply>(),
+  finance_snapshot_delete: command<{ id: string }, SyncedSaveReply>(),
 
   // Folders (projects) and what they gather.
   folders_list: command<NoArgs, JsonRecord[]>(),
-  folder_save: command<{ folder: JsonRecord }>(),
+  folder_save: command<{ folder: JsonRecord }, SyncedSaveReply>(),
   folder_delete: command<{ id: string }>(),
   folder_items_list: command<NoArgs, JsonRecord[]>(),
-  folder_item_save: command<{ item: JsonRecord }>(),
+  folder_item_save: command<{ item: JsonRecord }, SyncedSaveReply>(),
   folder_item_delete: command<{ id: string }>(),
   folder_links_list: command<NoArgs, JsonRecord[]>(),
-  folder_link_save: command<{ link: JsonRecord }>(),
+  folder_link_save: command<{ link: JsonRecord }, SyncedSaveReply>(),
   folder_link_delete: command<{ id: string }>(),
   folder_dates_list: command<NoArgs, JsonRecord[]>(),
-  folder_date_save: command<{ date: JsonRecord }>(),
+  folder_date_save: command<{ date: JsonRecord }, SyncedSaveReply>(),
   folder_date_delete: command<{ id: string }>(),
   folder_expenses_list: command<NoArgs, JsonRecord[]>(),
-  folder_expense_save: command<{ expense: JsonRecord }>(),
+  folder_expense_save: command<{ expense: JsonRecord }, SyncedSaveReply>(),
   folder_expense_delete: command<{ id: string }>(),
 
   // Flashcards: decks, cards and deck folders.
   flashcard_decks_list: command<NoArgs, JsonRecord[]>(),
-  flashcard_deck_save: command<{ deck: JsonRecord }>(),
+  flashcard_deck_save: command<{ deck: JsonRecord }, SyncedSaveReply>(),
   flashcard_deck_delete: command<{ id: string }>(),
   flashcard_cards_list: command<NoArgs, JsonRecord[]>(),
-  flashcard_card_save: command<{ card: JsonRecord }>(),
+  flashcard_card_save: command<{ card: JsonRecord }, SyncedSaveReply>(),
   flashcard_card_delete: command<{ id: string }>(),
   flashcard_folders_list: command<NoArgs, JsonRecord[]>(),
-  flashcard_folder_save: command<{ folder: JsonRecord }>(),
+  flashcard_folder_save: command<{ folder: JsonRecord }, SyncedSaveReply>(),
   flashcard_folder_delete: command<{ id: string }>(),
 
   // Notifications, automations and their runs.
   notifications_list: command<NoArgs, JsonRecord[]>(),
-  notification_save: command<{ notification: JsonRecord }>(),
+  notification_save: command<{ notification: JsonRecord }, SyncedSaveReply>(),
   notification_delete: command<{ id: string }>(),
   automations_list: command<NoArgs, JsonRecord[]>(),
-  automation_save: command<{ automation: JsonRecord }>(),
+  automation_save: command<{ automation: JsonRecord }, SyncedSaveReply>(),
   automation_delete: command<{ id: string }>(),
   automation_runs_list: command<{ automationId: string }, JsonRecord[]>(),
 
@@ -465,7 +471,7 @@ export const COMMANDS = {
   user_profile_forget: command(),
   user_profile_revise: command<{ recentTurns: ChatTurn[] }>(),
   conversations_list: command<NoArgs, JsonRecord[]>(),
-  conversation_save: command<{ conversation: JsonRecord }>(),
+  conversation_save: command<{ conversation: JsonRecord }, SyncedSaveReply>(),
   conversation_delete: command<{ id: string }>(),
 
   // The assistant's local tools: granted folders, the agent terminal and the file tools.

@@ -7,6 +7,7 @@ import * as W from "../layout/workspace";
 import { NotificationBell } from "../notifications/NotificationCentre";
 import { Icon, type IconName } from "../widgets/icons";
 import { LayoutGlyph } from "./LayoutPicker";
+import { SyncState } from "./SyncState";
 import { TabStrip } from "./TabStrip";
 import type { WorkspaceChange } from "./useWorkspace";
 import { windowDragHandlers, WindowControls } from "../widgets/windowControls";
@@ -54,6 +55,7 @@ export function TitleBar({ workspace, change, sidebarCollapsed, onToggleSidebar,
       </div>
       <TabStrip workspace={workspace} change={change} />
       <span className="title-bar__spacer" data-drag-region />
+      <SyncState />
       <LayoutGlyph layout={group.layout} sizeRef={gridSize} onApply={(c, r) => change((ws) => W.applyGrid(ws, c, r))} />
       <NotificationBell />
       <WindowControls />

@@ -4,7 +4,9 @@ import { invoke } from "../src/bridge/commands";
 import { syncStatus } from "../src/bridge/syncStatus";
 import { knownAccountCell } from "../src/account/knownAccount";
 import { watchAccountFooter, withSyncStatus, type AccountFooter } from "../src/shell/accountFooter";
+import { SyncState } from "../src/shell/SyncState";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
+import { useTestRoot } from "./support/render";
 
 let native: FakeNative;
 let shown: AccountFooter[];
@@ -115,5 +117,55 @@ describe("sidebar footer after the start", () => {
     expect(withSyncStatus({ status: "offline", user: ADA }, syncStatus.get())).toEqual({ status: "signed-in", user: ADA, waiting: false });
     // A signed-out window has nothing to sync, whatever the last call said.
     expect(withSyncStatus({ status: "signed-out", user: null }, syncStatus.get())).toEqual({ status: "signed-out", user: null });
+  });
+});
+
+describe("changes waiting to sync, from every synced save", () => {
+  const root = useTestRoot();
+  const shownState = () => document.querySelector('[data-testid="sync-state"]')?.textContent ?? null;
+  const reply = (status: string, waiting: number) => () => ({ status, waiting });
+  const task = { task: { id: "t1", title: "Call Ben" } };
+
+  it("counts each collection's waiting changes as its saves report them, and shows them on every page", async () => {
+    await root.render(<SyncState />);
+    expect(shownState()).toBeNull();
+
+    native.handlers.task_save = reply("savedLocally", 2);
+    native.handlers.habit_save = reply("savedLocally", 1);
+    await root.act(() => void invoke("task_save", task as never));
+    await root.act(() => void invoke("habit_save", { habit: { id: "h1" } } as never));
+    expect(withSyncStatus({ status: "signed-in", user: ADA }, syncStatus.get()).waiting).toBe(true);
+    expect(shownState()).toBe("changes waiting to sync");
+
+    // The next task save took every waiting task with it; the habit still waits.
+    native.handlers.task_save = reply("synced", 0);
+    await root.act(() => void invoke("task_save", task as never));
+    expect(shownState()).toBe("changes waiting to sync");
+    native.handlers.habit_save = reply("synced", 0);
+    await root.act(() => void invoke("habit_save", { habit: { id: "h1" } } as never));
+    expect(shownState()).toBeNull();
+  });
+
+  it("takes a save that failed for want of the server as waiting, and every finance edit as the one finance document", async () => {
+    await root.render(<SyncState />);
+    native.handlers.task_save = () => {
+      throw new Error("error sending request for url (http://127.0.0.1:9/v1/workspace/tasks/t1)");
+    };
+    await root.act(() => void invoke("task_save", task as never).catch(() => {}));
+    expect(shownState()).toBe("Offline · changes waiting to sync");
+    native.handlers.task_save = reply("synced", 0);
+    await root.act(() => void invoke("task_save", task as never));
+    expect(shownState()).toBe("Offline");
+
+    native.handlers.finance_transaction_save = reply("savedLocally", 1);
+    native.handlers.finance_replace = reply("synced", 0);
+    await root.act(() => void invoke("finance_transaction_save", { transaction: { id: "x" } } as never));
+    expect(shownState()).toBe("Offline · changes waiting to sync");
+    await root.act(() => void invoke("finance_replace", { data: {} } as never));
+    expect(shownState()).toBe("Offline");
+    // A note's save that reached the server says the server is back.
+    native.handlers.note_save = () => ({ status: "synced" });
+    await root.act(() => void invoke("note_save", { note: { id: "n9" } } as never));
+    expect(shownState()).toBeNull();
   });
 });
