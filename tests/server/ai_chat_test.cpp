@@ -10,10 +10,13 @@
 #include <functional>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "base64/base64.hpp"
 #include "event_stream/frame_cutter.hpp"
 #include "fake_provider/fake_provider.hpp"
 #include "server/ai/provider.hpp"
+#include "server/store/database.hpp"
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -280,6 +283,31 @@ TEST_P(Assistant, TheMonthlyBudgetRefusesOnceSpent)
     EXPECT_EQ(provider_.completions().size(), 1u);
     Account fresh = registered();
     EXPECT_EQ(kinds(chat(fresh, chat_request())), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(Assistant, DeletingTheAccountRemovesItsMemoryAndUsageButNoOtherUsers)
+{
+    Account leaving = registered();
+    Account staying = registered();
+    for (const Account* account : {&leaving, &staying}) {
+        provider_.script({tool_reply("memory_save", {{"text", "Drinks oat milk"}}), text_reply({"Noted."})});
+        EXPECT_EQ(kinds(chat(*account, chat_request("I drink oat milk"))),
+                  (std::vector<std::string>{"step", "delta", "done"}));
+    }
+    ASSERT_EQ(post_as(leaving, "/v1/auth/delete-account", {{"password", leaving.password}}).status, 200u);
+    stop_server();
+
+    auto connection = server_store::open_connection(config_.database_location());
+    ASSERT_TRUE(connection) << connection.error();
+    auto rows_of = [&](std::string_view table, const std::string& user_id) {
+        auto rows = (*connection)->query(fmt::format("SELECT COUNT(*) FROM {} WHERE user_id = ?1", table), {user_id});
+        EXPECT_TRUE(rows) << (rows ? "" : rows.error());
+        return rows ? rows->front().integer(0) : -1;
+    };
+    for (std::string_view table : {"ai_documents", "ai_usage"}) {
+        EXPECT_EQ(rows_of(table, leaving.user_id), 0) << table;
+        EXPECT_EQ(rows_of(table, staying.user_id), 1) << table;
+    }
 }
 
 TEST_P(Assistant, OneShotsAnswerInTheProgramsReplyFormsAndAskOnceMoreForAnUnusableAnswer)

@@ -85,6 +85,14 @@ std::expected<void, std::string> AiStore::erase(const std::string& user_id, Docu
     });
 }
 
+std::expected<void, std::string> AiStore::erase_user(Connection& connection, const std::string& user_id)
+{
+    for (std::string_view statement :
+         {"DELETE FROM ai_documents WHERE user_id = ?1", "DELETE FROM ai_usage WHERE user_id = ?1"})
+        TRY(connection.execute(statement, {user_id}));
+    return {};
+}
+
 std::expected<std::int64_t, std::string> AiStore::tokens_this_month(const std::string& user_id, std::int64_t now)
 {
     return database_.read<std::int64_t>([&](Connection& connection) -> std::expected<std::int64_t, std::string> {

@@ -29,6 +29,9 @@ public:
     std::expected<void, std::string> write(const std::string& user_id, Document document, const std::string& text,
                                            std::int64_t now);
     std::expected<void, std::string> erase(const std::string& user_id, Document document);
+    // Everything kept for the user, inside the caller's transaction (the account's deletion).
+    static std::expected<void, std::string> erase_user(server_store::Connection& connection,
+                                                       const std::string& user_id);
 
     // Tokens spent in the month of `now` (UTC).
     std::expected<std::int64_t, std::string> tokens_this_month(const std::string& user_id, std::int64_t now);

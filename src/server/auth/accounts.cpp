@@ -488,6 +488,7 @@ asio::awaitable<server_router::Answer> Accounts::delete_account(const Request& r
             "DELETE FROM access_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = ?1)", user));
         TRY(connection.execute(
             "DELETE FROM refresh_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = ?1)", user));
+        TRY(hooks_.erase_user_rows(connection, principal->user_id));
         for (std::string_view statement :
              {"DELETE FROM sessions WHERE user_id = ?1", "DELETE FROM devices WHERE user_id = ?1",
               "DELETE FROM objects WHERE owner_id = ?1", "DELETE FROM object_history WHERE owner_id = ?1",

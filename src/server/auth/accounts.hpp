@@ -37,6 +37,11 @@ struct AccountHooks {
     // The user's workspace for the export: {collection: [records]}.
     std::function<std::expected<json::Value, std::string>(server_store::Connection&, const std::string& user_id)>
         export_workspace = [](server_store::Connection&, const std::string&) { return json::Value::object(); };
+    // The rows other modules keep for the user, removed inside the account's own
+    // deletion: the account goes with all of them or with none.
+    std::function<std::expected<void, std::string>(server_store::Connection&, const std::string& user_id)>
+        erase_user_rows =
+            [](server_store::Connection&, const std::string&) -> std::expected<void, std::string> { return {}; };
 };
 
 struct Lifetimes {

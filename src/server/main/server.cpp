@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "server/ai/ai_store.hpp"
 #include "server/ai/assistant.hpp"
 #include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
@@ -131,6 +132,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     hooks.export_workspace = [raw](server_store::Connection& connection, const std::string& user_id) {
         return raw->workspace->export_collections(connection, user_id);
     };
+    hooks.erase_user_rows = &server_ai::AiStore::erase_user;
     parts->accounts = std::make_unique<server_auth::Accounts>(parts->database, parts->vault, std::move(hooks));
     server_workspace::WorkspaceSettings settings;
     settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;
