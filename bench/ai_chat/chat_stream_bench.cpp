@@ -133,7 +133,8 @@ int main(int argc, char** argv)
             [&](std::string_view piece) {
                 bytes += piece.size();
                 return true;
-            });
+            },
+            {});
         if (!response || response->body_error || bytes == 0)
             std::abort();
     };

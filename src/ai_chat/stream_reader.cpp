@@ -142,12 +142,16 @@ Outcome read_stream(StreamEnvironment& environment, const std::string& chat_stre
         return backend_workspace::send_chat_stream_request(
             backend.streaming_client(), base_url, token, body,
             [&](unsigned status, const auto&) { return reader->on_head(status); },
-            [&](std::string_view piece) { return reader->on_data(piece); });
+            [&](std::string_view piece) { return reader->on_data(piece); },
+            // A change of user ends the stream even while it waits for data.
+            [&] { return environment.session.user_changed_since_begin(); });
     };
     auto response = TRY(environment.session.exchange(exchange));
     ending = reader->ending();
     if (reader->failure())
         return std::unexpected(*reader->failure());
+    if (environment.session.user_changed_since_begin())
+        return std::unexpected(std::string(local_store::user_changed_text));
     if (response.status == 401)
         return std::unexpected(environment.session.end_after_rejection(chat_unauthorized_error()));
     if (!is_success(response.status)) {

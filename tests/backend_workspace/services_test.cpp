@@ -81,7 +81,8 @@ TEST_F(ServicesTest, ChatStreamRequestIsStreamedAndNotJudged)
         [&](std::string_view piece) {
             streamed += piece;
             return true;
-        });
+        },
+        {});
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(response->status, 409u);
     EXPECT_EQ(streamed, "event: error\ndata: busy\n\n");

@@ -379,4 +379,27 @@ TEST(SwitchPoints, AChatStreamEndsWithTheUserItBeganFor)
     });
 }
 
+// A reply that has gone quiet ends as soon as the user changes, not at its
+// next event or read time-out.
+TEST(SwitchPoints, AChatStreamWaitingForItsReplyEndsWhenTheUserChanges)
+{
+    Home home({});
+    std::vector<fake_backend::ChatStreamStep> steps = fake_backend::chat_deltas("svc", "one two", 2);
+    steps[1].wait = 120s;
+    home.server.script_chat_stream({steps, false, "svc"});
+    auto started =
+        home.device().invoke("chat_stream", {{"dynamicContext", "today"},
+                                             {"history", json::Value::array({{{"role", "user"}, {"content", "hi"}}})}});
+    ASSERT_TRUE(started) << started.error();
+    auto events = [&] { return home.device().events().payloads("zintra://chat-stream"); };
+    for (int i = 0; i < 10000 && events().empty(); ++i)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_FALSE(events().empty()) << "the first piece of the reply never came";
+    home.sign_in_as(home.grace);
+    EXPECT_TRUE(home.streams->wait_idle(30s)) << "the stream waited on for the next piece";
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events().back()["kind"], "error");
+    EXPECT_EQ(events().back().value("message", ""), local_store::user_changed_text);
+}
+
 }  // namespace
