@@ -53,6 +53,12 @@ std::expected<std::string, std::string> Session::token()
     return *access_token_;
 }
 
+std::expected<std::string, std::string> Session::access_token()
+{
+    TRY(ensure_same_user());
+    return token();
+}
+
 std::expected<http::Response, std::string> Session::exchange(const Exchange& send)
 {
     TRY(ensure_same_user());

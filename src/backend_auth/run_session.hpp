@@ -49,6 +49,10 @@ public:
     // for long-lived work to make as often as it likes.
     bool user_changed_since_begin() const { return backend_->user_caches().generation() != user_generation_; }
 
+    // The session's access token, while the stored user is still its own:
+    // for a request that cannot go through `exchange` (a socket's upgrade).
+    std::expected<std::string, std::string> access_token();
+
     // Sends one request built for a token, after checking that the stored
     // user is still this session's. After a 401 the token is renewed once
     // (the same user still required) and the request is built and sent once

@@ -78,8 +78,10 @@ asio::awaitable<void> run_note_collab_connection(CollabRegistry& registry, std::
     for (;;) {
         if (!owner_signed_in())
             break;
-        auto socket = co_await realtime::open_authorised_socket(
-            registry.session(), [&](std::string_view base_url) { return note_collab_socket_url(base_url, note_id); });
+        auto socket =
+            co_await realtime::open_authorised_socket(registry.session(), owner, [&](std::string_view base_url) {
+                return note_collab_socket_url(base_url, note_id);
+            });
         if (socket && !owner_signed_in())
             break;
         if (!socket) {

@@ -2,21 +2,21 @@
 
 namespace realtime {
 
-boost::asio::awaitable<std::unique_ptr<BackendSocket>> open_authorised_socket(SessionAccess& session, SocketUrl url_for)
+boost::asio::awaitable<std::unique_ptr<BackendSocket>>
+open_authorised_socket(SessionAccess& access, const std::optional<std::string>& owner, SocketUrl url_for)
 {
-    auto token = session.access_token();
-    if (!token)
+    auto session = access.begin();
+    if (!session || session->user_id != owner)
         co_return nullptr;
-    auto base_url = session.base_url();
+    auto base_url = access.base_url();
     if (!base_url)
         co_return nullptr;
     std::string url = url_for(*base_url);
-    auto socket = co_await connect_backend_socket(url, *token);
+    auto socket = co_await connect_backend_socket(url, session->access_token);
     if (!socket && socket.error().unauthorized) {
-        auto renewed = session.renew_rejected(*token);
-        if (!renewed)
+        if (!access.renew_rejected(*session))
             co_return nullptr;
-        socket = co_await connect_backend_socket(url, *renewed);
+        socket = co_await connect_backend_socket(url, session->access_token);
     }
     if (!socket)
         co_return nullptr;

@@ -1,7 +1,8 @@
 #pragma once
-// Opening a backend socket for the signed-in session: the access token, the
-// base URL, the socket; after an upgrade refused with 401, one token renewal
-// and one more try. Any failure gives no socket; the caller backs off.
+// Opening a backend socket for `owner`'s session: the session (none when
+// somebody else is signed in now), the base URL, the socket; after an upgrade
+// refused with 401, one renewal of that session's token and one more try. Any
+// failure gives no socket; the caller backs off.
 #include "realtime/session_access.hpp"
 #include "realtime/socket.hpp"
 
@@ -16,7 +17,7 @@ namespace realtime {
 
 using SocketUrl = std::function<std::string(std::string_view base_url)>;
 
-boost::asio::awaitable<std::unique_ptr<BackendSocket>> open_authorised_socket(SessionAccess& session,
-                                                                              SocketUrl url_for);
+boost::asio::awaitable<std::unique_ptr<BackendSocket>>
+open_authorised_socket(SessionAccess& access, const std::optional<std::string>& owner, SocketUrl url_for);
 
 }  // namespace realtime

@@ -93,7 +93,7 @@ asio::awaitable<void> connect_and_relay(SessionAccess& session, const local_stor
     auto owner = session.user_id();
     if (!owner)
         co_return;
-    auto socket = co_await open_authorised_socket(session, realtime_socket_url);
+    auto socket = co_await open_authorised_socket(session, *owner, realtime_socket_url);
     // A user change while connecting ends the connection before anything is relayed. The check
     // and the hold run in one step of the strand, so an end() posted meanwhile finds the socket.
     if (!socket || !still_signed_in_as(session, *owner))

@@ -1,5 +1,6 @@
 #include "realtime/session_access.hpp"
 
+#include "backend_auth/run_session.hpp"
 #include "backend_auth/session.hpp"
 #include "backend_auth/tokens.hpp"
 #include "local_store/secrets.hpp"
@@ -14,18 +15,19 @@ bool BackendSessionAccess::signed_in()
     return token && token->has_value();
 }
 
-// The sockets check their owner against the stored user around every wait;
-// the token and its renewal are those of the user stored now.
-std::expected<std::string, std::string> BackendSessionAccess::access_token()
+// The run session of the user stored now, as every backend request takes it.
+std::expected<SocketSession, std::string> BackendSessionAccess::begin()
 {
-    auto user = TRY(user_id());
-    return backend_auth::ensure_access_token(backend_, user);
+    auto session = TRY(backend_auth::Session::begin(backend_));
+    auto token = TRY(session.access_token());
+    return SocketSession{session.user_id(), std::move(token)};
 }
 
-std::expected<std::string, std::string> BackendSessionAccess::renew_rejected(std::string_view rejected)
+std::expected<void, std::string> BackendSessionAccess::renew_rejected(SocketSession& session)
 {
-    auto user = TRY(user_id());
-    return backend_auth::refresh_rejected_access_token(backend_, user, rejected);
+    session.access_token =
+        TRY(backend_auth::refresh_rejected_access_token(backend_, session.user_id, session.access_token));
+    return {};
 }
 
 std::expected<std::string, std::string> BackendSessionAccess::base_url()

@@ -1,6 +1,8 @@
 #pragma once
-// What the socket tasks need of the signed-in session. The backend
-// implementation reads the credential store afresh on every call.
+// What the socket tasks need of the signed-in session. A socket is opened
+// with a `SocketSession`: the user signed in then and that user's token, read
+// together, so that it never carries another user's token; its renewal is
+// that user's only.
 #include "backend_auth/backend.hpp"
 
 #include <expected>
@@ -10,14 +12,22 @@
 
 namespace realtime {
 
+struct SocketSession {
+    std::optional<std::string> user_id;
+    std::string access_token;
+};
+
 class SessionAccess {
 public:
     virtual ~SessionAccess() = default;
     // A refresh token is stored and readable.
     virtual bool signed_in() = 0;
-    virtual std::expected<std::string, std::string> access_token() = 0;
-    // A new token after the server refused `rejected` (single-flight with every other renewal).
-    virtual std::expected<std::string, std::string> renew_rejected(std::string_view rejected) = 0;
+    // The session of whoever is signed in now.
+    virtual std::expected<SocketSession, std::string> begin() = 0;
+    // A new token for `session` after the server refused its token
+    // (single-flight with every other renewal); the user-changed failure once
+    // its user is no longer the one signed in.
+    virtual std::expected<void, std::string> renew_rejected(SocketSession& session) = 0;
     virtual std::expected<std::string, std::string> base_url() = 0;
     // The installation's client id, sent as `x-zintra-client` with every request.
     virtual std::string client_id() = 0;
@@ -37,8 +47,8 @@ public:
     {
     }
     bool signed_in() override;
-    std::expected<std::string, std::string> access_token() override;
-    std::expected<std::string, std::string> renew_rejected(std::string_view rejected) override;
+    std::expected<SocketSession, std::string> begin() override;
+    std::expected<void, std::string> renew_rejected(SocketSession& session) override;
     std::expected<std::string, std::string> base_url() override;
     std::string client_id() override;
     std::expected<std::optional<std::string>, std::string> user_id() override;

@@ -59,9 +59,9 @@ asio::awaitable<void> wait_until(Waker& waker, Clock::time_point deadline)
 asio::awaitable<std::expected<Socket, ConnectFailure>> connect(realtime::SessionAccess& access,
                                                                std::function<std::string(std::string_view)> url_for)
 {
-    auto token = access.access_token();
-    if (!token)
-        co_return std::unexpected(ConnectFailure(token.error()));
+    auto session = access.begin();
+    if (!session)
+        co_return std::unexpected(ConnectFailure(session.error()));
     auto base = access.base_url();
     if (!base)
         co_return std::unexpected(ConnectFailure(base.error()));
@@ -69,16 +69,15 @@ asio::awaitable<std::expected<Socket, ConnectFailure>> connect(realtime::Session
         co_return std::unexpected(ConnectFailure(allowed.error()));
     std::string url = url_for(*base);
     for (int attempt = 0;; ++attempt) {
-        auto opened = co_await realtime::connect_backend_socket(url, *token);
+        auto opened = co_await realtime::connect_backend_socket(url, session->access_token);
         if (opened)
             co_return Socket(std::move(*opened));
         const realtime::ConnectFailure& failure = opened.error();
         if (failure.unauthorized) {
             if (attempt > 0)
                 co_return std::unexpected(ConnectFailure(std::string("unauthorized")));
-            token = access.renew_rejected(*token);
-            if (!token)
-                co_return std::unexpected(ConnectFailure(token.error()));
+            if (auto renewed = access.renew_rejected(*session); !renewed)
+                co_return std::unexpected(ConnectFailure(renewed.error()));
             continue;
         }
         if (failure.status == 429)

@@ -191,6 +191,7 @@ namespace {
 TEST_F(RealtimeChannelTest, RunsOnTheSignedInBackendSession)
 {
     auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+    ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_user_id_entry, "alice"));
     ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_access_token_entry, "stored-access"));
     ASSERT_TRUE(local_store::write_secret(*credentials, local_store::backend_refresh_token_entry, "stored-refresh"));
     auto config = backend_auth::default_backend_config();
@@ -240,6 +241,38 @@ TEST_F(RealtimeChannelTest, ASignOutOrASignInAsSomebodyElseEndsTheConnection)
     ASSERT_TRUE(backend_auth::clear_backend_session(backend));
     EXPECT_TRUE(wait_for([&] { return server_.open_connections() == 0; }));
     EXPECT_EQ(server_.accepted_upgrades(), 2u);
+}
+
+// A socket's session is one user's: its token is read with its user, and its
+// renewal is refused once another user signed in, leaving their session alone.
+TEST(BackendSessionAccess, ASocketSessionCarriesOneUsersTokenAndRenewsOnlyForThem)
+{
+    auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
+    backend_auth::Backend backend(credentials);
+    auto sign_in_as = [&](const std::string& user) {
+        records::BackendAuthResponse reply;
+        reply.user.id = user;
+        reply.accessToken = user + "-access";
+        reply.refreshToken = user + "-refresh";
+        ASSERT_TRUE(backend_auth::store_new_session(backend, reply));
+    };
+    realtime::BackendSessionAccess access(backend);
+    EXPECT_FALSE(access.begin()) << "tokens of nobody open no socket";
+    sign_in_as("alice");
+    auto alice = access.begin();
+    ASSERT_TRUE(alice) << alice.error();
+    EXPECT_EQ(alice->user_id, "alice");
+    EXPECT_EQ(alice->access_token, "alice-access");
+
+    sign_in_as("bob");
+    auto renewed = access.renew_rejected(*alice);
+    EXPECT_EQ(renewed, std::unexpected(std::string(local_store::user_changed_text)));
+    EXPECT_EQ(alice->access_token, "alice-access") << "Alice's socket took Bob's token";
+    EXPECT_EQ(*local_store::read_secret(*credentials, local_store::backend_access_token_entry), "bob-access");
+    auto bob = access.begin();
+    ASSERT_TRUE(bob) << bob.error();
+    EXPECT_EQ(bob->user_id, "bob");
+    EXPECT_EQ(bob->access_token, "bob-access");
 }
 
 TEST_F(RealtimeChannelTest, ANoticeArrivingAfterTheUserChangedTouchesNothingAndEndsTheConnection)

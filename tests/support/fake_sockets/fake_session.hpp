@@ -19,11 +19,11 @@ public:
     }
 
     bool signed_in() override { return signed_in_; }
-    std::expected<std::string, std::string> access_token() override
+    std::expected<realtime::SocketSession, std::string> begin() override
     {
         std::lock_guard lock(mutex_);
         attempts_.push_back(std::chrono::steady_clock::now());
-        return token_;
+        return realtime::SocketSession{user_id_, token_};
     }
     // When each connection attempt asked for its token.
     std::vector<std::chrono::steady_clock::time_point> attempts()
@@ -31,12 +31,15 @@ public:
         std::lock_guard lock(mutex_);
         return attempts_;
     }
-    std::expected<std::string, std::string> renew_rejected(std::string_view) override
+    std::expected<void, std::string> renew_rejected(realtime::SocketSession& session) override
     {
         ++renewals;
         std::lock_guard lock(mutex_);
+        if (session.user_id != user_id_)
+            return std::unexpected(std::string("the signed-in user changed"));
         token_ = renewed_token_;
-        return token_;
+        session.access_token = token_;
+        return {};
     }
     std::expected<std::string, std::string> base_url() override { return base_url_; }
     std::string client_id() override { return "own-client"; }
