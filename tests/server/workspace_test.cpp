@@ -95,6 +95,27 @@ TEST_P(Workspace, ARecordTheClientsReaderRefusesIsRefusedWithItsText)
     EXPECT_TRUE(list("notes").empty());
 }
 
+TEST_P(Workspace, BodiesAreTakenUpToTheirPathsLimitAndRefused413Beyond)
+{
+    // Some 2 MB of tasks in one import, as a workspace of a few thousand sends.
+    json::Value objects = json::Value::array();
+    for (int n = 0; n < 8000; ++n) {
+        const std::string id = "t" + std::to_string(n);
+        objects.push_back(
+            {{"objectId", id},
+             {"data", {{"id", id}, {"title", std::string(200, 'x')}, {"createdAt", 1}, {"updatedAt", 2}}}});
+    }
+    const std::string import = json::Value{{"objects", objects}}.dump();
+    ASSERT_GT(import.size(), 2'000'000u);
+    Reply imported = call_as(account_, Method::Post, "/v1/workspace/tasks/import", import);
+    ASSERT_EQ(imported.status, 200u) << imported.body.substr(0, 200);
+    EXPECT_EQ(imported.json()["imported"].size(), 8000u);
+
+    Reply beyond = put("tasks/big", note("big", std::string(17u << 20, 'x'), 2));
+    EXPECT_EQ(beyond.status, 413u);
+    EXPECT_EQ(beyond.json()["error"]["code"], "body_too_large");
+}
+
 TEST_P(Workspace, PercentEncodedIdsArriveAsOneSegment)
 {
     ASSERT_EQ(put("notes/a%2Fb%3Fc", note("a/b?c", "odd id", 2)).status, 200u);

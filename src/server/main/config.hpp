@@ -19,6 +19,9 @@ struct Config {
     std::filesystem::path key_file;  // empty: server.key in the data folder
     unsigned threads = 4;
     std::int64_t tombstone_days = 90;
+    // Not a setting of the file or the flags: the benchmarks lift it, to measure the
+    // server rather than the limit.
+    std::size_t workspace_requests_per_six_seconds = 300;
     server_ai::AiSettings ai;  // the file's "ai" section under the environment's ZINTRA_AI_...
     std::int64_t attachment_quota_mib = 1024;
     // How long a live-editing room outlives its last member.

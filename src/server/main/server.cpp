@@ -136,6 +136,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     parts->accounts = std::make_unique<server_auth::Accounts>(parts->database, parts->vault, std::move(hooks));
     server_workspace::WorkspaceSettings settings;
     settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;
+    settings.requests_per_six_seconds = config.workspace_requests_per_six_seconds;
     auto publish = [raw](const server_workspace::Notice& notice) {
         raw->hub.publish(notice.user_id, notice_text(notice));
     };

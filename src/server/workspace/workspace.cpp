@@ -128,6 +128,7 @@ Workspace::Workspace(server_store::Database& database, const server_store::Vault
     , accounts_(accounts)
     , changed_(std::move(changed))
     , settings_(settings)
+    , requests_per_user_(settings.requests_per_six_seconds, std::chrono::seconds(6))
 {
 }
 

@@ -32,6 +32,9 @@ struct WorkspaceSettings {
     std::int64_t tombstone_retention_ms = 90LL * 24 * 3600 * 1000;
     std::int64_t finance_versions = 20;
     std::int64_t max_page = 1000;
+    // Requests a user may make in six seconds: about 50 a second, in bursts of up to 300
+    // (the legacy client sends one request per record).
+    std::size_t requests_per_six_seconds = 300;
 };
 
 class Workspace {
@@ -95,9 +98,7 @@ private:
     std::function<void(const Notice&)> changed_;
     WorkspaceSettings settings_;
     SharedAccess* access_ = nullptr;
-    // About 50 requests a second per user, in bursts of up to 300 (the legacy client
-    // sends one request per record).
-    server_auth::RateLimit requests_per_user_{300, std::chrono::seconds(6)};
+    server_auth::RateLimit requests_per_user_;
 };
 
 }  // namespace server_workspace
