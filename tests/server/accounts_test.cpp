@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -173,6 +176,22 @@ TEST_P(Accounts, DeletionRemovesTheDataAndTheAddressMayRegisterAgain)
     Account reborn = account;
     adopt(reborn, again);
     EXPECT_EQ(call_as(reborn, Method::Get, "/v1/workspace/categories").body, "[]");
+}
+
+TEST_P(Accounts, AStoppingServerStillAnswersTheRequestsItIsHandling)
+{
+    Reply reply;
+    std::thread registering([&] {
+        reply = call(Method::Post, "/v1/auth/register", sign_in_body(unique_email(), "a long enough password"));
+    });
+    // The password's hashing holds the request a while.
+    for (int i = 0; i < 30'000 && server_->requests_in_flight() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(server_->requests_in_flight(), 1u);
+    server_->stop();
+    EXPECT_TRUE(server_->drain(std::chrono::seconds(60)));
+    registering.join();
+    EXPECT_EQ(reply.status, 201u) << reply.body;
 }
 
 TEST_P(Accounts, EveryErrorIsAJsonBodyWithACodeAndASentence)

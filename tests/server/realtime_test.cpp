@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "clock/now_millis.hpp"
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -83,6 +84,21 @@ TEST_P(Realtime, EachStoredChangeIsOneNoticeToEverySocketOfTheUser)
     other->read(buffer, error);
     EXPECT_EQ(error, websocket::error::closed);
     EXPECT_EQ(other->reason().code, 1012);
+}
+
+TEST_P(Realtime, ACompactionThatRaisesAHorizonTellsTheUsersSocketsToReReadTheCollection)
+{
+    Account account = registered();
+    ASSERT_EQ(call_as(account, Method::Delete, "/v1/workspace/tasks/gone").status, 200u);
+    auto socket = open_channel(account);
+    wait_for_sockets(1);
+    ASSERT_TRUE(server_->compact(clock_time::now_millis() + 91LL * 24 * 3600 * 1000));
+    beast::flat_buffer buffer;
+    socket->read(buffer);
+    auto notice = json::Value::parse(beast::buffers_to_string(buffer.data()));
+    EXPECT_EQ(notice["collection"], "tasks");
+    EXPECT_EQ(notice["op"], "reset");
+    EXPECT_FALSE(notice.contains("objectId"));
 }
 
 TEST_P(Realtime, ARevokedSessionsSocketClosesWith4001)

@@ -97,19 +97,23 @@ TEST_P(Workspace, ARecordTheClientsReaderRefusesIsRefusedWithItsText)
 
 TEST_P(Workspace, BodiesAreTakenUpToTheirPathsLimitAndRefused413Beyond)
 {
-    // Some 2 MB of tasks in one import, as a workspace of a few thousand sends.
+    // Some 2 MB of tasks in one import, as a workspace with long descriptions sends.
     json::Value objects = json::Value::array();
-    for (int n = 0; n < 8000; ++n) {
+    for (int n = 0; n < 2000; ++n) {
         const std::string id = "t" + std::to_string(n);
-        objects.push_back(
-            {{"objectId", id},
-             {"data", {{"id", id}, {"title", std::string(200, 'x')}, {"createdAt", 1}, {"updatedAt", 2}}}});
+        objects.push_back({{"objectId", id},
+                           {"data",
+                            {{"id", id},
+                             {"title", "a task"},
+                             {"description", std::string(1000, 'x')},
+                             {"createdAt", 1},
+                             {"updatedAt", 2}}}});
     }
     const std::string import = json::Value{{"objects", objects}}.dump();
     ASSERT_GT(import.size(), 2'000'000u);
     Reply imported = call_as(account_, Method::Post, "/v1/workspace/tasks/import", import);
     ASSERT_EQ(imported.status, 200u) << imported.body.substr(0, 200);
-    EXPECT_EQ(imported.json()["imported"].size(), 8000u);
+    EXPECT_EQ(imported.json()["imported"].size(), 2000u);
 
     Reply beyond = put("tasks/big", note("big", std::string(17u << 20, 'x'), 2));
     EXPECT_EQ(beyond.status, 413u);

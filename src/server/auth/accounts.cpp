@@ -218,18 +218,30 @@ std::expected<Principal, Response> Accounts::authenticate(const Request& request
     if (!token)
         return std::unexpected(error_response(401, "unauthorized", "Sign in to use this server."));
     const std::int64_t now = clock_time::now_millis();
+    const std::string hash = token_hash(*token);
+    if (auto cached = access_tokens_.find(hash, now))
+        return *cached;
     auto rows = database_.read<server_store::Rows>([&](Connection& connection) {
-        return connection.query("SELECT s.user_id, s.id, s.device_id FROM access_tokens a JOIN sessions s"
+        return connection.query("SELECT s.user_id, s.id, s.device_id, a.expires_at, s.absolute_expires_at"
+                                " FROM access_tokens a JOIN sessions s"
                                 " ON s.id = a.session_id WHERE a.hash = ?1 AND a.expires_at > ?2"
                                 " AND s.revoked_at IS NULL AND s.absolute_expires_at > ?2",
-                                {token_hash(*token), now});
+                                {hash, now});
     });
     if (!rows)
         return std::unexpected(answer_outcome(std::unexpected(rows.error())).response);
     if (rows->empty())
         return std::unexpected(error_response(401, "unauthorized", session_ended));
     const Row& row = rows->front();
-    return Principal{row.text(0), row.text(1), row.text(2)};
+    Principal principal{row.text(0), row.text(1), row.text(2)};
+    access_tokens_.keep(hash, principal, std::min(row.integer(3), row.integer(4)), now);
+    return principal;
+}
+
+void Accounts::session_revoked(const std::string& session_id)
+{
+    access_tokens_.forget_session(session_id);
+    hooks_.session_revoked(session_id);
 }
 
 asio::awaitable<std::optional<Response>> Accounts::confirm_password(const Principal& principal,
@@ -373,7 +385,7 @@ asio::awaitable<server_router::Answer> Accounts::refresh(const Request& request)
         return error_response(401, "refresh_token_reused", session_ended);
     });
     if (revoked)
-        hooks_.session_revoked(*revoked);
+        session_revoked(*revoked);
     co_return answer_outcome(outcome);
 }
 
@@ -418,7 +430,7 @@ asio::awaitable<server_router::Answer> Accounts::change_password(const Request& 
     });
     if (outcome)
         for (const auto& session_id : revoked)
-            hooks_.session_revoked(session_id);
+            session_revoked(session_id);
     co_return answer_outcome(outcome);
 }
 
@@ -500,7 +512,7 @@ asio::awaitable<server_router::Answer> Accounts::delete_account(const Request& r
     });
     if (outcome)
         for (const auto& session_id : sessions)
-            hooks_.session_revoked(session_id);
+            session_revoked(session_id);
     co_return answer_outcome(outcome);
 }
 

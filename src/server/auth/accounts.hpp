@@ -18,18 +18,13 @@
 #include <string>
 
 #include "server/auth/rate_limit.hpp"
+#include "server/auth/token_cache.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
 #include "json/value.hpp"
 
 namespace server_auth {
-
-struct Principal {
-    std::string user_id;
-    std::string session_id;
-    std::string device_id;
-};
 
 struct AccountHooks {
     // A session was revoked: its sockets close.
@@ -87,11 +82,14 @@ private:
     // or the 403 to answer.
     boost::asio::awaitable<std::optional<server_router::Response>> confirm_password(const Principal& principal,
                                                                                     const std::string& password);
+    // A revoked session's tokens leave the cache, and its sockets close.
+    void session_revoked(const std::string& session_id);
 
     server_store::Database& database_;
     const server_store::Vault& vault_;
     AccountHooks hooks_;
     Lifetimes lifetimes_;
+    TokenCache access_tokens_;
     std::shared_ptr<boost::asio::thread_pool> hashers_ = std::make_shared<boost::asio::thread_pool>(4);
     RateLimit login_failures_per_email_{5, std::chrono::minutes(15)};
     RateLimit logins_per_address_{20, std::chrono::minutes(1)};

@@ -2,13 +2,13 @@
 //
 //   zintra-server serve --data DIR --listen 127.0.0.1:8787 [--database postgresql://...]
 //
-// Serves until SIGTERM or SIGINT, then closes its sockets (1012) and ends.
+// Serves until SIGTERM or SIGINT, then stops accepting, answers the requests it
+// holds, closes its sockets (1012) and ends.
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <span>
-#include <thread>
 
 #include "clock/now_millis.hpp"
 #include "io_runtime/io_runtime.hpp"
@@ -71,10 +71,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zintra-server: compaction failed: %s\n", compacted.error().c_str());
     serve_until_stopped(**server);
     (*server)->stop();
-    // The sockets' close frames (1012) go out before the runtime ends, for a short while at most.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while ((*server)->open_sockets() > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The requests being handled are answered and the sockets' close frames (1012) go out
+    // before the runtime ends, for half a minute at most.
+    if (!(*server)->drain(std::chrono::seconds(30)))
+        std::fputs("zintra-server: stopping with requests still unanswered\n", stderr);
     runtime.stop();
     return 0;
 }

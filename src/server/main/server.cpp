@@ -3,6 +3,7 @@
 #include <boost/asio/ip/address.hpp>
 
 #include <filesystem>
+#include <thread>
 
 #include "server/ai/ai_store.hpp"
 #include "server/ai/assistant.hpp"
@@ -79,6 +80,7 @@ struct Server::Parts {
     std::unique_ptr<server_collab::NoteCollab> collab;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
+    std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
 
     void add_routes();
 };
@@ -163,7 +165,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
-            runtime, *endpoint, [raw](const Request& request) { return raw->router.route(request); });
+            runtime, *endpoint, [raw](const Request& request) { return raw->router.route(request); },
+            server_net::Limits{}, parts->requests);
     } catch (const boost::system::system_error& error) {
         return std::unexpected("cannot listen on " + config.listen + ": " + error.code().message());
     }
@@ -185,6 +188,7 @@ void Server::stop()
 {
     // The listener goes now, while the runtime still runs: its acceptor must not outlive the runtime.
     parts_->listener.reset();
+    parts_->requests->close();
     parts_->hub.shut_down();
     // The agents' threads wake their streams' writers on the runtime, so they end before it does.
     parts_->assistant->shut_down();
@@ -194,6 +198,19 @@ void Server::stop()
 std::size_t Server::open_sockets() const { return parts_->hub.open_sockets(); }
 
 std::size_t Server::open_rooms() const { return parts_->collab->rooms().open_rooms(); }
+
+std::size_t Server::requests_in_flight() const { return parts_->requests->count(); }
+
+bool Server::drain(std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (parts_->requests->count() > 0 || open_sockets() > 0) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 std::expected<void, std::string> Server::compact(std::int64_t now) { return parts_->workspace->compact(now); }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One running zintra-server: its store, accounts, workspace and realtime hub
 // on one router, served by a listener on the given runtime.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -32,6 +33,11 @@ public:
     std::size_t open_sockets() const;
     // Live-editing rooms held in memory now.
     std::size_t open_rooms() const;
+    // Requests being handled now.
+    std::size_t requests_in_flight() const;
+    // After stop(): waits until the requests being handled were answered and the sockets'
+    // close frames went out, for `limit` at most; whether they all did.
+    bool drain(std::chrono::milliseconds limit) const;
 
     struct Parts;
 

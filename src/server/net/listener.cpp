@@ -1,6 +1,7 @@
 #include "server/net/listener.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
@@ -123,12 +124,14 @@ std::uint64_t body_limit_for(std::string_view target, const Limits& limits)
 }  // namespace
 
 struct Listener::State {
-    State(io_runtime::IoRuntime& runtime_in, const tcp::endpoint& endpoint, Handler handler_in, Limits limits_in)
+    State(io_runtime::IoRuntime& runtime_in, const tcp::endpoint& endpoint, Handler handler_in, Limits limits_in,
+          std::shared_ptr<RequestsInFlight> requests_in)
         : runtime(runtime_in)
         , strand(runtime.new_strand())
         , acceptor(strand, endpoint)
         , handler(std::move(handler_in))
         , limits(limits_in)
+        , requests(std::move(requests_in))
     {
     }
 
@@ -137,6 +140,7 @@ struct Listener::State {
     tcp::acceptor acceptor;  // touched only on `strand`
     Handler handler;
     Limits limits;
+    std::shared_ptr<RequestsInFlight> requests;
 
     static asio::awaitable<void> listen(std::shared_ptr<State> state);
     static asio::awaitable<void> serve(std::shared_ptr<State> state, tcp::socket socket);
@@ -148,8 +152,9 @@ std::string error_body(std::string_view code, std::string_view message)
     return body.dump();
 }
 
-Listener::Listener(io_runtime::IoRuntime& runtime, const tcp::endpoint& endpoint, Handler handler, Limits limits)
-    : state_(std::make_shared<State>(runtime, endpoint, std::move(handler), limits))
+Listener::Listener(io_runtime::IoRuntime& runtime, const tcp::endpoint& endpoint, Handler handler, Limits limits,
+                   std::shared_ptr<RequestsInFlight> requests)
+    : state_(std::make_shared<State>(runtime, endpoint, std::move(handler), limits, std::move(requests)))
 {
     runtime.spawn("listener", state_->strand, State::listen(state_));
 }
@@ -228,12 +233,14 @@ asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::
         if (body_error)
             co_return;
         stream.expires_never();
+        std::optional<RequestsInFlight::Handling> handling(std::in_place, *state->requests);
         auto message = parser.release();
         const Request request = read_request(message, peer);
         // The call and its wait are apart: g++ 12 mishandles temporaries inside a co_await expression.
         auto answering = state->handler(request);
         Answer answer = co_await std::move(answering);
         if (answer.session && request.websocket_upgrade) {
+            handling.reset();  // a socket is the hub's to count and close
             WebSocket socket_stream(std::move(stream));
             socket_stream.set_option(beast::websocket::stream_base::timeout::suggested(beast::role_type::server));
             auto [accept_error] = co_await socket_stream.async_accept(message, as_tuple);
@@ -245,7 +252,7 @@ asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::
             co_await write_streamed(stream, answer.response, answer.stream);
             co_return;
         }
-        const bool keep_alive = message.keep_alive() && !request.websocket_upgrade;
+        const bool keep_alive = message.keep_alive() && !request.websocket_upgrade && !state->requests->closing();
         if (!co_await write_response(stream, answer.response, keep_alive) || !keep_alive)
             co_return;
     }

@@ -8,6 +8,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -74,11 +75,40 @@ struct Limits {
 // A JSON error body as every endpoint writes it.
 std::string error_body(std::string_view code, std::string_view message);
 
+// The requests being handled, for a shut-down that lets them finish: once it
+// begins, a connection closes after its answer instead of waiting for another.
+class RequestsInFlight {
+public:
+    std::size_t count() const { return count_; }
+    bool closing() const { return closing_; }
+    void close() { closing_ = true; }
+
+    // Counts one request while it lives.
+    class Handling {
+    public:
+        explicit Handling(RequestsInFlight& requests)
+            : requests_(requests)
+        {
+            ++requests_.count_;
+        }
+        ~Handling() { --requests_.count_; }
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+
+    private:
+        RequestsInFlight& requests_;
+    };
+
+private:
+    std::atomic<std::size_t> count_{0};
+    std::atomic<bool> closing_{false};
+};
+
 class Listener {
 public:
     // Listening once constructed; binding fails with boost::system::system_error.
     Listener(io_runtime::IoRuntime& runtime, const boost::asio::ip::tcp::endpoint& endpoint, Handler handler,
-             Limits limits = {});
+             Limits limits = {}, std::shared_ptr<RequestsInFlight> requests = std::make_shared<RequestsInFlight>());
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

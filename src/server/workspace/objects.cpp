@@ -148,8 +148,14 @@ std::expected<std::int64_t, std::string> Objects::horizon(const std::string& col
     return rows.empty() ? 0 : rows[0].integer(0);
 }
 
-std::expected<void, std::string> compact_tombstones(server_store::Connection& connection, std::int64_t before)
+std::expected<std::vector<Compacted>, std::string> compact_tombstones(server_store::Connection& connection,
+                                                                      std::int64_t before)
 {
+    auto rows = TRY(connection.query(
+        "SELECT DISTINCT owner_id, collection FROM objects WHERE deleted = 1 AND deleted_at < ?1", {before}));
+    std::vector<Compacted> compacted;
+    for (const auto& row : rows)
+        compacted.push_back(Compacted{row.text(0), row.text(1)});
     TRY(connection.execute(
         "INSERT INTO feed_horizons (user_id, collection, horizon) SELECT owner_id, collection, MAX(seq) FROM objects"
         " WHERE deleted = 1 AND deleted_at < ?1 GROUP BY owner_id, collection"
@@ -157,7 +163,7 @@ std::expected<void, std::string> compact_tombstones(server_store::Connection& co
         " THEN excluded.horizon ELSE feed_horizons.horizon END",
         {before}));
     TRY(connection.execute("DELETE FROM objects WHERE deleted = 1 AND deleted_at < ?1", {before}));
-    return {};
+    return compacted;
 }
 
 }  // namespace server_workspace

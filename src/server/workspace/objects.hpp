@@ -65,8 +65,15 @@ private:
     std::string owner_;
 };
 
+// A user's collection whose horizon a compaction raised.
+struct Compacted {
+    std::string user_id;
+    std::string collection;
+};
+
 // Deletes tombstones older than `before` (server time) and raises each
 // collection's horizon past them; a cursor below a horizon then answers 410.
-std::expected<void, std::string> compact_tombstones(server_store::Connection& connection, std::int64_t before);
+std::expected<std::vector<Compacted>, std::string> compact_tombstones(server_store::Connection& connection,
+                                                                      std::int64_t before);
 
 }  // namespace server_workspace

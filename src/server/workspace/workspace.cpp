@@ -474,8 +474,13 @@ std::expected<json::Value, std::string> Workspace::export_collections(Connection
 
 std::expected<void, std::string> Workspace::compact(std::int64_t now)
 {
-    return database_.write<void>(
-        [&](Connection& connection) { return compact_tombstones(connection, now - settings_.tombstone_retention_ms); });
+    auto compacted = TRY(database_.write<std::vector<Compacted>>([&](Connection& connection) {
+        return compact_tombstones(connection, now - settings_.tombstone_retention_ms);
+    }));
+    // The user's open sockets re-read each such collection: a cursor they hold may now be below its horizon.
+    for (const Compacted& each : compacted)
+        changed_(Notice{each.user_id, each.collection, "", "reset", std::nullopt, std::nullopt});
+    return {};
 }
 
 }  // namespace server_workspace
