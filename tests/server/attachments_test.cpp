@@ -180,6 +180,41 @@ TEST_P(Attachments, AnotherUserReadsAFileOnlyThroughASharedNoteOfItsOwnerThatNam
     EXPECT_EQ(read_as(reader).status, 404u);
 }
 
+TEST_P(Attachments, AnOwnersDeletedAccountTakesItsFilesAndSharesAndLeavesTheRecipientsListsWorking)
+{
+    Account reader = registered();
+    const std::string id = uploaded(owner_, "plans.txt", "text/plain", "private plans");
+    put_ok(owner_, "notes/n1", {{"id", "n1"}, {"title", "Plans"}, {"createdAt", 1}, {"updatedAt", 1}});
+    put_ok(owner_, "noteFiles/f1",
+           {{"id", "f1"}, {"noteId", "n1"}, {"attachmentId", id}, {"createdAt", 1}, {"updatedAt", 1}});
+    json::Value share =
+        call_as(owner_, Method::Post, "/v1/shares",
+                json::Value{{"collection", "notes"}, {"objectId", "n1"}, {"recipientEmail", reader.email}}.dump())
+            .json();
+    ASSERT_EQ(call_as(reader, Method::Post, "/v1/shares/" + share["id"].get<std::string>() + "/respond",
+                      R"({"action":"accept"})")
+                  .status,
+              200u);
+    put_ok(reader, "notes/own", {{"id", "own"}, {"title", "Mine"}, {"createdAt", 1}, {"updatedAt", 1}});
+    ASSERT_EQ(call_as(reader, Method::Get, "/v1/attachments/" + id).status, 200u);
+    ASSERT_EQ(blob_files(), 1u);
+
+    ASSERT_EQ(
+        call_as(owner_, Method::Post, "/v1/auth/delete-account", json::Value{{"password", owner_.password}}.dump())
+            .status,
+        200u);
+
+    EXPECT_EQ(blob_files(), 0u) << "the deleted owner's file stays on disk";
+    EXPECT_EQ(call_as(reader, Method::Get, "/v1/attachments/" + id).status, 404u);
+    Reply notes = call_as(reader, Method::Get, "/v1/workspace/notes");
+    ASSERT_EQ(notes.status, 200u) << notes.body;
+    ASSERT_EQ(notes.json().size(), 1u) << notes.body;
+    EXPECT_EQ(notes.json()[0]["id"], "own");
+    Reply shares = call_as(reader, Method::Get, "/v1/shares");
+    ASSERT_EQ(shares.status, 200u) << shares.body;
+    EXPECT_TRUE(shares.json().empty()) << shares.body;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Attachments, ::testing::ValuesIn(stores()));
 
 }  // namespace

@@ -260,6 +260,31 @@ asio::awaitable<server_router::Answer> Attachments::remove(const Request& reques
     co_return answer_outcome(outcome);
 }
 
+std::expected<void, std::string> Attachments::erase_user(Connection& connection, const std::string& user_id)
+{
+    auto rows = TRY(connection.query("SELECT blob_key FROM attachments WHERE owner_id = ?1", {user_id}));
+    std::vector<std::string> unused;
+    for (const auto& row : rows)
+        if (TRY(blobs_.release(connection, row.text(0))))
+            unused.push_back(row.text(0));
+    TRY(connection.execute("DELETE FROM attachments WHERE owner_id = ?1", {user_id}));
+    std::scoped_lock held(released_lock_);
+    released_.insert(released_.end(), unused.begin(), unused.end());
+    return {};
+}
+
+void Attachments::discard_released()
+{
+    std::vector<std::string> keys;
+    {
+        std::scoped_lock held(released_lock_);
+        keys.swap(released_);
+    }
+    // A key set aside by a deletion that rolled back is still counted, and stays.
+    for (const auto& key : keys)
+        (void)database_.write<void>([&](Connection& connection) { return blobs_.discard(connection, key); });
+}
+
 std::expected<std::optional<std::string>, std::string> Attachments::extracted_text(const std::string& user_id,
                                                                                    const std::string& attachment_id)
 {

@@ -10,8 +10,10 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/attachments/blob_store.hpp"
 #include "server/auth/accounts.hpp"
@@ -39,6 +41,12 @@ public:
     std::expected<void, std::string> prepare();
     void add_routes(server_router::Router& router);
 
+    // Inside an account's deletion: the user's attachments go, and the files no
+    // other attachment names are set aside for discard_released.
+    std::expected<void, std::string> erase_user(server_store::Connection& connection, const std::string& user_id);
+    // After that deletion committed: removes the files set aside, unless an upload counted them again.
+    void discard_released();
+
     // The text extracted from one of the user's own attachments; none when it had none.
     std::expected<std::optional<std::string>, std::string> extracted_text(const std::string& user_id,
                                                                           const std::string& attachment_id);
@@ -63,6 +71,8 @@ private:
     BlobStore blobs_;
     std::filesystem::path scratch_;
     AttachmentSettings settings_;
+    std::mutex released_lock_;
+    std::vector<std::string> released_;
     std::shared_ptr<boost::asio::thread_pool> readers_ = std::make_shared<boost::asio::thread_pool>(2);
 };
 

@@ -510,9 +510,11 @@ asio::awaitable<server_router::Answer> Accounts::delete_account(const Request& r
             TRY(connection.execute(statement, user));
         return json_response(200, "{}");
     });
-    if (outcome)
+    if (outcome) {
         for (const auto& session_id : sessions)
             session_revoked(session_id);
+        hooks_.user_erased(principal->user_id);
+    }
     co_return answer_outcome(outcome);
 }
 

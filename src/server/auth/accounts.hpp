@@ -37,6 +37,8 @@ struct AccountHooks {
     std::function<std::expected<void, std::string>(server_store::Connection&, const std::string& user_id)>
         erase_user_rows =
             [](server_store::Connection&, const std::string&) -> std::expected<void, std::string> { return {}; };
+    // The deletion has committed: what lives outside the database (files) may go.
+    std::function<void(const std::string& user_id)> user_erased = [](const std::string&) {};
 };
 
 struct Lifetimes {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "result/try.hpp"
 #include "server/ai/ai_store.hpp"
 #include "server/ai/assistant.hpp"
 #include "server/attachments/attachments.hpp"
@@ -134,7 +135,13 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     hooks.export_workspace = [raw](server_store::Connection& connection, const std::string& user_id) {
         return raw->workspace->export_collections(connection, user_id);
     };
-    hooks.erase_user_rows = &server_ai::AiStore::erase_user;
+    hooks.erase_user_rows = [raw](server_store::Connection& connection,
+                                  const std::string& user_id) -> std::expected<void, std::string> {
+        TRY(server_ai::AiStore::erase_user(connection, user_id));
+        TRY(raw->shares->erase_user(connection, user_id));
+        return raw->attachments->erase_user(connection, user_id);
+    };
+    hooks.user_erased = [raw](const std::string&) { raw->attachments->discard_released(); };
     parts->accounts = std::make_unique<server_auth::Accounts>(parts->database, parts->vault, std::move(hooks));
     server_workspace::WorkspaceSettings settings;
     settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;

@@ -227,6 +227,12 @@ Shares::Shares(server_store::Database& database, const server_store::Vault& vaul
 
 std::expected<void, std::string> Shares::prepare() { return server_store::create_missing(database_, tables); }
 
+std::expected<void, std::string> Shares::erase_user(server_store::Connection& connection, const std::string& user_id)
+{
+    TRY(connection.execute("DELETE FROM shares WHERE owner_id = ?1 OR recipient_id = ?1", {user_id}));
+    return {};
+}
+
 void Shares::add_routes(server_router::Router& router)
 {
     router.add("POST", "/v1/shares", server_router::member_endpoint(this, &Shares::create));

@@ -28,6 +28,8 @@ public:
     // Creates the share tables when missing.
     std::expected<void, std::string> prepare();
     void add_routes(server_router::Router& router);
+    // Inside an account's deletion: every share it made or was given.
+    std::expected<void, std::string> erase_user(server_store::Connection& connection, const std::string& user_id);
 
     std::expected<std::vector<server_workspace::SharedRecord>, std::string>
     shared_with(server_store::Connection& connection, const std::string& viewer,
