@@ -90,6 +90,7 @@ asio::awaitable<void> connect_and_relay(SessionAccess& session, const local_stor
                                         platform::EventSink& events, ConnectionSlot& slot)
 {
     auto strand = co_await asio::this_coro::executor;
+    const auto ends_seen = slot.ends();
     auto owner = session.user_id();
     if (!owner)
         co_return;
@@ -98,7 +99,9 @@ asio::awaitable<void> connect_and_relay(SessionAccess& session, const local_stor
     // and the hold run in one step of the strand, so an end() posted meanwhile finds the socket.
     if (!socket || !still_signed_in_as(session, *owner))
         co_return;
-    ConnectionSlot::Hold held(slot, *socket, strand);
+    ConnectionSlot::Hold held(slot, *socket, strand, ends_seen);
+    if (held.ended_before_held())
+        co_return;
     // Notices sent while the socket was down are not replayed: every view reloads.
     emit(events, workspace_changed_payload("*", std::nullopt, "upsert"));
     const Connection connection{session, store, events, std::move(*owner), session.client_id()};
@@ -107,10 +110,13 @@ asio::awaitable<void> connect_and_relay(SessionAccess& session, const local_stor
 
 }  // namespace
 
-ConnectionSlot::Hold::Hold(ConnectionSlot& slot, BackendSocket& socket, asio::any_io_executor strand)
+ConnectionSlot::Hold::Hold(ConnectionSlot& slot, BackendSocket& socket, asio::any_io_executor strand,
+                           std::uint64_t ends_seen)
     : slot_(slot)
 {
     std::lock_guard lock(slot_.mutex_);
+    // An end() between the connection's start and this hold found no socket to cancel: it applies here.
+    ended_ = slot_.ends_ != ends_seen;
     slot_.socket_ = &socket;
     slot_.strand_ = std::move(strand);
     ++slot_.connection_;
@@ -126,8 +132,15 @@ ConnectionSlot::Hold::~Hold()
 void ConnectionSlot::end()
 {
     std::lock_guard lock(mutex_);
+    ++ends_;
     if (strand_)
         runtime_.post(*strand_, [slot = shared_from_this(), connection = connection_] { slot->cancel(connection); });
+}
+
+std::uint64_t ConnectionSlot::ends()
+{
+    std::lock_guard lock(mutex_);
+    return ends_;
 }
 
 void ConnectionSlot::cancel(std::uint64_t connection)

@@ -47,17 +47,23 @@ public:
     // Keeps the socket in the slot for its own lifetime.
     class Hold {
     public:
-        Hold(ConnectionSlot& slot, BackendSocket& socket, boost::asio::any_io_executor strand);
+        // `ends_seen`: the slot's count of end() calls when the connection began.
+        Hold(ConnectionSlot& slot, BackendSocket& socket, boost::asio::any_io_executor strand, std::uint64_t ends_seen);
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
 
+        // An end() came while the connection was being made, before it was held here.
+        bool ended_before_held() const { return ended_; }
+
     private:
         ConnectionSlot& slot_;
+        bool ended_ = false;
     };
 
     // Any thread.
     void end();
+    std::uint64_t ends();
 
 private:
     void cancel(std::uint64_t connection);
@@ -67,6 +73,7 @@ private:
     BackendSocket* socket_ = nullptr;
     std::optional<boost::asio::any_io_executor> strand_;
     std::uint64_t connection_ = 0;  // counts the sockets held, so that a late end() spares a newer one
+    std::uint64_t ends_ = 0;  // counts end() calls, so that one reaches a socket not yet held
 };
 
 // The task body; it never returns on its own. Each connection belongs to the
