@@ -74,9 +74,7 @@ beforeAll(async () => {
     [example.markdown, false],
     [example.markdown, true],
   ]);
-  console.log("START", performance.now());
   for (const [name, roundTrip] of Object.entries(paths)) {
-    console.log(name, performance.now());
     const list = examples.map((example) => {
       const once = roundTrip(example.markdown);
       return { example, once, twice: roundTrip(once) };
@@ -84,9 +82,7 @@ beforeAll(async () => {
     trips.set(name, list);
     wanted.push(...list.map(({ once }): [string, boolean] => [once, false]));
   }
-  console.log("TRIPS", performance.now());
   await renderAll(wanted);
-  console.log("RENDER", performance.now());
 }, 300_000);
 
 /** The HTML with the white space between tags left out: only what the reader gets matters. */

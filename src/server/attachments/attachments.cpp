@@ -244,32 +244,34 @@ asio::awaitable<server_router::Answer> Attachments::remove(const Request& reques
     if (!principal)
         co_return Answer{principal.error(), {}};
     const std::string& id = captures.at(0);
-    std::optional<std::string> unused_blob;
     auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
         auto rows = TRY(connection.query("SELECT blob_key FROM attachments WHERE id = ?1 AND owner_id = ?2",
                                          {id, principal->user_id}));
         if (rows.empty())
             return no_such_attachment();
         TRY(connection.execute("DELETE FROM attachments WHERE id = ?1", {id}));
-        if (TRY(blobs_.release(connection, rows[0].text(0))))
-            unused_blob = rows[0].text(0);
+        TRY(release_blob(connection, rows[0].text(0)));
         return json_response(200, json::Value{{"deleted", true}}.dump());
     });
-    if (outcome && unused_blob)
-        (void)database_.write<void>([&](Connection& connection) { return blobs_.discard(connection, *unused_blob); });
+    discard_released();
     co_return answer_outcome(outcome);
 }
 
 std::expected<void, std::string> Attachments::erase_user(Connection& connection, const std::string& user_id)
 {
     auto rows = TRY(connection.query("SELECT blob_key FROM attachments WHERE owner_id = ?1", {user_id}));
-    std::vector<std::string> unused;
     for (const auto& row : rows)
-        if (TRY(blobs_.release(connection, row.text(0))))
-            unused.push_back(row.text(0));
+        TRY(release_blob(connection, row.text(0)));
     TRY(connection.execute("DELETE FROM attachments WHERE owner_id = ?1", {user_id}));
+    return {};
+}
+
+std::expected<void, std::string> Attachments::release_blob(Connection& connection, const std::string& key)
+{
+    if (!TRY(blobs_.release(connection, key)))
+        return {};
     std::scoped_lock held(released_lock_);
-    released_.insert(released_.end(), unused.begin(), unused.end());
+    released_.push_back(key);
     return {};
 }
 

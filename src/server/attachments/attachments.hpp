@@ -44,7 +44,7 @@ public:
     // Inside an account's deletion: the user's attachments go, and the files no
     // other attachment names are set aside for discard_released.
     std::expected<void, std::string> erase_user(server_store::Connection& connection, const std::string& user_id);
-    // After that deletion committed: removes the files set aside, unless an upload counted them again.
+    // After a deletion committed (or rolled back): removes the files set aside, unless counted again.
     void discard_released();
 
     // The text extracted from one of the user's own attachments; none when it had none.
@@ -61,6 +61,8 @@ private:
     boost::asio::awaitable<Answer> download(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> remove(const Request& request, const Captures& captures);
 
+    // One reference to the file less, in the unit of work; the file set aside when it was the last.
+    std::expected<void, std::string> release_blob(server_store::Connection& connection, const std::string& key);
     std::optional<std::string> extract_text(const std::string& file_name, const std::string& mime,
                                             const std::string& bytes) const;
 
