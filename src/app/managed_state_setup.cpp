@@ -129,6 +129,7 @@ shell_setup::SubsystemHooks voice_and_dictation_hooks(const command::AppHandle& 
     shell_setup::SubsystemHooks hooks;
     auto voice_runtime = app.state->find<voice::VoiceRuntime>();
     auto dictation_runtime = app.state->find<dictation::DictationRuntime>();
+    dictation::end_dictation_on_user_change(app);
     hooks.is_dictation_shortcut = [dictation_runtime](const platform::Hotkey& hotkey) {
         return dictation_runtime->is_shortcut(hotkey);
     };

@@ -293,6 +293,20 @@ void finish_dictation(const command::AppHandle& app, std::optional<std::string> 
     emit_state(app, runtime(app)->finish(std::move(message)));
 }
 
+void end_dictation_on_user_change(const command::AppHandle& app)
+{
+    auto backend = service<backend_auth::Backend>(app);
+    if (!backend)
+        return;
+    backend->user_caches().add([app] {
+        auto ended = runtime(app)->finish_if_user_changed(std::string(local_store::user_changed_text));
+        if (!ended)
+            return;
+        show_dictation_window(app, OverlayMode::error);
+        emit_state(app, *ended);
+    });
+}
+
 void complete_dictation_delivery(const command::AppHandle& app, std::string text)
 {
     emit_state(app, runtime(app)->complete_delivery(std::move(text)));

@@ -21,6 +21,11 @@ void on_dictation_shortcut_pressed(const command::AppHandle& app);
 void on_dictation_shortcut_released(const command::AppHandle& app);
 
 void finish_dictation(const command::AppHandle& app, std::optional<std::string> message);
+// A dictation is its user's: from now on, a sign-out or a sign-in as
+// somebody else ends the one being recorded there and then.
+// The page stops its microphone and drops the audio; nothing of it is sent
+// or typed.
+void end_dictation_on_user_change(const command::AppHandle& app);
 void complete_dictation_delivery(const command::AppHandle& app, std::string text);
 
 void show_dictation_window(const command::AppHandle& app, OverlayMode mode);

@@ -102,6 +102,19 @@ std::optional<Stopped> DictationRuntime::stop()
 DictationStateEvent DictationRuntime::finish(std::optional<std::string> message)
 {
     std::lock_guard lock(mutex_);
+    return finish_locked(std::move(message));
+}
+
+std::optional<DictationStateEvent> DictationRuntime::finish_if_user_changed(std::string message)
+{
+    std::lock_guard lock(mutex_);
+    if (phase_ != DictationPhase::recording || !user_ || !user_->user_changed_since())
+        return std::nullopt;
+    return finish_locked(std::move(message));
+}
+
+DictationStateEvent DictationRuntime::finish_locked(std::optional<std::string> message)
+{
     ++turn_;
     phase_ = message ? DictationPhase::error : DictationPhase::idle;
     message_ = message;

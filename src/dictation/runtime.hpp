@@ -104,6 +104,11 @@ public:
     // The state event of a finished dictation, and a new turn.
     DictationStateEvent finish(std::optional<std::string> message);
     DictationStateEvent complete_delivery(std::string text);
+    // After a sign-out or a sign-in as somebody else: a recording of the user
+    // who is gone is finished with `message`, and its state event returned.
+    // A recording begun since, by whoever is signed in now, goes on. (One
+    // being transcribed ends through its session, with its own message.)
+    std::optional<DictationStateEvent> finish_if_user_changed(std::string message);
 
     // For the release watcher and the time limits: the turn is still `turn` in `phase`
     // (and, for the watcher, the key not yet released once).
@@ -122,6 +127,7 @@ public:
 
 private:
     Stopped stop_locked();
+    DictationStateEvent finish_locked(std::optional<std::string> message);
     void begin_recording(bool hands_free, std::optional<NativeWindow> target, RecordingUser user);
 
     DictationTimings timings_;

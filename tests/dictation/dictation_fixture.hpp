@@ -43,6 +43,7 @@ protected:
         state.manage(runtime);
         state.manage(io);
         state.manage(std::shared_ptr<backend_auth::Backend>(backend.get(), [](auto*) {}));
+        dictation::end_dictation_on_user_change(app);
         install_desktop();
         server.route("POST", "/v1/ai/audio/transcriptions",
                      [this](const auto&, const std::optional<std::string>& user) {

@@ -200,7 +200,8 @@ TEST_F(Dictation, OwnWindowInsertsItselfOrFallsBackToPasting)
 }
 
 // The switch-point sweep of a dictation: Ada records, and Grace signs in
-// over her session while Ada's recording is made, while the server answers
+// over her session while Ada is still recording (which ends it there and
+// then), while the server answers
 // the Nth request of its transcription (a refused token, the renewal, the
 // request sent again), or just as the text is handed to one of the program's
 // own windows. Nothing more goes out for Ada's recording, nothing with
@@ -265,9 +266,17 @@ protected:
         if (where == Where::hand_out)
             switching.on_insert = [&] { switch_now(server.requests().size()); };
         desktop->set_foreground(own_window ? main_window : editor);
-        record();
-        if (where == Where::recording)
+        if (where == Where::recording) {
+            dictation::on_dictation_shortcut_pressed(app);
             switch_now(0);
+            EXPECT_EQ(last_phase(), "error") << "the recording goes on after the switch";
+            EXPECT_EQ(states().back().value("message", ""), local_store::user_changed_text);
+            dictation::on_dictation_shortcut_released(app);
+            EXPECT_EQ(last_phase(), "error") << "the release made the gone user's recording a transcription";
+        } else {
+            record();
+        }
+        // What the page would still send once its microphone stopped.
         dictation::submit_dictation(app, "AAAA", "webm");
         server.while_answering({});
         switching.on_insert = {};
