@@ -1,5 +1,7 @@
-// The fake backend as a process of its own (tests/support/fake_backend_server), and
-// a program environment that points zintra at it.
+// The fake backend as a process of its own (tests/support/fake_backend_server), or the
+// real zintra-server with the scripted fake provider behind it
+// (tests/support/fake_provider_server), and a program environment that points zintra
+// at either. The assistant's helpers below script and read whichever runs.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -7,55 +9,140 @@ import { join } from "node:path";
 import { createInterface } from "node:readline";
 
 export const fakeBackendServer = process.env.ZINTRA_FAKE_BACKEND_SERVER;
+export const fakeProviderServer = process.env.ZINTRA_FAKE_PROVIDER_SERVER;
 // When set, the tests run against this real zintra-server instead of the fake.
 export const realServer = process.env.ZINTRA_E2E_SERVER;
+
+// The fake provider behind each real server started here: server URL → provider URL (without /v1).
+const providers = new Map();
+
+/** Whether `backendUrl` is a real server whose assistant answers from the scripted provider. */
+export const hasScriptedProvider = (backendUrl) => providers.has(backendUrl);
+
+function stopChild(child) {
+  return child.exitCode !== null || child.signalCode !== null
+    ? Promise.resolve()
+    : new Promise((resolve) => {
+        child.once("exit", resolve);
+        child.kill("SIGTERM");
+      });
+}
+
+/**
+ * Starts a test-support server that prints its base URL as its first line and ends
+ * when its standard input (kept open as a pipe) closes; resolves with the URL and a stop.
+ */
+async function startPrintingServer(path, args, name) {
+  const child = spawn(path, args, { stdio: ["pipe", "pipe", "inherit"] });
+  const url = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    lines.once("line", (line) => resolve(line.trim()));
+    child.once("error", reject);
+    child.once("exit", (code) => reject(new Error(`${name} ended early with status ${code}`)));
+  });
+  return { url, stop: () => stopChild(child) };
+}
 
 /**
  * Starts the fake backend; resolves with its base URL and a stop function.
  * `accounts` are created before it answers: [{ email, password, displayName }];
  * `ai` seeds every account's assistant documents: { profile, memory }.
+ * With ZINTRA_E2E_SERVER set, starts that real server instead (see startRealServer;
+ * `options` are its own).
  */
-export async function startFakeBackend(accounts = [], ai = {}) {
-  if (realServer) return startRealServer(accounts);
+export async function startFakeBackend(accounts = [], ai = {}, options = {}) {
+  if (realServer) return startRealServer(accounts, options);
   if (!fakeBackendServer) throw new Error("ZINTRA_FAKE_BACKEND_SERVER must name the fake backend server (tests/e2e/run.sh looks for it)");
   const args = accounts.flatMap((a) => ["--account", a.email, a.password, ...(a.displayName ? [a.displayName] : [])]);
   if (ai.profile !== undefined) args.push("--ai-profile", ai.profile);
   if (ai.memory !== undefined) args.push("--ai-memory", ai.memory);
-  // Its standard input stays open as a pipe: the server ends when that closes.
-  const child = spawn(fakeBackendServer, args, { stdio: ["pipe", "pipe", "inherit"] });
-  const url = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.once("line", (line) => resolve(line.trim()));
-    child.once("error", reject);
-    child.once("exit", (code) => reject(new Error(`the fake backend ended early with status ${code}`)));
-  });
-  const stop = () =>
-    child.exitCode !== null || child.signalCode !== null
-      ? Promise.resolve()
-      : new Promise((resolve) => {
-          child.once("exit", resolve);
-          child.kill("SIGTERM");
-        });
-  return { url, stop };
+  return startPrintingServer(fakeBackendServer, args, "the fake backend");
 }
 
 /**
  * Scripts the assistant's next chat stream: `steps` are [{ waitMs, event }], the
- * events the backend sends in turn, each after its pause.
+ * events the fake backend sends in turn, each after its pause. Behind a real server
+ * the same steps become the provider's replies: deltas its text, a step's tool one of
+ * its tool calls (the server runs it and sends its own step, commit and tool events),
+ * text after a tool call the reply to the next round; `done` ends the script.
  */
 export async function scriptChat(backendUrl, steps) {
+  if (hasScriptedProvider(backendUrl)) return scriptProvider(backendUrl, providerRepliesOf(steps), "chat");
   const answer = await fetch(`${backendUrl}/test/chat-script`, { method: "POST", body: JSON.stringify({ steps }) });
   if (answer.status !== 204) throw new Error(`scripting the chat answered ${answer.status}`);
 }
 
+function providerRepliesOf(steps) {
+  const replies = [];
+  let reply = { text: [], toolCalls: [], pauseMs: 0 };
+  for (const { waitMs = 0, event } of steps) {
+    if (event.kind === "done") break;
+    if (event.kind === "delta" && reply.toolCalls.length > 0) {
+      replies.push(reply);
+      reply = { text: [], toolCalls: [], pauseMs: 0 };
+    }
+    reply.pauseMs = Math.max(reply.pauseMs, waitMs);
+    if (event.kind === "delta") reply.text.push(event.text);
+    else if (event.kind === "step" && event.tool) reply.toolCalls.push({ name: event.tool, arguments: event.args ?? "{}" });
+  }
+  if (reply.text.length > 0 || reply.toolCalls.length > 0) replies.push(reply);
+  return replies;
+}
+
+/**
+ * Queues replies of the real server's scripted provider: [{ text: [pieces], toolCalls:
+ * [{ name, arguments }], pauseMs }], taken by the chat's completions (`chat`), the
+ * one-shot calls' (`oneShot`) or any.
+ */
+export async function scriptProvider(backendUrl, replies, taker = "any") {
+  const provider = providers.get(backendUrl);
+  if (!provider) throw new Error(`${backendUrl} has no scripted provider behind it`);
+  const body = JSON.stringify({ replies: replies.map((reply) => ({ for: taker, ...reply })) });
+  const answer = await fetch(`${provider}/test/script`, { method: "POST", body });
+  if (answer.status !== 204) throw new Error(`scripting the provider answered ${answer.status}: ${await answer.text()}`);
+}
+
+/** What the real server's scripted provider received: completions, or transcriptions' audio files. */
+export async function providerReceived(backendUrl, what = "completions") {
+  const answer = await fetch(`${providers.get(backendUrl)}/test/${what}`);
+  if (answer.status !== 200) throw new Error(`reading the provider's ${what} answered ${answer.status}`);
+  return answer.json();
+}
+
+/**
+ * What the assistant was asked in each chat request so far, oldest first, as
+ * { context, turns }: the fake backend's chat requests (their dynamic context and
+ * history), or the provider's chat completions (their system message and the rest).
+ * A real server asks the provider once per round of a turn that uses tools.
+ */
+export async function assistantRequests(backendUrl) {
+  if (hasScriptedProvider(backendUrl)) {
+    const completions = (await providerReceived(backendUrl)).filter((body) => body.tools);
+    return completions.map(({ messages }) => ({ context: messages[0].content, turns: messages.slice(1) }));
+  }
+  const answer = await fetch(`${backendUrl}/test/chat-requests`);
+  if (answer.status !== 200) throw new Error(`reading the chat requests answered ${answer.status}`);
+  return (await answer.json()).map((request) => ({ context: request.dynamicContext, turns: request.history }));
+}
+
 /**
  * Starts zintra-server (ZINTRA_E2E_SERVER) on a fresh SQLite folder and a free port, and
- * registers `accounts` through its own API; resolves as startFakeBackend does.
+ * registers `accounts` through its own API; resolves as startFakeBackend does. With
+ * `provider` (the default when ZINTRA_FAKE_PROVIDER_SERVER names the fake provider) its
+ * assistant and dictation are pointed at a scripted fake provider of its own.
  */
-async function startRealServer(accounts) {
+async function startRealServer(accounts, { provider: withProvider = Boolean(fakeProviderServer) } = {}) {
+  const provider = withProvider ? await startPrintingServer(fakeProviderServer, [], "the fake provider") : null;
+  const env = { ...process.env };
+  if (provider) {
+    env.ZINTRA_AI_BASE_URL = provider.url;
+    env.ZINTRA_AI_MODEL = "fake/scripted";
+    env.ZINTRA_AI_TRANSCRIPTION_BASE_URL = provider.url;
+  }
   const data = mkdtempSync(join(tmpdir(), "zintra-e2e-server-"));
   const child = spawn(realServer, ["serve", "--listen", "127.0.0.1:0", "--data", data], {
     stdio: ["ignore", "inherit", "pipe"],
+    env,
   });
   const url = await new Promise((resolve, reject) => {
     const lines = createInterface({ input: child.stderr });
@@ -67,6 +154,7 @@ async function startRealServer(accounts) {
     child.once("error", reject);
     child.once("exit", (code) => reject(new Error(`zintra-server ended early with status ${code}`)));
   });
+  if (provider) providers.set(url, provider.url.replace(/\/v1$/, ""));
   for (const account of accounts) {
     const answer = await fetch(`${url}/v1/auth/register`, {
       method: "POST",
@@ -82,11 +170,9 @@ async function startRealServer(accounts) {
     if (answer.status !== 201) throw new Error(`registering ${account.email} answered ${answer.status}: ${await answer.text()}`);
   }
   const stop = async () => {
-    if (child.exitCode === null && child.signalCode === null)
-      await new Promise((resolve) => {
-        child.once("exit", resolve);
-        child.kill("SIGTERM");
-      });
+    await stopChild(child);
+    providers.delete(url);
+    await provider?.stop();
     rmSync(data, { recursive: true, force: true });
   };
   return { url, stop };

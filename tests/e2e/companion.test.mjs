@@ -1,6 +1,7 @@
 // The Companion page in the real window against the fake backend's scripted
-// chat stream: a reply whose tool created a task shows that task as a card and
-// is stored with the conversation; a reply stopped halfway leaves nothing behind
+// chat stream, or the real server's agent over the scripted provider: a reply
+// whose tool created a task shows that task as a card and is stored with the
+// conversation; a reply stopped halfway leaves nothing behind
 // and gives the question back to the composer; a command the assistant wants to
 // run waits for the user's approval and its output reaches the next turn.
 // Screenshots of the page with cards and an approval, light and dark, go to ZINTRA_SHOTS.
@@ -10,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
-import { scriptChat } from "./backend.mjs";
+import { assistantRequests, scriptChat } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, listed, testId, textOf, typeInto, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
@@ -41,11 +42,7 @@ async function send(session, text) {
 
 const storedConversations = (session) => listed(session, "conversations_list");
 
-async function chatRequests(rig) {
-  const answer = await fetch(`${rig.backendUrl}/test/chat-requests`);
-  assert.equal(answer.status, 200);
-  return answer.json();
-}
+const chatRequests = (rig) => assistantRequests(rig.backendUrl);
 
 describe("the companion page in the real window", () => {
   const parent = mkdtempSync(join(tmpdir(), "zintra-chat-"));
@@ -162,7 +159,6 @@ describe("the companion page in the real window", () => {
       return (await textOf(session, testId("chat-mode"))) === "Computer";
     });
     assert.equal((await session.invoke("agent_terminal_status")).value.enabled, true);
-    const before = (await chatRequests(rig)).length;
 
     await scriptChat(rig.backendUrl, [
       { event: { kind: "step", text: "Looking at your week", tool: "tasks_list", args: "{}" } },
@@ -183,7 +179,6 @@ describe("the companion page in the real window", () => {
           args: JSON.stringify({ folder: alias, command: "touch made.txt" }),
         },
       },
-      { waitMs: 30, event: { kind: "delta", text: "I asked to make the file — approve it below." } },
       { waitMs: 30, event: { kind: "done" } },
     ]);
     await send(session, "Make a file in my site folder");
@@ -193,11 +188,10 @@ describe("the companion page in the real window", () => {
     assert.match(await textOf(session, `${testId("agent-approval")} .chat-command`), /touch made\.txt/);
     await waitFor("the recap timeline", () => isPresent(session, testId("chat-recap-timeline")));
     await waitFor("the task list card", async () => ((await textOf(session, testId("chat-card-task-list"))) ?? "").includes(TASK.title));
-    const [asked] = (await chatRequests(rig)).slice(-1);
-    assert.match(asked.dynamicContext, new RegExp(`File access: you may propose work in these folders .* — ${alias}\\.`));
+    const asked = await chatRequests(rig);
+    assert.match(asked.at(-1).context, new RegExp(`File access: you may propose work in these folders .* — ${alias}\\.`));
     // Nothing runs or continues until the user answers.
     assert.equal(existsSync(join(folder, "made.txt")), false);
-    assert.equal((await chatRequests(rig)).length, before + 1);
 
     await settle(session, ".companion-page");
     await picture(rig, "companion-light");
@@ -207,14 +201,15 @@ describe("the companion page in the real window", () => {
     await setTheme(session, false);
 
     await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: "The file is there now." } }, { event: { kind: "done" } }]);
+    assert.equal((await chatRequests(rig)).length, asked.length);
     await click(session, testId("agent-approve"));
     const continued = await waitFor("the turn continued with the command's output", async () => {
       const requests = await chatRequests(rig);
-      return requests.length === before + 2 ? requests.at(-1) : null;
+      return requests.length === asked.length + 1 ? requests.at(-1) : null;
     });
     assert.equal(existsSync(join(folder, "made.txt")), true);
-    const call = continued.history.flatMap((turn) => turn.tool_calls ?? []).find((c) => c.function.name === "run_terminal");
-    const result = continued.history.find((turn) => turn.role === "tool" && turn.tool_call_id === call.id);
+    const call = continued.turns.flatMap((turn) => turn.tool_calls ?? []).find((c) => c.function.name === "run_terminal");
+    const result = continued.turns.find((turn) => turn.role === "tool" && turn.tool_call_id === call.id);
     assert.equal(result.content, "(no output)");
     await waitFor("the continued reply stored", async () => {
       const [first] = await storedConversations(session);

@@ -3,7 +3,7 @@
 # its own X server (Xvfb) and WebKitWebDriver, so nothing else needs to be running.
 #   tests/e2e/run.sh build/release/zintra [account.test.mjs ...]
 # With ZINTRA_E2E_SERVER naming a zintra-server, the tests that start a backend start
-# that real server instead of the fake one.
+# that real server instead of the fake one, its assistant behind the fake provider.
 set -euo pipefail
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
   echo "usage: $0 <path to the zintra executable> [test files, default: every one]" >&2
@@ -11,16 +11,18 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
 fi
 ZINTRA_EXE="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 export ZINTRA_EXE
-# The account tests talk to the fake backend server, a test-support program: the
-# release build has no tests, so unless ZINTRA_FAKE_BACKEND_SERVER names one, it is
+# The account tests talk to the fake backend server, and the real server's assistant to
+# the fake provider server, test-support programs: the release build has no tests, so
+# unless ZINTRA_FAKE_BACKEND_SERVER / ZINTRA_FAKE_PROVIDER_SERVER name them, each is
 # taken from beside the executable or else from the sanitizer build of scripts/test.sh.
-if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ]; then
-  repo="$(cd "$(dirname "$0")/../.." && pwd)"
-  for candidate in "$(dirname "$ZINTRA_EXE")/zintra-fake-backend-server" "$repo/build/asan/zintra-fake-backend-server"; do
-    if [ -x "$candidate" ]; then ZINTRA_FAKE_BACKEND_SERVER="$candidate"; break; fi
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+support_program() {
+  for candidate in "$(dirname "$ZINTRA_EXE")/$1" "$repo/build/asan/$1"; do
+    if [ -x "$candidate" ]; then echo "$candidate"; return; fi
   done
-fi
-export ZINTRA_FAKE_BACKEND_SERVER="${ZINTRA_FAKE_BACKEND_SERVER:-}"
+}
+export ZINTRA_FAKE_BACKEND_SERVER="${ZINTRA_FAKE_BACKEND_SERVER:-$(support_program zintra-fake-backend-server)}"
+export ZINTRA_FAKE_PROVIDER_SERVER="${ZINTRA_FAKE_PROVIDER_SERVER:-$(support_program zintra-fake-provider-server)}"
 files=("${@:2}")
 cd "$(dirname "$0")"
 if [ ${#files[@]} -eq 0 ]; then files=(./*.test.mjs); fi

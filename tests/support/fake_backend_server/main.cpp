@@ -11,22 +11,18 @@
 // Companies, check-ins, integrations, shares and attachments are served too, and
 // POST /test/chat-script scripts the chat stream (chat_script.hpp); dictations are
 // transcribed as one fixed text (transcriptions.hpp).
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "ai_texts.hpp"
 #include "chat_script.hpp"
 #include "fake_backend/fake_backend.hpp"
 #include "fake_backend/social.hpp"
+#include "standalone/standalone.hpp"
 #include "transcriptions.hpp"
 
 namespace {
@@ -64,26 +60,6 @@ std::optional<Arguments> read_arguments(std::span<char*> args)
     return read;
 }
 
-sigset_t stop_signals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    return set;
-}
-
-// Turns the end of standard input into the same stop signal, so that the parent
-// ending (and its pipe closing) stops this server too.
-void stop_when_input_ends()
-{
-    std::thread([] {
-        char buffer[256];
-        while (read(STDIN_FILENO, buffer, sizeof buffer) > 0) { }
-        kill(getpid(), SIGTERM);
-    }).detach();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -95,11 +71,7 @@ int main(int argc, char** argv)
                      argv[0]);
         return 2;
     }
-    // Blocked before any thread starts, so that every thread inherits the mask and the
-    // signals wait for sigwait below instead of ending the process mid-request.
-    sigset_t signals = stop_signals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-
+    const standalone::StopSignals stop;
     fake_backend::FakeBackend backend;
     fake_backend::SocialRoutes social(backend);
     for (auto& account : arguments->accounts)
@@ -107,11 +79,6 @@ int main(int argc, char** argv)
     fake_backend_server::add_ai_routes(backend, std::move(arguments->ai));
     fake_backend_server::add_chat_script_route(backend);
     fake_backend_server::add_transcription_routes(backend);
-    std::printf("%s\n", backend.base_url().c_str());
-    std::fflush(stdout);
-
-    stop_when_input_ends();
-    int received = 0;
-    sigwait(&signals, &received);
+    stop.serve(backend.base_url());
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "fake_provider/fake_provider.hpp"
+#include "fake_provider/test_routes.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -36,13 +38,17 @@ struct FakeProvider::State {
     std::vector<RecordedRequest> requests;
     std::atomic<std::size_t> open_streams = 0;
 
-    ScriptedReply next_reply()
+    ScriptedReply next_reply(bool chat)
     {
         std::lock_guard lock(mutex);
-        if (replies.empty())
+        const Taker kind = chat ? Taker::chat : Taker::one_shot;
+        const auto found = std::find_if(replies.begin(), replies.end(), [kind](const ScriptedReply& reply) {
+            return reply.taker == Taker::any || reply.taker == kind;
+        });
+        if (found == replies.end())
             return text_reply({"OK."});
-        ScriptedReply reply = std::move(replies.front());
-        replies.pop_front();
+        ScriptedReply reply = std::move(*found);
+        replies.erase(found);
         return reply;
     }
 };
@@ -91,8 +97,9 @@ std::vector<std::string> frames_of(const ScriptedReply& reply)
 }  // namespace
 
 struct FakeProvider::Server {
-    explicit Server(std::shared_ptr<State> state_in)
-        : state(std::move(state_in))
+    Server(FakeProvider& owner_in, std::shared_ptr<State> state_in)
+        : owner(owner_in)
+        , state(std::move(state_in))
         , http(
               io.get_executor(), [this](loopback_http::Request request) { return answer(std::move(request)); }, 0,
               options())
@@ -116,6 +123,9 @@ struct FakeProvider::Server {
 
     boost::asio::awaitable<Answer> answer(loopback_http::Request request)
     {
+        if (request.path.starts_with("/test/"))
+            if (auto answered = answer_test_route(owner, request))
+                co_return Answer::respond(std::move(*answered));
         {
             std::lock_guard lock(state->mutex);
             state->requests.push_back(
@@ -130,7 +140,7 @@ struct FakeProvider::Server {
                  {}});
         }
         if (request.method == "POST" && request.path == "/v1/chat/completions")
-            co_return completion();
+            co_return completion(request.body);
         if (request.method == "POST" && request.path == "/v1/audio/transcriptions") {
             std::lock_guard lock(state->mutex);
             co_return Answer::respond({200, json::Value{{"text", state->transcript}}.dump(), "application/json", {}});
@@ -138,9 +148,10 @@ struct FakeProvider::Server {
         co_return Answer::respond({404, R"({"error":{"message":"not found"}})", "application/json", {}});
     }
 
-    Answer completion()
+    Answer completion(const std::string& body)
     {
-        ScriptedReply reply = state->next_reply();
+        const auto sent = json::Value::parse(body, nullptr, false);
+        ScriptedReply reply = state->next_reply(sent.is_object() && sent.contains("tools"));
         if (reply.status != 200)
             return Answer::respond({reply.status, reply.error_body, "application/json", {}});
         auto frames = std::make_shared<std::vector<std::string>>(frames_of(reply));
@@ -161,6 +172,7 @@ struct FakeProvider::Server {
         return Answer::stream({200, "", "text/event-stream", {}}, std::move(source), reply.cut);
     }
 
+    FakeProvider& owner;
     std::shared_ptr<State> state;
     boost::asio::io_context io;
     loopback_http::Server http;
@@ -171,7 +183,7 @@ FakeProvider::FakeProvider(std::string key)
     : state_(std::make_shared<State>())
 {
     state_->key = std::move(key);
-    server_ = std::make_unique<Server>(state_);
+    server_ = std::make_unique<Server>(*this, state_);
 }
 
 FakeProvider::~FakeProvider() { server_.reset(); }

@@ -3,7 +3,8 @@
 // forwards the assistant to): real HTTP/1.1 on 127.0.0.1, served by a thread of
 // its own. POST /v1/chat/completions answers the next scripted reply as a
 // server-sent event stream of completion chunks; POST /v1/audio/transcriptions
-// answers a fixed transcript. Every request is recorded.
+// answers a fixed transcript. Every request is recorded. The /test/ routes
+// (test_routes.hpp) script it from another process.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -22,6 +23,11 @@ struct ScriptedToolCall {
     std::string arguments;  // JSON text, sent in two pieces to test their joining
 };
 
+// Which completion requests may take a reply: the chat's offer the tools, the
+// one-shot calls' do not. An end-to-end test scripts the chat's replies for the
+// chat only, as the program asks one-shots (the profile's revision) beside it.
+enum class Taker { any, chat, one_shot };
+
 // One reply of /v1/chat/completions.
 struct ScriptedReply {
     std::vector<std::string> text;  // content deltas, one chunk each
@@ -32,6 +38,7 @@ struct ScriptedReply {
     bool cut = false;  // the connection closes inside the body, before the end
     std::int64_t prompt_tokens = 10;
     std::int64_t completion_tokens = 5;
+    Taker taker = Taker::any;
 };
 
 // A reply of text only.
@@ -60,7 +67,7 @@ public:
     // "http://127.0.0.1:{port}/v1"
     std::string base_url() const;
 
-    // Each completion takes the next reply; with none left, "OK." alone.
+    // Each completion takes the next reply its kind may take; with none left, "OK." alone.
     void script(std::vector<ScriptedReply> replies);
     void set_transcript(std::string text);
 
