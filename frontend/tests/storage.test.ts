@@ -1,9 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { CHANNELS } from "../src/bridge/changeChannel";
 import {
+  applyChange,
   collectionChannel,
   CollectionStore,
+  localWins,
   mergeItems,
+  type MergeRules,
   type CollectionRecord,
   type CollectionStoreDefinition,
 } from "../src/storage/collectionStore";
@@ -68,6 +71,34 @@ describe("merge of a list result", () => {
     const listed = [rec("a", 4, "server"), rec("b", 5, "server")];
     const merged = mergeItems(current, listed, new Set(["c"]));
     expect(merged.map((r) => `${r.id}:${r.name}`)).toEqual(["a:local", "b:server", "c:c"]);
+  });
+
+  const longerName = (local: Habit, listed: Habit) => local.name.length - listed.name.length;
+  it.each<[string, MergeRules<Habit>, Habit, Habit, boolean]>([
+    ["a strictly newer stamp, whatever the tie rule", { tie: "keepListed" }, rec("a", 6), rec("a", 5), true],
+    ["a strictly older stamp, whatever the tie rule", { tie: "keepLocal" }, rec("a", 4), rec("a", 5), false],
+    ["equal stamps kept local", { tie: "keepLocal" }, rec("a", 5), rec("a", 5), true],
+    ["equal stamps kept listed", { tie: "keepListed" }, rec("a", 5), rec("a", 5), false],
+    [
+      "equal stamps settled by the tie breaker before the tie rule",
+      { tie: "keepListed", breakTie: longerName },
+      rec("a", 5, "long"),
+      rec("a", 5),
+      true,
+    ],
+    ["the tie breaker's other side", { tie: "keepLocal", breakTie: longerName }, rec("a", 5), rec("a", 5, "long"), false],
+    [
+      "the tie rule where the breaker has no preference",
+      { tie: "keepLocal", breakTie: longerName },
+      rec("a", 5, "x"),
+      rec("a", 5, "y"),
+      true,
+    ],
+    ["no tie breaker for a newer stamp", { tie: "keepLocal", breakTie: longerName }, rec("a", 5, "long"), rec("a", 6), false],
+  ])("keeps the local copy or not: %s", (_, rules, local, listed, kept) => {
+    expect(localWins(local, listed, rules)).toBe(kept);
+    expect(mergeItems([local], [listed], new Set(), rules)[0]).toBe(kept ? local : listed);
+    expect(applyChange([local], { upserted: [listed], removedIds: [] }, rules)[0]).toBe(kept ? local : listed);
   });
 });
 

@@ -1,17 +1,17 @@
 // In-app notifications: one store per window over the native collection, the
 // page each one leads to, and the watcher that pops new ones up in the
 // notification window.
-import { useCallback, useEffect, useSyncExternalStore } from "react";
+import { useEffect, useSyncExternalStore } from "react";
 import { formatDate } from "../appearance/format";
 import { t } from "../appearance/i18n";
-import { CHANNELS, createChangeChannel } from "../bridge/changeChannel";
+import { CHANNELS } from "../bridge/changeChannel";
 import { emit, invoke, logFailure } from "../bridge/commands";
 import { requestPage, type NavigationRequest } from "../frame/navigation";
 import type { DeadlineReminderEvent, QuickNotice } from "../bridge/eventTable";
 import { subscribeCrossWindow } from "../bridge/subscription";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
 import { createCell } from "../storage/cell";
-import { createModuleStore } from "../storage/moduleStore";
+import { collectionChannel, CollectionStore, stampPast } from "../storage/collectionStore";
 import { noticeWindowReadyCell } from "./noticeWindowReady";
 
 export interface NotificationSource {
@@ -144,9 +144,6 @@ export function ageLabel(createdAt: number, now = Date.now()): string {
 
 export const badgeText = (unread: number) => (unread > 9 ? "9+" : String(unread));
 
-const channel = createChangeChannel<{ reason: string }>(CHANNELS.notifications);
-const announce = (reason: string) => channel.emit({ reason });
-
 function randomBase36(length: number): string {
   return Array.from({ length }, () => Math.floor(Math.random() * 36).toString(36)).join("");
 }
@@ -156,6 +153,31 @@ export async function listNotifications(): Promise<NotificationRecord[]> {
 }
 
 const saveNotification = (record: NotificationRecord) => invoke("notification_save", { notification: { ...record } });
+
+const channel = collectionChannel<NotificationRecord>(CHANNELS.notifications, normalizeNotification);
+const OUTSIDE_THE_STORE = "notifications-outside-store";
+/** A record written without the store, told to every window's store as a change. */
+const announce = (record: NotificationRecord) =>
+  channel.emitChanged({ source: OUTSIDE_THE_STORE, change: { upserted: [record], removedIds: [] } });
+
+/** With equal stamps a read copy wins: a read mark is never taken back by a list that crossed it. */
+const readFirst = (local: NotificationRecord, listed: NotificationRecord) => Number(local.read) - Number(listed.read);
+
+const store = new CollectionStore<NotificationRecord>({
+  collection: "notifications",
+  label: "notification",
+  list: listNotifications,
+  save: saveNotification,
+  remove: (id) => invoke("notification_delete", { id }),
+  make: (partial) => normalizeNotification(partial),
+  normalize: (record) => record,
+  ...channel,
+  tie: "keepListed",
+  breakTie: readFirst,
+  // Its time always beats the stored one, even one another device's clock set ahead.
+  stamp: stampPast,
+  saveDelayMs: 0,
+});
 
 export async function addNotification(input: {
   id?: string;
@@ -176,113 +198,45 @@ export async function addNotification(input: {
   };
   if (input.source) record.source = input.source;
   await saveNotification(record);
-  announce("added");
+  announce(record);
 }
-
-/** The copy saved as read; its time always beats the stored one. */
-const markedRead = (record: NotificationRecord, now = Date.now()): NotificationRecord => ({
-  ...record,
-  read: true,
-  updatedAt: Math.max(now, record.updatedAt + 1),
-});
 
 export async function markNotificationRead(id: string): Promise<void> {
   const record = (await listNotifications()).find((item) => item.id === id);
   if (!record || record.read) return;
-  await saveNotification(markedRead(record));
-  announce("read");
-}
-
-interface StoreState {
-  notifications: NotificationRecord[];
-  loaded: boolean;
-}
-
-const state = createModuleStore<StoreState>({ notifications: [], loaded: false });
-let attached = 0;
-let stopLive: (() => void) | null = null;
-
-async function reload(): Promise<void> {
-  try {
-    const notifications = await listNotifications();
-    state.set({ notifications, loaded: true });
-  } catch (error) {
-    console.warn("[zintra] list notifications failed:", error);
-    state.set((current) => ({ ...current, loaded: true }));
-  }
-}
-
-function attach(): () => void {
-  attached += 1;
-  if (attached === 1) {
-    const onVisible = () => {
-      if (document.visibilityState === "visible") void reload();
-    };
-    const stops = [onWorkspaceChanged("notifications", () => void reload()), channel.subscribe(() => void reload())];
-    document.addEventListener("visibilitychange", onVisible);
-    stopLive = () => {
-      stops.forEach((stop) => stop());
-      document.removeEventListener("visibilitychange", onVisible);
-    };
-    void reload();
-  }
-  return () => {
-    attached -= 1;
-    if (attached === 0) {
-      stopLive?.();
-      stopLive = null;
-    }
-  };
+  const saved = { ...record, read: true, updatedAt: stampPast(record) };
+  await saveNotification(saved);
+  announce(saved);
 }
 
 function markRead(id: string): void {
-  const record = state.get().notifications.find((item) => item.id === id);
-  if (!record || record.read) return;
-  const saved = markedRead(record);
-  state.set((current) => ({ ...current, notifications: current.notifications.map((item) => (item.id === id ? saved : item)) }));
-  logFailure(
-    saveNotification(saved).then(() => announce("read")),
-    "mark notification read",
-  );
+  const record = store.items().find((item) => item.id === id);
+  if (record && !record.read) store.update(id, { read: true });
 }
 
 function markAllRead(): void {
-  const unread = state.get().notifications.filter((item) => !item.read);
-  if (unread.length === 0) return;
-  const now = Date.now();
-  const saved = new Map(unread.map((item) => [item.id, markedRead(item, now)]));
-  state.set((current) => ({ ...current, notifications: current.notifications.map((item) => saved.get(item.id) ?? item) }));
-  logFailure(
-    Promise.all([...saved.values()].map(saveNotification)).then(() => announce("read")),
-    "mark all notifications read",
-  );
-}
-
-function remove(id: string): void {
-  state.set((current) => ({ ...current, notifications: current.notifications.filter((item) => item.id !== id) }));
-  logFailure(
-    invoke("notification_delete", { id }).then(() => announce("removed")),
-    "delete notification",
-  );
+  for (const record of store.items()) if (!record.read) store.update(record.id, { read: true });
 }
 
 function removeAll(): void {
-  const ids = state.get().notifications.map((item) => item.id);
-  state.set((current) => ({ ...current, notifications: [] }));
-  logFailure(
-    Promise.all(ids.map((id) => invoke("notification_delete", { id }))).then(() => announce("cleared")),
-    "clear notifications",
-  );
+  for (const record of store.items()) store.remove(record.id);
 }
 
+const remove = (id: string) => store.remove(id);
+const reload = () =>
+  store.load().then(
+    () => {},
+    () => {},
+  );
+
 export function useNotifications() {
-  const current = useSyncExternalStore(state.subscribe, state.get, state.get);
-  useEffect(() => attach(), []);
-  const reloadNow = useCallback(() => reload(), []);
+  const current = useSyncExternalStore(store.subscribe, store.getState, store.getState);
+  useEffect(() => store.attach(), []);
   return {
-    ...current,
-    unreadCount: current.notifications.filter((item) => !item.read).length,
-    reload: reloadNow,
+    notifications: current.items,
+    loaded: current.loaded,
+    unreadCount: current.items.filter((item) => !item.read).length,
+    reload,
     markRead,
     markAllRead,
     remove,
@@ -384,7 +338,7 @@ export function startPopUpWatcher(): () => void {
     }
   };
   void check();
-  const stops = [onWorkspaceChanged("notifications", () => void check()), channel.subscribe(() => void check())];
+  const stops = [onWorkspaceChanged("notifications", () => void check()), channel.onChanged(() => void check())];
   return () => {
     stopped = true;
     stops.forEach((stop) => stop());

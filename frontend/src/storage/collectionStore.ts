@@ -29,7 +29,29 @@ export interface CollectionAnnouncement<T> {
   change?: CollectionChange<T>;
 }
 
-export interface CollectionStoreDefinition<T extends CollectionRecord> {
+/**
+ * Which of two copies of one record a merge keeps. A strictly newer stamp
+ * always wins; equal stamps go to `breakTie` when it has a preference, else to
+ * the `tie` side.
+ */
+export interface MergeRules<T> {
+  tie: "keepLocal" | "keepListed";
+  /** Above 0 keeps the local copy, below 0 the listed one, 0 leaves it to `tie`. */
+  breakTie?(local: T, listed: T): number;
+}
+
+const KEEP_LISTED: MergeRules<CollectionRecord> = { tie: "keepListed" };
+
+export function localWins<T extends CollectionRecord>(local: T, listed: T, rules: MergeRules<T> = KEEP_LISTED): boolean {
+  if (local.updatedAt !== listed.updatedAt) return local.updatedAt > listed.updatedAt;
+  const preference = rules.breakTie?.(local, listed) ?? 0;
+  return preference !== 0 ? preference > 0 : rules.tie === "keepLocal";
+}
+
+/** A change's stamp past the record's own, which another device's clock may have set ahead. */
+export const stampPast = (record: CollectionRecord): number => Math.max(Date.now(), record.updatedAt + 1);
+
+export interface CollectionStoreDefinition<T extends CollectionRecord> extends Partial<MergeRules<T>> {
   collection: string;
   label: string;
   list(): Promise<T[]>;
@@ -39,6 +61,18 @@ export interface CollectionStoreDefinition<T extends CollectionRecord> {
   normalize(record: T): T;
   emitChanged(announcement: CollectionAnnouncement<T>): void;
   onChanged(handler: (announcement: CollectionAnnouncement<T>) => void): () => void;
+  /** The order views show; without it, listed order with new records first. */
+  order?(a: T, b: T): number;
+  /** An edit's new stamp; by default the time now. */
+  stamp?(record: T): number;
+  /** How long an edit waits for the next before it is saved; 0 saves each at once. */
+  saveDelayMs?: number;
+  /** A copy in the web view's storage that views paint from before the first list, and edits start from. */
+  mirror?: { read(): T[]; write(items: T[]): void };
+  /** After a list, a local copy strictly newer than the listed one is saved again. */
+  resaveNewer?: boolean;
+  /** While true, a workspace notice does not reload the list (a reply being written into it). */
+  holdRefresh?(): boolean;
 }
 
 export interface CollectionState<T> {
@@ -56,18 +90,32 @@ export interface CollectionView<T> extends CollectionState<T> {
 const REFRESH_DEBOUNCE_MS = 250;
 const STALE_AFTER_MS = 10_000;
 
-/** Listed records win unless the local copy is strictly newer; pending local records survive. */
-export function mergeItems<T extends CollectionRecord>(current: T[], listed: T[], pendingIds: ReadonlySet<string>): T[] {
+/** The listed records, each kept as the local copy where that copy wins, and the pending local records the list lacks. */
+export function mergeItems<T extends CollectionRecord>(
+  current: T[],
+  listed: T[],
+  pendingIds: ReadonlySet<string>,
+  rules: MergeRules<T> = KEEP_LISTED,
+): T[] {
   const currentById = new Map(current.map((item) => [item.id, item]));
   const listedIds = new Set(listed.map((item) => item.id));
   const merged = listed.map((item) => {
     const local = currentById.get(item.id);
-    return local && local.updatedAt > item.updatedAt ? local : item;
+    return local && localWins(local, item, rules) ? local : item;
   });
   for (const item of current) {
     if (!listedIds.has(item.id) && pendingIds.has(item.id)) merged.push(item);
   }
   return merged;
+}
+
+/** Local copies whose stamp is strictly newer than the listed one: the list has not yet seen their save. */
+export function newerThanListed<T extends CollectionRecord>(current: readonly T[], listed: readonly T[]): T[] {
+  const listedById = new Map(listed.map((item) => [item.id, item]));
+  return current.filter((item) => {
+    const stored = listedById.get(item.id);
+    return stored !== undefined && item.updatedAt > stored.updatedAt;
+  });
 }
 
 /**
@@ -90,22 +138,26 @@ export function collectionChannel<T>(spec: ChangeChannelSpec, normalize: (record
     onChanged(handler: (announcement: CollectionAnnouncement<T>) => void) {
       return channel.subscribe((payload) => {
         const items = Array.isArray(payload.items) ? payload.items : undefined;
-        const change = readChange(payload.change);
-        if (items || change) handler({ source: String(payload.source), items, change });
+        // A notice with neither (a record written outside the store) asks for a fresh list.
+        handler({ source: String(payload.source), items, change: readChange(payload.change) });
       });
     },
   };
 }
 
-/** Another window's change over the current items: a local copy that is strictly newer stays. */
-export function applyChange<T extends CollectionRecord>(current: T[], change: CollectionChange<T>): T[] {
+/** Another window's change over the current items: a local copy that wins over the incoming one stays. */
+export function applyChange<T extends CollectionRecord>(
+  current: T[],
+  change: CollectionChange<T>,
+  rules: MergeRules<T> = KEEP_LISTED,
+): T[] {
   const removed = new Set(change.removedIds);
   const incoming = new Map(change.upserted.map((record) => [record.id, record]));
   const kept: T[] = [];
   for (const item of current) {
     if (removed.has(item.id)) continue;
     const next = incoming.get(item.id);
-    kept.push(next && next.updatedAt >= item.updatedAt ? next : item);
+    kept.push(next && !localWins(item, next, rules) ? next : item);
     incoming.delete(item.id);
   }
   return [...[...incoming.values()].filter((record) => !removed.has(record.id)), ...kept];
@@ -113,12 +165,13 @@ export function applyChange<T extends CollectionRecord>(current: T[], change: Co
 
 export class CollectionStore<T extends CollectionRecord> {
   readonly sourceId: string;
-  private state: CollectionState<T> = { items: [], loaded: false };
+  private state: CollectionState<T>;
   private readonly listeners = new Set<() => void>();
   private readonly seenIds = new Set<string>();
   private readonly saves: SaveQueue<T>;
-  private loading = false;
-  private loadAgain = false;
+  private readonly rules: MergeRules<T>;
+  private loading: Promise<T[]> | null = null;
+  private loadAgain: Promise<T[]> | null = null;
   private refreshTimer: ReturnType<typeof setTimeout> | null = null;
   private lastListAt = 0;
   private subscribers = 0;
@@ -126,7 +179,9 @@ export class CollectionStore<T extends CollectionRecord> {
 
   constructor(private readonly def: CollectionStoreDefinition<T>) {
     this.sourceId = `${def.label}s-store-${Math.random().toString(36).slice(2, 10)}`;
+    this.rules = { tie: def.tie ?? "keepListed", breakTie: def.breakTie };
     this.saves = new SaveQueue<T>({ save: (record) => def.save(record), onIdle: () => this.refresh() });
+    this.state = { items: def.mirror?.read() ?? [], loaded: false };
   }
 
   getState = (): CollectionState<T> => this.state;
@@ -135,6 +190,11 @@ export class CollectionStore<T extends CollectionRecord> {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   };
+
+  /** The records edits start from: the stored mirror where there is one, which other windows write too. */
+  items(): T[] {
+    return this.def.mirror?.read() ?? this.state.items;
+  }
 
   /** Starts live updates for the first view; stops them after the last. */
   attach(): () => void {
@@ -148,27 +208,50 @@ export class CollectionStore<T extends CollectionRecord> {
 
   create(partial: Partial<T>): T {
     const record = this.def.make(partial);
-    this.setItems([record, ...this.state.items], { upserted: [record], removedIds: [] });
+    this.setItems([record, ...this.items()], { upserted: [record], removedIds: [] });
     logFailure(this.saves.track(this.def.save(record), record.id), `save ${this.def.label} (create)`);
     return record;
   }
 
   update(id: string, change: Partial<T> | ((record: T) => T)): void {
-    const existing = this.state.items.find((item) => item.id === id);
+    const existing = this.items().find((item) => item.id === id);
     if (!existing) return;
     const changed = typeof change === "function" ? change(existing) : this.def.normalize({ ...existing, ...change });
-    const record = { ...changed, updatedAt: Date.now() };
-    this.saves.queue(record);
+    const record = { ...changed, updatedAt: this.def.stamp?.(existing) ?? Date.now() };
     this.setItems(
-      this.state.items.map((item) => (item.id === id ? record : item)),
+      this.items().map((item) => (item.id === id ? record : item)),
       { upserted: [record], removedIds: [] },
     );
+    if (this.def.saveDelayMs === 0) void this.saves.flush(record);
+    else this.saves.queue(record, this.def.saveDelayMs);
+  }
+
+  /** Shows a record the caller has already stamped, here and in other windows, without saving it yet. */
+  show(record: T): void {
+    const others = this.items().filter((item) => item.id !== record.id);
+    this.setItems([record, ...others], { upserted: [record], removedIds: [] });
+  }
+
+  /** Shows a record the caller has already stamped, new or changed, and saves it at once. */
+  put(record: T): Promise<void> {
+    this.show(record);
+    return this.saves.flush(record);
+  }
+
+  /** Replaces the whole list and saves each of its records. */
+  replaceAll(records: T[]): void {
+    const keptIds = new Set(records.map((record) => record.id));
+    const removedIds = this.items()
+      .filter((item) => !keptIds.has(item.id))
+      .map((item) => item.id);
+    this.setItems(records, { upserted: records, removedIds });
+    for (const record of records) void this.saves.flush(record);
   }
 
   remove(id: string): void {
     this.saves.cancel(id);
     this.setItems(
-      this.state.items.filter((item) => item.id !== id),
+      this.items().filter((item) => item.id !== id),
       { upserted: [], removedIds: [id] },
     );
     logFailure(this.saves.track(this.def.remove(id), id), `delete ${this.def.label}`);
@@ -182,61 +265,77 @@ export class CollectionStore<T extends CollectionRecord> {
   refresh(debounced = false): void {
     if (!debounced) {
       this.clearTimer();
-      void this.load();
+      this.load().catch(() => {});
       return;
     }
     if (this.refreshTimer) return;
     this.refreshTimer = setTimeout(() => {
       this.refreshTimer = null;
-      void this.load();
+      this.load().catch(() => {});
     }, REFRESH_DEBOUNCE_MS);
   }
 
-  private async load(): Promise<void> {
-    if (this.saves.pending()) return;
+  /**
+   * Reads the list and merges it in, resolving with the merged records. While
+   * saves are on their way the list waits for them (the store reloads once they
+   * settle); a load asked for during another runs once more after it.
+   */
+  load(): Promise<T[]> {
+    if (this.saves.pending()) return Promise.resolve(this.items());
     if (this.loading) {
-      this.loadAgain = true;
-      return;
+      this.loadAgain ??= this.loading
+        .catch(() => {})
+        .then(() => {
+          this.loadAgain = null;
+          return this.load();
+        });
+      return this.loadAgain;
     }
-    this.loading = true;
+    this.loading = this.readList().finally(() => (this.loading = null));
+    return this.loading;
+  }
+
+  private async readList(): Promise<T[]> {
     try {
       const listed = (await this.def.list()).map((item) => this.def.normalize(item));
       this.lastListAt = Date.now();
       const listedIds = new Set(listed.map((item) => item.id));
       for (const id of listedIds) this.seenIds.add(id);
+      const newer = this.def.resaveNewer ? newerThanListed(this.items(), listed) : [];
       this.applyListed(listed, listedIds);
       this.def.emitChanged({ source: this.sourceId, items: this.state.items });
+      await Promise.allSettled(newer.map((record) => this.saves.flush(record)));
+      return this.state.items;
     } catch (error) {
       console.warn(`[zintra] list ${this.def.label}s failed:`, error);
       this.setState({ items: this.state.items, loaded: true });
-    } finally {
-      this.loading = false;
-      if (this.loadAgain) {
-        this.loadAgain = false;
-        void this.load();
-      }
+      throw error;
     }
   }
 
   private applyListed(listed: T[], listedIds: Set<string>): void {
     this.saves.dropMissing(listedIds, this.seenIds);
-    this.setState({ items: mergeItems(this.state.items, listed, this.saves.pendingIds()), loaded: true });
+    this.setState({ items: this.ordered(mergeItems(this.items(), listed, this.saves.pendingIds(), this.rules)), loaded: true });
   }
 
   /** Another window's edit: merged here, then the resulting list told to this window's views only. */
   private applyOthersChange(change: CollectionChange<T>): void {
     for (const id of change.removedIds) this.saves.cancel(id);
-    this.setState({ ...this.state, items: applyChange(this.state.items, change) });
+    this.setState({ ...this.state, items: this.ordered(applyChange(this.items(), change, this.rules)) });
     this.def.emitChanged({ source: this.sourceId, items: this.state.items });
   }
 
   private start(): void {
+    if (this.def.mirror) this.setState({ ...this.state, items: this.def.mirror.read() });
     const stops = [
-      onWorkspaceChanged(this.def.collection, () => this.refresh(true)),
+      onWorkspaceChanged(this.def.collection, () => {
+        if (!this.def.holdRefresh?.()) this.refresh(true);
+      }),
       this.def.onChanged(({ source, items, change }) => {
         if (source === this.sourceId) return;
         if (items) this.applyListed(items, new Set(items.map((item) => item.id)));
         else if (change) this.applyOthersChange(change);
+        else this.refresh();
       }),
     ];
     const refreshIfStale = () => {
@@ -266,13 +365,18 @@ export class CollectionStore<T extends CollectionRecord> {
     this.refreshTimer = null;
   }
 
+  private ordered(items: T[]): T[] {
+    return this.def.order ? [...items].sort(this.def.order) : items;
+  }
+
   private setItems(items: T[], change: CollectionChange<T>): void {
-    this.setState({ ...this.state, items });
-    this.def.emitChanged({ source: this.sourceId, items, change });
+    this.setState({ ...this.state, items: this.ordered(items) });
+    this.def.emitChanged({ source: this.sourceId, items: this.state.items, change });
   }
 
   private setState(state: CollectionState<T>): void {
     this.state = state;
+    this.def.mirror?.write(state.items);
     for (const listener of [...this.listeners]) listener();
   }
 }

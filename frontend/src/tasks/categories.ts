@@ -1,9 +1,9 @@
 // Task categories: a synced collection mirrored in a local cache so that every
 // row can be painted at once, reconciled with the native list on load.
-import { useEffect, useMemo, useState } from "react";
+import { useMemo } from "react";
 import { tOr } from "../appearance/i18n";
 import { CHANNELS } from "../bridge/changeChannel";
-import { invoke, logFailure } from "../bridge/commands";
+import { invoke } from "../bridge/commands";
 import { createCachedCollection, reconcileCached } from "../storage/cachedCollection";
 import { CATEGORY_ICONS, type CategoryIconId } from "../widgets/icons";
 
@@ -111,32 +111,10 @@ export const reconcileCategories = (local: readonly Category[], remote: readonly
 
 export const loadCategories = categories.load;
 
-let ensuring: Promise<Category[]> | null = null;
-let ensured = false;
-
-export function ensureCategoriesLoaded(): Promise<unknown> {
-  if (ensured) return Promise.resolve();
-  ensuring ??= loadCategories().then(
-    (list) => {
-      ensured = true;
-      return list;
-    },
-    (error) => {
-      ensuring = null;
-      throw error;
-    },
-  );
-  return ensuring;
-}
-
 export const useCategories = categories.useList;
 
 export function useCategoryMap(): Map<string, Category> {
-  const [list, setList] = useState(readCategories);
-  useEffect(() => {
-    logFailure(ensureCategoriesLoaded(), "ensure categories loaded");
-    return categories.subscribe((payload) => setList(normalizeCategories(payload.items)));
-  }, []);
+  const list = useCategories();
   return useMemo(() => new Map(list.map((category) => [category.id, category])), [list]);
 }
 

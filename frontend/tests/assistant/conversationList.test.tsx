@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import {
   findConversation,
-  listStore,
+  conversationStore,
   reloadList,
   storeAndSave,
   touched,
@@ -39,7 +39,7 @@ describe("changing the messages of a conversation another window also writes", (
     let clock = 1000;
     vi.spyOn(Date, "now").mockImplementation(() => (clock += 1));
     native = installFakeNative();
-    listStore.set({ loaded: false, conversations: [] });
+    conversationStore.replaceAll([]);
     stored = new Map([["c-1", original]]);
     native.handlers.conversations_list = () => [...stored.values()];
     // As the store does: a copy older than the stored one is dropped.
@@ -83,6 +83,16 @@ describe("changing the messages of a conversation another window also writes", (
     expect(outputOf(shown)).toBe("built");
   });
 
+  it("keeps the copy with more messages when a list brings the same stamp, and a newer stamp whatever its messages", async () => {
+    conversationStore.show({ ...original, updatedAt: 2000, messages: [...original.messages, user("u-2", "and more")] });
+    stored.set("c-1", { ...original, updatedAt: 2000 });
+    await reloadList();
+    expect(texts(findConversation("c-1"))).toEqual(["build it", "Waiting.", "and more"]);
+    stored.set("c-1", { ...original, updatedAt: 2001 });
+    await reloadList();
+    expect(texts(findConversation("c-1"))).toEqual(["build it", "Waiting."]);
+  });
+
   it("saves this window's copy when the list cannot be read", async () => {
     native.handlers.conversations_list = () => {
       throw new Error("store locked");
@@ -106,7 +116,7 @@ describe("a conversation another device's clock stamped ahead of ours", () => {
 
   beforeEach(async () => {
     const native = installFakeNative();
-    listStore.set({ loaded: false, conversations: [] });
+    conversationStore.replaceAll([]);
     stored = ahead;
     native.handlers.conversations_list = () => [stored];
     native.handlers.conversation_save = ({ conversation }) => {

@@ -1,39 +1,51 @@
 // The window's list of conversations, shared by its chat views: reading it,
 // following the other windows' changes, and the writes a turn makes when it ends.
-import { onWorkspaceChanged } from "../../bridge/workspaceChanged";
-import { createModuleStore } from "../../storage/moduleStore";
+import { CHANNELS } from "../../bridge/changeChannel";
+import { collectionChannel, CollectionStore, localWins, stampPast, type MergeRules } from "../../storage/collectionStore";
 import { followOtherWindows, runtimeStore } from "./chatRuntime";
 import {
-  conversationChannel,
+  deleteConversation,
   deriveTitle,
-  isNewerCopy,
   isUntitled,
   listConversations,
-  mergeConversation,
+  moreMessages,
+  newConversation,
   saveConversation,
-  sortConversations,
   type Conversation,
 } from "./conversations";
 import type { TurnEnds } from "./turnRunner";
 import type { ChatMessage } from "./turnTypes";
 
-export const listStore = createModuleStore<{ loaded: boolean; conversations: Conversation[] }>({ loaded: false, conversations: [] });
+/**
+ * Equal stamps go to the copy with more messages, and then to the one on
+ * screen: the list reads back this window's own save in the stored form, which
+ * lacks what only the window keeps (a message's reference chips).
+ */
+const conversationRules: MergeRules<Conversation> = { tie: "keepLocal", breakTie: moreMessages };
 
-export function setList(update: (list: Conversation[]) => Conversation[]): void {
-  listStore.set((state) => ({ ...state, conversations: update(state.conversations) }));
-}
+export const conversationStore = new CollectionStore<Conversation>({
+  collection: "conversations",
+  label: "conversation",
+  list: listConversations,
+  save: saveConversation,
+  remove: deleteConversation,
+  make: (partial) => ({ ...newConversation(), ...partial }),
+  normalize: (conversation) => conversation,
+  ...collectionChannel<Conversation>(CHANNELS.conversation, (conversation) => conversation),
+  ...conversationRules,
+  order: (a, b) => b.updatedAt - a.updatedAt,
+  stamp: stampPast,
+  saveDelayMs: 0,
+  // A reply being written is saved when it ends; a list read meanwhile would only repaint it.
+  holdRefresh: () => Object.values(runtimeStore.get()).some((runtime) => runtime.typing),
+});
 
 export function findConversation(id: string | null): Conversation | undefined {
-  return id === null ? undefined : listStore.get().conversations.find((c) => c.id === id);
+  return id === null ? undefined : conversationStore.items().find((c) => c.id === id);
 }
 
-/**
- * The stamp of a change: now, and past the copy's own, which another device's
- * clock may have set ahead; the store keeps only the newer of two copies.
- */
-export function changeStamp(conversation: Conversation): number {
-  return Math.max(Date.now(), conversation.updatedAt + 1);
-}
+/** The stamp of a change; the store keeps only the newer of two copies. */
+export const changeStamp: (conversation: Conversation) => number = stampPast;
 
 /** New messages, a fresh stamp and, while the conversation is untitled, the title they give it. */
 export function touched(conversation: Conversation, messages: ChatMessage[]): Conversation {
@@ -43,31 +55,14 @@ export function touched(conversation: Conversation, messages: ChatMessage[]): Co
 }
 
 export function storeAndSave(conversation: Conversation): void {
-  setList((list) => sortConversations([conversation, ...list.filter((c) => c.id !== conversation.id)]));
-  saveConversation(conversation);
+  void conversationStore.put(conversation);
 }
 
 /**
  * Reads the stored list. A conversation this window changed while the read was
  * on its way keeps its newer copy, so a save and a read crossing lose nothing.
  */
-export async function reloadList(): Promise<void> {
-  const started = Date.now();
-  try {
-    const listed = await listConversations();
-    listStore.set((state) => {
-      const local = new Map(state.conversations.map((c) => [c.id, c]));
-      const merged = listed.map((stored) => {
-        const mine = local.get(stored.id);
-        return mine && mine.updatedAt > stored.updatedAt ? mine : stored;
-      });
-      const newer = state.conversations.filter((c) => c.updatedAt >= started && !listed.some((stored) => stored.id === c.id));
-      return { loaded: true, conversations: sortConversations([...merged, ...newer]) };
-    });
-  } catch {
-    listStore.set((state) => ({ ...state, loaded: true }));
-  }
-}
+export const reloadList = (): Promise<unknown> => conversationStore.load().catch(() => {});
 
 async function storedCopy(id: string): Promise<Conversation | undefined> {
   try {
@@ -89,12 +84,10 @@ export function updateMessages(conversationId: string, change: (messages: ChatMe
   const messages = change(before.messages);
   if (messages === before.messages) return Promise.resolve();
   const changed = touched(before, messages);
-  setList((list) => mergeConversation(list, changed));
-  conversationChannel.emit({ conversation: changed });
+  conversationStore.show(changed);
   return storedCopy(conversationId).then((stored) => {
-    const base = stored && isNewerCopy(stored, before) ? touched(stored, change(stored.messages)) : changed;
-    setList((list) => mergeConversation(list, base));
-    saveConversation(base);
+    const base = stored && localWins(stored, before, conversationRules) ? touched(stored, change(stored.messages)) : changed;
+    storeAndSave(base);
   });
 }
 
@@ -109,34 +102,8 @@ export const turnEnds: TurnEnds = {
   updateMessages: (conversationId, change) => void updateMessages(conversationId, change),
 };
 
-function onDocumentShown(handler: () => void): () => void {
-  const listener = () => {
-    if (document.visibilityState === "visible") handler();
-  };
-  document.addEventListener("visibilitychange", listener);
-  return () => document.removeEventListener("visibilitychange", listener);
-}
-
-let listening = 0;
-
 /** Keeps the list in step with the other windows while at least one chat view is mounted. */
 export function followListChanges(): () => void {
-  listening += 1;
-  if (listening > 1) return () => (listening -= 1);
   followOtherWindows();
-  const stops = [
-    conversationChannel.subscribe((change) => {
-      if ("conversation" in change && change.conversation) setList((list) => mergeConversation(list, change.conversation as Conversation));
-      else if ("deletedId" in change) setList((list) => list.filter((c) => c.id !== change.deletedId));
-      else void reloadList();
-    }),
-    onWorkspaceChanged("conversations", () => {
-      if (!Object.values(runtimeStore.get()).some((r) => r.typing)) void reloadList();
-    }),
-    onDocumentShown(() => void reloadList()),
-  ];
-  return () => {
-    listening -= 1;
-    if (listening === 0) stops.forEach((stop) => stop());
-  };
+  return conversationStore.attach();
 }

@@ -1,4 +1,4 @@
-import { invoke, logFailure } from "../../bridge/commands";
+import { invoke } from "../../bridge/commands";
 import { createChangeChannel, CHANNELS } from "../../bridge/changeChannel";
 import { t } from "../../appearance/i18n";
 import { stripReferenceLines } from "../references/referenceLines";
@@ -13,9 +13,6 @@ export interface Conversation {
   pinned?: boolean;
 }
 
-export type ConversationChange = { conversation: Conversation } | { deletedId: string } | Record<string, unknown>;
-
-export const conversationChannel = createChangeChannel<ConversationChange>(CHANNELS.conversation);
 export const activeConversationChannel = createChangeChannel<{ id: string | null }>(CHANNELS.activeConversation);
 
 const ENGLISH_NEW_CHAT = "New chat";
@@ -131,33 +128,12 @@ function storedMessage(message: ChatMessage): Record<string, unknown> {
   return stored;
 }
 
-export function saveConversation(conversation: Conversation): void {
-  conversationChannel.emit({ conversation });
+export function saveConversation(conversation: Conversation): Promise<unknown> {
   const stored = { ...conversation, pinned: conversation.pinned ?? false, messages: conversation.messages.map(storedMessage) };
-  const saving = invoke("conversation_save", { conversation: stored });
-  logFailure(saving, "save conversation");
-  void saving.finally(() => conversationChannel.emit({ conversation })).catch(() => {});
+  return invoke("conversation_save", { conversation: stored });
 }
 
-export function deleteConversation(id: string): void {
-  conversationChannel.emit({ deletedId: id });
-  const deleting = invoke("conversation_delete", { id });
-  logFailure(deleting, "delete conversation");
-  void deleting.finally(() => conversationChannel.emit({ deletedId: id })).catch(() => {});
-}
+export const deleteConversation = (id: string): Promise<unknown> => invoke("conversation_delete", { id });
 
-/** Of two copies of one conversation, the later stamp wins, and with equal stamps the one with more messages. */
-export function isNewerCopy(a: Conversation, b: Conversation): boolean {
-  if (a.updatedAt !== b.updatedAt) return a.updatedAt > b.updatedAt;
-  return a.messages.length > b.messages.length;
-}
-
-/** A copy from elsewhere replaces ours unless ours is the newer one. */
-export function mergeConversation(list: Conversation[], incoming: Conversation): Conversation[] {
-  const index = list.findIndex((c) => c.id === incoming.id);
-  if (index < 0) return sortConversations([incoming, ...list]);
-  if (isNewerCopy(list[index], incoming)) return list;
-  const next = [...list];
-  next[index] = incoming;
-  return sortConversations(next);
-}
+/** Of two copies of one conversation with equal stamps, the one with more messages is the later. */
+export const moreMessages = (a: Conversation, b: Conversation): number => a.messages.length - b.messages.length;

@@ -1,17 +1,16 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { createCell } from "../../storage/cell";
 import { useModuleStore } from "../../storage/moduleStore";
 import { returnToDraft } from "../references/draftReferences";
 import { stripReferenceLines, withReferenceLines, type ChatReference } from "../references/referenceLines";
 import { IDLE_RUNTIME, runtimeStore } from "./chatRuntime";
-import { activeConversationChannel, deleteConversation, newConversation } from "./conversations";
+import { activeConversationChannel, newConversation } from "./conversations";
 import {
   changeStamp,
+  conversationStore,
   findConversation,
   followListChanges,
-  listStore,
   reloadList,
-  setList,
   storeAndSave,
   touched,
   turnEnds,
@@ -32,7 +31,7 @@ export interface UseChatOptions {
 }
 
 export function useChat(options: UseChatOptions = {}) {
-  const { conversations } = useModuleStore(listStore);
+  const { items: conversations } = useSyncExternalStore(conversationStore.subscribe, conversationStore.getState);
   const [loaded, setLoaded] = useState(false);
   const runtimes = useModuleStore(runtimeStore);
   const controlled = options.onActiveIdChange !== undefined;
@@ -160,9 +159,8 @@ export function useChat(options: UseChatOptions = {}) {
   const removeConversation = useCallback(
     (id: string) => {
       forgetConversationTurns(id);
-      deleteConversation(id);
-      setList((list) => list.filter((c) => c.id !== id));
-      if (id === activeId) setActive(listStore.get().conversations[0]?.id ?? null);
+      conversationStore.remove(id);
+      if (id === activeId) setActive(conversationStore.items()[0]?.id ?? null);
     },
     [activeId, setActive],
   );

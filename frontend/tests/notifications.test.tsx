@@ -6,8 +6,10 @@ import {
   markNotificationRead,
   notificationTarget,
   startPopUpWatcher,
+  useNotifications,
 } from "../src/notifications/notifications";
 import { installFakeNative, settle, type FakeNative } from "./support/fakeNative";
+import { useTestRoot } from "./support/render";
 
 const MINUTE = 60_000;
 
@@ -91,5 +93,47 @@ describe("notifications in the window", () => {
       .filter((m) => m.kind === "emit" && m.event === "zintra://quick-notification")
       .map((m) => (m.payload as { id: string }).id);
     expect(popped).toEqual(["share"]);
+  });
+
+  describe("in the centre", () => {
+    const root = useTestRoot();
+    let centre: ReturnType<typeof useNotifications>;
+    function Probe() {
+      centre = useNotifications();
+      return null;
+    }
+    const unread = (updatedAt: number) => ({ id: "n", kind: "automation", title: "T", body: "", read: false, createdAt: 1, updatedAt });
+
+    it("keeps a read mark when a list shows the same notification unread with the same stamp", async () => {
+      stored = [unread(5)];
+      await root.render(<Probe />);
+      await root.act(() => settle(10));
+      await root.act(() => centre.markRead("n"));
+      await root.act(() => settle(10));
+      const stamp = (stored[0] as { updatedAt: number }).updatedAt;
+      expect(stored[0]).toMatchObject({ read: true });
+      stored = [unread(stamp)];
+      await root.act(() => centre.reload());
+      expect(centre.notifications.map((n) => n.read)).toEqual([true]);
+      expect(centre.unreadCount).toBe(0);
+      stored = [unread(stamp + 1)];
+      await root.act(() => centre.reload());
+      expect(centre.unreadCount).toBe(1);
+    });
+
+    it("shows a notification added in another window as soon as it is told, without a list", async () => {
+      stored = [];
+      await root.render(<Probe />);
+      await root.act(() => settle(10));
+      const lists = native.invocations("notifications_list").length;
+      native.event("zintra://notifications-changed", {
+        sourceId: "other-window",
+        source: "other-window",
+        change: { upserted: [unread(3)], removedIds: [] },
+      });
+      await root.act(() => settle(10));
+      expect(centre.notifications.map((n) => n.id)).toEqual(["n"]);
+      expect(native.invocations("notifications_list").length).toBe(lists);
+    });
   });
 });
