@@ -19,7 +19,6 @@
 #include "json/read.hpp"
 #include "json/write.hpp"
 
-#include <algorithm>
 #include <exception>
 
 #include <fmt/format.h>
@@ -57,15 +56,6 @@ json::Value sync_reply(bool synced)
     if (synced)
         return json::Value{{"status", "synced"}};
     return json::Value{{"status", "savedLocally"}, {"detail", saved_locally_detail}};
-}
-
-// Whether the object still waits for the server: dirty for the sync v2 push,
-// or queued for the legacy one.
-Outcome<bool> waits_for_server(local_store::UserStore& store, std::string_view collection, std::string_view queue,
-                               std::string_view id)
-{
-    auto waiting = TRY(sync_collection::unpushed_ids(store, collection, queue));
-    return std::ranges::find(waiting, id) != waiting.end();
 }
 
 // The stored task is this save's (the flows may stamp `updatedAt` afresh).
@@ -110,7 +100,8 @@ namespace {
 // still a save when the task is stored and waits for the next push.
 Outcome<json::Value> answer_task_save(ToolRun& run, const Task& task, const std::expected<void, std::string>& saved)
 {
-    bool waiting = TRY(waits_for_server(run.run.store, TasksPolicy::collection, TasksPolicy::push_queue, task.id));
+    bool waiting =
+        TRY(sync_collection::waits_for_push(run.run.store, TasksPolicy::collection, TasksPolicy::push_queue, task.id));
     if (!saved && !(waiting && TRY(stored_as_saved(run.run.store, task))))
         return std::unexpected(saved.error());
     announce_workspace_change(run.app, TasksPolicy::collection, task.id, "upsert");

@@ -74,6 +74,17 @@ std::expected<std::vector<std::string>, std::string> unpushed_ids(local_store::U
     return ids;
 }
 
+std::expected<bool, std::string> waits_for_push(local_store::UserStore& store, std::string_view collection,
+                                                std::string_view queue, std::string_view id)
+{
+    if (auto row = TRY(local_store::read_row_version(store, collection, id)); row && row->dirty)
+        return true;
+    if (queue.empty())
+        return false;
+    auto entry = TRY(local_store::read_row_version(store, queue, id));
+    return entry && !entry->deleted;
+}
+
 json::Value save_reply(const std::vector<std::string>& unpushed, std::string_view id)
 {
     const bool pushed = std::ranges::find(unpushed, id) == unpushed.end();

@@ -47,6 +47,12 @@ std::expected<std::vector<std::string>, std::string> queued_push_ids(local_store
 std::expected<std::vector<std::string>, std::string>
 unpushed_ids(local_store::UserStore& store, std::string_view collection, std::string_view queue = {});
 
+// Whether the object's last write still waits for the server, as `unpushed_ids`
+// would tell, from the object's own rows alone (its row and its queue entry),
+// so that the answer costs the same however much else waits.
+std::expected<bool, std::string> waits_for_push(local_store::UserStore& store, std::string_view collection,
+                                                std::string_view queue, std::string_view id);
+
 // The reply of a synced save, so the page can tell whether its change reached
 // the server: {"status":"synced"|"savedLocally","waiting":n}, the status of
 // `id` and how many of the collection's changes (`unpushed`) are still to go.

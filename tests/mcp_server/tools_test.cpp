@@ -180,6 +180,41 @@ TEST(TaskTools, WithSyncV2AWriteReachesTheServerOrStaysDirty)
     EXPECT_EQ(home.dirty("tasks"), std::vector<std::string>{offline["created"]["id"].get<std::string>()});
 }
 
+// A task whose push the server refuses neither holds another task's reply
+// back nor is reported synced with it: each reply follows its own task's push,
+// in both sync modes.
+TEST(TaskTools, ASaveIsReportedSyncedExactlyWhenItsOwnPushIsTaken)
+{
+    for (bool sync_v2 : {false, true}) {
+        SCOPED_TRACE(sync_v2 ? "sync v2" : "legacy");
+        fake_backend::FakeBackend server;
+        auto user = server.add_account("ada@example.com", "secret-password");
+        if (sync_v2)
+            fake_sockets::serve_sync_v2_writes_with_object(server);
+        McpHome home(server, user);
+        home.sync_v2(sync_v2);
+        home.ok("tasks_list");  // the one-time import is done
+
+        server.fail_next("/v1/workspace/tasks", 503, 1000);
+        auto held = home.ok("task_create", {{"title", "Held"}});
+        EXPECT_EQ(held["sync"]["status"], "savedLocally");
+        const std::string held_id = held["created"]["id"];
+        server.clear_faults();
+        server.fail_next("/v1/workspace/tasks/" + held_id, 503, 1000);
+
+        auto taken = home.ok("task_create", {{"title", "Taken"}});
+        EXPECT_EQ(taken["sync"]["status"], "synced");
+        EXPECT_EQ(home.ok("task_update", {{"id", held_id}, {"title", "Held again"}})["sync"]["status"], "savedLocally");
+        EXPECT_EQ(home.ok("task_update", {{"id", taken["created"]["id"]}, {"status", "done"}})["sync"]["status"],
+                  "synced");
+
+        server.clear_faults();
+        EXPECT_EQ(home.ok("task_update", {{"id", held_id}, {"title", "Taken at last"}})["sync"]["status"], "synced");
+        ASSERT_TRUE(server.object(user, "tasks", held_id));
+        EXPECT_EQ(server.object(user, "tasks", held_id)->data["title"], "Taken at last");
+    }
+}
+
 // Two clients update different fields of one task at once, while the server
 // answers slowly enough that both read the task before either saves it (and,
 // as the control, one after the other): each change is kept.
