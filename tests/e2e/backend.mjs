@@ -12,6 +12,9 @@ export const fakeBackendServer = process.env.ZINTRA_FAKE_BACKEND_SERVER;
 export const fakeProviderServer = process.env.ZINTRA_FAKE_PROVIDER_SERVER;
 // When set, the tests run against this real zintra-server instead of the fake.
 export const realServer = process.env.ZINTRA_E2E_SERVER;
+// Whether the real server's assistant answers from the scripted provider, as the cases
+// for what the fake backend does not serve (flashcard drafts, the day's briefing) need.
+export const realAssistant = Boolean(realServer && fakeProviderServer);
 
 // The fake provider behind each real server started here: server URL → provider URL (without /v1).
 const providers = new Map();
@@ -106,6 +109,23 @@ export async function scriptProvider(backendUrl, replies, taker = "any") {
 export async function providerReceived(backendUrl, what = "completions") {
   const answer = await fetch(`${providers.get(backendUrl)}/test/${what}`);
   if (answer.status !== 200) throw new Error(`reading the provider's ${what} answered ${answer.status}`);
+  return answer.json();
+}
+
+/**
+ * The dictations sent for transcription so far, oldest first, as { format, bytes, head }
+ * (head: the audio's first four bytes): as the fake backend received them, or as the
+ * real server forwarded them to the scripted provider (the format from the file's name).
+ */
+export async function transcriptionRequests(backendUrl) {
+  if (hasScriptedProvider(backendUrl))
+    return (await providerReceived(backendUrl, "transcriptions")).map(({ fileName, bytes, head }) => ({
+      format: fileName.split(".").at(-1),
+      bytes,
+      head,
+    }));
+  const answer = await fetch(`${backendUrl}/test/transcription-requests`);
+  if (answer.status !== 200) throw new Error(`reading the transcription requests answered ${answer.status}`);
   return answer.json();
 }
 

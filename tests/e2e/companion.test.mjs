@@ -12,8 +12,9 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { assistantRequests, scriptChat } from "./backend.mjs";
+import { openCompanion, sendChat, useComputerMode } from "./chat.mjs";
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, listed, testId, textOf, typeInto, waitForVisiblePages } from "./page.mjs";
+import { click, isPresent, listed, testId, textOf } from "./page.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -31,15 +32,6 @@ const TASK = {
   tags: [],
 };
 
-async function send(session, text) {
-  await typeInto(session, testId("chat-input"), text);
-  await waitFor("the send button to take the message", async () => {
-    if (!(await session.execute(`return !document.querySelector('${testId("chat-send")}')?.disabled;`))) return false;
-    await click(session, testId("chat-send"));
-    return true;
-  });
-}
-
 const storedConversations = (session) => listed(session, "conversations_list");
 
 const chatRequests = (rig) => assistantRequests(rig.backendUrl);
@@ -54,9 +46,7 @@ describe("the companion page in the real window", () => {
     mkdirSync(folder);
     ({ rig, session } = await startSignedIn([ACCOUNT], { env: { ZINTRA_TEST_PICKED_FOLDER: folder } }));
     await clickText(session, ".pane-hint button", "Dismiss");
-    await click(session, testId("nav-companion"));
-    await waitForVisiblePages(session, ["companion"]);
-    await waitFor("the composer", () => isPresent(session, testId("chat-input")));
+    await openCompanion(session);
   });
 
   after(async () => {
@@ -94,7 +84,7 @@ describe("the companion page in the real window", () => {
       },
       { waitMs: 50, event: { kind: "done" } },
     ]);
-    await send(session, "Remind me to buy oat milk");
+    await sendChat(session, "Remind me to buy oat milk");
     await waitFor("the task card", async () => (await textOf(session, `${testId("chat-card-task")} .chat-card__title`)) === TASK.title);
     await waitFor("the reply to finish", async () => !(await isPresent(session, testId("chat-streaming"))));
     assert.equal(await textOf(session, `${testId("chat-message-zintra")} strong`), "ledger");
@@ -116,7 +106,7 @@ describe("the companion page in the real window", () => {
       event: { kind: "delta", text: `word${i} ` },
     }));
     await scriptChat(rig.backendUrl, [...deltas, { event: { kind: "done" } }]);
-    await send(session, "Write me a long essay");
+    await sendChat(session, "Write me a long essay");
     await waitFor("part of the reply", async () => ((await textOf(session, testId("chat-streaming"))) ?? "").includes("word1"));
     await click(session, testId("chat-stop"));
     await waitFor(
@@ -131,7 +121,7 @@ describe("the companion page in the real window", () => {
     assert.equal(conversation.messages.at(-1).role, "zintra");
     // Nothing of the stopped stream arrives later.
     await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: "Short answer." } }, { event: { kind: "done" } }]);
-    await send(session, "Just a word");
+    await sendChat(session, "Just a word");
     await waitFor("the next reply", async () => {
       const [first] = await storedConversations(session);
       return first?.messages?.length === 4 && first.messages[3].text === "Short answer.";
@@ -151,13 +141,7 @@ describe("the companion page in the real window", () => {
     const alias = granted.value.alias;
     await click(session, testId("chat-new"));
     await waitFor("a new conversation", async () => isPresent(session, testId("chat-empty")));
-    // Computer mode switches the agent terminal on.
-    await click(session, testId("chat-mode"));
-    await waitFor("Computer mode", async () => {
-      if (await isPresent(session, '.composer-menu__option[data-value="computer"]:not(:disabled)'))
-        await click(session, '.composer-menu__option[data-value="computer"]');
-      return (await textOf(session, testId("chat-mode"))) === "Computer";
-    });
+    await useComputerMode(session);
     assert.equal((await session.invoke("agent_terminal_status")).value.enabled, true);
 
     await scriptChat(rig.backendUrl, [
@@ -181,7 +165,7 @@ describe("the companion page in the real window", () => {
       },
       { waitMs: 30, event: { kind: "done" } },
     ]);
-    await send(session, "Make a file in my site folder");
+    await sendChat(session, "Make a file in my site folder");
     await waitFor("the approval card", () => isPresent(session, testId("agent-approval")));
     await waitFor("the reply to finish", async () => !(await isPresent(session, testId("chat-streaming"))));
     assert.match(await textOf(session, testId("agent-approval")), /Run this\?/);

@@ -1,12 +1,14 @@
 // The day's planning in the real window, used as a person would: a scheduling
 // zone and a time block made on the calendar (the block named in its panel and
 // moved with the keyboard), a habit created on the Habits page and checked on
-// Today with its streak counted, and all of it the same after a restart.
+// Today with its streak counted, and all of it the same after a restart; against
+// the real server, the day's briefing its assistant wrote from the day's tasks.
 // Screenshots of Today, the calendar's week and the habits, light and dark, go
 // to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
+import { providerReceived, realAssistant, scriptProvider } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
 import {
   click,
@@ -16,6 +18,7 @@ import {
   localToday,
   pressKeys,
   testId,
+  textOf,
   typeInto,
   waitForSessionState,
   waitForVisiblePages,
@@ -211,4 +214,22 @@ describe("planning the day in the real window", () => {
     assert.equal(block.scheduleFlexibility, "fixed");
     assert.equal((await listed(session, "zones_list")).length, 1);
   });
+
+  it(
+    "shows the briefing the server's assistant wrote from the day's tasks, asked again on refresh",
+    { skip: !realAssistant && "the fake backend writes no briefing" },
+    async () => {
+      const BRIEFING = "One block today: write the plan, then the evening walk.";
+      await openToday(session);
+      const refresh = `${testId("widget-zintra")} [aria-label="Refresh briefing"]`;
+      await waitFor("the briefing's refresh", async () =>
+        session.execute(`return document.querySelector('${refresh}')?.disabled === false;`),
+      );
+      await scriptProvider(rig.backendUrl, [{ text: ["One block today: ", "write the plan, then the evening walk.\n"] }], "oneShot");
+      await click(session, refresh);
+      await waitFor("the assistant's briefing", async () => (await textOf(session, testId("briefing-text"))) === `“${BRIEFING}”`);
+      const asked = (await providerReceived(rig.backendUrl)).filter((body) => !body.tools).at(-1);
+      assert.match(JSON.stringify(asked.messages), /Write the plan/);
+    },
+  );
 });

@@ -1,15 +1,18 @@
 // The file access page in the real window: a folder granted, a run in it listed and
-// undone, and the folder revoked again with its run still listed. The
+// undone, and the folder revoked again with its run still listed; against the real
+// server, the assistant reading a file there through a tool the program answers. The
 // system's folder picker is a window of its own that the test cannot answer, so the
 // program is told in its environment which folder the picker answers with.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
+import { assistantRequests, realAssistant, scriptChat } from "./backend.mjs";
+import { openCompanion, sendChat, useComputerMode } from "./chat.mjs";
 import { waitFor } from "./harness.mjs";
-import { click, isPresent, listed, testId, waitForVisiblePages } from "./page.mjs";
+import { click, isPresent, listed, testId, textOf, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme } from "./screens.mjs";
 
@@ -104,4 +107,42 @@ describe("the file access page in the real window", () => {
     const [run] = await runRows(session);
     assert.ok(run.startsWith("site") && run.includes("Undone"), run);
   });
+
+  it(
+    "lets the assistant read a file in a granted folder, the program answering its tool and the server carrying on",
+    { skip: !realAssistant && "the fake backend's stream does not wait for tool results" },
+    async () => {
+      writeFileSync(join(folder, "list.txt"), "Buy oat milk on Friday.\n");
+      const granted = await invoked(session, "shell_root_grant");
+      await clickText(session, ".pane-hint button", "Dismiss");
+      await openCompanion(session);
+      await useComputerMode(session);
+      const before = (await assistantRequests(rig.backendUrl)).length;
+      await scriptChat(rig.backendUrl, [
+        {
+          event: {
+            kind: "step",
+            text: "Reading the list",
+            tool: "file_read",
+            args: JSON.stringify({ folder: granted.alias, path: "list.txt" }),
+          },
+        },
+        { waitMs: 20, event: { kind: "delta", text: "The list says to buy oat milk on Friday." } },
+        { event: { kind: "done" } },
+      ]);
+      await sendChat(session, "What is on my list file?");
+      await waitFor(
+        "the reply after the file was read",
+        async () => (await textOf(session, testId("chat-message-zintra")))?.includes("buy oat milk on Friday") ?? false,
+      );
+      // The round after the tool's: the file's text came back as the tool's answer.
+      const asked = await waitFor("the round after the tool", async () => {
+        const requests = await assistantRequests(rig.backendUrl);
+        return requests.length === before + 2 ? requests.at(-1) : null;
+      });
+      const call = asked.turns.flatMap((turn) => turn.tool_calls ?? []).find((c) => c.function.name === "file_read");
+      const result = asked.turns.find((turn) => turn.role === "tool" && turn.tool_call_id === call.id);
+      assert.match(result.content, /Buy oat milk on Friday\./);
+    },
+  );
 });

@@ -1,10 +1,12 @@
 // Flashcards in the real window, used as a person would: a deck created, two
 // cards added (one with a formula and a picture), a study session graded with
-// the keyboard alone, the statistics, and the same due counts after a restart.
+// the keyboard alone, the statistics, and the same due counts after a restart;
+// against the real server, cards drafted on a topic by its assistant.
 // Pictures of the study view and the statistics, light and dark, go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
+import { providerReceived, realAssistant, scriptProvider } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
 import {
   click,
@@ -221,4 +223,56 @@ describe("flashcards in the real window", () => {
     await clickText(session, `${PAGE} .pill-tabs__option`, "Stats");
     await waitFor("the reviews", async () => (await textOf(session, ".stat-card:first-child .stat-card__value")) === "3");
   });
+
+  it(
+    "drafts cards on a topic through the server's assistant and adds the ones kept to the deck",
+    { skip: !realAssistant && "the fake backend drafts no cards" },
+    async () => {
+      const drafted = {
+        cards: [
+          { front: "buongiorno", back: "good morning", hint: "before noon" },
+          { front: "buonanotte", back: "good night" },
+          { front: "ciao", back: "hello" },
+        ],
+        deck: null,
+      };
+      const answer = JSON.stringify(drafted);
+      // The answer comes in two pieces, wrapped in a code fence as models do.
+      await scriptProvider(rig.backendUrl, [{ text: ["```json\n" + answer.slice(0, 40), answer.slice(40) + "\n```"] }], "oneShot");
+      await clickText(session, `${PAGE} .pill-tabs__option`, "Decks");
+      await click(session, testId("deck-row"));
+      await waitFor("the deck's browser", () => isPresent(session, testId("deck-browser")));
+      await session.execute("document.activeElement?.blur();");
+      await pressKeys(session, KEYS.control, "n");
+      await waitFor("the card editor", () => isPresent(session, testId("card-editor")));
+      await clickText(session, ".card-editor__header button", "Write these with AI");
+      await typeInto(session, testId("ai-text"), "Italian greetings");
+      await waitFor("the drafting button to take the topic", async () => {
+        if (!(await session.execute(`return document.querySelector('${testId("ai-submit")}')?.disabled === false;`))) return false;
+        await click(session, testId("ai-submit"));
+        return true;
+      });
+      await waitFor(
+        "the three drafts",
+        async () => (await session.execute(`return document.querySelectorAll('${testId("draft")}').length;`)) === 3,
+      );
+      await click(session, '[aria-label="Remove card 3"]');
+      await waitFor(
+        "two drafts kept",
+        async () => (await session.execute(`return document.querySelectorAll('${testId("draft")}').length;`)) === 2,
+      );
+      await click(session, testId("drafts-add"));
+      const cards = await waitFor("the drafted cards to be saved", async () => {
+        const list = await listed(session, "flashcard_cards_list");
+        return list.length === 4 ? list : null;
+      });
+      assert.ok(cards.some((card) => card.front.includes("buongiorno") && card.back.includes("good morning")));
+      assert.ok(cards.some((card) => card.front.includes("buonanotte")));
+      assert.equal(cards.filter((card) => card.front.includes("ciao")).length, 1, "the removed draft is not added");
+      const [asked] = (await providerReceived(rig.backendUrl)).filter(
+        (body) => !body.tools && JSON.stringify(body).includes("Italian greetings"),
+      );
+      assert.ok(asked, "the topic reached the provider");
+    },
+  );
 });

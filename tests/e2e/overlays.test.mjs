@@ -16,7 +16,7 @@ import { after, before, describe, it } from "node:test";
 import { runCommand, waitFor } from "./harness.mjs";
 import { click, isPresent, listed, screenshot, testId, textOf, typeInto } from "./page.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
-import { scriptChat, startFakeBackend } from "./backend.mjs";
+import { scriptChat, startFakeBackend, transcriptionRequests } from "./backend.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { setTheme, settle } from "./screens.mjs";
 import { startVoiceRelay } from "./voice_relay.mjs";
@@ -142,7 +142,7 @@ describe("the overlay windows", () => {
       await runCommand("xdotool", ["keyup", "d", "ctrl", "alt"], env);
     }
     const [sent] = await waitFor("the transcription request", async () => {
-      const requests = await (await fetch(`${rig.backendUrl}/test/transcription-requests`)).json();
+      const requests = await transcriptionRequests(backend.url);
       return requests.length > 0 ? requests : null;
     });
     assert.equal(sent.format, "ogg");
@@ -152,7 +152,7 @@ describe("the overlay windows", () => {
   });
 
   it("opens the quick prompt by its shortcut and answers in its own window", async () => {
-    await scriptChat(rig.backendUrl, [{ event: { kind: "delta", text: REPLY } }, { waitMs: 20, event: { kind: "done" } }]);
+    await scriptChat(backend.url, [{ event: { kind: "delta", text: REPLY } }, { waitMs: 20, event: { kind: "done" } }]);
     const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
     // The shortcut toggles the window: it is pressed again only when a press was not taken.
     let pressedAt = 0;
