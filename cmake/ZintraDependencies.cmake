@@ -9,6 +9,8 @@ find_package(CURL REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(fmt REQUIRED)
 find_package(nlohmann_json REQUIRED)
+# Time zones by their IANA names, from the system's zoneinfo.
+find_package(date REQUIRED)
 
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # 2.40 brought script messages answered through their own reply, which the page bridge uses.

@@ -11,6 +11,8 @@
 #include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/collab/note_collab.hpp"
+#include "server/companies/checkins.hpp"
+#include "server/companies/companies.hpp"
 #include "server/hub/hub.hpp"
 #include "server/net/listener.hpp"
 #include "server/router/router.hpp"
@@ -79,6 +81,8 @@ struct Server::Parts {
     std::unique_ptr<server_ai::Assistant> assistant;
     std::unique_ptr<server_attachments::Attachments> attachments;
     std::unique_ptr<server_collab::NoteCollab> collab;
+    std::unique_ptr<server_companies::Companies> companies;
+    std::unique_ptr<server_companies::Checkins> checkins;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
     std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
@@ -106,6 +110,9 @@ void Server::Parts::add_routes()
     assistant->add_routes(router);
     attachments->add_routes(router);
     collab->add_routes(router);
+    // The check-ins first: their paths lie under a company's.
+    checkins->add_routes(router);
+    companies->add_routes(router);
 }
 
 std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
@@ -139,6 +146,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
                                   const std::string& user_id) -> std::expected<void, std::string> {
         TRY(server_ai::AiStore::erase_user(connection, user_id));
         TRY(raw->shares->erase_user(connection, user_id));
+        TRY(server_companies::Companies::erase_user(connection, user_id));
         return raw->attachments->erase_user(connection, user_id);
     };
     hooks.user_erased = [raw](const std::string&) { raw->attachments->discard_released(); };
@@ -169,6 +177,12 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     room_settings.linger = config.collab_linger;
     parts->collab = std::make_unique<server_collab::NoteCollab>(parts->database, parts->vault, *parts->accounts,
                                                                 *parts->shares, room_settings);
+    parts->companies =
+        std::make_unique<server_companies::Companies>(parts->database, *parts->accounts, *parts->workspace, publish);
+    if (auto prepared = parts->companies->prepare(); !prepared)
+        return std::unexpected("cannot prepare the companies: " + prepared.error());
+    parts->checkins =
+        std::make_unique<server_companies::Checkins>(parts->database, parts->vault, *parts->accounts, publish);
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
