@@ -1,12 +1,9 @@
 // The bell in the title bar and the notification centre it opens.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { createPortal } from "react-dom";
 import { t } from "../appearance/i18n";
 import { classNames } from "../widgets/classNames";
-import { useDismiss } from "../widgets/dismiss";
-import { useFocusReturn } from "../widgets/focusReturn";
 import { BellIcon } from "../widgets/icons";
-import { usePopoverPosition } from "../widgets/popover";
+import { PopoverDialog } from "../widgets/PopoverDialog";
 import { listShares, respondToShare } from "../sharing/shareCommands";
 import { readShareRecord } from "../sharing/shareRecords";
 import "./notifications.css";
@@ -134,10 +131,6 @@ export function NotificationBell() {
   const shares = usePendingShares(open);
   const [now, setNow] = useState(Date.now);
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const panelRef = useRef<HTMLDivElement>(null);
-  useDismiss([triggerRef, panelRef], open, () => setOpen(false));
-  useFocusReturn(panelRef, open);
-  const style = usePopoverPosition(open, triggerRef, panelRef, { width: 460, align: "right" });
   useEffect(() => {
     if (open) setNow(Date.now());
   }, [open]);
@@ -161,63 +154,61 @@ export function NotificationBell() {
           </span>
         )}
       </button>
-      {open &&
-        createPortal(
-          <div
-            ref={panelRef}
-            className="popover notification-centre"
-            style={style}
-            role="dialog"
-            aria-label={t("notifications:title")}
-            data-testid="notification-centre"
-          >
-            <div className="notification-centre__head" data-arrows="horizontal">
-              <span className="notification-centre__title">{t("notifications:title")}</span>
-              {unreadCount > 0 && <span className="notification-centre__new">{t("notifications:newCount", { count: unreadCount })}</span>}
-              <span className="notification-centre__spacer" />
-              {unreadCount > 0 && (
-                <button type="button" className="panel-text-button" onClick={markAllRead}>
-                  {t("notifications:markAllRead")}
-                </button>
-              )}
-              {notifications.length > 0 && (
-                <button type="button" className="panel-text-button" onClick={removeAll}>
-                  {t("notifications:clearAll")}
-                </button>
-              )}
-            </div>
-            {notifications.length === 0 ? (
-              <p className="notification-centre__empty">{t("notifications:caughtUp")}</p>
-            ) : (
-              <div className="notification-centre__list" role="list" data-arrows="vertical">
-                {notifications.map((record) => {
-                  const shareId = pendingInvitation(record, shares.pending);
-                  const invitation = shareId
-                    ? {
-                        answering: shares.answering.has(shareId),
-                        onAnswer: (action: "accept" | "decline") => void shares.respond(shareId, action).then(() => markRead(record.id)),
-                      }
-                    : null;
-                  return (
-                    <Row
-                      key={record.id}
-                      record={record}
-                      now={now}
-                      invitation={invitation}
-                      onOpen={() => {
-                        markRead(record.id);
-                        setOpen(false);
-                        openNotificationTarget(record);
-                      }}
-                      onDismiss={() => remove(record.id)}
-                    />
-                  );
-                })}
-              </div>
-            )}
-          </div>,
-          document.body,
+      <PopoverDialog
+        open={open}
+        anchorRef={triggerRef}
+        onClose={() => setOpen(false)}
+        label={t("notifications:title")}
+        className="notification-centre"
+        width={460}
+        align="right"
+        testId="notification-centre"
+      >
+        <div className="notification-centre__head" data-arrows="horizontal">
+          <span className="notification-centre__title">{t("notifications:title")}</span>
+          {unreadCount > 0 && <span className="notification-centre__new">{t("notifications:newCount", { count: unreadCount })}</span>}
+          <span className="notification-centre__spacer" />
+          {unreadCount > 0 && (
+            <button type="button" className="panel-text-button" onClick={markAllRead}>
+              {t("notifications:markAllRead")}
+            </button>
+          )}
+          {notifications.length > 0 && (
+            <button type="button" className="panel-text-button" onClick={removeAll}>
+              {t("notifications:clearAll")}
+            </button>
+          )}
+        </div>
+        {notifications.length === 0 ? (
+          <p className="notification-centre__empty">{t("notifications:caughtUp")}</p>
+        ) : (
+          <div className="notification-centre__list" role="list" data-arrows="vertical">
+            {notifications.map((record) => {
+              const shareId = pendingInvitation(record, shares.pending);
+              const invitation = shareId
+                ? {
+                    answering: shares.answering.has(shareId),
+                    onAnswer: (action: "accept" | "decline") => void shares.respond(shareId, action).then(() => markRead(record.id)),
+                  }
+                : null;
+              return (
+                <Row
+                  key={record.id}
+                  record={record}
+                  now={now}
+                  invitation={invitation}
+                  onOpen={() => {
+                    markRead(record.id);
+                    setOpen(false);
+                    openNotificationTarget(record);
+                  }}
+                  onDismiss={() => remove(record.id)}
+                />
+              );
+            })}
+          </div>
         )}
+      </PopoverDialog>
     </>
   );
 }

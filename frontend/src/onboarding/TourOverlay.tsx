@@ -1,12 +1,10 @@
 // The getting-started tour: two questions, a walk through the main pages, the
 // extras the answers suggest, and four keys worth remembering.
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { createPortal } from "react-dom";
 import { t } from "../appearance/i18n";
 import { readAccount } from "../account/account";
 import { requestPage } from "../frame/navigation";
-import { useEscape } from "../widgets/escape";
-import { useFocusReturn } from "../widgets/focusReturn";
+import { Dialog } from "../widgets/Dialog";
 import { classNames } from "../widgets/classNames";
 import { GroupGlyph, Icon } from "../widgets/icons";
 import {
@@ -103,7 +101,7 @@ export function TourOverlay() {
   const [applying, setApplying] = useState(false);
   const [failed, setFailed] = useState<Suggestion[]>([]);
   const [name, setName] = useState<string | null>(null);
-  const ref = useRef<HTMLDivElement>(null);
+  const primaryRef = useRef<HTMLButtonElement>(null);
   const step = STEPS[index];
   const offered = suggestionsFor(answers);
 
@@ -114,17 +112,15 @@ export function TourOverlay() {
       live = false;
     };
   }, []);
-  useFocusReturn(ref);
   // Each step starts with the focus on its primary button, so Enter moves on.
   useEffect(() => {
-    ref.current?.querySelector<HTMLElement>(".tour__primary")?.focus();
+    primaryRef.current?.focus();
   }, [index]);
 
   const skip = () => {
     writeOnboarding({ completedVersion: TOUR_VERSION, answers: readOnboarding().answers });
     closeTour();
   };
-  useEscape(true, skip);
 
   const finish = async () => {
     const chosen = accepted ?? offered;
@@ -256,57 +252,46 @@ export function TourOverlay() {
   const primary =
     step === "suggestions" ? (applying ? tx("settingUp") : tx("applyAndFinish")) : step === "done" ? tx("openZintra") : tx("next");
 
-  return createPortal(
-    <div className="scrim scrim--center tour-scrim">
-      <div
-        ref={ref}
-        role="dialog"
-        aria-modal="true"
-        aria-label={tx("label")}
-        className="dialog tour"
-        data-testid="tour"
-        data-step={step}
-        tabIndex={-1}
-      >
-        <div className="tour__body" data-region data-arrows="vertical">
-          {body}
-        </div>
-        <footer className="tour__footer" data-region>
-          <div className="tour__dots">
-            {STEPS.map((_, i) => (
-              <span
-                key={i}
-                className={classNames("tour__dot", i === index && "is-current")}
-                aria-label={i === index ? tx("stepOf", { i: i + 1, n: STEPS.length }) : undefined}
-                role={i === index ? "img" : undefined}
-              />
-            ))}
-          </div>
-          <div className="tour__buttons" data-arrows="horizontal">
-            {step !== "done" && (
-              <button type="button" className="button button--ghost" onClick={skip} data-testid="tour-skip">
-                {tx("skip")}
-              </button>
-            )}
-            {index > 0 && step !== "done" && (
-              <button type="button" className="button button--ghost" onClick={() => setIndex(index - 1)} data-testid="tour-back">
-                {tx("back")}
-              </button>
-            )}
-            {/* The footer's current item, so that F6 from the choices lands on it. */}
-            <button
-              type="button"
-              className="button button--primary tour__primary is-active"
-              disabled={applying}
-              onClick={next}
-              data-testid="tour-next"
-            >
-              {primary}
-            </button>
-          </div>
-        </footer>
+  return (
+    <Dialog label={tx("label")} onClose={skip} closesOnScrim={false} className="tour" data-testid="tour" data-step={step}>
+      <div className="tour__body" data-region data-arrows="vertical">
+        {body}
       </div>
-    </div>,
-    document.body,
+      <footer className="tour__footer" data-region>
+        <div className="tour__dots">
+          {STEPS.map((_, i) => (
+            <span
+              key={i}
+              className={classNames("tour__dot", i === index && "is-current")}
+              aria-label={i === index ? tx("stepOf", { i: i + 1, n: STEPS.length }) : undefined}
+              role={i === index ? "img" : undefined}
+            />
+          ))}
+        </div>
+        <div className="tour__buttons" data-arrows="horizontal">
+          {step !== "done" && (
+            <button type="button" className="button button--ghost" onClick={skip} data-testid="tour-skip">
+              {tx("skip")}
+            </button>
+          )}
+          {index > 0 && step !== "done" && (
+            <button type="button" className="button button--ghost" onClick={() => setIndex(index - 1)} data-testid="tour-back">
+              {tx("back")}
+            </button>
+          )}
+          {/* The footer's current item, so that F6 from the choices lands on it. */}
+          <button
+            type="button"
+            ref={primaryRef}
+            className="button button--primary tour__primary is-active"
+            disabled={applying}
+            onClick={next}
+            data-testid="tour-next"
+          >
+            {primary}
+          </button>
+        </div>
+      </footer>
+    </Dialog>
   );
 }

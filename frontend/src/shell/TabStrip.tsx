@@ -9,10 +9,8 @@ import * as W from "../layout/workspace";
 import { createModuleStore, useModuleStore } from "../storage/moduleStore";
 import { classNames } from "../widgets/classNames";
 import { useContextMenuController } from "../widgets/ContextMenu";
-import { useDismiss } from "../widgets/dismiss";
-import { useFocusReturn } from "../widgets/focusReturn";
 import { middleClick } from "../widgets/pointer";
-import { usePopoverPosition } from "../widgets/popover";
+import { PopoverDialog } from "../widgets/PopoverDialog";
 import { useStartDrag } from "./DragController";
 import { GroupGlyph, Icon } from "../widgets/icons";
 import { tabAttention } from "../frame/overlays";
@@ -141,25 +139,25 @@ function GroupEditor({
   anchor,
   onClose,
 }: Props & { group: Group; anchor: React.RefObject<HTMLElement | null>; onClose: () => void }) {
-  const ref = useRef<HTMLDivElement>(null);
   const [name, setName] = useState(group.named ? group.name : "");
   const settle = () => {
     change((ws) => W.settleGroupName(ws, group.id, name));
     onClose();
   };
-  useDismiss([ref, anchor], true, settle);
-  useFocusReturn(ref);
-  const style = usePopoverPosition(true, anchor, ref, { width: 248, align: "left", rule: "fixed" });
   const tabs = panesInOrder(group.layout).reduce((n, pane) => n + pane.tabs.length, 0);
   const canUngroup = workspace.groups.length + tabs - 1 <= MAX_GROUPS;
   return (
-    <div
-      ref={ref}
-      className="popover group-editor"
-      style={style}
-      role="dialog"
-      aria-label={t("common:groupeditor.name")}
-      data-arrows="vertical"
+    <PopoverDialog
+      open
+      anchorRef={anchor}
+      onClose={settle}
+      label={t("common:groupeditor.name")}
+      className="group-editor"
+      width={248}
+      align="left"
+      rule="fixed"
+      portal={false}
+      arrows="vertical"
     >
       <Field label={t("common:groupeditor.name")}>
         <input
@@ -228,7 +226,7 @@ function GroupEditor({
           </button>
         )}
       </div>
-    </div>
+    </PopoverDialog>
   );
 }
 

@@ -5,16 +5,19 @@ import { useEscape } from "./escape";
 import { useFocusReturn } from "./focusReturn";
 
 interface Props {
+  [data: `data-${string}`]: string | undefined;
   label: string;
   onClose: () => void;
   className?: string;
   style?: CSSProperties;
   placement?: "center" | "top" | "right";
+  /** Off for a dialog that only its own buttons or Escape may close. */
+  closesOnScrim?: boolean;
   children: ReactNode;
 }
 
 /** A scrim with a dialog on it; pressing the scrim or Escape closes it. */
-export function Dialog({ label, onClose, className, style, placement = "center", children }: Props) {
+export function Dialog({ label, onClose, className, style, placement = "center", closesOnScrim = true, children, ...data }: Props) {
   const ref = useRef<HTMLDivElement>(null);
   useEscape(true, onClose);
   useFocusReturn(ref);
@@ -22,7 +25,7 @@ export function Dialog({ label, onClose, className, style, placement = "center",
     <div
       className={classNames("scrim", `scrim--${placement}`)}
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) onClose();
+        if (closesOnScrim && event.target === event.currentTarget) onClose();
       }}
     >
       <div
@@ -33,6 +36,7 @@ export function Dialog({ label, onClose, className, style, placement = "center",
         className={classNames("dialog", className)}
         style={style}
         tabIndex={-1}
+        {...data}
       >
         {children}
       </div>

@@ -21,6 +21,8 @@ interface Props {
   /** Takes the focus in while open and gives it back on closing. */
   takesFocus?: boolean;
   dismiss?: DismissOptions;
+  /** The arrow keys' direction between its controls (see keyboardNavigation). */
+  arrows?: "vertical" | "horizontal";
   testId?: string;
   children: ReactNode;
 }
@@ -37,6 +39,7 @@ export function PopoverDialog({
   portal = true,
   takesFocus = true,
   dismiss,
+  arrows,
   testId,
   children,
 }: Props) {
@@ -46,7 +49,15 @@ export function PopoverDialog({
   const style = usePopoverPosition(open, anchorRef, ref, { width, align, rule });
   if (!open) return null;
   const dialog = (
-    <div ref={ref} className={classNames("popover", className)} style={style} role="dialog" aria-label={label} data-testid={testId}>
+    <div
+      ref={ref}
+      className={classNames("popover", className)}
+      style={style}
+      role="dialog"
+      aria-label={label}
+      data-arrows={arrows}
+      data-testid={testId}
+    >
       {children}
     </div>
   );

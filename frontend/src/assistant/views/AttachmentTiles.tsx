@@ -1,11 +1,10 @@
 // The files a user message carried: images as tiles that open a full-window
 // viewer, documents as chips that save the file under its name.
 import { useEffect, useState } from "react";
-import { createPortal } from "react-dom";
 import { t } from "../../appearance/i18n";
 import { logFailure, saveAttachmentAs } from "../../bridge/commands";
 import { attachmentObjectUrl } from "../../notes/attachments/attachmentCache";
-import { useEscape } from "../../widgets/escape";
+import { Dialog } from "../../widgets/Dialog";
 import type { TurnAttachment } from "../engine/turnTypes";
 
 type Loaded = { state: "loading" } | { state: "ready"; url: string } | { state: "failed" };
@@ -26,12 +25,10 @@ function useAttachmentUrl(id: string): Loaded {
 }
 
 function ImageViewer({ name, url, onClose }: { name: string; url: string; onClose(): void }) {
-  useEscape(true, onClose);
-  return createPortal(
-    <div className="chat-viewer" role="dialog" aria-label={name} onClick={onClose}>
-      <img src={url} alt={name} onClick={(event) => event.stopPropagation()} />
-    </div>,
-    document.body,
+  return (
+    <Dialog label={name} onClose={onClose} className="chat-viewer">
+      <img src={url} alt={name} />
+    </Dialog>
   );
 }
 

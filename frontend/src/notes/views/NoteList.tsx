@@ -8,11 +8,10 @@ import { ShareIcon } from "../../sharing/ShareControls";
 import { isSharedByMe } from "../../sharing/shareRecords";
 import { classNames } from "../../widgets/classNames";
 import { useContextMenu, type ContextMenuItem } from "../../widgets/ContextMenu";
-import { useDismiss } from "../../widgets/dismiss";
 import { EmptyState } from "../../widgets/EmptyState";
 import { PinIcon, RestoreIcon, SlidersIcon, TrashIcon } from "../../widgets/icons";
 import { middleClick } from "../../widgets/pointer";
-import { usePopoverPosition } from "../../widgets/popover";
+import { PopoverDialog } from "../../widgets/PopoverDialog";
 import { SearchInput } from "../../widgets/SearchInput";
 import { filterByTag, filterNotes, isPinned, isTrashed, searchNotes, sortNotes, type NotesSort, type NotesView } from "../noteFilters";
 import type { Note } from "../noteRecord";
@@ -61,9 +60,6 @@ function useSettledText(text: string, delay: number): string {
 function DisplayOptions({ sort, mode, tag, tags, actions }: Pick<Props, "sort" | "mode" | "tag" | "tags" | "actions">) {
   const [open, setOpen] = useState(false);
   const button = useRef<HTMLButtonElement>(null);
-  const popover = useRef<HTMLDivElement>(null);
-  const style = usePopoverPosition(open, button, popover, { align: "right", width: 248 });
-  useDismiss([button, popover], open, () => setOpen(false));
   const changed = sort !== "updated" || mode !== "grid" || tag !== "all";
   const choice = <T extends string>(value: T, current: T, label: string, pick: (value: T) => void) => (
     <button
@@ -90,34 +86,36 @@ function DisplayOptions({ sort, mode, tag, tags, actions }: Pick<Props, "sort" |
         <SlidersIcon size={15} />
         {changed && <span className="notes-options__dot" />}
       </button>
-      {open && (
-        <div
-          ref={popover}
-          role="dialog"
-          aria-label={t("notes:notelist.displayOptionsLabel")}
-          className="popover notes-options"
-          style={style}
-        >
-          <div className="notes-options__group" data-arrows="horizontal">
-            <div className="eyebrow">{t("notes:notelist.sort")}</div>
-            {choice<NotesSort>("updated", sort, t("notes:notelist.lastEdited"), actions.setSort)}
-            {choice<NotesSort>("created", sort, t("notes:notelist.dateCreated"), actions.setSort)}
-            {choice<NotesSort>("title", sort, t("notes:notelist.title"), actions.setSort)}
-          </div>
-          <div className="notes-options__group" data-arrows="horizontal">
-            <div className="eyebrow">{t("notes:notelist.view")}</div>
-            {choice<DisplayMode>("grid", mode, t("notes:notelist.grid"), actions.setMode)}
-            {choice<DisplayMode>("list", mode, t("notes:notelist.list"), actions.setMode)}
-          </div>
-          {tags.length > 0 && (
-            <div className="notes-options__group" data-arrows="horizontal">
-              <div className="eyebrow">{t("notes:notelist.tag")}</div>
-              {choice("all", tag, t("notes:notelist.anyTag"), actions.setTag)}
-              {tags.map((name) => choice(name, tag, `#${name}`, actions.setTag))}
-            </div>
-          )}
+      <PopoverDialog
+        open={open}
+        anchorRef={button}
+        onClose={() => setOpen(false)}
+        label={t("notes:notelist.displayOptionsLabel")}
+        className="notes-options"
+        width={248}
+        align="right"
+        portal={false}
+        takesFocus={false}
+      >
+        <div className="notes-options__group" data-arrows="horizontal">
+          <div className="eyebrow">{t("notes:notelist.sort")}</div>
+          {choice<NotesSort>("updated", sort, t("notes:notelist.lastEdited"), actions.setSort)}
+          {choice<NotesSort>("created", sort, t("notes:notelist.dateCreated"), actions.setSort)}
+          {choice<NotesSort>("title", sort, t("notes:notelist.title"), actions.setSort)}
         </div>
-      )}
+        <div className="notes-options__group" data-arrows="horizontal">
+          <div className="eyebrow">{t("notes:notelist.view")}</div>
+          {choice<DisplayMode>("grid", mode, t("notes:notelist.grid"), actions.setMode)}
+          {choice<DisplayMode>("list", mode, t("notes:notelist.list"), actions.setMode)}
+        </div>
+        {tags.length > 0 && (
+          <div className="notes-options__group" data-arrows="horizontal">
+            <div className="eyebrow">{t("notes:notelist.tag")}</div>
+            {choice("all", tag, t("notes:notelist.anyTag"), actions.setTag)}
+            {tags.map((name) => choice(name, tag, `#${name}`, actions.setTag))}
+          </div>
+        )}
+      </PopoverDialog>
     </>
   );
 }

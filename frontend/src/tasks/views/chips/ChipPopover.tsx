@@ -1,10 +1,7 @@
 // A property chip of the task form: a small button that opens its popover.
 import { useRef, useState, type ReactNode } from "react";
-import { createPortal } from "react-dom";
 import { classNames } from "../../../widgets/classNames";
-import { useDismiss } from "../../../widgets/dismiss";
-import { useFocusReturn } from "../../../widgets/focusReturn";
-import { usePopoverPosition } from "../../../widgets/popover";
+import { PopoverDialog } from "../../../widgets/PopoverDialog";
 
 interface Props {
   label: ReactNode;
@@ -19,12 +16,8 @@ interface Props {
 
 export function ChipPopover({ label, ariaLabel, width, icon, tone, testId, children }: Props) {
   const triggerRef = useRef<HTMLButtonElement>(null);
-  const popRef = useRef<HTMLDivElement>(null);
   const [open, setOpen] = useState(false);
   const close = () => setOpen(false);
-  useDismiss([triggerRef, popRef], open, close, { ignoreSelector: ".select__list, .context-menu" });
-  useFocusReturn(popRef, open);
-  const style = usePopoverPosition(open, triggerRef, popRef, { width: Math.min(width, window.innerWidth - 16) });
   return (
     <>
       <button
@@ -40,20 +33,18 @@ export function ChipPopover({ label, ariaLabel, width, icon, tone, testId, child
         {icon}
         <span className="prop-chip__label">{label}</span>
       </button>
-      {open &&
-        createPortal(
-          <div
-            ref={popRef}
-            className="popover prop-popover"
-            style={style}
-            role="dialog"
-            aria-label={ariaLabel}
-            data-testid={testId && `${testId}-popover`}
-          >
-            {children(close)}
-          </div>,
-          document.body,
-        )}
+      <PopoverDialog
+        open={open}
+        anchorRef={triggerRef}
+        onClose={close}
+        label={ariaLabel}
+        className="prop-popover"
+        width={Math.min(width, window.innerWidth - 16)}
+        dismiss={{ ignoreSelector: ".select__list, .context-menu" }}
+        testId={testId && `${testId}-popover`}
+      >
+        {children(close)}
+      </PopoverDialog>
     </>
   );
 }
