@@ -152,7 +152,7 @@ function MoveDialog({ section, itemId, itemLabel, onClose }: Omit<Props, "open">
       <div className="move-dialog__body" data-testid="move-dialog">
         <div data-region>
           <div className="eyebrow">{t("folders:move.eyebrow")}</div>
-          <h2 className="move-dialog__title">{label}</h2>
+          <h2 className="move-dialog__title dialog-title">{label}</h2>
         </div>
         {!canMove && current?.share && (
           <p className="move-dialog__note">{t("folders:move.filedBy", { name: personName(current.share.owner) })}</p>

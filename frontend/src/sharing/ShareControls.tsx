@@ -128,7 +128,7 @@ function Header({ eyebrow, title, onClose }: { eyebrow: string; title: string; o
           ×
         </button>
       </div>
-      <h2 className="share-dialog__title">{title}</h2>
+      <h2 className="share-dialog__title dialog-title">{title}</h2>
     </div>
   );
 }
@@ -251,7 +251,7 @@ function OwnerPanel({ target, title, onClose }: { target: ShareTarget; title: st
       {recent.length > 0 && (
         <div className="share-dialog__recent" data-region>
           <span className="eyebrow">{t("sharing:owner.recent")}</span>
-          <div className="share-dialog__chips" data-arrows="horizontal">
+          <div className="share-dialog__chips chip-row" data-arrows="horizontal">
             {recent.map((person) => (
               <button
                 key={person.email}

@@ -86,7 +86,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
       <div className="field">
         <span className="field__caption">{t("calendar:zones.color")}</span>
         <RadioGroup
-          className="zone-form__swatches"
+          className="zone-form__swatches chip-row"
           label={t("calendar:zones.color")}
           options={ZONE_COLORS}
           value={draft.color}
@@ -116,7 +116,7 @@ function ZoneForm({ initial, onCancel, onSave }: { initial: Draft; onCancel(): v
       )}
       <div className="field">
         <span className="field__caption">{t("calendar:zones.days")}</span>
-        <div className="zone-form__days" data-arrows="horizontal">
+        <div className="zone-form__days chip-row" data-arrows="horizontal">
           {WEEKDAYS_IN_ORDER.map((day) => {
             const on = draft.daysOfWeek.includes(day);
             return (

@@ -23,7 +23,7 @@ export function HabitDayStrip({ date, today, heading }: { date: string; today: s
           {t("calendar:habitStrip.all")}
         </button>
       </div>
-      <div className="habit-strip__chips" data-arrows="horizontal">
+      <div className="habit-strip__chips chip-row" data-arrows="horizontal">
         {due.map((habit) => {
           const done = isDoneOn(habit, date);
           if (habit.kind === "check") {

@@ -291,7 +291,7 @@ function HabitDetail({
         {figures.map(([label, value]) => (
           <div key={label} className="habit-figure">
             <span className="habit-figure__value">{value}</span>
-            <span className="habit-figure__label">{label}</span>
+            <span className="habit-figure__label caption">{label}</span>
           </div>
         ))}
       </div>

@@ -97,19 +97,19 @@ function DisplayOptions({ sort, mode, tag, tags, actions }: Pick<Props, "sort" |
         portal={false}
         takesFocus={false}
       >
-        <div className="notes-options__group" data-arrows="horizontal">
+        <div className="notes-options__group chip-row" data-arrows="horizontal">
           <div className="eyebrow">{t("notes:notelist.sort")}</div>
           {choice<NotesSort>("updated", sort, t("notes:notelist.lastEdited"), actions.setSort)}
           {choice<NotesSort>("created", sort, t("notes:notelist.dateCreated"), actions.setSort)}
           {choice<NotesSort>("title", sort, t("notes:notelist.title"), actions.setSort)}
         </div>
-        <div className="notes-options__group" data-arrows="horizontal">
+        <div className="notes-options__group chip-row" data-arrows="horizontal">
           <div className="eyebrow">{t("notes:notelist.view")}</div>
           {choice<DisplayMode>("grid", mode, t("notes:notelist.grid"), actions.setMode)}
           {choice<DisplayMode>("list", mode, t("notes:notelist.list"), actions.setMode)}
         </div>
         {tags.length > 0 && (
-          <div className="notes-options__group" data-arrows="horizontal">
+          <div className="notes-options__group chip-row" data-arrows="horizontal">
             <div className="eyebrow">{t("notes:notelist.tag")}</div>
             {choice("all", tag, t("notes:notelist.anyTag"), actions.setTag)}
             {tags.map((name) => choice(name, tag, `#${name}`, actions.setTag))}

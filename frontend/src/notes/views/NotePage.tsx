@@ -296,7 +296,7 @@ export function NotePage({
               placeholder={note.tags.length === 0 ? t("notes:noteeditor.addTag") : undefined}
             />
           ) : (
-            <div className="note-page__tags">
+            <div className="note-page__tags chip-row">
               {note.tags.map((tag) => (
                 <span key={tag} className="note-tag">
                   #{tag}

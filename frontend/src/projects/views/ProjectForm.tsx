@@ -71,7 +71,7 @@ export function ProjectForm({ folder, onClose, onSubmit }: Props) {
           />
         </Field>
         <ChoiceField
-          className="project-form__swatches"
+          className="project-form__swatches chip-row"
           label={t("projects:form.icon")}
           options={[undefined, ...PROJECT_ICONS]}
           value={icon}
@@ -84,7 +84,7 @@ export function ProjectForm({ folder, onClose, onSubmit }: Props) {
           {(choice) => choice ?? "—"}
         </ChoiceField>
         <ChoiceField<string | undefined>
-          className="project-form__swatches"
+          className="project-form__swatches chip-row"
           label={t("projects:form.color")}
           options={[undefined, ...PROJECT_COLORS]}
           value={color}

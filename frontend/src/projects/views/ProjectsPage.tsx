@@ -184,7 +184,7 @@ function ProjectCard({ folder, counts, youLabel, onOpen, onEdit, onDelete }: Car
       </span>
       <span className="project-card__name">{name}</span>
       <span className="project-card__share">{shareLabel(folder, "sharing:label") ?? t("projects:list.onlyYou")}</span>
-      <span className="project-card__chips">
+      <span className="project-card__chips chip-row">
         {chips.length === 0 ? (
           <span className="project-card__nothing">{t("projects:list.nothingYet")}</span>
         ) : (

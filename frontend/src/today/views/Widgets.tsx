@@ -202,7 +202,7 @@ export function ZintraWidget({ size }: { size: WidgetSize }) {
       </div>
       {above(size, "small") && heuristic && <p className="w-note w-note--quiet">{t("today:widgets.heuristic")}</p>}
       {above(size, "small") && !heuristic && briefing && briefing.callouts.length > 0 && (
-        <div className="w-callouts" data-arrows="horizontal">
+        <div className="w-callouts chip-row" data-arrows="horizontal">
           {briefing.callouts.map((callout, index) => (
             <button
               key={index}
