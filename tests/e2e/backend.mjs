@@ -160,7 +160,8 @@ async function startRealServer(accounts, { provider: withProvider = Boolean(fake
     env.ZINTRA_AI_TRANSCRIPTION_BASE_URL = provider.url;
   }
   const data = mkdtempSync(join(tmpdir(), "zintra-e2e-server-"));
-  const child = spawn(realServer, ["serve", "--listen", "127.0.0.1:0", "--data", data], {
+  // Strict: a request of the program that breaks the protocol fails the test with a 400.
+  const child = spawn(realServer, ["serve", "--listen", "127.0.0.1:0", "--data", data, "--strict-client"], {
     stdio: ["ignore", "inherit", "pipe"],
     env,
   });

@@ -37,13 +37,22 @@ async function otherDeviceWrites(backendUrl, record) {
   const login = await fetch(`${backendUrl}/v1/auth/login`, {
     method: "POST",
     headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email: ACCOUNT.email, password: ACCOUNT.password, deviceName: "other device" }),
+    body: JSON.stringify({
+      email: ACCOUNT.email,
+      password: ACCOUNT.password,
+      deviceName: "other device",
+      devicePlatform: "windows",
+    }),
   });
   assert.equal(login.status, 200);
   const { accessToken } = await login.json();
   const put = await fetch(`${backendUrl}/v1/workspace/notes/${record.id}`, {
     method: "PUT",
-    headers: { "content-type": "application/json", authorization: `Bearer ${accessToken}` },
+    headers: {
+      "content-type": "application/json",
+      authorization: `Bearer ${accessToken}`,
+      "x-zintra-client": "other-device",
+    },
     body: JSON.stringify(record),
   });
   assert.equal(put.status, 200);

@@ -29,6 +29,11 @@ TEST(Config, FlagsOverTheFileOverTheDefaults)
     EXPECT_EQ(read_back->config.tombstone_days, 7);
     EXPECT_EQ(read_back->config.database_location(), (folder / "zintra-server.sqlite3").string());
     EXPECT_EQ(read_back->config.key_path(), folder / "server.key");
+    EXPECT_FALSE(read_back->config.strict_client);
+    auto strict = read({"serve", "--data", folder.string(), "--strict-client", "--threads", "2"});
+    ASSERT_TRUE(strict) << strict.error();
+    EXPECT_TRUE(strict->config.strict_client);
+    EXPECT_EQ(strict->config.threads, 2u);
     std::ofstream(folder / "zintra-server.json") << R"({"listen":9000})";
     EXPECT_FALSE(read({"--data", folder.string()}));
     std::filesystem::remove_all(folder);

@@ -94,6 +94,8 @@ std::map<std::string, std::string> listed(Device& device)
 
 class Convergence : public ServerTest {
 protected:
+    // The installations are the program's own client: each of its requests keeps the protocol.
+    void configure(server_main::Config& config) override { config.strict_client = true; }
     void SetUp() override
     {
         ServerTest::SetUp();

@@ -56,6 +56,7 @@ protected:
             if (HasFailure())
                 return;
         }
+        configure(config_);
         start();
         auto client = http::Client::build(http::shared_client_settings());
         ASSERT_TRUE(client) << client.error();
@@ -66,6 +67,9 @@ protected:
         stop_server();
         std::filesystem::remove_all(folder_);
     }
+
+    // Settings a test's fixture changes before the server first starts.
+    virtual void configure(server_main::Config&) { }
 
     // As the executable does: the server stops, then the runtime, then the server goes.
     void stop_server()

@@ -114,6 +114,8 @@ std::string help_text()
            "                         ZINTRA_AI_BASE_URL, ZINTRA_AI_API_KEY (or _FILE), ZINTRA_AI_MODEL,\n"
            "                         ZINTRA_AI_TRANSCRIPTION_BASE_URL, ZINTRA_AI_MONTHLY_TOKEN_BUDGET win\n"
            "  \"attachmentQuotaMiB\"   each user's room for attachments, in MiB (default 1024)\n"
+           "  --strict-client        answer 400 to a request that breaks the client protocol (its\n"
+           "                         headers), which is otherwise only logged; for tests\n"
            "  --help                 this text\n";
 }
 
@@ -138,6 +140,10 @@ std::expected<Invocation, std::string> read_invocation(std::span<char* const> ar
         std::string_view flag = arguments[i];
         if (flag == "--help" || flag == "-h") {
             invocation.help = true;
+            continue;
+        }
+        if (flag == "--strict-client") {
+            invocation.config.strict_client = true;
             continue;
         }
         if (i + 1 >= arguments.size())

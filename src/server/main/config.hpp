@@ -19,6 +19,7 @@ struct Config {
     std::filesystem::path key_file;  // empty: server.key in the data folder
     unsigned threads = 4;
     std::int64_t tombstone_days = 90;
+    bool strict_client = false;  // a request that breaks the client protocol is answered 400, not only logged
     // Not a setting of the file or the flags: the benchmarks lift it, to measure the
     // server rather than the limit.
     std::size_t workspace_requests_per_six_seconds = 300;

@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -15,6 +16,7 @@
 #include "server/companies/companies.hpp"
 #include "server/hub/hub.hpp"
 #include "server/net/listener.hpp"
+#include "server/router/contract.hpp"
 #include "server/router/router.hpp"
 #include "server/sharing/shares.hpp"
 #include "server/store/database.hpp"
@@ -87,8 +89,26 @@ struct Server::Parts {
     std::unique_ptr<server_net::Listener> listener;
     std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
 
+    bool strict_client = false;
+
     void add_routes();
+    // The router's answer, unless the request breaks the client protocol under --strict-client.
+    asio::awaitable<Answer> answer(const Request& request);
 };
+
+asio::awaitable<Answer> Server::Parts::answer(const Request& request)
+{
+    const auto breaches = server_router::contract_breaches(request);
+    for (const std::string& breach : breaches)
+        std::fprintf(stderr, "zintra-server: a client broke the protocol: %s\n", breach.c_str());
+    if (!breaches.empty() && strict_client)
+        co_return Answer{
+            server_router::error_response(400, "protocol_breach",
+                                          "This request breaks the client protocol: " + breaches.front() + "."),
+            {}};
+    auto routing = router.route(request);
+    co_return co_await std::move(routing);
+}
 
 void Server::Parts::add_routes()
 {
@@ -134,6 +154,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     if (auto migrated = server_store::migrate(parts->database); !migrated)
         return std::unexpected("cannot prepare the database: " + migrated.error());
     Parts* raw = parts.get();
+    parts->strict_client = config.strict_client;
     server_auth::AccountHooks hooks;
     hooks.session_revoked = [raw](const std::string& session_id) {
         raw->hub.revoke(session_id);
@@ -186,8 +207,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     parts->add_routes();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
-            runtime, *endpoint, [raw](const Request& request) { return raw->router.route(request); },
-            server_net::Limits{}, parts->requests);
+            runtime, *endpoint, [raw](const Request& request) { return raw->answer(request); }, server_net::Limits{},
+            parts->requests);
     } catch (const boost::system::system_error& error) {
         return std::unexpected("cannot listen on " + config.listen + ": " + error.code().message());
     }
