@@ -137,16 +137,16 @@ Outcome read_stream(StreamEnvironment& environment, const std::string& chat_stre
     const auto body = json::write_text(request);
     bool id_recorded = false;
     std::optional<ReplyReader> reader;
-    auto exchange = [&](const std::string& token) {
-        reader.emplace(environment, chat_stream_id, id_recorded);
-        return backend_workspace::send_chat_stream_request(
-            backend.streaming_client(), base_url, token, body,
-            [&](unsigned status, const auto&) { return reader->on_head(status); },
-            [&](std::string_view piece) { return reader->on_data(piece); },
-            // A change of user ends the stream even while it waits for data.
-            [&] { return environment.session.user_changed_since_begin(); });
+    auto build = [&](const std::string& token) {
+        return backend_workspace::chat_stream_request(base_url, token, body);
     };
-    auto response = TRY(environment.session.exchange(exchange));
+    auto transfer = [&](const http::Request& sent) {
+        reader.emplace(environment, chat_stream_id, id_recorded);
+        return backend.streaming_client().stream(
+            sent, [&](unsigned status, const auto&) { return reader->on_head(status); },
+            [&](std::string_view piece) { return reader->on_data(piece); });
+    };
+    auto response = TRY(environment.session.exchange(build, transfer));
     ending = reader->ending();
     if (reader->failure())
         return std::unexpected(*reader->failure());

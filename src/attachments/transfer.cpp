@@ -138,12 +138,12 @@ std::expected<std::string, std::string> upload(backend_auth::Backend& backend, s
     PiecedBody pieces({head, data, "\"}"});
     auto base_url = TRY(backend_auth::resolve_backend_base_url(backend));
     auto session = TRY(backend_auth::Session::begin(backend));
-    auto response = session.exchange([&](const std::string& token) {
+    auto response = session.exchange(backend.shared_client(), [&](const std::string& token) {
         auto request =
             backend_workspace::authorised_request(backend, http::Method::Post, base_url, path, token, std::nullopt);
         request.headers.push_back({"Content-Type", "application/json"});
         request.streamed_body = pieces.source();
-        return backend.shared_client().send(request);
+        return request;
     });
     auto accepted = TRY(backend_workspace::judge_response(session, std::move(response)));
     auto reply = accepted.complete_body();
@@ -159,7 +159,10 @@ std::expected<json::Text, std::string> download(backend_auth::Backend& backend, 
     json::Text reply;
     std::string refusal;  // the body of an answer outside 2xx, for its error text
     std::optional<Base64Stream> encoder;
-    auto response = session.exchange([&](const std::string& token) {
+    auto build = [&](const std::string& token) {
+        return backend_workspace::authorised_request(backend, http::Method::Get, base_url, path, token, std::nullopt);
+    };
+    auto response = session.exchange(build, [&](const http::Request& request) {
         reply.text.clear();
         refusal.clear();
         encoder.reset();
@@ -181,8 +184,6 @@ std::expected<json::Text, std::string> download(backend_auth::Backend& backend, 
                 refusal.append(piece);
             return true;
         };
-        auto request =
-            backend_workspace::authorised_request(backend, http::Method::Get, base_url, path, token, std::nullopt);
         return backend.shared_client().stream(request, on_head, on_data);
     });
     if (response && !is_success(response->status))

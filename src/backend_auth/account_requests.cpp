@@ -53,8 +53,8 @@ std::expected<http::Response, std::string> send_account_request(Session& session
         return std::unexpected(base_url.error());
     auto& client = session.backend().shared_client();
     auto url = fmt::format("{}{}", *base_url, path);
-    return session.exchange(
-        [&](const std::string& token) { return client.send(build_request(method, url, token, json_body)); });
+    return session.exchange(client,
+                            [&](const std::string& token) { return build_request(method, url, token, json_body); });
 }
 
 std::expected<http::Response, std::string> check_account_reply(Session& session, http::Response response)

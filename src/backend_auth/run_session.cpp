@@ -59,16 +59,36 @@ std::expected<std::string, std::string> Session::access_token()
     return token();
 }
 
-std::expected<http::Response, std::string> Session::exchange(const Exchange& send)
+std::expected<http::Response, std::string> Session::send_bound(http::Request request, const Transfer& transfer) const
+{
+    bool user_changed = false;
+    request.cancelled = [this, &user_changed, own = std::move(request.cancelled)] {
+        if (own && own())
+            return true;
+        user_changed = user_changed_since_begin();
+        return user_changed;
+    };
+    auto response = transfer(request);
+    if (user_changed)
+        return std::unexpected(std::string(local_store::user_changed_text));
+    return response;
+}
+
+std::expected<http::Response, std::string> Session::exchange(const BuildRequest& build, const Transfer& transfer)
 {
     TRY(ensure_same_user());
     auto token = TRY(this->token());
-    auto response = send(token);
+    auto response = send_bound(build(token), transfer);
     if (!response || response->status != 401)
         return response;
     access_token_ = TRY(refresh_rejected_access_token(*backend_, user_id_, token));
     TRY(ensure_same_user());
-    return send(*access_token_);
+    return send_bound(build(*access_token_), transfer);
+}
+
+std::expected<http::Response, std::string> Session::exchange(http::Client& client, const BuildRequest& build)
+{
+    return exchange(build, [&client](const http::Request& request) { return client.send(request); });
 }
 
 std::expected<void, std::string> Session::sign_out()

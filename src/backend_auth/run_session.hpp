@@ -57,8 +57,19 @@ public:
     // user is still this session's. After a 401 the token is renewed once
     // (the same user still required) and the request is built and sent once
     // more. The final response comes back whatever its status.
-    using Exchange = std::function<std::expected<http::Response, std::string>(const std::string& access_token)>;
-    std::expected<http::Response, std::string> exchange(const Exchange& send);
+    //
+    // While the request waits for its answer (a long transcription, a chat
+    // stream, a pull held open), the session asks about once a second whether
+    // the user changed since it began; once they did, the request is ended
+    // and the exchange fails with the user-changed text. So no run waits on
+    // for a user who is gone, whatever it sends.
+    using BuildRequest = std::function<http::Request(const std::string& access_token)>;
+    // Carries one built request to its answer: a plain send, or a stream
+    // with its own handlers. Called again for the resend after a 401.
+    using Transfer = std::function<std::expected<http::Response, std::string>(const http::Request&)>;
+    std::expected<http::Response, std::string> exchange(const BuildRequest& build, const Transfer& transfer);
+    // The same, the answer's body read whole on `client`.
+    std::expected<http::Response, std::string> exchange(http::Client& client, const BuildRequest& build);
 
     // The local sign-out of this session's user, made only while the stored
     // user is still this one: a user signed in meanwhile keeps their session
@@ -83,6 +94,7 @@ private:
     }
 
     std::expected<std::string, std::string> token();
+    std::expected<http::Response, std::string> send_bound(http::Request request, const Transfer& transfer) const;
 
     Backend* backend_;
     UserId user_id_;

@@ -26,14 +26,6 @@ http::Request authorised_request(Backend& backend, http::Method method, std::str
     return request;
 }
 
-std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
-                                                             http::Method method, std::string_view base_url,
-                                                             std::string_view path, std::string_view access_token,
-                                                             const JsonBody& body, const ExtraHeaders& extra)
-{
-    return client.send(authorised_request(backend, method, base_url, path, access_token, body, extra));
-}
-
 std::expected<http::Response, std::string> authorised_exchange(Session& session, http::Method method,
                                                                std::string_view path, const JsonBody& body,
                                                                const ExtraHeaders& extra)
@@ -43,8 +35,8 @@ std::expected<http::Response, std::string> authorised_exchange(Session& session,
     if (!base_url)
         return std::unexpected(base_url.error());
     auto& client = backend.shared_client();
-    return session.exchange([&](const std::string& token) {
-        return backend_send_once(backend, client, method, *base_url, path, token, body, extra);
+    return session.exchange(client, [&](const std::string& token) {
+        return authorised_request(backend, method, *base_url, path, token, body, extra);
     });
 }
 

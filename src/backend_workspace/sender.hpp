@@ -41,13 +41,6 @@ http::Request authorised_request(Backend& backend, http::Method method, std::str
                                  std::string_view path, std::string_view access_token, const JsonBody& body,
                                  const ExtraHeaders& extra = {});
 
-// One exchange, no status handling: "{base}{path}" with `Authorization`,
-// `x-zintra-client`, then with a body `Content-Type: application/json`.
-std::expected<http::Response, std::string> backend_send_once(Backend& backend, http::Client& client,
-                                                             http::Method method, std::string_view base_url,
-                                                             std::string_view path, std::string_view access_token,
-                                                             const JsonBody& body, const ExtraHeaders& extra = {});
-
 // The session's exchange of one request on the shared client, up to its final
 // response whatever its status (the one renewal and resend after a 401 done).
 std::expected<http::Response, std::string> authorised_exchange(Session& session, http::Method method,

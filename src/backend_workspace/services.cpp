@@ -39,18 +39,13 @@ std::expected<std::string, std::string> backend_get_text(Session& session, std::
     return text::lossy_utf8(*body);
 }
 
-std::expected<http::Response, std::string>
-send_chat_stream_request(http::Client& client, std::string_view base_url, std::string_view access_token,
-                         std::string chat_stream_request_json, const http::HeadHandler& on_head,
-                         const http::DataHandler& on_data, std::function<bool()> cancelled)
+http::Request chat_stream_request(std::string_view base_url, std::string_view access_token,
+                                  std::string chat_stream_request_json)
 {
-    http::Request request{
-        http::Method::Post,
-        fmt::format("{}/v1/ai/chat/stream", base_url),
-        {{"Authorization", fmt::format("Bearer {}", access_token)}, {"Content-Type", "application/json"}},
-        std::move(chat_stream_request_json)};
-    request.cancelled = std::move(cancelled);
-    return client.stream(request, on_head, on_data);
+    return {http::Method::Post,
+            fmt::format("{}/v1/ai/chat/stream", base_url),
+            {{"Authorization", fmt::format("Bearer {}", access_token)}, {"Content-Type", "application/json"}},
+            std::move(chat_stream_request_json)};
 }
 
 void BackendStreamIds::insert(std::string front_end_id, std::string backend_id, Session session)

@@ -32,15 +32,11 @@ std::expected<void, std::string> backend_delete(Session& session, std::string_vi
 // The 2xx body decoded as UTF-8 (invalid sequences replaced); an empty body is the empty text.
 std::expected<std::string, std::string> backend_get_text(Session& session, std::string_view path);
 
-// POST "{base}/v1/ai/chat/stream" on the given client with only `Authorization`
-// and the JSON body; the reply's head and body pieces go to the handlers, and
-// `cancelled` (when set) is asked about once a second even while nothing
-// arrives, ending the exchange once it says so. No renewal, no status judged:
-// the chat stream reader does that.
-std::expected<http::Response, std::string>
-send_chat_stream_request(http::Client& client, std::string_view base_url, std::string_view access_token,
-                         std::string chat_stream_request_json, const http::HeadHandler& on_head,
-                         const http::DataHandler& on_data, std::function<bool()> cancelled);
+// The POST "{base}/v1/ai/chat/stream" with only `Authorization` and the JSON
+// body; the chat stream reader sends it through its session and judges the
+// reply itself.
+http::Request chat_stream_request(std::string_view base_url, std::string_view access_token,
+                                  std::string chat_stream_request_json);
 
 // A running chat stream as its stop and its tool results reach it: the
 // backend's id of the stream and the session the stream began under, which

@@ -75,14 +75,13 @@ TEST_F(ServicesTest, ChatStreamRequestIsStreamedAndNotJudged)
         return fake_backend::Reply{409, "event: error\ndata: busy\n\n", "text/event-stream"};
     });
     std::string streamed;
-    auto response = send_chat_stream_request(
-        backend->streaming_client(), server.base_url(), session.access_token, R"({"history":[]})",
+    auto response = backend->streaming_client().stream(
+        chat_stream_request(server.base_url(), session.access_token, R"({"history":[]})"),
         [](unsigned, const auto&) { return true; },
         [&](std::string_view piece) {
             streamed += piece;
             return true;
-        },
-        {});
+        });
     ASSERT_TRUE(response) << response.error();
     EXPECT_EQ(response->status, 409u);
     EXPECT_EQ(streamed, "event: error\ndata: busy\n\n");

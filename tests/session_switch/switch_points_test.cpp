@@ -1,5 +1,6 @@
 // The switch-point sweep: a run of Ada's (a collection's list, save or delete
-// in either sync mode, an MCP task update, a chat stream) while Grace signs in
+// in either sync mode, an MCP task update, a chat stream, a request the
+// server holds) while Grace signs in
 // over her session. The fake backend makes the switch while it answers the
 // Nth request of the run, for every N the run makes. After each:
 //   - nothing more is sent for Ada's run, and nothing with Grace's token;
@@ -10,11 +11,13 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ai_calls/commands.hpp"
 #include "ai_chat/chat_streams.hpp"
 #include "ai_chat/commands.hpp"
 #include "ai_chat/tool_results.hpp"
@@ -23,6 +26,7 @@
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
 #include "devices/sign_in.hpp"
+#include "dictation/transcription.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "flashcards_store/flashcards.hpp"
 #include "folders_store/folders.hpp"
@@ -400,6 +404,63 @@ TEST(SwitchPoints, AChatStreamWaitingForItsReplyEndsWhenTheUserChanges)
     ASSERT_FALSE(events().empty());
     EXPECT_EQ(events().back()["kind"], "error");
     EXPECT_EQ(events().back().value("message", ""), local_store::user_changed_text);
+}
+
+// A request the server holds unanswered ends as soon as the user changes,
+// whatever the request: it does not wait on for its answer or its time-out
+// for a user who is gone.
+TEST(SwitchPoints, ARequestWaitingForItsAnswerEndsWhenTheUserChanges)
+{
+    struct HeldRequest {
+        std::string name;
+        std::string held_path;
+        bool v2 = false;
+        std::function<command::CommandResult(Home&)> run;
+    };
+    auto invoke = [](std::string command, json::Value args = json::Value::object()) {
+        return [command, args](Home& home) { return home.device().invoke(command, args); };
+    };
+    json::Value briefing = {{"date", "2026-12-18"}, {"timezone", "Europe/Oslo"}, {"localTime", "08:00"},
+                            {"profileName", "Ada"}, {"weatherLocation", ""},     {"utcOffsetMinutes", nullptr}};
+    auto transcription = [](Home& home) -> command::CommandResult {
+        auto session = backend_auth::Session::begin(home.device().backend());
+        if (!session)
+            return std::unexpected(session.error());
+        auto text = dictation::transcribe(*session, "AAAA", "webm", "auto");
+        if (!text)
+            return std::unexpected(text.error());
+        return *text;
+    };
+    std::vector<HeldRequest> held = {
+        {"a legacy list's fetch", "/v1/workspace/tasks", false, invoke("tasks_list")},
+        {"a sync pull", "/v1/workspace/", true, invoke("tasks_list")},
+        {"a one-shot AI request", "/v1/ai/day-briefing", false, invoke("ai_day_briefing", {{"request", briefing}})},
+        {"a transcription", "/v1/ai/audio/transcriptions", false, transcription},
+    };
+    std::vector<command::CommandEntry> commands = sync_collection::collection_commands<tasks_store::TasksPolicy>();
+    for (auto& entry : ai_calls::commands())
+        commands.push_back(std::move(entry));
+    for (const auto& request : held) {
+        SCOPED_TRACE(request.name);
+        Home home(commands);
+        home.device().sync_v2(request.v2);
+        home.server.delay_next(request.held_path, 600s);
+        auto ran = std::async(std::launch::async, [&] { return request.run(home); });
+        auto arrived = [&] {
+            for (const auto& sent : home.server.requests())
+                if (sent.path.starts_with(request.held_path))
+                    return true;
+            return false;
+        };
+        for (int i = 0; i < 10000 && !arrived() && ran.wait_for(0s) != std::future_status::ready; ++i)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(arrived()) << "the request never reached the server";
+        home.sign_in_as(home.grace);
+        // Well inside the client's own read time-out (30 s).
+        ASSERT_EQ(ran.wait_for(20s), std::future_status::ready) << "the run waited on for its answer";
+        auto result = ran.get();
+        EXPECT_EQ(result ? std::string("succeeded") : result.error(), local_store::user_changed_text);
+    }
 }
 
 }  // namespace
