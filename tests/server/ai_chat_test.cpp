@@ -54,9 +54,11 @@ protected:
     }
 
     // Sends a chat and reads its events as they arrive; `on_event` may act on
-    // each (post a tool result, a stop). The events end with the body.
+    // each (post a tool result, a stop), `on_comment` on each keep-alive comment.
+    // The events end with the body.
     std::vector<json::Value> chat(const Account& account, const json::Value& request,
-                                  const std::function<void(const json::Value&)>& on_event = {})
+                                  const std::function<void(const json::Value&)>& on_event = {},
+                                  const std::function<void()>& on_comment = {})
     {
         std::vector<json::Value> events;
         event_stream::FrameCutter cutter;
@@ -68,12 +70,15 @@ protected:
             sent, [](unsigned, const auto&) { return true; },
             [&](std::string_view piece) {
                 cutter.append(piece);
-                while (auto frame = cutter.next_frame())
+                while (auto frame = cutter.next_frame()) {
+                    if (frame->starts_with(':') && on_comment)
+                        on_comment();
                     for (auto text : event_stream::frame_event_texts(*frame)) {
                         events.push_back(json::Value::parse(text));
                         if (on_event)
                             on_event(events.back());
                     }
+                }
                 return true;
             });
         EXPECT_TRUE(response) << (response ? "" : response.error());
@@ -93,6 +98,14 @@ protected:
     Reply post_as(const Account& account, const std::string& path, const json::Value& body)
     {
         return call_as(account, Method::Post, path, body.dump());
+    }
+
+    // The server again on the same data, with `change` made to its assistant's settings.
+    void restart_with(const std::function<void(server_ai::AiSettings&)>& change)
+    {
+        stop_server();
+        change(config_.ai);
+        start();
     }
 
     fake_provider::FakeProvider provider_;
@@ -224,6 +237,109 @@ TEST_P(Assistant, AStopEndsTheStreamAtOnceWithCanceledWhileTheProviderIsSlow)
               << " us after the stop was posted\n";
     // The next turn starts at once: nothing of the stopped one holds the provider's slots.
     provider_.script({text_reply({"Short."})});
+    EXPECT_EQ(kinds(chat(account, chat_request())), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(Assistant, ASecondStreamOfTheUserIsRefusedWhileTheFirstIsWrittenButAStoppedOrEndedOneHoldsNothing)
+{
+    Account account = registered();
+    Account other = registered();
+    ScriptedReply slow = text_reply({"One ", "two"});
+    slow.pause = std::chrono::seconds(30);
+    provider_.script({slow});
+    Reply second;
+    Reply others;
+    Reply after_stop;
+    auto events = chat(account, chat_request(), [&](const json::Value& event) {
+        if (event["kind"] != "delta")
+            return;
+        second = post_as(account, "/v1/ai/chat/stream", chat_request("Again"));
+        provider_.script({text_reply({"Yours."})});
+        others = post_as(other, "/v1/ai/chat/stream", chat_request());
+        EXPECT_EQ(post_as(account, "/v1/ai/chat/stop", {{"streamId", event["id"]}}).status, 200u);
+        provider_.script({text_reply({"Asked again."})});
+        after_stop = post_as(account, "/v1/ai/chat/stream", chat_request("Again"));
+    });
+    EXPECT_EQ(kinds(events), (std::vector<std::string>{"delta", "canceled"}));
+    EXPECT_EQ(second.status, 429u);
+    EXPECT_EQ(second.json()["error"]["code"], "chat_stream_running");
+    EXPECT_EQ(second.json()["error"]["message"],
+              "Another answer is still being written for this account. Wait for it to finish or stop it, then send "
+              "again.");
+    // Another user's stream runs beside it.
+    EXPECT_EQ(others.status, 200u);
+    EXPECT_NE(others.body.find(R"("text":"Yours.")"), std::string::npos) << others.body;
+    EXPECT_NE(others.body.find(R"("kind":"done")"), std::string::npos) << others.body;
+    // Asked again the moment the first was stopped, and again once that one ended.
+    EXPECT_EQ(after_stop.status, 200u);
+    EXPECT_NE(after_stop.body.find(R"("text":"Asked again.")"), std::string::npos) << after_stop.body;
+    provider_.script({text_reply({"Third."})});
+    EXPECT_EQ(kinds(chat(account, chat_request())), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(Assistant, AStreamWaitingForAToolResultSendsKeepAlivesAtTheSetInterval)
+{
+    restart_with([](server_ai::AiSettings& ai) { ai.keep_alive = std::chrono::milliseconds(40); });
+    Account account = registered();
+    provider_.script({tool_reply("run_terminal", {{"folder", "site"}, {"command", "ls"}}), text_reply({"Done."})});
+    std::string stream_id;
+    int comments = 0;
+    int comments_before_step = 0;
+    auto events = chat(
+        account, chat_request(),
+        [&](const json::Value& event) {
+            if (event["kind"] == "step") {
+                stream_id = event["id"];
+                comments_before_step = comments;
+            }
+        },
+        [&] {
+            // Two in a row while nothing else came: the stream waits, and says so.
+            if (++comments - comments_before_step == 2)
+                EXPECT_EQ(post_as(account, "/v1/ai/chat/tool-result",
+                                  {{"streamId", stream_id}, {"kind", "result"}, {"output", "a.txt"}})
+                              .status,
+                          200u);
+        });
+    EXPECT_EQ(kinds(events), (std::vector<std::string>{"step", "delta", "done"}));
+    EXPECT_GE(comments - comments_before_step, 2);
+}
+
+TEST_P(Assistant, OneShotsPastThePerMinuteCapAreRefusedWithTheWaitWhileOtherUsersAndTheChatGoOn)
+{
+    restart_with([](server_ai::AiSettings& ai) { ai.one_shots_per_minute = 2; });
+    Account account = registered();
+    Account other = registered();
+    const json::Value energy = {{"title", "Write the thesis"}};
+    const json::Value audio = {{"inputAudio",
+                                {{"data", base64::encode(std::span(reinterpret_cast<const std::uint8_t*>("OggS"), 4),
+                                                         base64::standard_padded)},
+                                 {"format", "ogg"}}},
+                               {"language", "auto"}};
+    const json::Value turns = {{"recentTurns", json::Value::array({{{"role", "user"}, {"content", "Hi"}}})}};
+    provider_.script({text_reply({R"({"energyLevel":"low"})"}), text_reply({R"({"energyLevel":"low"})"})});
+    EXPECT_EQ(post_as(account, "/v1/ai/tasks/energy", energy).status, 200u);
+    EXPECT_EQ(post_as(account, "/v1/ai/audio/transcriptions", audio).status, 200u);
+    // Every one-shot counts toward the one cap, and each past it is refused before the provider is asked.
+    const std::size_t asked = provider_.requests().size();
+    for (const auto& [path, body] : std::vector<std::pair<std::string, json::Value>>{
+             {"/v1/ai/tasks/energy", energy},
+             {"/v1/ai/audio/transcriptions", audio},
+             {"/v1/ai/user-profile/revise", turns},
+             {"/v1/ai/flashcards/generate", {{"source", "Spanish verbs"}, {"includeDeck", false}}}}) {
+        Reply refused = post_as(account, path, body);
+        EXPECT_EQ(refused.status, 429u) << path;
+        const json::Value error = refused.json()["error"];
+        EXPECT_EQ(error["code"], "too_many_requests") << path;
+        ASSERT_TRUE(error["retryAfter"].is_number_integer()) << refused.body;
+        const std::int64_t wait = error["retryAfter"];
+        EXPECT_GE(wait, 1);
+        EXPECT_LE(wait, 60);
+        EXPECT_EQ(error["message"], fmt::format("Too many requests. Try again in {} seconds.", wait));
+    }
+    EXPECT_EQ(provider_.requests().size(), asked);
+    EXPECT_EQ(post_as(other, "/v1/ai/tasks/energy", energy).status, 200u);
+    provider_.script({text_reply({"Still here."})});
     EXPECT_EQ(kinds(chat(account, chat_request())), (std::vector<std::string>{"delta", "done"}));
 }
 

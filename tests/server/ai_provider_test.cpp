@@ -199,13 +199,19 @@ TEST(AiSettingsTest, TheEnvironmentWinsOverTheFileAndTheKeyComesFromOneOfThem)
     EXPECT_EQ(read->default_model, "meta-llama/llama-3.1-8b");
     EXPECT_EQ(read->model_for(std::nullopt)->upstream_name(), "llama3.1:8b");
     EXPECT_EQ(read->model_for("unknown/model")->id, "meta-llama/llama-3.1-8b");
+    EXPECT_EQ(read->keep_alive, std::chrono::seconds(15));
+    EXPECT_EQ(read->one_shots_per_minute, 30);
 
     variables = {{"ZINTRA_AI_BASE_URL", "https://api.example.com/v1"},
                  {"ZINTRA_AI_API_KEY", "sk-from-env"},
                  {"ZINTRA_AI_MODEL", "gpt-4o-mini"},
-                 {"ZINTRA_AI_MONTHLY_TOKEN_BUDGET", "5000"}};
+                 {"ZINTRA_AI_MONTHLY_TOKEN_BUDGET", "5000"},
+                 {"ZINTRA_AI_ONE_SHOTS_PER_MINUTE", "0"},
+                 {"ZINTRA_AI_KEEP_ALIVE_MS", "250"}};
     read = server_ai::read_ai_settings(section, environment);
     ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->one_shots_per_minute, 0);
+    EXPECT_EQ(read->keep_alive, std::chrono::milliseconds(250));
     EXPECT_EQ(read->base_url, "https://api.example.com/v1");
     EXPECT_EQ(read->api_key, "sk-from-env");
     EXPECT_EQ(read->default_model, "gpt-4o-mini");
@@ -215,6 +221,15 @@ TEST(AiSettingsTest, TheEnvironmentWinsOverTheFileAndTheKeyComesFromOneOfThem)
 
     variables = {{"ZINTRA_AI_BASE_URL", "ftp://example.com"}};
     EXPECT_FALSE(server_ai::read_ai_settings(std::nullopt, environment));
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"ZINTRA_AI_KEEP_ALIVE_MS", "0"},
+                                                          {"ZINTRA_AI_ONE_SHOTS_PER_MINUTE", "-1"},
+                                                          {"ZINTRA_AI_KEEP_ALIVE_MS", "fast"}}) {
+        variables = {{name, value}};
+        auto refused = server_ai::read_ai_settings(std::nullopt, environment);
+        ASSERT_FALSE(refused) << name << "=" << value;
+        EXPECT_EQ(refused.error().find(name), 0u) << refused.error();
+    }
     variables = {{"ZINTRA_AI_API_KEY_FILE", "/nonexistent/key"}};
     auto missing = server_ai::read_ai_settings(std::nullopt, environment);
     ASSERT_FALSE(missing);

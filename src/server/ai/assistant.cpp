@@ -20,9 +20,6 @@ using server_router::json_response;
 using server_router::Response;
 
 constexpr auto as_tuple = asio::as_tuple(asio::use_awaitable);
-// A comment line now and then keeps proxies and the client's read time-out from
-// ending a stream that waits for a tool result or a slow model.
-constexpr std::chrono::seconds keep_alive_every{15};
 
 Response event_stream_head()
 {
@@ -36,9 +33,18 @@ std::string frame_of(const std::string& event) { return "data: " + event + "\n\n
 
 Response unknown_stream() { return error_response(404, "unknown_stream", "There is no such chat stream."); }
 
-// Sends the stream's events as they come, a keep-alive while none do, and ends
-// at once on a stop: the agent may still be inside a provider call.
-asio::awaitable<void> write_events(std::shared_ptr<StreamControl> control, server_net::BodyWriter& writer)
+Response stream_running()
+{
+    return error_response(429, "chat_stream_running",
+                          "Another answer is still being written for this account. Wait for it to finish or stop it, "
+                          "then send again.");
+}
+
+// Sends the stream's events as they come, a keep-alive comment after every
+// `keep_alive` without one, and ends at once on a stop: the agent may still be
+// inside a provider call.
+asio::awaitable<void> write_events(std::shared_ptr<StreamControl> control, server_net::BodyWriter& writer,
+                                   std::chrono::milliseconds keep_alive)
 {
     auto executor = co_await asio::this_coro::executor;
     auto timer = std::make_shared<asio::steady_timer>(executor);
@@ -75,7 +81,7 @@ asio::awaitable<void> write_events(std::shared_ptr<StreamControl> control, serve
         // else runs on this strand, and a later wake ends the wait.
         if (!taken.events.empty())
             continue;
-        timer->expires_after(keep_alive_every);
+        timer->expires_after(keep_alive);
         auto [waited] = co_await timer->async_wait(as_tuple);
         if (!waited) {
             auto writing = writer.write(": k\n\n");
@@ -96,6 +102,8 @@ Assistant::Assistant(AiSettings settings, server_store::Database& database, cons
     , accounts_(accounts)
     , store_(database, vault)
     , tools_(workspace, store_)
+    , one_shots_(static_cast<std::size_t>(std::max<std::int64_t>(1, settings_.one_shots_per_minute)),
+                 std::chrono::minutes(1))
     , pool_(std::make_shared<asio::thread_pool>(4))
 {
 }
@@ -192,14 +200,18 @@ asio::awaitable<server_router::Answer> Assistant::chat_stream(const Request& req
     if (!body)
         co_return Answer{body.error(), {}};
     auto control = streams_.open(principal->user_id);
+    if (!control)
+        co_return Answer{stream_running(), {}};
     start_agent(control, std::move(*body));
     co_return Answer{
-        event_stream_head(), {}, [control](server_net::BodyWriter& writer) { return write_events(control, writer); }};
+        event_stream_head(), {}, [control, keep_alive = settings_.keep_alive](server_net::BodyWriter& writer) {
+            return write_events(control, writer, keep_alive);
+        }};
 }
 
 asio::awaitable<server_router::Answer> Assistant::chat_stop(const Request& request, const Captures&)
 {
-    auto entered = enter<records::ChatStopRequest>(request, false);
+    auto entered = enter<records::ChatStopRequest>(request, Entry::control);
     if (!entered)
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;
@@ -219,7 +231,7 @@ asio::awaitable<server_router::Answer> Assistant::chat_stop(const Request& reque
 
 asio::awaitable<server_router::Answer> Assistant::tool_result(const Request& request, const Captures&)
 {
-    auto entered = enter<records::ChatToolResultRequest>(request, false);
+    auto entered = enter<records::ChatToolResultRequest>(request, Entry::control);
     if (!entered)
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;

@@ -21,6 +21,7 @@
 #include "server/ai/streams.hpp"
 #include "server/ai/tools.hpp"
 #include "server/auth/accounts.hpp"
+#include "server/auth/rate_limit.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
@@ -66,14 +67,16 @@ private:
     boost::asio::awaitable<Answer> voice(const Request& request, const Captures& captures);
 
     // The signed-in user of a request and its body read as Body, or the answer that
-    // refuses it: 401 first, then (with `provider_needed`) the not-configured 503, then 400.
+    // refuses it: 401 first, then for a one-shot the not-configured 503 and the
+    // per-minute 429, then 400.
     template <class Body>
     struct Entered {
         server_auth::Principal principal;
         Body body;
     };
+    enum class Entry { control, one_shot };
     template <class Body>
-    std::expected<Entered<Body>, Response> enter(const Request& request, bool provider_needed);
+    std::expected<Entered<Body>, Response> enter(const Request& request, Entry entry);
 
     void add_documents(server_router::Router& router, std::string_view path, Document document);
     void start_agent(std::shared_ptr<StreamControl> control, records::ChatStreamRequest request);
@@ -86,6 +89,8 @@ private:
     std::expected<std::string, Response> ask(const std::string& user_id, const std::string& instructions,
                                              const std::string& input);
     std::optional<Response> over_budget(const std::string& user_id);
+    // Counts a one-shot call of the user's, or refuses it past the per-minute cap.
+    std::optional<Response> over_minute_cap(const std::string& user_id);
 
     AiSettings settings_;
     server_auth::Accounts& accounts_;
@@ -94,6 +99,7 @@ private:
     std::unique_ptr<Provider> provider_;
     std::unique_ptr<Agent> agent_;
     ChatStreams streams_;
+    server_auth::RateLimit one_shots_;
     std::mutex workers_mutex_;
     std::vector<Worker> workers_;
     bool shut_down_ = false;
@@ -101,14 +107,16 @@ private:
 };
 
 template <class Body>
-std::expected<Assistant::Entered<Body>, server_router::Response> Assistant::enter(const Request& request,
-                                                                                  bool provider_needed)
+std::expected<Assistant::Entered<Body>, server_router::Response> Assistant::enter(const Request& request, Entry entry)
 {
     auto principal = accounts_.authenticate(request);
     if (!principal)
         return std::unexpected(principal.error());
-    if (provider_needed && !settings_.configured())
+    if (entry == Entry::one_shot && !settings_.configured())
         return std::unexpected(server_router::error_response(503, "ai_not_configured", not_configured_text));
+    if (entry == Entry::one_shot)
+        if (auto capped = over_minute_cap(principal->user_id))
+            return std::unexpected(std::move(*capped));
     auto body = server_router::read_body<Body>(request);
     if (!body)
         return std::unexpected(body.error());

@@ -101,6 +101,17 @@ std::optional<Response> Assistant::over_budget(const std::string& user_id)
     return error_response(429, "budget_exceeded", budget_used_text);
 }
 
+std::optional<Response> Assistant::over_minute_cap(const std::string& user_id)
+{
+    if (settings_.one_shots_per_minute <= 0)
+        return std::nullopt;
+    const std::int64_t now = clock_time::now_millis();
+    if (auto wait = one_shots_.retry_after(user_id, now))
+        return server_auth::too_many_requests(*wait);
+    one_shots_.record(user_id, now);
+    return std::nullopt;
+}
+
 std::expected<std::string, Response> Assistant::ask(const std::string& user_id, const std::string& instructions,
                                                     const std::string& input)
 {
@@ -137,7 +148,7 @@ std::expected<T, Response> Assistant::ask_for(const std::string& user_id, std::s
 
 asio::awaitable<server_router::Answer> Assistant::energy(const Request& request, const Captures&)
 {
-    auto entered = enter<records::TaskEnergyRequest>(request, true);
+    auto entered = enter<records::TaskEnergyRequest>(request, Entry::one_shot);
     if (!entered)
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;
@@ -157,7 +168,7 @@ asio::awaitable<server_router::Answer> Assistant::energy(const Request& request,
 
 asio::awaitable<server_router::Answer> Assistant::day_briefing(const Request& request, const Captures&)
 {
-    auto entered = enter<records::DayBriefingRequest>(request, true);
+    auto entered = enter<records::DayBriefingRequest>(request, Entry::one_shot);
     if (!entered)
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;
@@ -188,7 +199,7 @@ asio::awaitable<server_router::Answer> Assistant::day_briefing(const Request& re
 
 asio::awaitable<server_router::Answer> Assistant::flashcards(const Request& request, const Captures&)
 {
-    auto entered = enter<records::FlashcardGenerateRequest>(request, true);
+    auto entered = enter<records::FlashcardGenerateRequest>(request, Entry::one_shot);
     if (!entered)
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;
@@ -247,10 +258,14 @@ asio::awaitable<server_router::Answer> Assistant::models(const Request& request,
 
 asio::awaitable<server_router::Answer> Assistant::revise_profile(const Request& request, const Captures&)
 {
-    auto entered = enter<records::UserProfileRevisionRequest>(request, false);
+    // Without a provider the revision answers "unchanged", so only one that asks is counted.
+    auto entered = enter<records::UserProfileRevisionRequest>(request, Entry::control);
     if (!entered)
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;
+    if (settings_.configured())
+        if (auto capped = over_minute_cap(principal.user_id))
+            co_return Answer{std::move(*capped), {}};
     auto& body = entered->body;
     auto asking = off_thread([this, user = principal.user_id, turns = std::move(body.recentTurns)] {
         auto profile = store_.read(user, Document::profile);
@@ -292,6 +307,8 @@ asio::awaitable<server_router::Answer> Assistant::transcribe(const Request& requ
                                         "connect an OpenAI-compatible transcription service in the [ai] settings of "
                                         "zintra-server."),
                          {}};
+    if (auto capped = over_minute_cap(principal->user_id))
+        co_return Answer{std::move(*capped), {}};
     auto body = server_router::read_body<records::TranscriptionRequest>(request);
     if (!body)
         co_return Answer{body.error(), {}};

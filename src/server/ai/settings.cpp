@@ -4,7 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "result/try.hpp"
 #include "text/white_space.hpp"
+
+#include <fmt/format.h>
 
 namespace server_ai {
 namespace {
@@ -25,6 +28,20 @@ std::expected<std::string, std::string> read_key_file(const std::string& path)
         return std::unexpected("cannot read the AI key file " + path);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return std::string(text::trim_white_space(text));
+}
+
+// A whole number of at least `least` from the variable `name`, when it is set.
+std::expected<std::optional<std::int64_t>, std::string> whole_number(const Environment& environment,
+                                                                     std::string_view name, std::int64_t least)
+{
+    auto text = environment(name);
+    if (!text)
+        return std::nullopt;
+    char* end = nullptr;
+    const long long value = std::strtoll(text->c_str(), &end, 10);
+    if (*end != '\0' || value < least)
+        return std::unexpected(fmt::format("{} needs a whole number of at least {}", name, least));
+    return value;
 }
 
 }  // namespace
@@ -68,6 +85,10 @@ std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSe
             settings.transcription_model = section->transcription->model;
         }
         settings.monthly_token_budget = std::max<std::int64_t>(0, section->monthlyTokenBudget.value_or(0));
+        settings.one_shots_per_minute =
+            std::max<std::int64_t>(0, section->oneShotsPerMinute.value_or(settings.one_shots_per_minute));
+        if (section->keepAliveMs && *section->keepAliveMs > 0)
+            settings.keep_alive = std::chrono::milliseconds(*section->keepAliveMs);
     }
     if (auto url = environment("ZINTRA_AI_BASE_URL"))
         settings.base_url = *url;
@@ -85,13 +106,13 @@ std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSe
         settings.default_model = *model;
     if (auto url = environment("ZINTRA_AI_TRANSCRIPTION_BASE_URL"))
         settings.transcription_base_url = *url;
-    if (auto budget = environment("ZINTRA_AI_MONTHLY_TOKEN_BUDGET")) {
-        char* end = nullptr;
-        const long long value = std::strtoll(budget->c_str(), &end, 10);
-        if (*end != '\0' || value < 0)
-            return std::unexpected("ZINTRA_AI_MONTHLY_TOKEN_BUDGET needs a whole number of at least 0");
-        settings.monthly_token_budget = value;
-    }
+    auto budget = TRY(whole_number(environment, "ZINTRA_AI_MONTHLY_TOKEN_BUDGET", 0));
+    settings.monthly_token_budget = budget.value_or(settings.monthly_token_budget);
+    auto one_shots = TRY(whole_number(environment, "ZINTRA_AI_ONE_SHOTS_PER_MINUTE", 0));
+    settings.one_shots_per_minute = one_shots.value_or(settings.one_shots_per_minute);
+    auto keep_alive = TRY(whole_number(environment, "ZINTRA_AI_KEEP_ALIVE_MS", 1));
+    if (keep_alive)
+        settings.keep_alive = std::chrono::milliseconds(*keep_alive);
     settings.base_url = without_trailing_slash(std::string(text::trim_white_space(settings.base_url)));
     settings.transcription_base_url =
         without_trailing_slash(std::string(text::trim_white_space(settings.transcription_base_url)));

@@ -5,6 +5,7 @@
 // environment (ZINTRA_AI_...), which wins. The provider's key is read only from
 // there (a key file, or ZINTRA_AI_API_KEY) and never written anywhere: not to the
 // log, not into an answer, not into an error text.
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -50,6 +51,8 @@ struct AiSection {
     std::optional<std::int64_t> maxConcurrentUpstream;
     std::optional<TranscriptionSetting> transcription;
     std::optional<std::int64_t> monthlyTokenBudget;
+    std::optional<std::int64_t> oneShotsPerMinute;
+    std::optional<std::int64_t> keepAliveMs;
 
     static constexpr auto json_form =
         json::record<AiSection>("AiSection", json::optional("baseUrl", &AiSection::baseUrl).null_when_absent(),
@@ -58,7 +61,9 @@ struct AiSection {
                                 json::optional("defaultModel", &AiSection::defaultModel).null_when_absent(),
                                 json::optional("maxConcurrentUpstream", &AiSection::maxConcurrentUpstream),
                                 json::optional("transcription", &AiSection::transcription).null_when_absent(),
-                                json::optional("monthlyTokenBudget", &AiSection::monthlyTokenBudget));
+                                json::optional("monthlyTokenBudget", &AiSection::monthlyTokenBudget),
+                                json::optional("oneShotsPerMinute", &AiSection::oneShotsPerMinute),
+                                json::optional("keepAliveMs", &AiSection::keepAliveMs));
 };
 
 struct AiSettings {
@@ -70,6 +75,12 @@ struct AiSettings {
     std::string transcription_base_url;  // empty: dictation is not set up
     std::string transcription_model = "whisper-1";
     std::int64_t monthly_token_budget = 0;  // per user; 0: unlimited
+    // Per user, the day briefings, task energies, flashcard drafts, profile revisions
+    // and transcriptions together; 0: unlimited.
+    std::int64_t one_shots_per_minute = 30;
+    // The comment a chat stream sends while it waits for a tool result or a slow model,
+    // so that proxies and the program's read time-out keep it open.
+    std::chrono::milliseconds keep_alive{15000};
 
     bool configured() const { return !base_url.empty(); }
     // The model a request names when it is one of ours, else the default.
@@ -82,7 +93,8 @@ Environment process_environment();
 
 // The section (none: no section), then ZINTRA_AI_BASE_URL, ZINTRA_AI_API_KEY,
 // ZINTRA_AI_API_KEY_FILE, ZINTRA_AI_MODEL (the default model, added to the list
-// when missing), ZINTRA_AI_TRANSCRIPTION_BASE_URL and ZINTRA_AI_MONTHLY_TOKEN_BUDGET.
+// when missing), ZINTRA_AI_TRANSCRIPTION_BASE_URL, ZINTRA_AI_MONTHLY_TOKEN_BUDGET,
+// ZINTRA_AI_ONE_SHOTS_PER_MINUTE and ZINTRA_AI_KEEP_ALIVE_MS.
 // Fails with a sentence that names the setting, never the key.
 std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSection>& section,
                                                         const Environment& environment);

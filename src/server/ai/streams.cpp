@@ -1,5 +1,7 @@
 #include "server/ai/streams.hpp"
 
+#include <algorithm>
+
 #include "random_id/uuid.hpp"
 
 namespace server_ai {
@@ -28,6 +30,12 @@ bool StreamControl::stopped() const
 {
     std::lock_guard lock(mutex_);
     return stopped_;
+}
+
+bool StreamControl::running() const
+{
+    std::lock_guard lock(mutex_);
+    return !stopped_ && !finished_;
 }
 
 bool StreamControl::post_result(ToolResult result)
@@ -91,6 +99,13 @@ std::shared_ptr<StreamControl> ChatStreams::open(const std::string& user_id)
     // A stream id names the stream to whoever holds it, so it is drawn from the secure source.
     auto stream = std::make_shared<StreamControl>("chat_" + random_id::new_uuid().value_or(""), user_id);
     std::lock_guard lock(mutex_);
+    // A stopped stream still here is only waiting for its agent to leave a provider
+    // call: it sends nothing more, so a question asked again at once is not refused.
+    const bool busy = std::ranges::any_of(running_, [&user_id](const auto& entry) {
+        return entry.second->user_id() == user_id && entry.second->running();
+    });
+    if (busy)
+        return nullptr;
     running_[stream->id()] = stream;
     return stream;
 }

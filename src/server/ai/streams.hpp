@@ -32,6 +32,8 @@ public:
 
     void stop();
     bool stopped() const;
+    // Neither stopped nor finished: its answer is still being written.
+    bool running() const;
 
     // A tool result from the client; false when too many wait unread.
     bool post_result(ToolResult result);
@@ -68,7 +70,9 @@ private:
 
 class ChatStreams {
 public:
-    // A new stream of the user's, under a fresh random id.
+    // A new stream of the user's, under a fresh random id; none while another of the
+    // user's is running, as one answer at a time is what a user's program reads and
+    // what the provider's few slots can serve fairly.
     std::shared_ptr<StreamControl> open(const std::string& user_id);
     void close(const std::string& id);
 
