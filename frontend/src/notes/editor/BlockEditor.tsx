@@ -9,18 +9,18 @@ import type { Editor, JSONContent } from "@tiptap/core";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { forwardRef, useEffect, useImperativeHandle, useMemo, useRef, useState } from "react";
 import { t } from "../../appearance/i18n";
-import { addChatReference } from "../../frame/referenceBus";
-import { excerptReference } from "../../assistant/references/referenceLines";
-import { useContextMenuController, type ContextMenuItem } from "../../widgets/ContextMenu";
-import { allBlockTypes, blockType, blockTypeForNode, type BlockType } from "../blocks/blockRegistry";
+import { useContextMenuController } from "../../widgets/ContextMenu";
+import { allBlockTypes } from "../blocks/blockRegistry";
 import { blocksToBody, blocksToDoc, docToBlocks } from "../blocks/blockDocument";
 import { fileInsertion } from "../blocks/blockTypes";
 import { hasFiles, pickFile, DOCUMENT_ACCEPT } from "../attachments/attachmentFiles";
 import type { NoteCollabProvider } from "../collab/noteCollabProvider";
 import { renderCollabCaret, renderCollabSelection } from "../collab/presence";
-import { noteLink } from "../noteFilters";
 import type { NoteBlock } from "../noteRecord";
-import { ListMenu, LinkPrompt, linkPickerItems, slashItems, type LinkPromptState, type MenuPlace } from "./EditorMenus";
+import { openBlockMenu, openSelectionMenu, textBetween, topLevelPos, type LinkTarget } from "./blockMenus";
+import { ListMenu, LinkPrompt, linkPickerItems, slashItems, type LinkPromptState } from "./EditorMenus";
+import { COLLAB_FIELD, useCollabSeed, useExternalBlocks, useSelectionReadBeforeRemoteEdits } from "./editorSync";
+import { useInsertMenus } from "./useInsertMenus";
 import { AttachmentDrop, insertChosenFile, insertFiles } from "./fileInsertion";
 import { outlineOf, sameOutline, type OutlineEntry } from "./headingOutline";
 import { noteExtensions } from "./noteExtensions";
@@ -29,11 +29,6 @@ import { BlockHandle } from "./BlockHandle";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { TableHandles } from "./TableHandles";
 import "../../styles/richText.css";
-
-export interface LinkTarget {
-  id: string;
-  title: string;
-}
 
 export interface CollabProps {
   provider: NoteCollabProvider;
@@ -58,34 +53,12 @@ interface Props {
   collab?: CollabProps;
 }
 
-export const COLLAB_FIELD = "default";
-const SEED_DELAY_MS = 700;
+export { COLLAB_FIELD };
+export type { LinkTarget };
 
 // Until an editor holds its note's content, its empty document is not the note:
 // nothing it reports before then may be saved.
 const readyEditors = new WeakSet<Editor>();
-
-interface SlashState extends MenuPlace {
-  atPos: number;
-  query: string;
-  index: number;
-}
-
-interface PickerState extends MenuPlace {
-  fromPos: number;
-  markerLen: number;
-  query: string;
-  index: number;
-}
-
-function caretPlace(editor: Editor): MenuPlace {
-  const coords = editor.view.coordsAtPos(editor.state.selection.from);
-  return { left: coords.left, top: coords.bottom + 4 };
-}
-
-function textBetween(editor: Editor, from: number, to: number): string {
-  return from < to ? editor.state.doc.textBetween(from, to, "\n", "\n") : "";
-}
 
 /**
  * Puts a note's content in as it is opened: not an edit to undo, and not
@@ -107,11 +80,6 @@ function focusTrailingTextBlock(editor: Editor): void {
   editor.chain().insertContentAt(editor.state.doc.content.size, { type: "paragraph" }).focus("end").run();
 }
 
-/** Takes in what the page holds but the editor has not read yet: a moved selection or typed text. */
-function readPendingSelection(editor: Editor): void {
-  (editor.view as unknown as { domObserver: { forceFlush(readSelection: boolean): void } }).domObserver.forceFlush(true);
-}
-
 export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEditor(props, ref) {
   const { blocks, notes, autoFocus, editable = true, collab } = props;
   const latest = useRef(props);
@@ -119,11 +87,9 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
   const lastBody = useRef(blocksToBody(blocks));
   const outline = useRef<OutlineEntry[]>([]);
 
-  const [slash, setSlash] = useState<SlashState | null>(null);
-  const [picker, setPicker] = useState<PickerState | null>(null);
+  const menus = useInsertMenus(() => latest.current.notes);
   const [linkPrompt, setLinkPrompt] = useState<LinkPromptState | null>(null);
-  const menus = useRef({ slash, picker });
-  menus.current = { slash, picker };
+  const editorNow = useRef<Editor | null>(null);
   const contextMenu = useContextMenuController();
   const frame = useRef<HTMLDivElement>(null);
 
@@ -166,7 +132,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     shouldRerenderOnTransaction: false,
     editorProps: {
       attributes: { spellcheck: "false", class: "rich-text note-editor__content", "data-testid": "note-editor" },
-      handleKeyDown: (_view, event) => handleMenuKey(event),
+      handleKeyDown: (_view, event) => menus.handleKey(editorNow.current, event),
     },
     onCreate: ({ editor: created }) => {
       if (!collab) {
@@ -183,7 +149,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
         reportOutline(changed);
         return;
       }
-      updateMenus(changed);
+      menus.follow(changed);
       const next = docToBlocks(changed);
       const body = blocksToBody(next);
       lastBody.current = body;
@@ -196,169 +162,20 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     if (editor && editor.isEditable !== editable) editor.setEditable(editable, false);
   }, [editor, editable]);
 
-  // Changes from elsewhere: replace the content, keep the caret, flash what is new.
-  useEffect(() => {
-    if (!editor || collab) return;
-    const body = blocksToBody(blocks);
-    if (body === lastBody.current) return;
-    lastBody.current = body;
-    const before = new Set<string>();
-    for (const block of docToBlocks(editor)) before.add(blockType(block.type)?.toMarkdown(block) ?? "");
-    const { from, to } = editor.state.selection;
-    const hadFocus = editor.isFocused;
-    editor.commands.setContent(blocksToDoc(editor, blocks), false);
-    const size = editor.state.doc.content.size;
-    editor.commands.setTextSelection({ from: Math.min(from, size), to: Math.min(to, size) });
-    if (hadFocus) editor.view.focus();
-    let changed = 0;
-    const now = docToBlocks(editor);
-    editor.state.doc.forEach((_node, offset, index) => {
-      const block = now[index];
-      if (!block || before.has(blockType(block.type)?.toMarkdown(block) ?? "")) return;
-      changed += 1;
-      const element = editor.view.nodeDOM(offset);
-      if (element instanceof HTMLElement) {
-        element.classList.remove("note-block-touched");
-        void element.offsetWidth;
-        element.classList.add("note-block-touched");
-        element.addEventListener("animationend", () => element.classList.remove("note-block-touched"), { once: true });
-      }
-    });
+  editorNow.current = editor;
+
+  useExternalBlocks(editor, blocks, !!collab, lastBody, (changed) => {
+    if (!editor) return;
     reportOutline(editor);
     latest.current.onExternalChange?.({ changed });
-  }, [editor, blocks, collab]);
-
-  // A shared note's document is filled from the stored blocks only once the
-  // backend has answered the latest connection and the document is still empty.
-  useEffect(() => {
-    if (!editor || !collab) return;
-    const provider = collab.provider;
-    const fragment = provider.doc.getXmlFragment(COLLAB_FIELD);
-    let waited = false;
-    const trySeed = () => {
-      if (!waited || !provider.synced || fragment.length > 0 || editor.isDestroyed) return;
-      editor.commands.setContent(blocksToDoc(editor, latest.current.blocks), true);
-    };
-    const timer = setTimeout(() => {
-      waited = true;
-      trySeed();
-    }, SEED_DELAY_MS);
-    const stop = provider.onSynced(trySeed);
-    return () => {
-      clearTimeout(timer);
-      stop();
-    };
-  }, [editor, collab]);
-
-  // A caret the user has just placed may not have reached the editor's state
-  // yet (the browser reports selection changes a moment later). A remote edit
-  // applied then would put the caret back where the state still has it, and the
-  // next key would land there; so the page's selection is read in first.
-  useEffect(() => {
-    if (!editor || !collab) return;
-    return collab.provider.onBeforeRemoteUpdate(() => {
-      if (!editor.isDestroyed) readPendingSelection(editor);
-    });
-  }, [editor, collab]);
+  });
+  useCollabSeed(editor, collab?.provider, () => latest.current.blocks);
+  useSelectionReadBeforeRemoteEdits(editor, collab?.provider);
 
   // The File entry of the slash menu needs the chooser of this window.
   useEffect(() => {
     fileInsertion.run = (target) => pickFile(`image/*,${DOCUMENT_ACCEPT}`, (file) => insertChosenFile(target, file));
   }, []);
-
-  function updateMenus(current: Editor): void {
-    const caret = current.state.selection.from;
-    const open = menus.current;
-    if (open.slash) {
-      const query = textBetween(current, open.slash.atPos + 1, caret);
-      if (caret <= open.slash.atPos || /\s/.test(query)) setSlash(null);
-      else if (query !== open.slash.query) setSlash({ ...open.slash, query, index: 0 });
-    }
-    if (open.picker) {
-      const query = textBetween(current, open.picker.fromPos + open.picker.markerLen, caret);
-      if (caret < open.picker.fromPos + open.picker.markerLen || /[\n\]]/.test(query)) setPicker(null);
-      else if (query !== open.picker.query) setPicker({ ...open.picker, query, index: 0 });
-    }
-  }
-
-  function chooseSlash(type: BlockType): void {
-    if (!editor || !slash) return;
-    editor.chain().focus().deleteRange({ from: slash.atPos, to: editor.state.selection.from }).run();
-    setSlash(null);
-    if (type.type === "noteLink") {
-      if (notes.length > 0) setPicker({ ...caretPlace(editor), fromPos: editor.state.selection.from, markerLen: 0, query: "", index: 0 });
-      return;
-    }
-    type.insert?.(editor);
-  }
-
-  function chooseNote(target: LinkTarget): void {
-    if (!editor || !picker) return;
-    const title = target.title || t("notes:misc.untitled");
-    editor
-      .chain()
-      .focus()
-      .deleteRange({ from: picker.fromPos, to: editor.state.selection.from })
-      .insertContent([
-        { type: "text", text: title, marks: [{ type: "link", attrs: { href: noteLink(target.id) } }] },
-        { type: "text", text: " " },
-      ])
-      .run();
-    setPicker(null);
-  }
-
-  function handleMenuKey(event: KeyboardEvent): boolean {
-    const { slash: openSlash, picker: openPicker } = menus.current;
-    const current = editor ?? null;
-    if (openSlash) {
-      const items = slashItems(allBlockTypes(), openSlash.query);
-      if (items.length === 0) return false;
-      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-        const index = Math.max(0, Math.min(items.length - 1, openSlash.index + (event.key === "ArrowDown" ? 1 : -1)));
-        setSlash({ ...openSlash, index });
-        return true;
-      }
-      if (event.key === "Enter") {
-        chooseSlash(items[openSlash.index]);
-        return true;
-      }
-      if (event.key === "Escape") {
-        setSlash(null);
-        return true;
-      }
-    }
-    if (openPicker) {
-      const items = linkPickerItems(latest.current.notes, openPicker.query);
-      if (event.key === "ArrowDown" || event.key === "ArrowUp") {
-        const index = Math.max(0, Math.min(items.length - 1, openPicker.index + (event.key === "ArrowDown" ? 1 : -1)));
-        setPicker({ ...openPicker, index });
-        return true;
-      }
-      if (event.key === "Enter" && items[openPicker.index]) {
-        chooseNote(items[openPicker.index]);
-        return true;
-      }
-      if (event.key === "Escape") {
-        setPicker(null);
-        return true;
-      }
-    }
-    if (!current) return false;
-    if (event.key === "/") {
-      setTimeout(() => {
-        if (current.isDestroyed) return;
-        setSlash({ ...caretPlace(current), atPos: current.state.selection.from - 1, query: "", index: 0 });
-      });
-    } else if (event.key === "[" && latest.current.notes.length > 0) {
-      setTimeout(() => {
-        if (current.isDestroyed) return;
-        const caret = current.state.selection.from;
-        if (textBetween(current, Math.max(0, caret - 2), caret) === "[[")
-          setPicker({ ...caretPlace(current), fromPos: caret - 2, markerLen: 2, query: "", index: 0 });
-      });
-    }
-    return false;
-  }
 
   function openLinkPrompt(): void {
     if (!editor) return;
@@ -384,76 +201,6 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     setLinkPrompt(null);
   }
 
-  function blockMenuItems(pos: number): ContextMenuItem[] {
-    if (!editor) return [];
-    const node = editor.state.doc.nodeAt(pos);
-    if (!node) return [];
-    const definition = blockTypeForNode(node.type.name);
-    const own = definition?.contextMenuItems?.({ editor, node, pos, refresh: () => {} }) ?? [];
-    const items: ContextMenuItem[] = [...own];
-    if (own.length > 0) items.push({ id: "sep", type: "separator" });
-    const noteRef = latest.current.noteRef;
-    if (noteRef)
-      items.push({
-        id: "reference",
-        label: t("notes:blockeditor.referenceInZintra"),
-        onSelect: () => addChatReference({ type: "note", id: noteRef.id, label: noteRef.title || t("notes:misc.untitled") }),
-      });
-    items.push({
-      id: "delete",
-      label: t("notes:blockeditor.deleteBlock"),
-      danger: true,
-      onSelect: () => {
-        const current = editor.state.doc.nodeAt(pos);
-        if (current)
-          editor
-            .chain()
-            .focus()
-            .deleteRange({ from: pos, to: pos + current.nodeSize })
-            .run();
-      },
-    });
-    return items;
-  }
-
-  function openBlockMenu(pos: number, event: Parameters<typeof contextMenu.openAt>[0]): void {
-    if (!editor) return;
-    const node = editor.state.doc.nodeAt(pos);
-    const definition = node ? blockTypeForNode(node.type.name) : undefined;
-    if (node?.isAtom) editor.commands.setNodeSelection(pos);
-    else editor.commands.setTextSelection(Math.min(pos + 1, editor.state.doc.content.size));
-    contextMenu.openAt(event, {
-      contextMenuTitle: definition ? t(`notes:blocks.${definition.type}`) : t("notes:blockeditor.block"),
-      getContextMenuItems: () => blockMenuItems(pos),
-    });
-  }
-
-  /** A right-click inside selected text offers it to the chat, before the block's own items. */
-  function openSelectionMenu(at: number, event: Parameters<typeof contextMenu.openAt>[0]): boolean {
-    const noteRef = latest.current.noteRef;
-    if (!editor || !noteRef) return false;
-    const { from, to, empty } = editor.state.selection;
-    if (empty || at < from || at > to) return false;
-    const text = textBetween(editor, from, to);
-    if (text.trim() === "") return false;
-    contextMenu.openAt(event, {
-      contextMenuTitle: t("notes:blockeditor.selection"),
-      getContextMenuItems: () => [
-        { id: "ask", label: t("notes:blockeditor.askZintra"), onSelect: () => addChatReference(excerptReference(noteRef.id, text)) },
-        { id: "sep-selection", type: "separator" },
-        ...blockMenuItems(topLevelPos(from)),
-      ],
-    });
-    return true;
-  }
-
-  /** The top-level block holding a document position. */
-  function topLevelPos(pos: number): number {
-    if (!editor) return 0;
-    const resolved = editor.state.doc.resolve(Math.min(pos, editor.state.doc.content.size));
-    return resolved.depth === 0 ? pos : resolved.before(1);
-  }
-
   useImperativeHandle(
     ref,
     () => ({
@@ -468,8 +215,11 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     [editor],
   );
 
+  const { slash, picker } = menus;
   const slashList = slash ? slashItems(allBlockTypes(), slash.query) : [];
   const pickerList = picker ? linkPickerItems(notes, picker.query) : [];
+  const openBlockMenuAt = (pos: number, event: Parameters<typeof contextMenu.openAt>[0]) =>
+    editor && openBlockMenu(editor, contextMenu, topLevelPos(editor, pos), event, latest.current.noteRef);
 
   return (
     <div
@@ -479,8 +229,8 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
         if (!editor || !editor.view.dom.contains(event.target as Node)) return;
         const keyboard = event.clientX === 0 && event.clientY === 0;
         const at = keyboard ? editor.state.selection.from : editor.view.posAtCoords({ left: event.clientX, top: event.clientY })?.pos;
-        if (at === undefined || openSelectionMenu(at, event)) return;
-        openBlockMenu(topLevelPos(at), event);
+        if (at === undefined || openSelectionMenu(editor, contextMenu, at, event, latest.current.noteRef)) return;
+        openBlockMenuAt(at, event);
       }}
       onDragOver={(event) => {
         if (hasFiles(event.dataTransfer)) {
@@ -501,7 +251,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
         <BlockHandle
           editor={editor}
           container={frame}
-          onOpenMenu={(element, event) => openBlockMenu(topLevelPos(editor.view.posAtDOM(element, 0)), event)}
+          onOpenMenu={(element, event) => openBlockMenuAt(editor.view.posAtDOM(element, 0), event)}
         />
       )}
       {editor && editable && <TableHandles editor={editor} container={frame} />}
@@ -513,7 +263,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
           index={slash.index}
           label={(type) => t(`notes:blocks.${type.type}`)}
           icon={(type) => type.icon}
-          onChoose={chooseSlash}
+          onChoose={(type) => menus.chooseSlash(editor, type)}
         />
       )}
       {picker && (
@@ -524,7 +274,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
           items={pickerList}
           index={picker.index}
           label={(target) => target.title || t("notes:misc.untitled")}
-          onChoose={chooseNote}
+          onChoose={(target) => menus.chooseNote(editor, target)}
         />
       )}
       {linkPrompt && <LinkPrompt prompt={linkPrompt} onApply={applyLink} onCancel={() => setLinkPrompt(null)} />}

@@ -1,65 +1,31 @@
 // One open project: its header, an overview and one tab per section, the money
 // band, and the dialogs that add things to it.
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { t } from "../../appearance/i18n";
-import { logFailure, saveAttachmentAs } from "../../bridge/commands";
+import { saveAttachmentAs } from "../../bridge/commands";
 import { requestPage } from "../../frame/navigation";
-import { ShareDialog, ShareIcon } from "../../sharing/ShareControls";
+import { ShareIcon } from "../../sharing/ShareControls";
 import { shareLabel } from "../../sharing/shareRecords";
-import { inferEnergy } from "../../tasks/energy";
 import { toggleTaskCompletion } from "../../tasks/recurrence";
-import type { Task } from "../../tasks/taskRecord";
 import { useTasks } from "../../tasks/taskStore";
 import { idsWithSteps } from "../../tasks/taskWindows";
-import { TaskComposer } from "../../tasks/views/TaskComposer";
 import { TaskPanel } from "../../tasks/views/TaskPanel";
 import { TaskRowList, type RowActions } from "../../tasks/views/TaskRows";
 import { useContextMenuController, type ContextMenuItem } from "../../widgets/ContextMenu";
-import { FolderIcon, Icon, MoreIcon } from "../../widgets/icons";
-import { classNames } from "../../widgets/classNames";
-import { listAttachments, UPLOAD_ACCEPT, UPLOAD_LIMIT_BYTES, uploadAttachment, type AttachmentRecord } from "../attachments";
-import { financeEntriesSummary, folderBalances, folderParticipants } from "../balances";
 import { isValidMembership, type Folder, type FolderItem, type FolderSection, type ItemSection } from "../../folders/folderRecords";
 import { useFolderDates, useFolderExpenses, useFolderItems, useFolderLinks } from "../../folders/folderStore";
+import { UPLOAD_ACCEPT, UPLOAD_LIMIT_BYTES, uploadAttachment } from "../attachments";
 import { isViewer } from "../folderSharing";
-import { folderPeople } from "../../folders/memberships";
-import { useIdentity } from "../identity";
-import { deckSummaries, noteSummaries, useMembers } from "../memberRecords";
-import { useFlashcards } from "../../flashcards/flashcardStore";
 import { useNotes } from "../../notes/notesStore";
-import { uniqueCategoryNames } from "../../finance/balances";
-import { useFinance } from "../../finance/financeStore";
-import { EntryForm } from "../../finance/views/FinanceForms";
-import { projectRows, shownSections, tabCounts } from "../projectRows";
-import { AddItemsDialog, DateDialog, LinkDialog } from "./ItemDialogs";
+import { ADD_DIALOGS, ProjectDialogs, type OpenDialog } from "./ProjectDialogs";
+import { ProjectHeader } from "./ProjectHeader";
+import { ProjectOverview } from "./ProjectOverview";
+import type { ProjectTab } from "./sectionIcons";
 import { ExpenseRow, FinanceEntryRow, MoneyBand, PairList } from "./MoneySection";
-import { Avatar } from "./rowParts";
 import { DateRow, DeckRow, FileRow, LinkRow, NoteCard } from "./SectionRows";
-import { useManualTaskOrder, useTaskArrangement } from "./useTaskArrangement";
+import { useTaskArrangement } from "./useTaskArrangement";
+import { useProjectRows } from "./useProjectRows";
 import "../../tasks/views/tasks.css";
-
-const SECTION_ICONS: Record<FolderSection, string> = {
-  task: "tasks",
-  note: "notes",
-  expense: "finance",
-  file: "maximize",
-  date: "calendar",
-  link: "forward",
-  deck: "flashcards",
-};
-
-const SectionIcon = ({ section }: { section: FolderSection }) => <Icon name={SECTION_ICONS[section]} size={14} />;
-
-type Tab = "overview" | FolderSection;
-type OpenDialog =
-  | { kind: "composer" }
-  | { kind: "date"; id?: string }
-  | { kind: "link"; id?: string }
-  | { kind: "financeEntry"; id?: string }
-  | { kind: "decks" }
-  | { kind: "share" };
-
-const OVERVIEW_LIMIT = 3;
 
 interface Props {
   folder: Folder;
@@ -69,68 +35,23 @@ interface Props {
 }
 
 export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
-  const { myId, youLabel } = useIdentity();
   const { folderItems, create: createItem, remove: removeItem } = useFolderItems();
   const { tasks, create: createTask, update: updateTask, remove: removeTask } = useTasks();
   const expenses = useFolderExpenses();
   const dates = useFolderDates();
   const links = useFolderLinks();
-  const members = useMembers();
-  const finance = useFinance();
-  const { notes, create: createNote } = useNotes();
-  const flashcards = useFlashcards();
-  const liveNotes = useMemo(() => noteSummaries(notes), [notes]);
+  const { create: createNote } = useNotes();
+  const project = useProjectRows(folder);
+  const { rows, counts, sections, decks, participants, balances, people, attendees, attachments, now, myId, youLabel } = project;
   const menu = useContextMenuController();
-  const [attachments, setAttachments] = useState<AttachmentRecord[]>([]);
-  const [tab, setTab] = useState<Tab>("overview");
+  const [tab, setTab] = useState<ProjectTab>("overview");
   const [dialog, setDialog] = useState<OpenDialog | null>(null);
   const [selectedTaskId, setSelectedTaskId] = useState<string | null>(null);
   const [uploading, setUploading] = useState<string | null>(null);
   const [notice, setNotice] = useState<string | null>(null);
-  const [now] = useState(Date.now);
-  const decks = useMemo(() => deckSummaries(flashcards.decks, flashcards.cards, now), [flashcards.decks, flashcards.cards, now]);
   const fileInput = useRef<HTMLInputElement>(null);
   const viewer = isViewer(folder);
-
-  useEffect(() => {
-    let live = true;
-    listAttachments().then(
-      (listed) => live && setAttachments(listed),
-      (error) => console.warn("[zintra] list attachments failed:", error),
-    );
-    return () => {
-      live = false;
-    };
-  }, [folder.id]);
-
-  const [manualOrder, setManualOrder] = useManualTaskOrder(folder.id);
-  const rows = useMemo(
-    () =>
-      projectRows(folder.id, {
-        items: folderItems,
-        tasks,
-        notes: liveNotes,
-        expenses: expenses.folderExpenses,
-        financeEntries: members.financeEntries,
-        dates: dates.folderDates,
-        links: links.folderLinks,
-        decks,
-        manualOrder,
-      }),
-    [folder.id, folderItems, tasks, liveNotes, members, decks, expenses.folderExpenses, dates.folderDates, links.folderLinks, manualOrder],
-  );
-  const counts = tabCounts(rows);
-  const sections = shownSections(folder, counts);
-  const activeTab: Tab = tab !== "overview" && !sections.includes(tab) ? "overview" : tab;
-  const shownExpenses = rows.expenses.flatMap((row) => (row.record ? [row.record] : []));
-  const participants = useMemo(() => folderParticipants(folder, shownExpenses, myId), [folder, shownExpenses, myId]);
-  const balances = folderBalances(shownExpenses, participants, myId);
-  const summary = financeEntriesSummary(
-    rows.financeEntries.flatMap((row) => (row.record && !row.item.share ? [row.record] : [])),
-    rows.financeEntries.filter((row) => row.item.share).length,
-  );
-  const people = folderPeople(folder, youLabel);
-  const attendees = people.map((person) => person.label).join(", ");
+  const activeTab: ProjectTab = tab !== "overview" && !sections.includes(tab) ? "overview" : tab;
 
   const file = (section: ItemSection, itemId: string) => {
     if (!isValidMembership(folder.id, section, itemId)) return;
@@ -153,7 +74,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
   const arrangement = useTaskArrangement(
     rows.tasks,
     tasks,
-    setManualOrder,
+    project.setManualOrder,
     (child, parent) => updateTask(child, { parentId: parent }),
     !viewer,
   );
@@ -184,7 +105,7 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
     setUploading(chosen.name);
     try {
       const record = await uploadAttachment(chosen);
-      setAttachments((current) => [record, ...current]);
+      project.addAttachment(record);
       file("file", record.id);
     } catch (error) {
       console.warn("[zintra] upload failed:", error);
@@ -195,16 +116,12 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
   };
 
   const addTo = (section: FolderSection) => {
-    if (section === "task") setDialog({ kind: "composer" });
-    else if (section === "note") {
+    if (section === "note") {
       const note = createNote();
       file("note", note.id);
       requestPage({ page: "notes", noteId: note.id, returnFolderId: folder.id });
-    } else if (section === "expense") setDialog({ kind: "financeEntry" });
-    else if (section === "file") fileInput.current?.click();
-    else if (section === "date") setDialog({ kind: "date" });
-    else if (section === "link") setDialog({ kind: "link" });
-    else setDialog({ kind: "decks" });
+    } else if (section === "file") fileInput.current?.click();
+    else setDialog(ADD_DIALOGS[section] ?? null);
   };
 
   const addLabel = (section: FolderSection) => t(`projects:add.${section}`);
@@ -356,127 +273,32 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
         ];
   };
 
-  const overview = () => {
-    const filled = sections.filter((section) => counts[section] > 0);
-    return (
-      <>
-        <div className="project-tiles" data-arrows="horizontal">
-          {sections.map((section) => (
-            <button
-              key={section}
-              type="button"
-              className={classNames("project-tile", counts[section] === 0 && "is-empty")}
-              onClick={() => setTab(section)}
-            >
-              <span className="project-tile__glyph" aria-hidden="true">
-                <SectionIcon section={section} />
-              </span>
-              <span className="project-tile__count">{counts[section]}</span>
-              <span className="project-tile__label">{t(`projects:section.${section}`)}</span>
-            </button>
-          ))}
-        </div>
-        {filled.length === 0 && <p className="project-empty">{t("projects:detail.nothing")}</p>}
-        {filled.map((section) => (
-          <section key={section} className="project-preview" aria-label={t(`projects:section.${section}`)}>
-            <h3 className="project-preview__head">
-              <SectionIcon section={section} /> {t(`projects:section.${section}`)}
-              <span className="project-preview__count">{counts[section]}</span>
-            </h3>
-            <div className="project-rows" data-arrows="vertical">
-              {entries(section, OVERVIEW_LIMIT)}
-            </div>
-            {counts[section] > OVERVIEW_LIMIT && (
-              <button type="button" className="button button--ghost" onClick={() => setTab(section)}>
-                {t("projects:detail.viewAll", { count: counts[section] })}
-              </button>
-            )}
-          </section>
-        ))}
-      </>
-    );
-  };
-
   const selectedTask = selectedTaskId ? tasks.find((task) => task.id === selectedTaskId) : undefined;
-  const editedDate = dialog?.kind === "date" && dialog.id ? dates.folderDates.find((date) => date.id === dialog.id) : undefined;
-  const editedLink = dialog?.kind === "link" && dialog.id ? links.folderLinks.find((link) => link.id === dialog.id) : undefined;
-  const share = shareLabel(folder, "sharing:label");
 
   return (
     <div className="project-detail" data-testid="project-detail">
-      <header className="project-head" data-region>
-        <button type="button" className="button button--ghost project-head__back" onClick={onBack}>
-          <span aria-hidden="true">←</span> {t("projects:detail.back")}
-        </button>
-        <div className="project-head__main">
-          <span className={classNames("project-chip project-chip--lg", folder.color && `project-chip--${folder.color}`)} aria-hidden="true">
-            {folder.icon ?? <FolderIcon />}
-          </span>
-          <div className="project-head__text">
-            <h1 className="project-head__name">{folder.name || t("projects:untitledProject")}</h1>
-            {folder.description && <p className="project-head__description">{folder.description}</p>}
-            <div className="project-head__people">
-              {people.slice(0, 4).map((person) => (
-                <Avatar key={person.key} label={person.label} seed={person.key} pending={person.pending} />
-              ))}
-              {share && (
-                <button type="button" className="project-head__share" onClick={() => setDialog({ kind: "share" })}>
-                  {share}
-                </button>
-              )}
-            </div>
-          </div>
-          <div className="project-head__actions" data-arrows="horizontal">
-            {!viewer &&
-              (activeTab === "overview" ? (
-                <button type="button" className="button button--primary" onClick={(event) => openNewItemMenu(event.currentTarget)}>
-                  {`+ ${t("projects:detail.newItem")}`}
-                </button>
-              ) : (
-                <button type="button" className="button button--primary" onClick={() => addTo(activeTab)} data-testid="section-add">
-                  {addLabel(activeTab)}
-                </button>
-              ))}
-            <button
-              type="button"
-              className="icon-button"
-              aria-label={t("projects:detail.moreOptions")}
-              title={t("projects:detail.moreOptions")}
-              onClick={(event) => openMoreMenu(event.currentTarget)}
-            >
-              <MoreIcon />
-            </button>
-          </div>
-        </div>
-        <div className="project-tabs" role="tablist" aria-label={t("projects:detail.sections")} data-arrows="horizontal">
-          {(["overview", ...sections] as Tab[]).map((entry) => (
-            <button
-              key={entry}
-              type="button"
-              role="tab"
-              aria-selected={activeTab === entry}
-              className={classNames("project-tab", activeTab === entry && "is-active")}
-              onClick={() => setTab(entry)}
-              data-testid={`project-tab-${entry}`}
-            >
-              {entry === "overview" ? (
-                t("projects:detail.overview")
-              ) : (
-                <>
-                  <SectionIcon section={entry} /> {t(`projects:section.${entry}`)}
-                  <span className="project-tab__count">{counts[entry]}</span>
-                </>
-              )}
-            </button>
-          ))}
-        </div>
-      </header>
+      <ProjectHeader
+        folder={folder}
+        people={people}
+        share={shareLabel(folder, "sharing:label")}
+        viewer={viewer}
+        activeTab={activeTab}
+        sections={sections}
+        counts={counts}
+        onBack={onBack}
+        onTab={setTab}
+        onShare={() => setDialog({ kind: "share" })}
+        onNewItem={openNewItemMenu}
+        onAdd={addTo}
+        onMore={openMoreMenu}
+        addLabel={addLabel}
+      />
       <div className="project-body" data-region>
         {sections.includes("expense") && (rows.expenses.length > 0 || rows.financeEntries.length > 0) && (
-          <MoneyBand balances={balances} summary={summary} participants={participants} />
+          <MoneyBand balances={balances} summary={project.summary} participants={participants} />
         )}
         {activeTab === "overview" ? (
-          overview()
+          <ProjectOverview sections={sections} counts={counts} entries={entries} onOpenSection={setTab} />
         ) : (
           <div className="project-rows" data-arrows="vertical" data-testid={`project-section-${activeTab}`}>
             {sectionBody(activeTab)}
@@ -495,90 +317,15 @@ export function ProjectDetail({ folder, onBack, onEdit, onDelete }: Props) {
           if (chosen) void upload(chosen);
         }}
       />
-      {dialog?.kind === "composer" && (
-        <TaskComposer
-          tasks={tasks}
-          onClose={() => setDialog(null)}
-          onSubmit={(draft, stepTitles, effortPicked) => {
-            const created = createTask(draft);
-            for (const title of stepTitles) createTask({ title, parentId: created.id });
-            file("task", created.id);
-            setDialog(null);
-            if (!effortPicked) {
-              inferEnergy(created.title)
-                .then(({ energyLevel }) => updateTask(created.id, { energyLevel }))
-                .catch(() => {});
-            }
-          }}
-        />
-      )}
-      {dialog?.kind === "date" && (
-        <DateDialog
-          date={editedDate}
-          onClose={() => setDialog(null)}
-          onSave={(fields) => {
-            if (editedDate) dates.update(editedDate.id, fields);
-            else file("date", dates.create(fields).id);
-            setDialog(null);
-          }}
-        />
-      )}
-      {dialog?.kind === "link" && (
-        <LinkDialog
-          link={editedLink}
-          onClose={() => setDialog(null)}
-          onSave={(fields) => {
-            if (editedLink) links.update(editedLink.id, fields);
-            else file("link", links.create(fields).id);
-            setDialog(null);
-          }}
-        />
-      )}
-      {dialog?.kind === "financeEntry" && (
-        <EntryForm
-          variant="entry"
-          item={finance.entries.find((entry) => entry.id === dialog.id) ?? null}
-          items={finance.entries}
-          categoryOptions={uniqueCategoryNames(finance.budgets.map((budget) => budget.name))}
-          categoryLooks={finance.budgets}
-          hiddenCategories={finance.settings.hiddenCategories}
-          participants={participants.length}
-          onClose={() => setDialog(null)}
-          onSave={(entry) => {
-            finance.upsertSubscription(entry);
-            file("financeEntry", entry.id);
-            setDialog(null);
-          }}
-          onDelete={(id) => {
-            finance.removeSubscription(id);
-            folderItems
-              .filter((item) => item.folderId === folder.id && item.section === "financeEntry" && item.itemId === id)
-              .forEach((item) => removeItem(item.id));
-            setDialog(null);
-          }}
-        />
-      )}
-      {dialog?.kind === "decks" && (
-        <AddItemsDialog
-          section="deck"
-          candidates={decks
-            .filter((deck) => !rows.decks.some((row) => row.item.itemId === deck.id) && isValidMembership(folder.id, "deck", deck.id))
-            .map((deck) => ({ id: deck.id, label: deck.name, hint: t("projects:addItems.cards", { count: deck.cardCount }) }))}
-          onFile={(id) => file("deck", id)}
-          onClose={() => setDialog(null)}
-        />
-      )}
-      <ShareDialog
-        open={dialog?.kind === "share"}
+      <ProjectDialogs
+        dialog={dialog}
         onClose={() => setDialog(null)}
-        target={{
-          collection: "folders",
-          objectId: folder.id,
-          title: folder.name || t("projects:untitledProject"),
-          noun: "project",
-          share: folder.share,
-          sharedWith: folder.sharedWith,
-        }}
+        folder={folder}
+        file={file}
+        unfiledDecks={decks.filter(
+          (deck) => !rows.decks.some((row) => row.item.itemId === deck.id) && isValidMembership(folder.id, "deck", deck.id),
+        )}
+        participants={participants.length}
       />
       {selectedTask && (
         <TaskPanel

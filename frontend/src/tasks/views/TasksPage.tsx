@@ -1,7 +1,6 @@
 // The Tasks page: one window of tasks at a time, filters, rows that check off,
 // expand and nest, list sections, the composer and the task panel.
 import { useCallback, useEffect, useMemo, useState, type ReactNode } from "react";
-import { formatDate } from "../../appearance/format";
 import { t } from "../../appearance/i18n";
 import { atLeast, usePaneSize } from "../../frame/paneSize";
 import type { PageProps } from "../../frame/pageTypes";
@@ -9,27 +8,17 @@ import { Header } from "../../widgets/Header";
 import { PillTabs } from "../../widgets/PillTabs";
 import { useCategoryMap } from "../categories";
 import { inferEnergy } from "../energy";
-import { applyOverlay, useOverlayMap } from "../overlays";
+import { useOverlayMap } from "../overlays";
 import { skipOccurrencePatch, toggleTaskCompletion } from "../recurrence";
 import type { Task, TaskStatus } from "../taskRecord";
 import { useTasks } from "../taskStore";
 import {
-  allLists,
   completeListPlan,
-  filterTasks,
-  groupByDay,
-  groupForDisplay,
-  hasSecondaryFilters,
   idsWithSteps,
-  isClosed,
   listCount,
   listEntryFor,
-  listLastActivity,
   nestRefusalText,
-  sortTasks,
-  stepIndex,
   tasksInView,
-  type GroupedWindow,
   type ListEntry,
   type TaskView,
 } from "../taskWindows";
@@ -39,8 +28,10 @@ import { TaskPageQuestions } from "./TaskDialogs";
 import { TaskComposer } from "./TaskComposer";
 import { TaskFilters, type FilterState } from "./TaskFilters";
 import { TaskPanel } from "./TaskPanel";
-import { CategoryMapContext, ListRow, TaskRow, TaskRowList, type RowActions } from "./TaskRows";
+import { CategoryMapContext, type RowActions } from "./TaskRows";
+import { ClosedSection, GroupedRows, ListsView, openOnly, toggleIn, WeekGroups, type ListToggles } from "./TaskListViews";
 import { useTaskNestDrag } from "./useTaskNestDrag";
+import { useNewTaskShortcut, useTaskWindow } from "./useTaskWindow";
 import { useNow } from "../../widgets/useNow";
 
 const LONG_WINDOW = 9;
@@ -48,33 +39,6 @@ const LONG_WINDOW = 9;
 interface PendingDelete {
   id: string;
   occurrenceDate?: string;
-}
-
-function ListSection({
-  entry,
-  actions,
-  expanded,
-  onToggle,
-  onCompleteList,
-}: {
-  entry: ListEntry;
-  actions: RowActions;
-  expanded: boolean;
-  onToggle: () => void;
-  onCompleteList: (entry: ListEntry) => void;
-}) {
-  return (
-    <div className="list-section">
-      <ListRow entry={entry} actions={actions} expanded={expanded} onToggleExpanded={onToggle} onCompleteList={onCompleteList} />
-      {expanded && entry.steps.length > 0 && (
-        <div className="list-section__steps" role="list">
-          {entry.steps.map((step) => (
-            <TaskRow key={`${step.id}|${step.occurrenceDate ?? ""}`} task={step} actions={actions} />
-          ))}
-        </div>
-      )}
-    </div>
-  );
 }
 
 export default function TasksPage({ context, updateContext, setTitle }: PageProps) {
@@ -89,9 +53,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   const [openedOccurrence, setOpenedOccurrence] = useState<string | undefined>(undefined);
   const [view, setView] = useState<TaskView>("inbox");
   const [filters, setFilters] = useState<FilterState>({ status: "all", category: "all", tag: "all", sort: "due" });
-  const [collapsedDays, setCollapsedDays] = useState<Set<string>>(new Set());
   const [toggledLists, setToggledLists] = useState<Set<string>>(new Set());
-  const [closedOpen, setClosedOpen] = useState(false);
   const [composerOpen, setComposerOpen] = useState(false);
   const [pendingDelete, setPendingDelete] = useState<PendingDelete | null>(null);
   const [draftToDiscard, setDraftToDiscard] = useState<string | null>(null);
@@ -102,37 +64,18 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
     if (context.taskId !== undefined) setSelectedId(context.taskId);
   }, [context.taskId]);
 
-  const effective = useMemo(() => (overlays.size === 0 ? tasks : tasks.map((task) => applyOverlay(task, overlays))), [tasks, overlays]);
-  const byId = useMemo(() => new Map(tasks.map((task) => [task.id, task])), [tasks]);
-  const steps = useMemo(() => stepIndex(effective), [effective]);
+  const { effective, byId, steps, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped } = useTaskWindow(
+    tasks,
+    overlays,
+    view,
+    filters,
+    now,
+  );
   const selected = selectedId ? byId.get(selectedId) : undefined;
 
   useEffect(() => {
     setTitle(selected ? t("tasks:page.tabTitle", { title: selected.title.trim() || t("tasks:form.untitled") }) : undefined);
   }, [selected?.title, selected !== undefined]);
-
-  const overdueCount = useMemo(() => tasksInView(effective, "overdue", {}, now).length, [effective, now]);
-  const effectiveView: TaskView = view === "overdue" && overdueCount === 0 ? "inbox" : view;
-  const dateView = effectiveView === "lists" ? "today" : effectiveView;
-  const inWindow = useMemo(() => tasksInView(effective, dateView, { includeCompletedOccurrences: true }, now), [effective, dateView, now]);
-  const secondary = hasSecondaryFilters(filters.status, filters.category, filters.tag);
-  const tags = useMemo(() => [...new Set(effective.flatMap((task) => task.tags))].sort(), [effective]);
-
-  const shown = useMemo(() => {
-    return sortTasks(filterTasks(inWindow, filters.status, filters.category, filters.tag), filters.sort);
-  }, [inWindow, filters.status, filters.category, filters.tag, filters.sort]);
-
-  const { closed, open } = useMemo(() => {
-    const closedTop = shown.filter((task) => isClosed(task) && !(task.parentId && byId.has(task.parentId)) && !steps.has(task.id));
-    const closedIds = new Set(closedTop.map((task) => task.id));
-    return { closed: closedTop, open: shown.filter((task) => !closedIds.has(task.id)) };
-  }, [shown, byId, steps]);
-
-  const openOnly = (list: Task[]) => list.filter((task) => !isClosed(task));
-  const grouped = useMemo(
-    () => (effectiveView === "week" || effectiveView === "lists" ? null : groupForDisplay(open, effective, filters.sort)),
-    [effectiveView, open, effective, filters.sort],
-  );
 
   // ---- actions
   const openTask = useCallback(
@@ -208,29 +151,11 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   const changeView = (next: TaskView) => {
     if (next === "overdue") setFilters((current) => ({ ...current, status: "all" }));
     setView(next);
-    setCollapsedDays(new Set());
     setToggledLists(new Set());
-    setClosedOpen(false);
   };
+  const lists: ListToggles = { toggled: toggledLists, toggle: (key) => setToggledLists((set) => toggleIn(set, key)) };
 
-  const toggleIn = (set: Set<string>, key: string) => {
-    const next = new Set(set);
-    if (next.has(key)) next.delete(key);
-    else next.add(key);
-    return next;
-  };
-
-  useEffect(() => {
-    if (!size.visible) return;
-    const onKey = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === "n") {
-        event.preventDefault();
-        setComposerOpen(true);
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [size.visible]);
+  useNewTaskShortcut(size.visible, () => setComposerOpen(true));
 
   const closePanelAsked = () => {
     if (selected && selected.title.trim() === "") {
@@ -241,27 +166,6 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   };
 
   // ---- rendering
-  const renderGrouped = (grouped: GroupedWindow, sectionPrefix: string, resetKey: string) => (
-    <>
-      {grouped.lists.map((entry) => {
-        const key = `${sectionPrefix}${entry.task.id}`;
-        const expandedByDefault = effectiveView === "inbox";
-        const expanded = toggledLists.has(key) ? !expandedByDefault : expandedByDefault;
-        return (
-          <ListSection
-            key={key}
-            entry={entry}
-            actions={actions}
-            expanded={expanded}
-            onToggle={() => setToggledLists((set) => toggleIn(set, key))}
-            onCompleteList={completeList}
-          />
-        );
-      })}
-      <TaskRowList items={grouped.rows} actions={actions} resetKey={resetKey} />
-    </>
-  );
-
   const viewLabel = (kind: TaskView) => t(`tasks:page.${kind === "overdue" ? "inbox" : kind}`);
   const tabs = [
     { value: "inbox" as TaskView, label: t("tasks:page.inbox") },
@@ -286,7 +190,19 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
       </div>
     );
   } else if (effectiveView === "lists") {
-    body = listsView();
+    body = (
+      <ListsView
+        effective={effective}
+        filters={filters}
+        secondary={secondary}
+        actions={actions}
+        lists={lists}
+        categoryMap={categoryMap}
+        onCompleteList={completeList}
+        onOpen={openTask}
+        onNewList={() => setComposerOpen(true)}
+      />
+    );
   } else {
     const openCount = openOnly(open).length;
     const emptyWindow = open.length === 0 && closed.length === 0;
@@ -304,28 +220,25 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
             )}
           </div>
         ) : effectiveView === "week" ? (
-          groupByDay(open, now).map((group) => {
-            const collapsed = collapsedDays.has(group.id);
-            const openItems = openOnly(group.items).length;
-            return (
-              <section key={group.id} className="day-group">
-                <button
-                  type="button"
-                  className="day-group__head"
-                  aria-expanded={!collapsed}
-                  onClick={() => setCollapsedDays((set) => toggleIn(set, group.id))}
-                >
-                  {group.dayNumber && <span className="day-group__number">{group.dayNumber}</span>}
-                  <span className="day-group__label">{group.label}</span>
-                  <span className="day-group__count">{t("tasks:page.tasksCount", { count: openItems })}</span>
-                </button>
-                {!collapsed &&
-                  renderGrouped(groupForDisplay(group.items, effective, filters.sort), `${group.id}:`, `${effectiveView}:${group.id}`)}
-              </section>
-            );
-          })
+          <WeekGroups
+            open={open}
+            effective={effective}
+            sort={filters.sort}
+            now={now}
+            actions={actions}
+            lists={lists}
+            onCompleteList={completeList}
+          />
         ) : (
-          renderGrouped(grouped!, "", `${effectiveView}:${filters.sort}:${filters.status}:${filters.category}:${filters.tag}`)
+          <GroupedRows
+            grouped={grouped!}
+            actions={actions}
+            lists={lists}
+            expandedByDefault={effectiveView === "inbox"}
+            sectionPrefix=""
+            resetKey={`${effectiveView}:${filters.sort}:${filters.status}:${filters.category}:${filters.tag}`}
+            onCompleteList={completeList}
+          />
         )}
         {openCount > LONG_WINDOW && <p className="tasks-note">{t("tasks:page.thinIt")}</p>}
         {nestMessage && (
@@ -336,81 +249,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
             </button>
           </div>
         )}
-        {closed.length > 0 && (
-          <section className="closed-section">
-            <button
-              type="button"
-              className="closed-section__head"
-              aria-expanded={closedOpen}
-              data-testid="closed-section"
-              onClick={() => setClosedOpen(!closedOpen)}
-            >
-              <span>{t("tasks:page.closed")}</span>
-              <span className="closed-section__count">{String(closed.length).padStart(2, "0")}</span>
-            </button>
-            {closedOpen && <TaskRowList items={closed} actions={actions} resetKey={`closed:${effectiveView}`} />}
-          </section>
-        )}
-      </>
-    );
-  }
-
-  function listsView() {
-    const lists = allLists(effective).map((entry) =>
-      secondary ? { ...entry, steps: filterTasks(entry.steps, filters.status, filters.category, filters.tag) } : entry,
-    );
-    if (lists.length === 0) {
-      return (
-        <div className="tasks-empty">
-          <div className="eyebrow">{t("tasks:page.lists")}</div>
-          <h2 className="tasks-empty__title">{t("tasks:page.noListsTitle")}</h2>
-          <p className="tasks-empty__body">{t("tasks:page.noListsBody")}</p>
-          <button type="button" className="button button--primary" onClick={() => setComposerOpen(true)}>
-            {t("tasks:page.newList")}
-          </button>
-        </div>
-      );
-    }
-    const openLists = lists.filter((entry) => !entry.complete);
-    const doneLists = lists.filter((entry) => entry.complete);
-    return (
-      <>
-        {openLists.map((entry) => {
-          const expanded = !toggledLists.has(entry.task.id);
-          return (
-            <ListSection
-              key={entry.task.id}
-              entry={entry}
-              actions={actions}
-              expanded={expanded}
-              onToggle={() => setToggledLists((set) => toggleIn(set, entry.task.id))}
-              onCompleteList={completeList}
-            />
-          );
-        })}
-        <button type="button" className="new-list-button" onClick={() => setComposerOpen(true)}>
-          + {t("tasks:page.newList")}
-        </button>
-        {doneLists.length > 0 && (
-          <section className="completed-lists">
-            <div className="completed-lists__head">
-              <span>{t("tasks:page.completedLists")}</span>
-              <span className="closed-section__count">{doneLists.length}</span>
-            </div>
-            <div className="completed-lists__chips" data-arrows="horizontal">
-              {doneLists.map((entry) => (
-                <button key={entry.task.id} type="button" className="completed-list-chip" onClick={() => openTask(entry.task)}>
-                  <span className={`cat-dot cat--${categoryMap.get(entry.task.categoryId ?? "")?.color ?? "none"}`} />
-                  <s>{entry.task.title || t("tasks:page.untitledList")}</s>
-                  <span>{`${entry.progress.done}/${entry.progress.total}`}</span>
-                  <span className="completed-list-chip__date">
-                    {formatDate(listLastActivity(entry), { day: "numeric", month: "short" })}
-                  </span>
-                </button>
-              ))}
-            </div>
-          </section>
-        )}
+        <ClosedSection key={effectiveView} closed={closed} actions={actions} resetKey={`closed:${effectiveView}`} />
       </>
     );
   }
