@@ -301,4 +301,9 @@ std::expected<std::optional<std::string>, std::string> Attachments::extracted_te
         });
 }
 
+std::expected<void, std::string> Attachments::reseal_files()
+{
+    return database_.read<void>([this](server_store::Connection& connection) { return blobs_.reseal_all(connection); });
+}
+
 }  // namespace server_attachments

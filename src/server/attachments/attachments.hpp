@@ -46,6 +46,8 @@ public:
     std::expected<void, std::string> erase_user(server_store::Connection& connection, const std::string& user_id);
     // After a deletion committed (or rolled back): removes the files set aside, unless counted again.
     void discard_released();
+    // The stored files sealed anew under the vault's current key (a key rotation).
+    std::expected<void, std::string> reseal_files();
 
     // The text extracted from one of the user's own attachments; none when it had none.
     std::expected<std::optional<std::string>, std::string> extracted_text(const std::string& user_id,

@@ -29,6 +29,15 @@ std::expected<void, std::string> BlobStore::add(server_store::Connection& connec
     auto counted = TRY(connection.execute("UPDATE blobs SET refcount = refcount + 1 WHERE blob_key = ?1", {key}));
     if (counted > 0 && std::filesystem::exists(path_of(key)))
         return {};
+    TRY(write_sealed(key, vault_.seal_for_server(content, place_of(key))));
+    if (counted == 0)
+        TRY(connection.execute("INSERT INTO blobs (blob_key, size_bytes, refcount) VALUES (?1, ?2, 1)",
+                               {key, static_cast<std::int64_t>(content.size())}));
+    return {};
+}
+
+std::expected<void, std::string> BlobStore::write_sealed(const std::string& key, std::string_view sealed) const
+{
     const auto path = path_of(key);
     std::error_code made;
     std::filesystem::create_directories(path.parent_path(), made);
@@ -38,7 +47,6 @@ std::expected<void, std::string> BlobStore::add(server_store::Connection& connec
     const auto partial = path.string() + ".partial";
     {
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        const std::string sealed = vault_.seal_for_server(content, place_of(key));
         out.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
         out.flush();
         if (!out)
@@ -47,9 +55,6 @@ std::expected<void, std::string> BlobStore::add(server_store::Connection& connec
     std::filesystem::rename(partial, path, made);
     if (made)
         return std::unexpected("cannot store the blob " + key + ": " + made.message());
-    if (counted == 0)
-        TRY(connection.execute("INSERT INTO blobs (blob_key, size_bytes, refcount) VALUES (?1, ?2, 1)",
-                               {key, static_cast<std::int64_t>(content.size())}));
     return {};
 }
 
@@ -80,6 +85,20 @@ std::expected<std::string, std::string> BlobStore::read(const std::string& key) 
         return std::unexpected("the blob " + key + " is missing");
     std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return vault_.open_for_server(sealed, place_of(key));
+}
+
+std::expected<void, std::string> BlobStore::reseal_all(server_store::Connection& connection) const
+{
+    auto rows = TRY(connection.query("SELECT blob_key FROM blobs", {}));
+    for (const server_store::Row& row : rows) {
+        const std::string key = row.text(0);
+        std::ifstream in(path_of(key), std::ios::binary);
+        if (!in)
+            continue;
+        std::string sealed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        TRY(write_sealed(key, TRY(vault_.reseal_for_server(sealed, place_of(key)))));
+    }
+    return {};
 }
 
 }  // namespace server_attachments

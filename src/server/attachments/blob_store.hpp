@@ -28,9 +28,13 @@ public:
     // Removes the file, in a later unit of work, unless another upload counted it again meanwhile.
     std::expected<void, std::string> discard(server_store::Connection& connection, const std::string& key) const;
     std::expected<std::string, std::string> read(const std::string& key) const;
+    // Every stored file sealed anew under the vault's current key (a key rotation);
+    // each is replaced whole, so a crash leaves it under one key or the other.
+    std::expected<void, std::string> reseal_all(server_store::Connection& connection) const;
 
 private:
     std::filesystem::path path_of(const std::string& key) const;
+    std::expected<void, std::string> write_sealed(const std::string& key, std::string_view sealed) const;
 
     std::filesystem::path folder_;
     const server_store::Vault& vault_;

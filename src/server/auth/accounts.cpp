@@ -7,6 +7,7 @@
 #include "server/auth/credentials.hpp"
 #include "server/auth/tokens.hpp"
 #include "server/router/pool.hpp"
+#include "server/store/schema.hpp"
 #include "text/white_space.hpp"
 #include "json/form.hpp"
 #include "json/write.hpp"
@@ -158,6 +159,33 @@ std::expected<std::vector<std::string>, std::string> other_sessions(Connection& 
     return ids;
 }
 
+std::expected<std::string, std::string> insert_user(Connection& connection, const server_store::Vault& vault,
+                                                    const Email& email, const std::string& password_hash,
+                                                    const std::optional<std::string>& display_name, std::int64_t now)
+{
+    std::string user_id = TRY(new_id());
+    auto key = vault.new_data_key(user_id);
+    TRY(connection.execute("INSERT INTO users (id, email, email_folded, display_name, password_hash, feed_head,"
+                           " dek_wrapped, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, ?7)",
+                           {user_id, email.address, email.folded,
+                            display_name ? server_store::Param(*display_name) : server_store::Param(nullptr),
+                            password_hash, key.wrapped, now}));
+    return user_id;
+}
+
+std::optional<std::string> trimmed_name(const std::optional<std::string>& name)
+{
+    if (!name || text::trim_white_space(*name).empty())
+        return std::nullopt;
+    return std::string(text::trim_white_space(*name));
+}
+
+std::expected<bool, std::string> is_disabled(Connection& connection, const std::string& user_id)
+{
+    auto rows = TRY(connection.query("SELECT 1 FROM disabled_users WHERE user_id = ?1", {user_id}));
+    return !rows.empty();
+}
+
 }  // namespace
 
 Accounts::Accounts(server_store::Database& database, const server_store::Vault& vault, AccountHooks hooks,
@@ -170,6 +198,13 @@ Accounts::Accounts(server_store::Database& database, const server_store::Vault& 
 }
 
 Accounts::~Accounts() { hashers_->join(); }
+
+std::expected<void, std::string> Accounts::prepare()
+{
+    static constexpr std::string_view tables[] = {
+        "CREATE TABLE IF NOT EXISTS disabled_users (user_id TEXT PRIMARY KEY, disabled_at BIGINT NOT NULL)"};
+    return server_store::create_missing(database_, tables);
+}
 
 void Accounts::add_routes(server_router::Router& router)
 {
@@ -278,20 +313,12 @@ asio::awaitable<server_router::Answer> Accounts::register_account(const Request&
     auto hash = co_await std::move(hashing);
     if (!hash)
         co_return answer_outcome(std::unexpected(hash.error()));
-    std::optional<std::string> display_name;
-    if (body->displayName && !text::trim_white_space(*body->displayName).empty())
-        display_name = std::string(text::trim_white_space(*body->displayName));
     co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {
         auto taken = TRY(connection.query("SELECT id FROM users WHERE email_folded = ?1", {email->folded}));
         if (!taken.empty())
             return error_response(409, "email_taken", "Email already registered");
-        std::string user_id = TRY(new_id());
-        auto key = vault_.new_data_key(user_id);
-        TRY(connection.execute("INSERT INTO users (id, email, email_folded, display_name, password_hash, feed_head,"
-                               " dek_wrapped, created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, ?6, ?7, ?7)",
-                               {user_id, email->address, email->folded,
-                                display_name ? server_store::Param(*display_name) : server_store::Param(nullptr), *hash,
-                                key.wrapped, now}));
+        const std::string user_id =
+            TRY(insert_user(connection, vault_, *email, *hash, trimmed_name(body->displayName), now));
         auto session = TRY(open_session(connection, user_id, *body, lifetimes_, now));
         return auth_answer(connection, 201, session.tokens, user_id, session.device_id);
     }));
@@ -329,6 +356,9 @@ asio::awaitable<server_router::Answer> Accounts::login(const Request& request)
     }
     const std::string user_id = rows->front().text(0);
     co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {
+        if (TRY(is_disabled(connection, user_id)))
+            return error_response(403, "account_disabled",
+                                  "This account has been disabled by the administrator of this Zintra server.");
         auto session = TRY(open_session(connection, user_id, *body, lifetimes_, now));
         return auth_answer(connection, 200, session.tokens, user_id, session.device_id);
     }));
@@ -490,9 +520,15 @@ asio::awaitable<server_router::Answer> Accounts::delete_account(const Request& r
     auto confirming = confirm_password(*principal, body->password);
     if (auto refused = co_await std::move(confirming))
         co_return Answer{*refused, {}};
+    auto erased = erase_user(principal->user_id);
+    co_return answer_outcome(erased ? Outcome(json_response(200, "{}")) : Outcome(std::unexpected(erased.error())));
+}
+
+std::expected<void, std::string> Accounts::erase_user(const std::string& user_id)
+{
     std::vector<std::string> sessions;
-    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
-        const server_store::Params user{principal->user_id};
+    auto erased = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        const server_store::Params user{user_id};
         auto rows = TRY(connection.query("SELECT id FROM sessions WHERE user_id = ?1", user));
         for (const Row& row : rows)
             sessions.push_back(row.text(0));
@@ -500,22 +536,132 @@ asio::awaitable<server_router::Answer> Accounts::delete_account(const Request& r
             "DELETE FROM access_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = ?1)", user));
         TRY(connection.execute(
             "DELETE FROM refresh_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id = ?1)", user));
-        TRY(hooks_.erase_user_rows(connection, principal->user_id));
+        TRY(hooks_.erase_user_rows(connection, user_id));
         for (std::string_view statement :
              {"DELETE FROM sessions WHERE user_id = ?1", "DELETE FROM devices WHERE user_id = ?1",
               "DELETE FROM objects WHERE owner_id = ?1", "DELETE FROM object_history WHERE owner_id = ?1",
               "DELETE FROM client_clocks WHERE user_id = ?1", "DELETE FROM feed_horizons WHERE user_id = ?1",
+              "DELETE FROM disabled_users WHERE user_id = ?1",
               // The wrapped data key goes with the row: what a backup still holds no longer opens.
               "DELETE FROM users WHERE id = ?1"})
             TRY(connection.execute(statement, user));
-        return json_response(200, "{}");
+        return {};
     });
-    if (outcome) {
-        for (const auto& session_id : sessions)
-            session_revoked(session_id);
-        hooks_.user_erased(principal->user_id);
+    if (!erased)
+        return erased;
+    for (const auto& session_id : sessions)
+        session_revoked(session_id);
+    hooks_.user_erased(user_id);
+    return {};
+}
+
+std::expected<std::vector<std::string>, std::string> Accounts::revoke_all_sessions(Connection& connection,
+                                                                                   const std::string& user_id,
+                                                                                   std::string_view reason,
+                                                                                   std::int64_t now)
+{
+    auto sessions = TRY(other_sessions(connection, user_id, ""));
+    for (const auto& session_id : sessions)
+        TRY(revoke_session(connection, session_id, reason, now));
+    return sessions;
+}
+
+std::expected<std::string, std::string> Accounts::user_by_email(std::string_view email)
+{
+    auto address = TRY(read_email(email));
+    auto rows = TRY(database_.read<server_store::Rows>([&](Connection& connection) {
+        return connection.query("SELECT id FROM users WHERE email_folded = ?1", {address.folded});
+    }));
+    if (rows.empty())
+        return std::unexpected("there is no account with the e-mail " + address.address);
+    return rows.front().text(0);
+}
+
+std::expected<std::string, std::string> Accounts::add_user(std::string_view email, std::string_view password,
+                                                           std::optional<std::string> display_name)
+{
+    auto address = TRY(read_email(email));
+    TRY(check_password(password));
+    const std::string hash = TRY(hash_password(password));
+    const std::int64_t now = clock_time::now_millis();
+    return database_.write<std::string>([&](Connection& connection) -> std::expected<std::string, std::string> {
+        auto taken = TRY(connection.query("SELECT id FROM users WHERE email_folded = ?1", {address.folded}));
+        if (!taken.empty())
+            return std::unexpected("Email already registered");
+        return insert_user(connection, vault_, address, hash, trimmed_name(display_name), now);
+    });
+}
+
+std::expected<std::vector<UserSummary>, std::string> Accounts::list_users()
+{
+    const std::int64_t now = clock_time::now_millis();
+    auto rows = TRY(database_.read<server_store::Rows>([&](Connection& connection) {
+        return connection.query("SELECT u.id, u.email, u.display_name, u.created_at,"
+                                " (SELECT COUNT(*) FROM disabled_users d WHERE d.user_id = u.id),"
+                                " (SELECT COUNT(*) FROM sessions s WHERE s.user_id = u.id AND s.revoked_at IS NULL"
+                                " AND s.idle_expires_at > ?1 AND s.absolute_expires_at > ?1)"
+                                " FROM users u ORDER BY u.email_folded",
+                                {now});
+    }));
+    std::vector<UserSummary> users;
+    for (const Row& row : rows)
+        users.push_back(
+            {row.text(0), row.text(1), row.optional_text(2), row.integer(3), row.integer(4) > 0, row.integer(5)});
+    return users;
+}
+
+std::expected<void, std::string> Accounts::reset_password(std::string_view email, std::string_view password)
+{
+    const std::string user_id = TRY(user_by_email(email));
+    TRY(check_password(password));
+    const std::string hash = TRY(hash_password(password));
+    const std::int64_t now = clock_time::now_millis();
+    auto revoked = TRY(database_.write<std::vector<std::string>>(
+        [&](Connection& connection) -> std::expected<std::vector<std::string>, std::string> {
+            TRY(connection.execute("UPDATE users SET password_hash = ?2, updated_at = ?3 WHERE id = ?1",
+                                   {user_id, hash, now}));
+            return revoke_all_sessions(connection, user_id, "password reset by the administrator", now);
+        }));
+    for (const auto& session_id : revoked)
+        session_revoked(session_id);
+    return {};
+}
+
+std::expected<void, std::string> Accounts::set_disabled(std::string_view email, bool disabled)
+{
+    const std::string user_id = TRY(user_by_email(email));
+    const std::int64_t now = clock_time::now_millis();
+    auto revoked = TRY(database_.write<std::vector<std::string>>(
+        [&](Connection& connection) -> std::expected<std::vector<std::string>, std::string> {
+            if (!disabled) {
+                TRY(connection.execute("DELETE FROM disabled_users WHERE user_id = ?1", {user_id}));
+                return std::vector<std::string>{};
+            }
+            TRY(connection.execute("INSERT INTO disabled_users (user_id, disabled_at) VALUES (?1, ?2)"
+                                   " ON CONFLICT (user_id) DO NOTHING",
+                                   {user_id, now}));
+            return revoke_all_sessions(connection, user_id, "account disabled", now);
+        }));
+    for (const auto& session_id : revoked)
+        session_revoked(session_id);
+    return {};
+}
+
+std::expected<void, std::string> Accounts::delete_user(std::string_view email)
+{
+    return erase_user(TRY(user_by_email(email)));
+}
+
+std::expected<void, std::string> Accounts::reseal_successors(Connection& connection)
+{
+    auto rows = TRY(
+        connection.query("SELECT hash, successor_sealed FROM refresh_tokens WHERE successor_sealed IS NOT NULL", {}));
+    for (const Row& row : rows) {
+        auto resealed = TRY(vault_.reseal_for_server(row.text(1), "successor:" + row.text(0)));
+        TRY(connection.execute("UPDATE refresh_tokens SET successor_sealed = ?2 WHERE hash = ?1",
+                               {row.text(0), resealed}));
     }
-    co_return answer_outcome(outcome);
+    return {};
 }
 
 asio::awaitable<server_router::Answer> Accounts::export_account(const Request& request)

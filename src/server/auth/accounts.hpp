@@ -15,7 +15,10 @@
 
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "server/auth/rate_limit.hpp"
 #include "server/auth/token_cache.hpp"
@@ -41,6 +44,16 @@ struct AccountHooks {
     std::function<void(const std::string& user_id)> user_erased = [](const std::string&) {};
 };
 
+// One account as the server's operator sees it.
+struct UserSummary {
+    std::string id;
+    std::string email;
+    std::optional<std::string> display_name;
+    std::int64_t created_at = 0;
+    bool disabled = false;
+    std::int64_t live_sessions = 0;
+};
+
 struct Lifetimes {
     std::int64_t access_ms = 15 * 60 * 1000;
     std::int64_t refresh_idle_ms = 30LL * 24 * 3600 * 1000;
@@ -54,7 +67,25 @@ public:
              Lifetimes lifetimes = {});
     ~Accounts();
 
+    // Makes the table of disabled accounts when it is missing.
+    std::expected<void, std::string> prepare();
+
     void add_routes(server_router::Router& router);
+
+    // The operator's commands (zintra-server admin), by e-mail address. A running
+    // server of another process notices a revoked session within the 30 s its
+    // access tokens are cached.
+    std::expected<std::string, std::string> add_user(std::string_view email, std::string_view password,
+                                                     std::optional<std::string> display_name);
+    std::expected<std::vector<UserSummary>, std::string> list_users();
+    // The new password holds from now on and every session of the account ends.
+    std::expected<void, std::string> reset_password(std::string_view email, std::string_view password);
+    // A disabled account cannot sign in, and its sessions end; its data stays.
+    std::expected<void, std::string> set_disabled(std::string_view email, bool disabled);
+    // As the account's own deletion: every record goes and the data key is destroyed.
+    std::expected<void, std::string> delete_user(std::string_view email);
+    // The pairs kept for a lost refresh answer, sealed anew under the vault's current key.
+    std::expected<void, std::string> reseal_successors(server_store::Connection& connection);
 
     // The session of the request's bearer token, or the 401 to answer.
     std::expected<Principal, server_router::Response> authenticate(const server_router::Request& request);
@@ -86,6 +117,13 @@ private:
                                                                                     const std::string& password);
     // A revoked session's tokens leave the cache, and its sockets close.
     void session_revoked(const std::string& session_id);
+    std::expected<std::string, std::string> user_by_email(std::string_view email);
+    // Removes the user and every row kept for them, then lets the sessions and files go.
+    std::expected<void, std::string> erase_user(const std::string& user_id);
+    // Ends every session of the user, for `reason`, inside the caller's write.
+    std::expected<std::vector<std::string>, std::string> revoke_all_sessions(server_store::Connection& connection,
+                                                                             const std::string& user_id,
+                                                                             std::string_view reason, std::int64_t now);
 
     server_store::Database& database_;
     const server_store::Vault& vault_;

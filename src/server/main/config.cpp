@@ -93,6 +93,7 @@ std::filesystem::path Config::key_path() const { return key_file.empty() ? data 
 std::string help_text()
 {
     return "usage: zintra-server [serve] [settings]\n"
+           "       zintra-server admin COMMAND [settings]   (zintra-server admin --help lists them)\n"
            "\n"
            "Serves Zintra's backend: accounts, the synced workspace and its realtime channel.\n"
            "Each setting is a flag, or a key of the settings file (JSON):\n"

@@ -1,6 +1,7 @@
 // zintra-server: Zintra's self-hostable backend.
 //
 //   zintra-server serve --data DIR --listen 127.0.0.1:8787 [--database postgresql://...]
+//   zintra-server admin COMMAND ... (see admin.hpp)
 //
 // Serves until SIGTERM or SIGINT, then stops accepting, answers the requests it
 // holds, closes its sockets (1012) and ends.
@@ -9,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
 #include "clock/now_millis.hpp"
 #include "io_runtime/io_runtime.hpp"
+#include "server/main/admin.hpp"
 #include "server/main/config.hpp"
 #include "server/main/server.hpp"
 
@@ -43,6 +46,8 @@ void serve_until_stopped(server_main::Server& server)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "admin")
+        return server_main::run_admin(std::span<char* const>(argv + 2, static_cast<std::size_t>(argc - 2)));
     auto invocation =
         server_main::read_invocation(std::span<char* const>(argv + 1, static_cast<std::size_t>(argc - 1)));
     if (!invocation) {

@@ -21,6 +21,7 @@
 #include "server/sharing/shares.hpp"
 #include "server/store/database.hpp"
 #include "server/store/schema.hpp"
+#include "server/store/user_keys.hpp"
 #include "server/store/vault.hpp"
 #include "server/workspace/workspace.hpp"
 #include "json/value.hpp"
@@ -135,11 +136,8 @@ void Server::Parts::add_routes()
     companies->add_routes(router);
 }
 
-std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
+std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(const Config& config)
 {
-    auto endpoint = read_endpoint(config.listen);
-    if (!endpoint)
-        return std::unexpected(endpoint.error());
     std::error_code made;
     std::filesystem::create_directories(config.data, made);
     if (made)
@@ -153,6 +151,9 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     auto parts = std::make_unique<Parts>(std::move(*vault), std::move(*connection));
     if (auto migrated = server_store::migrate(parts->database); !migrated)
         return std::unexpected("cannot prepare the database: " + migrated.error());
+    if (parts->vault.rotating())
+        std::fprintf(stderr, "zintra-server: a key rotation is under way; finish it with `zintra-server admin "
+                             "rotate-key`\n");
     Parts* raw = parts.get();
     parts->strict_client = config.strict_client;
     server_auth::AccountHooks hooks;
@@ -172,6 +173,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     };
     hooks.user_erased = [raw](const std::string&) { raw->attachments->discard_released(); };
     parts->accounts = std::make_unique<server_auth::Accounts>(parts->database, parts->vault, std::move(hooks));
+    if (auto prepared = parts->accounts->prepare(); !prepared)
+        return std::unexpected("cannot prepare the database: " + prepared.error());
     server_workspace::WorkspaceSettings settings;
     settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;
     settings.requests_per_six_seconds = config.workspace_requests_per_six_seconds;
@@ -205,6 +208,16 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     parts->checkins =
         std::make_unique<server_companies::Checkins>(parts->database, parts->vault, *parts->accounts, publish);
     parts->add_routes();
+    return parts;
+}
+
+std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& config, io_runtime::IoRuntime& runtime)
+{
+    auto endpoint = read_endpoint(config.listen);
+    if (!endpoint)
+        return std::unexpected(endpoint.error());
+    auto parts = TRY(assemble(config));
+    Parts* raw = parts.get();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
             runtime, *endpoint, [raw](const Request& request) { return raw->answer(request); }, server_net::Limits{},
@@ -214,6 +227,11 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     }
     const std::uint16_t port = parts->listener->port();
     return std::unique_ptr<Server>(new Server(std::move(parts), port));
+}
+
+std::expected<std::unique_ptr<Server>, std::string> Server::open_offline(const Config& config)
+{
+    return std::unique_ptr<Server>(new Server(TRY(assemble(config)), 0));
 }
 
 Server::Server(std::unique_ptr<Parts> parts, std::uint16_t port)
@@ -255,5 +273,29 @@ bool Server::drain(std::chrono::milliseconds limit) const
 }
 
 std::expected<void, std::string> Server::compact(std::int64_t now) { return parts_->workspace->compact(now); }
+
+server_auth::Accounts& Server::accounts() { return *parts_->accounts; }
+
+std::expected<void, std::string> Server::reseal_under_current_key()
+{
+    TRY(parts_->database.write<void>([this](server_store::Connection& connection) -> std::expected<void, std::string> {
+        TRY(server_store::rewrap_user_keys(connection, parts_->vault));
+        return parts_->accounts->reseal_successors(connection);
+    }));
+    return parts_->attachments->reseal_files();
+}
+
+std::expected<void, std::string> Server::backup(const std::filesystem::path& file)
+{
+    if (parts_->database.dialect() != "sqlite")
+        return std::unexpected("a PostgreSQL database is backed up with pg_dump");
+    if (std::filesystem::exists(file))
+        return std::unexpected("the backup file " + file.string() + " already exists");
+    // A consistent copy while the server keeps serving: the copy is one read transaction.
+    return parts_->database.read<void>([&](server_store::Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.execute("VACUUM INTO ?1", {file.string()}));
+        return {};
+    });
+}
 
 }  // namespace server_main

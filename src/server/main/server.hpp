@@ -4,14 +4,15 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "io_runtime/io_runtime.hpp"
 #include "server/main/config.hpp"
 
-namespace server_workspace {
-class Workspace;
+namespace server_auth {
+class Accounts;
 }
 
 namespace server_main {
@@ -22,6 +23,8 @@ class Server {
 public:
     static std::expected<std::unique_ptr<Server>, std::string> start(const Config& config,
                                                                      io_runtime::IoRuntime& runtime);
+    // The same server without a listener, for the operator's commands.
+    static std::expected<std::unique_ptr<Server>, std::string> open_offline(const Config& config);
     ~Server();
 
     std::uint16_t port() const;
@@ -29,6 +32,11 @@ public:
     void stop();
     // Tombstone compaction, as of `now` (run hourly by the executable).
     std::expected<void, std::string> compact(std::int64_t now);
+    server_auth::Accounts& accounts();
+    // After a key rotation began: everything sealed under the master key, sealed under the new one.
+    std::expected<void, std::string> reseal_under_current_key();
+    // A consistent copy of a SQLite database into a new file, while serving.
+    std::expected<void, std::string> backup(const std::filesystem::path& file);
     // Realtime sockets open now.
     std::size_t open_sockets() const;
     // Live-editing rooms held in memory now.
@@ -43,6 +51,7 @@ public:
 
 private:
     Server(std::unique_ptr<Parts> parts, std::uint16_t port);
+    static std::expected<std::unique_ptr<Parts>, std::string> assemble(const Config& config);
     std::unique_ptr<Parts> parts_;
     std::uint16_t port_;
 };

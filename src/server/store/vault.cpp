@@ -15,32 +15,34 @@ namespace {
 
 constexpr std::size_t nonce_bytes = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 
+bool write_all(int fd, const Key& key)
+{
+    return ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+}
+
+std::expected<void, std::string> write_key_file(const std::filesystem::path& key_file, const Key& key)
+{
+    int fd = ::open(key_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::unexpected("cannot create the key file " + key_file.string());
+    bool written = write_all(fd, key);
+    ::close(fd);
+    if (!written)
+        return std::unexpected("cannot write the key file " + key_file.string());
+    return {};
+}
+
 std::expected<Key, std::string> make_key_file(const std::filesystem::path& key_file)
 {
     Key key;
     randombytes_buf(key.data(), key.size());
-    int fd = ::open(key_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return std::unexpected("cannot create the key file " + key_file.string());
-    bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written)
-        return std::unexpected("cannot write the key file " + key_file.string());
+    if (auto written = write_key_file(key_file, key); !written)
+        return std::unexpected(written.error());
     return key;
 }
 
-}  // namespace
-
-std::expected<Vault, std::string> Vault::open(const std::filesystem::path& key_file)
+std::expected<Key, std::string> read_key_file(const std::filesystem::path& key_file)
 {
-    if (sodium_init() < 0)
-        return std::unexpected("libsodium cannot start");
-    if (!std::filesystem::exists(key_file)) {
-        auto made = make_key_file(key_file);
-        if (!made)
-            return std::unexpected(made.error());
-        return Vault(*made);
-    }
     std::ifstream in(key_file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in.eof() && !in.good())
@@ -49,7 +51,87 @@ std::expected<Vault, std::string> Vault::open(const std::filesystem::path& key_f
         return std::unexpected("the key file " + key_file.string() + " does not hold a 32-byte key");
     Key key;
     std::copy(bytes.begin(), bytes.end(), key.begin());
-    return Vault(key);
+    return key;
+}
+
+// A rename is only lasting once the folder that holds it is written out.
+void sync_folder(const std::filesystem::path& file)
+{
+    const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string data_key_place(std::string_view user_id) { return std::string("data-key:") + std::string(user_id); }
+
+}  // namespace
+
+std::expected<Vault, std::string> Vault::open(const std::filesystem::path& key_file)
+{
+    if (sodium_init() < 0)
+        return std::unexpected("libsodium cannot start");
+    if (!std::filesystem::exists(key_file)) {
+        if (std::filesystem::exists(previous_key_path(key_file)))
+            return std::unexpected("the key file " + key_file.string() + " is missing while a rotation is under way");
+        auto made = make_key_file(key_file);
+        if (!made)
+            return std::unexpected(made.error());
+        return Vault(*made);
+    }
+    auto key = read_key_file(key_file);
+    if (!key)
+        return std::unexpected(key.error());
+    std::optional<Key> previous;
+    if (std::filesystem::exists(previous_key_path(key_file))) {
+        auto read = read_key_file(previous_key_path(key_file));
+        if (!read)
+            return std::unexpected(read.error());
+        previous = *read;
+    }
+    return Vault(*key, previous);
+}
+
+std::filesystem::path Vault::previous_key_path(const std::filesystem::path& key_file)
+{
+    return key_file.string() + ".previous";
+}
+
+std::expected<bool, std::string> Vault::begin_rotation(const std::filesystem::path& key_file)
+{
+    if (sodium_init() < 0)
+        return std::unexpected("libsodium cannot start");
+    if (std::filesystem::exists(previous_key_path(key_file)))
+        return false;
+    auto current = read_key_file(key_file);
+    if (!current)
+        return std::unexpected(current.error());
+    if (auto kept = write_key_file(previous_key_path(key_file), *current); !kept)
+        return std::unexpected(kept.error());
+    sync_folder(key_file);
+    const std::filesystem::path next = key_file.string() + ".next";
+    std::error_code ignored;
+    std::filesystem::remove(next, ignored);
+    if (auto made = make_key_file(next); !made)
+        return std::unexpected(made.error());
+    std::error_code renamed;
+    std::filesystem::rename(next, key_file, renamed);
+    if (renamed)
+        return std::unexpected("cannot replace the key file " + key_file.string() + ": " + renamed.message());
+    sync_folder(key_file);
+    return true;
+}
+
+std::expected<void, std::string> Vault::finish_rotation(const std::filesystem::path& key_file)
+{
+    std::error_code removed;
+    std::filesystem::remove(previous_key_path(key_file), removed);
+    if (removed)
+        return std::unexpected("cannot remove the previous key file: " + removed.message());
+    sync_folder(key_file);
+    return {};
 }
 
 Vault::NewKey Vault::new_data_key(std::string_view user_id) const
@@ -57,13 +139,13 @@ Vault::NewKey Vault::new_data_key(std::string_view user_id) const
     NewKey made;
     randombytes_buf(made.key.data(), made.key.size());
     made.wrapped = seal(master_, std::string_view(reinterpret_cast<const char*>(made.key.data()), made.key.size()),
-                        std::string("data-key:") + std::string(user_id));
+                        data_key_place(user_id));
     return made;
 }
 
 std::expected<Key, std::string> Vault::unwrap(std::string_view wrapped, std::string_view user_id) const
 {
-    auto opened = open_sealed(master_, wrapped, std::string("data-key:") + std::string(user_id));
+    auto opened = open_for_server(wrapped, data_key_place(user_id));
     if (!opened)
         return std::unexpected(opened.error());
     if (opened->size() != sizeof(Key))
@@ -71,6 +153,27 @@ std::expected<Key, std::string> Vault::unwrap(std::string_view wrapped, std::str
     Key key;
     std::copy(opened->begin(), opened->end(), key.begin());
     return key;
+}
+
+std::expected<std::string, std::string> Vault::open_for_server(std::string_view sealed, std::string_view place) const
+{
+    auto opened = open_sealed(master_, sealed, place);
+    if (!opened && previous_)
+        return open_sealed(*previous_, sealed, place);
+    return opened;
+}
+
+std::expected<std::string, std::string> Vault::rewrap(std::string_view wrapped, std::string_view user_id) const
+{
+    return reseal_for_server(wrapped, data_key_place(user_id));
+}
+
+std::expected<std::string, std::string> Vault::reseal_for_server(std::string_view sealed, std::string_view place) const
+{
+    auto opened = open_for_server(sealed, place);
+    if (!opened)
+        return std::unexpected(opened.error());
+    return seal(master_, *opened, place);
 }
 
 std::string Vault::seal(const Key& key, std::string_view plaintext, std::string_view place)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,20 @@ using Key = std::array<std::uint8_t, 32>;
 class Vault {
 public:
     // Reads the master key file, or makes one (32 random bytes, mode 0600) when
-    // there is none. A file of another size is an error, never replaced.
+    // there is none. A file of another size is an error, never replaced. While a
+    // rotation is under way, the previous key (KEY.previous) opens what the new
+    // one does not seal yet.
     static std::expected<Vault, std::string> open(const std::filesystem::path& key_file);
+
+    // A key rotation, made safe against a crash at any point: first the current key
+    // is kept as KEY.previous and a new key replaces KEY (both files always name a
+    // key that opens everything stored), then everything is sealed anew under the
+    // new key, then finish_rotation removes the previous key. False when a rotation
+    // was already under way: it is resumed, with no new key.
+    static std::expected<bool, std::string> begin_rotation(const std::filesystem::path& key_file);
+    static std::expected<void, std::string> finish_rotation(const std::filesystem::path& key_file);
+    static std::filesystem::path previous_key_path(const std::filesystem::path& key_file);
+    bool rotating() const { return previous_.has_value(); }
 
     // A new data key: the key and its wrapped form (Base64) for the database.
     struct NewKey {
@@ -40,17 +53,20 @@ public:
     {
         return seal(master_, plaintext, place);
     }
-    std::expected<std::string, std::string> open_for_server(std::string_view sealed, std::string_view place) const
-    {
-        return open_sealed(master_, sealed, place);
-    }
+    std::expected<std::string, std::string> open_for_server(std::string_view sealed, std::string_view place) const;
+
+    // The same values sealed under the current key, for a rotation.
+    std::expected<std::string, std::string> rewrap(std::string_view wrapped, std::string_view user_id) const;
+    std::expected<std::string, std::string> reseal_for_server(std::string_view sealed, std::string_view place) const;
 
 private:
-    explicit Vault(const Key& master)
+    explicit Vault(const Key& master, std::optional<Key> previous = std::nullopt)
         : master_(master)
+        , previous_(previous)
     {
     }
     Key master_;
+    std::optional<Key> previous_;
 };
 
 }  // namespace server_store
