@@ -32,6 +32,11 @@ Status hand_over(UserStore& store, std::string_view marker_template, std::string
                  ToLegacy&& to_legacy)
 {
     std::string marker = fmt::format(fmt::runtime(marker_template), collection);
+    // Settled, as on every run but the first after a switch: seen by a plain
+    // read, so that each save does not queue behind the other writers for the
+    // write lock only to find nothing to move.
+    if (TRY(local_store::read_sync_meta_flag(store, marker)) == v2)
+        return {};
     // One write transaction from the marker to the move: a save that queues
     // or marks an object while the work moves lands before or after it,
     // never in between where the move would clear it unsent.

@@ -127,6 +127,26 @@ TEST_F(SwitchTest, ASaveQueuedWhileTheQueueMovesToDirtyMarksIsNeverDropped)
     }
 }
 
+// Once a collection's work is in the mode's place, as on every run but the
+// first after a switch, a hand-over has nothing to move and needs no write
+// lock: it answers while another run holds that lock.
+TEST_F(SwitchTest, ASettledHandOverGoesOnWhileAnotherRunHoldsTheWriteLock)
+{
+    for (bool v2 : {true, false}) {
+        SCOPED_TRACE(v2 ? "sync v2" : "legacy");
+        auto& mine = store();
+        ASSERT_TRUE(hand_over_push_queue(mine, "tasks", "tasks_pending_push", v2));
+        ASSERT_TRUE(hand_over_delete_queue(mine, "tasks", v2));
+        ASSERT_TRUE(hand_over_implicit_queue(mine, "notes", v2));
+        auto& other = store();
+        ASSERT_TRUE(other.connection().execute("BEGIN IMMEDIATE"));
+        EXPECT_TRUE(hand_over_push_queue(mine, "tasks", "tasks_pending_push", v2));
+        EXPECT_TRUE(hand_over_delete_queue(mine, "tasks", v2));
+        EXPECT_TRUE(hand_over_implicit_queue(mine, "notes", v2));
+        ASSERT_TRUE(other.connection().execute("ROLLBACK"));
+    }
+}
+
 TEST_F(SwitchTest, QueuedDeletesSurviveEverySwitchOfMode)
 {
     device_.save("notes", "kept", {{"id", "kept"}});
