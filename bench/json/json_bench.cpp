@@ -145,6 +145,18 @@ void BM_TypedRead(benchmark::State& state)
     set_bytes(state);
 }
 
+// The floor of any read into these records: building the same 10,000 records,
+// each string and list allocated, by copying them.
+void BM_RecordsCopy(benchmark::State& state)
+{
+    const auto tasks = make_tasks(10000);
+    for (auto _ : state) {
+        auto copy = tasks;
+        benchmark::DoNotOptimize(copy);
+    }
+    set_bytes(state);
+}
+
 void BM_TypedWrite(benchmark::State& state)
 {
     auto tasks = make_tasks(10000);
@@ -239,6 +251,7 @@ BENCHMARK(BM_BoostJsonMonotonicParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoostJsonParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TypedWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValueThenTypedRead)->Unit(benchmark::kMillisecond);
 
@@ -251,6 +264,8 @@ int main(int argc, char** argv)
     runs.print_ratio("typed read / Boost.JSON parse (monotonic)", "BM_TypedRead", "BM_BoostJsonMonotonicParse");
     runs.print_ratio("typed read / simdjson parse", "BM_TypedRead", "BM_SimdjsonParse");
     runs.print_ratio("Boost.JSON parse (monotonic) / simdjson parse", "BM_BoostJsonMonotonicParse", "BM_SimdjsonParse");
+    runs.print_ratio("records copy / simdjson parse", "BM_RecordsCopy", "BM_SimdjsonParse");
+    runs.print_ratio("typed read / records copy", "BM_TypedRead", "BM_RecordsCopy");
     runs.print_ratio("typed write / typed read", "BM_TypedWrite", "BM_TypedRead");
     print_paired_ratio(short_run ? 3 : 201);
     return 0;
