@@ -9,7 +9,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = {
@@ -48,11 +48,7 @@ describe("integrations and automations in the real window", () => {
   let opened;
 
   before(async () => {
-    rig = await startRig([ACCOUNT]);
-    opened = installBrowserRecorder(rig.home);
-    session = await rig.start();
-    await signInFromGate(session, ACCOUNT);
-    await waitForSessionState(session, "signed-in");
+    ({ rig, session } = await startSignedIn([ACCOUNT], { prepare: (started) => (opened = installBrowserRecorder(started.home)) }));
     await clickText(session, ".pane-hint button", "Dismiss");
   });
 

@@ -77,10 +77,12 @@ export async function signInFromGate(session, { email, password, register = fals
 
 /**
  * The rig started and signed in from the gate as `as` (by default the first account),
- * with the session the program reports signed in; the other options are startRig's.
+ * with the session the program reports signed in. `prepare(rig)` runs before the program
+ * starts, to set up its home; the other options are startRig's.
  */
-export async function startSignedIn(accounts, { as = accounts[0], ...options } = {}) {
+export async function startSignedIn(accounts, { as = accounts[0], prepare, ...options } = {}) {
   const rig = await startRig(accounts, options);
+  await prepare?.(rig);
   const session = await rig.start();
   await signInFromGate(session, as);
   await waitForSessionState(session, "signed-in");
