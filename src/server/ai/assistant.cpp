@@ -139,6 +139,14 @@ void Assistant::shut_down()
     pool_->join();
 }
 
+UnattendedRun Assistant::run_unattended(const std::string& user_id, const std::string& instruction,
+                                        std::chrono::milliseconds limit, std::stop_token stop)
+{
+    if (!settings_.configured() || !agent_)
+        return UnattendedRun{false, "", {}, std::string(not_configured_text)};
+    return server_ai::run_unattended(*agent_, user_id, instruction, limit, std::move(stop));
+}
+
 void Assistant::add_routes(server_router::Router& router)
 {
     auto bind = [this](asio::awaitable<Answer> (Assistant::*endpoint)(const Request&, const Captures&)) {

@@ -20,6 +20,7 @@
 #include "server/ai/settings.hpp"
 #include "server/ai/streams.hpp"
 #include "server/ai/tools.hpp"
+#include "server/ai/unattended.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/auth/rate_limit.hpp"
 #include "server/router/router.hpp"
@@ -44,6 +45,10 @@ public:
     void add_routes(server_router::Router& router);
     // Stops every stream and waits for the agents and one-shot calls to end.
     void shut_down();
+    // An automation's instruction carried out as the user (see unattended.hpp); without a
+    // provider, a failed run that says so.
+    UnattendedRun run_unattended(const std::string& user_id, const std::string& instruction,
+                                 std::chrono::milliseconds limit, std::stop_token stop);
 
 private:
     using Request = server_router::Request;

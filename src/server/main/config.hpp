@@ -27,6 +27,8 @@ struct Config {
     std::int64_t attachment_quota_mib = 1024;
     // How long a live-editing room outlives its last member.
     std::chrono::milliseconds collab_linger = std::chrono::minutes(2);
+    // How often the automations' time triggers are looked at (tests shorten it).
+    std::chrono::milliseconds automation_scan_interval = std::chrono::seconds(30);
 
     std::string database_location() const;
     std::filesystem::path key_path() const;

@@ -11,6 +11,7 @@
 #include "server/ai/assistant.hpp"
 #include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
+#include "server/automations/automations.hpp"
 #include "server/collab/note_collab.hpp"
 #include "server/companies/checkins.hpp"
 #include "server/companies/companies.hpp"
@@ -86,6 +87,7 @@ struct Server::Parts {
     std::unique_ptr<server_collab::NoteCollab> collab;
     std::unique_ptr<server_companies::Companies> companies;
     std::unique_ptr<server_companies::Checkins> checkins;
+    std::unique_ptr<server_automations::Automations> automations;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
     std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
@@ -134,6 +136,7 @@ void Server::Parts::add_routes()
     // The check-ins first: their paths lie under a company's.
     checkins->add_routes(router);
     companies->add_routes(router);
+    automations->add_routes(router);
 }
 
 std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(const Config& config)
@@ -169,6 +172,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         TRY(server_ai::AiStore::erase_user(connection, user_id));
         TRY(raw->shares->erase_user(connection, user_id));
         TRY(server_companies::Companies::erase_user(connection, user_id));
+        TRY(server_automations::Automations::erase_user(connection, user_id));
         return raw->attachments->erase_user(connection, user_id);
     };
     hooks.user_erased = [raw](const std::string&) { raw->attachments->discard_released(); };
@@ -207,6 +211,12 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         return std::unexpected("cannot prepare the companies: " + prepared.error());
     parts->checkins =
         std::make_unique<server_companies::Checkins>(parts->database, parts->vault, *parts->accounts, publish);
+    server_automations::AutomationSettings automation_settings;
+    automation_settings.scan_interval = config.automation_scan_interval;
+    parts->automations = std::make_unique<server_automations::Automations>(
+        parts->database, *parts->accounts, *parts->workspace, *parts->assistant, automation_settings);
+    if (auto prepared = parts->automations->prepare(); !prepared)
+        return std::unexpected("cannot prepare the automations: " + prepared.error());
     parts->add_routes();
     return parts;
 }
@@ -226,6 +236,7 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
         return std::unexpected("cannot listen on " + config.listen + ": " + error.code().message());
     }
     const std::uint16_t port = parts->listener->port();
+    parts->automations->start();
     return std::unique_ptr<Server>(new Server(std::move(parts), port));
 }
 
@@ -250,6 +261,8 @@ void Server::stop()
     parts_->listener.reset();
     parts_->requests->close();
     parts_->hub.shut_down();
+    // A run under way stops before the assistant it runs on.
+    parts_->automations->shut_down();
     // The agents' threads wake their streams' writers on the runtime, so they end before it does.
     parts_->assistant->shut_down();
     parts_->collab->rooms().shut_down();

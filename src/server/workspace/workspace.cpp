@@ -451,6 +451,36 @@ std::expected<void, std::string> Workspace::write_own(const std::string& user_id
     return {};
 }
 
+std::expected<bool, std::string>
+Workspace::revise_own(const std::string& user_id, const std::string& collection, const std::string& id,
+                      const std::function<std::optional<std::string>(const std::string& stored)>& change)
+{
+    const std::string writer = "assistant";
+    const std::int64_t now = clock_time::now_millis();
+    bool found = false;
+    std::optional<Written> written;
+    TRY(database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+        Objects objects(connection, key, user_id);
+        auto stored = TRY(objects.find(collection, id));
+        if (!stored || stored->deleted)
+            return {};
+        found = true;
+        auto revised = change(stored->text);
+        if (!revised)
+            return {};
+        auto canonical = TRY(canonical_record(collection, *revised));
+        if (canonical.id != id)
+            return std::unexpected("a revision of " + collection + "/" + id + " names another id");
+        written = TRY(write_record(objects, collection, id, canonical, writer, std::nullopt, Mode::plain, now,
+                                   settings_.finance_versions));
+        return {};
+    }));
+    if (written && written->verdict == Verdict::store)
+        tell({user_id}, Notice{{}, collection, id, "upsert", writer, written->seq});
+    return found;
+}
+
 std::expected<json::Value, std::string> Workspace::export_collections(Connection& connection,
                                                                       const std::string& user_id) const
 {

@@ -56,6 +56,12 @@ public:
                                                                      const std::string& collection);
     std::expected<void, std::string> write_own(const std::string& user_id, const std::string& collection,
                                                const std::string& record);
+    // Changes one of the user's own live records in one unit of work, so that what `change`
+    // read is what it replaces: `change` gets the stored record and answers the one to store
+    // (none keeps it). False when there is no live record of that id.
+    std::expected<bool, std::string>
+    revise_own(const std::string& user_id, const std::string& collection, const std::string& id,
+               const std::function<std::optional<std::string>(const std::string& stored)>& change);
 
     // Compacts tombstones older than the retention, as of `now`.
     std::expected<void, std::string> compact(std::int64_t now);

@@ -1,0 +1,296 @@
+#include "server/automations/automations.hpp"
+
+#include <cstdio>
+
+#include "clock/now_millis.hpp"
+#include "random_id/uuid.hpp"
+#include "result/try.hpp"
+#include "server/automations/schedule.hpp"
+#include "text/white_space.hpp"
+
+namespace server_automations {
+namespace {
+
+namespace asio = boost::asio;
+using server_router::error_response;
+using server_router::json_response;
+using server_store::Connection;
+
+constexpr std::size_t longest_summary = 240;
+// Ended jobs are kept this long; a scheduled slot stays answered after by the automation's `lastRun`.
+constexpr std::int64_t kept_jobs_ms = 30LL * 24 * 3600 * 1000;
+
+void log_failure(std::string_view what, const std::string& error)
+{
+    std::fprintf(stderr, "zintra-server: automations: %.*s: %s\n", static_cast<int>(what.size()), what.data(),
+                 error.c_str());
+}
+
+std::optional<json::Value> find_automation(server_workspace::Workspace& workspace, const std::string& user_id,
+                                           const std::string& id)
+{
+    auto records = workspace.own_records(user_id, "automations");
+    if (!records) {
+        log_failure("reading automations", records.error());
+        return std::nullopt;
+    }
+    for (const std::string& text : *records) {
+        json::Value record = json::Value::parse(text, nullptr, false);
+        if (record.is_object() && record.value("id", json::Value()) == json::Value(id))
+            return record;
+    }
+    return std::nullopt;
+}
+
+// The first line of what the assistant answered, as the run's one-line summary.
+std::string summary_of(const server_ai::UnattendedRun& run)
+{
+    if (!run.ok)
+        return run.error;
+    std::string_view text = text::trim_white_space(run.text);
+    text = text::trim_white_space(text.substr(0, text.find('\n')));
+    if (text.size() > longest_summary) {
+        std::size_t cut = longest_summary;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        return std::string(text.substr(0, cut)) + "…";
+    }
+    return text.empty() ? std::string("Done.") : std::string(text);
+}
+
+json::Value segments_of(const server_ai::UnattendedRun& run)
+{
+    json::Value segments = json::Value::array();
+    if (!run.steps.empty()) {
+        json::Value steps = json::Value::array();
+        for (const auto& step : run.steps)
+            steps.push_back({{"text", step.text}, {"tool", step.tool}});
+        segments.push_back({{"kind", "reasoning"}, {"steps", steps}});
+    }
+    const std::string_view text = text::trim_white_space(run.ok ? run.text : run.error);
+    if (!text.empty())
+        segments.push_back({{"kind", "text"}, {"text", std::string(text)}});
+    return segments;
+}
+
+std::string text_of(const json::Value& record, const char* key)
+{
+    return record.value(key, json::Value("")).is_string() ? record.value(key, "") : std::string();
+}
+
+}  // namespace
+
+Automations::Automations(server_store::Database& database, server_auth::Accounts& accounts,
+                         server_workspace::Workspace& workspace, server_ai::Assistant& assistant,
+                         AutomationSettings settings)
+    : database_(database)
+    , accounts_(accounts)
+    , workspace_(workspace)
+    , assistant_(assistant)
+    , settings_(settings)
+    , jobs_(database)
+    , node_(random_id::new_uuid().value_or("node"))
+{
+}
+
+Automations::~Automations() { shut_down(); }
+
+std::expected<void, std::string> Automations::prepare() { return jobs_.prepare(); }
+
+void Automations::add_routes(server_router::Router& router)
+{
+    router.add("POST", "/v1/automations/{}/run", server_router::member_endpoint(this, &Automations::run_now));
+}
+
+void Automations::start()
+{
+    scheduler_ = std::jthread([this](std::stop_token stop) { schedule(stop); });
+}
+
+void Automations::shut_down()
+{
+    if (!scheduler_.joinable())
+        return;
+    scheduler_.request_stop();
+    wake();
+    scheduler_.join();
+}
+
+std::expected<void, std::string> Automations::erase_user(Connection& connection, const std::string& user_id)
+{
+    return Jobs::erase_user(connection, user_id);
+}
+
+void Automations::wake()
+{
+    std::lock_guard lock(mutex_);
+    news_ = true;
+    woken_.notify_all();
+}
+
+asio::awaitable<server_router::Answer> Automations::run_now(const Request& request, const Captures& captures)
+{
+    auto principal = accounts_.authenticate(request);
+    if (!principal)
+        co_return Answer{principal.error(), {}};
+    const std::string& automation_id = captures.at(0);
+    // Only the caller's own automations: another user's id is not found.
+    if (!find_automation(workspace_, principal->user_id, automation_id))
+        co_return Answer{error_response(404, "not_found", "There is no such automation."), {}};
+    auto run_id = random_id::new_uuid();
+    if (!run_id)
+        co_return server_router::answer_outcome(std::unexpected(run_id.error()));
+    Job job{"manual:" + *run_id, principal->user_id, automation_id, *run_id, "manual", 0};
+    auto queued = jobs_.enqueue(job, clock_time::now_millis());
+    if (!queued)
+        co_return server_router::answer_outcome(std::unexpected(queued.error()));
+    wake();
+    co_return Answer{json_response(202, json::Value{{"runId", *run_id}, {"automationId", automation_id}}.dump()), {}};
+}
+
+void Automations::schedule(std::stop_token stop)
+{
+    auto next_scan = std::chrono::steady_clock::now();
+    while (!stop.stop_requested()) {
+        if (std::chrono::steady_clock::now() >= next_scan) {
+            scan(clock_time::now_millis());
+            next_scan = std::chrono::steady_clock::now() + settings_.scan_interval;
+        }
+        while (!stop.stop_requested()) {
+            const std::int64_t now = clock_time::now_millis();
+            // The claim outlasts the run's own limit, so that only a dead process's claim expires.
+            auto job = jobs_.claim(node_, now, now + 2 * settings_.time_limit.count() + 60'000);
+            if (!job) {
+                log_failure("claiming a run", job.error());
+                break;
+            }
+            if (!*job)
+                break;
+            carry_out(**job, stop);
+        }
+        std::unique_lock lock(mutex_);
+        woken_.wait_until(lock, stop, next_scan, [this] { return news_; });
+        news_ = false;
+    }
+}
+
+void Automations::scan(std::int64_t now)
+{
+    auto users = database_.read<server_store::Rows>(
+        [](Connection& connection) { return connection.query("SELECT id FROM users", {}); });
+    if (!users) {
+        log_failure("listing users", users.error());
+        return;
+    }
+    if (auto purged = jobs_.purge(now - kept_jobs_ms); !purged)
+        log_failure("forgetting ended runs", purged.error());
+    for (const server_store::Row& user : *users) {
+        auto records = workspace_.own_records(user.text(0), "automations");
+        if (!records)
+            continue;
+        for (const std::string& text : *records) {
+            const json::Value automation = json::Value::parse(text, nullptr, false);
+            auto due = due_slot(automation, now);
+            if (!due)
+                continue;
+            const std::string automation_id = automation["id"];
+            // The id names the slot: whoever scans it again, here or in another process, adds nothing.
+            Job job{"slot:" + user.text(0) + ":" + automation_id + ":" + std::to_string(due->slot),
+                    user.text(0),
+                    automation_id,
+                    random_id::new_uuid().value_or(automation_id + "-" + std::to_string(due->slot)),
+                    "scheduled",
+                    due->slot};
+            if (auto queued = jobs_.enqueue(job, due->slot); !queued)
+                log_failure("queueing a run", queued.error());
+        }
+    }
+}
+
+void Automations::carry_out(const Job& job, std::stop_token stop)
+{
+    auto automation = find_automation(workspace_, job.user_id, job.automation_id);
+    if (!automation) {
+        // Deleted since it was queued: nothing to run.
+        if (auto finished = jobs_.finish(job.id); !finished)
+            log_failure("finishing a run", finished.error());
+        return;
+    }
+    const std::int64_t started = clock_time::now_millis();
+    std::string instruction = text_of(*automation, "instruction");
+    if (text::trim_white_space(instruction).empty())
+        instruction = "(The automation has no instruction.)";
+    server_ai::UnattendedRun run = assistant_.run_unattended(job.user_id, instruction, settings_.time_limit, stop);
+    if (stop.stop_requested())
+        return;  // its claim runs out and the run is taken again after a restart
+    const std::int64_t ended = clock_time::now_millis();
+    const std::string title = text_of(*automation, "title");
+    const std::string outcome = run.ok ? "ok" : "error";
+    const std::string summary = summary_of(run);
+    const bool notify = automation->value("delivery", json::Value::object()).is_object() &&
+                        automation->value("delivery", json::Value::object()).value("mode", "notify") != "silent";
+    const std::string notification_id = "automation-run-" + job.run_id;
+    json::Value record = {{"id", job.run_id},
+                          {"automationId", job.automation_id},
+                          {"title", title},
+                          {"outcome", outcome},
+                          {"trigger", job.trigger},
+                          {"ranAt", started},
+                          {"durationMs", ended - started},
+                          {"summary", summary},
+                          {"segments", segments_of(run)},
+                          {"createdAt", ended},
+                          {"updatedAt", ended}};
+    if (notify) {
+        record["notificationId"] = notification_id;
+        json::Value notification = {{"id", notification_id},
+                                    {"kind", "automation"},
+                                    {"title", title.empty() ? std::string("Automation") : title},
+                                    {"body", summary},
+                                    {"source", {{"kind", "automation"}, {"id", job.automation_id}}},
+                                    {"read", false},
+                                    {"createdAt", ended},
+                                    {"updatedAt", ended}};
+        if (auto written = workspace_.write_own(job.user_id, "notifications", notification.dump()); !written)
+            log_failure("writing a run's notification", written.error());
+    }
+    if (auto written = workspace_.write_own(job.user_id, "automationRuns", record.dump()); !written)
+        log_failure("writing a run", written.error());
+    // The automation as stored now, not as read before the run: an edit made meanwhile stays.
+    auto revised = workspace_.revise_own(
+        job.user_id, "automations", job.automation_id, [&](const std::string& stored) -> std::optional<std::string> {
+            json::Value current = json::Value::parse(stored, nullptr, false);
+            if (!current.is_object())
+                return std::nullopt;
+            const json::Value previous = current.value("lastRun", json::Value());
+            if (previous.is_object() && previous.value("runId", json::Value()) == json::Value(job.run_id))
+                return std::nullopt;  // this run was counted already, before a restart
+            json::Value last_run = {{"at", started}, {"outcome", outcome}, {"summary", summary}, {"runId", job.run_id}};
+            if (notify)
+                last_run["notificationId"] = notification_id;
+            const json::Value slot = job.trigger == "scheduled" ? json::Value(job.slot)
+                                     : previous.is_object()     ? previous.value("slot", json::Value())
+                                                                : json::Value();
+            if (!slot.is_null())
+                last_run["slot"] = slot;
+            current["lastRun"] = last_run;
+            current["runCount"] = current.value("runCount", json::Value(0)).is_number_integer()
+                                      ? current.value("runCount", std::int64_t{0}) + 1
+                                      : 1;
+            const json::Value trigger = current.value("trigger", json::Value());
+            if (job.trigger == "scheduled" && trigger.is_object() && trigger.value("kind", "") == "once")
+                current["status"] = run.ok ? "completed" : "failed";
+            // Past the stored stamp, so that every device takes this copy.
+            const std::int64_t stamp = current.value("updatedAt", json::Value(0)).is_number_integer()
+                                           ? current.value("updatedAt", std::int64_t{0})
+                                           : 0;
+            current["updatedAt"] = std::max(ended, stamp + 1);
+            return current.dump();
+        });
+    if (!revised)
+        log_failure("recording a run on its automation", revised.error());
+    if (auto finished = jobs_.finish(job.id); !finished)
+        log_failure("finishing a run", finished.error());
+}
+
+}  // namespace server_automations

@@ -1,0 +1,74 @@
+#pragma once
+// Automations run by the server: POST /v1/automations/{id}/run queues a run of
+// one of the caller's automations at once, and a scheduler queues the runs
+// their own "once" and "recurring" triggers ask for. Each run is the agent
+// carrying out the automation's instruction as the automation's owner, within a
+// time limit; it writes an `automationRuns` record, updates the automation's
+// `lastRun`, `runCount` and `updatedAt`, and notifies unless the delivery is
+// silent.
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "server/ai/assistant.hpp"
+#include "server/auth/accounts.hpp"
+#include "server/automations/jobs.hpp"
+#include "server/router/router.hpp"
+#include "server/store/database.hpp"
+#include "server/workspace/workspace.hpp"
+
+namespace server_automations {
+
+struct AutomationSettings {
+    std::chrono::milliseconds scan_interval{30'000};
+    // Under the 240 s the automations page waits for a run's record.
+    std::chrono::milliseconds time_limit{200'000};
+};
+
+class Automations {
+public:
+    Automations(server_store::Database& database, server_auth::Accounts& accounts,
+                server_workspace::Workspace& workspace, server_ai::Assistant& assistant,
+                AutomationSettings settings = {});
+    ~Automations();
+
+    std::expected<void, std::string> prepare();
+    void add_routes(server_router::Router& router);
+    // Starts the scheduler's thread.
+    void start();
+    // Stops it; a run under way is stopped and left to be run again after a restart.
+    void shut_down();
+    static std::expected<void, std::string> erase_user(server_store::Connection& connection,
+                                                       const std::string& user_id);
+
+private:
+    using Request = server_router::Request;
+    using Answer = server_router::Answer;
+    using Captures = server_router::Captures;
+
+    boost::asio::awaitable<Answer> run_now(const Request& request, const Captures& captures);
+
+    void schedule(std::stop_token stop);
+    // Queues the slots that the users' automations ask for as of `now`.
+    void scan(std::int64_t now);
+    void carry_out(const Job& job, std::stop_token stop);
+    void wake();
+
+    server_store::Database& database_;
+    server_auth::Accounts& accounts_;
+    server_workspace::Workspace& workspace_;
+    server_ai::Assistant& assistant_;
+    AutomationSettings settings_;
+    Jobs jobs_;
+    const std::string node_;
+    std::mutex mutex_;
+    std::condition_variable_any woken_;
+    bool news_ = false;
+    std::jthread scheduler_;
+};
+
+}  // namespace server_automations

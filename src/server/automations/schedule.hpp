@@ -1,0 +1,25 @@
+#pragma once
+// When an automation's own trigger wants it run: a "once" trigger at its
+// `runAt`, a "recurring" one at each `anchorAt + k × intervalSeconds`. Only the
+// latest slot that has come counts, so a server that was down runs a missed
+// automation once, not once per missed slot.
+#include <cstdint>
+#include <optional>
+
+#include "json/value.hpp"
+
+namespace server_automations {
+
+// A recurring automation runs at most once a minute, whatever its record says.
+inline constexpr std::int64_t shortest_interval_ms = 60'000;
+
+struct Due {
+    std::int64_t slot = 0;  // the instant the trigger named, epoch ms
+    bool once = false;
+};
+
+// The slot due as of `now` that the automation has not run for yet; none for a switched-off,
+// paused or finished automation, a trigger that is not a time, or a slot already run.
+std::optional<Due> due_slot(const json::Value& automation, std::int64_t now);
+
+}  // namespace server_automations
