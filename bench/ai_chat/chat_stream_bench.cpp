@@ -127,14 +127,13 @@ int main(int argc, char** argv)
 
     auto raw_read = [&] {
         std::size_t bytes = 0;
-        auto response = backend_workspace::send_chat_stream_request(
-            backend.streaming_client(), server.base_url(), "bench-token", json::write_text(request),
+        auto response = backend.streaming_client().stream(
+            backend_workspace::chat_stream_request(server.base_url(), "bench-token", json::write_text(request)),
             [](unsigned, const auto&) { return true; },
             [&](std::string_view piece) {
                 bytes += piece.size();
                 return true;
-            },
-            {});
+            });
         if (!response || response->body_error || bytes == 0)
             std::abort();
     };
