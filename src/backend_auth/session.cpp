@@ -39,12 +39,13 @@ std::expected<void, std::string> clear_backend_session(Backend& backend)
 
 std::expected<void, std::string> clear_backend_session_locked(Backend& backend)
 {
-    backend.user_caches().clear_all();
+    backend.user_caches().count_change();
     std::expected<void, std::string> outcome;
     for (auto entry : {backend_user_id_entry, backend_access_token_entry, backend_refresh_token_entry}) {
         if (auto deleted = delete_secret(backend.store(), entry); !deleted && outcome)
             outcome = deleted;
     }
+    backend.user_caches().clear_all();
     return outcome;
 }
 

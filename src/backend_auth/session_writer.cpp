@@ -26,6 +26,9 @@ std::expected<std::string, std::string> write_session(Backend& backend, const re
         if (trim_unicode_white_space(*value).empty())
             return std::unexpected("Secret value is empty");
     auto previous_user = read_secret(backend.store(), backend_user_id_entry);
+    bool user_changes = !previous_user || *previous_user != trim_unicode_white_space(session.user.id);
+    if (user_changes)
+        backend.user_caches().count_change();
     auto fail = [&](std::string error) -> std::expected<std::string, std::string> {
         if (issue == Issue::new_session)
             (void)clear_backend_session_locked(backend);
@@ -41,7 +44,7 @@ std::expected<std::string, std::string> write_session(Backend& backend, const re
         if (auto written = write_secret(backend.store(), entry, *value); !written)
             return fail(written.error());
     }
-    if (!previous_user || *previous_user != trim_unicode_white_space(session.user.id))
+    if (user_changes)
         backend.user_caches().clear_all();
     return std::string(trim_unicode_white_space(session.accessToken));
 }

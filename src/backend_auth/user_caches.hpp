@@ -7,6 +7,11 @@
 //
 // Long-lived work of one user (a chat stream, say) takes the generation when
 // it starts; once it has moved on, the user changed and the work ends.
+//
+// A change of user is counted before the credentials change and the caches
+// are emptied after: whoever reads the stored user and then the generation
+// sees the change as soon as the new user can be read, and a cache emptied
+// by the change (or its hook) reads the user who is signed in from then on.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -19,7 +24,10 @@ class UserCaches {
 public:
     // Registers a cache for the life of the process.
     void add(std::function<void()> clear);
-    // Empties every registered cache, in the order they were added.
+    // Counts a change of user about to be written.
+    void count_change() { ++generation_; }
+    // Counts it once more and empties every registered cache, in the order
+    // they were added; once the change has been written.
     void clear_all();
     // Counts the changes of user so far.
     std::uint64_t generation() const { return generation_.load(); }

@@ -114,11 +114,18 @@ std::string drift_sentence(const std::vector<std::string>& signals, bool scatter
 
 }  // namespace
 
-FocusGuard::FocusGuard(records::FocusGuardSettings settings, std::uint32_t own_process_id)
+FocusGuard::FocusGuard(records::FocusGuardSettings settings, std::uint32_t own_process_id, SessionOwner owner)
     : state_(default_state(90))
     , settings_(clamp_focus_guard_settings(std::move(settings)))
     , own_process_id_(own_process_id)
+    , owner_(std::move(owner))
 {
+}
+
+bool FocusGuard::runs_session_of_current_user(std::int64_t started_at) const
+{
+    std::scoped_lock guard(lock_);
+    return state_.active && state_.startedAt == started_at && (!owner_ || owner_() == session_owner_);
 }
 
 void FocusGuard::close_pause(std::int64_t now)
@@ -162,6 +169,7 @@ FocusState FocusGuard::start_session(std::uint64_t default_minutes, const record
     state.shield = request.shield;
     state.lastSignalSummary = "Focus session started.";
     state_ = std::move(state);
+    session_owner_ = owner_ ? owner_() : 0;
     clear_tracker();
     return state_;
 }

@@ -5,6 +5,7 @@
 // and returns copies; the guard never emits events, opens windows or stores.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,10 +52,14 @@ struct SwitchTracker {
     std::optional<std::string> last_app_key{};
 };
 
+// Whose a session is: a value that changes whenever the signed-in user
+// does, noted when a session starts.
+using SessionOwner = std::function<std::uint64_t()>;
+
 class FocusGuard {
 public:
     // `own_process_id`: windows of this process never change the shield.
-    FocusGuard(records::FocusGuardSettings settings, std::uint32_t own_process_id);
+    FocusGuard(records::FocusGuardSettings settings, std::uint32_t own_process_id, SessionOwner owner = {});
 
     records::FocusState start_session(std::uint64_t default_minutes, const records::FocusSessionStartRequest& request,
                                       std::int64_t now);
@@ -79,6 +84,9 @@ public:
     std::uint64_t read_poll_interval() const;
     records::FocusGuardSettings read_focus_guard_settings() const;
     records::FocusState snapshot_focus_state() const;
+    // Whether the session that started at `started_at` still runs, and
+    // belongs to whoever `owner` says is signed in now.
+    bool runs_session_of_current_user(std::int64_t started_at) const;
 
 private:
     struct Evaluation {
@@ -99,6 +107,8 @@ private:
     SwitchTracker tracker_;
     records::FocusGuardSettings settings_;
     std::uint32_t own_process_id_;
+    SessionOwner owner_;
+    std::uint64_t session_owner_ = 0;
 };
 
 }  // namespace focus_guard

@@ -32,29 +32,59 @@ constexpr auto watcher_check_every = 250ms;
 
 std::int64_t now_ms() { return std::max<std::int64_t>(clock_time::now_millis(), 0); }
 
+// The guard's settings of the user signed in now; the defaults when their
+// store cannot be read, rather than somebody else's.
+records::FocusGuardSettings settings_of_signed_in_user(const local_store::StoreContext& context)
+{
+    auto store = local_store::UserStore::open(context);
+    auto settings =
+        store ? focus_store::load_focus_guard_settings(*store, focus_store::program_focus_files(context.data_folder))
+              : std::unexpected(store.error());
+    return settings.value_or(records::FocusGuardSettings{});
+}
+
 // A focus session is its user's: a sign-out or a sign-in as somebody else ends
-// it, with the shield down, and tells the windows. The change runs under the
-// session lock, so the shield's window work is only posted.
-void end_session_on_user_change(const command::AppHandle& app, const std::shared_ptr<focus_guard::FocusGuard>& guard,
-                                const std::shared_ptr<focus_shield::ShieldHandle>& shield,
-                                const std::shared_ptr<MainThreadCalls>& calls)
+// it, with the shield down, and tells the windows; the guard then takes the
+// settings of the user signed in from now on. The change runs under the
+// session lock, once the new user is stored, so the shield's window work is
+// only posted.
+void follow_user_changes(const command::AppHandle& app, const std::shared_ptr<focus_guard::FocusGuard>& guard,
+                         const std::shared_ptr<focus_shield::ShieldHandle>& shield,
+                         const std::shared_ptr<MainThreadCalls>& calls)
 {
     auto backend = app.state->find<backend_auth::Backend>();
     if (!backend)
         return;
-    backend->user_caches().add([app, guard = std::weak_ptr(guard), shield = std::weak_ptr(shield),
-                                calls = std::weak_ptr(calls)] {
-        auto running = guard.lock();
-        if (!running || !running->snapshot_focus_state().active)
-            return;
-        records::FocusState ended = running->end_session();
-        if (auto main = calls.lock())
-            main->run_later([shield] {
-                if (auto alive = shield.lock())
-                    alive->disengage_shield();
-            });
-        app.events->emit(std::string(focus_monitor::focus_state_changed_event), json::Text{json::write_text(ended)});
-    });
+    backend->user_caches().add(
+        [app, guard = std::weak_ptr(guard), shield = std::weak_ptr(shield), calls = std::weak_ptr(calls)] {
+            auto running = guard.lock();
+            if (!running)
+                return;
+            if (running->snapshot_focus_state().active) {
+                running->end_session();
+                if (auto main = calls.lock())
+                    main->run_later([shield] {
+                        if (auto alive = shield.lock())
+                            alive->disengage_shield();
+                    });
+            }
+            if (auto context = app.state->find<local_store::StoreContext>())
+                running->replace_settings(settings_of_signed_in_user(*context), now_ms());
+            app.events->emit(std::string(focus_monitor::focus_state_changed_event),
+                             json::Text{json::write_text(running->snapshot_focus_state())});
+        });
+}
+
+// Whose a focus session is: the count of user changes when it started.
+focus_guard::SessionOwner session_owner(const command::AppHandle& app)
+{
+    auto backend = app.state->find<backend_auth::Backend>();
+    if (!backend)
+        return {};
+    return [backend = std::weak_ptr(backend)]() -> std::uint64_t {
+        auto alive = backend.lock();
+        return alive ? alive->user_caches().generation() : 0;
+    };
 }
 
 }  // namespace
@@ -83,7 +113,8 @@ std::expected<void, std::string> FocusMode::prepare()
     auto store = TRY(local_store::UserStore::open(*context));
     auto settings =
         TRY(focus_store::load_focus_guard_settings(store, focus_store::program_focus_files(context->data_folder)));
-    parts->guard = std::make_shared<focus_guard::FocusGuard>(settings, static_cast<std::uint32_t>(::getpid()));
+    parts->guard = std::make_shared<focus_guard::FocusGuard>(settings, static_cast<std::uint32_t>(::getpid()),
+                                                             session_owner(app_));
     parts->activity = TRY(focus_activity::load_focus_activity(store, now_ms));
 
     parts->calls = std::make_shared<MainThreadCalls>(*app_.main_thread, main_thread_time_out);
@@ -94,7 +125,7 @@ std::expected<void, std::string> FocusMode::prepare()
     app_.state->manage(parts->guard);
     app_.state->manage(parts->activity);
     app_.state->manage(parts->shield);
-    end_session_on_user_change(app_, parts->guard, parts->shield, parts->calls);
+    follow_user_changes(app_, parts->guard, parts->shield, parts->calls);
     parts_ = std::move(parts);
     return {};
 }

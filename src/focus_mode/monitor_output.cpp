@@ -52,16 +52,16 @@ void ProgramMonitorOutput::show_notification_window()
 }
 
 // A nudge whose history line could not be stored is still shown. It is filed
-// only while its session runs: a change of user ends the session (see
-// focus_mode.cpp), so a nudge of the user before is filed nowhere.
+// only while its session runs for the user whose store is open: a change of
+// user is counted before the new user's id is written, and ends the session
+// once written (see focus_mode.cpp), so a nudge of the user before is filed
+// nowhere, even in between. The store is opened first and the owner checked
+// after.
 void ProgramMonitorOutput::append_history(const records::FocusHistoryEntry& entry)
 {
-    records::FocusState running = guard_->snapshot_focus_state();
-    if (!running.active || running.startedAt != entry.sessionStartedAt)
-        return;
     auto context = app_.state->find<local_store::StoreContext>();
     auto store = local_store::UserStore::open(*context);
-    if (!store)
+    if (!store || !guard_->runs_session_of_current_user(entry.sessionStartedAt))
         return;
     (void)focus_store::append_focus_history(*store, focus_store::program_focus_files(context->data_folder), entry);
 }
