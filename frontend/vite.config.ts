@@ -26,5 +26,12 @@ export default defineConfig({
       },
     },
   },
-  test: { environment: "jsdom", include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"] },
+  test: {
+    environment: "jsdom",
+    include: ["tests/**/*.test.ts", "tests/**/*.test.tsx"],
+    // The suite runs beside native builds on shared machines; a sweep that takes a second alone can take
+    // ten there, so only a hang should trip the limit.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+  },
 });
