@@ -12,7 +12,9 @@
 //   - the load against the bare AEAD opening of the same rows, held in memory as
 //     binary, one after another on one thread, with and without reading each as a
 //     task (goal at most 1.1 with reading), by the clock and by the process's CPU
-//     time, so that threads the load spreads its work over are counted.
+//     time, so that threads the load spreads its work over are counted; and,
+//     with no goal, against the serial row read, Base64 decoding, AEAD and parse
+//     of the same rows, the least any load of the stored form does.
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
 #include "base64/base64.hpp"
@@ -99,6 +101,29 @@ public:
         return rows;
     }
     local_store::VaultKey key() { return *need(install_.store().vault_key(), "key"); }
+
+    // What any load of this store does at the least, serially: each row read
+    // from SQLite, its Base64 text decoded and opened, the plaintext read as a
+    // task. Not a goal's baseline: it shows how much of the load the stored
+    // form and the row read themselves cost.
+    std::function<void()> read_and_open_rows()
+    {
+        return [this, key = key()] {
+            auto select = need(install_.store().connection().prepare(
+                                   "SELECT object_id, nonce, ciphertext FROM sync_objects WHERE collection = 'tasks'"),
+                               "select");
+            std::string plaintext;
+            local_store::DecryptBuffers buffers;
+            while (need(select.step(), "step")) {
+                plaintext.clear();
+                need(local_store::decrypt_object_payload_into(key, "tasks", need(select.text_view(0), "id"),
+                                                              need(select.text_view(1), "nonce"),
+                                                              need(select.text_view(2), "text"), plaintext, buffers),
+                     "decrypt");
+                need(tasks_store::TasksPolicy::parse(plaintext), "parse");
+            }
+        };
+    }
 
 private:
     static std::vector<unsigned char> binary(const std::string& text)
@@ -269,6 +294,8 @@ int main(int argc, char** argv)
         auto with_parse = bench::paired_ratio(lists, load_once, open_rows(installation, true));
         report("load vs AEAD and parse, " + tasks, with_parse, 1.1);
         report_cpu("load vs AEAD and parse, " + tasks, with_parse, 1.1);
+        auto floor = bench::paired_ratio(lists, load_once, installation.read_and_open_rows());
+        inform("load vs row read, Base64, AEAD, parse, " + tasks, floor.measured_ms, floor.baseline_ms);
     }
     report("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks",
            save_medians.back(), save_medians.front(), save_medians.back() / save_medians.front(), 1.5);
