@@ -31,8 +31,10 @@ const ACCOUNT = { email: "bench@example.com", password: PASSWORD, displayName: "
 
 const CLOCK_TICKS_PER_SECOND = 100;
 
+const SAMPLE_LINE = "the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+
 function writeSample(file) {
-  const line = "the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+  const line = SAMPLE_LINE;
   const chunk = line.repeat(Math.ceil((1 << 20) / line.length)).slice(0, 1 << 20);
   writeFileSync(file, chunk.repeat(megabytes));
   return megabytes << 20;
@@ -152,6 +154,63 @@ const THROUGH_A_PANE = `
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
+// In the page, the baseline of the pane: xterm.js alone (its own library, loaded
+// into the page for this), in a terminal laid over the pane with the pane's size
+// and font, written the same text the cat prints (lines ending CR LF as the pty
+// sends them) as fast as its write callbacks allow, up to the frame that shows
+// the end marker; with the same frame-gap count.
+const XTERM_ALONE = `
+  const [megabytes, line, marker, done] = arguments;
+  const pane = document.querySelector("[data-terminal-pane]");
+  const look = getComputedStyle(pane.querySelector(".xterm-rows"));
+  const box = pane.getBoundingClientRect();
+  const host = document.createElement("div");
+  host.style.cssText = "position:fixed;z-index:100000;background:#000;left:" + box.left + "px;top:" + box.top +
+    "px;width:" + box.width + "px;height:" + box.height + "px";
+  document.body.appendChild(host);
+  const term = new globalThis.Terminal({ scrollback: 5000, fontFamily: look.fontFamily, fontSize: parseFloat(look.fontSize) });
+  term.open(host);
+  const cell = term._core._renderService.dimensions.css.cell;
+  if (cell.width && cell.height) term.resize(Math.max(2, Math.floor(box.width / cell.width)), Math.max(1, Math.floor(box.height / cell.height)));
+  const mebibyte = line.repeat(Math.ceil((1 << 20) / line.length)).slice(0, 1 << 20).replaceAll("\\n", "\\r\\n");
+  const piece = 1 << 16, high = 4 << 20;
+  let lastFrame = 0, longestGap = 0, slowFrames = 0, finished = false, pending = 0, drained = null;
+  const frame = (now) => {
+    if (lastFrame) {
+      longestGap = Math.max(longestGap, now - lastFrame);
+      if (now - lastFrame > 100) slowFrames += 1;
+    }
+    lastFrame = now;
+    if (!finished) requestAnimationFrame(frame);
+  };
+  const write = async (text) => {
+    pending += text.length;
+    term.write(text, () => {
+      pending -= text.length;
+      if (drained && pending < high / 2) drained();
+    });
+    if (pending > high) await new Promise((resolve) => (drained = resolve)).then(() => (drained = null));
+  };
+  (async () => {
+    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const start = performance.now();
+    requestAnimationFrame(frame);
+    for (let mb = 0; mb < megabytes; mb += 1)
+      for (let at = 0; at < mebibyte.length; at += piece) await write(mebibyte.slice(at, at + piece));
+    await write(marker);
+    const rows = host.querySelector(".xterm-rows");
+    await new Promise((resolve) => {
+      const check = () => (rows.textContent.includes(marker) ? requestAnimationFrame(resolve) : requestAnimationFrame(check));
+      check();
+    });
+    const ms = performance.now() - start;
+    finished = true;
+    term.dispose();
+    host.remove();
+    return { ms, longestGap, slowFrames };
+  })().then(done, (error) => done({ error: String(error) }));
+`;
+
 /** The program signed in on the terminals page with one pane open, or a bare window without the fake backend. */
 async function startProgram() {
   if (!withPane) {
@@ -238,6 +297,19 @@ try {
     console.log(`    longest frame gap       ${pane.longestGap.toFixed(0)} ms (${pane.slowFrames} gaps over 100 ms)`);
     console.log(
       `    menu opened mid-flood   ${pane.menuMs === null ? "not shown before the end" : `shown after ${pane.menuMs.toFixed(0)} ms`}`,
+    );
+    const library = readFileSync(new URL("../../frontend/node_modules/@xterm/xterm/lib/xterm.js", import.meta.url), "utf8");
+    const alone = await measured(session, pid, `${library}\n${XTERM_ALONE}`, [megabytes, SAMPLE_LINE, marker]);
+    const aloneRate = rate(alone.ms / 1000);
+    console.log(
+      `  xterm.js alone (baseline) ${aloneRate.toFixed(1)} MiB/s (${alone.ms.toFixed(0)} ms), the same text written in the same page`,
+    );
+    console.log(`    main thread             ${share(alone)}`);
+    console.log(`    longest frame gap       ${alone.longestGap.toFixed(0)} ms (${alone.slowFrames} gaps over 100 ms)`);
+    const paneRatio = paneRate / aloneRate;
+    console.log(
+      `  pane over xterm.js alone  ${paneRatio.toFixed(2)} (goal >= 0.8)${paneRatio >= 0.8 ? "" : "  BELOW GOAL"}; ` +
+        `longest gap ${pane.longestGap.toFixed(0)} ms (goal <= 50)${pane.longestGap <= 50 ? "" : "  ABOVE GOAL"}`,
     );
     const stopped = await measured(session, pid, THROUGH_A_PANE, [`clear; cat '${file}'`, "[bench-stopped]", 1500]);
     console.log(
