@@ -23,8 +23,9 @@
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
-#         rows and a filter against tasks_list through the bridge); cat of 50 MiB through a
-#         terminal pane to the page against a raw pty read; a 1 MB chat reply streamed to the
+#         rows and a filter against tasks_list through the bridge, and the process start to
+#         those rows); cat of 50 MiB through a terminal pane to the page against a raw pty
+#         read and against xterm.js alone in the same page; a 1 MB chat reply streamed to the
 #         Companion page against the same stream only counted there (web process CPU, dropped frames). Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
 #         signed-in part runs when the fake backend server of build/asan is there.

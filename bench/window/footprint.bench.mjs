@@ -3,7 +3,7 @@
 // X server, the bare window first, so that neither shares pages with the other and
 // the bare figure is the true cost of a web view; memory is PSS (the goal's measure)
 // and USS (private pages only).
-//   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short]
+//   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short] [--tasks N]
 // Signed out: the program started as a user starts it, its store holding the sample
 // tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
 // the program under WebDriver, signed in through its sign-in screen, with the same
@@ -14,11 +14,12 @@ import { spawn, spawnSync } from "node:child_process";
 
 const [executable, bareWindow, fixture, ...flags] = process.argv.slice(2);
 if (!executable || !bareWindow || !fixture) {
-  console.error("usage: footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short]");
+  console.error("usage: footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short] [--tasks N]");
   process.exit(2);
 }
 const short = flags.includes("--short");
-const taskCount = short ? 200 : 10000;
+const countFlag = flags.indexOf("--tasks");
+const taskCount = countFlag >= 0 ? Number(flags[countFlag + 1]) : short ? 200 : 10000;
 const idleSeconds = short ? 2 : 10;
 
 process.env.ZINTRA_EXE = executable;

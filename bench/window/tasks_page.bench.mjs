@@ -4,15 +4,20 @@
 // tasks through the page bridge (what the page must wait for in any case),
 // measured in the same run. Goals: the first rows within 3 times the list call
 // that brings them, a filter within 1 time.
-//   node bench/window/tasks_page.bench.mjs <zintra> [--short]
+// Also the time from the program's process start to those rows (goal: 2 s, whatever
+// the collection's size: run it with --tasks 100000 beside the default).
+//   node bench/window/tasks_page.bench.mjs <zintra> [--short] [--tasks N]
 // Needs ZINTRA_FAKE_BACKEND_SERVER (scripts/bench.sh sets it).
+import { readFileSync } from "node:fs";
+
 const [executable, ...flags] = process.argv.slice(2);
 if (!executable) {
-  console.error("usage: tasks_page.bench.mjs <zintra> [--short]");
+  console.error("usage: tasks_page.bench.mjs <zintra> [--short] [--tasks N]");
   process.exit(2);
 }
 const short = flags.includes("--short");
-const taskCount = short ? 1000 : 10000;
+const countFlag = flags.indexOf("--tasks");
+const taskCount = countFlag >= 0 ? Number(flags[countFlag + 1]) : short ? 1000 : 10000;
 const runs = short ? 3 : 7;
 
 if (!process.env.ZINTRA_FAKE_BACKEND_SERVER) {
@@ -21,6 +26,7 @@ if (!process.env.ZINTRA_FAKE_BACKEND_SERVER) {
 }
 process.env.ZINTRA_EXE = executable;
 const { waitFor } = await import("../../tests/e2e/harness.mjs");
+const { processOf } = await import("../../tests/e2e/processes.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
 const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
 const { otherDeviceWrites, showSyncedTasks } = await import("./synced_tasks.mjs");
@@ -52,7 +58,7 @@ const TIME_FIRST_ROWS = `
   const check = () => {
     const page = document.querySelector('[data-testid="page-tasks"]');
     if (page && page.dataset.loaded === "true" && document.querySelector('[data-testid="task-row"], [data-testid="list-row"]')) {
-      requestAnimationFrame(() => done({ ms: performance.now(), rows: document.querySelectorAll('[data-testid="task-row"], [data-testid="list-row"]').length }));
+      requestAnimationFrame(() => done({ ms: performance.now(), at: performance.timeOrigin + performance.now(), rows: document.querySelectorAll('[data-testid="task-row"], [data-testid="list-row"]').length }));
     } else {
       requestAnimationFrame(check);
     }
@@ -70,6 +76,15 @@ const TIME_FILTER = `
   requestAnimationFrame(() => requestAnimationFrame(() => done({ ms: performance.now() - start })));
 `;
 
+// When the process started, in milliseconds since the epoch, from its start in
+// clock ticks after boot.
+function processStartedAt(pid) {
+  const bootSeconds = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
+  const text = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const ticks = Number(text.slice(text.lastIndexOf(")") + 2).split(" ")[19]);
+  return bootSeconds * 1000 + (ticks * 1000) / 100;
+}
+
 const rig = await startRig([ACCOUNT]);
 try {
   let session = await rig.start();
@@ -84,12 +99,14 @@ try {
   if (list.count !== taskCount) throw new Error(`the page listed ${list.count} tasks, not ${taskCount}`);
 
   const firstRows = [];
+  const fromProcessStart = [];
   for (let run = 0; run < runs; run += 1) {
     // The tasks tab comes back with the window: each start shows the page again.
     session = await rig.restart();
     await session.post("/timeouts", { script: 600000 });
     const shown = await session.post("/execute/async", { script: TIME_FIRST_ROWS, args: [] });
     firstRows.push(shown.ms);
+    fromProcessStart.push(shown.at - processStartedAt(processOf("zintra", rig.home.home)));
   }
 
   await session.execute(`document.querySelector('[data-testid="tasks-filters"]').click();`);
@@ -110,8 +127,11 @@ try {
   console.log(`  tasks_list through the bridge   ${listMs.toFixed(1)} ms`);
   console.log(`  window start to first rows      ${firstMs.toFixed(1)} ms`);
   console.log(`  filter choice to filtered rows  ${filterMs.toFixed(1)} ms`);
+  const startMs = median(fromProcessStart);
+  console.log(`  process start to first rows     ${startMs.toFixed(1)} ms (goal: at most 2000)${startMs <= 2000 ? "" : "  ABOVE GOAL"}`);
   console.log(`  first rows / list               ${(firstMs / listMs).toFixed(2)} (goal: at most 3)`);
   console.log(`  filter / list                   ${(filterMs / listMs).toFixed(2)} (goal: at most 1)`);
 } finally {
-  await rig.stop();
+  // A window that does not close in time must not hide the figures or the error above.
+  await rig.stop().catch((error) => console.error(`the rig did not stop cleanly: ${error.message}`));
 }
