@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "text/utf8.hpp"
+
 namespace agent_files {
 namespace {
 
@@ -18,18 +20,6 @@ std::size_t decimal_digits(std::size_t value)
         ++digits;
     }
     return digits;
-}
-
-// The longest start of `line` that is at most `bytes` long and ends on a character
-// boundary.
-std::string_view cut_at_boundary(std::string_view line, std::size_t bytes)
-{
-    if (line.size() <= bytes)
-        return line;
-    std::size_t end = bytes;
-    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
-        --end;
-    return line.substr(0, end);
 }
 
 const char* plural(std::size_t count, const char* one, const char* many) { return count == 1 ? one : many; }
@@ -117,7 +107,7 @@ std::string render_numbered_lines(std::string_view text, std::optional<std::uint
                                    ? 0
                                    : read_budget_bytes - numbered.size() - cut_marker_room;
             out += numbered;
-            out += cut_at_boundary(line, room);
+            out += text::utf8_prefix(line, room);
             out += " …(line truncated)\n";
             shown = number;
         }

@@ -23,6 +23,10 @@ std::size_t ascii_prefix_length(std::string_view text);
 // No byte above 0x7F: valid UTF-8 that every reader takes one byte a character.
 inline bool is_ascii(std::string_view text) { return ascii_prefix_length(text) == text.size(); }
 
+// The longest start of `text` that is at most `bytes` long and does not end
+// inside a character's sequence.
+std::string_view utf8_prefix(std::string_view text, std::size_t bytes);
+
 // Appends the UTF-8 sequence of a code point (the caller keeps to U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 

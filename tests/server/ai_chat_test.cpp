@@ -495,6 +495,55 @@ TEST_P(Assistant, OneShotsAnswerInTheProgramsReplyFormsAndAskOnceMoreForAnUnusab
               400u);
 }
 
+TEST_P(Assistant, CardsAreDraftedFromTheTextOfTheUsersOwnAttachedDocumentsOnly)
+{
+    Account account = registered();
+    Account other = registered();
+    auto attach = [&](const Account& who, const std::string& name, const std::string& mime, const std::string& bytes) {
+        Reply made = post_as(
+            who, "/v1/attachments",
+            {{"fileName", name}, {"mime", mime}, {"dataBase64", base64::encode(bytes, base64::standard_padded)}});
+        EXPECT_EQ(made.status, 201u) << made.body;
+        return made.json().value("id", "");
+    };
+    const std::string verbs = attach(account, "verbs.md", "text/markdown", "# Verbs\n- ser: to be\n- tener: to have\n");
+    const std::string more = attach(account, "more.txt", "text/plain", "ir: to go");
+    const std::string picture = attach(account, "p.png", "image/png", std::string("\x89PNG\r\n\x1a\n", 8));
+    const std::string theirs = attach(other, "secret.txt", "text/plain", "Their private notes.");
+    auto generate = [&](const json::Value& ids) {
+        return post_as(account, "/v1/ai/flashcards/generate",
+                       {{"source", {{"kind", "file"}, {"attachmentIds", ids}}}, {"count", 2}, {"includeDeck", false}});
+    };
+
+    provider_.script(
+        {text_reply({R"({"deck":null,"cards":[{"front":"ser","back":"to be"},{"front":"ir","back":"to go"}]})"})});
+    Reply cards = generate({verbs, more});
+    ASSERT_EQ(cards.status, 200u) << cards.body;
+    EXPECT_EQ(cards.json()["cards"].size(), 2u);
+    const std::string asked = provider_.completions().back()["messages"][1]["content"];
+    EXPECT_NE(asked.find("- tener: to have"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("ir: to go"), std::string::npos) << asked;
+
+    // A picture has no text, another user's file is not this user's to read, and the ids must be a short list.
+    const std::size_t asked_before = provider_.completions().size();
+    for (const json::Value& ids :
+         {json::Value::array({verbs, picture}), json::Value::array({theirs}), json::Value::array({"made-up"})}) {
+        Reply refused = generate(ids);
+        EXPECT_EQ(refused.status, 400u) << ids.dump();
+        EXPECT_EQ(refused.json()["error"]["code"], "no_text") << refused.body;
+    }
+    for (const json::Value& ids :
+         {json::Value::array(), json::Value("one"), json::Value::array({1}),
+          json::Value::array({verbs, verbs, verbs, verbs, verbs, verbs, verbs, verbs, verbs})}) {
+        Reply refused = generate(ids);
+        EXPECT_EQ(refused.status, 400u) << ids.dump();
+        EXPECT_EQ(refused.json()["error"]["message"], "attachmentIds must name 1 to 8 attached files.") << refused.body;
+    }
+    EXPECT_EQ(provider_.completions().size(), asked_before);
+    EXPECT_EQ(provider_.completions().back()["messages"][1]["content"].get<std::string>().find("Their private"),
+              std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Assistant, ::testing::ValuesIn(stores()));
 
 }  // namespace

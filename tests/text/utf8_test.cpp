@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "text/utf8.hpp"
 
@@ -53,6 +54,26 @@ TEST(Utf8, AsciiIsTextWithoutAByteAboveSeventySeven)
             EXPECT_EQ(text::ascii_prefix_length(text), at) << length << " " << at;
         }
     }
+}
+
+TEST(Utf8, APrefixNeverEndsInsideACharacter)
+{
+    // "a", then two, three and four byte characters: every cut point.
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+    const std::vector<std::string> expected = {"",
+                                               "a",
+                                               "a",
+                                               "a\xC3\xA9",
+                                               "a\xC3\xA9",
+                                               "a\xC3\xA9",
+                                               "a\xC3\xA9\xE2\x82\xAC",
+                                               "a\xC3\xA9\xE2\x82\xAC",
+                                               "a\xC3\xA9\xE2\x82\xAC",
+                                               "a\xC3\xA9\xE2\x82\xAC",
+                                               text};
+    for (std::size_t bytes = 0; bytes < expected.size(); ++bytes)
+        EXPECT_EQ(text::utf8_prefix(text, bytes), expected[bytes]) << bytes;
+    EXPECT_EQ(text::utf8_prefix(text, 100), text);
 }
 
 }  // namespace

@@ -97,9 +97,11 @@ asio::awaitable<void> write_events(std::shared_ptr<StreamControl> control, serve
 }  // namespace
 
 Assistant::Assistant(AiSettings settings, server_store::Database& database, const server_store::Vault& vault,
-                     server_auth::Accounts& accounts, server_workspace::Workspace& workspace)
+                     server_auth::Accounts& accounts, server_workspace::Workspace& workspace,
+                     server_attachments::Attachments& attachments)
     : settings_(std::move(settings))
     , accounts_(accounts)
+    , attachments_(attachments)
     , store_(database, vault)
     , tools_(workspace, store_)
     , one_shots_(static_cast<std::size_t>(std::max<std::int64_t>(1, settings_.one_shots_per_minute)),

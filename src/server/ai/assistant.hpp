@@ -21,6 +21,7 @@
 #include "server/ai/streams.hpp"
 #include "server/ai/tools.hpp"
 #include "server/ai/unattended.hpp"
+#include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/auth/rate_limit.hpp"
 #include "server/router/router.hpp"
@@ -37,7 +38,8 @@ inline constexpr std::string_view not_configured_text =
 class Assistant {
 public:
     Assistant(AiSettings settings, server_store::Database& database, const server_store::Vault& vault,
-              server_auth::Accounts& accounts, server_workspace::Workspace& workspace);
+              server_auth::Accounts& accounts, server_workspace::Workspace& workspace,
+              server_attachments::Attachments& attachments);
     ~Assistant();
 
     // Makes the tables and the provider's client.
@@ -94,11 +96,14 @@ private:
     std::expected<std::string, Response> ask(const std::string& user_id, const std::string& instructions,
                                              const std::string& input);
     std::optional<Response> over_budget(const std::string& user_id);
+    // The text of the user's own attached documents, as material to make cards from.
+    std::expected<std::string, Response> attached_material(const std::string& user_id, const json::Value& ids);
     // Counts a one-shot call of the user's, or refuses it past the per-minute cap.
     std::optional<Response> over_minute_cap(const std::string& user_id);
 
     AiSettings settings_;
     server_auth::Accounts& accounts_;
+    server_attachments::Attachments& attachments_;
     AiStore store_;
     WorkspaceTools tools_;
     std::unique_ptr<Provider> provider_;

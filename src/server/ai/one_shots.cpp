@@ -11,6 +11,7 @@
 #include "records/dictation.hpp"
 #include "server/ai/assistant.hpp"
 #include "server/ai/conversation.hpp"
+#include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
@@ -28,6 +29,10 @@ using server_router::Response;
 constexpr std::size_t max_audio_bytes = 8 * 1024 * 1024;
 constexpr std::uint32_t default_card_count = 10;
 constexpr std::uint32_t max_card_count = 50;
+constexpr std::size_t max_attached_files = 8;
+// What of the attached documents reaches the model: enough for a chapter or two,
+// within what a local model's context holds.
+constexpr std::size_t max_material_bytes = 256 * 1024;
 
 Response unusable_answer()
 {
@@ -99,6 +104,30 @@ std::optional<Response> Assistant::over_budget(const std::string& user_id)
     if (spent && *spent < settings_.monthly_token_budget)
         return std::nullopt;
     return error_response(429, "budget_exceeded", budget_used_text);
+}
+
+std::expected<std::string, Response> Assistant::attached_material(const std::string& user_id, const json::Value& ids)
+{
+    const bool named = ids.is_array() && !ids.empty() && ids.size() <= max_attached_files &&
+                       std::ranges::all_of(ids, [](const json::Value& id) { return id.is_string(); });
+    if (!named)
+        return std::unexpected(error_response(
+            400, "invalid_body", fmt::format("attachmentIds must name 1 to {} attached files.", max_attached_files)));
+    std::string material;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        auto text = attachments_.extracted_text(user_id, ids[i].get<std::string>());
+        if (!text)
+            return std::unexpected(error_response(500, "internal", "The attached files could not be read."));
+        if (!*text || text::trim_white_space(**text).empty())
+            return std::unexpected(error_response(
+                400, "no_text",
+                "Cards can be made only from documents with text in them (PDF, Word, Excel, text, Markdown, CSV "
+                "or JSON) that you attached yourself, and one of these files is not one."));
+        material += fmt::format("Attached document {}:\n{}\n\n", i + 1, **text);
+    }
+    if (material.size() > max_material_bytes)
+        material = std::string(text::utf8_prefix(material, max_material_bytes));
+    return material;
 }
 
 std::optional<Response> Assistant::over_minute_cap(const std::string& user_id)
@@ -204,15 +233,19 @@ asio::awaitable<server_router::Answer> Assistant::flashcards(const Request& requ
         co_return Answer{entered.error(), {}};
     const server_auth::Principal& principal = entered->principal;
     auto& body = entered->body;
-    if (body.source.is_object() && body.source.value("kind", std::string()) == "file")
-        co_return Answer{error_response(400, "unsupported_source",
-                                        "Making cards from attached files isn't available on this server yet."),
-                         {}};
+    const bool from_files = body.source.is_object() && body.source.value("kind", std::string()) == "file";
     const std::string source = body.source.is_string() ? body.source.get<std::string>() : body.source.dump();
-    if (text::trim_white_space(source).empty() || body.source.is_null())
+    if (!from_files && (text::trim_white_space(source).empty() || body.source.is_null()))
         co_return Answer{error_response(400, "invalid_body", "Say what the cards should be about."), {}};
     const std::uint32_t count = std::clamp(body.count.value_or(default_card_count), 1u, max_card_count);
-    auto asking = off_thread([this, user = principal.user_id, source, count, generate = std::move(body)] {
+    auto asking = off_thread([this, user = principal.user_id, source, from_files, count, generate = std::move(body)] {
+        std::string material = source;
+        if (from_files) {
+            auto attached = attached_material(user, generate.source.value("attachmentIds", json::Value()));
+            if (!attached)
+                return attached.error();
+            material = std::move(*attached);
+        }
         std::string instructions = fmt::format(
             "Make {} flashcards for studying the material the user gives (a topic, notes or questions). Each card "
             "asks one thing; the back answers it briefly. Answer with JSON: {{\"deck\": {{\"name\": \"...\", "
@@ -221,7 +254,7 @@ asio::awaitable<server_router::Answer> Assistant::flashcards(const Request& requ
             count);
         if (generate.deck)
             instructions += "\nThe cards join this deck: " + generate.deck->dump();
-        auto reply = ask_for<records::FlashcardGenerateResponse>(user, instructions, source);
+        auto reply = ask_for<records::FlashcardGenerateResponse>(user, instructions, material);
         if (!reply)
             return reply.error();
         std::erase_if(reply->cards, [](const records::GeneratedCardDraft& card) {

@@ -133,13 +133,7 @@ std::optional<std::string> Attachments::extract_text(const std::string& file_nam
         text = bytes;
     if (text.empty())
         return std::nullopt;
-    if (text.size() > settings_.text_bytes) {
-        std::size_t cut = settings_.text_bytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;  // never inside a character
-        text.resize(cut);
-    }
-    return text;
+    return std::string(text::utf8_prefix(text, settings_.text_bytes));
 }
 
 asio::awaitable<server_router::Answer> Attachments::list(const Request& request, const Captures&)

@@ -191,16 +191,16 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     if (auto prepared = parts->shares->prepare(); !prepared)
         return std::unexpected("cannot prepare the database: " + prepared.error());
     parts->workspace->set_shared_access(parts->shares.get());
-    parts->assistant = std::make_unique<server_ai::Assistant>(config.ai, parts->database, parts->vault,
-                                                              *parts->accounts, *parts->workspace);
-    if (auto prepared = parts->assistant->prepare(); !prepared)
-        return std::unexpected("cannot prepare the assistant: " + prepared.error());
     server_attachments::AttachmentSettings attachment_settings;
     attachment_settings.quota_bytes = config.attachment_quota_mib << 20;
     parts->attachments = std::make_unique<server_attachments::Attachments>(
         parts->database, parts->vault, *parts->accounts, *parts->shares, config.data, attachment_settings);
     if (auto prepared = parts->attachments->prepare(); !prepared)
         return std::unexpected("cannot prepare the attachments: " + prepared.error());
+    parts->assistant = std::make_unique<server_ai::Assistant>(config.ai, parts->database, parts->vault,
+                                                              *parts->accounts, *parts->workspace, *parts->attachments);
+    if (auto prepared = parts->assistant->prepare(); !prepared)
+        return std::unexpected("cannot prepare the assistant: " + prepared.error());
     server_collab::RoomSettings room_settings;
     room_settings.linger = config.collab_linger;
     parts->collab = std::make_unique<server_collab::NoteCollab>(parts->database, parts->vault, *parts->accounts,
