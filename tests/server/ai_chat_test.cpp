@@ -100,6 +100,16 @@ protected:
         return call_as(account, Method::Post, path, body.dump());
     }
 
+    // The id of a file the user attached.
+    std::string attached(const Account& who, const std::string& name, const std::string& mime, const std::string& bytes)
+    {
+        Reply made = post_as(
+            who, "/v1/attachments",
+            {{"fileName", name}, {"mime", mime}, {"dataBase64", base64::encode(bytes, base64::standard_padded)}});
+        EXPECT_EQ(made.status, 201u) << made.body;
+        return made.json().value("id", "");
+    }
+
     // The server again on the same data, with `change` made to its assistant's settings.
     void restart_with(const std::function<void(server_ai::AiSettings&)>& change)
     {
@@ -499,17 +509,11 @@ TEST_P(Assistant, CardsAreDraftedFromTheTextOfTheUsersOwnAttachedDocumentsOnly)
 {
     Account account = registered();
     Account other = registered();
-    auto attach = [&](const Account& who, const std::string& name, const std::string& mime, const std::string& bytes) {
-        Reply made = post_as(
-            who, "/v1/attachments",
-            {{"fileName", name}, {"mime", mime}, {"dataBase64", base64::encode(bytes, base64::standard_padded)}});
-        EXPECT_EQ(made.status, 201u) << made.body;
-        return made.json().value("id", "");
-    };
-    const std::string verbs = attach(account, "verbs.md", "text/markdown", "# Verbs\n- ser: to be\n- tener: to have\n");
-    const std::string more = attach(account, "more.txt", "text/plain", "ir: to go");
-    const std::string picture = attach(account, "p.png", "image/png", std::string("\x89PNG\r\n\x1a\n", 8));
-    const std::string theirs = attach(other, "secret.txt", "text/plain", "Their private notes.");
+    const std::string verbs =
+        attached(account, "verbs.md", "text/markdown", "# Verbs\n- ser: to be\n- tener: to have\n");
+    const std::string more = attached(account, "more.txt", "text/plain", "ir: to go");
+    const std::string picture = attached(account, "p.png", "image/png", std::string("\x89PNG\r\n\x1a\n", 8));
+    const std::string theirs = attached(other, "secret.txt", "text/plain", "Their private notes.");
     auto generate = [&](const json::Value& ids) {
         return post_as(account, "/v1/ai/flashcards/generate",
                        {{"source", {{"kind", "file"}, {"attachmentIds", ids}}}, {"count", 2}, {"includeDeck", false}});
@@ -542,6 +546,47 @@ TEST_P(Assistant, CardsAreDraftedFromTheTextOfTheUsersOwnAttachedDocumentsOnly)
     EXPECT_EQ(provider_.completions().size(), asked_before);
     EXPECT_EQ(provider_.completions().back()["messages"][1]["content"].get<std::string>().find("Their private"),
               std::string::npos);
+}
+
+TEST_P(Assistant, AQuestionsAttachedDocumentsReachTheModelAsTextAndItsPicturesOnlyAModelThatSees)
+{
+    restart_with([](server_ai::AiSettings& ai) {
+        server_ai::ModelSetting seeing{"openai/gpt-4o", "gpt-4o", "GPT-4o"};
+        seeing.vision = true;
+        ai.models.push_back(seeing);
+    });
+    Account account = registered();
+    Account other = registered();
+    const std::string png("\x89PNG\r\n\x1a\n-pixels", 15);
+    const std::string notes = attached(account, "notes.md", "text/markdown", "Call the plumber on Monday.");
+    const std::string photo = attached(account, "leak.png", "image/png", png);
+    const std::string theirs = attached(other, "theirs.png", "image/png", png);
+    auto question = [&](std::optional<std::string> model) {
+        json::Value request = chat_request("What should I do first?");
+        request["history"][0]["attachments"] = {
+            {{"id", notes}, {"kind", "document"}, {"name", "notes.md"}, {"mime", "text/markdown"}},
+            {{"id", photo}, {"kind", "image"}, {"name", "leak.png"}, {"mime", "image/png"}},
+            {{"id", theirs}, {"kind", "image"}, {"name", "theirs.png"}, {"mime", "image/png"}}};
+        if (model)
+            request["model"] = *model;
+        return request;
+    };
+
+    chat(account, question("openai/gpt-4o"));
+    const json::Value seen = provider_.completions().back()["messages"].back()["content"];
+    ASSERT_TRUE(seen.is_array()) << seen.dump();
+    ASSERT_EQ(seen.size(), 2u) << "the text and the user's own picture, not another user's";
+    const std::string text = seen[0]["text"];
+    EXPECT_NE(text.find("What should I do first?"), std::string::npos);
+    EXPECT_NE(text.find("[Attached: notes.md (text/markdown)]\nCall the plumber on Monday."), std::string::npos);
+    EXPECT_NE(text.find("[Attached: leak.png (image/png)]"), std::string::npos);
+    EXPECT_EQ(seen[1]["image_url"]["url"], "data:image/png;base64," + base64::encode(png, base64::standard_padded));
+
+    chat(account, question(std::nullopt));
+    const json::Value told = provider_.completions().back()["messages"].back()["content"];
+    ASSERT_TRUE(told.is_string()) << "a model that does not see pictures is told of them by name";
+    EXPECT_NE(told.get<std::string>().find("Call the plumber on Monday."), std::string::npos);
+    EXPECT_EQ(told.get<std::string>().find("base64"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Assistant, ::testing::ValuesIn(stores()));

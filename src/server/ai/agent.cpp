@@ -1,7 +1,12 @@
 #include "server/ai/agent.hpp"
 
+#include <algorithm>
+#include <ranges>
+
+#include "base64/base64.hpp"
 #include "clock/now_millis.hpp"
 #include "server/ai/conversation.hpp"
+#include "text/utf8.hpp"
 #include "json/write.hpp"
 
 #include <fmt/format.h>
@@ -14,6 +19,17 @@ constexpr int max_rounds = 8;
 // A command that waits for the user's approval is deferred at once, so this is
 // only for a program that went away without answering.
 constexpr std::chrono::minutes tool_result_wait{10};
+// What of the attached files one question sends the provider.
+constexpr std::size_t max_pictures = 4;
+constexpr std::size_t max_picture_bytes = 8u << 20;
+constexpr std::size_t max_document_bytes = 128u << 10;
+
+// The picture types chat-completions providers take as data URLs; the stored type
+// came from an upload, so nothing else goes into the URL.
+bool is_picture_type(std::string_view mime)
+{
+    return mime == "image/png" || mime == "image/jpeg" || mime == "image/gif" || mime == "image/webp";
+}
 
 std::string event_text(records::BackendStreamEvent event) { return json::write_text(event); }
 
@@ -48,12 +64,40 @@ records::ChatErrorKind chat_error_kind(FailureKind kind)
     }
 }
 
-Agent::Agent(Provider& provider, const AiSettings& settings, WorkspaceTools& tools, AiStore& store)
+Agent::Agent(Provider& provider, const AiSettings& settings, WorkspaceTools& tools, AiStore& store,
+             server_attachments::Attachments& attachments)
     : provider_(provider)
     , settings_(settings)
     , tools_(tools)
     , store_(store)
+    , attachments_(attachments)
 {
+}
+
+AttachedContents Agent::attached_contents(const std::string& user_id, const records::ChatStreamRequest& request,
+                                          bool vision)
+{
+    AttachedContents contents;
+    const auto latest = std::ranges::find_if(request.history | std::views::reverse,
+                                             [](const records::ChatTurn& turn) { return turn.role == "user"; });
+    if (latest == (request.history | std::views::reverse).end())
+        return contents;
+    std::size_t pictures = 0;
+    for (const records::TurnAttachment& attachment : latest->attachments) {
+        if (auto text = attachments_.extracted_text(user_id, attachment.id); text && *text) {
+            contents[attachment.id].text = std::string(text::utf8_prefix(**text, max_document_bytes));
+            continue;
+        }
+        if (!vision || pictures == max_pictures)
+            continue;
+        auto file = attachments_.own_file(user_id, attachment.id);
+        if (!file || !*file || !is_picture_type((*file)->mime) || (*file)->bytes.size() > max_picture_bytes)
+            continue;
+        contents[attachment.id].image_url =
+            fmt::format("data:{};base64,{}", (*file)->mime, base64::encode((*file)->bytes, base64::standard_padded));
+        ++pictures;
+    }
+    return contents;
 }
 
 std::expected<json::Value, std::string> Agent::opening(const StreamControl& control,
@@ -72,7 +116,9 @@ std::expected<json::Value, std::string> Agent::opening(const StreamControl& cont
     auto profile = store_.read(user, Document::profile);
     if (!memory || !profile)
         return std::unexpected(error_event(id, records::ChatErrorKind::other, "The assistant could not start."));
-    return conversation_messages(request, Remembered{*memory, *profile});
+    const ModelSetting* model = settings_.model_for(request.model);
+    return conversation_messages(request, Remembered{*memory, *profile},
+                                 attached_contents(user, request, model && model->vision));
 }
 
 std::optional<std::string> Agent::carry_out(StreamControl& control, const ToolCall& call, bool& deferred)

@@ -7,10 +7,12 @@
 // done, canceled or error event.
 #include "records/chat_stream.hpp"
 #include "server/ai/ai_store.hpp"
+#include "server/ai/conversation.hpp"
 #include "server/ai/provider.hpp"
 #include "server/ai/settings.hpp"
 #include "server/ai/streams.hpp"
 #include "server/ai/tools.hpp"
+#include "server/attachments/attachments.hpp"
 
 namespace server_ai {
 
@@ -22,7 +24,8 @@ records::ChatErrorKind chat_error_kind(FailureKind kind);
 
 class Agent {
 public:
-    Agent(Provider& provider, const AiSettings& settings, WorkspaceTools& tools, AiStore& store);
+    Agent(Provider& provider, const AiSettings& settings, WorkspaceTools& tools, AiStore& store,
+          server_attachments::Attachments& attachments);
 
     void run(StreamControl& control, const records::ChatStreamRequest& request);
 
@@ -30,6 +33,10 @@ private:
     // The messages the turn begins with, or the error event that ends it first.
     std::expected<json::Value, std::string> opening(const StreamControl& control,
                                                     const records::ChatStreamRequest& request);
+    // What the files attached to the latest question give the model: the user's own
+    // documents' text, and their pictures when the model sees pictures.
+    AttachedContents attached_contents(const std::string& user_id, const records::ChatStreamRequest& request,
+                                       bool vision);
     // The output of one call, or none when the turn ends while it waits.
     std::optional<std::string> carry_out(StreamControl& control, const ToolCall& call, bool& deferred);
 
@@ -37,6 +44,7 @@ private:
     const AiSettings& settings_;
     WorkspaceTools& tools_;
     AiStore& store_;
+    server_attachments::Attachments& attachments_;
 };
 
 }  // namespace server_ai

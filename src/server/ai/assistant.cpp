@@ -122,7 +122,7 @@ std::expected<void, std::string> Assistant::prepare()
     if (!provider)
         return std::unexpected(provider.error());
     provider_ = std::move(*provider);
-    agent_ = std::make_unique<Agent>(*provider_, settings_, tools_, store_);
+    agent_ = std::make_unique<Agent>(*provider_, settings_, tools_, store_, attachments_);
     return {};
 }
 

@@ -20,12 +20,27 @@ Reply in Markdown. The program draws these tags as cards; write each tag on a li
 - <sources><source url="..." title="...">a snippet</source></sources> where your answer came from.)prompt";
 }
 
-json::Value provider_message(const records::ChatTurn& turn)
+json::Value provider_message(const records::ChatTurn& turn, const AttachedContents& attached)
 {
     std::string content = turn.content;
-    for (const records::TurnAttachment& attachment : turn.attachments)
+    json::Value pictures = json::Value::array();
+    for (const records::TurnAttachment& attachment : turn.attachments) {
         content += fmt::format("\n[Attached: {} ({})]", attachment.name, attachment.mime);
+        const auto found = attached.find(attachment.id);
+        if (found == attached.end())
+            continue;
+        if (found->second.text)
+            content += "\n" + *found->second.text;
+        if (found->second.image_url)
+            pictures.push_back({{"type", "image_url"}, {"image_url", {{"url", *found->second.image_url}}}});
+    }
     json::Value message = {{"role", turn.role}, {"content", content}};
+    if (!pictures.empty()) {
+        json::Value parts = json::Value::array({{{"type", "text"}, {"text", content}}});
+        for (json::Value& picture : pictures)
+            parts.push_back(std::move(picture));
+        message["content"] = std::move(parts);
+    }
     if (!turn.tool_calls.empty()) {
         json::Value calls = json::Value::array();
         for (const records::ChatToolCall& call : turn.tool_calls)
@@ -39,7 +54,8 @@ json::Value provider_message(const records::ChatTurn& turn)
     return message;
 }
 
-json::Value conversation_messages(const records::ChatStreamRequest& request, const Remembered& remembered)
+json::Value conversation_messages(const records::ChatStreamRequest& request, const Remembered& remembered,
+                                  const AttachedContents& attached)
 {
     std::string system = system_prompt();
     auto add = [&system](std::string_view block) {
@@ -61,7 +77,7 @@ json::Value conversation_messages(const records::ChatStreamRequest& request, con
         add(fmt::format("Answer in the language of the locale {} unless the user writes in another.", *request.locale));
     json::Value messages = json::Value::array({{{"role", "system"}, {"content", system}}});
     for (const records::ChatTurn& turn : request.history)
-        messages.push_back(provider_message(turn));
+        messages.push_back(provider_message(turn, attached));
     return messages;
 }
 

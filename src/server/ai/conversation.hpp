@@ -2,6 +2,8 @@
 // The messages one chat turn sends the provider: the system prompt (who the
 // assistant is, the reply cards the program draws, the context the program sent,
 // the user's memory and profile), then the conversation in the chat-completions form.
+#include <map>
+#include <optional>
 #include <string>
 
 #include "records/chat_stream.hpp"
@@ -17,9 +19,19 @@ struct Remembered {
 // The instructions every turn starts from, the card tags included.
 std::string system_prompt();
 
-json::Value conversation_messages(const records::ChatStreamRequest& request, const Remembered& remembered);
+// What a file attached to the latest question gives the model: a document's text,
+// or a picture as a data URL for a model that sees pictures. Files it cannot have
+// are named only.
+struct AttachedContent {
+    std::optional<std::string> text;
+    std::optional<std::string> image_url;
+};
+using AttachedContents = std::map<std::string, AttachedContent>;  // by attachment id
+
+json::Value conversation_messages(const records::ChatStreamRequest& request, const Remembered& remembered,
+                                  const AttachedContents& attached = {});
 
 // One turn of the program's history in the provider's form.
-json::Value provider_message(const records::ChatTurn& turn);
+json::Value provider_message(const records::ChatTurn& turn, const AttachedContents& attached = {});
 
 }  // namespace server_ai

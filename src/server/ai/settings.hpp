@@ -24,13 +24,14 @@ struct ModelSetting {
     std::optional<std::string> name;
     std::optional<std::int64_t> contextLength;
     bool tools = true;  // whether the model is offered the tools
+    bool vision = false;  // whether the model is shown attached pictures
 
     const std::string& upstream_name() const { return upstream ? *upstream : id; }
 
     static constexpr auto json_form = json::record<ModelSetting>(
         "ModelSetting", json::required("id", &ModelSetting::id), json::optional("upstream", &ModelSetting::upstream),
         json::optional("name", &ModelSetting::name), json::optional("contextLength", &ModelSetting::contextLength),
-        json::defaulted("tools", &ModelSetting::tools));
+        json::defaulted("tools", &ModelSetting::tools), json::defaulted("vision", &ModelSetting::vision));
 };
 
 struct TranscriptionSetting {

@@ -300,4 +300,17 @@ std::expected<void, std::string> Attachments::reseal_files()
     return database_.read<void>([this](server_store::Connection& connection) { return blobs_.reseal_all(connection); });
 }
 
+std::expected<std::optional<StoredFile>, std::string> Attachments::own_file(const std::string& user_id,
+                                                                            const std::string& attachment_id)
+{
+    return database_.read<std::optional<StoredFile>>(
+        [&](Connection& connection) -> std::expected<std::optional<StoredFile>, std::string> {
+            auto rows = TRY(connection.query("SELECT mime, blob_key FROM attachments WHERE id = ?1 AND owner_id = ?2",
+                                             {attachment_id, user_id}));
+            if (rows.empty())
+                return std::nullopt;
+            return StoredFile{rows[0].text(0), TRY(blobs_.read(rows[0].text(1)))};
+        });
+}
+
 }  // namespace server_attachments

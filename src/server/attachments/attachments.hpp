@@ -31,6 +31,11 @@ struct AttachmentSettings {
     std::size_t text_bytes = 2u << 20;
 };
 
+struct StoredFile {
+    std::string mime;
+    std::string bytes;
+};
+
 class Attachments {
 public:
     Attachments(server_store::Database& database, const server_store::Vault& vault, server_auth::Accounts& accounts,
@@ -52,6 +57,9 @@ public:
     // The text extracted from one of the user's own attachments; none when it had none.
     std::expected<std::optional<std::string>, std::string> extracted_text(const std::string& user_id,
                                                                           const std::string& attachment_id);
+    // One of the user's own attachments, read whole; none for any other id.
+    std::expected<std::optional<StoredFile>, std::string> own_file(const std::string& user_id,
+                                                                   const std::string& attachment_id);
 
 private:
     using Request = server_router::Request;
