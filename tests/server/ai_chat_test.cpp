@@ -47,6 +47,8 @@ protected:
         config_.ai.transcription_base_url = provider_.base_url();
         config_.ai.models = {server_ai::ModelSetting{"meta-llama/llama-3.1-8b", "llama3.1:8b", "Llama 3.1 8B", 131072}};
         config_.ai.default_model = "meta-llama/llama-3.1-8b";
+        // What the program sends is what these tests send: a request that breaks its side of the protocol fails.
+        config_.strict_client = true;
         ServerTest::SetUp();
         auto streaming = http::Client::build(http::streaming_client_settings());
         ASSERT_TRUE(streaming);
@@ -95,9 +97,18 @@ protected:
         return seen;
     }
 
+    // As the program sends them: every request but an account one and the chat stream's carries its client id.
+    Reply send_as(const Account& account, Method method, const std::string& path,
+                  std::optional<std::string> body = std::nullopt)
+    {
+        std::vector<http::Header> headers;
+        if (!path.starts_with("/v1/auth/") && path != "/v1/ai/chat/stream")
+            headers.push_back({"x-zintra-client", "7b0c9b6e-2f5d-4c1a-9e3f-assistant-test"});
+        return call_as(account, method, path, std::move(body), std::move(headers));
+    }
     Reply post_as(const Account& account, const std::string& path, const json::Value& body)
     {
-        return call_as(account, Method::Post, path, body.dump());
+        return send_as(account, Method::Post, path, body.dump());
     }
 
     // The id of a file the user attached.
@@ -158,11 +169,11 @@ TEST_P(Assistant, WorkspaceToolsRunOnTheUsersOwnRecordsAndNameThem)
     EXPECT_EQ(events[1]["tasks"][0]["title"], "Buy oat milk");
     const std::string task_id = events[1]["tasks"][0]["id"];
 
-    auto tasks = call_as(account, Method::Get, "/v1/workspace/tasks").json();
+    auto tasks = send_as(account, Method::Get, "/v1/workspace/tasks").json();
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]["id"], task_id);
     EXPECT_EQ(tasks[0]["title"], "Buy oat milk");
-    EXPECT_TRUE(call_as(other, Method::Get, "/v1/workspace/tasks").json().empty());
+    EXPECT_TRUE(send_as(other, Method::Get, "/v1/workspace/tasks").json().empty());
     // The model reads the tool's outcome in the next round.
     const json::Value second = provider_.completions().at(1);
     const json::Value& told = second["messages"].back();
@@ -173,10 +184,10 @@ TEST_P(Assistant, WorkspaceToolsRunOnTheUsersOwnRecordsAndNameThem)
 
     EXPECT_EQ(kinds(chat(account, chat_request("I drink oat milk"))),
               (std::vector<std::string>{"step", "delta", "done"}));
-    EXPECT_EQ(call_as(account, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n- Drinks oat milk\n");
-    EXPECT_EQ(call_as(other, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n");
-    EXPECT_EQ(call_as(account, Method::Delete, "/v1/ai/memory").status, 200u);
-    EXPECT_EQ(call_as(account, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n");
+    EXPECT_EQ(send_as(account, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n- Drinks oat milk\n");
+    EXPECT_EQ(send_as(other, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n");
+    EXPECT_EQ(send_as(account, Method::Delete, "/v1/ai/memory").status, 200u);
+    EXPECT_EQ(send_as(account, Method::Get, "/v1/ai/memory").body, "# MEMORY.md\n");
 }
 
 TEST_P(Assistant, ADesktopToolWaitsForItsResultWhichOnlyTheStreamsOwnUserMayGive)
@@ -476,7 +487,7 @@ TEST_P(Assistant, OneShotsAnswerInTheProgramsReplyFormsAndAskOnceMoreForAnUnusab
     EXPECT_EQ(briefing.json()["date"], "2026-12-19");
     EXPECT_EQ(briefing.json()["source"], "ai");
 
-    auto models = call_as(account, Method::Get, "/v1/ai/models").json();
+    auto models = send_as(account, Method::Get, "/v1/ai/models").json();
     EXPECT_EQ(models["defaultModel"], "meta-llama/llama-3.1-8b");
     EXPECT_EQ(models["models"][0],
               (json::Value{{"id", "meta-llama/llama-3.1-8b"}, {"name", "Llama 3.1 8B"}, {"contextLength", 131072}}));
@@ -485,7 +496,7 @@ TEST_P(Assistant, OneShotsAnswerInTheProgramsReplyFormsAndAskOnceMoreForAnUnusab
     provider_.script({text_reply({"# USER.md\n## Work\n- Nurse\n"}), text_reply({"UNCHANGED"})});
     auto revised = post_as(account, "/v1/ai/user-profile/revise", turns).json();
     EXPECT_EQ(revised["changed"], true);
-    EXPECT_EQ(call_as(account, Method::Get, "/v1/ai/user-profile").body, "# USER.md\n## Work\n- Nurse\n");
+    EXPECT_EQ(send_as(account, Method::Get, "/v1/ai/user-profile").body, "# USER.md\n## Work\n- Nurse\n");
     auto unchanged = post_as(account, "/v1/ai/user-profile/revise", turns).json();
     EXPECT_EQ(unchanged["changed"], false);
     EXPECT_EQ(unchanged["profile"], "# USER.md\n## Work\n- Nurse\n");
