@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
+
 #include "backend_workspace/paths.hpp"
 #include "backend_workspace/status_errors.hpp"
 
@@ -19,9 +21,18 @@ json::Value conflict_details(const json::Value& reply)
     return details == error->end() ? json::Value(nullptr) : *details;
 }
 
-std::expected<std::optional<json::Value>, std::string>
-put_workspace_object_if_unchanged(Session& session, std::optional<std::int64_t> base, std::string_view collection,
-                                  std::string_view id, const std::string& record_json)
+std::optional<std::int64_t> response_stamp(const http::Response& response)
+{
+    auto text = response.header(stamp_header);
+    std::int64_t stamp = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), stamp).ptr != text->data() + text->size())
+        return std::nullopt;
+    return stamp;
+}
+
+std::expected<http::Response, std::string> put_if_unchanged(Session& session, std::optional<std::int64_t> base,
+                                                            std::string_view collection, std::string_view id,
+                                                            const std::string& record_json)
 {
     auto path = object_path(collection, id);
     if (!path)
@@ -30,19 +41,24 @@ put_workspace_object_if_unchanged(Session& session, std::optional<std::int64_t> 
     if (base)
         extra.after_content_type.push_back(base_header(*base));
     auto response = authorised_exchange(session, http::Method::Put, *path, record_json, extra);
+    if (response && response->status == 409)
+        return response;
+    return judge_response(session, std::move(response));
+}
+
+std::expected<std::optional<json::Value>, std::string>
+put_workspace_object_if_unchanged(Session& session, std::optional<std::int64_t> base, std::string_view collection,
+                                  std::string_view id, const std::string& record_json)
+{
+    auto response = put_if_unchanged(session, base, collection, id, record_json);
     if (!response)
         return std::unexpected(response.error());
-    if (response->status == 409) {
-        auto reply = parse_json_body(*response);
-        if (!reply)
-            return std::unexpected(reply.error());
-        return std::optional<json::Value>(conflict_details(*reply));
-    }
-    if (response->status == 401)
-        return std::unexpected(sign_out_after_rejection(session));
-    if (response->status < 200 || response->status > 299)
-        return std::unexpected(backend_status_error(*response));
-    return std::optional<json::Value>();
+    if (response->status != 409)
+        return std::optional<json::Value>();
+    auto reply = parse_json_body(*response);
+    if (!reply)
+        return std::unexpected(reply.error());
+    return std::optional<json::Value>(conflict_details(*reply));
 }
 
 }  // namespace backend_workspace

@@ -1,6 +1,8 @@
 #include "finance_store/finance.hpp"
 
 #include "backend_workspace/collections.hpp"
+#include "backend_workspace/conditional_put.hpp"
+#include "backend_workspace/status_errors.hpp"
 #include "finance_store/merge.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/declared_record_policy.hpp"
@@ -22,6 +24,8 @@ using FinancePolicy = local_store::DeclaredRecordPolicy<FinanceData>;
 
 // A local edit landing during every one of these syncs leaves the rest to the next one.
 constexpr int max_sync_attempts = 3;
+// Pushes in one sync that the server may answer with a newer copy of its own.
+constexpr int max_pushes = 4;
 
 std::expected<local_store::ExpectedRow, std::string> root_version(local_store::UserStore& store)
 {
@@ -64,10 +68,28 @@ std::expected<bool, std::string> store_merged(const Services& run, const Finance
     return applied.written;
 }
 
-Status push_for_this_user(const Services& run, const FinanceData& document)
+// The server's copy with what this device changed since `base` merged in,
+// pushed until the server takes it; `remote` ends as the server's last copy
+// known. The push fails when the server's copy keeps moving.
+std::expected<FinanceData, std::string> merge_and_push(const Services& run, const FinanceData& base,
+                                                       const FinanceData& local, ServerCopy& remote, Status& pushed)
 {
-    TRY(run.store.ensure_same_user());  // never onto another user's account
-    return push_finance(run, document);
+    for (int push = 0; push < max_pushes; ++push) {
+        auto merged = merge_finance(base, local, remote.document);
+        if (merged == remote.document) {
+            pushed = {};
+            return merged;
+        }
+        TRY(run.store.ensure_same_user());  // never onto another user's account
+        auto outcome = push_finance(run, merged, remote.stamp);
+        if (!outcome || !*outcome) {
+            pushed = outcome ? Status{} : std::unexpected(outcome.error());
+            return merged;
+        }
+        remote = std::move(**outcome);
+    }
+    pushed = std::unexpected(std::string("The finance document kept changing on the server during the sync"));
+    return merge_finance(base, local, remote.document);
 }
 
 // One fetch, merge, push and store. False when the root row changed meanwhile.
@@ -83,12 +105,12 @@ std::expected<bool, std::string> sync_once(const Services& run, Status& pushed)
         local = merge_finance(FinanceData{}, local, *set_aside);
 
     auto remote = TRY(fetch_finance(run));
-    auto merged = merge_finance(base, local, remote);
-    pushed = merged == remote ? Status{} : push_for_this_user(run, merged);
+    auto merged = TRY(merge_and_push(run, base, local, remote, pushed));
     if (!TRY(store_merged(run, merged, pushed.has_value(), seen)))
         return false;
     TRY(run.store.ensure_same_user());
-    TRY(local_store::put_device_local_object<FinancePolicy>(store, base_collection, root_id, pushed ? merged : remote));
+    TRY(local_store::put_device_local_object<FinancePolicy>(store, base_collection, root_id,
+                                                            pushed ? merged : remote.document));
     if (set_aside)
         TRY(local_store::purge_if_unchanged(store, set_aside_collection, set_aside_id, set_aside_row));
     TRY(local_store::set_sync_meta(store.connection(), import_marker, "1"));
@@ -105,18 +127,30 @@ Document read_local_finance(local_store::UserStore& store)
     return std::move(stored.back());
 }
 
-Document fetch_finance(const Services& run)
+std::expected<ServerCopy, std::string> fetch_finance(const Services& run)
 {
     auto response = TRY(backend_workspace::fetch_collection_response(run.session, collection));
     auto body = response.complete_body();
     if (!body)
         return std::unexpected(std::string("error decoding response body"));
-    return json::read_text<FinanceData>(*body);
+    return ServerCopy{TRY(json::read_text<FinanceData>(*body)), backend_workspace::response_stamp(response)};
 }
 
-Status push_finance(const Services& run, const FinanceData& document)
+std::expected<std::optional<ServerCopy>, std::string> push_finance(const Services& run, const FinanceData& document,
+                                                                   std::optional<std::int64_t> base)
 {
-    return backend_workspace::put_workspace_object(run.session, collection, root_id, document);
+    auto response =
+        TRY(backend_workspace::put_if_unchanged(run.session, base, collection, root_id, json::write_text(document)));
+    if (response.status != 409)
+        return std::nullopt;
+    // Only a write that sent its base is refused for a newer copy.
+    if (!base)
+        return std::unexpected(backend_workspace::backend_status_error(response));
+    auto details = backend_workspace::conflict_details(TRY(backend_workspace::parse_json_body(response)));
+    auto newer = json::read_value<FinanceData>(details);
+    if (!details.is_object() || !newer)
+        return std::unexpected(std::string("error decoding response body"));
+    return ServerCopy{std::move(*newer), backend_workspace::response_stamp(response)};
 }
 
 Status sync_finance(const Services& run)

@@ -10,13 +10,21 @@
 // clean once the server has taken it, and only while the row is still the
 // version read before the sync began (else the sync runs again).
 //
+// A server that stamps its copy answers the stamp beside it; the push sends
+// it back as its base, and a server whose copy moved on since (another
+// device wrote between this device's read and its write) answers with its
+// newer copy, which is merged against the same base and pushed again. A
+// server without stamps takes the document as it comes.
+//
 // Every run works on the store of the user it started for; callers hold the
 // collection's lock from the load to the end of the save, so that overlapping
 // edits apply one after the other instead of overwriting each other.
 #include "records/finance.hpp"
 #include "sync_collection/services.hpp"
 
+#include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,11 +48,20 @@ using Document = std::expected<records::FinanceData, std::string>;
 // one cannot be read).
 Document read_local_finance(local_store::UserStore& store);
 
-// The server's copy; GET "/v1/workspace/finance".
-Document fetch_finance(const Services& run);
+// The server's copy and its stamp (none from a server that keeps none).
+struct ServerCopy {
+    records::FinanceData document;
+    std::optional<std::int64_t> stamp;
+};
 
-// PUT "/v1/workspace/finance/root" with the whole document.
-Status push_finance(const Services& run, const records::FinanceData& document);
+// GET "/v1/workspace/finance".
+std::expected<ServerCopy, std::string> fetch_finance(const Services& run);
+
+// PUT "/v1/workspace/finance/root" with the whole document, and with a base
+// the stamp it was merged onto as `x-base-updated-at`. None: the server took
+// it. A copy: the server's moved on since `base`, and this is it.
+std::expected<std::optional<ServerCopy>, std::string>
+push_finance(const Services& run, const records::FinanceData& document, std::optional<std::int64_t> base);
 
 // Fetches the server's copy, merges it with the local one against the base,
 // pushes what the server lacks and stores the result. The first sync of a

@@ -19,9 +19,9 @@ namespace {
 
 using devices::CommandDevice;
 
-// The server's finance document, read as one object: what it stored under
-// "root", or an empty object for a user who never stored one.
-void serve_finance_document(fake_backend::FakeBackend& server)
+// The finance document as a server that keeps no stamp serves it: what it
+// stored under "root", or an empty object for a user who never stored one.
+void serve_finance_without_stamps(fake_backend::FakeBackend& server)
 {
     server.route("GET", "/v1/workspace/finance",
                  [&server](const fake_backend::RecordedRequest& request, const std::optional<std::string>& user) {
@@ -66,7 +66,6 @@ struct Finance {
         , device(finance_store::commands(), server, user)
         , desktop(finance_store::commands(), server, user)
     {
-        serve_finance_document(server);
     }
     json::Value load() { return device.ok("finance_load"); }
     void server_down() { server.fail_next("/v1/workspace/finance", 503, 1 << 20); }
@@ -276,6 +275,68 @@ TEST(FinanceTwoDevices, ARecordSavedFromThePagesCopyKeepsAnotherDevicesChangeToA
             ASSERT_EQ(seen["accounts"].size(), 1u);
             EXPECT_EQ(seen["accounts"][0]["name"], with_base ? "Main" : "Account a") << with_base;
             EXPECT_EQ(seen["accounts"][0]["balance"], 99.0) << with_base;
+        }
+    }
+}
+
+// The desktop's save lands on the server while it answers the laptop's read:
+// the laptop's write, sent with the stamp it read as its base, is answered
+// with the desktop's document and merged again. Edits of different parts are
+// both kept; the same field changed on both keeps the write merged last.
+// (The control: a server that keeps no stamps takes the laptop's write
+// whole, and the desktop's edit is gone.)
+TEST(FinanceTwoDevices, ASaveLandingBetweenAnotherDevicesReadAndWriteIsKept)
+{
+    struct Case {
+        std::string name;
+        std::function<void(json::Value&)> laptop_edit;
+        std::function<void(json::Value&)> desktop_edit;
+        std::function<void(const json::Value&)> check;
+    };
+    auto add_account = [](std::string id) {
+        return [id](json::Value& document) { document["accounts"].push_back(account(id)); };
+    };
+    auto reserve = [](double percent) {
+        return [percent](json::Value& document) { document["settings"]["reservePercent"] = percent; };
+    };
+    const std::vector<Case> cases = {
+        {"different records", add_account("laptop"), add_account("desktop"),
+         [](const json::Value& seen) {
+             EXPECT_EQ(sorted_ids(seen["accounts"]), (std::vector<std::string>{"desktop", "laptop"}));
+         }},
+        {"the same field", reserve(30), reserve(40),
+         [](const json::Value& seen) { EXPECT_EQ(seen["settings"]["reservePercent"], 30.0); }},
+    };
+    for (bool stamped : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + (stamped ? "" : " (a server without stamps)"));
+            Finance finance;
+            if (!stamped)
+                serve_finance_without_stamps(finance.server);
+            auto page = finance.load();
+            finance.desktop.ok("finance_load");
+            bool landed = false;
+            finance.server.while_answering([&](std::size_t, const fake_backend::RecordedRequest& request) {
+                if (landed || request.method != "GET" || request.path != "/v1/workspace/finance")
+                    return;
+                landed = true;  // as the desktop's PUT of its edit would store it
+                json::Value desktops = finance.on_server().is_null() ? page : finance.on_server();
+                c.desktop_edit(desktops);
+                finance.server.put_object(finance.user, "finance", "root", desktops);
+            });
+            auto laptops = page;
+            c.laptop_edit(laptops);
+            EXPECT_EQ(finance.device.ok("finance_replace", {{"data", laptops}, {"base", page}})["status"], "synced");
+            finance.server.while_answering({});
+            ASSERT_TRUE(landed);
+            if (!stamped) {
+                if (c.name == "different records")
+                    EXPECT_EQ(sorted_ids(finance.on_server()["accounts"]), std::vector<std::string>{"laptop"})
+                        << "the laptop's write was not taken whole";
+                continue;
+            }
+            for (const auto& seen : {finance.on_server(), finance.load(), finance.desktop.ok("finance_load")})
+                c.check(seen);
         }
     }
 }

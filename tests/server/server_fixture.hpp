@@ -28,7 +28,14 @@ struct Reply {
     unsigned status = 0;
     std::string body;
     std::string content_type;
+    std::vector<http::Header> headers = {};
     json::Value json() const { return json::Value::parse(body, nullptr, false); }
+    std::optional<std::string> header(std::string_view name) const
+    {
+        const http::Response response{status, headers, {}, {}};
+        auto found = response.header(name);
+        return found ? std::optional<std::string>(*found) : std::nullopt;
+    }
 };
 
 struct Account {
@@ -101,7 +108,8 @@ protected:
         EXPECT_TRUE(response) << (response ? "" : response.error());
         if (!response)
             return {};
-        return Reply{response->status, response->body, std::string(response->header("Content-Type").value_or(""))};
+        return Reply{response->status, response->body, std::string(response->header("Content-Type").value_or("")),
+                     response->headers};
     }
 
     Reply call_as(const Account& account, http::Method method, const std::string& path,

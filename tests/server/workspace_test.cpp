@@ -170,6 +170,41 @@ TEST_P(Workspace, FinanceIsOneDocumentThatReadsAsEmptyUntilWritten)
     EXPECT_TRUE(document.contains("transactions"));
 }
 
+// The document comes with its stamp; a write that sends the stamp it started
+// from is refused with the newer document once another write came between.
+// A write without one (an older client) replaces the document as before.
+TEST_P(Workspace, AFinanceWriteFromAnOlderCopyIsAnsweredWithTheNewerDocument)
+{
+    auto document = [](const std::string& budget) {
+        return json::Value{{"budgets", {{{"name", budget}, {"budget", 1}}}}}.dump();
+    };
+    auto stamp_of = [](const Reply& reply) { return std::stoll(reply.header("x-updated-at").value_or("-1")); };
+    Reply none = call_as(account_, Method::Get, "/v1/workspace/finance");
+    EXPECT_EQ(stamp_of(none), 0);
+    Reply first = put("finance/root", document("first"), {{"x-base-updated-at", "0"}});
+    ASSERT_EQ(first.status, 200u) << first.body;
+    Reply read = call_as(account_, Method::Get, "/v1/workspace/finance");
+    const std::int64_t base = stamp_of(read);
+    EXPECT_EQ(base, stamp_of(first));
+    EXPECT_EQ(read.json()["budgets"][0]["name"], "first");
+
+    Reply laptop = put("finance/root", document("laptop"), {{"x-base-updated-at", std::to_string(base)}});
+    ASSERT_EQ(laptop.status, 200u) << laptop.body;
+    EXPECT_GT(stamp_of(laptop), base);
+    Reply desktop = put("finance/root", document("desktop"), {{"x-base-updated-at", std::to_string(base)}});
+    ASSERT_EQ(desktop.status, 409u) << desktop.body;
+    EXPECT_EQ(desktop.json()["error"]["details"]["budgets"][0]["name"], "laptop");
+    EXPECT_EQ(stamp_of(desktop), stamp_of(laptop));
+    EXPECT_EQ(list("finance")["budgets"][0]["name"], "laptop");
+
+    EXPECT_EQ(put("finance/root", document("desktop"), {{"x-base-updated-at", "0"}}).status, 409u)
+        << "a write made before the first document was stored";
+    Reply again = put("finance/root", document("desktop"), {{"x-base-updated-at", std::to_string(stamp_of(desktop))}});
+    EXPECT_EQ(again.status, 200u) << again.body;
+    EXPECT_EQ(put("finance/root", document("old client")).status, 200u);
+    EXPECT_EQ(list("finance")["budgets"][0]["name"], "old client");
+}
+
 TEST_P(Workspace, AnImportJudgesEachObjectAndNamesWhatItSkipped)
 {
     ASSERT_EQ(put("notes/kept", note("kept", "newer on the server", clock_time::now_millis() + 60'000)).status, 200u);

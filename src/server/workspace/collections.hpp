@@ -22,6 +22,10 @@ struct Canonical {
 // The finance document is one record, "root", without an id or `updatedAt` of its own.
 inline constexpr std::string_view finance_collection = "finance";
 inline constexpr std::string_view finance_object_id = "root";
+// The server's stamp of its finance document, answered beside it: a client
+// sends it back as `x-base-updated-at`, so that a write made from an older
+// copy is answered 409 with the newer one instead of replacing it.
+inline constexpr std::string_view finance_stamp_header = "x-updated-at";
 
 bool is_collection(std::string_view name);
 

@@ -47,6 +47,7 @@ struct Written {
     Verdict verdict;
     std::int64_t seq = 0;
     std::string text;
+    std::int64_t updated_at = 0;  // of the copy that stands
 };
 
 std::optional<std::int64_t> read_integer(const std::optional<std::string>& text)
@@ -102,8 +103,12 @@ std::expected<Written, std::string> write_record(Objects& objects, const std::st
                      : base && *base == existing->updated_at ? Verdict::store
                                                              : Verdict::stale};
     if (judgement.verdict != Verdict::store)
-        return Written{judgement.verdict, existing->seq, existing->deleted ? std::string() : existing->text};
-    if (!finance) {
+        return Written{judgement.verdict, existing->seq, existing->deleted ? std::string() : existing->text,
+                       existing->updated_at};
+    if (finance) {
+        // Its stamp rises with every version, so that a base tells them apart.
+        incoming.updated_at = std::max(now, existing ? existing->updated_at + 1 : now);
+    } else {
         std::int64_t stamp = judgement.stamp_past_server_copy ? existing->updated_at + 1 : record.updated_at;
         stamp = std::min(stamp, now + clock_lead_limit_ms);
         if (stamp != record.updated_at) {
@@ -115,7 +120,13 @@ std::expected<Written, std::string> write_record(Objects& objects, const std::st
     std::int64_t seq = TRY(objects.put(collection, id, incoming, now));
     if (finance)
         TRY(objects.keep_version(collection, id, seq, incoming, now, finance_versions));
-    return Written{Verdict::store, seq, incoming.text};
+    return Written{Verdict::store, seq, incoming.text, incoming.updated_at};
+}
+
+Response with_finance_stamp(Response response, std::int64_t stamp)
+{
+    response.headers.push_back({std::string(finance_stamp_header), std::to_string(stamp)});
+    return response;
 }
 
 }  // namespace
@@ -169,7 +180,10 @@ asio::awaitable<server_router::Answer> Workspace::list(const Request& request, c
         Objects objects(connection, key, principal->user_id);
         auto live = TRY(objects.live(collection));
         if (collection == finance_collection)
-            return json_response(200, live.empty() ? std::string("{}") : live.front().stored.text);
+            // None yet is stamped 0: a write based on it is refused once one is stored.
+            return live.empty() ? with_finance_stamp(json_response(200, "{}"), 0)
+                                : with_finance_stamp(json_response(200, live.front().stored.text),
+                                                     live.front().stored.updated_at);
         std::string body = "[";
         auto add = [&body](const std::string& text) {
             if (body.size() > 1)
@@ -252,7 +266,7 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     std::optional<std::int64_t> base = read_integer(base_header);
     if (base_header && !base)
         co_return Answer{error_response(400, "invalid_base", "x-base-updated-at must be a whole number."), {}};
-    if (collection != "notes")
+    if (collection != "notes" && !finance)
         base.reset();
     const Mode mode = v2 ? Mode::v2 : base ? Mode::conditional : Mode::plain;
     const std::string writer = request.header("x-zintra-client").value_or("");
@@ -282,11 +296,15 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
         if (mode == Mode::conditional && written->verdict == Verdict::stale) {
             json::Value conflict = {{"error",
                                      {{"code", "conflict"},
-                                      {"message", "The note was changed elsewhere since this edit began."},
+                                      {"message", finance ? "The finance document was changed elsewhere since this "
+                                                            "edit began."
+                                                          : "The note was changed elsewhere since this edit began."},
                                       {"details", json::Value::parse(written->text)}}}};
-            return json_response(409, conflict.dump());
+            auto refused = json_response(409, conflict.dump());
+            return finance ? with_finance_stamp(std::move(refused), written->updated_at) : refused;
         }
-        return json_response(200, json::Value{{"seq", written->seq}}.dump());
+        auto saved = json_response(200, json::Value{{"seq", written->seq}}.dump());
+        return finance ? with_finance_stamp(std::move(saved), written->updated_at) : saved;
     });
     if (outcome && written && written->verdict == Verdict::store)
         tell(told, Notice{{}, collection, id, "upsert", origin_of(writer), written->seq});

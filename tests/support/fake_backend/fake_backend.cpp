@@ -14,7 +14,10 @@ namespace fake_backend {
 
 namespace {
 
-loopback_http::Response response_of(const Reply& reply) { return {reply.status, reply.body, reply.content_type, {}}; }
+loopback_http::Response response_of(const Reply& reply)
+{
+    return {reply.status, reply.body, reply.content_type, reply.headers};
+}
 
 // A head that promises more body than is sent; the connection then closes.
 std::string truncated(const Reply& reply)

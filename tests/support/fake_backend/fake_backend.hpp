@@ -32,6 +32,7 @@ struct Reply {
     unsigned status = 200;
     std::string body;
     std::string content_type = "application/json";
+    std::vector<loopback_http::Header> headers = {};
 };
 
 // A handler for a route that a later subsystem's tests add (AI, sharing, ...).

@@ -16,6 +16,17 @@ Reply error_reply(unsigned status, std::string_view message)
     return json_reply(status, json::Value{{"error", {{"message", message}}}});
 }
 
+// The finance document is one object, "root", with the stamp of its version
+// (the sequence number it was stored under) in `x-updated-at`; a user who
+// never stored one reads "{}", stamped 0.
+constexpr std::string_view finance_collection = "finance";
+
+Reply with_finance_stamp(Reply reply, std::int64_t seq)
+{
+    reply.headers.push_back({"x-updated-at", std::to_string(seq)});
+    return reply;
+}
+
 Reply unauthorized() { return error_reply(401, "Unauthorized"); }
 
 std::optional<json::Value> parse_body(const RecordedRequest& request)
@@ -326,6 +337,8 @@ Reply FakeBackend::State::workspace(const std::string& user_id, const RecordedRe
                                     const std::vector<std::string>& segments)
 {
     const auto& method = request.method;
+    if (segments.size() == 1 && method == "GET" && segments[0] == finance_collection)
+        return finance_document(user_id);
     if (segments.size() == 1 && method == "GET")
         return list_collection(user_id, segments[0]);
     if (segments.size() == 2 && method == "GET" && segments[1] == "changes")
@@ -366,6 +379,14 @@ bool FakeBackend::State::shared_with(const std::string& user_id, const std::stri
         return grant.collection == "notes" && collection == note_files && data.is_object() &&
                data.value("noteId", "") == grant.object_id;
     });
+}
+
+Reply FakeBackend::State::finance_document(const std::string& user_id)
+{
+    auto stored = objects_.find({user_id, std::string(finance_collection), "root"});
+    if (stored == objects_.end() || stored->second.deleted)
+        return with_finance_stamp(json_reply(200, json::Value::object()), 0);
+    return with_finance_stamp(json_reply(200, stored->second.data), stored->second.seq);
 }
 
 Reply FakeBackend::State::list_collection(const std::string& user_id, const std::string& collection)
@@ -433,20 +454,25 @@ Reply FakeBackend::State::put(const std::string& user_id, const std::string& col
     auto data = parse_body(request);
     if (!data)
         return error_reply(400, "Body must be JSON");
+    const bool finance = collection == finance_collection;
     auto existing = objects_.find({user_id, collection, id});
     if (auto base = request.header("x-base-updated-at");
         base && existing != objects_.end() && !existing->second.deleted) {
         const auto& stored = existing->second.data;
         auto stored_stamp =
-            stored.is_object() && stored.contains("updatedAt") && stored["updatedAt"].is_number_integer()
+            finance ? std::optional(existing->second.seq)
+            : stored.is_object() && stored.contains("updatedAt") && stored["updatedAt"].is_number_integer()
                 ? std::optional(stored["updatedAt"].get<std::int64_t>())
                 : std::nullopt;
         if (stored_stamp != parse_int(*base)) {
-            return json_reply(409, {{"error", {{"message", "The object changed on the server"}, {"details", stored}}}});
+            auto conflict =
+                json_reply(409, {{"error", {{"message", "The object changed on the server"}, {"details", stored}}}});
+            return finance ? with_finance_stamp(std::move(conflict), existing->second.seq) : conflict;
         }
     }
     auto seq = store(user_id, collection, id, *data, false);
-    return json_reply(200, {{"seq", seq}});
+    auto saved = json_reply(200, {{"seq", seq}});
+    return finance ? with_finance_stamp(std::move(saved), seq) : saved;
 }
 
 Reply FakeBackend::State::remove(const std::string& user_id, const std::string& collection, const std::string& id,

@@ -115,6 +115,7 @@ private:
     Reply workspace(const std::string& user_id, const RecordedRequest& request,
                     const std::vector<std::string>& segments);
     Reply list_collection(const std::string& user_id, const std::string& collection);
+    Reply finance_document(const std::string& user_id);
     bool shared_with(const std::string& user_id, const std::string& owner_id, const std::string& collection,
                      const std::string& object_id, const json::Value& data) const;
     Reply changes(const std::string& user_id, const std::string& collection, const RecordedRequest& request);
