@@ -54,6 +54,24 @@ async function pasteImage(session, field) {
   );
 }
 
+/** Opens the deck's card editor, from the deck list or its browser, on drafting cards with the assistant. */
+async function openDraftingEditor(session) {
+  if (!(await isPresent(session, testId("deck-browser")))) await click(session, testId("deck-row"));
+  await waitFor("the deck's browser", () => isPresent(session, testId("deck-browser")));
+  await session.execute("document.activeElement?.blur();");
+  await pressKeys(session, KEYS.control, "n");
+  await waitFor("the card editor", () => isPresent(session, testId("card-editor")));
+  await clickText(session, ".card-editor__header button", "Write these with AI");
+}
+
+async function draftCards(session) {
+  await waitFor("the drafting button to take the request", async () => {
+    if (!(await session.execute(`return document.querySelector('${testId("ai-submit")}')?.disabled === false;`))) return false;
+    await click(session, testId("ai-submit"));
+    return true;
+  });
+}
+
 const dueText = (session) => textOf(session, `${PAGE} ${testId("deck-due")}`);
 
 describe("flashcards in the real window", () => {
@@ -240,18 +258,9 @@ describe("flashcards in the real window", () => {
       // The answer comes in two pieces, wrapped in a code fence as models do.
       await scriptProvider(rig.backendUrl, [{ text: ["```json\n" + answer.slice(0, 40), answer.slice(40) + "\n```"] }], "oneShot");
       await clickText(session, `${PAGE} .pill-tabs__option`, "Decks");
-      await click(session, testId("deck-row"));
-      await waitFor("the deck's browser", () => isPresent(session, testId("deck-browser")));
-      await session.execute("document.activeElement?.blur();");
-      await pressKeys(session, KEYS.control, "n");
-      await waitFor("the card editor", () => isPresent(session, testId("card-editor")));
-      await clickText(session, ".card-editor__header button", "Write these with AI");
+      await openDraftingEditor(session);
       await typeInto(session, testId("ai-text"), "Italian greetings");
-      await waitFor("the drafting button to take the topic", async () => {
-        if (!(await session.execute(`return document.querySelector('${testId("ai-submit")}')?.disabled === false;`))) return false;
-        await click(session, testId("ai-submit"));
-        return true;
-      });
+      await draftCards(session);
       await waitFor(
         "the three drafts",
         async () => (await session.execute(`return document.querySelectorAll('${testId("draft")}').length;`)) === 3,
@@ -273,6 +282,42 @@ describe("flashcards in the real window", () => {
         (body) => !body.tools && JSON.stringify(body).includes("Italian greetings"),
       );
       assert.ok(asked, "the topic reached the provider");
+    },
+  );
+
+  it(
+    "drafts cards from an attached document, which the server's assistant reads as text",
+    { skip: !realAssistant && "the fake backend drafts no cards" },
+    async () => {
+      await scriptProvider(
+        rig.backendUrl,
+        [{ text: [JSON.stringify({ cards: [{ front: "salve", back: "hello (formal)" }], deck: null })] }],
+        "oneShot",
+      );
+      await waitFor("the last editor to close", async () => !(await isPresent(session, testId("card-editor"))));
+      await openDraftingEditor(session);
+      await clickText(session, ".generate-panel .pill-tabs__option", "File");
+      await session.execute(
+        `const data = new DataTransfer();
+         data.items.add(new File(["# Greetings\\n- salve: hello (formal)\\n"], "greetings.md", { type: "text/markdown" }));
+         const input = document.querySelector('.generate-panel__files input[type="file"]');
+         input.files = data.files;
+         input.dispatchEvent(new Event("change", { bubbles: true }));`,
+      );
+      await waitFor("the uploaded file listed", async () =>
+        ((await textOf(session, ".generate-panel__files ul")) ?? "").includes("greetings.md"),
+      );
+      await draftCards(session);
+      await waitFor(
+        "the draft",
+        async () => (await session.execute(`return document.querySelectorAll('${testId("draft")}').length;`)) === 1,
+      );
+      await click(session, testId("drafts-add"));
+      await waitFor("the drafted card to be saved", async () =>
+        (await listed(session, "flashcard_cards_list")).some((card) => card.front.includes("salve")),
+      );
+      const asked = (await providerReceived(rig.backendUrl)).filter((body) => !body.tools).at(-1);
+      assert.match(asked.messages.at(-1).content, /- salve: hello \(formal\)/);
     },
   );
 });
