@@ -3,13 +3,8 @@
 // as the one write still unanswered when it died), and the change feed goes on
 // past every sequence number it handed out.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -17,73 +12,13 @@
 
 #include "clock/now_millis.hpp"
 #include "server_fixture.hpp"
-
-extern char** environ;
+#include "server_process.hpp"
 
 namespace server_tests {
 namespace {
 
 using http::Method;
 constexpr int kill_points = 30;
-
-// The zintra-server executable as a child process on a port it picks, its
-// stderr read until it names that port.
-class ServerProcess {
-public:
-    ServerProcess(const std::filesystem::path& data, const std::string& database)
-    {
-        int pipe_ends[2];
-        EXPECT_EQ(pipe(pipe_ends), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDERR_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-        std::vector<std::string> words = {ZINTRA_SERVER_PATH, "serve",    "--data",
-                                          data.string(),      "--listen", "127.0.0.1:0"};
-        if (!database.empty())
-            words.insert(words.end(), {"--database", database});
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, ZINTRA_SERVER_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(pipe_ends[1]);
-        output_ = fdopen(pipe_ends[0], "r");
-        char line[1024];
-        while (port_ == 0 && std::fgets(line, sizeof line, output_)) {
-            const std::string text = line;
-            const auto named = text.find("serving on http://127.0.0.1:");
-            if (named != std::string::npos)
-                port_ = std::stoi(text.substr(named + std::string("serving on http://127.0.0.1:").size()));
-        }
-        EXPECT_NE(port_, 0) << "the server did not start";
-    }
-    ~ServerProcess()
-    {
-        kill_now();
-        std::fclose(output_);
-    }
-    ServerProcess(const ServerProcess&) = delete;
-    ServerProcess& operator=(const ServerProcess&) = delete;
-
-    void kill_now()
-    {
-        if (pid_ <= 0)
-            return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    bool started() const { return port_ != 0; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    FILE* output_ = nullptr;
-};
 
 // One saving client's record of what the server answered: each task's title as
 // last answered, and the write that was out when the server died.

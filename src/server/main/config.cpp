@@ -17,6 +17,7 @@ struct ConfigFile {
     std::optional<std::string> database;
     std::optional<std::string> keyFile;
     std::optional<std::int64_t> threads;
+    std::optional<std::int64_t> databaseConnections;
     std::optional<std::int64_t> tombstoneDays;
     std::optional<server_ai::AiSection> ai;
     std::optional<std::int64_t> attachmentQuotaMiB;
@@ -24,8 +25,10 @@ struct ConfigFile {
     static constexpr auto json_form = json::record<ConfigFile>(
         "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
         json::optional("database", &ConfigFile::database), json::optional("keyFile", &ConfigFile::keyFile),
-        json::optional("threads", &ConfigFile::threads), json::optional("tombstoneDays", &ConfigFile::tombstoneDays),
-        json::optional("ai", &ConfigFile::ai), json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB));
+        json::optional("threads", &ConfigFile::threads),
+        json::optional("databaseConnections", &ConfigFile::databaseConnections),
+        json::optional("tombstoneDays", &ConfigFile::tombstoneDays), json::optional("ai", &ConfigFile::ai),
+        json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -74,6 +77,8 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.key_file = *file->keyFile;
     if (file->threads && *file->threads > 0)
         config.threads = static_cast<unsigned>(*file->threads);
+    if (file->databaseConnections && *file->databaseConnections > 0)
+        config.database_connections = static_cast<unsigned>(*file->databaseConnections);
     if (file->tombstoneDays && *file->tombstoneDays > 0)
         config.tombstone_days = *file->tombstoneDays;
     if (file->attachmentQuotaMiB && *file->attachmentQuotaMiB > 0)
@@ -106,6 +111,8 @@ std::string help_text()
            "  --key-file FILE        \"keyFile\": the master key that seals records at rest, made on the\n"
            "                         first start; keep it outside database backups (default DATA/server.key)\n"
            "  --threads N            \"threads\": request threads (default 4)\n"
+           "  --database-connections N  \"databaseConnections\": PostgreSQL connections kept open\n"
+           "                         (default 8; SQLite has one)\n"
            "  --tombstone-days N     \"tombstoneDays\": how long deletions are kept for sync (default 90)\n"
            "  \"ai\"                   the assistant's OpenAI-compatible provider (none: the assistant\n"
            "                         says it is not set up): {\"baseUrl\", \"apiKeyFile\", \"models\":\n"
@@ -166,6 +173,10 @@ std::expected<Invocation, std::string> read_invocation(std::span<char* const> ar
             if (auto read = apply_number(flag, value, 1, number); !read)
                 return std::unexpected(read.error());
             invocation.config.threads = static_cast<unsigned>(number);
+        } else if (flag == "--database-connections") {
+            if (auto read = apply_number(flag, value, 1, number); !read)
+                return std::unexpected(read.error());
+            invocation.config.database_connections = static_cast<unsigned>(number);
         } else if (flag == "--tombstone-days") {
             if (auto read = apply_number(flag, value, 1, number); !read)
                 return std::unexpected(read.error());

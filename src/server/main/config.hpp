@@ -18,6 +18,8 @@ struct Config {
     std::string database;  // empty: SQLite in the data folder
     std::filesystem::path key_file;  // empty: server.key in the data folder
     unsigned threads = 4;
+    // PostgreSQL connections in the pool (SQLite has one).
+    unsigned database_connections = 8;
     std::int64_t tombstone_days = 90;
     bool strict_client = false;  // a request that breaks the client protocol is answered 400, not only logged
     // Not a setting of the file or the flags: the benchmarks lift it, to measure the

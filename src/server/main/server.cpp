@@ -70,9 +70,9 @@ std::string notice_text(const server_workspace::Notice& notice)
 }  // namespace
 
 struct Server::Parts {
-    Parts(server_store::Vault vault_in, std::unique_ptr<server_store::Connection> connection)
+    Parts(server_store::Vault vault_in, std::vector<std::unique_ptr<server_store::Connection>> pool)
         : vault(std::move(vault_in))
-        , database(std::move(connection))
+        , database(std::move(pool))
     {
     }
 
@@ -148,10 +148,10 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     auto vault = server_store::Vault::open(config.key_path());
     if (!vault)
         return std::unexpected(vault.error());
-    auto connection = server_store::open_connection(config.database_location());
-    if (!connection)
-        return std::unexpected(connection.error());
-    auto parts = std::make_unique<Parts>(std::move(*vault), std::move(*connection));
+    auto pool = server_store::open_pool(config.database_location(), config.database_connections);
+    if (!pool)
+        return std::unexpected(pool.error());
+    auto parts = std::make_unique<Parts>(std::move(*vault), std::move(*pool));
     if (auto migrated = server_store::migrate(parts->database); !migrated)
         return std::unexpected("cannot prepare the database: " + migrated.error());
     if (parts->vault.rotating())

@@ -1,6 +1,14 @@
 // The PostgreSQL dialect over libpq: parameters and results cross as text, so
 // that rows read the same as SQLite's.
+//
+// Several server processes share the database, so the write lock SQLite's
+// BEGIN IMMEDIATE gives is an advisory lock here: every write takes it, shared
+// by the per-user writes (which then hold the rows of their users) and
+// exclusive for all others, so that their reads still hold at commit whatever
+// another process does meanwhile.
 #include <libpq-fe.h>
+
+#include <cstring>
 
 #include "server/store/database.hpp"
 
@@ -44,7 +52,29 @@ public:
         return changed && *changed ? std::stoll(changed) : 0;
     }
 
-    std::expected<void, std::string> begin_write() override { return simple("BEGIN"); }
+    std::expected<void, std::string> begin_write() override
+    {
+        if (auto begun = begin("BEGIN"); !begun)
+            return begun;
+        return simple(write_lock_exclusive);
+    }
+    std::expected<void, std::string> begin_write_per_user() override
+    {
+        if (auto begun = begin("BEGIN"); !begun)
+            return begun;
+        return simple(write_lock_shared);
+    }
+    std::expected<void, std::string> lock_user(const std::string& user_id) override
+    {
+        auto result = run("SELECT id FROM users WHERE id = ?1 FOR UPDATE", {user_id});
+        if (!result)
+            return std::unexpected(result.error());
+        return {};
+    }
+    std::string_view skip_locked() const override { return " FOR UPDATE SKIP LOCKED"; }
+    // A page of changes and the head it names come from one snapshot.
+    std::expected<void, std::string> begin_read() override { return begin("BEGIN ISOLATION LEVEL REPEATABLE READ"); }
+    bool may_retry() const override { return retry_; }
     std::expected<void, std::string> commit() override { return simple("COMMIT"); }
     void rollback() override
     {
@@ -55,6 +85,9 @@ public:
     std::expected<void, std::string> lock_schema() override { return simple("SELECT pg_advisory_xact_lock(7310052)"); }
 
 private:
+    static constexpr std::string_view write_lock_exclusive = "SELECT pg_advisory_xact_lock(7310053)";
+    static constexpr std::string_view write_lock_shared = "SELECT pg_advisory_xact_lock_shared(7310053)";
+
     using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
     std::expected<Result, std::string> run(std::string_view sql, const Params& params)
@@ -75,9 +108,23 @@ private:
                                    values.data(), nullptr, nullptr, 0),
                       PQclear);
         auto status = PQresultStatus(result.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+            const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+            // 40P01 a deadlock, 40001 a serialization failure: the transaction may simply run again.
+            retry_ = state && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0);
             return std::unexpected(std::string(PQresultErrorMessage(result.get())));
+        }
         return result;
+    }
+
+    // A unit of work's first statement; a connection the database dropped (a
+    // restart, say) is made again here, between units of work, never inside one.
+    std::expected<void, std::string> begin(std::string_view sql)
+    {
+        retry_ = false;
+        if (PQstatus(connection_.get()) == CONNECTION_BAD)
+            PQreset(connection_.get());
+        return simple(sql);
     }
 
     std::expected<void, std::string> simple(std::string_view sql)
@@ -89,6 +136,7 @@ private:
     }
 
     std::unique_ptr<PGconn, void (*)(PGconn*)> connection_;
+    bool retry_ = false;
 };
 
 }  // namespace

@@ -54,6 +54,11 @@ public:
     }
 
     std::expected<void, std::string> begin_write() override { return connection_.execute("BEGIN IMMEDIATE"); }
+    // One writer at a time already holds every user's rows.
+    std::expected<void, std::string> begin_write_per_user() override { return begin_write(); }
+    std::expected<void, std::string> lock_user(const std::string&) override { return {}; }
+    std::string_view skip_locked() const override { return ""; }
+    std::expected<void, std::string> begin_read() override { return connection_.execute("BEGIN"); }
     std::expected<void, std::string> commit() override { return connection_.execute("COMMIT"); }
     void rollback() override
     {

@@ -1,5 +1,6 @@
 #include "server/store/vault.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -20,25 +21,25 @@ bool write_all(int fd, const Key& key)
     return ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
 }
 
+// Written whole under a name of its own, then linked into place (which fails when
+// the name is taken): servers starting together on one folder never see half a key.
 std::expected<void, std::string> write_key_file(const std::filesystem::path& key_file, const Key& key)
 {
-    int fd = ::open(key_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::filesystem::path draft = key_file.string() + ".new-" + std::to_string(::getpid());
+    int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::unexpected("cannot create the key file " + key_file.string());
     bool written = write_all(fd, key);
     ::close(fd);
+    const bool linked = written && ::link(draft.c_str(), key_file.c_str()) == 0;
+    const int link_error = errno;
+    ::unlink(draft.c_str());
     if (!written)
         return std::unexpected("cannot write the key file " + key_file.string());
+    if (!linked)
+        return std::unexpected(link_error == EEXIST ? "the key file " + key_file.string() + " exists already"
+                                                    : "cannot create the key file " + key_file.string());
     return {};
-}
-
-std::expected<Key, std::string> make_key_file(const std::filesystem::path& key_file)
-{
-    Key key;
-    randombytes_buf(key.data(), key.size());
-    if (auto written = write_key_file(key_file, key); !written)
-        return std::unexpected(written.error());
-    return key;
 }
 
 std::expected<Key, std::string> read_key_file(const std::filesystem::path& key_file)
@@ -51,6 +52,15 @@ std::expected<Key, std::string> read_key_file(const std::filesystem::path& key_f
         return std::unexpected("the key file " + key_file.string() + " does not hold a 32-byte key");
     Key key;
     std::copy(bytes.begin(), bytes.end(), key.begin());
+    return key;
+}
+
+std::expected<Key, std::string> make_key_file(const std::filesystem::path& key_file)
+{
+    Key key;
+    randombytes_buf(key.data(), key.size());
+    if (auto written = write_key_file(key_file, key); !written)
+        return std::unexpected(written.error());
     return key;
 }
 
@@ -77,6 +87,9 @@ std::expected<Vault, std::string> Vault::open(const std::filesystem::path& key_f
         if (std::filesystem::exists(previous_key_path(key_file)))
             return std::unexpected("the key file " + key_file.string() + " is missing while a rotation is under way");
         auto made = make_key_file(key_file);
+        // Another server starting beside this one made it first: that key is the one.
+        if (!made && std::filesystem::exists(key_file))
+            made = read_key_file(key_file);
         if (!made)
             return std::unexpected(made.error());
         return Vault(*made);

@@ -148,22 +148,33 @@ std::expected<std::int64_t, std::string> Objects::horizon(const std::string& col
     return rows.empty() ? 0 : rows[0].integer(0);
 }
 
-std::expected<std::vector<Compacted>, std::string> compact_tombstones(server_store::Connection& connection,
-                                                                      std::int64_t before)
+std::expected<CompactedBatch, std::string> compact_tombstones(server_store::Connection& connection, std::int64_t before,
+                                                              std::int64_t users)
 {
-    auto rows = TRY(connection.query(
-        "SELECT DISTINCT owner_id, collection FROM objects WHERE deleted = 1 AND deleted_at < ?1", {before}));
-    std::vector<Compacted> compacted;
-    for (const auto& row : rows)
-        compacted.push_back(Compacted{row.text(0), row.text(1)});
-    TRY(connection.execute(
-        "INSERT INTO feed_horizons (user_id, collection, horizon) SELECT owner_id, collection, MAX(seq) FROM objects"
-        " WHERE deleted = 1 AND deleted_at < ?1 GROUP BY owner_id, collection"
-        " ON CONFLICT (user_id, collection) DO UPDATE SET horizon = CASE WHEN excluded.horizon > feed_horizons.horizon"
-        " THEN excluded.horizon ELSE feed_horizons.horizon END",
-        {before}));
-    TRY(connection.execute("DELETE FROM objects WHERE deleted = 1 AND deleted_at < ?1", {before}));
-    return compacted;
+    auto claimed = TRY(connection.query(
+        "SELECT id FROM users WHERE id IN (SELECT owner_id FROM objects WHERE deleted = 1 AND deleted_at < ?1)"
+        " ORDER BY id LIMIT ?2" +
+            std::string(connection.skip_locked()),
+        {before, users}));
+    CompactedBatch batch;
+    for (const Row& user : claimed) {
+        const std::string& owner = user.text(0);
+        auto rows = TRY(connection.query(
+            "SELECT DISTINCT collection FROM objects WHERE owner_id = ?1 AND deleted = 1 AND deleted_at < ?2",
+            {owner, before}));
+        for (const auto& row : rows)
+            batch.raised.push_back(Compacted{owner, row.text(0)});
+        TRY(connection.execute(
+            "INSERT INTO feed_horizons (user_id, collection, horizon) SELECT owner_id, collection, MAX(seq)"
+            " FROM objects WHERE owner_id = ?1 AND deleted = 1 AND deleted_at < ?2 GROUP BY owner_id, collection"
+            " ON CONFLICT (user_id, collection) DO UPDATE SET horizon = CASE WHEN excluded.horizon >"
+            " feed_horizons.horizon THEN excluded.horizon ELSE feed_horizons.horizon END",
+            {owner, before}));
+        TRY(connection.execute("DELETE FROM objects WHERE owner_id = ?1 AND deleted = 1 AND deleted_at < ?2",
+                               {owner, before}));
+        ++batch.users;
+    }
+    return batch;
 }
 
 }  // namespace server_workspace

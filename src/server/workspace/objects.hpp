@@ -71,9 +71,16 @@ struct Compacted {
     std::string collection;
 };
 
-// Deletes tombstones older than `before` (server time) and raises each
-// collection's horizon past them; a cursor below a horizon then answers 410.
-std::expected<std::vector<Compacted>, std::string> compact_tombstones(server_store::Connection& connection,
-                                                                      std::int64_t before);
+struct CompactedBatch {
+    std::size_t users = 0;  // claimed and compacted
+    std::vector<Compacted> raised;
+};
+
+// Inside a per-user write: claims up to `users` users with tombstones older than
+// `before` (server time), passing over those another process holds, deletes
+// those tombstones and raises each collection's horizon past them; a cursor
+// below a horizon then answers 410.
+std::expected<CompactedBatch, std::string> compact_tombstones(server_store::Connection& connection, std::int64_t before,
+                                                              std::int64_t users);
 
 }  // namespace server_workspace

@@ -273,8 +273,8 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     const std::int64_t now = clock_time::now_millis();
     std::optional<Written> written;
     std::vector<std::string> told;
-    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
-        const Place place = TRY(place_of(connection, principal->user_id, collection, id, &record->text));
+    auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
+        const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, &record->text));
         auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
         Objects objects(connection, key, place.owner);
         if (place.grant && !place.grant->editable()) {
@@ -323,8 +323,8 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
     std::int64_t head_before = 0;
     std::int64_t seq = 0;
     std::vector<std::string> told;
-    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
-        const Place place = TRY(place_of(connection, principal->user_id, collection, id, nullptr));
+    auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
+        const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, nullptr));
         if (place.grant && TRY(access_->leave(connection, principal->user_id, collection, id))) {
             auto own_key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
             Objects own(connection, own_key, principal->user_id);
@@ -358,7 +358,9 @@ asio::awaitable<server_router::Answer> Workspace::import(const Request& request,
     const std::string writer = request.header("x-zintra-client").value_or("");
     const std::int64_t now = clock_time::now_millis();
     std::vector<Notice> notices;
-    auto outcome = database_.write<Response>([&](Connection& connection) -> Outcome {
+    auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
+        notices.clear();
+        TRY(connection.lock_user(principal->user_id));
         auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
         Objects objects(connection, key, principal->user_id);
         json::Value imported = json::Value::array();
@@ -414,6 +416,22 @@ std::expected<Workspace::Place, std::string> Workspace::place_of(Connection& con
     return Place{std::move(owner), std::move(grant)};
 }
 
+std::expected<Workspace::Place, std::string> Workspace::held_place_of(Connection& connection, const std::string& user,
+                                                                      const std::string& collection,
+                                                                      const std::string& id, const std::string* record)
+{
+    // The writer's own rows first: most writes land there, and then one look suffices.
+    TRY(connection.lock_user(user));
+    std::set<std::string> held{user};
+    for (;;) {
+        Place place = TRY(place_of(connection, user, collection, id, record));
+        if (held.contains(place.owner))
+            return place;
+        TRY(connection.lock_user(place.owner));
+        held.insert(place.owner);
+    }
+}
+
 std::expected<std::vector<std::string>, std::string>
 Workspace::audience(Connection& connection, const std::string& owner, const std::string& collection,
                     const std::string& id, const std::string* record)
@@ -457,7 +475,8 @@ std::expected<void, std::string> Workspace::write_own(const std::string& user_id
     auto canonical = TRY(canonical_record(collection, record));
     const std::int64_t now = clock_time::now_millis();
     std::optional<Written> written;
-    TRY(database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    TRY(database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.lock_user(user_id));
         auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
         Objects objects(connection, key, user_id);
         written = TRY(write_record(objects, collection, canonical.id, canonical, writer, std::nullopt, Mode::plain, now,
@@ -522,13 +541,19 @@ std::expected<json::Value, std::string> Workspace::export_collections(Connection
 
 std::expected<void, std::string> Workspace::compact(std::int64_t now)
 {
-    auto compacted = TRY(database_.write<std::vector<Compacted>>([&](Connection& connection) {
-        return compact_tombstones(connection, now - settings_.tombstone_retention_ms);
-    }));
-    // The user's open sockets re-read each such collection: a cursor they hold may now be below its horizon.
-    for (const Compacted& each : compacted)
-        changed_(Notice{each.user_id, each.collection, "", "reset", std::nullopt, std::nullopt});
-    return {};
+    // In batches of users, each its own transaction, which the other processes compacting
+    // at the same time pass over.
+    constexpr std::int64_t users_per_batch = 100;
+    for (;;) {
+        auto batch = TRY(database_.write_per_user<CompactedBatch>([&](Connection& connection) {
+            return compact_tombstones(connection, now - settings_.tombstone_retention_ms, users_per_batch);
+        }));
+        // The user's open sockets re-read each such collection: a cursor they hold may now be below its horizon.
+        for (const Compacted& each : batch.raised)
+            changed_(Notice{each.user_id, each.collection, "", "reset", std::nullopt, std::nullopt});
+        if (batch.users == 0)
+            return {};
+    }
 }
 
 }  // namespace server_workspace

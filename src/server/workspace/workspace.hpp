@@ -90,6 +90,11 @@ private:
     std::expected<Place, std::string> place_of(server_store::Connection& connection, const std::string& user,
                                                const std::string& collection, const std::string& id,
                                                const std::string* record);
+    // The same inside a per-user write, with the owner's rows held: found again
+    // once held, as another process may have changed what it was found from.
+    std::expected<Place, std::string> held_place_of(server_store::Connection& connection, const std::string& user,
+                                                    const std::string& collection, const std::string& id,
+                                                    const std::string* record);
     // The owner and everyone else who sees the record.
     std::expected<std::vector<std::string>, std::string> audience(server_store::Connection& connection,
                                                                   const std::string& owner,
