@@ -304,11 +304,12 @@ std::expected<void, std::string> Server::backup(const std::filesystem::path& fil
         return std::unexpected("a PostgreSQL database is backed up with pg_dump");
     if (std::filesystem::exists(file))
         return std::unexpected("the backup file " + file.string() + " already exists");
-    // A consistent copy while the server keeps serving: the copy is one read transaction.
-    return parts_->database.read<void>([&](server_store::Connection& connection) -> std::expected<void, std::string> {
-        TRY(connection.execute("VACUUM INTO ?1", {file.string()}));
-        return {};
-    });
+    // A consistent copy while the server keeps serving: VACUUM INTO reads one snapshot.
+    return parts_->database.without_transaction<void>(
+        [&](server_store::Connection& connection) -> std::expected<void, std::string> {
+            TRY(connection.execute("VACUUM INTO ?1", {file.string()}));
+            return {};
+        });
 }
 
 }  // namespace server_main

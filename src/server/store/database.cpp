@@ -82,6 +82,8 @@ std::expected<void, std::string> Database::transact(Unit unit, const Work& work)
 
 std::expected<void, std::string> Database::transact_once(Connection& connection, Unit unit, const Work& work)
 {
+    if (unit == Unit::bare)
+        return work(connection);
     auto begun = unit == Unit::write            ? connection.begin_write()
                  : unit == Unit::write_per_user ? connection.begin_write_per_user()
                                                 : connection.begin_read();

@@ -107,11 +107,20 @@ public:
         return run<T>(Unit::read, work);
     }
 
+    // Outside any transaction, for the statements that refuse to run in one
+    // (SQLite's VACUUM INTO, which takes a snapshot of its own).
+    template <class T>
+    std::expected<T, std::string>
+    without_transaction(const std::function<std::expected<T, std::string>(Connection&)>& work)
+    {
+        return run<T>(Unit::bare, work);
+    }
+
     std::string_view dialect() const { return dialect_; }
     std::size_t pool_size() const { return pool_.size(); }
 
 private:
-    enum class Unit { write, write_per_user, read };
+    enum class Unit { write, write_per_user, read, bare };
 
     template <class T>
     std::expected<T, std::string> run(Unit unit, const std::function<std::expected<T, std::string>(Connection&)>& work)
