@@ -24,12 +24,7 @@ records::Automation normalize_automation(records::Automation automation);
 // import and the queueing of newer local records leave the local one alone.
 // A legacy save lands locally, then goes out stamped one past the server's
 // copy; records the server no longer lists are removed unless still queued.
-struct AutomationsPolicy : sync_collection::DeclaredCollection<records::Automation> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
-    static constexpr bool remote_wins_merge_ties = true;
-    static constexpr bool queues_local_newer = true;
-    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
-    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
+struct AutomationsPolicy : sync_collection::StampedCollection<records::Automation> {
 
     static void normalize(records::Automation& automation) { automation = normalize_automation(std::move(automation)); }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)

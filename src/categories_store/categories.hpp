@@ -14,12 +14,7 @@ namespace categories_store {
 
 inline constexpr std::string_view seed_marker = "migration.seed_categories.v1";
 
-struct CategoriesPolicy : sync_collection::DeclaredCollection<records::Category> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
-    static constexpr bool remote_wins_merge_ties = false;
-    static constexpr bool queues_local_newer = false;
-    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
-    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
+struct CategoriesPolicy : sync_collection::CheckedCollection<records::Category> {
 
     // Oldest first: the order in which the user made them.
     static bool list_before(const records::Category& a, const records::Category& b)

@@ -30,13 +30,10 @@ std::expected<void, std::string> migrate_conversations_json(local_store::UserSto
 records::Conversation merge_conversations(records::Conversation local, const records::Conversation& other,
                                           const records::Conversation* base = nullptr);
 
-struct ConversationsPolicy : sync_collection::DeclaredCollection<records::Conversation, 2> {
+struct ConversationsPolicy : sync_collection::CheckedCollection<records::Conversation, 2> {
     static constexpr auto tie = backend_workspace::TieRule::messages_break_tie;
-    static constexpr bool remote_wins_merge_ties = false;
     static constexpr bool merges_by_newer = true;
     static constexpr bool drops_saves_older_than_stored = true;
-    static constexpr bool queues_local_newer = false;
-    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
     static constexpr auto prune = sync_collection::PruneRule::never;
 
     static std::size_t message_count(const records::Conversation& conversation) { return conversation.messages.size(); }

@@ -24,8 +24,8 @@ std::expected<void, std::string> run_flashcard_migrations(local_store::UserStore
 // review never stays on one device. Records the server no longer lists are
 // kept.
 template <class R>
-struct FlashcardCollection : sync_collection::DeclaredCollection<R> {
-    using Declared = sync_collection::DeclaredCollection<R>;
+struct FlashcardCollection : sync_collection::CheckedCollection<R> {
+    using Declared = sync_collection::CheckedCollection<R>;
 
     // These import markers keep the collection's own spelling:
     // "backend_import.flashcardDecks.workspace.v1".
@@ -34,10 +34,7 @@ struct FlashcardCollection : sync_collection::DeclaredCollection<R> {
                                                text::fixed(".workspace.v1");
     static constexpr std::string_view import_marker = import_marker_text.view();
 
-    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
     static constexpr bool remote_wins_merge_ties = true;
-    static constexpr bool queues_local_newer = false;
-    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
     static constexpr auto prune = sync_collection::PruneRule::never;
 
     static std::expected<void, std::string> migrate(local_store::UserStore& store)

@@ -23,17 +23,11 @@ namespace folders_store {
 // goes out stamped one past the server's copy. Shared records are the owner's
 // to upload.
 template <class R>
-struct FolderCollection : sync_collection::DeclaredCollection<R> {
+struct FolderCollection : sync_collection::StampedCollection<R> {
     // "migration.folder_items.v1" and its like, from the collection's snake-case name.
     static constexpr auto migration_marker_text =
-        text::fixed("migration.") + sync_collection::DeclaredCollection<R>::snake_text + text::fixed(".v1");
+        text::fixed("migration.") + sync_collection::StampedCollection<R>::snake_text + text::fixed(".v1");
     static constexpr std::string_view migration_marker = migration_marker_text.view();
-
-    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
-    static constexpr bool remote_wins_merge_ties = true;
-    static constexpr bool queues_local_newer = true;
-    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
-    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
 
     static bool may_import(const R& record) { return !record.share; }
     static std::expected<void, std::string> migrate(local_store::UserStore& store)

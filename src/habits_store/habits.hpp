@@ -41,11 +41,7 @@ std::expected<void, std::string> run_habits_migration(local_store::UserStore& st
 // elsewhere when the server no longer lists them.
 inline constexpr std::int64_t purge_slack_ms = 60'000;
 
-struct HabitsPolicy : sync_collection::DeclaredCollection<records::Habit> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
-    static constexpr bool remote_wins_merge_ties = true;
-    static constexpr bool queues_local_newer = true;
-    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
+struct HabitsPolicy : sync_collection::StampedCollection<records::Habit> {
     static constexpr auto prune = sync_collection::PruneRule::policy_decides;
 
     static void normalize(records::Habit& habit) { habit = normalize_habit(std::move(habit)); }

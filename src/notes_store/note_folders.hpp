@@ -7,11 +7,7 @@
 
 namespace notes_store {
 
-struct NoteFoldersPolicy : sync_collection::DeclaredCollection<records::NoteFolder> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
-    static constexpr bool remote_wins_merge_ties = false;
-    static constexpr bool queues_local_newer = false;
-    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+struct NoteFoldersPolicy : sync_collection::CheckedCollection<records::NoteFolder> {
     static constexpr auto prune = sync_collection::PruneRule::never;
 };
 

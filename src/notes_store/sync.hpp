@@ -27,11 +27,7 @@ struct NotesServices {
 
 // Notes as a synced collection, for the steps they share with the others (the
 // one-time upload). Shared notes are their owner's to upload.
-struct NotesPolicy : sync_collection::DeclaredCollection<records::Note, 2> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
-    static constexpr bool remote_wins_merge_ties = false;
-    static constexpr bool queues_local_newer = false;
-    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     static constexpr auto prune = sync_collection::PruneRule::never;
 
     static std::expected<void, std::string> migrate(local_store::UserStore& store);

@@ -27,11 +27,7 @@ std::expected<void, std::string> prune_read_notifications(const sync_collection:
 // Equal stamps go the local way: the merge serves the local copy, the import
 // uploads it. A legacy save that cannot reach the server is stored, queued
 // for the next list and answers success. Lists order by creation, newest first.
-struct NotificationsPolicy : sync_collection::DeclaredCollection<records::Notification> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
-    static constexpr bool remote_wins_merge_ties = false;
-    static constexpr bool queues_local_newer = false;
-    static constexpr auto save_style = sync_collection::SaveStyle::unless_server_newer;
+struct NotificationsPolicy : sync_collection::CheckedCollection<records::Notification> {
     static constexpr auto prune = sync_collection::PruneRule::never;
     static constexpr bool reports_unsent_save = false;
 

@@ -1,16 +1,15 @@
 #pragma once
 // What a synced collection tells the generic list, save and delete flows.
 //
-// A collection's policy derives from `DeclaredCollection<Record>` (which
-// supplies the defaults below, and the collection's name and the names that
-// follow from it, see names.hpp) and sets what differs:
+// A collection's policy derives from one of the two presets at the end,
+// `StampedCollection<Record>` or `CheckedCollection<Record>` (over
+// `DeclaredCollection<Record>`, which supplies the defaults below, and the
+// collection's name and the names that follow from it, see names.hpp), and
+// sets what differs:
 //
-//   struct ZonesPolicy : sync_collection::DeclaredCollection<records::Zone> {
-//       static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
-//       static constexpr bool remote_wins_merge_ties = false;
-//       static constexpr bool queues_local_newer = false;
-//       static constexpr SaveStyle save_style = SaveStyle::unless_server_newer;
-//       static constexpr PruneRule prune = PruneRule::unless_queued;
+//   struct HabitsPolicy : sync_collection::StampedCollection<records::Habit> {
+//       static constexpr auto prune = sync_collection::PruneRule::policy_decides;
+//       ...
 //   };
 //
 // The second argument of `DeclaredCollection` is the version in the name of the
@@ -143,6 +142,33 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
         }
         return record;
     }
+};
+
+// The collections whose legacy save lands here first and goes out stamped one
+// past the server's copy. Equal stamps go the server's way everywhere: the
+// merge keeps its copy, the import and the queueing of newer local records
+// leave the local one alone. Records the server no longer lists go, unless
+// their own write is still waiting for it.
+template <class R, int ImportVersion = 1>
+struct StampedCollection : DeclaredCollection<R, ImportVersion> {
+    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
+    static constexpr bool remote_wins_merge_ties = true;
+    static constexpr bool queues_local_newer = true;
+    static constexpr SaveStyle save_style = SaveStyle::store_then_stamp;
+    static constexpr PruneRule prune = PruneRule::unless_queued;
+};
+
+// The collections whose legacy save asks the server first and sends the front
+// end's stamp unchanged, dropped when the server holds a strictly newer copy.
+// Equal stamps keep the local copy; records the server no longer lists go,
+// unless their own write is still waiting for it.
+template <class R, int ImportVersion = 1>
+struct CheckedCollection : DeclaredCollection<R, ImportVersion> {
+    static constexpr auto tie = backend_workspace::TieRule::equal_keeps;
+    static constexpr bool remote_wins_merge_ties = false;
+    static constexpr bool queues_local_newer = false;
+    static constexpr SaveStyle save_style = SaveStyle::unless_server_newer;
+    static constexpr PruneRule prune = PruneRule::unless_queued;
 };
 
 template <class P>

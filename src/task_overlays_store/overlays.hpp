@@ -13,12 +13,7 @@ inline constexpr std::string_view migration_marker = "migration.task_overlays.v1
 
 std::expected<void, std::string> run_task_overlay_migrations(local_store::UserStore& store);
 
-struct TaskOverlaysPolicy : sync_collection::DeclaredCollection<records::TaskOverlay> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
-    static constexpr bool remote_wins_merge_ties = true;
-    static constexpr bool queues_local_newer = true;
-    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
-    static constexpr auto prune = sync_collection::PruneRule::unless_queued;
+struct TaskOverlaysPolicy : sync_collection::StampedCollection<records::TaskOverlay> {
 
     static void normalize(records::TaskOverlay& overlay)
     {

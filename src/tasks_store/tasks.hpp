@@ -38,12 +38,8 @@ records::Task merge_task_recurrence_history(const records::Task& task, const std
 // elsewhere when the server no longer lists them.
 inline constexpr std::int64_t purge_slack_ms = 60'000;
 
-struct TasksPolicy : sync_collection::DeclaredCollection<records::Task, 2> {
-    static constexpr auto tie = backend_workspace::TieRule::equal_drops;
-    static constexpr bool remote_wins_merge_ties = true;
-    static constexpr bool queues_local_newer = true;
+struct TasksPolicy : sync_collection::StampedCollection<records::Task, 2> {
     static constexpr bool reads_global_flag_only = true;
-    static constexpr auto save_style = sync_collection::SaveStyle::store_then_stamp;
     static constexpr auto prune = sync_collection::PruneRule::policy_decides;
 
     static void normalize(records::Task& task) { normalize_task(task); }

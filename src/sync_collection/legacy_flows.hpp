@@ -1,0 +1,492 @@
+#pragma once
+// The legacy half of a synced collection's flows (see collection.hpp): the
+// list that fetches the whole collection and merges it with the local one,
+// the push and delete queues for what did not reach the server, and the two
+// kinds of save, stamped past the server's copy or sent unless the server's
+// copy is newer. Included at the end of collection.hpp, whose class declares
+// these members.
+#include "sync_collection/collection.hpp"
+
+namespace sync_collection {
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
+{
+    if (import_once(services)) {
+        auto rows = row_versions(services.store);
+        auto queued = queued_push_ids(services.store, P::push_queue);
+        if (rows && queued) {
+            if (auto fetched = fetch_remote_listing(services)) {
+                P::remember_remote(fetched->records);
+                return {std::move(fetched->records),
+                        true,
+                        std::move(*rows),
+                        {queued->begin(), queued->end()},
+                        fetched->unreadable == 0};
+            }
+        }
+    }
+    return {P::fallback_remote().value_or(Records{}), false, {}, {}};
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::list_legacy(const Services& services) -> std::expected<Records, std::string>
+{
+    // Records written after this instant (less a minute) are never taken
+    // for deletions made elsewhere.
+    const auto horizon = std::max<std::int64_t>(0, local_store::now_epoch_ms());
+    auto remote = obtain_remote(services);
+    auto tombstones = tombstones_for(services.store, remote);
+    if (!tombstones)
+        return std::unexpected(tombstones.error());
+    if (remote.authoritative) {
+        settle_deletes(services, remote.records, *tombstones);
+        if constexpr (P::queues_local_newer)
+            (void)queue_local_newer(services.store, remote.records);
+        // The server now holds what the flush sent, although the list was
+        // fetched before: counting it in keeps the prune from taking it
+        // for deleted elsewhere.
+        if (auto sent = flush_pending_pushes(services, remote.records))
+            std::ranges::move(*sent, std::back_inserter(remote.records));
+    }
+    auto local = load_normalized(services.store);
+    if (!local)
+        return std::unexpected(local.error());
+    if (remote.authoritative) {
+        // A sign-out while the queues went out leaves the list to nobody:
+        // nothing is pruned for a user who has gone.
+        TRY(services.session.ensure_same_user());
+        if (remote.complete) {
+            auto kept = purge_absent(services.store, std::move(*local), remote, horizon);
+            if (!kept)
+                return std::unexpected(kept.error());
+            local = std::move(kept);
+        }
+    }
+    // The store holds each id once, so without a server list there is nothing to merge.
+    auto merged = remote.records.empty() ? std::move(*local) : merge(std::move(*local), std::move(remote.records));
+    return P::finish_list(services, records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones), false,
+                          remote.authoritative);
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::merge(Records local, Records remote) -> Records
+{
+    if constexpr (P::merges_by_newer)
+        return sync_engine::merge_local_and_remote_by(
+            std::move(local), std::move(remote),
+            [](const Record& mine, const Record& theirs) { return !P::newer(theirs, mine); });
+    else
+        return sync_engine::merge_local_and_remote(std::move(local), std::move(remote), P::remote_wins_merge_ties);
+}
+
+// A row of the store is either a live record or a tombstone, and the local
+// list holds live rows only: tombstones shadow nothing but the server's
+// side. Without a server list to settle or merge, the store's scan for
+// them is spared.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::tombstones_for(local_store::UserStore& store, const RemoteSide& remote)
+    -> std::expected<sync_engine::Tombstones, std::string>
+{
+    if (!remote.authoritative && remote.records.empty())
+        return sync_engine::Tombstones{};
+    return local_store::list_tombstones(store, P::collection);
+}
+
+// The policy's order; ties fall back to the id so that equal stamps list
+// the same way every time.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::listed_before(const Record& a, const Record& b) -> bool
+{
+    if (P::list_before(a, b))
+        return true;
+    if (P::list_before(b, a))
+        return false;
+    return a.id < b.id;
+}
+
+// Records are large: sort positions, then move each record that is out of
+// place once, within the list (a second list would be fresh memory to
+// touch). The store loads newest first, so a list in that order usually
+// needs few moves or none.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::sorted_for_list(Records records) -> Records
+{
+    if (std::ranges::is_sorted(records, listed_before))
+        return records;
+    std::vector<std::size_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::ranges::stable_sort(
+        order, [&](std::size_t left, std::size_t right) { return listed_before(records[left], records[right]); });
+    // Each cycle of the permutation is followed once; a position done is marked by pointing at itself.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        Record held = std::move(records[start]);
+        std::size_t here = start;
+        while (order[here] != start) {
+            const std::size_t from = order[here];
+            records[here] = std::move(records[from]);
+            order[here] = here;
+            here = from;
+        }
+        records[here] = std::move(held);
+        order[here] = here;
+    }
+    return records;
+}
+
+// Re-queues deletes the server has not taken yet and sends the queued
+// ones that still apply. Failures leave the queue for a later list.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::settle_deletes(const Services& services, const Records& remote,
+                                         const sync_engine::Tombstones& tombstones) -> void
+{
+    (void)sync_engine::requeue_tombstoned_deletes(services.store, P::collection, tombstones, remote);
+    auto pending = sync_engine::load_pending_deletes(services.store, P::collection);
+    if (!pending)
+        return;
+    const auto queue = sync_engine::delete_queue_name(P::collection);
+    for (const auto& entry : *pending) {
+        const Record* server_copy = find_by_id(remote, entry.id);
+        const auto* tombstone = sync_engine::find_tombstone(tombstones, entry.id);
+        if (server_copy && tombstone && server_copy->updatedAt <= tombstone->updated_at) {
+            if (!backend_workspace::remove_workspace_object(services.session, P::collection, entry.id))
+                continue;
+        }
+        if (!local_store::purge_object(services.store, queue, entry.id))
+            return;
+    }
+}
+
+// One queued write. The row is read at its turn, with its version: what
+// goes out is the latest local copy, and the copy the server took is
+// written back, and the entry removed, only while the row is still that
+// version. A save or a delete made while the request was out keeps its
+// content and its place in the queue.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::flush_one(const Services& services, const std::string& id, const Records& remote,
+                                    Records& sent) -> Status
+{
+    auto& store = services.store;
+    auto seen = TRY(local_store::read_row_version(store, P::collection, id));
+    auto stored = TRY(local_store::get_object<P>(store, P::collection, id));
+    if (!stored)  // deleted locally since it was queued
+        return dequeue_unless_changed(store, id, seen);
+    Record& record = *stored;
+    P::normalize(record);
+    if (P::holds_push(record))
+        return {};
+    if (P::push_obsolete(record, remote))
+        return dequeue_unless_changed(store, id, seen);
+    if constexpr (P::merges_concurrent_edits) {
+        if (const Record* server_copy = find_by_id(remote, id))  // edited since elsewhere: both edits go out
+            record = P::merge_concurrent(std::move(record), *server_copy);
+    } else if constexpr (P::save_style == SaveStyle::unless_server_newer) {
+        const Record* server_copy = find_by_id(remote, id);
+        if (server_copy && P::newer(*server_copy, record))  // edited since elsewhere
+            return dequeue_unless_changed(store, id, seen);
+    }
+    Record outgoing = std::move(record);
+    if constexpr (P::save_style == SaveStyle::store_then_stamp)
+        outgoing = P::stamp_for_push(std::move(outgoing), remote);
+    if (!backend_workspace::put_workspace_object(services.session, P::collection, id, outgoing))
+        return {};  // stays queued for the next flush
+    sent.push_back(outgoing);
+    if constexpr (P::save_style == SaveStyle::store_then_stamp || P::merges_concurrent_edits) {
+        auto written = TRY(write_back_unless_changed(store, outgoing, seen));
+        if (!written.written)
+            return enqueue_push(store, P::push_queue, id);
+        seen = written.row_after;
+    }
+    return dequeue_unless_changed(store, id, seen);
+}
+
+// Stores the copy the server took as the record's content, clean, while
+// the row is still the one `seen` describes.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::write_back_unless_changed(local_store::UserStore& store, const Record& copy,
+                                                    const local_store::ExpectedRow& seen)
+    -> std::expected<local_store::Applied, std::string>
+{
+    return local_store::store_pulled_object(store, P::collection, copy.id, json::to_value(copy), 0, seen);
+}
+
+// Removes the id's queue entry while its row is still the one `seen`
+// describes; a write that landed meanwhile keeps the id queued, so that
+// it goes out too.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::dequeue_unless_changed(local_store::UserStore& store, const std::string& id,
+                                                 const local_store::ExpectedRow& seen) -> Status
+{
+    auto dequeued = TRY(local_store::purge_queue_entry_if_unchanged(store, P::collection, id, P::push_queue, seen));
+    if (dequeued.written)
+        return {};
+    return enqueue_push(store, P::push_queue, id);
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::shadowed_by_tombstone(local_store::UserStore& store, const Record& record)
+    -> std::expected<bool, std::string>
+{
+    auto tombstone = local_store::read_tombstone_updated_at(store, P::collection, record.id);
+    if (!tombstone)
+        return std::unexpected(tombstone.error());
+    return *tombstone && **tombstone >= record.updatedAt;
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::queue_push_then_fail(local_store::UserStore& store, const std::string& id, std::string error)
+    -> Status
+{
+    TRY(enqueue_push(store, P::push_queue, id));
+    if constexpr (!P::reports_unsent_save)
+        return {};
+    return std::unexpected(std::move(error));
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::queue_delete_then_fail(local_store::UserStore& store, const std::string& id,
+                                                 std::string error) -> Status
+{
+    if (auto queued = sync_engine::queue_pending_delete(store, P::collection, id); !queued)
+        return queued;
+    return std::unexpected(std::move(error));
+}
+
+// Stores the record with its queue entry in one transaction. It stays
+// queued until the server has taken it: a list running meanwhile must not
+// take the row for deleted elsewhere because the server does not list it
+// yet, and a run that ends early leaves it to the next flush.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::store_queued(local_store::UserStore& store, const Record& record) -> Status
+{
+    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
+    TRY(enqueue_push(store, P::push_queue, record.id));
+    return transaction.commit();
+}
+
+// Stores the record with its queue entry; with a guard only over that row.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::store_queued_unless_moved(local_store::UserStore& store, const Record& record,
+                                                    const RowGuard& guard) -> std::expected<bool, std::string>
+{
+    if (!guard) {
+        TRY(store_queued(store, record));
+        return true;
+    }
+    return TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(record)), *guard)).written;
+}
+
+// Tasks and overlays: the write lands locally and is queued until the
+// server takes a copy stamped past its own.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::save_legacy_stamped(const Services& services, Record record, const RowGuard& guard)
+    -> std::expected<bool, std::string>
+{
+    auto& store = services.store;
+    if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
+        return true;
+    std::optional<Record> agreed;
+    if constexpr (P::merges_concurrent_edits)
+        agreed = TRY(last_synced_copy(store, record.id));
+    if (!TRY(store_queued_unless_moved(store, record, guard)))
+        return false;
+    if (P::holds_push(record))
+        return true;
+    TRY(send_stamped(services, std::move(record), agreed));
+    return true;
+}
+
+// The copy a stamped save sends: for a collection that merges, judged
+// against the copy both sides last agreed on when this device knows it,
+// so that what the save removed is not brought back by the server's copy.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::stamped_for_push(Record record, const Records& remote, const std::optional<Record>& agreed)
+    -> Record
+{
+    if constexpr (P::merges_concurrent_edits) {
+        const Record* server_copy = find_by_id(remote, record.id);
+        if (server_copy && agreed)
+            return P::merge_concurrent_from(std::move(record), *server_copy, *agreed);
+    }
+    return P::stamp_for_push(std::move(record), remote);
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::send_stamped(const Services& services, Record record, const std::optional<Record>& agreed)
+    -> Status
+{
+    auto& store = services.store;
+    // The row as this save left it: the stamped copy replaces it only while it still is.
+    auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+    if (auto imported = import_once(services); !imported)
+        return queue_push_then_fail(store, record.id, imported.error());
+    auto remote = fetch_remote(services);
+    if (!remote)
+        return queue_push_then_fail(store, record.id, remote.error());
+    (void)flush_pending_pushes_except(services, *remote, record.id);
+    Record outgoing = stamped_for_push(std::move(record), *remote, agreed);
+    auto written = TRY(write_back_unless_changed(store, outgoing, seen));
+    if (!written.written)  // a later save, a delete or a list's flush has sent or queued the row
+        return {};
+    if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
+        !sent)
+        return queue_push_then_fail(store, outgoing.id, sent.error());
+    return dequeue_unless_changed(store, outgoing.id, written.row_after);
+}
+
+// Stores the record's text with its queue entry in one transaction, while
+// the row is still the version `seen`.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::store_queued_if_unchanged(local_store::UserStore& store, const std::string& id,
+                                                    const std::string& text, const local_store::ExpectedRow& seen)
+    -> std::expected<local_store::Applied, std::string>
+{
+    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    auto applied = TRY(local_store::put_object_text_if_unchanged(store, P::collection, id, text, std::nullopt,
+                                                                 local_store::PushQueue::leave_clean, seen));
+    if (applied.written) {
+        TRY(enqueue_push(store, P::push_queue, id));
+        TRY(transaction.commit());
+    }
+    return applied;
+}
+
+// Stores the record with its queue entry in one transaction, as
+// store_queued does, unless the policy drops saves older than the stored
+// copy and one stored meanwhile is newer (false then). The row is written
+// only while it is still the version checked, so a newer copy stored by
+// another run while this one talked to the server is never written over.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::store_queued_unless_stored_newer(local_store::UserStore& store, const Record& record)
+    -> std::expected<bool, std::string>
+{
+    if constexpr (!P::drops_saves_older_than_stored) {
+        TRY(store_queued(store, record));
+        return true;
+    } else {
+        const auto text = TRY(P::serialize(record));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+            auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
+            if (stored && P::newer(*stored, record))
+                return false;
+            if (TRY(store_queued_if_unchanged(store, record.id, text, seen)).written)
+                return true;
+        }
+        return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
+    }
+}
+
+// The stored copy while nothing of it waits to go out: what the server held
+// when this device last synced the record.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::last_synced_copy(local_store::UserStore& store, const std::string& id)
+    -> std::expected<std::optional<Record>, std::string>
+{
+    auto stored = TRY(local_store::get_object<P>(store, P::collection, id));
+    if (!stored)
+        return std::nullopt;
+    auto queued = TRY(queued_push_ids(store, P::push_queue));
+    if (std::ranges::find(queued, id) != queued.end())
+        return std::nullopt;
+    return stored;
+}
+
+// Stores the record merged with the copy stored before it, queued, while
+// that copy is still the one merged with.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::store_queued_merged(local_store::UserStore& store, const Record& record)
+    -> std::expected<StoredMerge, std::string>
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+        auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
+        Record merged = record;
+        // A save made from the stored copy or a later one is the page's whole
+        // intent, removals included; one made from an older copy keeps what
+        // reached the store meanwhile.
+        if (stored && seen && !seen->deleted)
+            merged = P::newer(*stored, record) ? P::merge_concurrent(record, *stored)
+                                               : P::merge_concurrent_from(record, *stored, *stored);
+        auto applied = TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(merged)), seen));
+        if (applied.written)
+            return StoredMerge{std::move(merged), applied.row_after};
+    }
+    return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
+}
+
+// Conversations: a save made from an older copy, here or on another
+// device, is merged with the stored copy and the server's instead of
+// dropped, so that messages added on either side are all kept.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Record& record) -> Status
+{
+    auto& store = services.store;
+    if (TRY(shadowed_by_tombstone(store, record)))
+        return {};
+    auto agreed = TRY(last_synced_copy(store, record.id));
+    auto stored = TRY(store_queued_merged(store, record));
+    if (auto imported = import_once(services); !imported)
+        return queue_push_then_fail(store, record.id, imported.error());
+    auto remote = fetch_remote(services);
+    if (!remote)
+        return queue_push_then_fail(store, record.id, remote.error());
+    Record outgoing = std::move(stored.record);
+    const Record* server_copy = find_by_id(*remote, record.id);
+    if (server_copy)
+        outgoing = agreed ? P::merge_concurrent_from(std::move(outgoing), *server_copy, *agreed)
+                          : P::merge_concurrent(std::move(outgoing), *server_copy);
+    auto written = TRY(write_back_unless_changed(store, outgoing, stored.row_after));
+    if (!written.written)  // a later save has stored and queued the row
+        return {};
+    if (server_copy && *server_copy == outgoing)  // nothing the server lacks
+        return dequeue_unless_changed(store, outgoing.id, written.row_after);
+    if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
+        !sent)
+        return queue_push_then_fail(store, outgoing.id, sent.error());
+    return dequeue_unless_changed(store, outgoing.id, written.row_after);
+}
+
+// Categories, zones and the like: the front end's record is sent as it
+// is, unless the server holds a strictly newer copy. The save stays queued
+// until the server has taken it, so that a list running meanwhile never
+// prunes it as gone from the server, and a write the server did not take
+// is resent by the next list.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::save_legacy_unless_newer(const Services& services, const Record& record) -> Status
+{
+    if constexpr (P::merges_concurrent_edits)
+        return save_legacy_merged(services, record);
+    auto& store = services.store;
+    if (TRY(shadowed_by_tombstone(store, record)))
+        return {};
+    if constexpr (P::drops_saves_older_than_stored) {
+        auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
+        if (stored && P::newer(*stored, record))
+            return {};
+    }
+    auto store_then_fail = [&](std::string error) -> Status {
+        if (!TRY(store_queued_unless_stored_newer(store, record)))
+            return {};
+        return queue_push_then_fail(store, record.id, std::move(error));
+    };
+    if (auto imported = import_once(services); !imported)
+        return store_then_fail(imported.error());
+    auto remote = fetch_remote(services);
+    if (!remote)
+        return store_then_fail(remote.error());
+    if (const Record* server_copy = find_by_id(*remote, record.id); server_copy && P::newer(*server_copy, record))
+        return {};
+    if (!TRY(store_queued_unless_stored_newer(store, record)))
+        return {};
+    auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+    if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, record.id, record); !sent)
+        return queue_push_then_fail(store, record.id, sent.error());
+    return dequeue_unless_changed(store, record.id, seen);
+}
+
+}  // namespace sync_collection
