@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/autostart/autostart.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -22,9 +23,8 @@ TEST(DesktopExecLine, QuotesOnlyWhatNeedsIt)
 
 TEST(XdgAutostart, EnableWritesAnEntryWithTheBackgroundArgumentAndDisableRemovesIt)
 {
-    char pattern[] = "/tmp/zintra-autostart-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ::setenv("XDG_CONFIG_HOME", pattern, 1);
+    temporary_folder::TemporaryFolder config{"zintra-autostart"};
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     auto autostart = platform::xdg_autostart({"com.zintra.app", "Zintra", "/usr/bin/zintra", {"--background"}});
 
     auto before = autostart->is_enabled();
@@ -32,7 +32,7 @@ TEST(XdgAutostart, EnableWritesAnEntryWithTheBackgroundArgumentAndDisableRemoves
     EXPECT_FALSE(*before);
 
     ASSERT_TRUE(autostart->enable());
-    auto entry = fs::path(pattern) / "autostart" / "com.zintra.app.desktop";
+    auto entry = config.path() / "autostart" / "com.zintra.app.desktop";
     std::ifstream in(entry);
     std::stringstream text;
     text << in.rdbuf();
@@ -45,20 +45,17 @@ TEST(XdgAutostart, EnableWritesAnEntryWithTheBackgroundArgumentAndDisableRemoves
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_FALSE(*autostart->is_enabled());
     ASSERT_TRUE(autostart->disable()) << "disabling what is off is harmless";
-    fs::remove_all(pattern);
 }
 
 TEST(XdgAutostart, AnEntryTheUserSwitchedOffCountsAsOff)
 {
-    char pattern[] = "/tmp/zintra-autostart-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    ::setenv("XDG_CONFIG_HOME", pattern, 1);
-    fs::create_directories(fs::path(pattern) / "autostart");
-    std::ofstream(fs::path(pattern) / "autostart" / "com.zintra.app.desktop")
+    temporary_folder::TemporaryFolder config{"zintra-autostart"};
+    ::setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
+    fs::create_directories(config.path() / "autostart");
+    std::ofstream(config.path() / "autostart" / "com.zintra.app.desktop")
         << "[Desktop Entry]\nExec=zintra --background\nHidden=true\n";
     auto autostart = platform::xdg_autostart({"com.zintra.app", "Zintra", "/usr/bin/zintra", {"--background"}});
     EXPECT_FALSE(*autostart->is_enabled());
-    fs::remove_all(pattern);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -13,14 +15,14 @@ using platform::credentials::open_file_credential_store;
 
 class FileCredentialStoreTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-credentials"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-credentials-XXXXXX";
-        root_ = mkdtemp(pattern);
+        root_ = temporary_.path();
         file_ = root_ / "data" / "com.zintra.app" / "credentials.json";
         store_ = open_file_credential_store(file_);
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     static mode_t mode_of(const std::filesystem::path& path)
     {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -14,13 +16,13 @@ namespace {
 // here reaches GLib before it caches the data folder.
 class UserCredentialStore : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-user-credentials"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-user-credentials-XXXXXX";
-        home_ = mkdtemp(pattern);
+        home_ = temporary_.path();
         setenv("XDG_DATA_HOME", home_.c_str(), 1);
     }
-    void TearDown() override { std::filesystem::remove_all(home_); }
 
     // Opens the user's store and checks that it is the private file, announced once.
     void expect_file_store_with_one_warning(const std::string& reason)

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -54,18 +56,15 @@ struct MemoPolicy {
 
 class StoreTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-store"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-store-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = temporary_.path();
         credentials_ = std::make_shared<platform::credentials::MemoryCredentialStore>();
         context_ = std::make_unique<local_store::StoreContext>(folder_ / "data", credentials_);
     }
-    void TearDown() override
-    {
-        runs_.close_all();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { runs_.close_all(); }
 
     const local_store::StoreContext& context() const { return *context_; }
 

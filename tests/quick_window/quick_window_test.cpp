@@ -10,6 +10,7 @@
 #include "quick_window/commands.hpp"
 #include "quick_window/geometry_file.hpp"
 #include "quick_window/quick_window.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -28,9 +29,7 @@ class QuickWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-quick-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        config = pattern;
+        config = temporary.path().string();
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         windows.add("quick");
         placement.linked = &windows;
@@ -42,11 +41,7 @@ protected:
         app.main_thread = &main_thread;
         quick = std::make_unique<QuickWindow>(app, placement, "com.zintra.test");
     }
-    void TearDown() override
-    {
-        quick.reset();
-        fs::remove_all(config);
-    }
+    void TearDown() override { quick.reset(); }
     // Runs the window work the routines posted (placement, effects).
     void settle() { main_thread.run(main_thread.pending()); }
     fs::path geometry_file() { return fs::path(config) / "com.zintra.test" / "quick_window_geometry.json"; }
@@ -58,6 +53,7 @@ protected:
         return names;
     }
 
+    temporary_folder::TemporaryFolder temporary{"zintra-quick"};  // removed after the teardown
     std::string config;
     platform::FakeWindows windows;
     platform::FakeWindowPlacement placement;

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -28,18 +30,15 @@ const json::Value everything = {{"collection", "*"}, {"op", "upsert"}};
 
 class RealtimeChannelTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-realtime"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-realtime-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = temporary_.path();
         store_ = std::make_unique<local_store::StoreContext>(
             folder_, std::make_shared<platform::credentials::MemoryCredentialStore>());
     }
-    void TearDown() override
-    {
-        runtime_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { runtime_.reset(); }
 
     void start(realtime::ChannelTiming timing = fast())
     {

@@ -9,6 +9,7 @@
 #include "platform/window_placement/fake_window_placement.hpp"
 #include "shell_setup/app_icon.hpp"
 #include "shell_setup/shell.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -21,9 +22,7 @@ class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-shell-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        config = pattern;
+        config = temporary.path().string();
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         for (const char* label : {"main", "quick"}) {
             windows.add(label);
@@ -48,7 +47,6 @@ protected:
     {
         main_thread.run(main_thread.pending());
         quick.reset();
-        std::filesystem::remove_all(config);
     }
 
     Shell make_shell()
@@ -58,6 +56,7 @@ protected:
                      hooks);
     }
 
+    temporary_folder::TemporaryFolder temporary{"zintra-shell"};  // removed after the teardown
     std::string config;
     platform::FakeWindows windows;
     platform::FakeWindowPlacement placement;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/single_instance/single_instance.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -41,13 +42,9 @@ private:
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/zintra-instance-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    temporary_folder::TemporaryFolder temporary{"zintra-instance"};  // removed after the teardown
+
+    void SetUp() override { folder = temporary.path().string(); }
 
     std::expected<platform::InstanceRole, std::string> claim(Handover self)
     {
@@ -183,9 +180,8 @@ TEST_F(SingleInstanceTest, PeerOfAnotherUserIsNotHeard)
 
 TEST(InstanceFolder, IsPrivateToTheUser)
 {
-    char pattern[] = "/tmp/zintra-runtime-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    std::string runtime = pattern;
+    temporary_folder::TemporaryFolder temporary{"zintra-runtime"};
+    std::string runtime = temporary.path().string();
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     auto folder = platform::instance_folder("com.zintra.test");
     ASSERT_TRUE(folder) << folder.error();
@@ -198,7 +194,6 @@ TEST(InstanceFolder, IsPrivateToTheUser)
     auto open = platform::instance_folder("com.zintra.test");
     ASSERT_FALSE(open);
     EXPECT_NE(open.error().find("open to other users"), std::string::npos);
-    fs::remove_all(runtime);
 }
 
 TEST(HandoverMessage, RoundTripsAndRefusesWrongShapes)

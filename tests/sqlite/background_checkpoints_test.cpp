@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,19 +23,16 @@ struct NotedHandoffs final : sqlite::CheckpointHandoff {
 
 class BackgroundCheckpointsTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-checkpoints"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-checkpoints-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = temporary_.path();
         file_ = folder_ / "test.sqlite3";
         connection_ = std::move(*sqlite::Connection::open(file_));
         ASSERT_TRUE(connection_->execute("CREATE TABLE rows (body BLOB NOT NULL)"));
     }
-    void TearDown() override
-    {
-        connection_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { connection_.reset(); }
 
     // One transaction that adds about `pages` pages to the log.
     void commit_pages(int pages)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include "faulty_disk/faulty_disk.hpp"
 #include "result/try.hpp"
 
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,13 +22,13 @@ namespace {
 
 class SqliteTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-sqlite"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-sqlite-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = temporary_.path();
         file_ = folder_ / "test.sqlite3";
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     sqlite::Connection open()
     {
@@ -256,10 +259,10 @@ TEST_F(SqliteTest, AFailingDiskNeverLosesASaveThatWasAnswered)
 {
     faulty_disk::FaultyDisk disk;
     // Syncs on a memory file system, so that the sweep's many runs take no disk time.
+    std::optional<temporary_folder::TemporaryFolder> in_memory;
     if (std::filesystem::is_directory("/dev/shm")) {
-        char pattern[] = "/dev/shm/zintra-sqlite-XXXXXX";
-        std::filesystem::remove_all(folder_);
-        folder_ = mkdtemp(pattern);
+        in_memory.emplace("zintra-sqlite", "/dev/shm");
+        folder_ = in_memory->path();
         file_ = folder_ / "test.sqlite3";
     }
     std::size_t failed_saves = 0;

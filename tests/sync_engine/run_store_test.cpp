@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -68,15 +70,15 @@ private:
 
 class RunStoreTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-run"};  // removed after the teardown
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-run-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = temporary_.path();
         credentials_ = std::make_shared<platform::credentials::MemoryCredentialStore>();
         context_ = std::make_unique<StoreContext>(folder_, credentials_);
         sign_in("ada");
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     void sign_in(const std::string& user) { ASSERT_TRUE(write_secret(*credentials_, backend_user_id_entry, user)); }
     void sign_out() { ASSERT_TRUE(delete_secret(*credentials_, backend_user_id_entry)); }

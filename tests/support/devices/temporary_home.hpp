@@ -25,6 +25,7 @@
 #include "platform/credentials/memory_credential_store.hpp"
 #include "sqlite/statement.hpp"
 #include "store_runs/opened_stores.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace devices {
 
@@ -36,29 +37,7 @@ struct SignedIn {
     std::string refresh_token;
 };
 
-// A fresh folder under /tmp, removed with everything in it.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/zintra-home-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        EXPECT_NE(made, nullptr);
-        path_ = made ? made : "";
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using temporary_folder::TemporaryFolder;
 
 class TemporaryHome {
 public:
