@@ -87,22 +87,22 @@ export function CheckinsWidget({ size }: { size: WidgetSize }) {
               <span className="w-checkins-live__dot" aria-hidden="true" />
               {formatTimeOfDay(onSite.checkInAt)}
             </span>
-            <span className="w-figure__label">{t("checkins:widget.onSiteSince")}</span>
+            <span className="w-figure__label caption">{t("checkins:widget.onSiteSince")}</span>
           </div>
         ) : week.today.length > 0 ? (
           <div className="w-figure">
             <span className="w-figure__value">{formatClock(week.todayMinutes)}</span>
-            <span className="w-figure__label">{t("checkins:widget.clockedToday")}</span>
+            <span className="w-figure__label caption">{t("checkins:widget.clockedToday")}</span>
           </div>
         ) : (
           <div className="w-figure">
             <span className="w-figure__value">{t("checkins:widget.notIn")}</span>
-            <span className="w-figure__label">{t("checkins:widget.notYet", { company: company.name })}</span>
+            <span className="w-figure__label caption">{t("checkins:widget.notYet", { company: company.name })}</span>
           </div>
         )}
         <div className="w-figure w-checkins-week">
           <span className="w-figure__value">{formatClock(week.weekMinutes)}</span>
-          <span className="w-figure__label">{t("checkins:widget.lastWeek")}</span>
+          <span className="w-figure__label caption">{t("checkins:widget.lastWeek")}</span>
         </div>
       </div>
       {week.weekMinutes > 0 && <DayBars days={week.days} now={now} small={size === "small"} />}

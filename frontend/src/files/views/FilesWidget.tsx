@@ -42,7 +42,7 @@ export function FilesWidget({ size }: { size: WidgetSize }) {
     <div className="w-body">
       <div className="w-figure">
         <span className="w-figure__value">{glance.folders}</span>
-        <span className="w-figure__label">{t("files:widget.folders", { count: glance.folders })}</span>
+        <span className="w-figure__label caption">{t("files:widget.folders", { count: glance.folders })}</span>
       </div>
       {shown > 0 &&
         (glance.history.length === 0 ? (

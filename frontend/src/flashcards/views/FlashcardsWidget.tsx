@@ -72,7 +72,7 @@ export function FlashcardsWidget({ size }: { size: WidgetSize }) {
       <div className="w-body--row">
         <div className={classNames("w-figure", due === 0 && "w-figure--calm")}>
           <span className="w-figure__value">{due}</span>
-          <span className="w-figure__label">
+          <span className="w-figure__label caption">
             {t("flashcards:todayWidget.dueNow", { count: due })}
             {roomy && retention !== null && ` · ${t("flashcards:todayWidget.retention", { p: Math.round(retention * 100) })}`}
           </span>

@@ -76,7 +76,7 @@ export function FocusWidget({ size }: { size: WidgetSize }) {
       <div className="w-body w-body--row" data-testid="focus-widget">
         <div className="w-figure">
           <span className="w-figure__value">{`${formatFocusDuration(elapsed)} / ${durationUnit("minute", minutes)}`}</span>
-          <span className="w-figure__label">{t(state.paused ? "focus:widget.paused" : "focus:widget.inSession")}</span>
+          <span className="w-figure__label caption">{t(state.paused ? "focus:widget.paused" : "focus:widget.inSession")}</span>
         </div>
         <Ring done={Math.min(elapsed, minutes * 60)} total={minutes * 60} label={t("focus:widget.sessionRing", { minutes })} />
       </div>
@@ -91,7 +91,7 @@ export function FocusWidget({ size }: { size: WidgetSize }) {
       <div className="w-body--row">
         <div className="w-figure">
           <span className="w-figure__value">{earned > 0 ? formatFocusDuration(earned) : "—"}</span>
-          <span className="w-figure__label">{t("focus:widget.focusedToday")}</span>
+          <span className="w-figure__label caption">{t("focus:widget.focusedToday")}</span>
         </div>
         {goal > 0 && (
           <Ring done={Math.min(earned, goal)} total={goal} label={t("focus:widget.goalRing", { goal: formatFocusDuration(goal) })} />

@@ -31,7 +31,7 @@ export function BurnRateWidget({ size }: { size: WidgetSize }) {
     <div className="w-body">
       <div className={classNames("w-figure", dueToday && "w-figure--alarm")} data-testid="today-burn-rate">
         <span className="w-figure__value">{money(model.burnRate)}</span>
-        <span className="w-figure__label">{t(dueToday ? "finance:widgets.dueToday" : "finance:widgets.today")}</span>
+        <span className="w-figure__label caption">{t(dueToday ? "finance:widgets.dueToday" : "finance:widgets.today")}</span>
       </div>
       {largest > 0 && (
         <div className="w-bills" aria-hidden>
@@ -97,11 +97,11 @@ export function FinanceWidget({ size }: { size: WidgetSize }) {
       <div className="w-body--row">
         <div className="w-figure">
           <span className="w-figure__value">{money(figures.out)}</span>
-          <span className="w-figure__label">{t("finance:widgets.outEachMonth")}</span>
+          <span className="w-figure__label caption">{t("finance:widgets.outEachMonth")}</span>
         </div>
         <div className={classNames("w-figure", dips && "w-figure--alarm")}>
           <span className="w-figure__value">{money(ahead)}</span>
-          <span className="w-figure__label">{t("finance:widgets.in30")}</span>
+          <span className="w-figure__label caption">{t("finance:widgets.in30")}</span>
         </div>
       </div>
       {figures.projection.length > 1 && <Sparkline balances={figures.projection} />}

@@ -27,7 +27,7 @@ export function Figure({ value, label, tone }: { value: ReactNode; label: ReactN
   return (
     <div className={classNames("w-figure", tone && `w-figure--${tone}`)}>
       <span className="w-figure__value">{value}</span>
-      <span className="w-figure__label">{label}</span>
+      <span className="w-figure__label caption">{label}</span>
     </div>
   );
 }
