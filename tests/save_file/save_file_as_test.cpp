@@ -9,6 +9,7 @@
 #include "platform/file_dialog/fake_file_dialogs.hpp"
 #include "save_file/commands.hpp"
 #include "save_file/save_file_as.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -24,15 +25,13 @@ std::string read_file(const fs::path& path)
 
 class SaveFileTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary{"zintra-save"};  // removed after the teardown
+
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("zintra-save-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
+        folder = temporary.path();
         dialogs = std::make_shared<platform::FakeFileDialogs>();
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     command::CommandResult save(std::string name, std::vector<std::uint8_t> bytes)
     {
