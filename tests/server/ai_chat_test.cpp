@@ -557,6 +557,18 @@ TEST_P(Assistant, CardsAreDraftedFromTheTextOfTheUsersOwnAttachedDocumentsOnly)
     EXPECT_EQ(provider_.completions().size(), asked_before);
     EXPECT_EQ(provider_.completions().back()["messages"][1]["content"].get<std::string>().find("Their private"),
               std::string::npos);
+
+    // With a default model that sees pictures, the user's own picture goes along as one; another's still does not.
+    restart_with([](server_ai::AiSettings& ai) { ai.models.front().vision = true; });
+    provider_.script({text_reply({R"({"deck":null,"cards":[{"front":"ser","back":"to be"}]})"})});
+    ASSERT_EQ(generate({verbs, picture}).status, 200u);
+    const json::Value parts = provider_.completions().back()["messages"][1]["content"];
+    ASSERT_TRUE(parts.is_array()) << parts.dump();
+    ASSERT_EQ(parts.size(), 2u);
+    EXPECT_NE(parts[0]["text"].get<std::string>().find("- ser: to be"), std::string::npos);
+    EXPECT_EQ(parts[1]["image_url"]["url"],
+              "data:image/png;base64," + base64::encode(std::string("\x89PNG\r\n\x1a\n", 8), base64::standard_padded));
+    EXPECT_EQ(generate({theirs}).json()["error"]["code"], "no_text");
 }
 
 TEST_P(Assistant, AQuestionsAttachedDocumentsReachTheModelAsTextAndItsPicturesOnlyAModelThatSees)

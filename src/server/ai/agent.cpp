@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <ranges>
 
-#include "base64/base64.hpp"
 #include "clock/now_millis.hpp"
+#include "server/ai/attached_files.hpp"
 #include "server/ai/conversation.hpp"
 #include "text/utf8.hpp"
 #include "json/write.hpp"
@@ -19,17 +19,8 @@ constexpr int max_rounds = 8;
 // A command that waits for the user's approval is deferred at once, so this is
 // only for a program that went away without answering.
 constexpr std::chrono::minutes tool_result_wait{10};
-// What of the attached files one question sends the provider.
-constexpr std::size_t max_pictures = 4;
-constexpr std::size_t max_picture_bytes = 8u << 20;
+// What of an attached document one question sends the provider.
 constexpr std::size_t max_document_bytes = 128u << 10;
-
-// The picture types chat-completions providers take as data URLs; the stored type
-// came from an upload, so nothing else goes into the URL.
-bool is_picture_type(std::string_view mime)
-{
-    return mime == "image/png" || mime == "image/jpeg" || mime == "image/gif" || mime == "image/webp";
-}
 
 std::string event_text(records::BackendStreamEvent event) { return json::write_text(event); }
 
@@ -90,12 +81,10 @@ AttachedContents Agent::attached_contents(const std::string& user_id, const reco
         }
         if (!vision || pictures == max_pictures)
             continue;
-        auto file = attachments_.own_file(user_id, attachment.id);
-        if (!file || !*file || !is_picture_type((*file)->mime) || (*file)->bytes.size() > max_picture_bytes)
-            continue;
-        contents[attachment.id].image_url =
-            fmt::format("data:{};base64,{}", (*file)->mime, base64::encode((*file)->bytes, base64::standard_padded));
-        ++pictures;
+        if (auto picture = picture_data_url(attachments_, user_id, attachment.id)) {
+            contents[attachment.id].image_url = std::move(*picture);
+            ++pictures;
+        }
     }
     return contents;
 }

@@ -90,14 +90,21 @@ private:
 
     // A one-shot's work on the pool, answered where the caller runs.
     boost::asio::awaitable<Response> off_thread(std::function<Response()> work);
-    // The model's JSON answer to a one-shot prompt, read as T; one retry.
+    // The model's JSON answer to a one-shot prompt, read as T; one retry. `pictures`
+    // (data URLs) go with the input, for a model that sees them.
     template <class T>
-    std::expected<T, Response> ask_for(const std::string& user_id, std::string instructions, std::string input);
+    std::expected<T, Response> ask_for(const std::string& user_id, std::string instructions, std::string input,
+                                       const std::vector<std::string>& pictures = {});
     std::expected<std::string, Response> ask(const std::string& user_id, const std::string& instructions,
-                                             const std::string& input);
+                                             const std::string& input, const std::vector<std::string>& pictures = {});
     std::optional<Response> over_budget(const std::string& user_id);
-    // The text of the user's own attached documents, as material to make cards from.
-    std::expected<std::string, Response> attached_material(const std::string& user_id, const json::Value& ids);
+    // The user's own attached documents' text, and their pictures when the default
+    // model sees pictures: the material to make cards from.
+    struct Material {
+        std::string text;
+        std::vector<std::string> pictures;
+    };
+    std::expected<Material, Response> attached_material(const std::string& user_id, const json::Value& ids);
     // Counts a one-shot call of the user's, or refuses it past the per-minute cap.
     std::optional<Response> over_minute_cap(const std::string& user_id);
 

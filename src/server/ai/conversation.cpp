@@ -20,10 +20,20 @@ Reply in Markdown. The program draws these tags as cards; write each tag on a li
 - <sources><source url="..." title="...">a snippet</source></sources> where your answer came from.)prompt";
 }
 
+json::Value user_content(const std::string& text, const std::vector<std::string>& image_urls)
+{
+    if (image_urls.empty())
+        return text;
+    json::Value parts = json::Value::array({{{"type", "text"}, {"text", text}}});
+    for (const std::string& url : image_urls)
+        parts.push_back({{"type", "image_url"}, {"image_url", {{"url", url}}}});
+    return parts;
+}
+
 json::Value provider_message(const records::ChatTurn& turn, const AttachedContents& attached)
 {
     std::string content = turn.content;
-    json::Value pictures = json::Value::array();
+    std::vector<std::string> pictures;
     for (const records::TurnAttachment& attachment : turn.attachments) {
         content += fmt::format("\n[Attached: {} ({})]", attachment.name, attachment.mime);
         const auto found = attached.find(attachment.id);
@@ -32,15 +42,9 @@ json::Value provider_message(const records::ChatTurn& turn, const AttachedConten
         if (found->second.text)
             content += "\n" + *found->second.text;
         if (found->second.image_url)
-            pictures.push_back({{"type", "image_url"}, {"image_url", {{"url", *found->second.image_url}}}});
+            pictures.push_back(*found->second.image_url);
     }
-    json::Value message = {{"role", turn.role}, {"content", content}};
-    if (!pictures.empty()) {
-        json::Value parts = json::Value::array({{{"type", "text"}, {"text", content}}});
-        for (json::Value& picture : pictures)
-            parts.push_back(std::move(picture));
-        message["content"] = std::move(parts);
-    }
+    json::Value message = {{"role", turn.role}, {"content", user_content(content, pictures)}};
     if (!turn.tool_calls.empty()) {
         json::Value calls = json::Value::array();
         for (const records::ChatToolCall& call : turn.tool_calls)

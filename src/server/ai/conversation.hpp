@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "records/chat_stream.hpp"
 #include "json/value.hpp"
@@ -30,6 +31,10 @@ using AttachedContents = std::map<std::string, AttachedContent>;  // by attachme
 
 json::Value conversation_messages(const records::ChatStreamRequest& request, const Remembered& remembered,
                                   const AttachedContents& attached = {});
+
+// A user message's content: the text alone, or with pictures (data URLs) the parts
+// of text and pictures.
+json::Value user_content(const std::string& text, const std::vector<std::string>& image_urls);
 
 // One turn of the program's history in the provider's form.
 json::Value provider_message(const records::ChatTurn& turn, const AttachedContents& attached = {});

@@ -10,6 +10,7 @@
 #include "records/chat.hpp"
 #include "records/dictation.hpp"
 #include "server/ai/assistant.hpp"
+#include "server/ai/attached_files.hpp"
 #include "server/ai/conversation.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
@@ -106,27 +107,42 @@ std::optional<Response> Assistant::over_budget(const std::string& user_id)
     return error_response(429, "budget_exceeded", budget_used_text);
 }
 
-std::expected<std::string, Response> Assistant::attached_material(const std::string& user_id, const json::Value& ids)
+std::expected<Assistant::Material, Response> Assistant::attached_material(const std::string& user_id,
+                                                                          const json::Value& ids)
 {
     const bool named = ids.is_array() && !ids.empty() && ids.size() <= max_attached_files &&
                        std::ranges::all_of(ids, [](const json::Value& id) { return id.is_string(); });
     if (!named)
         return std::unexpected(error_response(
             400, "invalid_body", fmt::format("attachmentIds must name 1 to {} attached files.", max_attached_files)));
-    std::string material;
+    const ModelSetting* model = settings_.model_for(std::nullopt);
+    const bool vision = model && model->vision;
+    Material material;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        auto text = attachments_.extracted_text(user_id, ids[i].get<std::string>());
+        const std::string id = ids[i].get<std::string>();
+        auto text = attachments_.extracted_text(user_id, id);
         if (!text)
             return std::unexpected(error_response(500, "internal", "The attached files could not be read."));
-        if (!*text || text::trim_white_space(**text).empty())
+        if (*text && !text::trim_white_space(**text).empty()) {
+            material.text += fmt::format("Attached document {}:\n{}\n\n", i + 1, **text);
+            continue;
+        }
+        auto picture = vision && material.pictures.size() < max_pictures ? picture_data_url(attachments_, user_id, id)
+                                                                         : std::nullopt;
+        if (!picture)
             return std::unexpected(error_response(
                 400, "no_text",
-                "Cards can be made only from documents with text in them (PDF, Word, Excel, text, Markdown, CSV "
-                "or JSON) that you attached yourself, and one of these files is not one."));
-        material += fmt::format("Attached document {}:\n{}\n\n", i + 1, **text);
+                vision ? "Cards can be made only from documents with text in them (PDF, Word, Excel, text, Markdown, "
+                         "CSV or JSON) and up to 4 pictures of 8 MiB, attached by you, and one of these files is not "
+                         "one."
+                       : "Cards can be made only from documents with text in them (PDF, Word, Excel, text, Markdown, "
+                         "CSV or JSON) that you attached yourself, and one of these files is not one. Pictures need "
+                         "a model that sees them, which this server's is not."));
+        material.pictures.push_back(std::move(*picture));
+        material.text += fmt::format("Attached picture {} (shown below).\n\n", i + 1);
     }
-    if (material.size() > max_material_bytes)
-        material = std::string(text::utf8_prefix(material, max_material_bytes));
+    if (material.text.size() > max_material_bytes)
+        material.text = std::string(text::utf8_prefix(material.text, max_material_bytes));
     return material;
 }
 
@@ -142,15 +158,15 @@ std::optional<Response> Assistant::over_minute_cap(const std::string& user_id)
 }
 
 std::expected<std::string, Response> Assistant::ask(const std::string& user_id, const std::string& instructions,
-                                                    const std::string& input)
+                                                    const std::string& input, const std::vector<std::string>& pictures)
 {
     if (auto refused = over_budget(user_id))
         return std::unexpected(*refused);
     const ModelSetting* model = settings_.model_for(std::nullopt);
     CompletionRequest request;
     request.model = model ? model->upstream_name() : "";
-    request.messages =
-        json::Value::array({{{"role", "system"}, {"content", instructions}}, {{"role", "user"}, {"content", input}}});
+    request.messages = json::Value::array({{{"role", "system"}, {"content", instructions}},
+                                           {{"role", "user"}, {"content", user_content(input, pictures)}}});
     auto completion = provider_->complete(
         request, [](std::string_view) {}, nullptr);
     if (!completion)
@@ -161,10 +177,11 @@ std::expected<std::string, Response> Assistant::ask(const std::string& user_id, 
 }
 
 template <class T>
-std::expected<T, Response> Assistant::ask_for(const std::string& user_id, std::string instructions, std::string input)
+std::expected<T, Response> Assistant::ask_for(const std::string& user_id, std::string instructions, std::string input,
+                                              const std::vector<std::string>& pictures)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto answer = ask(user_id, instructions, input);
+        auto answer = ask(user_id, instructions, input, pictures);
         if (!answer)
             return std::unexpected(answer.error());
         auto read = json::read_text<T>(json_object_in(*answer));
@@ -239,7 +256,7 @@ asio::awaitable<server_router::Answer> Assistant::flashcards(const Request& requ
         co_return Answer{error_response(400, "invalid_body", "Say what the cards should be about."), {}};
     const std::uint32_t count = std::clamp(body.count.value_or(default_card_count), 1u, max_card_count);
     auto asking = off_thread([this, user = principal.user_id, source, from_files, count, generate = std::move(body)] {
-        std::string material = source;
+        Material material{source, {}};
         if (from_files) {
             auto attached = attached_material(user, generate.source.value("attachmentIds", json::Value()));
             if (!attached)
@@ -254,7 +271,7 @@ asio::awaitable<server_router::Answer> Assistant::flashcards(const Request& requ
             count);
         if (generate.deck)
             instructions += "\nThe cards join this deck: " + generate.deck->dump();
-        auto reply = ask_for<records::FlashcardGenerateResponse>(user, instructions, material);
+        auto reply = ask_for<records::FlashcardGenerateResponse>(user, instructions, material.text, material.pictures);
         if (!reply)
             return reply.error();
         std::erase_if(reply->cards, [](const records::GeneratedCardDraft& card) {
