@@ -389,6 +389,16 @@ TEST_P(Companies, CheckInsCarryTheirComputedStatusesAndTheRecapAndExportCountThe
     ASSERT_EQ(second["entries"].size(), 1u);
     EXPECT_EQ(second["entries"][0]["id"], open["id"]);
     EXPECT_TRUE(second["nextCursor"].is_null());
+    // The program sends its instants percent-encoded: a window from an hour ago holds today's shift only.
+    const std::string an_hour_ago =
+        server_companies::Attendance(*date::locate_zone("UTC"), Settings{}).local_text(start - hour).substr(0, 19) +
+        ".000Z";
+    std::string encoded = an_hour_ago;
+    for (std::size_t colon; (colon = encoded.find(':')) != std::string::npos;)
+        encoded.replace(colon, 1, "%3A");
+    json::Value recent = ok(owner_, Method::Get, base + "/checkins?from=" + encoded + "&limit=20");
+    ASSERT_EQ(recent["entries"].size(), 1u) << an_hour_ago;
+    EXPECT_EQ(recent["entries"][0]["id"], in["id"]);
     json::Value missing = ok(owner_, Method::Get, base + "/checkins?status=missing_checkout");
     ASSERT_EQ(missing["entries"].size(), 1u);
     EXPECT_EQ(missing["entries"][0]["id"], open["id"]);

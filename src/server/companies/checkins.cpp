@@ -138,7 +138,7 @@ std::optional<std::int64_t> read_integer(std::string_view text)
 
 std::expected<std::int64_t, Response> page_size(const Request& request)
 {
-    auto given = request.query("limit");
+    auto given = server_router::query_value(request, "limit");
     if (!given)
         return default_page;
     auto limit = read_integer(*given);
@@ -149,7 +149,7 @@ std::expected<std::int64_t, Response> page_size(const Request& request)
 
 std::expected<std::optional<std::int64_t>, Response> instant_query(const Request& request, const char* key)
 {
-    auto given = request.query(key);
+    auto given = server_router::query_value(request, key);
     if (!given || given->empty())
         return std::nullopt;
     auto instant = read_instant(*given);
@@ -173,10 +173,10 @@ std::expected<Filter, Response> read_filter(const Request& request)
     // The client's "to" is the last millisecond it wants; the window ends just after it.
     if (*to)
         filter.to = **to + 1;
-    auto team = request.query("teamId");
+    auto team = server_router::query_value(request, "teamId");
     if (team && !team->empty())
         filter.team_id = *team;
-    auto member = request.query("memberId");
+    auto member = server_router::query_value(request, "memberId");
     if (member && !member->empty())
         filter.member_id = *member;
     return filter;
@@ -344,14 +344,14 @@ asio::awaitable<server_router::Answer> Checkins::list(const Request& request, co
     if (!filter)
         co_return Answer{filter.error(), {}};
     std::optional<Status> wanted;
-    if (auto status = request.query("status"); status && !status->empty()) {
+    if (auto status = server_router::query_value(request, "status"); status && !status->empty()) {
         wanted = read_status(*status);
         if (!wanted)
             co_return Answer{
                 error_response(400, "invalid_status", "status is on_site, late, checked_out or missing_checkout."), {}};
     }
     std::optional<std::pair<std::int64_t, std::string>> cursor;
-    if (auto given = request.query("cursor"); given && !given->empty()) {
+    if (auto given = server_router::query_value(request, "cursor"); given && !given->empty()) {
         const auto colon = given->find(':');
         auto at = colon == std::string::npos ? std::nullopt : read_integer(given->substr(0, colon));
         if (!at)
@@ -388,7 +388,7 @@ asio::awaitable<server_router::Answer> Checkins::recap(const Request& request, c
     auto filter = read_filter(request);
     if (!filter)
         co_return Answer{filter.error(), {}};
-    const std::string range = request.query("range").value_or("today");
+    const std::string range = server_router::query_value(request, "range").value_or("today");
     co_return desk_.in_company(
         request, captures.at(0), Right::manager, true,
         [&](Connection& connection, const Seat& seat, Notices&) -> Outcome {
@@ -437,7 +437,7 @@ asio::awaitable<server_router::Answer> Checkins::recap(const Request& request, c
 
 asio::awaitable<server_router::Answer> Checkins::export_csv(const Request& request, const Captures& captures)
 {
-    if (auto format = request.query("format"); format && *format != "csv")
+    if (auto format = server_router::query_value(request, "format"); format && *format != "csv")
         co_return Answer{error_response(400, "invalid_format", "The export's format is csv."), {}};
     auto filter = read_filter(request);
     if (!filter)

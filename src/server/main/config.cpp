@@ -21,6 +21,7 @@ struct ConfigFile {
     std::optional<std::int64_t> tombstoneDays;
     std::optional<server_ai::AiSection> ai;
     std::optional<std::int64_t> attachmentQuotaMiB;
+    json::Value integrations;
 
     static constexpr auto json_form = json::record<ConfigFile>(
         "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
@@ -28,7 +29,8 @@ struct ConfigFile {
         json::optional("threads", &ConfigFile::threads),
         json::optional("databaseConnections", &ConfigFile::databaseConnections),
         json::optional("tombstoneDays", &ConfigFile::tombstoneDays), json::optional("ai", &ConfigFile::ai),
-        json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB));
+        json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB),
+        json::optional("integrations", &ConfigFile::integrations));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -83,6 +85,7 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.tombstone_days = *file->tombstoneDays;
     if (file->attachmentQuotaMiB && *file->attachmentQuotaMiB > 0)
         config.attachment_quota_mib = *file->attachmentQuotaMiB;
+    config.integrations = file->integrations;
     return apply_ai(file->ai, config);
 }
 
@@ -124,6 +127,10 @@ std::string help_text()
            "                         ZINTRA_AI_TRANSCRIPTION_BASE_URL, ZINTRA_AI_MONTHLY_TOKEN_BUDGET,\n"
            "                         ZINTRA_AI_ONE_SHOTS_PER_MINUTE, ZINTRA_AI_KEEP_ALIVE_MS win\n"
            "  \"attachmentQuotaMiB\"   each user's room for attachments, in MiB (default 1024)\n"
+           "  \"integrations\"         {\"publicUrl\" (where browsers reach this server, for the sign-ins'\n"
+           "                         return), \"oauth\": {provider: {\"clientId\", \"clientSecretFile\",\n"
+           "                         \"authorizeUrl\", \"tokenUrl\", \"scopes\"}}}; without a client a\n"
+           "                         service that signs in through its own page is listed as not available\n"
            "  --strict-client        answer 400 to a request that breaks the client protocol (its\n"
            "                         headers), which is otherwise only logged; for tests\n"
            "  --help                 this text\n";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "server/ai/settings.hpp"
+#include "json/value.hpp"
 
 namespace server_main {
 
@@ -31,6 +32,8 @@ struct Config {
     std::chrono::milliseconds collab_linger = std::chrono::minutes(2);
     // How often the automations' time triggers are looked at (tests shorten it).
     std::chrono::milliseconds automation_scan_interval = std::chrono::seconds(30);
+    // The file's "integrations" section, read when the server starts.
+    json::Value integrations;
 
     std::string database_location() const;
     std::filesystem::path key_path() const;

@@ -16,6 +16,7 @@
 #include "server/companies/checkins.hpp"
 #include "server/companies/companies.hpp"
 #include "server/hub/hub.hpp"
+#include "server/integrations/integrations.hpp"
 #include "server/net/listener.hpp"
 #include "server/router/contract.hpp"
 #include "server/router/router.hpp"
@@ -88,6 +89,7 @@ struct Server::Parts {
     std::unique_ptr<server_companies::Companies> companies;
     std::unique_ptr<server_companies::Checkins> checkins;
     std::unique_ptr<server_automations::Automations> automations;
+    std::unique_ptr<server_integrations::Integrations> integrations;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
     std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
@@ -137,6 +139,7 @@ void Server::Parts::add_routes()
     checkins->add_routes(router);
     companies->add_routes(router);
     automations->add_routes(router);
+    integrations->add_routes(router);
 }
 
 std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(const Config& config)
@@ -173,6 +176,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         TRY(raw->shares->erase_user(connection, user_id));
         TRY(server_companies::Companies::erase_user(connection, user_id));
         TRY(server_automations::Automations::erase_user(connection, user_id));
+        TRY(server_integrations::Integrations::erase_user(connection, user_id));
         return raw->attachments->erase_user(connection, user_id);
     };
     hooks.user_erased = [raw](const std::string&) { raw->attachments->discard_released(); };
@@ -217,6 +221,14 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         parts->database, *parts->accounts, *parts->workspace, *parts->assistant, automation_settings);
     if (auto prepared = parts->automations->prepare(); !prepared)
         return std::unexpected("cannot prepare the automations: " + prepared.error());
+    auto integration_settings =
+        server_integrations::read_integration_settings(config.integrations, "http://" + config.listen);
+    if (!integration_settings)
+        return std::unexpected("the integrations' settings are not valid: " + integration_settings.error());
+    parts->integrations = std::make_unique<server_integrations::Integrations>(
+        parts->database, parts->vault, *parts->accounts, std::move(*integration_settings), publish);
+    if (auto prepared = parts->integrations->prepare(); !prepared)
+        return std::unexpected("cannot prepare the integrations: " + prepared.error());
     parts->add_routes();
     return parts;
 }

@@ -53,6 +53,15 @@ std::expected<std::vector<std::string>, std::string> split_path(std::string_view
     }
 }
 
+std::optional<std::string> query_value(const Request& request, std::string_view name)
+{
+    auto raw = request.query(name);
+    if (!raw)
+        return std::nullopt;
+    auto decoded = percent_decode(*raw);
+    return decoded ? *decoded : *raw;
+}
+
 Response json_response(unsigned status, std::string body)
 {
     return Response{status, std::move(body), "application/json", {}};

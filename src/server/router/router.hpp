@@ -27,6 +27,10 @@ std::expected<std::vector<std::string>, std::string> split_path(std::string_view
 // Decodes "%XX" escapes; an error for a cut-off or non-hex escape.
 std::expected<std::string, std::string> percent_decode(std::string_view text);
 
+// A query parameter decoded once ("%3A" is ":"); one with a broken escape as it came, which
+// no reader of a value takes.
+std::optional<std::string> query_value(const Request& request, std::string_view name);
+
 Response json_response(unsigned status, std::string body);
 Response error_response(unsigned status, std::string_view code, std::string_view message);
 

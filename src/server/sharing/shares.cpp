@@ -321,7 +321,7 @@ asio::awaitable<server_router::Answer> Shares::list(const server_router::Request
     auto principal = accounts_.authenticate(request);
     if (!principal)
         co_return Answer{principal.error(), {}};
-    auto collection = request.query("collection");
+    auto collection = server_router::query_value(request, "collection");
     co_return answer_outcome(database_.read<Response>([&](Connection& connection) -> Outcome {
         auto shares = collection ? TRY(load(connection, "(owner_id = ?1 OR recipient_id = ?1) AND collection = ?2",
                                             {principal->user_id, *collection}))
