@@ -227,6 +227,50 @@ TEST_P(Sharing, AFolderShareReachesItsItemsAndTheRecordsTheyPlace)
     EXPECT_TRUE(call_as(owner_, Method::Get, "/v1/shares").json().empty());
 }
 
+TEST_P(Sharing, WhatAnEditorMadeAndThenPlacedInASharedFolderMovesToTheOwnersStoreInEitherOrder)
+{
+    put_ok(owner_, "folders/p1",
+           json::Value{{"id", "p1"}, {"name", "Trip"}, {"createdAt", 1}, {"updatedAt", 1}}.dump());
+    answer(share("folders", "p1")["id"], "accept");
+    auto item = [](const std::string& section, const std::string& id) {
+        const std::string item_id = "fi:p1:" + section + ":" + id;
+        return std::pair{item_id, json::Value{{"id", item_id},
+                                              {"folderId", "p1"},
+                                              {"section", section},
+                                              {"itemId", id},
+                                              {"createdAt", 2},
+                                              {"updatedAt", 2}}
+                                      .dump()};
+    };
+    // The record first, as the program saves a new note and then files it; a task with its step.
+    put_ok(recipient_, "notes/n1", note("n1", "Packing list"));
+    put_ok(recipient_, "tasks/t1", task("t1", "Book the ferry"));
+    put_ok(recipient_, "tasks/t2", task("t2", "Compare fares", "t1"));
+    put_ok(recipient_, "tasks/own", task("own", "Not filed"));
+    for (const auto& [section, id] : {std::pair{"note", "n1"}, std::pair{"task", "t1"}}) {
+        auto [item_id, body] = item(section, id);
+        put_ok(recipient_, "folderItems/" + item_id, body);
+    }
+    // The item first, then the record it names.
+    {
+        auto [item_id, body] = item("note", "n2");
+        put_ok(recipient_, "folderItems/" + item_id, body);
+        put_ok(recipient_, "notes/n2", note("n2", "Ferry times"));
+    }
+
+    EXPECT_EQ(ids(list(owner_, "notes")), (Ids{"n1", "n2"}));
+    EXPECT_EQ(ids(list(owner_, "tasks")), (Ids{"t1", "t2"}));
+    EXPECT_EQ(ids(list(owner_, "folderItems")), (Ids{"fi:p1:note:n1", "fi:p1:note:n2", "fi:p1:task:t1"}));
+    // The editor sees one copy of each, the shared one, and its edits land with the owner.
+    json::Value notes = list(recipient_, "notes");
+    EXPECT_EQ(ids(notes), (Ids{"n1", "n2"}));
+    EXPECT_EQ((*find(notes, "n1"))["ownerId"], owner_.user_id);
+    EXPECT_EQ(ids(list(recipient_, "tasks")), (Ids{"own", "t1", "t2"}));
+    put_ok(recipient_, "notes/n1", note("n1", "Packing list, final", 30));
+    EXPECT_EQ((*find(list(owner_, "notes"), "n1"))["title"], "Packing list, final");
+    EXPECT_EQ(ids(list(owner_, "tasks")), (Ids{"t1", "t2"})) << "the unfiled task stays the editor's";
+}
+
 TEST_P(Sharing, RefusalsNameTheirReason)
 {
     put_ok(owner_, "tasks/t1", task("t1", "Mine"));

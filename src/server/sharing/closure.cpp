@@ -112,6 +112,18 @@ bool covers(const Members& members, const std::string& collection, const std::st
     return found != members.end() && found->second.contains(id);
 }
 
+std::vector<std::pair<std::string, std::string>> placed_records(const std::string& collection,
+                                                                const json::Value& record)
+{
+    if (collection != "folderItems" || !record.is_object())
+        return {};
+    auto placed = placed_collections.find(text_member(record, "section"));
+    const std::string item = text_member(record, "itemId");
+    if (placed == placed_collections.end() || item.empty())
+        return {};
+    return {{placed->second, item}};
+}
+
 bool joins(const Members& members, const std::string& root_collection, const std::string& root_id,
            const std::string& collection, const json::Value& record)
 {

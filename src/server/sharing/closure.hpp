@@ -31,6 +31,10 @@ bool covers(const Members& members, const std::string& collection, const std::st
 // Whether a record, new or changed, places itself under what the share covers:
 // a step whose parent is a shared task, a file row of the shared note, an item
 // of the shared folder.
+// What a folder item places into its folder, as (collection, id); nothing for another record.
+std::vector<std::pair<std::string, std::string>> placed_records(const std::string& collection,
+                                                                const json::Value& record);
+
 bool joins(const Members& members, const std::string& root_collection, const std::string& root_id,
            const std::string& collection, const json::Value& record);
 

@@ -496,6 +496,12 @@ std::expected<std::vector<std::string>, std::string> Shares::viewers(Connection&
     return viewers;
 }
 
+std::vector<std::pair<std::string, std::string>> Shares::placed_by(const std::string& collection,
+                                                                   const json::Value& record)
+{
+    return placed_records(collection, record);
+}
+
 std::expected<bool, std::string> Shares::leave(Connection& connection, const std::string& user,
                                                const std::string& collection, const std::string& id)
 {

@@ -44,6 +44,8 @@ public:
                                                                  const std::string& owner,
                                                                  const std::string& collection, const std::string& id,
                                                                  const std::string* record) override;
+    std::vector<std::pair<std::string, std::string>> placed_by(const std::string& collection,
+                                                               const json::Value& record) override;
     std::expected<bool, std::string> leave(server_store::Connection& connection, const std::string& user,
                                            const std::string& collection, const std::string& id) override;
 

@@ -49,6 +49,10 @@ public:
     virtual std::expected<std::vector<std::string>, std::string>
     viewers(server_store::Connection& connection, const std::string& owner, const std::string& collection,
             const std::string& id, const std::string* record) = 0;
+    // The records that `record`, stored in `collection`, places under the share it belongs
+    // to, as (collection, id): what a folder item puts into its folder.
+    virtual std::vector<std::pair<std::string, std::string>> placed_by(const std::string& collection,
+                                                                       const json::Value& record) = 0;
     // A recipient deleting the root of a share received leaves it; true when it was one.
     virtual std::expected<bool, std::string> leave(server_store::Connection& connection, const std::string& user,
                                                    const std::string& collection, const std::string& id) = 0;

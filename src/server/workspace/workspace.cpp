@@ -1,6 +1,7 @@
 #include "server/workspace/workspace.hpp"
 
 #include <charconv>
+#include <deque>
 #include <set>
 
 #include "clock/now_millis.hpp"
@@ -273,6 +274,7 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     const std::int64_t now = clock_time::now_millis();
     std::optional<Written> written;
     std::vector<std::string> told;
+    std::vector<Moved> moved;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, &record->text));
         auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
@@ -290,6 +292,9 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
             TRY(write_record(objects, collection, id, *record, writer, base, mode, now, settings_.finance_versions));
         if (written->verdict == Verdict::store)
             told = TRY(audience(connection, place.owner, collection, id, &written->text));
+        if (written->verdict == Verdict::store && place.grant)
+            moved =
+                TRY(adopt_placed(connection, principal->user_id, place.owner, collection, written->text, writer, now));
         const json::Value* share_fields = place.grant ? &place.grant->share_fields : nullptr;
         if (mode == Mode::v2)
             return json_response(200, write_ack(*written, share_fields).dump());
@@ -308,6 +313,9 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     });
     if (outcome && written && written->verdict == Verdict::store)
         tell(told, Notice{{}, collection, id, "upsert", origin_of(writer), written->seq});
+    if (outcome)
+        for (const Moved& record : moved)
+            tell(record.audience, Notice{{}, record.collection, record.id, "upsert", std::nullopt, record.seq});
     co_return answer_outcome(outcome);
 }
 
@@ -430,6 +438,47 @@ std::expected<Workspace::Place, std::string> Workspace::held_place_of(Connection
         TRY(connection.lock_user(place.owner));
         held.insert(place.owner);
     }
+}
+
+std::expected<std::vector<Workspace::Moved>, std::string>
+Workspace::adopt_placed(Connection& connection, const std::string& editor, const std::string& owner,
+                        const std::string& collection, const std::string& record, const std::string& writer,
+                        std::int64_t now)
+{
+    std::vector<Moved> moved;
+    auto placed = access_->placed_by(collection, json::Value::parse(record, nullptr, false));
+    if (placed.empty())
+        return moved;
+    auto editor_key = TRY(server_store::user_data_key(connection, vault_, editor));
+    auto owner_key = TRY(server_store::user_data_key(connection, vault_, owner));
+    Objects own(connection, editor_key, editor);
+    Objects owners(connection, owner_key, owner);
+    std::deque<std::pair<std::string, std::string>> queue(placed.begin(), placed.end());
+    while (!queue.empty()) {
+        auto [placed_collection, placed_id] = queue.front();
+        queue.pop_front();
+        auto mine = TRY(own.find(placed_collection, placed_id));
+        auto theirs = TRY(owners.find(placed_collection, placed_id));
+        if (!mine || mine->deleted || (theirs && !theirs->deleted))
+            continue;
+        auto canonical = TRY(canonical_record(placed_collection, mine->text));
+        const Written stored = TRY(write_record(owners, placed_collection, placed_id, canonical, writer, std::nullopt,
+                                                Mode::plain, now, settings_.finance_versions));
+        if (stored.verdict != Verdict::store)
+            continue;  // the owner's store refused it (a later delete there): the editor keeps theirs
+        TRY(own.remove(placed_collection, placed_id, writer, now));
+        moved.push_back(Moved{placed_collection, placed_id, stored.seq,
+                              TRY(audience(connection, owner, placed_collection, placed_id, &stored.text))});
+        if (placed_collection != "tasks")
+            continue;
+        // The steps the editor made below it go with it.
+        for (const Listed& task : TRY(own.live("tasks"))) {
+            const json::Value step = json::Value::parse(task.stored.text, nullptr, false);
+            if (step.is_object() && step.value("parentId", json::Value()) == json::Value(placed_id))
+                queue.emplace_back("tasks", task.id);
+        }
+    }
+    return moved;
 }
 
 std::expected<std::vector<std::string>, std::string>

@@ -95,6 +95,20 @@ private:
     std::expected<Place, std::string> held_place_of(server_store::Connection& connection, const std::string& user,
                                                     const std::string& collection, const std::string& id,
                                                     const std::string* record);
+    // A record moved from a recipient's own store into a share's owner's store.
+    struct Moved {
+        std::string collection;
+        std::string id;
+        std::int64_t seq = 0;  // in the owner's sequence
+        std::vector<std::string> audience;
+    };
+    // The records that an editor's write into the owner's store (`record`, in `collection`)
+    // places under the share, which the editor holds in their own store and the owner
+    // does not: they move to the owner's store (a task with the steps below it), so that the
+    // owner, the editor and everyone else the share reaches see and edit the one copy.
+    std::expected<std::vector<Moved>, std::string>
+    adopt_placed(server_store::Connection& connection, const std::string& editor, const std::string& owner,
+                 const std::string& collection, const std::string& record, const std::string& writer, std::int64_t now);
     // The owner and everyone else who sees the record.
     std::expected<std::vector<std::string>, std::string> audience(server_store::Connection& connection,
                                                                   const std::string& owner,
