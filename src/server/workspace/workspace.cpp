@@ -545,7 +545,8 @@ Workspace::revise_own(const std::string& user_id, const std::string& collection,
     const std::int64_t now = clock_time::now_millis();
     bool found = false;
     std::optional<Written> written;
-    TRY(database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    TRY(database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.lock_user(user_id));
         auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
         Objects objects(connection, key, user_id);
         auto stored = TRY(objects.find(collection, id));
