@@ -11,6 +11,7 @@
 #include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "store_runs/sql_count.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 
@@ -28,20 +29,18 @@ constexpr const char* central_european = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 class RollupTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-focus-activity"};  // removed after the teardown
+
     void SetUp() override
     {
         setenv("TZ", central_european, 1);
         tzset();
-        folder_ =
-            std::filesystem::temp_directory_path() / ("focus-activity-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
+        folder_ = temporary_.path();
         context_ = std::make_shared<local_store::StoreContext>(folder_, credentials_);
         guard_settings_.allowProcesses = {"editor"};
     }
     void TearDown() override
     {
-        std::filesystem::remove_all(folder_);
         unsetenv("TZ");
         tzset();
     }

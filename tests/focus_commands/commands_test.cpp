@@ -12,6 +12,7 @@
 #include "platform/credentials/memory_credential_store.hpp"
 #include "platform/desktop_input/fake_desktop_input.hpp"
 #include "platform/fake/fake_services.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -48,12 +49,11 @@ struct MinimisedAlways final : focus_shield::BlockedWindows {
 
 class FocusCommandsTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-focus-commands"};  // removed after the teardown
+
     void SetUp() override
     {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("focus-commands-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
+        folder_ = temporary_.path();
         state_.manage(std::make_shared<local_store::StoreContext>(
             folder_, std::make_shared<platform::credentials::MemoryCredentialStore>()));
         state_.manage(guard_);
@@ -61,11 +61,7 @@ protected:
         app_.events = &events_;
         app_.state = &state_;
     }
-    void TearDown() override
-    {
-        shield_->stop();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { shield_->stop(); }
 
     std::expected<json::Value, std::string> call(std::string_view name, json::Value args = json::Value::object(),
                                                  std::string_view window = "main")

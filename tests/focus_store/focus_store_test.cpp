@@ -7,6 +7,7 @@
 #include "platform/credentials/credential_store.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
 #include "store_runs/sql_count.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 #include "json/write.hpp"
 
 namespace {
@@ -15,17 +16,14 @@ using namespace focus_store;
 
 class FocusStoreTest : public ::testing::Test {
 protected:
+    temporary_folder::TemporaryFolder temporary_{"zintra-focus-store"};  // removed after the teardown
+
     void SetUp() override
     {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("focus-store-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        folder_ = temporary_.path();
         context_.emplace(folder_, std::make_shared<platform::credentials::MemoryCredentialStore>());
         files_ = {folder_, [this](std::string_view line) { warnings_.emplace_back(line); }};
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
 
     local_store::UserStore open()
     {
