@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "base64/base64.hpp"
+#include "chat_request.hpp"
 #include "event_stream/frame_cutter.hpp"
 #include "fake_provider/fake_provider.hpp"
 #include "server/ai/provider.hpp"
@@ -27,17 +28,6 @@ using fake_provider::ScriptedReply;
 using fake_provider::text_reply;
 using fake_provider::tool_reply;
 using http::Method;
-
-json::Value chat_request(std::string text = "Hi")
-{
-    return {{"history", json::Value::array({{{"role", "user"}, {"content", std::move(text)}}})},
-            {"dynamicContext", "Current local date: 2026-12-19."},
-            {"focusContext", "The user is currently in the Today section."},
-            {"toolActivityEvents", true},
-            {"recentTaskIds", json::Value::array()},
-            {"recentNoteIds", json::Value::array()},
-            {"agentTerminalArmed", false}};
-}
 
 class Assistant : public ServerTest {
 protected:

@@ -4,13 +4,87 @@
 // names a cluster (scripts/with_postgres.sh makes one).
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "server_fixture.hpp"
 #include "server_process.hpp"
 
 namespace server_tests {
+
+// A socket of the realtime channel, opened with an access token.
+class ChannelSocket {
+public:
+    ChannelSocket(std::uint16_t port, const std::string& token)
+        : socket_(io_)
+    {
+        namespace beast = boost::beast;
+        socket_.next_layer().connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
+        socket_.set_option(beast::websocket::stream_base::decorator([token](beast::websocket::request_type& request) {
+            request.set(beast::http::field::authorization, "Bearer " + token);
+        }));
+        socket_.handshake("127.0.0.1", "/v1/realtime/ws");
+    }
+
+    // The first notice, for which `probe` (given 0, 1, ...) is called until one comes:
+    // the socket is not known to its server the moment its handshake ends. Null if none came.
+    json::Value first_notice(const std::function<void(int)>& probe)
+    {
+        boost::beast::flat_buffer buffer;
+        std::optional<boost::system::error_code> read;
+        socket_.async_read(buffer, [&](boost::system::error_code error, std::size_t) { read = error; });
+        for (int attempt = 0; attempt < 240 && !read; ++attempt) {
+            probe(attempt);
+            io_.restart();
+            io_.run_for(std::chrono::milliseconds(250));
+        }
+        if (!read) {
+            boost::system::error_code ignored;
+            socket_.next_layer().close(ignored);
+            io_.restart();
+            io_.run();
+            return {};
+        }
+        return *read ? json::Value() : json::Value::parse(boost::beast::buffers_to_string(buffer.data()));
+    }
+
+    // The next notice; null once the socket closed.
+    json::Value read()
+    {
+        boost::beast::flat_buffer buffer;
+        boost::system::error_code error;
+        socket_.read(buffer, error);
+        return error ? json::Value() : json::Value::parse(boost::beast::buffers_to_string(buffer.data()));
+    }
+
+    // Reads past any notices to the close frame: its code, or 0 if the socket broke instead.
+    int close_code()
+    {
+        boost::beast::flat_buffer buffer;
+        for (;;) {
+            boost::system::error_code error;
+            socket_.read(buffer, error);
+            buffer.clear();
+            if (error == boost::beast::websocket::error::closed)
+                return socket_.reason().code;
+            if (error)
+                return 0;
+        }
+    }
+
+private:
+    boost::asio::io_context io_;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> socket_;
+};
 
 // On the one store that serves several processes (instantiated with "postgresql");
 // the fixture's own in-process server is not started.

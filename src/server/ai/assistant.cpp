@@ -188,6 +188,8 @@ void Assistant::start_agent(std::shared_ptr<StreamControl> control, records::Cha
     workers_.push_back(Worker{std::thread([this, control, request = std::move(request), done] {
                                   agent_->run(*control, request);
                                   streams_.close(control->id());
+                                  if (remote_)
+                                      remote_->ended(control->id());
                                   *done = true;
                               }),
                               done});
@@ -212,6 +214,8 @@ asio::awaitable<server_router::Answer> Assistant::chat_stream(const Request& req
     auto control = streams_.open(principal->user_id);
     if (!control)
         co_return Answer{stream_running(), {}};
+    if (remote_)
+        remote_->opened(control->id(), principal->user_id);
     start_agent(control, std::move(*body));
     co_return Answer{
         event_stream_head(), {}, [control, keep_alive = settings_.keep_alive](server_net::BodyWriter& writer) {
@@ -227,9 +231,13 @@ asio::awaitable<server_router::Answer> Assistant::chat_stop(const Request& reque
     const server_auth::Principal& principal = entered->principal;
     auto& body = entered->body;
     std::shared_ptr<StreamControl> running;
-    switch (streams_.find(principal.user_id, body.streamId, running)) {
-    case ChatStreams::Lookup::running:
+    auto found = streams_.find(principal.user_id, body.streamId, running);
+    if (found == ChatStreams::Lookup::running)
         running->stop();
+    else if (found == ChatStreams::Lookup::unknown && remote_)
+        found = remote_->stop(principal.user_id, body.streamId);
+    switch (found) {
+    case ChatStreams::Lookup::running:
         co_return Answer{json_response(200, R"({"stopped":true})"), {}};
     case ChatStreams::Lookup::ended:
         co_return Answer{json_response(200, R"({"stopped":false})"), {}};
@@ -249,11 +257,15 @@ asio::awaitable<server_router::Answer> Assistant::tool_result(const Request& req
     if (body.kind != "result" && body.kind != "deferred")
         co_return Answer{error_response(400, "invalid_body", "kind must be \"result\" or \"deferred\"."), {}};
     std::shared_ptr<StreamControl> running;
-    switch (streams_.find(principal.user_id, body.streamId, running)) {
+    auto found = streams_.find(principal.user_id, body.streamId, running);
+    if (found == ChatStreams::Lookup::running &&
+        !running->post_result(ToolResult{body.kind, body.output, body.exitCode}))
+        co_return Answer{error_response(429, "too_many_results", "Too many tool results wait for this stream."), {}};
+    if (found == ChatStreams::Lookup::unknown && remote_)
+        found =
+            remote_->post_result(principal.user_id, body.streamId, ToolResult{body.kind, body.output, body.exitCode});
+    switch (found) {
     case ChatStreams::Lookup::running:
-        if (!running->post_result(ToolResult{body.kind, body.output, body.exitCode}))
-            co_return Answer{error_response(429, "too_many_results", "Too many tool results wait for this stream."),
-                             {}};
         co_return Answer{json_response(200, R"({"accepted":true})"), {}};
     case ChatStreams::Lookup::ended:
         // The turn ended before the result came (a stop, say): nothing waits for it.
@@ -262,6 +274,20 @@ asio::awaitable<server_router::Answer> Assistant::tool_result(const Request& req
         break;
     }
     co_return Answer{unknown_stream(), {}};
+}
+
+void Assistant::stop_here(const std::string& user_id, const std::string& id)
+{
+    std::shared_ptr<StreamControl> running;
+    if (streams_.find(user_id, id, running) == ChatStreams::Lookup::running)
+        running->stop();
+}
+
+void Assistant::post_result_here(const std::string& user_id, const std::string& id, ToolResult result)
+{
+    std::shared_ptr<StreamControl> running;
+    if (streams_.find(user_id, id, running) == ChatStreams::Lookup::running)
+        (void)running->post_result(std::move(result));
 }
 
 void Assistant::add_documents(server_router::Router& router, std::string_view path, Document document)

@@ -52,6 +52,13 @@ public:
     UnattendedRun run_unattended(const std::string& user_id, const std::string& instruction,
                                  std::chrono::milliseconds limit, std::stop_token stop);
 
+    // Where a stop or tool result for a stream this process does not run goes; set
+    // before the server serves, when other processes share the database.
+    void set_remote_streams(RemoteStreams* remote) { remote_ = remote; }
+    // A stop or tool result another process received for a stream of this one.
+    void stop_here(const std::string& user_id, const std::string& id);
+    void post_result_here(const std::string& user_id, const std::string& id, ToolResult result);
+
 private:
     using Request = server_router::Request;
     using Answer = server_router::Answer;
@@ -117,6 +124,7 @@ private:
     std::unique_ptr<Agent> agent_;
     ChatStreams streams_;
     server_auth::RateLimit one_shots_;
+    RemoteStreams* remote_ = nullptr;
     std::mutex workers_mutex_;
     std::vector<Worker> workers_;
     bool shut_down_ = false;

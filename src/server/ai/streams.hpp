@@ -70,13 +70,14 @@ private:
 
 class ChatStreams {
 public:
+    enum class Lookup { running, ended, unknown };
+
     // A new stream of the user's, under a fresh random id; none while another of the
     // user's is running, as one answer at a time is what a user's program reads and
     // what the provider's few slots can serve fairly.
     std::shared_ptr<StreamControl> open(const std::string& user_id);
     void close(const std::string& id);
 
-    enum class Lookup { running, ended, unknown };
     // The user's running stream of that id; `ended` for one of the user's that has
     // ended lately, `unknown` for any other id, another user's included.
     Lookup find(const std::string& user_id, const std::string& id, std::shared_ptr<StreamControl>& running) const;
@@ -89,6 +90,20 @@ private:
     std::map<std::string, std::shared_ptr<StreamControl>> running_;
     std::map<std::string, std::string> ended_;  // id → user, the latest ones only
     std::deque<std::string> ended_order_;
+};
+
+// The streams the other server processes on the same database run, reached for a
+// stop or a tool result that comes to this process; a stream is found only for
+// the user who began it.
+class RemoteStreams {
+public:
+    virtual ~RemoteStreams() = default;
+    virtual void opened(const std::string& id, const std::string& user_id) = 0;
+    virtual void ended(const std::string& id) = 0;
+    // Tells the process that runs the user's stream; `running` when one does.
+    virtual ChatStreams::Lookup stop(const std::string& user_id, const std::string& id) = 0;
+    virtual ChatStreams::Lookup post_result(const std::string& user_id, const std::string& id,
+                                            const ToolResult& result) = 0;
 };
 
 }  // namespace server_ai

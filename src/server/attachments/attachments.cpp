@@ -84,7 +84,7 @@ Attachments::Attachments(server_store::Database& database, const server_store::V
     , vault_(vault)
     , accounts_(accounts)
     , shared_(shared)
-    , blobs_(data_folder / "blobs", vault)
+    , blobs_(settings.blobs.empty() ? data_folder / "blobs" : settings.blobs, vault)
     , scratch_(data_folder / "scratch")
     , settings_(settings)
 {

@@ -29,6 +29,8 @@ struct AttachmentSettings {
     std::int64_t quota_bytes = 1ll << 30;
     // Extracted text kept for the assistant, at most.
     std::size_t text_bytes = 2u << 20;
+    // The files' folder; empty: blobs in the data folder.
+    std::filesystem::path blobs;
 };
 
 struct StoredFile {

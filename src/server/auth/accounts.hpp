@@ -89,6 +89,8 @@ public:
 
     // The session of the request's bearer token, or the 401 to answer.
     std::expected<Principal, server_router::Response> authenticate(const server_router::Request& request);
+    // A session another server process revoked: its tokens leave this process's cache.
+    void forget_session(const std::string& session_id) { access_tokens_.forget_session(session_id); }
 
 private:
     using Request = server_router::Request;

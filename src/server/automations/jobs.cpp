@@ -39,14 +39,16 @@ std::expected<bool, std::string> Jobs::enqueue(const Job& job, std::int64_t due_
 std::expected<std::optional<Job>, std::string> Jobs::claim(const std::string& node, std::int64_t now,
                                                            std::int64_t claimed_until)
 {
-    return database_.write<std::optional<Job>>(
+    // Beside the other processes' claims: a job another process is claiming is passed over, not waited for.
+    return database_.write_per_user<std::optional<Job>>(
         [&](Connection& connection) -> std::expected<std::optional<Job>, std::string> {
             TRY(connection.execute("UPDATE automation_jobs SET state = CASE WHEN attempts < ?2 THEN 'queued' ELSE"
                                    " 'abandoned' END WHERE state = 'running' AND claimed_until < ?1",
                                    {now, most_attempts}));
             auto rows =
                 TRY(connection.query("SELECT id, user_id, automation_id, run_id, run_trigger, slot FROM automation_jobs"
-                                     " WHERE state = 'queued' AND due_at <= ?1 ORDER BY due_at, id LIMIT 1",
+                                     " WHERE state = 'queued' AND due_at <= ?1 ORDER BY due_at, id LIMIT 1" +
+                                         std::string(connection.skip_locked()),
                                      {now}));
             if (rows.empty())
                 return std::nullopt;

@@ -22,6 +22,7 @@ struct ConfigFile {
     std::optional<server_ai::AiSection> ai;
     std::optional<std::int64_t> attachmentQuotaMiB;
     json::Value integrations;
+    std::optional<std::string> blobs;
 
     static constexpr auto json_form = json::record<ConfigFile>(
         "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
@@ -30,7 +31,7 @@ struct ConfigFile {
         json::optional("databaseConnections", &ConfigFile::databaseConnections),
         json::optional("tombstoneDays", &ConfigFile::tombstoneDays), json::optional("ai", &ConfigFile::ai),
         json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB),
-        json::optional("integrations", &ConfigFile::integrations));
+        json::optional("integrations", &ConfigFile::integrations), json::optional("blobs", &ConfigFile::blobs));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -77,6 +78,8 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.database = *file->database;
     if (file->keyFile)
         config.key_file = *file->keyFile;
+    if (file->blobs)
+        config.blobs = *file->blobs;
     if (file->threads && *file->threads > 0)
         config.threads = static_cast<unsigned>(*file->threads);
     if (file->databaseConnections && *file->databaseConnections > 0)
@@ -98,6 +101,8 @@ std::string Config::database_location() const
 
 std::filesystem::path Config::key_path() const { return key_file.empty() ? data / "server.key" : key_file; }
 
+std::filesystem::path Config::blobs_path() const { return blobs.empty() ? data / "blobs" : blobs; }
+
 std::string help_text()
 {
     return "usage: zintra-server [serve] [settings]\n"
@@ -113,6 +118,8 @@ std::string help_text()
            "                         (default DATA/zintra-server.sqlite3)\n"
            "  --key-file FILE        \"keyFile\": the master key that seals records at rest, made on the\n"
            "                         first start; keep it outside database backups (default DATA/server.key)\n"
+           "  --blobs DIR            \"blobs\": the attachments' files; processes sharing a database share\n"
+           "                         it, on a shared file system (default DATA/blobs)\n"
            "  --threads N            \"threads\": request threads (default 4)\n"
            "  --database-connections N  \"databaseConnections\": PostgreSQL connections kept open\n"
            "                         (default 8; SQLite has one)\n"
@@ -176,6 +183,8 @@ std::expected<Invocation, std::string> read_invocation(std::span<char* const> ar
             invocation.config.database = value;
         } else if (flag == "--key-file") {
             invocation.config.key_file = value;
+        } else if (flag == "--blobs") {
+            invocation.config.blobs = value;
         } else if (flag == "--threads") {
             if (auto read = apply_number(flag, value, 1, number); !read)
                 return std::unexpected(read.error());

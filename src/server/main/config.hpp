@@ -18,6 +18,9 @@ struct Config {
     std::filesystem::path data = "zintra-server-data";
     std::string database;  // empty: SQLite in the data folder
     std::filesystem::path key_file;  // empty: server.key in the data folder
+    // Where attachments' files live; empty: blobs in the data folder. Processes on one
+    // database share it (a shared file system's path).
+    std::filesystem::path blobs;
     unsigned threads = 4;
     // PostgreSQL connections in the pool (SQLite has one).
     unsigned database_connections = 8;
@@ -37,6 +40,7 @@ struct Config {
 
     std::string database_location() const;
     std::filesystem::path key_path() const;
+    std::filesystem::path blobs_path() const;
 };
 
 // Every setting with its flag, default and file key, for --help.

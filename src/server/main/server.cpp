@@ -12,6 +12,8 @@
 #include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/automations/automations.hpp"
+#include "server/cluster/bus.hpp"
+#include "server/cluster/remote_streams.hpp"
 #include "server/collab/note_collab.hpp"
 #include "server/companies/checkins.hpp"
 #include "server/companies/companies.hpp"
@@ -95,11 +97,82 @@ struct Server::Parts {
     std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
 
     bool strict_client = false;
+    // With PostgreSQL, the other processes on the database. Last, so that its thread,
+    // which reaches the parts above, ends before any of them goes.
+    std::unique_ptr<server_cluster::RemoteStreams> remote_streams;
+    std::unique_ptr<server_cluster::Bus> bus;
 
     void add_routes();
     // The router's answer, unless the request breaks the client protocol under --strict-client.
     asio::awaitable<Answer> answer(const Request& request);
+    std::expected<void, std::string> join_cluster(const std::string& url);
+    void publish(const std::string& user_id, const std::string& text);
+    void session_revoked(const std::string& session_id);
 };
+
+namespace {
+
+constexpr const char* changes_channel = "zintra_changes";
+constexpr const char* sessions_channel = "zintra_sessions";
+
+bool shared_database(const std::string& location)
+{
+    return location.starts_with("postgresql://") || location.starts_with("postgres://");
+}
+
+}  // namespace
+
+// A notice for a user's sockets reaches those of every process; a revoked session ends
+// in every process's cache, hub and rooms; a stop or tool result reaches the process
+// that runs its stream. A process cut off from the others for a while may have missed
+// notices, so its sockets close (1012), and their clients reconnect and read again.
+std::expected<void, std::string> Server::Parts::join_cluster(const std::string& url)
+{
+    auto connected = server_cluster::Bus::connect(url);
+    if (!connected)
+        return std::unexpected(connected.error());
+    bus = std::move(*connected);
+    bus->on(changes_channel, [this](const std::string& text) {
+        const auto end = text.find('\n');
+        if (end != std::string::npos)
+            hub.publish(text.substr(0, end), text.substr(end + 1));
+    });
+    bus->on(sessions_channel, [this](const std::string& session_id) {
+        accounts->forget_session(session_id);
+        hub.revoke(session_id);
+        collab->rooms().revoke(session_id);
+    });
+    bus->on_lost([this] { hub.shut_down(); });
+    server_cluster::StreamsHere here{
+        [this](const std::string& user_id, const std::string& id) { assistant->stop_here(user_id, id); },
+        [this](const std::string& user_id, const std::string& id, server_ai::ToolResult result) {
+            assistant->post_result_here(user_id, id, std::move(result));
+        }};
+    remote_streams = std::make_unique<server_cluster::RemoteStreams>(database, vault, *bus, std::move(here));
+    TRY(remote_streams->prepare());
+    assistant->set_remote_streams(remote_streams.get());
+    return bus->start();
+}
+
+void Server::Parts::publish(const std::string& user_id, const std::string& text)
+{
+    hub.publish(user_id, text);
+    if (!bus)
+        return;
+    if (auto sent = bus->send(changes_channel, user_id + "\n" + text); !sent)
+        std::fprintf(stderr, "zintra-server: cannot tell the other processes of a change: %s\n", sent.error().c_str());
+}
+
+void Server::Parts::session_revoked(const std::string& session_id)
+{
+    hub.revoke(session_id);
+    collab->rooms().revoke(session_id);
+    if (!bus)
+        return;
+    if (auto sent = bus->send(sessions_channel, session_id); !sent)
+        std::fprintf(stderr, "zintra-server: cannot tell the other processes of a revocation: %s\n",
+                     sent.error().c_str());
+}
 
 asio::awaitable<Answer> Server::Parts::answer(const Request& request)
 {
@@ -163,10 +236,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     Parts* raw = parts.get();
     parts->strict_client = config.strict_client;
     server_auth::AccountHooks hooks;
-    hooks.session_revoked = [raw](const std::string& session_id) {
-        raw->hub.revoke(session_id);
-        raw->collab->rooms().revoke(session_id);
-    };
+    hooks.session_revoked = [raw](const std::string& session_id) { raw->session_revoked(session_id); };
     hooks.export_workspace = [raw](server_store::Connection& connection, const std::string& user_id) {
         return raw->workspace->export_collections(connection, user_id);
     };
@@ -186,9 +256,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     server_workspace::WorkspaceSettings settings;
     settings.tombstone_retention_ms = config.tombstone_days * 24 * 3600 * 1000;
     settings.requests_per_six_seconds = config.workspace_requests_per_six_seconds;
-    auto publish = [raw](const server_workspace::Notice& notice) {
-        raw->hub.publish(notice.user_id, notice_text(notice));
-    };
+    auto publish = [raw](const server_workspace::Notice& notice) { raw->publish(notice.user_id, notice_text(notice)); };
     parts->workspace = std::make_unique<server_workspace::Workspace>(parts->database, parts->vault, *parts->accounts,
                                                                      publish, settings);
     parts->shares = std::make_unique<server_sharing::Shares>(parts->database, parts->vault, *parts->accounts, publish);
@@ -197,6 +265,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     parts->workspace->set_shared_access(parts->shares.get());
     server_attachments::AttachmentSettings attachment_settings;
     attachment_settings.quota_bytes = config.attachment_quota_mib << 20;
+    attachment_settings.blobs = config.blobs_path();
     parts->attachments = std::make_unique<server_attachments::Attachments>(
         parts->database, parts->vault, *parts->accounts, *parts->shares, config.data, attachment_settings);
     if (auto prepared = parts->attachments->prepare(); !prepared)
@@ -229,6 +298,9 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         parts->database, parts->vault, *parts->accounts, std::move(*integration_settings), publish);
     if (auto prepared = parts->integrations->prepare(); !prepared)
         return std::unexpected("cannot prepare the integrations: " + prepared.error());
+    if (shared_database(config.database_location()))
+        if (auto joined = parts->join_cluster(config.database_location()); !joined)
+            return std::unexpected("cannot reach the other server processes: " + joined.error());
     parts->add_routes();
     return parts;
 }
@@ -272,6 +344,8 @@ void Server::stop()
     // The listener goes now, while the runtime still runs: its acceptor must not outlive the runtime.
     parts_->listener.reset();
     parts_->requests->close();
+    if (parts_->bus)
+        parts_->bus->stop();
     parts_->hub.shut_down();
     // A run under way stops before the assistant it runs on.
     parts_->automations->shut_down();

@@ -1,0 +1,173 @@
+#include "server/cluster/remote_streams.hpp"
+
+#include <array>
+#include <cstdio>
+
+#include "clock/now_millis.hpp"
+#include "random_id/uuid.hpp"
+#include "result/try.hpp"
+#include "server/store/schema.hpp"
+#include "server/store/user_keys.hpp"
+#include "json/value.hpp"
+
+namespace server_cluster {
+namespace {
+
+using server_ai::ChatStreams;
+using server_store::Connection;
+
+constexpr std::string_view channel = "zintra_stream";
+
+constexpr std::array<std::string_view, 2> tables = {
+    "CREATE TABLE IF NOT EXISTS chat_streams (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, started_at BIGINT NOT NULL,"
+    " ended_at BIGINT)",
+    "CREATE TABLE IF NOT EXISTS chat_tool_results (id TEXT PRIMARY KEY, stream_id TEXT NOT NULL,"
+    " user_id TEXT NOT NULL, kind TEXT NOT NULL, output_ct TEXT, exit_code BIGINT, created_at BIGINT NOT NULL)",
+};
+
+std::string place_of(const std::string& result_id) { return "tool-result:" + result_id; }
+
+void complain(const std::string& what, const std::string& error)
+{
+    std::fprintf(stderr, "zintra-server: %s: %s\n", what.c_str(), error.c_str());
+}
+
+}  // namespace
+
+RemoteStreams::RemoteStreams(server_store::Database& database, const server_store::Vault& vault, Bus& bus,
+                             StreamsHere here)
+    : database_(database)
+    , vault_(vault)
+    , bus_(bus)
+    , here_(std::move(here))
+{
+}
+
+std::expected<void, std::string> RemoteStreams::prepare()
+{
+    TRY(server_store::create_missing(database_, tables));
+    bus_.on(std::string(channel), [this](const std::string& text) { received(text); });
+    return {};
+}
+
+void RemoteStreams::opened(const std::string& id, const std::string& user_id)
+{
+    auto recorded = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.execute("INSERT INTO chat_streams (id, user_id, started_at) VALUES (?1, ?2, ?3)",
+                               {id, user_id, clock_time::now_millis()}));
+        return {};
+    });
+    if (!recorded)
+        complain("cannot record a chat stream", recorded.error());
+}
+
+void RemoteStreams::ended(const std::string& id)
+{
+    auto recorded = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.execute("UPDATE chat_streams SET ended_at = ?2 WHERE id = ?1", {id, clock_time::now_millis()}));
+        TRY(connection.execute("DELETE FROM chat_tool_results WHERE stream_id = ?1", {id}));
+        return {};
+    });
+    if (!recorded)
+        complain("cannot record a chat stream's end", recorded.error());
+}
+
+ChatStreams::Lookup RemoteStreams::lookup(const std::string& user_id, const std::string& id)
+{
+    auto rows = database_.read<server_store::Rows>([&](Connection& connection) {
+        return connection.query("SELECT ended_at FROM chat_streams WHERE id = ?1 AND user_id = ?2", {id, user_id});
+    });
+    if (!rows || rows->empty())
+        return ChatStreams::Lookup::unknown;
+    return rows->front().is_null(0) ? ChatStreams::Lookup::running : ChatStreams::Lookup::ended;
+}
+
+ChatStreams::Lookup RemoteStreams::stop(const std::string& user_id, const std::string& id)
+{
+    const auto found = lookup(user_id, id);
+    if (found != ChatStreams::Lookup::running)
+        return found;
+    json::Value message = {{"op", "stop"}, {"user", user_id}, {"stream", id}};
+    if (auto sent = bus_.send(channel, message.dump()); !sent)
+        complain("cannot pass a stop to the stream's process", sent.error());
+    return found;
+}
+
+ChatStreams::Lookup RemoteStreams::post_result(const std::string& user_id, const std::string& id,
+                                               const server_ai::ToolResult& result)
+{
+    const auto found = lookup(user_id, id);
+    if (found != ChatStreams::Lookup::running)
+        return found;
+    auto result_id = random_id::new_uuid();
+    if (!result_id)
+        return ChatStreams::Lookup::unknown;
+    auto kept = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+        std::optional<std::string> sealed;
+        if (result.output)
+            sealed = server_store::Vault::seal(key, *result.output, place_of(*result_id));
+        server_store::Params params{*result_id, id, user_id, result.kind, nullptr, nullptr, clock_time::now_millis()};
+        if (sealed)
+            params[4] = *sealed;
+        if (result.exitCode)
+            params[5] = *result.exitCode;
+        TRY(connection.execute("INSERT INTO chat_tool_results (id, stream_id, user_id, kind, output_ct, exit_code,"
+                               " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                               params));
+        return {};
+    });
+    if (!kept) {
+        complain("cannot keep a tool result for the stream's process", kept.error());
+        return ChatStreams::Lookup::unknown;
+    }
+    json::Value message = {{"op", "result"}, {"result", *result_id}};
+    if (auto sent = bus_.send(channel, message.dump()); !sent)
+        complain("cannot pass a tool result to the stream's process", sent.error());
+    return found;
+}
+
+void RemoteStreams::received(const std::string& text)
+{
+    json::Value message = json::Value::parse(text, nullptr, false);
+    if (!message.is_object())
+        return;
+    const std::string op = message.value("op", "");
+    if (op == "stop")
+        here_.stop(message.value("user", ""), message.value("stream", ""));
+    else if (op == "result")
+        deliver_result(message.value("result", ""));
+}
+
+// Every process hears of the result; only the one that runs the stream has it to hand it to.
+void RemoteStreams::deliver_result(const std::string& result_id)
+{
+    struct Taken {
+        std::string user_id;
+        std::string stream_id;
+        server_ai::ToolResult result;
+    };
+    auto taken = database_.read<std::optional<Taken>>(
+        [&](Connection& connection) -> std::expected<std::optional<Taken>, std::string> {
+            auto rows = TRY(connection.query(
+                "SELECT user_id, stream_id, kind, output_ct, exit_code FROM chat_tool_results WHERE id = ?1",
+                {result_id}));
+            if (rows.empty())
+                return std::nullopt;
+            const auto& row = rows.front();
+            Taken taken{row.text(0), row.text(1), server_ai::ToolResult{row.text(2), std::nullopt, std::nullopt}};
+            if (!row.is_null(3)) {
+                auto key = TRY(server_store::user_data_key(connection, vault_, taken.user_id));
+                taken.result.output = TRY(server_store::Vault::open_sealed(key, row.text(3), place_of(result_id)));
+            }
+            if (!row.is_null(4))
+                taken.result.exitCode = row.integer(4);
+            return taken;
+        });
+    if (!taken)
+        complain("cannot read a tool result another process took", taken.error());
+    if (taken && *taken)
+        here_.result((*taken)->user_id, (*taken)->stream_id, std::move((*taken)->result));
+}
+
+}  // namespace server_cluster
