@@ -25,6 +25,7 @@
 #include "sync_collection/policy.hpp"
 #include "sync_collection/services.hpp"
 #include "sync_engine/merge.hpp"
+#include "sync_engine/server_base.hpp"
 #include "sync_engine/switch.hpp"
 #include "text/white_space.hpp"
 #include "json/read.hpp"
@@ -483,6 +484,10 @@ private:
                               const local_store::ExpectedRow& seen);
     static std::expected<bool, std::string> store_queued_unless_stored_newer(local_store::UserStore& store,
                                                                              const Record& record);
+    static Status remember_listed(local_store::UserStore& store, const Records& listed);
+    static Status remember_agreed(local_store::UserStore& store, const Record& server_copy);
+    static std::expected<std::optional<Record>, std::string> agreed_copy(local_store::UserStore& store,
+                                                                         const std::string& id);
     static std::expected<std::optional<Record>, std::string> last_synced_copy(local_store::UserStore& store,
                                                                               const std::string& id);
     struct StoredMerge {

@@ -40,6 +40,7 @@ auto SyncedCollection<P>::list_legacy(const Services& services) -> std::expected
     if (!tombstones)
         return std::unexpected(tombstones.error());
     if (remote.authoritative) {
+        TRY(remember_listed(services.store, remote.records));
         settle_deletes(services, remote.records, *tombstones);
         if constexpr (P::queues_local_newer)
             (void)queue_local_newer(services.store, remote.records);
@@ -291,7 +292,7 @@ auto SyncedCollection<P>::save_legacy_stamped(const Services& services, Record r
         return true;
     std::optional<Record> agreed;
     if constexpr (P::merges_concurrent_edits)
-        agreed = TRY(last_synced_copy(store, record.id));
+        agreed = TRY(agreed_copy(store, record.id));
     if (!TRY(store_queued_unless_moved(store, record, guard)))
         return false;
     if (P::holds_push(record))
@@ -335,6 +336,8 @@ auto SyncedCollection<P>::send_stamped(const Services& services, Record record, 
     if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
         !sent)
         return queue_push_then_fail(store, outgoing.id, sent.error());
+    if constexpr (P::merges_concurrent_edits)
+        TRY(remember_agreed(store, outgoing));
     return dequeue_unless_changed(store, outgoing.id, written.row_after);
 }
 
@@ -379,6 +382,46 @@ auto SyncedCollection<P>::store_queued_unless_stored_newer(local_store::UserStor
         }
         return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
     }
+}
+
+// A collection that merges three ways keeps, device-local, the server's copy
+// of each record as listed or taken by a push: the base that a later save
+// from an older copy is judged against, so that what another device removed
+// since is not brought back. (A legacy list stores nothing else.)
+template <CollectionPolicy P>
+auto SyncedCollection<P>::remember_listed(local_store::UserStore& store, const Records& listed) -> Status
+{
+    if constexpr (P::merges_concurrent_edits) {
+        auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+        for (const Record& record : listed)
+            TRY(remember_agreed(store, record));
+        return transaction.commit();
+    }
+    return {};
+}
+
+template <CollectionPolicy P>
+auto SyncedCollection<P>::remember_agreed(local_store::UserStore& store, const Record& server_copy) -> Status
+{
+    return sync_engine::remember_base(store, P::collection, server_copy.id, json::to_value(server_copy),
+                                      sync_engine::BaseKept::whole);
+}
+
+// What the server held of the record when this device last saw it: the base
+// a list or a push kept, else the stored copy while nothing of it waits to
+// go out.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::agreed_copy(local_store::UserStore& store, const std::string& id)
+    -> std::expected<std::optional<Record>, std::string>
+{
+    auto kept = TRY(sync_engine::read_base(store, P::collection, id, sync_engine::BaseKept::whole));
+    if (kept) {
+        if (auto read = json::read_value<Record>(*kept)) {
+            P::normalize(*read);
+            return std::optional<Record>(std::move(*read));
+        }
+    }
+    return last_synced_copy(store, id);
 }
 
 // The stored copy while nothing of it waits to go out: what the server held
@@ -428,7 +471,7 @@ auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Rec
     auto& store = services.store;
     if (TRY(shadowed_by_tombstone(store, record)))
         return {};
-    auto agreed = TRY(last_synced_copy(store, record.id));
+    auto agreed = TRY(agreed_copy(store, record.id));
     auto stored = TRY(store_queued_merged(store, record));
     if (auto imported = import_once(services); !imported)
         return queue_push_then_fail(store, record.id, imported.error());
@@ -448,6 +491,7 @@ auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Rec
     if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
         !sent)
         return queue_push_then_fail(store, outgoing.id, sent.error());
+    TRY(remember_agreed(store, outgoing));
     return dequeue_unless_changed(store, outgoing.id, written.row_after);
 }
 

@@ -234,17 +234,14 @@ TEST(ConversationsTwoDevices, MessagesAddedOnTwoDevicesAreAllKeptInEitherSyncMod
     }
 }
 
-// The laptop takes back a message both devices had; the desktop then adds one
-// to its copy from before (the control: it listed first). The message taken
-// back stays out everywhere. A legacy device knows the copy it last agreed on
-// with the server only for a conversation it saved itself, so there the
-// desktop's older copy is taken as its own intent.
+// The laptop takes back a message both devices had; the desktop, which has
+// only listed the conversation, then adds one to its copy from before (the
+// control: it listed again first). The message taken back stays out
+// everywhere, in either mode.
 TEST(ConversationsTwoDevices, AMessageRemovedOnOneDeviceStaysRemovedWhenTheOtherSavesFromAnOlderCopy)
 {
     for (bool v2 : {false, true}) {
         for (bool desktop_behind : {true, false}) {
-            if (!v2 && desktop_behind)
-                continue;
             devices::TwoDevices<conversations_store::ConversationsPolicy> two;
             two.laptop.sync_v2(v2);
             two.desktop.sync_v2(v2);

@@ -211,17 +211,14 @@ TEST(HabitsTwoDevices, DaysTickedOnTwoDevicesAreBothKeptInEitherSyncMode)
     }
 }
 
-// The laptop clears a day both devices had; the desktop then ticks another day
-// on its copy from before the clearing (the control: it listed first). The
-// cleared day stays cleared everywhere and the new day is kept. A legacy
-// device knows the copy it last agreed on with the server only for a habit it
-// saved itself, so there the desktop's older copy is taken as its own intent.
+// The laptop clears a day both devices had; the desktop, which has only
+// listed the habit, then ticks another day on its copy from before the
+// clearing (the control: it listed again first). The cleared day stays
+// cleared everywhere and the new day is kept, in either mode.
 TEST(HabitsTwoDevices, ADayClearedOnOneDeviceStaysClearedWhenTheOtherSavesFromAnOlderCopy)
 {
     for (bool v2 : {false, true}) {
         for (bool desktop_behind : {true, false}) {
-            if (!v2 && desktop_behind)
-                continue;
             devices::TwoDevices<habits_store::HabitsPolicy> two;
             two.laptop.sync_v2(v2);
             two.desktop.sync_v2(v2);
