@@ -115,7 +115,9 @@ describe("companies and check-ins in the real window", () => {
     await waitFor("the open shift", async () => (await textOf(session, `${testId("checkins-shift-card")} h2`)) === "You're in, Ada.");
 
     await clickText(session, `${testId("page-checkins")} [role="radio"]`, "Dashboard");
-    await waitFor("the shift on the board", async () => (await shiftRows(session)).some((row) => row.includes("On site")));
+    // On site, or late once the real server's clock is past the workday's start in the company's zone.
+    const onTheBoard = (row) => row.includes("On site") || row.includes("Late");
+    await waitFor("the shift on the board", async () => (await shiftRows(session)).some(onTheBoard));
     await settle(session, testId("page-checkins"));
     await picture(rig, "checkins-dashboard-light");
 
