@@ -1,6 +1,6 @@
 // Two programs, signed in as two people, against the real zintra-server
-// (ZINTRA_E2E_SERVER): a task shared by one and accepted by the other shows in
-// the other's window, the recipient's change reaches the owner's window and a
+// (ZINTRA_E2E_SERVER): a task and a note shared by one and accepted by the other
+// show in the other's window, the recipient's change reaches the owner's window and a
 // revocation takes it away again; a company's invitation accepted in the
 // member's window, whose check-in the owner's dashboard then shows.
 import assert from "node:assert/strict";
@@ -101,6 +101,24 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
       return !(await taskTitled(bob.session, "Plan the garden party for June"));
     });
     assert.ok(await taskTitled(ada.session, "Plan the garden party for June"), "the owner keeps the task");
+  });
+
+  it("shares a note, which the recipient's window lists and whose change reaches the owner's", async () => {
+    const now = Date.now();
+    const note = { id: "n-menu", title: "Party menu", body: "Lemonade", createdAt: now, updatedAt: now, tags: [] };
+    await asAda("PUT", `/v1/workspace/notes/${note.id}`, note);
+    const share = await asAda("POST", "/v1/shares", { collection: "notes", objectId: note.id, recipientEmail: BOB.email });
+    await asBob("POST", `/v1/shares/${share.id}/respond`, { action: "accept" });
+    const noteTitled = async (session, title) => (await listed(session, "notes_list")).find((each) => each.title === title);
+    await waitFor("Bob's window to list the shared note", async () => {
+      await bob.session.execute("window.dispatchEvent(new Event('focus'));");
+      return Boolean(await noteTitled(bob.session, note.title));
+    });
+    await asBob("PUT", `/v1/workspace/notes/${note.id}`, { ...note, title: "Party menu, with cake", updatedAt: now + 1000 });
+    await waitFor("Ada's window to show Bob's change", async () => {
+      await ada.session.execute("window.dispatchEvent(new Event('focus'));");
+      return Boolean(await noteTitled(ada.session, "Party menu, with cake"));
+    });
   });
 
   it("accepts a company's invitation in the member's window, and the owner's dashboard shows the check-in", async () => {
