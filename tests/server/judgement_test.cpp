@@ -44,6 +44,9 @@ TEST(Judgement, V2WritesFollowTheRulesInOrder)
         {"other writer, exact tie keeps the first", write_by("b", 200, 900), copy_by("a", 200, 900), Verdict::stale},
         {"no client id is never the same writer", write_by("", 300, 100), copy_by("", 200, 900), Verdict::stale},
         {"note base differs", based, copy_by("a", 200, 100), Verdict::stale},
+        {"note base differs over a tombstone: the text is stored", based, tombstone, Verdict::store},
+        {"note base matches, later edit", based, copy_by("b", 150, 100), Verdict::store},
+        {"note base matches, yet edited before the server's copy", based, copy_by("b", 150, 950), Verdict::stale},
     };
     for (const Case& c : cases) {
         Judgement judged = judge_v2_write(c.incoming, c.existing);
