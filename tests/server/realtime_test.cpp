@@ -8,6 +8,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "clock/now_millis.hpp"
@@ -158,6 +159,44 @@ TEST_P(Realtime, AShareTellsItsRecipientOfTheOwnersEditsAndOfItsRevocation)
     EXPECT_EQ(revoked["collection"], "tasks");
     EXPECT_EQ(revoked["op"], "reset");
     EXPECT_FALSE(revoked.contains("objectId"));
+}
+
+TEST_P(Realtime, ACompanysChangesTellItsPeopleByTheNamesTheirPagesListenFor)
+{
+    Account owner = registered();
+    Account member = registered();
+    auto owners = open_channel(owner);
+    auto members = open_channel(member);
+    wait_for_sockets(2);
+    auto next = [](auto& socket) {
+        beast::flat_buffer buffer;
+        socket->read(buffer);
+        return json::Value::parse(beast::buffers_to_string(buffer.data()));
+    };
+    Reply company =
+        call_as(owner, Method::Post, "/v1/companies", R"({"name":"Acme","timezone":"UTC","settings":null})");
+    ASSERT_EQ(company.status, 201u) << company.body;
+    const std::string base = "/v1/companies/" + company.json()["id"].get<std::string>();
+    EXPECT_EQ(next(owners)["collection"], "company");
+    Reply invited = call_as(owner, Method::Post, base + "/members", json::Value{{"email", member.email}}.dump());
+    ASSERT_EQ(invited.status, 201u) << invited.body;
+    // The invited person hears of the invitation and of its notification.
+    std::set<std::string> heard;
+    for (int i = 0; i < 2; ++i)
+        heard.insert(next(members)["collection"].get<std::string>());
+    EXPECT_EQ(heard, (std::set<std::string>{"companyMembers", "notifications"}));
+    EXPECT_EQ(next(owners)["collection"], "companyMembers");
+    ASSERT_EQ(call_as(member, Method::Post,
+                      "/v1/companies/invites/" + invited.json()["id"].get<std::string>() + "/respond",
+                      R"({"action":"accept"})")
+                  .status,
+              200u);
+    EXPECT_EQ(next(owners)["collection"], "companyMembers");
+    ASSERT_EQ(call_as(member, Method::Post, base + "/checkins/in", "{}").status, 201u);
+    // Past the member's own notices of the answer, the check-in reaches the owner's dashboard.
+    json::Value notice = next(owners);
+    EXPECT_EQ(notice["collection"], "companyCheckins");
+    EXPECT_EQ(notice["objectId"], company.json()["id"]);
 }
 
 TEST_P(Realtime, AnUpgradeWithoutAValidTokenIs401)
