@@ -153,7 +153,10 @@ TEST_P(Realtime, AShareTellsItsRecipientOfTheOwnersEditsAndOfItsRevocation)
     EXPECT_EQ(edited["objectId"], "t1");
     EXPECT_EQ(edited["op"], "upsert");
     EXPECT_EQ(edited["origin"], "owner-desk");
-    EXPECT_FALSE(edited.contains("seq")) << "the owner's sequence is not the recipient's";
+    // The number is the recipient's own, as its feed lists the change.
+    json::Value feed = call_as(recipient, Method::Get, "/v1/workspace/tasks/changes?since=0&limit=200").json();
+    ASSERT_EQ(feed["changes"].size(), 1u) << feed.dump();
+    EXPECT_EQ(edited["seq"], feed["changes"][0]["seq"]);
     ASSERT_EQ(call_as(owner, Method::Delete, "/v1/shares/" + share_id).status, 200u);
     json::Value revoked = next_notice();
     EXPECT_EQ(revoked["collection"], "tasks");

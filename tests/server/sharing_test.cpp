@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -316,6 +318,89 @@ TEST_P(Sharing, RefusalsNameTheirReason)
     // Pending, the record is out of the recipient's reach: the write makes a task of their own.
     put_ok(recipient_, "tasks/t1", task("t1", "Theirs"));
     EXPECT_EQ(list(owner_, "tasks")[0]["title"], "Mine");
+}
+
+// The recipient's sync v2 feed lists what its lists show: the shared records
+// with their share fields, in its own sequence, so that the numbers its client
+// compares (the feed's and its acknowledgements') follow every later change.
+TEST_P(Sharing, ARecipientsChangesFeedListsTheSharedRecordsAndFollowsTheirChangesInItsOwnSequence)
+{
+    const std::vector<http::Header> v2 = {{"x-zintra-sync", "v2"}, {"x-zintra-client", "recipient-desk"}};
+    put_ok(owner_, "tasks/t1", task("t1", "Move house"));
+    put_ok(owner_, "tasks/t2", task("t2", "Pack books", "t1"));
+    put_ok(owner_, "tasks/t3", task("t3", "Private errand"));
+    ASSERT_EQ(put(recipient_, "tasks/mine", task("mine", "My own"), v2).status, 200u);
+    const std::string share_id = share("tasks", "t1")["id"];
+    answer(share_id, "accept");
+
+    auto feed = [&](std::int64_t since, std::int64_t limit = 200) {
+        Reply reply =
+            call_as(recipient_, Method::Get,
+                    "/v1/workspace/tasks/changes?since=" + std::to_string(since) + "&limit=" + std::to_string(limit),
+                    std::nullopt, {{"x-zintra-client", "recipient-desk"}});
+        EXPECT_EQ(reply.status, 200u) << reply.body;
+        return reply.json();
+    };
+    // Read from 0 a page of one at a time, as a re-read after a share's reset does.
+    std::map<std::string, json::Value> seen;
+    std::int64_t cursor = 0;
+    for (json::Value page = feed(0, 1);; page = feed(cursor, 1)) {
+        for (const auto& change : page["changes"]) {
+            EXPECT_GT(change["seq"].get<std::int64_t>(), cursor);
+            seen[change["objectId"]] = change;
+        }
+        ASSERT_TRUE(!page["more"].get<bool>() || page["nextCursor"].get<std::int64_t>() > cursor) << page.dump();
+        cursor = page["nextCursor"];
+        if (!page["more"].get<bool>())
+            break;
+    }
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen.contains("mine"));
+    EXPECT_EQ(seen["t2"]["data"]["title"], "Pack books");
+    EXPECT_EQ(seen["t2"]["data"]["share"]["id"], share_id);
+    EXPECT_EQ(seen["t1"]["data"]["ownerId"], owner_.user_id);
+    EXPECT_EQ(feed(0)["changes"].size(), 3u) << "one page holds them all as well";
+
+    // The owner's edit of a shared record comes next; a private one never does.
+    put_ok(owner_, "tasks/t2", task("t2", "Pack every book", "t1", 20));
+    put_ok(owner_, "tasks/t3", task("t3", "Private errand, later", {}, 20));
+    json::Value next = feed(cursor);
+    ASSERT_EQ(next["changes"].size(), 1u) << next.dump();
+    EXPECT_EQ(next["changes"][0]["data"]["title"], "Pack every book");
+    cursor = next["nextCursor"];
+
+    // The recipient's own edit is acknowledged with a number of its sequence, and the
+    // owner's edit after it takes a greater one: the client would apply it.
+    Reply acked = put(recipient_, "tasks/t2", task("t2", "Pack the books by Friday", "t1", 30), v2);
+    ASSERT_EQ(acked.status, 200u) << acked.body;
+    const std::int64_t acked_seq = acked.json()["seq"];
+    EXPECT_GT(acked_seq, cursor);
+    json::Value echoed = feed(cursor);
+    ASSERT_EQ(echoed["changes"].size(), 1u) << echoed.dump();
+    EXPECT_EQ(echoed["changes"][0]["seq"], acked_seq);
+    cursor = echoed["nextCursor"];
+    put_ok(owner_, "tasks/t2", task("t2", "Pack the books by Thursday", "t1", 40));
+    json::Value later = feed(cursor);
+    ASSERT_EQ(later["changes"].size(), 1u) << later.dump();
+    EXPECT_GT(later["changes"][0]["seq"].get<std::int64_t>(), acked_seq);
+    EXPECT_EQ(later["changes"][0]["data"]["title"], "Pack the books by Thursday");
+    cursor = later["nextCursor"];
+
+    // The owner's delete reaches the feed as a delete.
+    ASSERT_EQ(call_as(owner_, Method::Delete, "/v1/workspace/tasks/t2").status, 200u);
+    json::Value gone = feed(cursor);
+    ASSERT_EQ(gone["changes"].size(), 1u) << gone.dump();
+    EXPECT_EQ(gone["changes"][0]["objectId"], "t2");
+    EXPECT_EQ(gone["changes"][0]["deleted"], true);
+
+    // Revoked, the share's records are no longer listed from 0 (the reset's re-read purges them).
+    ASSERT_EQ(call_as(owner_, Method::Delete, "/v1/shares/" + share_id).status, 200u);
+    json::Value after = feed(0);
+    ASSERT_EQ(after["changes"].size(), 1u) << after.dump();
+    EXPECT_EQ(after["changes"][0]["objectId"], "mine");
+    // The owner's own feed holds only the owner's records, in the owner's sequence.
+    Reply owners = call_as(owner_, Method::Get, "/v1/workspace/tasks/changes?since=0&limit=200");
+    EXPECT_EQ(owners.json()["changes"].size(), 2u) << owners.body;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Sharing, ::testing::ValuesIn(stores()));

@@ -30,7 +30,8 @@ struct Command {
 bool takes_value(std::string_view flag)
 {
     return flag == "--config" || flag == "--data" || flag == "--database" || flag == "--key-file" ||
-           flag == "--listen" || flag == "--threads" || flag == "--tombstone-days";
+           flag == "--listen" || flag == "--threads" || flag == "--tombstone-days" || flag == "--tls-cert" ||
+           flag == "--tls-key";
 }
 
 // Splits the arguments into the command and the settings that read_invocation reads.

@@ -23,6 +23,8 @@ struct ConfigFile {
     std::optional<std::int64_t> attachmentQuotaMiB;
     json::Value integrations;
     std::optional<std::string> blobs;
+    std::optional<std::string> tlsCert;
+    std::optional<std::string> tlsKey;
 
     static constexpr auto json_form = json::record<ConfigFile>(
         "ConfigFile", json::optional("listen", &ConfigFile::listen), json::optional("data", &ConfigFile::data),
@@ -31,7 +33,8 @@ struct ConfigFile {
         json::optional("databaseConnections", &ConfigFile::databaseConnections),
         json::optional("tombstoneDays", &ConfigFile::tombstoneDays), json::optional("ai", &ConfigFile::ai),
         json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB),
-        json::optional("integrations", &ConfigFile::integrations), json::optional("blobs", &ConfigFile::blobs));
+        json::optional("integrations", &ConfigFile::integrations), json::optional("blobs", &ConfigFile::blobs),
+        json::optional("tlsCert", &ConfigFile::tlsCert), json::optional("tlsKey", &ConfigFile::tlsKey));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -86,6 +89,10 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.database_connections = static_cast<unsigned>(*file->databaseConnections);
     if (file->tombstoneDays && *file->tombstoneDays > 0)
         config.tombstone_days = *file->tombstoneDays;
+    if (file->tlsCert)
+        config.tls_cert = *file->tlsCert;
+    if (file->tlsKey)
+        config.tls_key = *file->tlsKey;
     if (file->attachmentQuotaMiB && *file->attachmentQuotaMiB > 0)
         config.attachment_quota_mib = *file->attachmentQuotaMiB;
     config.integrations = file->integrations;
@@ -138,6 +145,9 @@ std::string help_text()
            "                         return), \"oauth\": {provider: {\"clientId\", \"clientSecretFile\",\n"
            "                         \"authorizeUrl\", \"tokenUrl\", \"scopes\"}}}; without a client a\n"
            "                         service that signs in through its own page is listed as not available\n"
+           "  --tls-cert FILE        \"tlsCert\": serve HTTPS and WSS with this PEM certificate chain\n"
+           "                         (default: plain HTTP, for 127.0.0.1 or behind a reverse proxy)\n"
+           "  --tls-key FILE         \"tlsKey\": the PEM private key of --tls-cert\n"
            "  --strict-client        answer 400 to a request that breaks the client protocol (its\n"
            "                         headers), which is otherwise only logged; for tests\n"
            "  --help                 this text\n";
@@ -185,6 +195,10 @@ std::expected<Invocation, std::string> read_invocation(std::span<char* const> ar
             invocation.config.key_file = value;
         } else if (flag == "--blobs") {
             invocation.config.blobs = value;
+        } else if (flag == "--tls-cert") {
+            invocation.config.tls_cert = value;
+        } else if (flag == "--tls-key") {
+            invocation.config.tls_key = value;
         } else if (flag == "--threads") {
             if (auto read = apply_number(flag, value, 1, number); !read)
                 return std::unexpected(read.error());
@@ -201,6 +215,8 @@ std::expected<Invocation, std::string> read_invocation(std::span<char* const> ar
             return std::unexpected("unknown setting: " + std::string(flag));
         }
     }
+    if (invocation.config.tls_cert.empty() != invocation.config.tls_key.empty())
+        return std::unexpected("--tls-cert and --tls-key go together");
     return invocation;
 }
 

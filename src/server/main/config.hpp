@@ -25,6 +25,9 @@ struct Config {
     // PostgreSQL connections in the pool (SQLite has one).
     unsigned database_connections = 8;
     std::int64_t tombstone_days = 90;
+    // Both set: the server speaks HTTPS and WSS itself (PEM files).
+    std::filesystem::path tls_cert;
+    std::filesystem::path tls_key;
     bool strict_client = false;  // a request that breaks the client protocol is answered 400, not only logged
     // Not a setting of the file or the flags: the benchmarks lift it, to measure the
     // server rather than the limit.
@@ -41,6 +44,7 @@ struct Config {
     std::string database_location() const;
     std::filesystem::path key_path() const;
     std::filesystem::path blobs_path() const;
+    bool serves_tls() const { return !tls_cert.empty(); }
 };
 
 // Every setting with its flag, default and file key, for --help.

@@ -69,9 +69,9 @@ int main(int argc, char** argv)
     }
     // The port actually bound, which differs from the setting's when that asks for any free one (0).
     const std::string& listen = invocation->config.listen;
-    std::fprintf(stderr, "zintra-server: serving on http://%s:%u (data in %s)\n",
-                 listen.substr(0, listen.rfind(':')).c_str(), static_cast<unsigned>((*server)->port()),
-                 invocation->config.data.c_str());
+    std::fprintf(stderr, "zintra-server: serving on %s://%s:%u (data in %s)\n",
+                 invocation->config.serves_tls() ? "https" : "http", listen.substr(0, listen.rfind(':')).c_str(),
+                 static_cast<unsigned>((*server)->port()), invocation->config.data.c_str());
     if (auto compacted = (*server)->compact(clock_time::now_millis()); !compacted)
         std::fprintf(stderr, "zintra-server: compaction failed: %s\n", compacted.error().c_str());
     serve_until_stopped(**server);

@@ -20,6 +20,7 @@
 #include "server/hub/hub.hpp"
 #include "server/integrations/integrations.hpp"
 #include "server/net/listener.hpp"
+#include "server/net/tls_front.hpp"
 #include "server/router/contract.hpp"
 #include "server/router/router.hpp"
 #include "server/sharing/shares.hpp"
@@ -94,6 +95,7 @@ struct Server::Parts {
     std::unique_ptr<server_integrations::Integrations> integrations;
     server_router::Router router;
     std::unique_ptr<server_net::Listener> listener;
+    std::unique_ptr<server_net::TlsFront> tls_front;
     std::shared_ptr<server_net::RequestsInFlight> requests = std::make_shared<server_net::RequestsInFlight>();
 
     bool strict_client = false;
@@ -243,6 +245,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     hooks.erase_user_rows = [raw](server_store::Connection& connection,
                                   const std::string& user_id) -> std::expected<void, std::string> {
         TRY(server_ai::AiStore::erase_user(connection, user_id));
+        TRY(server_workspace::Workspace::erase_user(connection, user_id));
         TRY(raw->shares->erase_user(connection, user_id));
         TRY(server_companies::Companies::erase_user(connection, user_id));
         TRY(server_automations::Automations::erase_user(connection, user_id));
@@ -259,6 +262,8 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     auto publish = [raw](const server_workspace::Notice& notice) { raw->publish(notice.user_id, notice_text(notice)); };
     parts->workspace = std::make_unique<server_workspace::Workspace>(parts->database, parts->vault, *parts->accounts,
                                                                      publish, settings);
+    if (auto prepared = parts->workspace->prepare(); !prepared)
+        return std::unexpected("cannot prepare the database: " + prepared.error());
     parts->shares = std::make_unique<server_sharing::Shares>(parts->database, parts->vault, *parts->accounts, publish);
     if (auto prepared = parts->shares->prepare(); !prepared)
         return std::unexpected("cannot prepare the database: " + prepared.error());
@@ -312,12 +317,22 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
         return std::unexpected(endpoint.error());
     auto parts = TRY(assemble(config));
     Parts* raw = parts.get();
+    // With TLS, the listener takes only the front's connections, on 127.0.0.1.
+    const auto listen_on =
+        config.serves_tls() ? asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0) : *endpoint;
+    auto peers = config.serves_tls() ? std::make_shared<server_net::PeerNames>() : nullptr;
     try {
         parts->listener = std::make_unique<server_net::Listener>(
-            runtime, *endpoint, [raw](const Request& request) { return raw->answer(request); }, server_net::Limits{},
-            parts->requests);
+            runtime, listen_on, [raw](const Request& request) { return raw->answer(request); }, server_net::Limits{},
+            parts->requests, peers);
     } catch (const boost::system::system_error& error) {
         return std::unexpected("cannot listen on " + config.listen + ": " + error.code().message());
+    }
+    if (config.serves_tls()) {
+        parts->tls_front = TRY(server_net::TlsFront::start(runtime, *endpoint, {config.tls_cert, config.tls_key},
+                                                           parts->listener->port(), peers));
+        const std::uint16_t port = parts->tls_front->port();
+        return std::unique_ptr<Server>(new Server(std::move(parts), port));
     }
     const std::uint16_t port = parts->listener->port();
     parts->automations->start();
@@ -342,6 +357,7 @@ std::uint16_t Server::port() const { return port_; }
 void Server::stop()
 {
     // The listener goes now, while the runtime still runs: its acceptor must not outlive the runtime.
+    parts_->tls_front.reset();
     parts_->listener.reset();
     parts_->requests->close();
     if (parts_->bus)

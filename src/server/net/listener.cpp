@@ -1,5 +1,7 @@
 #include "server/net/listener.hpp"
 
+#include "server/net/tls_front.hpp"
+
 #include <algorithm>
 #include <optional>
 
@@ -125,13 +127,14 @@ std::uint64_t body_limit_for(std::string_view target, const Limits& limits)
 
 struct Listener::State {
     State(io_runtime::IoRuntime& runtime_in, const tcp::endpoint& endpoint, Handler handler_in, Limits limits_in,
-          std::shared_ptr<RequestsInFlight> requests_in)
+          std::shared_ptr<RequestsInFlight> requests_in, std::shared_ptr<const PeerNames> peers_in)
         : runtime(runtime_in)
         , strand(runtime.new_strand())
         , acceptor(strand, endpoint)
         , handler(std::move(handler_in))
         , limits(limits_in)
         , requests(std::move(requests_in))
+        , peers(std::move(peers_in))
     {
     }
 
@@ -141,7 +144,9 @@ struct Listener::State {
     Handler handler;
     Limits limits;
     std::shared_ptr<RequestsInFlight> requests;
+    std::shared_ptr<const PeerNames> peers;
 
+    std::string peer_of(const tcp::socket& socket) const;
     static asio::awaitable<void> listen(std::shared_ptr<State> state);
     static asio::awaitable<void> serve(std::shared_ptr<State> state, tcp::socket socket);
 };
@@ -153,8 +158,9 @@ std::string error_body(std::string_view code, std::string_view message)
 }
 
 Listener::Listener(io_runtime::IoRuntime& runtime, const tcp::endpoint& endpoint, Handler handler, Limits limits,
-                   std::shared_ptr<RequestsInFlight> requests)
-    : state_(std::make_shared<State>(runtime, endpoint, std::move(handler), limits, std::move(requests)))
+                   std::shared_ptr<RequestsInFlight> requests, std::shared_ptr<const PeerNames> peers)
+    : state_(
+          std::make_shared<State>(runtime, endpoint, std::move(handler), limits, std::move(requests), std::move(peers)))
 {
     runtime.spawn("listener", state_->strand, State::listen(state_));
 }
@@ -183,10 +189,19 @@ asio::awaitable<void> Listener::State::listen(std::shared_ptr<State> state)
     }
 }
 
+std::string Listener::State::peer_of(const tcp::socket& socket) const
+{
+    boost::system::error_code error;
+    const tcp::endpoint remote = socket.remote_endpoint(error);
+    if (peers && remote.address().is_loopback())
+        if (auto named = peers->find(remote.port()))
+            return *named;
+    return remote.address().to_string();
+}
+
 asio::awaitable<void> Listener::State::serve(std::shared_ptr<State> state, tcp::socket socket)
 {
-    boost::system::error_code peer_error;
-    std::string peer = socket.remote_endpoint(peer_error).address().to_string();
+    const std::string peer = state->peer_of(socket);
     beast::tcp_stream stream(std::move(socket));
     beast::flat_buffer buffer;
     const Limits& limits = state->limits;

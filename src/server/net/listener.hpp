@@ -104,11 +104,15 @@ private:
     std::atomic<bool> closing_{false};
 };
 
+class PeerNames;
+
 class Listener {
 public:
-    // Listening once constructed; binding fails with boost::system::system_error.
+    // Listening once constructed; binding fails with boost::system::system_error. With
+    // `peers`, a connection from 127.0.0.1 that they name is that client's (a TLS front's).
     Listener(io_runtime::IoRuntime& runtime, const boost::asio::ip::tcp::endpoint& endpoint, Handler handler,
-             Limits limits = {}, std::shared_ptr<RequestsInFlight> requests = std::make_shared<RequestsInFlight>());
+             Limits limits = {}, std::shared_ptr<RequestsInFlight> requests = std::make_shared<RequestsInFlight>(),
+             std::shared_ptr<const PeerNames> peers = nullptr);
     ~Listener();
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;

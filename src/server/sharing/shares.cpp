@@ -434,7 +434,7 @@ Shares::shared_with(Connection& connection, const std::string& viewer, const std
                 continue;
             json::Value record = json::Value::parse(stored->text);
             record.update(fields);
-            records.push_back({id, record.dump()});
+            records.push_back({id, record.dump(), share.owner_id});
         }
     }
     return records;

@@ -62,14 +62,16 @@ std::expected<std::vector<Listed>, std::string> Objects::live(const std::string&
     return changes(collection, 0, std::numeric_limits<std::int64_t>::max());
 }
 
-std::expected<std::int64_t, std::string> Objects::next_seq()
+std::expected<std::int64_t, std::string> take_seq(server_store::Connection& connection, const std::string& user_id)
 {
     auto rows = TRY(
-        connection_.query("UPDATE users SET feed_head = feed_head + 1 WHERE id = ?1 RETURNING feed_head", {owner_}));
+        connection.query("UPDATE users SET feed_head = feed_head + 1 WHERE id = ?1 RETURNING feed_head", {user_id}));
     if (rows.empty())
         return std::unexpected("the account no longer exists");
     return rows[0].integer(0);
 }
+
+std::expected<std::int64_t, std::string> Objects::next_seq() { return take_seq(connection_, owner_); }
 
 std::expected<std::int64_t, std::string> Objects::put(const std::string& collection, const std::string& id,
                                                       const Incoming& record, std::int64_t now)

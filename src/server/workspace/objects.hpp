@@ -65,6 +65,9 @@ private:
     std::string owner_;
 };
 
+// The next number of the user's sequence, taken under the user's row lock.
+std::expected<std::int64_t, std::string> take_seq(server_store::Connection& connection, const std::string& user_id);
+
 // A user's collection whose horizon a compaction raised.
 struct Compacted {
     std::string user_id;

@@ -25,6 +25,7 @@ struct Grant {
 struct SharedRecord {
     std::string id;
     std::string text;
+    std::string owner_id;
 };
 
 class SharedAccess {

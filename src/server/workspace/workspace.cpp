@@ -1,14 +1,18 @@
 #include "server/workspace/workspace.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <deque>
+#include <map>
 #include <set>
 
 #include "clock/now_millis.hpp"
 #include "result/try.hpp"
+#include "server/store/schema.hpp"
 #include "server/store/user_keys.hpp"
 #include "server/workspace/collections.hpp"
 #include "server/workspace/objects.hpp"
+#include "server/workspace/viewer_feed.hpp"
 #include "json/form.hpp"
 #include "json/read.hpp"
 
@@ -225,28 +229,73 @@ asio::awaitable<server_router::Answer> Workspace::changes(const Request& request
         co_return Answer{error_response(400, "invalid_cursor", "since must be a whole number and limit at least 1."),
                          {}};
     const std::int64_t page = std::min(*limit, settings_.max_page);
-    co_return answer_outcome(database_.read<Response>([&](Connection& connection) -> Outcome {
+    auto read_page = [&](Connection& connection) -> Outcome {
         auto key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
         Objects objects(connection, key, principal->user_id);
+        // A full re-read numbers the shared records first, so the head below covers them.
+        auto shared = TRY(shared_changes(connection, principal->user_id, collection, *since));
         const std::int64_t head = TRY(objects.head());
         const std::int64_t horizon = TRY(objects.horizon(collection));
         if (*since > 0 && (*since < horizon || *since > head))
             return error_response(410, "cursor_expired",
                                   "This sync cursor has expired; read the collection again from 0.");
-        auto listed = TRY(objects.changes(collection, *since, page + 1));
-        const bool more = static_cast<std::int64_t>(listed.size()) > page;
-        if (more)
-            listed.pop_back();
-        json::Value entries = json::Value::array();
-        for (const Listed& entry : listed) {
+        auto own = TRY(objects.changes(collection, *since, page + 1));
+        std::vector<json::Value> entries;
+        for (const Listed& entry : own) {
             json::Value change = {{"objectId", entry.id}, {"seq", entry.stored.seq}, {"deleted", entry.stored.deleted}};
             change["data"] = entry.stored.deleted ? json::Value() : json::Value::parse(entry.stored.text);
             entries.push_back(std::move(change));
         }
-        json::Value body = {
-            {"changes", std::move(entries)}, {"nextCursor", more ? listed.back().stored.seq : head}, {"more", more}};
+        for (json::Value& change : shared) {
+            // An own object with the same id hides the shared one.
+            auto mine = TRY(objects.find(collection, change["objectId"].get<std::string>()));
+            if (!mine || mine->deleted)
+                entries.push_back(std::move(change));
+        }
+        std::stable_sort(entries.begin(), entries.end(), [](const json::Value& a, const json::Value& b) {
+            return a["seq"].get<std::int64_t>() < b["seq"].get<std::int64_t>();
+        });
+        const bool more = static_cast<std::int64_t>(entries.size()) > page;
+        if (more)
+            entries.resize(static_cast<std::size_t>(page));
+        json::Value body = {{"changes", entries},
+                            {"nextCursor", more ? entries.back()["seq"].get<std::int64_t>() : head},
+                            {"more", more}};
         return json_response(200, body.dump());
-    }));
+    };
+    // Numbering the shared records of a full re-read writes.
+    if (*since == 0 && access_ && collection != finance_collection)
+        co_return answer_outcome(database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
+            TRY(connection.lock_user(principal->user_id));
+            return read_page(connection);
+        }));
+    co_return answer_outcome(database_.read<Response>(read_page));
+}
+
+std::expected<std::vector<json::Value>, std::string> Workspace::shared_changes(Connection& connection,
+                                                                               const std::string& viewer,
+                                                                               const std::string& collection,
+                                                                               std::int64_t since)
+{
+    std::vector<json::Value> changes;
+    if (!access_ || collection == finance_collection)
+        return changes;
+    std::map<std::string, SharedRecord> visible;
+    for (SharedRecord& record : TRY(access_->shared_with(connection, viewer, collection)))
+        visible.emplace(record.id, std::move(record));
+    if (since == 0)
+        for (const auto& [id, record] : visible)
+            TRY(number_unlisted(connection, viewer, record.owner_id, collection, {id}));
+    for (const ViewerEntry& entry : TRY(viewer_entries(connection, viewer, collection, since))) {
+        auto record = visible.find(entry.object_id);
+        // A full re-read lists what is there; a later page also what went.
+        if (record == visible.end() && since == 0)
+            continue;
+        json::Value change = {{"objectId", entry.object_id}, {"seq", entry.seq}, {"deleted", record == visible.end()}};
+        change["data"] = record == visible.end() ? json::Value() : json::Value::parse(record->second.text);
+        changes.push_back(std::move(change));
+    }
+    return changes;
 }
 
 asio::awaitable<server_router::Answer> Workspace::put(const Request& request, const Captures& captures)
@@ -275,6 +324,8 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     std::optional<Written> written;
     std::vector<std::string> told;
     std::vector<Moved> moved;
+    std::vector<std::vector<std::int64_t>> moved_numbers;
+    std::vector<std::int64_t> numbers;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, &record->text));
         auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
@@ -285,17 +336,30 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
             // The viewer's client adopts the server's copy in place of its edit.
             auto existing = TRY(objects.find(collection, id));
             Written refused{existing && existing->deleted ? Verdict::deleted : Verdict::stale,
-                            existing ? existing->seq : 0, existing ? existing->text : std::string()};
+                            TRY(viewer_number(connection, principal->user_id, place.owner, collection, id)),
+                            existing ? existing->text : std::string()};
             return json_response(200, write_ack(refused, &place.grant->share_fields).dump());
         }
         written =
             TRY(write_record(objects, collection, id, *record, writer, base, mode, now, settings_.finance_versions));
-        if (written->verdict == Verdict::store)
+        if (written->verdict == Verdict::store) {
             told = TRY(audience(connection, place.owner, collection, id, &written->text));
-        if (written->verdict == Verdict::store && place.grant)
+            numbers = TRY(number_audience(connection, told, collection, id, written->seq));
+        }
+        if (written->verdict == Verdict::store && place.grant) {
             moved =
                 TRY(adopt_placed(connection, principal->user_id, place.owner, collection, written->text, writer, now));
+            for (const Moved& record : moved)
+                moved_numbers.push_back(
+                    TRY(number_audience(connection, record.audience, record.collection, record.id, record.seq)));
+        }
         const json::Value* share_fields = place.grant ? &place.grant->share_fields : nullptr;
+        if (mode == Mode::v2 && place.grant) {
+            // A recipient's client compares numbers of its own sequence, not the owner's.
+            Written acked = *written;
+            acked.seq = TRY(viewer_number(connection, principal->user_id, place.owner, collection, id));
+            return json_response(200, write_ack(acked, share_fields).dump());
+        }
         if (mode == Mode::v2)
             return json_response(200, write_ack(*written, share_fields).dump());
         if (mode == Mode::conditional && written->verdict == Verdict::stale) {
@@ -312,10 +376,11 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
         return finance ? with_finance_stamp(std::move(saved), written->updated_at) : saved;
     });
     if (outcome && written && written->verdict == Verdict::store)
-        tell(told, Notice{{}, collection, id, "upsert", origin_of(writer), written->seq});
+        tell(told, numbers, Notice{{}, collection, id, "upsert", origin_of(writer), {}});
     if (outcome)
-        for (const Moved& record : moved)
-            tell(record.audience, Notice{{}, record.collection, record.id, "upsert", std::nullopt, record.seq});
+        for (std::size_t i = 0; i < moved.size(); ++i)
+            tell(moved[i].audience, moved_numbers[i],
+                 Notice{{}, moved[i].collection, moved[i].id, "upsert", std::nullopt, {}});
     co_return answer_outcome(outcome);
 }
 
@@ -331,6 +396,7 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
     std::int64_t head_before = 0;
     std::int64_t seq = 0;
     std::vector<std::string> told;
+    std::vector<std::int64_t> numbers;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, nullptr));
         if (place.grant && TRY(access_->leave(connection, principal->user_id, collection, id))) {
@@ -347,10 +413,17 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
                             existing && !existing->deleted ? &existing->text : nullptr));
         head_before = TRY(objects.head());
         seq = TRY(objects.remove(collection, id, writer, now));
+        if (seq > head_before)
+            numbers = TRY(number_audience(connection, told, collection, id, seq));
+        if (place.grant)
+            return json_response(
+                200,
+                json::Value{{"seq", TRY(viewer_number(connection, principal->user_id, place.owner, collection, id))}}
+                    .dump());
         return json_response(200, json::Value{{"seq", seq}}.dump());
     });
     if (outcome && seq > head_before)
-        tell(told, Notice{{}, collection, id, "delete", origin_of(writer), seq});
+        tell(told, numbers, Notice{{}, collection, id, "delete", origin_of(writer), {}});
     co_return answer_outcome(outcome);
 }
 
@@ -492,13 +565,25 @@ Workspace::audience(Connection& connection, const std::string& owner, const std:
     return users;
 }
 
-void Workspace::tell(const std::vector<std::string>& users, const Notice& notice)
+std::expected<std::vector<std::int64_t>, std::string>
+Workspace::number_audience(Connection& connection, const std::vector<std::string>& users, const std::string& collection,
+                           const std::string& id, std::int64_t owner_seq)
 {
-    for (const std::string& user : users) {
+    std::vector<std::int64_t> numbers{owner_seq};
+    const std::vector<std::string> viewers(users.begin() + 1, users.end());
+    for (std::int64_t number : TRY(number_for_viewers(connection, viewers, users.front(), collection, id)))
+        numbers.push_back(number);
+    return numbers;
+}
+
+void Workspace::tell(const std::vector<std::string>& users, const std::vector<std::int64_t>& numbers,
+                     const Notice& notice)
+{
+    for (std::size_t i = 0; i < users.size(); ++i) {
         Notice told = notice;
-        told.user_id = user;
-        if (user != users.front())
-            told.seq.reset();  // the number is the owner's, not this viewer's
+        told.user_id = users[i];
+        if (i < numbers.size())
+            told.seq = numbers[i];
         changed_(told);
     }
 }
@@ -533,7 +618,7 @@ std::expected<void, std::string> Workspace::write_own(const std::string& user_id
         return {};
     }));
     if (written && written->verdict == Verdict::store)
-        tell({user_id}, Notice{{}, collection, canonical.id, "upsert", writer, written->seq});
+        tell({user_id}, {written->seq}, Notice{{}, collection, canonical.id, "upsert", writer, {}});
     return {};
 }
 
@@ -564,7 +649,7 @@ Workspace::revise_own(const std::string& user_id, const std::string& collection,
         return {};
     }));
     if (written && written->verdict == Verdict::store)
-        tell({user_id}, Notice{{}, collection, id, "upsert", writer, written->seq});
+        tell({user_id}, {written->seq}, Notice{{}, collection, id, "upsert", writer, {}});
     return found;
 }
 
@@ -587,6 +672,16 @@ std::expected<json::Value, std::string> Workspace::export_collections(Connection
         workspace[collection] = std::move(records);
     }
     return workspace;
+}
+
+std::expected<void, std::string> Workspace::prepare()
+{
+    return server_store::create_missing(database_, viewer_feed_tables);
+}
+
+std::expected<void, std::string> Workspace::erase_user(Connection& connection, const std::string& user_id)
+{
+    return erase_viewer_feed(connection, user_id);
 }
 
 std::expected<void, std::string> Workspace::compact(std::int64_t now)

@@ -25,7 +25,7 @@ struct Notice {
     std::string object_id;
     std::string op;  // "upsert" or "delete"
     std::optional<std::string> origin;  // the writer's x-zintra-client
-    std::optional<std::int64_t> seq;  // in the user's own sequence; none for another's record
+    std::optional<std::int64_t> seq;  // in the user's own sequence (shared records take one there too)
 };
 
 struct WorkspaceSettings {
@@ -62,6 +62,12 @@ public:
     std::expected<bool, std::string>
     revise_own(const std::string& user_id, const std::string& collection, const std::string& id,
                const std::function<std::optional<std::string>(const std::string& stored)>& change);
+
+    // Makes the table of shared records' places in their viewers' feeds when it is missing.
+    std::expected<void, std::string> prepare();
+    // Inside an account's deletion: its places in the feeds.
+    static std::expected<void, std::string> erase_user(server_store::Connection& connection,
+                                                       const std::string& user_id);
 
     // Compacts tombstones older than the retention, as of `now`.
     std::expected<void, std::string> compact(std::int64_t now);
@@ -114,8 +120,18 @@ private:
                                                                   const std::string& owner,
                                                                   const std::string& collection, const std::string& id,
                                                                   const std::string* record);
-    // One notice to each of `users`, the first of whom owns the record.
-    void tell(const std::vector<std::string>& users, const Notice& notice);
+    // The change's number in each of `users`' sequences: the owner's (first) is taken,
+    // each viewer's is given now.
+    std::expected<std::vector<std::int64_t>, std::string>
+    number_audience(server_store::Connection& connection, const std::vector<std::string>& users,
+                    const std::string& collection, const std::string& id, std::int64_t owner_seq);
+    // One notice to each of `users`, with its number in that user's sequence.
+    void tell(const std::vector<std::string>& users, const std::vector<std::int64_t>& numbers, const Notice& notice);
+    // The changes of records others share with `viewer` after `since`, as feed entries.
+    std::expected<std::vector<json::Value>, std::string> shared_changes(server_store::Connection& connection,
+                                                                        const std::string& viewer,
+                                                                        const std::string& collection,
+                                                                        std::int64_t since);
 
     server_store::Database& database_;
     const server_store::Vault& vault_;
