@@ -43,7 +43,8 @@ if [ -d tests/e2e ]; then
   ZINTRA_E2E_SERVER="$PWD/build/release/zintra-server" tests/e2e/run.sh build/release/zintra \
     account.test.mjs tasks.test.mjs tasks_page.test.mjs notes.test.mjs finance.test.mjs flashcards.test.mjs \
     workspace.test.mjs first_run.test.mjs companion.test.mjs dayplan.test.mjs file_access.test.mjs overlays.test.mjs \
-    task_sharing.test.mjs checkins.test.mjs two_windows.test.mjs
+    task_sharing.test.mjs checkins.test.mjs two_windows.test.mjs \
+    notes_page.test.mjs projects.test.mjs automations.test.mjs
 
   echo "== window benchmarks, short run"
   scripts/bench.sh --short window

@@ -9,6 +9,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { realServer } from "./backend.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -38,6 +39,10 @@ function installBrowserRecorder(home) {
   return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []);
 }
 
+// Against zintra-server only the list and the editor are tried: it does not connect
+// integrations yet, and the run case reads the fake backend's own report of a run.
+const notOnServer = realServer ? "not served by zintra-server in this form" : false;
+
 const navigate = (session, page) =>
   session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: arguments[0] } }));`, [page]);
 const statusOf = (session, id) => textOf(session, `${testId(`integration-${id}`)} ${testId("integration-status")}`);
@@ -56,7 +61,7 @@ describe("integrations and automations in the real window", () => {
     await rig?.stop();
   });
 
-  it("connects GitHub through its https:// address and a mailbox with credentials from the Hub", async () => {
+  it("connects GitHub through its https:// address and a mailbox with credentials from the Hub", { skip: notOnServer }, async () => {
     await click(session, testId("nav-hub"));
     await waitForVisiblePages(session, ["hub"]);
     await waitFor("the GitHub card", () => isPresent(session, testId("integration-github")));
@@ -107,7 +112,7 @@ describe("integrations and automations in the real window", () => {
     await setTheme(session, false);
   });
 
-  it("creates an automation, runs it on demand and reads its report in the run log", async () => {
+  it("creates an automation and lists it with its schedule", async () => {
     await navigate(session, "automations");
     await waitForVisiblePages(session, ["automations"]);
     await waitFor("the empty state", async () => (await textOf(session, testId("page-automations"))).includes("No automations yet"));
@@ -127,7 +132,9 @@ describe("integrations and automations in the real window", () => {
     const [stored] = await listed(session, "automations_list");
     assert.equal(stored.trigger.kind, "recurring");
     assert.equal(stored.trigger.intervalSeconds, 172_800);
+  });
 
+  it("runs the automation on demand and reads its report in the run log", { skip: notOnServer }, async () => {
     await click(session, testId("automation-options"));
     await clickText(session, '[role="menuitem"]', "Run now");
     await waitFor("the run to finish", async () => !(await textOf(session, testId("automation-row"))).includes("Running…"), 30_000);

@@ -198,3 +198,40 @@ async function startRealServer(accounts, { provider: withProvider = Boolean(fake
   };
   return { url, stop };
 }
+
+/** The real server's API as a device of its own would call it: signs in, then sends as that client. */
+async function serverSession(backendUrl, { email, password }) {
+  const login = await fetch(`${backendUrl}/v1/auth/login`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ email, password, deviceName: "e2e helper", devicePlatform: "windows" }),
+  });
+  if (login.status !== 200) throw new Error(`signing in ${email} answered ${login.status}: ${await login.text()}`);
+  const { accessToken } = await login.json();
+  return async (method, path, body) => {
+    const headers = { authorization: `Bearer ${accessToken}`, "x-zintra-client": "e2e-helper" };
+    if (body !== undefined) headers["content-type"] = "application/json";
+    const answer = await fetch(`${backendUrl}${path}`, { method, headers, body: body === undefined ? undefined : JSON.stringify(body) });
+    if (answer.status >= 300) throw new Error(`${method} ${path} answered ${answer.status}: ${await answer.text()}`);
+    return answer.json();
+  };
+}
+
+/**
+ * On the real server, `owner` shares their record with each of `recipients`, who accept:
+ * what a seeded record's `sharedWith` stands for on the fake, which keeps it as saved.
+ * Waits until the owner's program has pushed the record.
+ */
+export async function shareOnRealServer(backendUrl, owner, collection, objectId, recipients) {
+  const asOwner = await serverSession(backendUrl, owner);
+  const deadline = Date.now() + 20_000;
+  while (!(await asOwner("GET", `/v1/workspace/${collection}`)).some((record) => record.id === objectId)) {
+    if (Date.now() > deadline) throw new Error(`the ${collection} record ${objectId} never reached the server`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  for (const recipient of recipients) {
+    const share = await asOwner("POST", "/v1/shares", { collection, objectId, recipientEmail: recipient.email });
+    const asRecipient = await serverSession(backendUrl, recipient);
+    await asRecipient("POST", `/v1/shares/${encodeURIComponent(share.id)}/respond`, { action: "accept" });
+  }
+}

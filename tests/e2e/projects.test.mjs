@@ -23,10 +23,14 @@ import {
   waitForSessionState,
   waitForVisiblePages,
 } from "./page.mjs";
+import { realServer, shareOnRealServer } from "./backend.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
 const ACCOUNT = { email: "projects@example.com", password: PASSWORD, displayName: "Projects" };
+// The people the project is shared with; accounts of their own on the real server.
+const BEA = { email: "bea@example.com", password: PASSWORD, displayName: "Bea" };
+const CAL = { email: "cal@example.com", password: PASSWORD, displayName: "Cal" };
 const KYOTO = "fo-kyoto";
 
 // The backend's copy of a project its owner shared with two people who accepted.
@@ -117,8 +121,16 @@ describe("projects in the real window", () => {
   let arranged;
 
   before(async () => {
-    ({ rig, session } = await startSignedIn([ACCOUNT]));
+    ({ rig, session } = await startSignedIn(realServer ? [ACCOUNT, BEA, CAL] : [ACCOUNT]));
     await invokeOk(session, "folder_save", { folder: sharedProject });
+    if (realServer) {
+      // The real server keeps who shares what in its shares, not in the record the program saves.
+      await shareOnRealServer(rig.backendUrl, ACCOUNT, "folders", KYOTO, [BEA, CAL]);
+      await waitFor("the project's shares back from the server", async () => {
+        const folder = (await listed(session, "folders_list")).find((entry) => entry.id === KYOTO);
+        return folder?.sharedWith?.filter((share) => share.status === "accepted").length === 2;
+      });
+    }
     await invokeOk(session, "flashcard_deck_save", {
       deck: { id: "deck-kana", name: "Kana", description: "", createdAt: 1_700_000_000_000, updatedAt: 1_700_000_000_000 },
     });
