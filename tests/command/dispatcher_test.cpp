@@ -301,12 +301,15 @@ TEST_F(DispatcherTest, WrittenTextReachesThePageAsItStands)
 
 TEST(DispatcherTableDeathTest, ANameTwiceStopsTheProcess)
 {
-    boost::asio::thread_pool pool(1);
-    auto build = [&] {
+    auto build = [] {
+        boost::asio::thread_pool pool(1);
         command::Dispatcher twice({command::entry("nothing_sync", Execution::sync, &nothing),
                                    command::entry("nothing_sync", Execution::async, &nothing)},
                                   command::AppHandle{}, pool);
     };
+    // The child runs the test afresh rather than as a bare fork: a fork taken while a thread is still
+    // starting can leave the child holding a lock nobody will release, and the test then hangs.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(build(), "command nothing_sync is in the command table twice");
 }
 

@@ -26,6 +26,7 @@ TEST(ManagedStateDeathTest, RegisteringATypeTwiceStopsTheProcess)
         state.manage(std::make_shared<VoiceLike>());
         state.manage(std::make_shared<VoiceLike>());
     };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(twice(), "managed state .*VoiceLike registered twice");
 }
 
