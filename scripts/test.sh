@@ -46,6 +46,13 @@ if [ -d tests/e2e ]; then
     task_sharing.test.mjs checkins.test.mjs two_windows.test.mjs \
     notes_page.test.mjs projects.test.mjs automations.test.mjs
 
+  echo "== end-to-end tests against two zintra-server processes on one PostgreSQL, behind the cluster proxy"
+  # A representative part of the list above: sign-in, the synced pages, sharing (across
+  # processes) and the assistant's stream; the whole list would add minutes.
+  scripts/with_postgres.sh env ZINTRA_E2E_SERVER="$PWD/build/release/zintra-server" \
+    bash -c 'ZINTRA_E2E_POSTGRES_URL="$ZINTRA_TEST_POSTGRES_URL" exec tests/e2e/run.sh build/release/zintra \
+      account.test.mjs tasks.test.mjs notes.test.mjs workspace.test.mjs task_sharing.test.mjs companion.test.mjs'
+
   echo "== window benchmarks, short run"
   scripts/bench.sh --short window
 fi

@@ -2,7 +2,7 @@
 // real zintra-server with the scripted fake provider behind it
 // (tests/support/fake_provider_server), and a program environment that points zintra
 // at either. The assistant's helpers below script and read whichever runs.
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -15,6 +15,13 @@ export const realServer = process.env.ZINTRA_E2E_SERVER;
 // Whether the real server's assistant answers from the scripted provider, as the cases
 // for what the fake backend does not serve (flashcard drafts, the day's briefing) need.
 export const realAssistant = Boolean(realServer && fakeProviderServer);
+// When set (a PostgreSQL cluster's URL, as scripts/with_postgres.sh gives), each real server is
+// ZINTRA_E2E_PROCESSES processes (default 2) on a database of its own there, behind the
+// cluster proxy (ZINTRA_CLUSTER_PROXY, tests/support/cluster_proxy_server).
+const clusterDatabases = process.env.ZINTRA_E2E_POSTGRES_URL;
+const clusterProxy = process.env.ZINTRA_CLUSTER_PROXY;
+const clusterProcesses = Number(process.env.ZINTRA_E2E_PROCESSES || 2);
+let databasesMade = 0;
 
 // The fake provider behind each real server started here: server URL → provider URL (without /v1).
 const providers = new Map();
@@ -145,6 +152,32 @@ export async function assistantRequests(backendUrl) {
   return (await answer.json()).map((request) => ({ context: request.dynamicContext, turns: request.history }));
 }
 
+/** One zintra-server process; resolves with it and its URL once it serves. */
+async function startServerProcess(args, env) {
+  const child = spawn(realServer, args, { stdio: ["ignore", "inherit", "pipe"], env });
+  const url = await new Promise((resolve, reject) => {
+    const lines = createInterface({ input: child.stderr });
+    lines.on("line", (line) => {
+      const serving = line.match(/serving on (http:\/\/\S+)/);
+      if (serving) resolve(serving[1]);
+      else process.stderr.write(`${line}\n`);
+    });
+    child.once("error", reject);
+    child.once("exit", (code) => reject(new Error(`zintra-server ended early with status ${code}`)));
+  });
+  return { child, url };
+}
+
+/** A fresh database on the cluster of ZINTRA_E2E_POSTGRES_URL; its URL. */
+function madeDatabase() {
+  const name = `e2e_${process.pid}_${++databasesMade}`;
+  execFileSync("psql", [clusterDatabases, "-q", "-c", `CREATE DATABASE ${name}`]);
+  // postgresql://user@host/database?options: the database is the path after the authority.
+  const path = clusterDatabases.indexOf("/", clusterDatabases.indexOf("://") + 3);
+  const options = clusterDatabases.indexOf("?", path);
+  return `${clusterDatabases.slice(0, path)}/${name}${options < 0 ? "" : clusterDatabases.slice(options)}`;
+}
+
 /**
  * Starts zintra-server (ZINTRA_E2E_SERVER) on a fresh SQLite folder and a free port, and
  * registers `accounts` through its own API; resolves as startFakeBackend does. With
@@ -161,20 +194,22 @@ async function startRealServer(accounts, { provider: withProvider = Boolean(fake
   }
   const data = mkdtempSync(join(tmpdir(), "zintra-e2e-server-"));
   // Strict: a request of the program that breaks the protocol fails the test with a 400.
-  const child = spawn(realServer, ["serve", "--listen", "127.0.0.1:0", "--data", data, "--strict-client"], {
-    stdio: ["ignore", "inherit", "pipe"],
-    env,
-  });
-  const url = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stderr });
-    lines.on("line", (line) => {
-      const serving = line.match(/serving on (http:\/\/\S+)/);
-      if (serving) resolve(serving[1]);
-      else process.stderr.write(`${line}\n`);
-    });
-    child.once("error", reject);
-    child.once("exit", (code) => reject(new Error(`zintra-server ended early with status ${code}`)));
-  });
+  const args = ["serve", "--listen", "127.0.0.1:0", "--data", data, "--strict-client"];
+  const processes = [];
+  let proxy = null;
+  let url;
+  if (clusterDatabases) {
+    // The processes share the data folder (their master key and attachments) and the database.
+    args.push("--database", madeDatabase());
+    for (let i = 0; i < clusterProcesses; i++) processes.push(await startServerProcess(args, env));
+    const ports = processes.map((started) => new URL(started.url).port);
+    if (!clusterProxy) throw new Error("ZINTRA_CLUSTER_PROXY must name the cluster proxy (tests/e2e/run.sh looks for it)");
+    proxy = await startPrintingServer(clusterProxy, ports, "the cluster proxy");
+    url = proxy.url;
+  } else {
+    processes.push(await startServerProcess(args, env));
+    url = processes[0].url;
+  }
   if (provider) providers.set(url, provider.url.replace(/\/v1$/, ""));
   for (const account of accounts) {
     const answer = await fetch(`${url}/v1/auth/register`, {
@@ -191,7 +226,8 @@ async function startRealServer(accounts, { provider: withProvider = Boolean(fake
     if (answer.status !== 201) throw new Error(`registering ${account.email} answered ${answer.status}: ${await answer.text()}`);
   }
   const stop = async () => {
-    await stopChild(child);
+    await proxy?.stop();
+    await Promise.all(processes.map((started) => stopChild(started.child)));
     providers.delete(url);
     await provider?.stop();
     rmSync(data, { recursive: true, force: true });
