@@ -117,6 +117,10 @@ TEST_P(StrictClient, RequestsAsTheClientSendsThemAreServed)
                    R"({"id":"n1","title":"Plan","createdAt":1,"updatedAt":2})", with({{"x-base-updated-at", "0"}}))
                   .status,
               200u);
+    EXPECT_EQ(call(http::Method::Put, "/v1/workspace/finance/root", R"({"accounts":[],"settings":{}})",
+                   with({{"x-base-updated-at", "0"}}))
+                  .status,
+              200u);
     EXPECT_EQ(call(http::Method::Delete, "/v1/workspace/tasks/t1", {}, with({{"x-zintra-sync", "v2"}})).status, 200u);
     EXPECT_EQ(call_as(account_, http::Method::Get, "/v1/me").status, 200u);
     EXPECT_EQ(call_as(account_, http::Method::Post, "/v1/auth/change-profile", R"({"displayName":null})").status, 200u);

@@ -32,6 +32,13 @@ bool is_object_write(const server_net::Request& request)
     return segments && segments->size() == 4 && (*segments)[0] == "v1" && (*segments)[1] == "workspace";
 }
 
+// A note's PUT and the finance document's carry the stamp they were edited from.
+bool carries_a_base(const server_net::Request& request)
+{
+    return request.method == "PUT" &&
+           (request.path.starts_with("/v1/workspace/notes/") || request.path == "/v1/workspace/finance/root");
+}
+
 void check_headers(const server_net::Request& request, std::vector<std::string>& breaches)
 {
     const bool client_id = request.header("x-zintra-client").has_value();
@@ -42,8 +49,7 @@ void check_headers(const server_net::Request& request, std::vector<std::string>&
         breaches.push_back("no x-zintra-client on " + request.method + " " + request.path);
     if (auto sync = request.header("x-zintra-sync"); sync && (*sync != "v2" || !is_object_write(request)))
         breaches.push_back("x-zintra-sync: " + *sync + " on " + request.method + " " + request.path);
-    if (request.header("x-base-updated-at") &&
-        !(request.method == "PUT" && request.path.starts_with("/v1/workspace/notes/")))
+    if (request.header("x-base-updated-at") && !carries_a_base(request))
         breaches.push_back("x-base-updated-at on " + request.method + " " + request.path);
     const auto content_type = request.header("content-type");
     const bool json_type = content_type && content_type->starts_with("application/json");
