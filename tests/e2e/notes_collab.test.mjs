@@ -7,18 +7,16 @@ import { after, before, describe, it } from "node:test";
 
 import { startFakeBackend } from "./backend.mjs";
 import { startCollabServer } from "./collab_server.mjs";
+import { editorText, openSharedNote, placeCaret } from "./note_editor.mjs";
 import { waitFor } from "./harness.mjs";
 import {
-  click,
   isPresent,
   testId,
   typeKeys,
   typeText,
   waitForSessionState,
-  waitForVisiblePages,
 } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
-import { clickText } from "./screens.mjs";
 
 const ACCOUNT = {
   email: "notes-collab@example.com",
@@ -26,53 +24,6 @@ const ACCOUNT = {
   displayName: "Notes collab",
 };
 const NOTE_ID = "n-shared-plan";
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
-
-/** The text of each top-level block, without the other person's caret label. */
-const editorText = (session) =>
-  session.execute(`
-    const editor = document.querySelector('${testId("note-editor")}')?.cloneNode(true);
-    if (!editor) return [];
-    editor.querySelectorAll(".collaboration-cursor__caret").forEach((caret) => caret.remove());
-    return [...editor.children].map((e) => e.textContent);`);
-
-async function openSharedNote(session, title = "Shared plan") {
-  await click(session, testId("nav-notes"));
-  await waitForVisiblePages(session, ["notes"]);
-  if (await isPresent(session, testId("note-page")))
-    await clickText(session, ".note-page__back", "Back");
-  await waitFor("the shared note in the library", async () => {
-    await session.execute("window.dispatchEvent(new Event('focus'));");
-    const item = await session.execute(
-      `return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes(arguments[0])) ?? null;`,
-      [title],
-    );
-    if (!item) return false;
-    await session.post(`/element/${item[ELEMENT]}/click`);
-    return true;
-  });
-  await waitFor("the live editor", () =>
-    session.execute(
-      `return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`,
-    ),
-  );
-}
-
-/** Puts the caret at the start or the end of the editor's first paragraph. */
-const placeCaret = (session, atEnd) =>
-  session.execute(
-    `const editor = document.querySelector('${testId("note-editor")}');
-     const paragraph = editor.querySelector("p");
-     editor.focus();
-     const range = document.createRange();
-     range.selectNodeContents(paragraph);
-     range.collapse(!arguments[0]);
-     const selection = getSelection();
-     selection.removeAllRanges();
-     selection.addRange(range);`,
-    [atEnd],
-  );
-
 /** Puts the caret `offset` characters into the editor's first paragraph, focusing the editor first if needed. */
 const placeCaretAt = (session, offset) =>
   session.execute(

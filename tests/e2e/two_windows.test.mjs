@@ -1,14 +1,17 @@
 // Two programs, signed in as two people, against the real zintra-server
-// (ZINTRA_E2E_SERVER): a task and a note shared by one and accepted by the other
-// show in the other's window, the recipient's change reaches the owner's window and a
-// revocation takes it away again; a company's invitation accepted in the
+// (ZINTRA_E2E_SERVER): a task, a note and a project shared by one and accepted by
+// the other show in the other's window, the recipient's change reaches the owner's
+// window and a revocation takes it away again; a file on a shared note opens in the
+// recipient's window; a shared note typed into from both windows at once through
+// the server's collaboration socket; a company's invitation accepted in the
 // member's window, whose check-in the owner's dashboard then shows.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { realServer, startFakeBackend } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
-import { isPresent, listed, testId, textOf, waitForSessionState, waitForVisiblePages } from "./page.mjs";
+import { editorText, openSharedNote, placeCaret } from "./note_editor.mjs";
+import { isPresent, listed, testId, textOf, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 import { clickText } from "./screens.mjs";
 
@@ -44,6 +47,16 @@ async function openWindow(backend, account) {
 
 const taskTitled = async (session, title) => (await listed(session, "tasks_list")).find((task) => task.title === title);
 
+const noteTitled = async (session, title) => (await listed(session, "notes_list")).find((note) => note.title === title);
+const folderNamed = async (session, name) => (await listed(session, "folders_list")).find((folder) => folder.name === name);
+
+/** Waits until the window, woken as when it gains focus, reads as `reached` wants. */
+const waitForWindow = (what, session, reached) =>
+  waitFor(what, async () => {
+    await session.execute("window.dispatchEvent(new Event('focus'));");
+    return reached();
+  });
+
 async function openCheckins(session) {
   await session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: "checkins" } }));`);
   await waitForVisiblePages(session, ["checkins"]);
@@ -70,36 +83,40 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     await backend?.stop();
   });
 
+  /** Ada shares one of her records with Bob, who accepts it. */
+  async function shareWithBob(collection, objectId) {
+    const share = await asAda("POST", "/v1/shares", { collection, objectId, recipientEmail: BOB.email });
+    await asBob("POST", `/v1/shares/${share.id}/respond`, { action: "accept" });
+    return share;
+  }
+
   it("shares a task: the recipient sees it, changes it for the owner, and loses it when revoked", async () => {
     const now = Date.now();
     const task = { id: "t-garden", title: "Plan the garden party", createdAt: now, updatedAt: now };
     await asAda("PUT", `/v1/workspace/tasks/${task.id}`, task);
-    await waitFor("Ada's window to list the task", async () => {
-      await ada.session.execute("window.dispatchEvent(new Event('focus'));");
-      return Boolean(await taskTitled(ada.session, task.title));
-    });
-    const share = await asAda("POST", "/v1/shares", { collection: "tasks", objectId: task.id, recipientEmail: BOB.email });
-    await asBob("POST", `/v1/shares/${share.id}/respond`, { action: "accept" });
-    await waitFor("Bob's window to list the shared task", async () => {
-      await bob.session.execute("window.dispatchEvent(new Event('focus'));");
-      return Boolean(await taskTitled(bob.session, task.title));
-    });
+    await waitForWindow("Ada's window to list the task", ada.session, async () =>
+      Boolean(await taskTitled(ada.session, task.title)),
+    );
+    const share = await shareWithBob("tasks", task.id);
+    await waitForWindow("Bob's window to list the shared task", bob.session, async () =>
+      Boolean(await taskTitled(bob.session, task.title)),
+    );
 
     await asBob("PUT", `/v1/workspace/tasks/${task.id}`, {
       ...task,
       title: "Plan the garden party for June",
       updatedAt: now + 1000,
     });
-    await waitFor("Ada's window to show Bob's change", async () => {
-      await ada.session.execute("window.dispatchEvent(new Event('focus'));");
-      return Boolean(await taskTitled(ada.session, "Plan the garden party for June"));
-    });
+    await waitForWindow("Ada's window to show Bob's change", ada.session, async () =>
+      Boolean(await taskTitled(ada.session, "Plan the garden party for June")),
+    );
 
     await asAda("DELETE", `/v1/shares/${share.id}`);
-    await waitFor("the task to leave Bob's window", async () => {
-      await bob.session.execute("window.dispatchEvent(new Event('focus'));");
-      return !(await taskTitled(bob.session, "Plan the garden party for June"));
-    });
+    await waitForWindow(
+      "the task to leave Bob's window",
+      bob.session,
+      async () => !(await taskTitled(bob.session, "Plan the garden party for June")),
+    );
     assert.ok(await taskTitled(ada.session, "Plan the garden party for June"), "the owner keeps the task");
   });
 
@@ -107,17 +124,115 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     const now = Date.now();
     const note = { id: "n-menu", title: "Party menu", body: "Lemonade", createdAt: now, updatedAt: now, tags: [] };
     await asAda("PUT", `/v1/workspace/notes/${note.id}`, note);
-    const share = await asAda("POST", "/v1/shares", { collection: "notes", objectId: note.id, recipientEmail: BOB.email });
-    await asBob("POST", `/v1/shares/${share.id}/respond`, { action: "accept" });
-    const noteTitled = async (session, title) => (await listed(session, "notes_list")).find((each) => each.title === title);
-    await waitFor("Bob's window to list the shared note", async () => {
-      await bob.session.execute("window.dispatchEvent(new Event('focus'));");
-      return Boolean(await noteTitled(bob.session, note.title));
-    });
+    await shareWithBob("notes", note.id);
+    await waitForWindow("Bob's window to list the shared note", bob.session, async () =>
+      Boolean(await noteTitled(bob.session, note.title)),
+    );
     await asBob("PUT", `/v1/workspace/notes/${note.id}`, { ...note, title: "Party menu, with cake", updatedAt: now + 1000 });
-    await waitFor("Ada's window to show Bob's change", async () => {
-      await ada.session.execute("window.dispatchEvent(new Event('focus'));");
-      return Boolean(await noteTitled(ada.session, "Party menu, with cake"));
+    await waitForWindow("Ada's window to show Bob's change", ada.session, async () =>
+      Boolean(await noteTitled(ada.session, "Party menu, with cake")),
+    );
+  });
+
+  it("shares a project: the recipient sees it and what it places, renames it for the owner, and loses both when revoked", async () => {
+    const now = Date.now();
+    const folder = { id: "f-move", name: "Moving house", createdAt: now, updatedAt: now };
+    const task = { id: "t-boxes", title: "Buy moving boxes", createdAt: now, updatedAt: now };
+    await asAda("PUT", `/v1/workspace/folders/${folder.id}`, folder);
+    await asAda("PUT", `/v1/workspace/tasks/${task.id}`, task);
+    await asAda("PUT", "/v1/workspace/folderItems/fi-boxes", {
+      id: "fi-boxes",
+      folderId: folder.id,
+      section: "task",
+      itemId: task.id,
+      createdAt: now,
+      updatedAt: now,
+    });
+    const share = await shareWithBob("folders", folder.id);
+    await waitForWindow("Bob's window to list the project and its task", bob.session, async () =>
+      Boolean((await folderNamed(bob.session, folder.name)) && (await taskTitled(bob.session, task.title))),
+    );
+
+    await asBob("PUT", `/v1/workspace/folders/${folder.id}`, { ...folder, name: "Moving house in May", updatedAt: now + 1000 });
+    await waitForWindow("Ada's window to show Bob's new name", ada.session, async () =>
+      Boolean(await folderNamed(ada.session, "Moving house in May")),
+    );
+
+    await asAda("DELETE", `/v1/shares/${share.id}`);
+    await waitForWindow(
+      "the project and its task to leave Bob's window",
+      bob.session,
+      async () => !(await folderNamed(bob.session, "Moving house in May")) && !(await taskTitled(bob.session, task.title)),
+    );
+    assert.ok(await folderNamed(ada.session, "Moving house in May"), "the owner keeps the project");
+  });
+
+  it("opens in the recipient's window a file the owner's window uploaded to a shared note", async () => {
+    const now = Date.now();
+    const note = { id: "n-lease", title: "Lease", body: "Signed copy attached", createdAt: now, updatedAt: now, tags: [] };
+    await asAda("PUT", `/v1/workspace/notes/${note.id}`, note);
+    const bytes = Buffer.from("%PDF-1.4 the signed lease\n");
+    const uploaded = await ada.session.invoke("attachment_upload", {
+      fileName: "lease.pdf",
+      mime: "application/pdf",
+      dataBase64: bytes.toString("base64"),
+    });
+    assert.equal(uploaded.ok, true, JSON.stringify(uploaded.value));
+    const attached = await ada.session.invoke("note_files_sync", { noteId: note.id, attachmentIds: [uploaded.value.id] });
+    assert.equal(attached.ok, true, JSON.stringify(attached.value));
+
+    const stranger = await bob.session.invoke("attachment_download", { id: uploaded.value.id });
+    assert.equal(stranger.ok, false, "a file on a note not shared with Bob stays Ada's");
+    assert.match(JSON.stringify(stranger.value), /There is no such attachment\./);
+    await shareWithBob("notes", note.id);
+    await waitForWindow("Bob's window to list the shared note", bob.session, async () =>
+      Boolean(await noteTitled(bob.session, note.title)),
+    );
+    const opened = await bob.session.invoke("attachment_download", { id: uploaded.value.id });
+    assert.equal(opened.ok, true, JSON.stringify(opened.value));
+    assert.ok(Buffer.from(opened.value.dataBase64, "base64").equals(bytes), "Bob reads other bytes than Ada uploaded");
+  });
+
+  it("brings what both people type at once into a shared note to both windows, seeded once", async () => {
+    const now = Date.now();
+    const note = {
+      id: "n-picnic",
+      title: "Picnic plan",
+      body: "Meet at noon",
+      blocks: [{ id: "b1", type: "markdown", props: { text: "Meet at noon" } }],
+      schemaVersion: 1,
+      createdAt: now,
+      updatedAt: now,
+      tags: [],
+    };
+    await asAda("PUT", `/v1/workspace/notes/${note.id}`, note);
+    await shareWithBob("notes", note.id);
+    for (const { session } of [ada, bob]) {
+      await openSharedNote(session, note.title);
+      await waitFor("the note in the live editor", async () => (await editorText(session)).join("|") === "Meet at noon");
+    }
+
+    // Who else is in the note reaches each window through the server's room only.
+    await waitFor(
+      "each window to show the other person in the note",
+      async () =>
+        (await isPresent(ada.session, `${testId("collab-presence")} [title="Bob"]`)) &&
+        (await isPresent(bob.session, `${testId("collab-presence")} [title="Ada"]`)),
+    );
+
+    await placeCaret(ada.session, true);
+    await placeCaret(bob.session, false);
+    await Promise.all([typeKeys(ada.session, ", by the lake"), typeKeys(bob.session, "Tuesday: ")]);
+    const expected = "Tuesday: Meet at noon, by the lake";
+    await waitFor(
+      "both windows to show both people's typing once",
+      async () =>
+        (await editorText(ada.session)).join("|") === expected && (await editorText(bob.session)).join("|") === expected,
+    );
+    // The note record stays the one truth: each window saves what it shows.
+    await waitForWindow("the note saved with both people's typing", ada.session, async () => {
+      const bodies = await Promise.all([ada, bob].map(async ({ session }) => (await noteTitled(session, note.title))?.body));
+      return bodies.every((body) => body === expected);
     });
   });
 
@@ -132,10 +247,9 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     });
 
     await openCheckins(bob.session);
-    await waitFor("the invitation in Bob's window", async () => {
-      await bob.session.execute("window.dispatchEvent(new Event('focus'));");
-      return isPresent(bob.session, testId("checkins-invites"));
-    });
+    await waitForWindow("the invitation in Bob's window", bob.session, async () =>
+      isPresent(bob.session, testId("checkins-invites")),
+    );
     await clickText(bob.session, `${testId("checkins-invites")} button`, "Accept");
     await waitFor("Bob's shift card", () => isPresent(bob.session, testId("checkins-shift-card")));
     await clickText(bob.session, `${testId("checkins-shift-card")} button`, "Check in");

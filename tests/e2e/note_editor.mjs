@@ -1,0 +1,52 @@
+// The live note editor as a test drives it: opening a note from the library, reading
+// the text its blocks show and placing the caret.
+import { waitFor } from "./harness.mjs";
+import { click, isPresent, testId, waitForVisiblePages } from "./page.mjs";
+import { clickText } from "./screens.mjs";
+
+const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+/** The text of each top-level block, without the other person's caret label. */
+export const editorText = (session) =>
+  session.execute(`
+    const editor = document.querySelector('${testId("note-editor")}')?.cloneNode(true);
+    if (!editor) return [];
+    editor.querySelectorAll(".collaboration-cursor__caret").forEach((caret) => caret.remove());
+    return [...editor.children].map((e) => e.textContent);`);
+
+export async function openSharedNote(session, title = "Shared plan") {
+  await click(session, testId("nav-notes"));
+  await waitForVisiblePages(session, ["notes"]);
+  if (await isPresent(session, testId("note-page")))
+    await clickText(session, ".note-page__back", "Back");
+  await waitFor("the shared note in the library", async () => {
+    await session.execute("window.dispatchEvent(new Event('focus'));");
+    const item = await session.execute(
+      `return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes(arguments[0])) ?? null;`,
+      [title],
+    );
+    if (!item) return false;
+    await session.post(`/element/${item[ELEMENT]}/click`);
+    return true;
+  });
+  await waitFor("the live editor", () =>
+    session.execute(
+      `return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`,
+    ),
+  );
+}
+
+/** Puts the caret at the start or the end of the editor's first paragraph. */
+export const placeCaret = (session, atEnd) =>
+  session.execute(
+    `const editor = document.querySelector('${testId("note-editor")}');
+     const paragraph = editor.querySelector("p");
+     editor.focus();
+     const range = document.createRange();
+     range.selectNodeContents(paragraph);
+     range.collapse(!arguments[0]);
+     const selection = getSelection();
+     selection.removeAllRanges();
+     selection.addRange(range);`,
+    [atEnd],
+  );
