@@ -16,6 +16,7 @@
 #include "chat_request.hpp"
 #include "event_stream/frame_cutter.hpp"
 #include "fake_provider/fake_provider.hpp"
+#include "refusing_port/refusing_port.hpp"
 #include "server/ai/provider.hpp"
 #include "server/store/database.hpp"
 #include "server_fixture.hpp"
@@ -384,10 +385,8 @@ TEST_P(Assistant, RefusalsAndFailuresOfTheProviderEndTheStreamWithTheirOwnSenten
             EXPECT_EQ(event.dump().find("sk-"), std::string::npos);
     }
     stop_server();
-    {
-        fake_provider::FakeProvider gone;
-        config_.ai.base_url = gone.base_url();
-    }
+    refusing_port::RefusingPort nowhere;
+    config_.ai.base_url = nowhere.base_url();
     start();
     auto events = chat(account, chat_request());
     ASSERT_EQ(events.size(), 1u);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fake_provider/fake_provider.hpp"
+#include "refusing_port/refusing_port.hpp"
 #include "server/ai/provider.hpp"
 #include "server/ai/settings.hpp"
 
@@ -123,10 +124,8 @@ TEST(AiProviderTest, AStreamThatBreaksOffOrCannotBeReachedFails)
     EXPECT_EQ(seen, "Half of");
 
     server_ai::AiSettings nowhere = settings_for(fake);
-    {
-        FakeProvider gone;
-        nowhere.base_url = gone.base_url();
-    }
+    refusing_port::RefusingPort refusing;
+    nowhere.base_url = refusing.base_url();
     auto unreachable = build(nowhere)->complete(
         hello(), [](std::string_view) {}, nullptr);
     ASSERT_FALSE(unreachable);
