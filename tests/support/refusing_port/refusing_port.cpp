@@ -13,7 +13,8 @@
 
 namespace refusing_port {
 
-RefusingPort::RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+RefusingPort::RefusingPort()
+    : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
     if (socket_ < 0)
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
