@@ -24,6 +24,6 @@ trap stop EXIT
 "${as_owner[@]}" "$bin/initdb" -D "$folder/data" -A trust -U zintra >"$folder/initdb.log" 2>&1 ||
   { cat "$folder/initdb.log" >&2; exit 1; }
 "${as_owner[@]}" "$bin/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w \
-  -o "-c listen_addresses='' -k $folder -c fsync=off -c max_connections=200" start >/dev/null
+  -o "-c listen_addresses='' -k $folder -c fsync=off -c max_connections=1000" start >/dev/null
 export ZINTRA_TEST_POSTGRES_URL="postgresql://zintra@/postgres?host=$folder"
 "$@"
