@@ -19,7 +19,10 @@
 #         minimal server answering on its reading thread, with and without a durable insert);
 #         zintra-server under 8 keep-alive clients (requests per second and p99 of a sync v2
 #         push and of a legacy list for users of 1,000 and 10,000 tasks, on SQLite and on a
-#         private PostgreSQL, against the same server answering a fixed body).
+#         private PostgreSQL, against the same server answering a fixed body); zintra-server
+#         as 1, 2 and 4 processes on one private PostgreSQL behind the cluster proxy, under
+#         10,000 realtime sockets, v2 pushes and legacy lists from 1,000 users and 100 chats
+#         against the scripted provider at once (throughput and p99 of each, against one process).
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time, and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
@@ -45,7 +48,7 @@ jobs="$(scripts/compile_jobs.sh)"
 native() {
   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
   cmake --build build/bench -j "$jobs" --target bench_json bench_base64 store_ratios bench_flashcards_store bench_finance_store bench_ai_chat bench_server_chat bench_focus_monitor \
-    bench_attachments bench_shell_documents bench_server
+    bench_attachments bench_shell_documents bench_server bench_cluster
   build/bench/bench/json/bench_json "${short[@]}"
   build/bench/bench/base64/bench_base64 "${short[@]}"
   build/bench/bench/tasks_store/store_ratios "${short[@]}"
@@ -57,6 +60,7 @@ native() {
   build/bench/bench/attachments/bench_attachments "${short[@]}"
   build/bench/bench/shell_documents/bench_shell_documents "${short[@]}"
   scripts/with_postgres.sh build/bench/bench/server/bench_server "${short[@]}"
+  scripts/with_postgres.sh build/bench/bench/server/bench_cluster "${short[@]}"
   mcp_load
 }
 
