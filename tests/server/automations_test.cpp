@@ -1,8 +1,9 @@
-// Automations run by the server: run now and the time triggers, each run the
-// agent carrying out the instruction as the automation's owner (through the
-// scripted fake provider, or with none configured), written as an
-// automationRuns record and counted on its automation; and the job queue,
-// whose jobs are taken once however many processes claim them.
+// Automations run by the server: run now, the time triggers and the task and
+// note events, each run the agent carrying out the instruction as the
+// automation's owner (through the scripted fake provider, or with none
+// configured), written as an automationRuns record and counted on its
+// automation; the job queue, whose jobs are taken once however many processes
+// claim them; and the index of what each automation waits for.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "fake_provider/fake_provider.hpp"
 #include "server/automations/jobs.hpp"
 #include "server/automations/schedule.hpp"
+#include "server/automations/triggers.hpp"
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -61,20 +63,140 @@ TEST(AutomationSchedule, OnlyTheLatestSlotThatCameAndWasNotRunIsDue)
     }
 }
 
-class AutomationJobs : public ::testing::TestWithParam<std::string> { };
+TEST(AutomationSchedule, TheNextLookIsTheFirstSlotAfterThoseAnswered)
+{
+    const std::int64_t anchor = 100 * hour;
+    const json::Value hourly = {{"id", "a1"},
+                                {"trigger", {{"kind", "recurring"}, {"anchorAt", anchor}, {"intervalSeconds", 3600}}}};
+    json::Value hourly_run = hourly;
+    hourly_run["lastRun"] = {{"slot", anchor + 2 * hour}};
+    const json::Value mail = {{"id", "a1"},
+                              {"trigger", {{"kind", "email"}, {"anchorAt", anchor}, {"intervalSeconds", 600}}}};
+    json::Value once = {{"id", "a1"}, {"trigger", {{"kind", "once"}, {"runAt", anchor}}}};
+    json::Value once_run = once;
+    once_run["lastRun"] = {{"slot", anchor}};
+    json::Value paused = hourly;
+    paused["enabled"] = false;
+    struct Case {
+        const char* name;
+        const json::Value& automation;
+        std::optional<std::int64_t> answered;
+        std::optional<std::int64_t> next;
+    } cases[] = {
+        {"recurring, never run", hourly, std::nullopt, anchor},
+        {"recurring, a slot queued", hourly, anchor + 5 * hour, anchor + 6 * hour},
+        {"recurring, its last run later than the slot queued", hourly_run, anchor, anchor + 3 * hour},
+        {"recurring, between two slots", hourly, anchor + hour + 1, anchor + 2 * hour},
+        {"mail, checked every ten minutes", mail, anchor, anchor + 600'000},
+        {"once, to come", once, std::nullopt, anchor},
+        {"once, queued", once, anchor, std::nullopt},
+        {"once, run", once_run, std::nullopt, std::nullopt},
+        {"paused", paused, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server_automations::next_slot(c.automation, c.answered), c.next) << c.name;
+}
+
+TEST(AutomationTriggers, AStoredTaskOrNoteIsTheEventsItsChangeMakes)
+{
+    auto text = [](const json::Value& record) { return std::optional<std::string>(record.dump()); };
+    const json::Value todo = {{"id", "t"}, {"title", "x"}, {"status", "todo"}};
+    const json::Value done = {{"id", "t"}, {"title", "x"}, {"status", "done"}};
+    const json::Value note = {{"id", "n"}, {"title", "x"}};
+    const json::Value trashed = {{"id", "n"}, {"title", "x"}, {"deletedAt", 5}};
+    const std::optional<std::string> none;
+    using Events = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        const char* collection;
+        std::optional<std::string> before;
+        std::optional<std::string> after;
+        Events events;
+    } cases[] = {
+        {"a new task", "tasks", none, text(todo), {"task.created"}},
+        {"a new task already done", "tasks", none, text(done), {"task.created", "task.completed"}},
+        {"a task done", "tasks", text(todo), text(done), {"task.completed"}},
+        {"a done task changed", "tasks", text(done), text(done), {}},
+        {"a task reopened", "tasks", text(done), text(todo), {}},
+        {"a task deleted", "tasks", text(todo), none, {}},
+        {"a new note", "notes", none, text(note), {"note.created"}},
+        {"a note changed", "notes", text(note), text(note), {"note.updated"}},
+        {"a note moved to the trash", "notes", text(note), text(trashed), {}},
+        {"a habit", "habits", none, text(note), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server_automations::events_of(c.collection, c.before, c.after), c.events) << c.name;
+}
+
+TEST(AutomationTriggers, AnAutomationWaitsForItsOwnEventOnTheRecordsItsFilterTakes)
+{
+    auto waiting = [](const char* event, json::Value filter, bool enabled = true) {
+        json::Value trigger = {{"kind", "event"}, {"event", event}};
+        if (!filter.is_null())
+            trigger["filter"] = std::move(filter);
+        return json::Value{{"id", "a1"}, {"trigger", trigger}, {"enabled", enabled}, {"status", "active"}};
+    };
+    const json::Value invoice = {{"id", "t"}, {"title", "Pay the INVOICE"}, {"categoryId", "c1"}};
+    const json::Value summer = {{"id", "n"}, {"title", "Notes d'ÉTÉ"}};
+    struct Case {
+        const char* name;
+        json::Value automation;
+        const char* event;
+        const json::Value& record;
+        bool waits;
+    } cases[] = {
+        {"its event, no filter", waiting("task.created", nullptr), "task.created", invoice, true},
+        {"another event", waiting("task.completed", nullptr), "task.created", invoice, false},
+        {"title in another case", waiting("task.created", {{"titleContains", " invoice "}}), "task.created", invoice,
+         true},
+        {"title beyond ASCII in another case", waiting("note.updated", {{"titleContains", "été"}}), "note.updated",
+         summer, true},
+        {"title not contained", waiting("task.created", {{"titleContains", "receipt"}}), "task.created", invoice,
+         false},
+        {"blank title filter", waiting("task.created", {{"titleContains", "  "}}), "task.created", invoice, true},
+        {"its category", waiting("task.created", {{"categoryId", "c1"}}), "task.created", invoice, true},
+        {"another category", waiting("task.created", {{"categoryId", "c2"}}), "task.created", invoice, false},
+        {"a category asked of a task without one", waiting("task.created", {{"categoryId", "c2"}}), "task.created",
+         summer, false},
+        {"a category filter on a note event", waiting("note.updated", {{"categoryId", "c2"}}), "note.updated", summer,
+         true},
+        {"switched off", waiting("task.created", nullptr, false), "task.created", invoice, false},
+        {"an event no one stores", waiting("task.deleted", nullptr), "task.deleted", invoice, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(server_automations::waits_for(c.automation, c.event, c.record), c.waits) << c.name;
+}
+
+class AutomationJobs : public ::testing::TestWithParam<std::string> {
+protected:
+    void TearDown() override
+    {
+        database_.reset();
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+
+    // A database of its own for this test: a file, or one on the test PostgreSQL (none without one).
+    std::string location()
+    {
+        char pattern[] = "/tmp/zintra-jobs-test-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        if (GetParam() != "postgresql")
+            return folder_ + "/jobs.sqlite";
+        const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
+        return url ? own_postgres_database(url) : "";
+    }
+
+    std::string folder_;
+    std::unique_ptr<server_store::Database> database_;
+};
 
 TEST_P(AutomationJobs, EveryJobIsTakenOnceByProcessesClaimingTogether)
 {
-    char pattern[] = "/tmp/zintra-jobs-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    std::string location = folder + "/jobs.sqlite";
-    if (GetParam() == "postgresql") {
-        const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
-        if (!url)
-            GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
-        location = url;
-    }
+    const std::string location = this->location();
+    if (location.empty())
+        GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
     constexpr int processes = 4;
     constexpr int jobs = 60;
     std::vector<std::unique_ptr<server_store::Database>> databases;
@@ -88,7 +210,8 @@ TEST_P(AutomationJobs, EveryJobIsTakenOnceByProcessesClaimingTogether)
     }
     const std::string batch = std::to_string(clock_time::now_millis());
     for (int i = 0; i < jobs; ++i) {
-        server_automations::Job job{batch + "-" + std::to_string(i), "u", "a", "r" + std::to_string(i), "manual", 0};
+        server_automations::Job job{
+            batch + "-" + std::to_string(i), "u", "a", "r" + std::to_string(i), "manual", 0, {}, {}};
         auto added = queues[static_cast<std::size_t>(i % processes)]->enqueue(job, 0);
         ASSERT_TRUE(added && *added);
         // The same job queued again, from another process, adds nothing.
@@ -126,7 +249,47 @@ TEST_P(AutomationJobs, EveryJobIsTakenOnceByProcessesClaimingTogether)
         << "a job was taken twice";
     queues.clear();
     databases.clear();
-    std::filesystem::remove_all(folder);
+}
+
+TEST_P(AutomationJobs, AnEventOnARecordWhoseRunStillWaitsJoinsThatRunAndOneAfterItsClaimQueuesAnother)
+{
+    const std::string location = this->location();
+    if (location.empty())
+        GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
+    auto connection = server_store::open_connection(location);
+    ASSERT_TRUE(connection) << connection.error();
+    database_ = std::make_unique<server_store::Database>(std::move(*connection));
+    server_automations::Jobs jobs(*database_);
+    ASSERT_TRUE(jobs.prepare());
+    const std::string batch = std::to_string(clock_time::now_millis()) + std::to_string(std::rand());
+    auto event = [&](int n, const std::string& note, std::int64_t due_at) {
+        server_automations::Job job{
+            batch + "-" + std::to_string(n),         "u" + batch, "a", "r" + std::to_string(n), "event", 0,
+            n % 2 ? "note.created" : "note.updated", note};
+        auto queued = database_->write<void>([&](server_store::Connection& connection) {
+            return server_automations::Jobs::enqueue_event(connection, job, due_at);
+        });
+        ASSERT_TRUE(queued) << queued.error();
+    };
+    auto claim = [&](std::int64_t now) {
+        auto job = jobs.claim("node", now, now + hour);
+        EXPECT_TRUE(job) << job.error();
+        return job && *job ? std::optional((*job)->id) : std::nullopt;
+    };
+    event(1, "n1", 100);
+    event(2, "n1", 300);  // joins the first, which then waits until 300
+    event(3, "n2", 200);
+    EXPECT_EQ(claim(250), batch + "-3");
+    EXPECT_EQ(claim(250), std::nullopt) << "the first event did not wait for the second";
+    auto joined = jobs.claim("node", 300, 300 + hour);
+    ASSERT_TRUE(joined && *joined);
+    EXPECT_EQ((*joined)->id, batch + "-1");
+    EXPECT_EQ((*joined)->event, "note.updated");
+    EXPECT_EQ((*joined)->subject, "n1");
+    EXPECT_EQ(claim(1000), std::nullopt) << "the second event was queued on its own too";
+    // Its run under way reads the record as it was: a later change needs a run of its own.
+    event(4, "n1", 400);
+    EXPECT_EQ(claim(1000), batch + "-4");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AutomationJobs, ::testing::ValuesIn(stores()));
@@ -136,6 +299,7 @@ protected:
     void SetUp() override
     {
         config_.automation_scan_interval = std::chrono::milliseconds(50);
+        config_.automation_note_settle = std::chrono::milliseconds(0);
         if (with_provider_) {
             config_.ai.base_url = provider_.base_url();
             config_.ai.models = {
@@ -167,6 +331,45 @@ protected:
                 {"createdAt", 1},
                 {"updatedAt", 5}};
     }
+    // A task or note as one of the owner's devices stores it, each later than the last.
+    void put_record(const std::string& collection, json::Value record)
+    {
+        record["createdAt"] = 1;
+        record["updatedAt"] = ++stamp_;
+        Reply reply =
+            call_as(owner_, Method::Put, "/v1/workspace/" + collection + "/" + record["id"].get<std::string>(),
+                    record.dump(), {{"x-zintra-client", "desk"}});
+        ASSERT_EQ(reply.status, 200u) << reply.body;
+    }
+    static json::Value event_trigger(const char* event, json::Value filter = nullptr)
+    {
+        json::Value trigger = {{"kind", "event"}, {"event", event}};
+        if (!filter.is_null())
+            trigger["filter"] = std::move(filter);
+        return trigger;
+    }
+    // The runs once the run of `automation_id` is recorded. Runs are carried out one after
+    // the other in the order queued, so what was queued before it has its record by then.
+    json::Value runs_through(const std::string& automation_id)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < deadline) {
+            json::Value runs = records(owner_, "automationRuns");
+            for (const auto& run : runs)
+                if (run["automationId"] == automation_id)
+                    return runs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "no run of " << automation_id;
+        return json::Value::array();
+    }
+    static std::multiset<std::string> automations_run(const json::Value& runs)
+    {
+        std::multiset<std::string> ids;
+        for (const auto& run : runs)
+            ids.insert(run["automationId"].get<std::string>());
+        return ids;
+    }
     json::Value records(const Account& who, const std::string& collection)
     {
         return call_as(who, Method::Get, "/v1/workspace/" + collection).json();
@@ -194,6 +397,7 @@ protected:
     bool with_provider_ = false;
     fake_provider::FakeProvider provider_;
     Account owner_;
+    std::int64_t stamp_ = clock_time::now_millis() - hour;
 };
 
 TEST_P(Automations, ARunNowWritesItsRecordAndCountsOnItsAutomationAndIsTheOwnersAlone)
@@ -252,6 +456,90 @@ TEST_P(Automations, ATimeTriggerRunsOnceForItsSlotHoweverOftenTheSchedulerLooks)
     }
 }
 
+TEST_P(Automations, TheOwnersTaskAndNoteWritesRunTheAutomationsWaitingForThemOnceEach)
+{
+    save(automation("on-invoice", event_trigger("task.created", {{"titleContains", "invoice"}}), "silent"));
+    save(automation("on-done", event_trigger("task.completed", {{"titleContains", "invoice"}}), "silent"));
+    save(automation("on-note", event_trigger("note.created"), "silent"));
+    save(automation("on-edit", event_trigger("note.updated"), "silent"));
+    json::Value paused = automation("paused", event_trigger("task.created"), "silent");
+    paused["enabled"] = false;
+    save(paused);
+    save(automation("sentinel", event_trigger("task.completed", {{"titleContains", "sentinel"}}), "silent"));
+    Account other = registered();
+    json::Value theirs = automation("theirs", event_trigger("task.created"), "silent");
+    ASSERT_EQ(call_as(other, Method::Put, "/v1/workspace/automations/theirs", theirs.dump()).status, 200u);
+
+    put_record("tasks", {{"id", "t1"}, {"title", "Pay the INVOICE"}, {"status", "todo"}});
+    put_record("tasks", {{"id", "t2"}, {"title", "Buy milk"}, {"status", "todo"}});
+    put_record("tasks", {{"id", "t1"}, {"title", "Pay the INVOICE"}, {"status", "done"}});
+    // The same change sent again, as a device that lost the answer does, is no event.
+    json::Value again = {
+        {"id", "t1"}, {"title", "Pay the INVOICE"}, {"status", "done"}, {"createdAt", 1}, {"updatedAt", stamp_}};
+    ASSERT_EQ(call_as(owner_, Method::Put, "/v1/workspace/tasks/t1", again.dump()).status, 200u);
+    put_record("tasks", {{"id", "t1"}, {"title", "Pay the INVOICE, paid"}, {"status", "done"}});
+    put_record("notes", {{"id", "n1"}, {"title", "Plans"}, {"body", ""}});
+    put_record("notes", {{"id", "n1"}, {"title", "Plans"}, {"body", "Lake at noon"}});
+    put_record("tasks", {{"id", "t9"}, {"title", "sentinel"}, {"status", "done"}});
+
+    const json::Value runs = runs_through("sentinel");
+    EXPECT_EQ(automations_run(runs),
+              (std::multiset<std::string>{"on-invoice", "on-done", "on-note", "on-edit", "sentinel"}))
+        << runs.dump();
+    for (const auto& run : runs)
+        EXPECT_EQ(run["trigger"], "event") << run.dump();
+    EXPECT_TRUE(records(other, "automationRuns").empty()) << "the owner's task ran another user's automation";
+    for (const auto& stored : records(owner_, "automations"))
+        EXPECT_EQ(stored["runCount"], stored["id"] == "paused" ? 0 : 1) << stored.dump();
+}
+
+TEST_P(Automations, TheTriggerIndexFollowsEveryWriteOfAnAutomation)
+{
+    auto connection = server_store::open_connection(config_.database_location());
+    ASSERT_TRUE(connection) << connection.error();
+    auto indexed = [&](const std::string& id) -> std::optional<std::pair<std::string, std::int64_t>> {
+        auto rows = (*connection)
+                        ->query("SELECT event, next_at FROM automation_triggers WHERE user_id = ?1 AND "
+                                "automation_id = ?2",
+                                {owner_.user_id, id});
+        EXPECT_TRUE(rows) << rows.error();
+        if (!rows || rows->empty())
+            return std::nullopt;
+        return std::pair((*rows)[0].text(0), (*rows)[0].integer(1));
+    };
+    using Entry = std::optional<std::pair<std::string, std::int64_t>>;
+    const std::int64_t later = clock_time::now_millis() + 10 * hour;
+    save(automation("once", {{"kind", "once"}, {"runAt", later}}));
+    EXPECT_EQ(indexed("once"), (Entry{{"", later}}));
+    save(automation("mail", {{"kind", "email"}, {"anchorAt", later + 5}, {"intervalSeconds", 600}}));
+    EXPECT_EQ(indexed("mail"), (Entry{{"", later + 5}}));
+    save(automation("event", event_trigger("note.updated")));
+    EXPECT_EQ(indexed("event"), (Entry{{"note.updated", 0}}));
+    save(automation("manual", {{"kind", "manual"}}));
+    EXPECT_EQ(indexed("manual"), std::nullopt);
+
+    json::Value paused = automation("event", event_trigger("note.updated"));
+    paused["enabled"] = false;
+    paused["updatedAt"] = 6;
+    save(paused);
+    EXPECT_EQ(indexed("event"), std::nullopt) << "a paused automation still waits";
+    json::Value made_manual = automation("once", {{"kind", "manual"}});
+    made_manual["updatedAt"] = 6;
+    save(made_manual);
+    EXPECT_EQ(indexed("once"), std::nullopt);
+    ASSERT_EQ(call_as(owner_, Method::Delete, "/v1/workspace/automations/mail").status, 200u);
+    EXPECT_EQ(indexed("mail"), std::nullopt) << "a deleted automation still waits";
+
+    // A recurring automation's run moves its next look to the slot after.
+    const std::int64_t anchor = clock_time::now_millis() - 60'000;
+    save(automation("hourly", {{"kind", "recurring"}, {"anchorAt", anchor}, {"intervalSeconds", 3600}}, "silent"));
+    runs_through("hourly");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (indexed("hourly") != Entry{{"", anchor + hour}} && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(indexed("hourly"), (Entry{{"", anchor + hour}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Automations, ::testing::ValuesIn(stores()));
 
 class AutomationsWithProvider : public Automations {
@@ -281,6 +569,28 @@ TEST_P(AutomationsWithProvider, TheAgentCarriesOutTheInstructionAndADesktopToolI
     EXPECT_NE(completions[0].dump().find("Tell me the weather."), std::string::npos);
     EXPECT_NE(completions[1].dump().find("cannot be reached while an automation runs"), std::string::npos);
     EXPECT_EQ(records(owner_, "automations")[0]["lastRun"]["outcome"], "ok");
+}
+
+TEST_P(AutomationsWithProvider, WhatARunWritesStartsNoRunEvenWhereItMatchesAndTheModelHearsWhatStartedIt)
+{
+    // The run makes a task its own trigger would take, were its writes events.
+    provider_.script({tool_reply("tasks_create", {{"title", "Pay invoice 7"}}), text_reply({"Made a follow-up."}),
+                      text_reply({"Seen."})});
+    save(automation("follow-up", event_trigger("task.created", {{"titleContains", "invoice"}}), "silent"));
+    save(automation("sentinel", event_trigger("task.completed"), "silent"));
+    put_record("tasks", {{"id", "t1"}, {"title", "Invoice 7 arrived"}, {"status", "todo"}});
+    runs_through("follow-up");
+    bool made = false;
+    for (const auto& task : records(owner_, "tasks"))
+        made = made || task["title"] == "Pay invoice 7";
+    EXPECT_TRUE(made) << "the run made no task";
+    put_record("tasks", {{"id", "t1"}, {"title", "Invoice 7 arrived"}, {"status", "done"}});
+    const json::Value runs = runs_through("sentinel");
+    EXPECT_EQ(automations_run(runs), (std::multiset<std::string>{"follow-up", "sentinel"})) << runs.dump();
+    auto completions = provider_.completions();
+    ASSERT_FALSE(completions.empty());
+    EXPECT_NE(completions[0].dump().find("started because a task was created: the task t1 titled"), std::string::npos)
+        << completions[0].dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, AutomationsWithProvider, ::testing::ValuesIn(stores()));

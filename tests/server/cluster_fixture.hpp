@@ -100,7 +100,7 @@ protected:
         char pattern[] = "/tmp/zintra-cluster-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
-        database_ = own_database(url);
+        database_ = own_postgres_database(url);
         auto client = http::Client::build(http::shared_client_settings());
         ASSERT_TRUE(client) << client.error();
         client_ = *client;

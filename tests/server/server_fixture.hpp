@@ -38,6 +38,25 @@ struct Reply {
     }
 };
 
+// A database of this test's own on the shared cluster, so that what one test
+// does to the whole store (a compaction raising every horizon, say) never
+// reaches another test running beside it.
+inline std::string own_postgres_database(const std::string& url)
+{
+    static int counter = 0;
+    const std::string name = "zt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+    auto admin = server_store::open_postgres(url);
+    EXPECT_TRUE(admin) << (admin ? "" : admin.error());
+    if (!admin)
+        return url;
+    auto made = (*admin)->execute("CREATE DATABASE " + name, {});
+    EXPECT_TRUE(made) << (made ? "" : made.error());
+    // postgresql://user@host/database?options: the database is the path after the authority.
+    const auto path = url.find('/', url.find("://") + 3);
+    const auto options = url.find('?', path);
+    return url.substr(0, path + 1) + name + (options == std::string::npos ? "" : url.substr(options));
+}
+
 struct Account {
     std::string email;
     std::string password;
@@ -59,7 +78,7 @@ protected:
             const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
             if (!url)
                 GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
-            config_.database = own_database(url);
+            config_.database = own_postgres_database(url);
             if (HasFailure())
                 return;
         }
@@ -117,25 +136,6 @@ protected:
     {
         headers.push_back({"Authorization", "Bearer " + account.access});
         return call(method, path, std::move(body), std::move(headers));
-    }
-
-    // A database of this test's own on the shared cluster, so that what one test
-    // does to the whole store (a compaction raising every horizon, say) never
-    // reaches another test running beside it.
-    static std::string own_database(const std::string& url)
-    {
-        static int counter = 0;
-        const std::string name = "zt_" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-        auto admin = server_store::open_postgres(url);
-        EXPECT_TRUE(admin) << (admin ? "" : admin.error());
-        if (!admin)
-            return url;
-        auto made = (*admin)->execute("CREATE DATABASE " + name, {});
-        EXPECT_TRUE(made) << (made ? "" : made.error());
-        // postgresql://user@host/database?options: the database is the path after the authority.
-        const auto path = url.find('/', url.find("://") + 3);
-        const auto options = url.find('?', path);
-        return url.substr(0, path + 1) + name + (options == std::string::npos ? "" : url.substr(options));
     }
 
     static std::string unique_email()

@@ -1,6 +1,7 @@
 #include "server/automations/automations.hpp"
 
 #include <cstdio>
+#include <map>
 
 #include "clock/now_millis.hpp"
 #include "random_id/uuid.hpp"
@@ -29,17 +30,14 @@ void log_failure(std::string_view what, const std::string& error)
 std::optional<json::Value> find_automation(server_workspace::Workspace& workspace, const std::string& user_id,
                                            const std::string& id)
 {
-    auto records = workspace.own_records(user_id, "automations");
-    if (!records) {
-        log_failure("reading automations", records.error());
+    auto record = workspace.own_record(user_id, "automations", id);
+    if (!record) {
+        log_failure("reading an automation", record.error());
         return std::nullopt;
     }
-    for (const std::string& text : *records) {
-        json::Value record = json::Value::parse(text, nullptr, false);
-        if (record.is_object() && record.value("id", json::Value()) == json::Value(id))
-            return record;
-    }
-    return std::nullopt;
+    if (!*record)
+        return std::nullopt;
+    return json::Value::parse(**record, nullptr, false);
 }
 
 // The first line of what the assistant answered, as the run's one-line summary.
@@ -89,13 +87,71 @@ Automations::Automations(server_store::Database& database, server_auth::Accounts
     , assistant_(assistant)
     , settings_(settings)
     , jobs_(database)
+    , index_(database)
     , node_(random_id::new_uuid().value_or("node"))
 {
 }
 
 Automations::~Automations() { shut_down(); }
 
-std::expected<void, std::string> Automations::prepare() { return jobs_.prepare(); }
+std::expected<void, std::string> Automations::prepare()
+{
+    TRY(jobs_.prepare());
+    return index_.prepare();
+}
+
+server_workspace::WriteHook Automations::write_hook()
+{
+    return {[this](Connection& connection, server_workspace::Objects& objects,
+                   const server_workspace::StoredWrite& write) { return stored(connection, objects, write); },
+            [this] { wake(); }};
+}
+
+std::expected<bool, std::string> Automations::stored(Connection& connection, server_workspace::Objects& objects,
+                                                     const server_workspace::StoredWrite& write)
+{
+    if (write.collection == "automations") {
+        TRY(TriggerIndex::index(connection, write.owner, write.id,
+                                write.after ? std::optional(json::Value::parse(*write.after, nullptr, false))
+                                            : std::nullopt));
+        return false;
+    }
+    // What the server writes itself starts nothing: an automation's run writes through the
+    // assistant's tools, and its run record, notification and count are the server's too,
+    // so no run can start another run, or itself again.
+    if (!write.by_device)
+        return false;
+    bool queued = false;
+    for (const std::string& event : events_of(write.collection, write.before, write.after))
+        queued = TRY(queue_event(connection, objects, write, event)) || queued;
+    return queued;
+}
+
+std::expected<bool, std::string> Automations::queue_event(Connection& connection, server_workspace::Objects& objects,
+                                                          const server_workspace::StoredWrite& write,
+                                                          const std::string& event)
+{
+    const json::Value record = json::Value::parse(*write.after, nullptr, false);
+    bool queued = false;
+    for (const std::string& automation_id : TRY(TriggerIndex::waiting_for(connection, write.owner, event))) {
+        auto stored = TRY(objects.find("automations", automation_id));
+        if (!stored || stored->deleted || !waits_for(json::Value::parse(stored->text, nullptr, false), event, record))
+            continue;
+        // Named by the change it answers: the unit of work run again queues nothing twice.
+        Job job{"event:" + write.owner + ":" + automation_id + ":" + std::to_string(write.seq),
+                write.owner,
+                automation_id,
+                TRY(random_id::new_uuid()),
+                "event",
+                0,
+                event,
+                write.id};
+        const std::int64_t now = clock_time::now_millis();
+        TRY(Jobs::enqueue_event(connection, job, event == "note.updated" ? now + settings_.note_settle.count() : now));
+        queued = true;
+    }
+    return queued;
+}
 
 void Automations::add_routes(server_router::Router& router)
 {
@@ -118,7 +174,8 @@ void Automations::shut_down()
 
 std::expected<void, std::string> Automations::erase_user(Connection& connection, const std::string& user_id)
 {
-    return Jobs::erase_user(connection, user_id);
+    TRY(Jobs::erase_user(connection, user_id));
+    return TriggerIndex::erase_user(connection, user_id);
 }
 
 void Automations::wake()
@@ -140,7 +197,7 @@ asio::awaitable<server_router::Answer> Automations::run_now(const Request& reque
     auto run_id = random_id::new_uuid();
     if (!run_id)
         co_return server_router::answer_outcome(std::unexpected(run_id.error()));
-    Job job{"manual:" + *run_id, principal->user_id, automation_id, *run_id, "manual", 0};
+    Job job{"manual:" + *run_id, principal->user_id, automation_id, *run_id, "manual", 0, {}, {}};
     auto queued = jobs_.enqueue(job, clock_time::now_millis());
     if (!queued)
         co_return server_router::answer_outcome(std::unexpected(queued.error()));
@@ -150,6 +207,7 @@ asio::awaitable<server_router::Answer> Automations::run_now(const Request& reque
 
 void Automations::schedule(std::stop_token stop)
 {
+    rebuild_index();
     auto next_scan = std::chrono::steady_clock::now();
     while (!stop.stop_requested()) {
         if (std::chrono::steady_clock::now() >= next_scan) {
@@ -174,7 +232,7 @@ void Automations::schedule(std::stop_token stop)
     }
 }
 
-void Automations::scan(std::int64_t now)
+void Automations::rebuild_index()
 {
     auto users = database_.read<server_store::Rows>(
         [](Connection& connection) { return connection.query("SELECT id FROM users", {}); });
@@ -182,36 +240,94 @@ void Automations::scan(std::int64_t now)
         log_failure("listing users", users.error());
         return;
     }
+    for (const server_store::Row& user : *users) {
+        auto rebuilt =
+            workspace_.hold_own(user.text(0), [&](Connection& connection, server_workspace::Objects& objects) {
+                return TriggerIndex::rebuild(connection, objects, user.text(0));
+            });
+        if (!rebuilt)
+            log_failure("indexing automations", rebuilt.error());
+    }
+}
+
+void Automations::scan(std::int64_t now)
+{
     if (auto purged = jobs_.purge(now - kept_jobs_ms); !purged)
         log_failure("forgetting ended runs", purged.error());
-    for (const server_store::Row& user : *users) {
-        auto records = workspace_.own_records(user.text(0), "automations");
-        if (!records)
-            continue;
-        for (const std::string& text : *records) {
-            const json::Value automation = json::Value::parse(text, nullptr, false);
-            auto due = due_slot(automation, now);
-            if (!due)
-                continue;
-            const std::string automation_id = automation["id"];
-            // The id names the slot: whoever scans it again, here or in another process, adds nothing.
-            Job job{"slot:" + user.text(0) + ":" + automation_id + ":" + std::to_string(due->slot),
-                    user.text(0),
-                    automation_id,
-                    random_id::new_uuid().value_or(automation_id + "-" + std::to_string(due->slot)),
-                    "scheduled",
-                    due->slot};
-            if (auto queued = jobs_.enqueue(job, due->slot); !queued)
-                log_failure("queueing a run", queued.error());
-        }
+    auto due = index_.due(now, settings_.scan_batch);
+    if (!due) {
+        log_failure("finding the automations due", due.error());
+        return;
     }
+    for (const Indexed& indexed : *due)
+        if (auto looked = look_at(indexed, now); !looked)
+            log_failure("queueing a run", looked.error());
+}
+
+std::expected<void, std::string> Automations::look_at(const Indexed& indexed, std::int64_t now)
+{
+    const std::string& user_id = indexed.user_id;
+    // The user's rows held, so that no write of the automation comes between.
+    return workspace_.hold_own(
+        user_id, [&](Connection& connection, server_workspace::Objects& objects) -> std::expected<void, std::string> {
+            auto stored = TRY(objects.find("automations", indexed.automation_id));
+            if (!stored || stored->deleted)
+                return TriggerIndex::index(connection, user_id, indexed.automation_id, std::nullopt);
+            const json::Value automation = json::Value::parse(stored->text, nullptr, false);
+            auto due = due_slot(automation, now);
+            if (due) {
+                // The id names the slot: whoever looks at it again, here or in another process, adds nothing.
+                const std::string kind = due->mail ? "mail" : "slot";
+                Job job{kind + ":" + user_id + ":" + indexed.automation_id + ":" + std::to_string(due->slot),
+                        user_id,
+                        indexed.automation_id,
+                        TRY(random_id::new_uuid()),
+                        due->mail ? "mail" : "scheduled",
+                        due->slot,
+                        {},
+                        {}};
+                TRY(Jobs::enqueue(connection, job, due->slot));
+            }
+            // Not looked at again before its next slot.
+            return TriggerIndex::index(connection, user_id, indexed.automation_id, automation,
+                                       due ? std::optional(due->slot) : std::nullopt);
+        });
+}
+
+std::string Automations::occasion_of(const Job& job)
+{
+    if (job.trigger != "event")
+        return {};
+    static const std::map<std::string, std::string, std::less<>> happenings = {
+        {"task.created", "a task was created"},
+        {"task.completed", "a task was completed"},
+        {"note.created", "a note was created"},
+        {"note.updated", "a note was changed"},
+    };
+    auto happening = happenings.find(job.event);
+    if (happening == happenings.end())
+        return {};
+    const std::string noun = job.event.starts_with("task.") ? "task" : "note";
+    std::string occasion = "\n\nThis run was started because " + happening->second + ": ";
+    auto record = workspace_.own_record(job.user_id, collection_of_event(job.event), job.subject);
+    if (!record || !*record)
+        return occasion + "the " + noun + " " + job.subject + ", which has been deleted since.";
+    const json::Value stored = json::Value::parse(**record, nullptr, false);
+    return occasion + "the " + noun + " " + job.subject + " titled \"" + text_of(stored, "title") + "\".";
 }
 
 void Automations::carry_out(const Job& job, std::stop_token stop)
 {
     auto automation = find_automation(workspace_, job.user_id, job.automation_id);
-    if (!automation) {
-        // Deleted since it was queued: nothing to run.
+    // Deleted since it was queued, or paused or finished: nothing to run, unless the owner
+    // asked for this run.
+    if (!automation || (job.trigger != "manual" && !is_live(*automation))) {
+        if (auto finished = jobs_.finish(job.id); !finished)
+            log_failure("finishing a run", finished.error());
+        return;
+    }
+    if (job.trigger == "mail") {
+        // A look into a mailbox: no mailbox is read yet.
         if (auto finished = jobs_.finish(job.id); !finished)
             log_failure("finishing a run", finished.error());
         return;
@@ -220,6 +336,7 @@ void Automations::carry_out(const Job& job, std::stop_token stop)
     std::string instruction = text_of(*automation, "instruction");
     if (text::trim_white_space(instruction).empty())
         instruction = "(The automation has no instruction.)";
+    instruction += occasion_of(job);
     server_ai::UnattendedRun run = assistant_.run_unattended(job.user_id, instruction, settings_.time_limit, stop);
     if (stop.stop_requested())
         return;  // its claim runs out and the run is taken again after a restart
@@ -234,7 +351,7 @@ void Automations::carry_out(const Job& job, std::stop_token stop)
                           {"automationId", job.automation_id},
                           {"title", title},
                           {"outcome", outcome},
-                          {"trigger", job.trigger},
+                          {"trigger", job.trigger == "mail" ? std::string("event") : job.trigger},
                           {"ranAt", started},
                           {"durationMs", ended - started},
                           {"summary", summary},
@@ -268,9 +385,10 @@ void Automations::carry_out(const Job& job, std::stop_token stop)
             json::Value last_run = {{"at", started}, {"outcome", outcome}, {"summary", summary}, {"runId", job.run_id}};
             if (notify)
                 last_run["notificationId"] = notification_id;
-            const json::Value slot = job.trigger == "scheduled" ? json::Value(job.slot)
-                                     : previous.is_object()     ? previous.value("slot", json::Value())
-                                                                : json::Value();
+            const bool answers_slot = job.trigger == "scheduled" || job.trigger == "mail";
+            const json::Value slot = answers_slot           ? json::Value(job.slot)
+                                     : previous.is_object() ? previous.value("slot", json::Value())
+                                                            : json::Value();
             if (!slot.is_null())
                 last_run["slot"] = slot;
             current["lastRun"] = last_run;

@@ -1,7 +1,9 @@
 #pragma once
 // Automations run by the server: POST /v1/automations/{id}/run queues a run of
-// one of the caller's automations at once, and a scheduler queues the runs
-// their own "once" and "recurring" triggers ask for. Each run is the agent
+// one of the caller's automations at once, a scheduler queues the runs their
+// own "once" and "recurring" triggers ask for, and a task or note that one of
+// the owner's devices creates, completes or updates queues the runs of the
+// automations waiting for that, in the same unit of work. Each run is the agent
 // carrying out the automation's instruction as the automation's owner, within a
 // time limit; it writes an `automationRuns` record, updates the automation's
 // `lastRun`, `runCount` and `updatedAt`, and notifies unless the delivery is
@@ -17,6 +19,7 @@
 #include "server/ai/assistant.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/automations/jobs.hpp"
+#include "server/automations/triggers.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/workspace/workspace.hpp"
@@ -27,6 +30,11 @@ struct AutomationSettings {
     std::chrono::milliseconds scan_interval{30'000};
     // Under the 240 s the automations page waits for a run's record.
     std::chrono::milliseconds time_limit{200'000};
+    // A note is saved as it is typed: its updates wait this long for the next one, and one run
+    // answers them all.
+    std::chrono::milliseconds note_settle{60'000};
+    // The automations a scan looks at, at most.
+    std::int64_t scan_batch = 500;
 };
 
 class Automations {
@@ -38,6 +46,9 @@ public:
 
     std::expected<void, std::string> prepare();
     void add_routes(server_router::Router& router);
+    // For the workspace: keeps the trigger index in step with the automations' writes and
+    // queues the runs that the devices' task and note writes start.
+    server_workspace::WriteHook write_hook();
     // Starts the scheduler's thread.
     void start();
     // Stops it; a run under way is stopped and left to be run again after a restart.
@@ -52,9 +63,21 @@ private:
 
     boost::asio::awaitable<Answer> run_now(const Request& request, const Captures& captures);
 
+    // True when it queued a run.
+    std::expected<bool, std::string> stored(server_store::Connection& connection, server_workspace::Objects& objects,
+                                            const server_workspace::StoredWrite& write);
+    std::expected<bool, std::string> queue_event(server_store::Connection& connection,
+                                                 server_workspace::Objects& objects,
+                                                 const server_workspace::StoredWrite& write, const std::string& event);
+
     void schedule(std::stop_token stop);
-    // Queues the slots that the users' automations ask for as of `now`.
+    // The index made again from every user's automations: once, as the scheduler starts.
+    void rebuild_index();
+    // Queues the slots that the due automations ask for as of `now`.
     void scan(std::int64_t now);
+    std::expected<void, std::string> look_at(const Indexed& indexed, std::int64_t now);
+    // What started the run, told to the agent after the instruction.
+    std::string occasion_of(const Job& job);
     void carry_out(const Job& job, std::stop_token stop);
     void wake();
 
@@ -64,6 +87,7 @@ private:
     server_ai::Assistant& assistant_;
     AutomationSettings settings_;
     Jobs jobs_;
+    TriggerIndex index_;
     const std::string node_;
     std::mutex mutex_;
     std::condition_variable_any woken_;

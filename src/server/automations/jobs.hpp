@@ -18,8 +18,10 @@ struct Job {
     std::string user_id;
     std::string automation_id;
     std::string run_id;
-    std::string trigger;  // "manual" or "scheduled"
-    std::int64_t slot = 0;  // for a scheduled run: the slot it answers
+    std::string trigger;  // "manual", "scheduled", "event", or "mail" for a look into the mailbox
+    std::int64_t slot = 0;  // for a scheduled run or a look into the mailbox: the slot it answers
+    std::string event;  // for an event: "task.created", "task.completed", "note.created" or "note.updated"
+    std::string subject;  // and the id of the task or note it happened to
 };
 
 class Jobs {
@@ -32,6 +34,13 @@ public:
     std::expected<void, std::string> prepare();
     // False when a job of that id was queued before.
     std::expected<bool, std::string> enqueue(const Job& job, std::int64_t due_at);
+    static std::expected<bool, std::string> enqueue(server_store::Connection& connection, const Job& job,
+                                                    std::int64_t due_at);
+    // Inside a unit of work: an event's job, unless a job of the same automation for the same
+    // subject still waits, which then takes this event and `due_at` in its place (a run reads
+    // the record as it is when it runs, so one run answers both).
+    static std::expected<void, std::string> enqueue_event(server_store::Connection& connection, const Job& job,
+                                                          std::int64_t due_at);
     // The next due job, now this process's until `claimed_until`.
     std::expected<std::optional<Job>, std::string> claim(const std::string& node, std::int64_t now,
                                                          std::int64_t claimed_until);

@@ -12,40 +12,73 @@ std::optional<std::int64_t> instant(const json::Value& object, const char* key)
     return static_cast<std::int64_t>(object[key].get<double>());
 }
 
-}  // namespace
+// The trigger's slots: the first, and the period between slots (none for a single slot).
+struct Slots {
+    std::int64_t first = 0;
+    std::optional<std::int64_t> period;
+    bool mail = false;
+};
 
-std::optional<Due> due_slot(const json::Value& automation, std::int64_t now)
+std::optional<Slots> slots_of(const json::Value& automation)
 {
-    if (!automation.is_object() || automation.value("enabled", json::Value(true)) == json::Value(false))
-        return std::nullopt;
-    if (automation.value("status", json::Value("active")) != json::Value("active"))
+    if (!is_live(automation))
         return std::nullopt;
     const json::Value trigger = automation.value("trigger", json::Value());
     if (!trigger.is_object() || !trigger.contains("kind"))
         return std::nullopt;
-    std::optional<Due> due;
     if (trigger["kind"] == "once") {
         auto run_at = instant(trigger, "runAt");
-        if (run_at && *run_at <= now)
-            due = Due{*run_at, true};
-    } else if (trigger["kind"] == "recurring") {
-        auto anchor = instant(trigger, "anchorAt");
-        auto seconds = instant(trigger, "intervalSeconds");
-        if (anchor && seconds && *anchor <= now) {
-            const std::int64_t interval = std::max(shortest_interval_ms, *seconds * 1000);
-            due = Due{*anchor + (now - *anchor) / interval * interval, false};
-        }
+        return run_at ? std::optional(Slots{*run_at, std::nullopt, false}) : std::nullopt;
     }
-    if (!due)
+    if (trigger["kind"] != "recurring" && trigger["kind"] != "email")
         return std::nullopt;
-    // A slot the automation's last run already answered stays done.
+    auto anchor = instant(trigger, "anchorAt");
+    auto seconds = instant(trigger, "intervalSeconds");
+    if (!anchor || !seconds)
+        return std::nullopt;
+    return Slots{*anchor, std::max(shortest_interval_ms, *seconds * 1000), trigger["kind"] == "email"};
+}
+
+// The slot the automation's last run answered.
+std::optional<std::int64_t> last_slot(const json::Value& automation)
+{
     const json::Value last_run = automation.value("lastRun", json::Value());
-    if (last_run.is_object()) {
-        auto at = instant(last_run, "slot");
-        if (at && *at >= due->slot)
-            return std::nullopt;
-    }
-    return due;
+    return last_run.is_object() ? instant(last_run, "slot") : std::nullopt;
+}
+
+}  // namespace
+
+bool is_live(const json::Value& automation)
+{
+    return automation.is_object() && automation.value("enabled", json::Value(true)) != json::Value(false) &&
+           automation.value("status", json::Value("active")) == json::Value("active");
+}
+
+std::optional<Due> due_slot(const json::Value& automation, std::int64_t now)
+{
+    auto slots = slots_of(automation);
+    if (!slots || slots->first > now)
+        return std::nullopt;
+    const std::int64_t slot =
+        slots->period ? slots->first + (now - slots->first) / *slots->period * *slots->period : slots->first;
+    // A slot the automation's last run already answered stays done.
+    if (auto answered = last_slot(automation); answered && *answered >= slot)
+        return std::nullopt;
+    return Due{slot, !slots->period, slots->mail};
+}
+
+std::optional<std::int64_t> next_slot(const json::Value& automation, std::optional<std::int64_t> answered)
+{
+    auto slots = slots_of(automation);
+    if (!slots)
+        return std::nullopt;
+    if (auto last = last_slot(automation); last && (!answered || *last > *answered))
+        answered = last;
+    if (!answered || *answered < slots->first)
+        return slots->first;
+    if (!slots->period)
+        return std::nullopt;
+    return slots->first + ((*answered - slots->first) / *slots->period + 1) * *slots->period;
 }
 
 }  // namespace server_automations

@@ -291,10 +291,12 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         std::make_unique<server_companies::Checkins>(parts->database, parts->vault, *parts->accounts, publish);
     server_automations::AutomationSettings automation_settings;
     automation_settings.scan_interval = config.automation_scan_interval;
+    automation_settings.note_settle = config.automation_note_settle;
     parts->automations = std::make_unique<server_automations::Automations>(
         parts->database, *parts->accounts, *parts->workspace, *parts->assistant, automation_settings);
     if (auto prepared = parts->automations->prepare(); !prepared)
         return std::unexpected("cannot prepare the automations: " + prepared.error());
+    parts->workspace->set_write_hook(parts->automations->write_hook());
     auto integration_settings =
         server_integrations::read_integration_settings(config.integrations, "http://" + config.listen);
     if (!integration_settings)

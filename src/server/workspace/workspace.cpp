@@ -53,6 +53,7 @@ struct Written {
     std::int64_t seq = 0;
     std::string text;
     std::int64_t updated_at = 0;  // of the copy that stands
+    std::optional<std::string> before;  // the live record a stored one replaced
 };
 
 std::optional<std::int64_t> read_integer(const std::optional<std::string>& text)
@@ -125,7 +126,8 @@ std::expected<Written, std::string> write_record(Objects& objects, const std::st
     std::int64_t seq = TRY(objects.put(collection, id, incoming, now));
     if (finance)
         TRY(objects.keep_version(collection, id, seq, incoming, now, finance_versions));
-    return Written{Verdict::store, seq, incoming.text, incoming.updated_at};
+    return Written{Verdict::store, seq, incoming.text, incoming.updated_at,
+                   existing && !existing->deleted ? std::optional(existing->text) : std::nullopt};
 }
 
 Response with_finance_stamp(Response response, std::int64_t stamp)
@@ -326,6 +328,7 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     std::vector<Moved> moved;
     std::vector<std::vector<std::int64_t>> moved_numbers;
     std::vector<std::int64_t> numbers;
+    bool hooked = false;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, &record->text));
         auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
@@ -343,12 +346,14 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
         written =
             TRY(write_record(objects, collection, id, *record, writer, base, mode, now, settings_.finance_versions));
         if (written->verdict == Verdict::store) {
+            hooked |= TRY(hook(connection, objects,
+                               {place.owner, collection, id, written->before, written->text, written->seq, true}));
             told = TRY(audience(connection, place.owner, collection, id, &written->text));
             numbers = TRY(number_audience(connection, told, collection, id, written->seq));
         }
         if (written->verdict == Verdict::store && place.grant) {
-            moved =
-                TRY(adopt_placed(connection, principal->user_id, place.owner, collection, written->text, writer, now));
+            moved = TRY(adopt_placed(connection, principal->user_id, place.owner, collection, written->text, writer,
+                                     now, hooked));
             for (const Moved& record : moved)
                 moved_numbers.push_back(
                     TRY(number_audience(connection, record.audience, record.collection, record.id, record.seq)));
@@ -377,6 +382,7 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     });
     if (outcome && written && written->verdict == Verdict::store)
         tell(told, numbers, Notice{{}, collection, id, "upsert", origin_of(writer), {}});
+    hooked_unit_committed(outcome && hooked);
     if (outcome)
         for (std::size_t i = 0; i < moved.size(); ++i)
             tell(moved[i].audience, moved_numbers[i],
@@ -397,6 +403,7 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
     std::int64_t seq = 0;
     std::vector<std::string> told;
     std::vector<std::int64_t> numbers;
+    bool hooked = false;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, nullptr));
         if (place.grant && TRY(access_->leave(connection, principal->user_id, collection, id))) {
@@ -413,8 +420,13 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
                             existing && !existing->deleted ? &existing->text : nullptr));
         head_before = TRY(objects.head());
         seq = TRY(objects.remove(collection, id, writer, now));
-        if (seq > head_before)
+        if (seq > head_before) {
             numbers = TRY(number_audience(connection, told, collection, id, seq));
+            hooked |= TRY(hook(connection, objects,
+                               {place.owner, collection, id,
+                                existing && !existing->deleted ? std::optional(existing->text) : std::nullopt,
+                                std::nullopt, seq, true}));
+        }
         if (place.grant)
             return json_response(
                 200,
@@ -424,6 +436,7 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
     });
     if (outcome && seq > head_before)
         tell(told, numbers, Notice{{}, collection, id, "delete", origin_of(writer), {}});
+    hooked_unit_committed(outcome && hooked);
     co_return answer_outcome(outcome);
 }
 
@@ -439,6 +452,7 @@ asio::awaitable<server_router::Answer> Workspace::import(const Request& request,
     const std::string writer = request.header("x-zintra-client").value_or("");
     const std::int64_t now = clock_time::now_millis();
     std::vector<Notice> notices;
+    bool hooked = false;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
         notices.clear();
         TRY(connection.lock_user(principal->user_id));
@@ -467,15 +481,20 @@ asio::awaitable<server_router::Answer> Workspace::import(const Request& request,
                 skip(object.objectId, "the object was deleted later");
             else
                 imported.push_back(object.objectId);
-            if (written.verdict == Verdict::store)
-                notices.push_back(
-                    Notice{principal->user_id, collection, object.objectId, "upsert", origin_of(writer), written.seq});
+            if (written.verdict != Verdict::store)
+                continue;
+            hooked |= TRY(hook(
+                connection, objects,
+                {principal->user_id, collection, object.objectId, written.before, written.text, written.seq, true}));
+            notices.push_back(
+                Notice{principal->user_id, collection, object.objectId, "upsert", origin_of(writer), written.seq});
         }
         return json_response(200, json::Value{{"imported", imported}, {"skipped", skipped}}.dump());
     });
     if (outcome)
         for (const Notice& notice : notices)
             changed_(notice);
+    hooked_unit_committed(outcome && hooked);
     co_return answer_outcome(outcome);
 }
 
@@ -516,7 +535,7 @@ std::expected<Workspace::Place, std::string> Workspace::held_place_of(Connection
 std::expected<std::vector<Workspace::Moved>, std::string>
 Workspace::adopt_placed(Connection& connection, const std::string& editor, const std::string& owner,
                         const std::string& collection, const std::string& record, const std::string& writer,
-                        std::int64_t now)
+                        std::int64_t now, bool& hooked)
 {
     std::vector<Moved> moved;
     auto placed = access_->placed_by(collection, json::Value::parse(record, nullptr, false));
@@ -539,6 +558,8 @@ Workspace::adopt_placed(Connection& connection, const std::string& editor, const
                                                 Mode::plain, now, settings_.finance_versions));
         if (stored.verdict != Verdict::store)
             continue;  // the owner's store refused it (a later delete there): the editor keeps theirs
+        hooked |= TRY(hook(connection, owners,
+                           {owner, placed_collection, placed_id, std::nullopt, stored.text, stored.seq, true}));
         TRY(own.remove(placed_collection, placed_id, writer, now));
         moved.push_back(Moved{placed_collection, placed_id, stored.seq,
                               TRY(audience(connection, owner, placed_collection, placed_id, &stored.text))});
@@ -588,6 +609,45 @@ void Workspace::tell(const std::vector<std::string>& users, const std::vector<st
     }
 }
 
+std::expected<bool, std::string> Workspace::hook(Connection& connection, Objects& objects, const StoredWrite& write)
+{
+    if (!write_hook_.stored)
+        return false;
+    return write_hook_.stored(connection, objects, write);
+}
+
+void Workspace::hooked_unit_committed(bool hooked) const
+{
+    if (hooked && write_hook_.committed)
+        write_hook_.committed();
+}
+
+std::expected<void, std::string>
+Workspace::hold_own(const std::string& user_id,
+                    const std::function<std::expected<void, std::string>(Connection&, Objects&)>& work)
+{
+    return database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.lock_user(user_id));
+        auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+        Objects objects(connection, key, user_id);
+        return work(connection, objects);
+    });
+}
+
+std::expected<std::optional<std::string>, std::string>
+Workspace::own_record(const std::string& user_id, const std::string& collection, const std::string& id)
+{
+    return database_.read<std::optional<std::string>>(
+        [&](Connection& connection) -> std::expected<std::optional<std::string>, std::string> {
+            auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+            Objects objects(connection, key, user_id);
+            auto stored = TRY(objects.find(collection, id));
+            if (!stored || stored->deleted)
+                return std::nullopt;
+            return std::move(stored->text);
+        });
+}
+
 std::expected<std::vector<std::string>, std::string> Workspace::own_records(const std::string& user_id,
                                                                             const std::string& collection)
 {
@@ -609,16 +669,22 @@ std::expected<void, std::string> Workspace::write_own(const std::string& user_id
     auto canonical = TRY(canonical_record(collection, record));
     const std::int64_t now = clock_time::now_millis();
     std::optional<Written> written;
+    bool hooked = false;
     TRY(database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
         TRY(connection.lock_user(user_id));
         auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
         Objects objects(connection, key, user_id);
         written = TRY(write_record(objects, collection, canonical.id, canonical, writer, std::nullopt, Mode::plain, now,
                                    settings_.finance_versions));
+        if (written->verdict == Verdict::store)
+            hooked |=
+                TRY(hook(connection, objects,
+                         {user_id, collection, canonical.id, written->before, written->text, written->seq, false}));
         return {};
     }));
     if (written && written->verdict == Verdict::store)
         tell({user_id}, {written->seq}, Notice{{}, collection, canonical.id, "upsert", writer, {}});
+    hooked_unit_committed(hooked);
     return {};
 }
 
@@ -629,6 +695,7 @@ Workspace::revise_own(const std::string& user_id, const std::string& collection,
     const std::string writer = "assistant";
     const std::int64_t now = clock_time::now_millis();
     bool found = false;
+    bool hooked = false;
     std::optional<Written> written;
     TRY(database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
         TRY(connection.lock_user(user_id));
@@ -646,10 +713,14 @@ Workspace::revise_own(const std::string& user_id, const std::string& collection,
             return std::unexpected("a revision of " + collection + "/" + id + " names another id");
         written = TRY(write_record(objects, collection, id, canonical, writer, std::nullopt, Mode::plain, now,
                                    settings_.finance_versions));
+        if (written->verdict == Verdict::store)
+            hooked |= TRY(hook(connection, objects,
+                               {user_id, collection, id, written->before, written->text, written->seq, false}));
         return {};
     }));
     if (written && written->verdict == Verdict::store)
         tell({user_id}, {written->seq}, Notice{{}, collection, id, "upsert", writer, {}});
+    hooked_unit_committed(hooked);
     return found;
 }
 

@@ -13,6 +13,7 @@
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
+#include "server/workspace/objects.hpp"
 #include "server/workspace/shared_access.hpp"
 #include "json/value.hpp"
 
@@ -26,6 +27,27 @@ struct Notice {
     std::string op;  // "upsert" or "delete"
     std::optional<std::string> origin;  // the writer's x-zintra-client
     std::optional<std::int64_t> seq;  // in the user's own sequence (shared records take one there too)
+};
+
+// One record stored or deleted, told inside the unit of work that stores it, so
+// that whatever the hook writes commits with the record or not at all.
+struct StoredWrite {
+    std::string owner;  // whose store it is in
+    std::string collection;
+    std::string id;
+    std::optional<std::string> before;  // the live record it replaced; none for a new one
+    std::optional<std::string> after;  // none for a delete
+    std::int64_t seq = 0;  // in the owner's sequence
+    // Stored by one of the user's devices (or an editor's), rather than by the server
+    // itself: the assistant's tools, an automation's run and its records, notices.
+    bool by_device = false;
+};
+
+struct WriteHook {
+    // Given the owner's objects of the same unit of work; true when it wrote something that
+    // `committed` should hear of once the unit commits.
+    std::function<std::expected<bool, std::string>(server_store::Connection&, Objects&, const StoredWrite&)> stored;
+    std::function<void()> committed;
 };
 
 struct WorkspaceSettings {
@@ -45,6 +67,8 @@ public:
     void add_routes(server_router::Router& router);
     // Shared records join the lists and writes of their viewers from now on.
     void set_shared_access(SharedAccess* access) { access_ = access; }
+    // Told of every stored change from now on.
+    void set_write_hook(WriteHook hook) { write_hook_ = std::move(hook); }
 
     // {collection: [records]} for the account export (finance as its document).
     std::expected<json::Value, std::string> export_collections(server_store::Connection& connection,
@@ -59,6 +83,13 @@ public:
     // Changes one of the user's own live records in one unit of work, so that what `change`
     // read is what it replaces: `change` gets the stored record and answers the one to store
     // (none keeps it). False when there is no live record of that id.
+    // Runs `work` in one unit of work that holds the user's rows, with the user's objects.
+    std::expected<void, std::string>
+    hold_own(const std::string& user_id,
+             const std::function<std::expected<void, std::string>(server_store::Connection&, Objects&)>& work);
+    // One of the user's own live records, none when there is none of that id.
+    std::expected<std::optional<std::string>, std::string>
+    own_record(const std::string& user_id, const std::string& collection, const std::string& id);
     std::expected<bool, std::string>
     revise_own(const std::string& user_id, const std::string& collection, const std::string& id,
                const std::function<std::optional<std::string>(const std::string& stored)>& change);
@@ -112,9 +143,11 @@ private:
     // places under the share, which the editor holds in their own store and the owner
     // does not: they move to the owner's store (a task with the steps below it), so that the
     // owner, the editor and everyone else the share reaches see and edit the one copy.
-    std::expected<std::vector<Moved>, std::string>
-    adopt_placed(server_store::Connection& connection, const std::string& editor, const std::string& owner,
-                 const std::string& collection, const std::string& record, const std::string& writer, std::int64_t now);
+    std::expected<std::vector<Moved>, std::string> adopt_placed(server_store::Connection& connection,
+                                                                const std::string& editor, const std::string& owner,
+                                                                const std::string& collection,
+                                                                const std::string& record, const std::string& writer,
+                                                                std::int64_t now, bool& hooked);
     // The owner and everyone else who sees the record.
     std::expected<std::vector<std::string>, std::string> audience(server_store::Connection& connection,
                                                                   const std::string& owner,
@@ -127,6 +160,11 @@ private:
                     const std::string& collection, const std::string& id, std::int64_t owner_seq);
     // One notice to each of `users`, with its number in that user's sequence.
     void tell(const std::vector<std::string>& users, const std::vector<std::int64_t>& numbers, const Notice& notice);
+    // Tells the write hook, if any, of a change stored in `objects`' owner's store; true when
+    // it wants to hear of the commit, which `hooked_unit_committed` then tells it.
+    std::expected<bool, std::string> hook(server_store::Connection& connection, Objects& objects,
+                                          const StoredWrite& write);
+    void hooked_unit_committed(bool hooked) const;
     // The changes of records others share with `viewer` after `since`, as feed entries.
     std::expected<std::vector<json::Value>, std::string> shared_changes(server_store::Connection& connection,
                                                                         const std::string& viewer,
@@ -139,6 +177,7 @@ private:
     std::function<void(const Notice&)> changed_;
     WorkspaceSettings settings_;
     SharedAccess* access_ = nullptr;
+    WriteHook write_hook_;
     server_auth::RateLimit requests_per_user_;
 };
 
