@@ -26,12 +26,6 @@ using records::Note;
 using Notes = std::vector<Note>;
 using Kind = NoteSyncOutcome::Kind;
 
-std::expected<bool, std::string> enter(local_store::UserStore& store)
-{
-    TRY(migrate_notes_json(store));
-    return settle_notes_legacy_queues(store);
-}
-
 // ---- sync v2 ---------------------------------------------------------------
 
 std::expected<Notes, std::string> list_v2(const NotesServices& services)
@@ -93,26 +87,6 @@ std::expected<LocalRows, std::string> read_local_rows(local_store::UserStore& st
     for (const auto& version : TRY(local_store::list_live_object_versions(store, notes_collection)))
         rows.base.emplace(version.object_id, version.remote_version);
     return rows;
-}
-
-// Sends the queued deletes that still apply; failures leave them queued.
-void settle_pending_deletes(const NotesServices& services, const Notes& remote,
-                            const sync_engine::Tombstones& tombstones)
-{
-    (void)sync_engine::requeue_tombstoned_deletes(services.store, notes_collection, tombstones, remote);
-    auto pending = sync_engine::load_pending_deletes(services.store, notes_collection);
-    if (!pending)
-        return;
-    const auto queue = sync_engine::delete_queue_name(notes_collection);
-    for (const auto& entry : *pending) {
-        auto server_copy = std::ranges::find_if(remote, [&](const Note& note) { return note.id == entry.id; });
-        if (server_copy != remote.end() && sync_engine::is_tombstoned(*server_copy, tombstones)) {
-            if (!backend_workspace::delete_workspace_object(services.session, notes_collection, entry.id))
-                continue;
-        }
-        if (!local_store::purge_object(services.store, queue, entry.id))
-            return;
-    }
 }
 
 class LegacyMerge {
@@ -240,7 +214,7 @@ std::expected<Notes, std::string> list_legacy(const NotesServices& services)
     auto rows = TRY(read_local_rows(store));
     auto local = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
     auto tombstones = TRY(local_store::list_tombstones(store, notes_collection));
-    settle_pending_deletes(services, remote->records, tombstones);
+    NotesCollection::settle_deletes(services, remote->records, tombstones);
 
     std::map<std::string, Note> remote_by_id;
     for (auto& note : remote->records)
@@ -287,18 +261,11 @@ std::expected<records::NoteSaveResult, std::string> save_legacy(const NotesServi
     return records::NoteSaveResult{records::NoteSaveStatus::conflict, pushed.copy->id};
 }
 
-std::expected<void, std::string> queue_delete_then_fail(local_store::UserStore& store, const std::string& id,
-                                                        std::string error)
-{
-    TRY(sync_engine::queue_pending_delete(store, notes_collection, id));
-    return std::unexpected(std::move(error));
-}
-
 }  // namespace
 
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services)
 {
-    auto listed = TRY(enter(services.store)) ? list_v2(services) : list_legacy(services);
+    auto listed = TRY(NotesCollection::prologue(services.store)) ? list_v2(services) : list_legacy(services);
     // The list is the answer of the user it began for, never of another.
     TRY(services.session.ensure_same_user());
     return listed;
@@ -306,7 +273,7 @@ std::expected<std::vector<records::Note>, std::string> notes_list(const NotesSer
 
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note)
 {
-    const bool v2 = TRY(enter(services.store));
+    const bool v2 = TRY(NotesCollection::prologue(services.store));
     // A delete at least as new as the edit stands.
     auto deleted_at = TRY(local_store::read_tombstone_updated_at(services.store, notes_collection, note.id));
     if (deleted_at && note.updatedAt <= *deleted_at)
@@ -316,19 +283,7 @@ std::expected<records::NoteSaveResult, std::string> note_save(const NotesService
 
 std::expected<void, std::string> note_delete(const NotesServices& services, const std::string& id)
 {
-    const bool v2 = TRY(enter(services.store));
-    const auto queue = v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
-    TRY(local_store::write_tombstone(services.store, notes_collection, id, local_store::delete_marker(id), queue));
-    if (v2) {
-        ConflictCopyLedger ledger;
-        push_notes(services, ledger);  // the tombstone stays dirty until a push sends it
-        return {};
-    }
-    if (auto imported = import_notes_to_workspace(services); !imported)
-        return queue_delete_then_fail(services.store, id, imported.error());
-    if (auto deleted = backend_workspace::delete_workspace_object(services.session, notes_collection, id); !deleted)
-        return queue_delete_then_fail(services.store, id, deleted.error());
-    return sync_engine::clear_pending_delete(services.store, notes_collection, id);
+    return NotesCollection::remove(services, id);
 }
 
 }  // namespace notes_store

@@ -23,7 +23,7 @@ std::expected<std::vector<records::Note>, std::string> notes_list(const NotesSer
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note);
 
 // Replaces the note by a tombstone at once, then deletes it on the server now
-// or later.
+// or later (the generic delete of a synced collection, see NotesCollection).
 std::expected<void, std::string> note_delete(const NotesServices& services, const std::string& id);
 
 }  // namespace notes_store

@@ -10,9 +10,7 @@
 #include "notes_store/legacy_file.hpp"
 #include "notes_store/records.hpp"
 #include "result/try.hpp"
-#include "sync_collection/collection.hpp"
 #include "sync_engine/backend_transport.hpp"
-#include "sync_engine/switch.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 
@@ -20,8 +18,6 @@
 
 namespace notes_store {
 namespace {
-
-using Notes = sync_collection::SyncedCollection<NotesPolicy>;
 
 std::optional<std::int64_t> positive(std::int64_t base)
 {
@@ -66,20 +62,19 @@ std::expected<void, std::string> NotesPolicy::migrate(local_store::UserStore& st
     return migrate_notes_json(store);
 }
 
+sync_collection::Status NotesPolicy::push_changes(const NotesServices& services, const sync_engine::DirtyMerge&)
+{
+    ConflictCopyLedger ledger;
+    push_notes(services, ledger);
+    return {};
+}
+
 std::expected<void, std::string> import_notes_to_workspace(const NotesServices& services)
 {
     if (TRY(local_store::has_sync_meta_key(services.store, NotesPolicy::import_marker)))
         return {};
     // Runs the migration, then reads the marker again under the import's lock.
-    return Notes::import_to_workspace(sync_collection::Services{services.store, services.session});
-}
-
-std::expected<bool, std::string> settle_notes_legacy_queues(local_store::UserStore& store)
-{
-    const bool v2 = sync_engine::is_sync_v2_enabled(store, notes_collection);
-    TRY(sync_engine::hand_over_delete_queue(store, notes_collection, v2));
-    TRY(sync_engine::hand_over_implicit_queue(store, notes_collection, v2));
-    return v2;
+    return NotesCollection::import_to_workspace(services);
 }
 
 void push_notes(const NotesServices& services, ConflictCopyLedger& ledger)

@@ -9,7 +9,7 @@
 #include "local_store/user_store.hpp"
 #include "notes_store/ledger.hpp"
 #include "records/note.hpp"
-#include "sync_collection/policy.hpp"
+#include "sync_collection/collection.hpp"
 
 #include <expected>
 #include <string>
@@ -18,10 +18,20 @@
 namespace notes_store {
 
 // What a notes operation works with: the store and the session of the user
-// the run began for (see sync_collection::Run).
-struct NotesServices {
-    local_store::UserStore& store;
-    backend_auth::Session& session;
+// the run began for (see sync_collection::Services), and which notes are
+// being edited live.
+struct NotesServices : sync_collection::Services {
+    NotesServices(local_store::UserStore& store, backend_auth::Session& session, CollabCheck collab = {})
+        : Services{store, session}
+        , has_collab_session(std::move(collab))
+    {
+    }
+    // A call that knows of no note being edited live.
+    explicit NotesServices(const sync_collection::Services& run)
+        : NotesServices(run.store, run.session)
+    {
+    }
+
     CollabCheck has_collab_session;
 };
 
@@ -29,19 +39,22 @@ struct NotesServices {
 // one-time upload). Shared notes are their owner's to upload.
 struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     static constexpr auto prune = sync_collection::PruneRule::never;
+    // A legacy write is confirmed by the server's stamp stored with the note.
+    static constexpr auto unsent_writes = sync_collection::UnsentWrites::by_remote_version;
+    using CallServices = NotesServices;
 
     static std::expected<void, std::string> migrate(local_store::UserStore& store);
     static bool may_import(const records::Note& note) { return !is_shared(note); }
     static bool is_shared(const records::Note& note) { return note.share && !note.share->is_null(); }
+    // Through the notes' conflict rules (push_notes).
+    static sync_collection::Status push_changes(const NotesServices& services, const sync_engine::DirtyMerge&);
 };
+
+using NotesCollection = sync_collection::SyncedCollection<NotesPolicy>;
 
 // The local notes uploaded once (after the legacy file's migration); two
 // first calls at once upload once.
 std::expected<void, std::string> import_notes_to_workspace(const NotesServices& services);
-
-// Moves queued deletes and unsent notes to the mode of this call; answers
-// whether sync v2 is on for notes.
-std::expected<bool, std::string> settle_notes_legacy_queues(local_store::UserStore& store);
 
 // Pushes every dirty note, and once more when that made conflict copies, so
 // that they reach the server in the same call. Failures stay queued.

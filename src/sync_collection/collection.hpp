@@ -46,6 +46,7 @@ namespace sync_collection {
 template <CollectionPolicy P>
 class SyncedCollection {
 public:
+    using Services = typename P::CallServices;
     using Record = typename P::Record;
     using Records = std::vector<Record>;
     using RowVersions = std::unordered_map<std::string, local_store::RowVersion>;
@@ -120,7 +121,7 @@ public:
             TRY(transaction.commit());
         }
         if (v2) {
-            (void)push_dirty(services, P::collection);  // stays dirty for the next push
+            (void)P::push_changes(services, {});  // stays dirty for the next push
             return {};
         }
         Status outcome;
@@ -172,6 +173,11 @@ public:
             return queue_delete_then_fail(services.store, id, deleted.error());
         return sync_engine::clear_pending_delete(services.store, P::collection, id);
     }
+
+    // Queues again the deletes the server has not taken, and sends those that
+    // still apply (legacy).
+    static void settle_deletes(const Services& services, const Records& remote,
+                               const sync_engine::Tombstones& tombstones);
 
     // The one-time upload of the local records that the server lacks or holds
     // in an older version; afterwards only its marker is read.
@@ -260,6 +266,14 @@ public:
         return loaded;
     }
 
+    // The start of every call: the one-time migrations, then the mode of the
+    // call (true for sync v2), with the unsent work moved to it.
+    static std::expected<bool, std::string> prologue(local_store::UserStore& store)
+    {
+        TRY(P::migrate(store));
+        return enter(store);
+    }
+
     // A blank id names no record the server could hold: it is refused before
     // anything is stored, so that it never reaches a queue or the network.
     static Status check_id(std::string_view id)
@@ -335,14 +349,7 @@ private:
 
     static std::expected<bool, std::string> enter(local_store::UserStore& store)
     {
-        return enter_mode(store, P::collection, P::push_queue, P::reads_global_flag_only);
-    }
-
-    static std::expected<bool, std::string> prologue(local_store::UserStore& store)
-    {
-        if (auto migrated = P::migrate(store); !migrated)
-            return std::unexpected(migrated.error());
-        return enter(store);
+        return enter_mode(store, P::collection, P::push_queue, P::reads_global_flag_only, P::unsent_writes);
     }
 
     static bool keeps_absent(const Record& record, bool queued, std::int64_t horizon)
@@ -419,7 +426,7 @@ private:
         // The local state is served whatever the server says.
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
-        (void)push_dirty(services, P::collection, merge);
+        (void)P::push_changes(services, merge);
         (void)pull(services, P::collection, merge);
         return load_normalized(services.store);
     }
@@ -448,7 +455,7 @@ private:
             return true;
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
-        (void)push_dirty(services, P::collection, merge);  // stays dirty for the next push
+        (void)P::push_changes(services, merge);  // stays dirty for the next push
         return true;
     }
 
@@ -462,8 +469,6 @@ private:
                                                                               const RemoteSide& remote);
     static bool listed_before(const Record& a, const Record& b);
     static Records sorted_for_list(Records records);
-    static void settle_deletes(const Services& services, const Records& remote,
-                               const sync_engine::Tombstones& tombstones);
     static Status flush_one(const Services& services, const std::string& id, const Records& remote, Records& sent);
     static std::expected<local_store::Applied, std::string>
     write_back_unless_changed(local_store::UserStore& store, const Record& copy, const local_store::ExpectedRow& seen);

@@ -51,11 +51,18 @@ std::expected<json::Text, std::string> list_reply(const std::vector<Record>& rec
 using StoreState = command::State<local_store::StoreContext>;
 using BackendState = command::State<backend_auth::Backend>;
 
+// What the policy's flows work with, made from the run's store and session.
+template <CollectionPolicy P>
+typename P::CallServices call_services(backend_auth::Run& run)
+{
+    return typename P::CallServices(services_of(run));
+}
+
 template <CollectionPolicy P>
 command::TextResult list_records(StoreState context, BackendState backend)
 {
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    return list_reply(TRY(SyncedCollection<P>::list(sync_collection::services_of(run))));
+    return list_reply(TRY(SyncedCollection<P>::list(call_services<P>(run))));
 }
 
 template <CollectionPolicy P>
@@ -63,7 +70,7 @@ command::CommandResult save_record(StoreState context, BackendState backend, typ
 {
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
     const std::string id = record.id;
-    TRY(SyncedCollection<P>::save(sync_collection::services_of(run), std::move(record)));
+    TRY(SyncedCollection<P>::save(call_services<P>(run), std::move(record)));
     return save_reply(TRY(unpushed_ids(run.store, P::collection, P::push_queue)), id);
 }
 
@@ -90,7 +97,7 @@ template <CollectionPolicy P>
 command::CommandResult delete_record(StoreState context, BackendState backend, std::string id)
 {
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    TRY(SyncedCollection<P>::remove(sync_collection::services_of(run), id));
+    TRY(SyncedCollection<P>::remove(call_services<P>(run), id));
     return json::Value(nullptr);
 }
 

@@ -65,6 +65,10 @@ constexpr std::int64_t saturating_sub(std::int64_t value, std::int64_t amount)
 template <class R, int ImportVersion = 1>
 struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::synced_envelope_depth>,
                             CollectionNames<records::collection_name<R>, ImportVersion> {
+    // What one call of the flows works with: the store and session of the run,
+    // or a type of the policy's own that derives from them.
+    using CallServices = Services;
+
     static std::string_view id(const R& record) { return record.id; }
     static std::int64_t updated_at(const R& record) { return record.updatedAt; }
 
@@ -105,6 +109,15 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     // The mode of one call: the collection's own flag, else the global one;
     // true makes the global flag alone decide.
     static constexpr bool reads_global_flag_only = false;
+    // Where the legacy mode keeps the writes the server has not taken.
+    static constexpr auto unsent_writes = UnsentWrites::push_queue;
+
+    // The sync v2 push of the collection's rows marked dirty; what it cannot
+    // send stays dirty for the next one.
+    static Status push_changes(const Services& services, const sync_engine::DirtyMerge& merge)
+    {
+        return push_dirty(services, records::collection_name<R>, merge);
+    }
 
     // A record that must not be sent yet (stays stored and queued).
     static bool holds_push(const R&) { return false; }

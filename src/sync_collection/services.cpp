@@ -115,7 +115,7 @@ Status pull(const Services& services, std::string_view collection, const sync_en
 }
 
 std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,
-                                            std::string_view push_queue, bool global_flag_only)
+                                            std::string_view push_queue, bool global_flag_only, UnsentWrites unsent)
 {
     bool v2 = false;
     if (global_flag_only) {
@@ -130,8 +130,8 @@ std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::
     // the delete queue, not among the queued writes.
     if (auto moved = sync_engine::hand_over_delete_queue(store, collection, v2); !moved)
         return std::unexpected(moved.error());
-    if (auto moved = sync_engine::hand_over_push_queue(store, collection, push_queue, v2); !moved)
-        return std::unexpected(moved.error());
+    TRY(unsent == UnsentWrites::push_queue ? sync_engine::hand_over_push_queue(store, collection, push_queue, v2)
+                                           : sync_engine::hand_over_implicit_queue(store, collection, v2));
     return v2;
 }
 

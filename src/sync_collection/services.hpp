@@ -68,8 +68,16 @@ std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::str
 Status push_dirty(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {});
 Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {});
 
+// Where the legacy mode keeps the writes of a collection that the server has
+// not taken yet.
+enum class UnsentWrites {
+    push_queue,  // in the collection's push queue
+    by_remote_version,  // found by a row stored past the server's copy it was last confirmed at
+};
+
 // Reads the mode of one call and moves the queued writes and deletes to it.
 std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,
-                                            std::string_view push_queue, bool global_flag_only);
+                                            std::string_view push_queue, bool global_flag_only,
+                                            UnsentWrites unsent = UnsentWrites::push_queue);
 
 }  // namespace sync_collection

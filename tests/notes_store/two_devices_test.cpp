@@ -283,6 +283,32 @@ TEST(LegacyNotes, TheMergeSettlesDeletesAndEndedShares)
     EXPECT_FALSE(server.object(user, "notes", "shared"));
 }
 
+// A server answering 404 holds no such note, which is what the delete asked for.
+TEST(LegacyNotes, ADeleteTheServerAnswers404IsDoneAndNothingIsQueued)
+{
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    NotesDevice laptop(server, user);
+    NotesDevice desktop(server, user);
+    EXPECT_EQ(laptop.save(note("elsewhere", "x", 10))["status"], "synced");
+    auto blank = note("blank", "", 10);
+    blank["title"] = "";
+    EXPECT_EQ(laptop.save(blank)["status"], "savedLocally") << "kept here until it holds text";
+    EXPECT_EQ(desktop.ok("note_delete", {{"id", "elsewhere"}}), nullptr);
+
+    const std::vector<std::string> ids{"blank", "elsewhere", "never-stored"};
+    server.clear_requests();
+    for (const auto& id : ids) {
+        EXPECT_EQ(laptop.ok("note_delete", {{"id", id}}), nullptr) << id;
+        EXPECT_EQ(server.count("DELETE", "/v1/workspace/notes/" + id), 1u) << id;
+    }
+    EXPECT_EQ(laptop.objects("notes_pending_delete"), 0);
+    server.clear_requests();
+    EXPECT_EQ(laptop.ids(), std::vector<std::string>{});
+    for (const auto& id : ids)
+        EXPECT_EQ(server.count("DELETE", "/v1/workspace/notes/" + id), 0u) << "nothing is sent again: " << id;
+}
+
 TEST(LegacyNotes, ANoteTheProgramCannotReadNeitherStopsTheListNorEndsAShare)
 {
     fake_backend::FakeBackend server;
