@@ -39,19 +39,20 @@ if [ -d tests/e2e ]; then
   scripts/build.sh release
   tests/e2e/run.sh build/release/zintra
 
-  echo "== end-to-end tests of the synced pages, the assistant, sharing and check-ins against the real zintra-server"
-  ZINTRA_E2E_SERVER="$PWD/build/release/zintra-server" tests/e2e/run.sh build/release/zintra \
-    account.test.mjs tasks.test.mjs tasks_page.test.mjs notes.test.mjs finance.test.mjs flashcards.test.mjs \
-    workspace.test.mjs first_run.test.mjs companion.test.mjs dayplan.test.mjs file_access.test.mjs overlays.test.mjs \
-    task_sharing.test.mjs checkins.test.mjs two_windows.test.mjs \
-    notes_page.test.mjs projects.test.mjs automations.test.mjs
+  # The files whose backend can be the real server run against it twice: as one process on
+  # SQLite, and as two processes on one PostgreSQL database behind the cluster proxy.
+  real_server_files=(account.test.mjs tasks.test.mjs tasks_page.test.mjs notes.test.mjs finance.test.mjs
+    flashcards.test.mjs workspace.test.mjs first_run.test.mjs companion.test.mjs dayplan.test.mjs
+    file_access.test.mjs overlays.test.mjs task_sharing.test.mjs checkins.test.mjs two_windows.test.mjs
+    notes_page.test.mjs projects.test.mjs automations.test.mjs)
 
-  echo "== end-to-end tests against two zintra-server processes on one PostgreSQL, behind the cluster proxy"
-  # A representative part of the list above: sign-in, the synced pages, sharing (across
-  # processes) and the assistant's stream; the whole list would add minutes.
+  echo "== end-to-end tests of the synced pages, the assistant, sharing and check-ins against the real zintra-server"
+  ZINTRA_E2E_SERVER="$PWD/build/release/zintra-server" tests/e2e/run.sh build/release/zintra "${real_server_files[@]}"
+
+  echo "== the same end-to-end tests against two zintra-server processes on one PostgreSQL, behind the cluster proxy"
   scripts/with_postgres.sh env ZINTRA_E2E_SERVER="$PWD/build/release/zintra-server" \
-    bash -c 'ZINTRA_E2E_POSTGRES_URL="$ZINTRA_TEST_POSTGRES_URL" exec tests/e2e/run.sh build/release/zintra \
-      account.test.mjs tasks.test.mjs notes.test.mjs workspace.test.mjs task_sharing.test.mjs companion.test.mjs'
+    bash -c 'ZINTRA_E2E_POSTGRES_URL="$ZINTRA_TEST_POSTGRES_URL" exec tests/e2e/run.sh "$@"' -- \
+    build/release/zintra "${real_server_files[@]}"
 
   echo "== window benchmarks, short run"
   scripts/bench.sh --short window

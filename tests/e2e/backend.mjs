@@ -185,32 +185,56 @@ function madeDatabase() {
  * assistant and dictation are pointed at a scripted fake provider of its own.
  */
 async function startRealServer(accounts, { provider: withProvider = Boolean(fakeProviderServer) } = {}) {
+  // What is started so far is stopped again when a later part fails to start: a child left
+  // running would keep the test file's process alive, and the run would wait on it forever.
+  const started = [];
+  const stop = async () => {
+    for (const stopPart of started.splice(0).reverse()) await stopPart();
+  };
+  try {
+    return { ...(await startRealServerParts(accounts, withProvider, started)), stop };
+  } catch (error) {
+    await stop();
+    throw error;
+  }
+}
+
+async function startRealServerParts(accounts, withProvider, started) {
+  const data = mkdtempSync(join(tmpdir(), "zintra-e2e-server-"));
+  started.push(() => rmSync(data, { recursive: true, force: true }));
   const provider = withProvider ? await startPrintingServer(fakeProviderServer, [], "the fake provider") : null;
+  if (provider) started.push(provider.stop);
   const env = { ...process.env };
   if (provider) {
     env.ZINTRA_AI_BASE_URL = provider.url;
     env.ZINTRA_AI_MODEL = "fake/scripted";
     env.ZINTRA_AI_TRANSCRIPTION_BASE_URL = provider.url;
   }
-  const data = mkdtempSync(join(tmpdir(), "zintra-e2e-server-"));
   // Strict: a request of the program that breaks the protocol fails the test with a 400.
   const args = ["serve", "--listen", "127.0.0.1:0", "--data", data, "--strict-client"];
   const processes = [];
-  let proxy = null;
+  started.push(() => Promise.all(processes.map((server) => stopChild(server.child))));
   let url;
   if (clusterDatabases) {
+    if (!clusterProxy) throw new Error("ZINTRA_CLUSTER_PROXY must name the cluster proxy (tests/e2e/run.sh looks for it)");
     // The processes share the data folder (their master key and attachments) and the database.
     args.push("--database", madeDatabase());
     for (let i = 0; i < clusterProcesses; i++) processes.push(await startServerProcess(args, env));
-    const ports = processes.map((started) => new URL(started.url).port);
-    if (!clusterProxy) throw new Error("ZINTRA_CLUSTER_PROXY must name the cluster proxy (tests/e2e/run.sh looks for it)");
-    proxy = await startPrintingServer(clusterProxy, ports, "the cluster proxy");
+    const proxy = await startPrintingServer(
+      clusterProxy,
+      processes.map((server) => new URL(server.url).port),
+      "the cluster proxy",
+    );
+    started.push(proxy.stop);
     url = proxy.url;
   } else {
     processes.push(await startServerProcess(args, env));
     url = processes[0].url;
   }
-  if (provider) providers.set(url, provider.url.replace(/\/v1$/, ""));
+  if (provider) {
+    providers.set(url, provider.url.replace(/\/v1$/, ""));
+    started.push(() => providers.delete(url));
+  }
   for (const account of accounts) {
     const answer = await fetch(`${url}/v1/auth/register`, {
       method: "POST",
@@ -225,14 +249,7 @@ async function startRealServer(accounts, { provider: withProvider = Boolean(fake
     });
     if (answer.status !== 201) throw new Error(`registering ${account.email} answered ${answer.status}: ${await answer.text()}`);
   }
-  const stop = async () => {
-    await proxy?.stop();
-    await Promise.all(processes.map((started) => stopChild(started.child)));
-    providers.delete(url);
-    await provider?.stop();
-    rmSync(data, { recursive: true, force: true });
-  };
-  return { url, stop };
+  return { url };
 }
 
 /** The real server's API as a device of its own would call it: signs in, then sends as that client. */
