@@ -3,14 +3,11 @@
 // accounts made, listed, disabled, enabled, given a new password and deleted; the
 // master key rotated (also after an interruption) with everything still readable;
 // migration, compaction and a SQLite backup.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "admin_command.hpp"
 #include "base64/base64.hpp"
 #include "server/store/vault.hpp"
 #include "server_fixture.hpp"
@@ -20,44 +17,12 @@ namespace {
 
 using http::Method;
 
-struct Ran {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string file_text(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class Admin : public ServerTest {
 protected:
     // `zintra-server admin WORDS... --data DATA [--database URL]`, with `input` on standard input.
     Ran admin(std::vector<std::string> words, const std::string& input = "")
     {
-        words.insert(words.begin(), {"zintra-server", "admin"});
-        words.insert(words.end(), {"--data", folder_.string()});
-        if (!config_.database.empty())
-            words.insert(words.end(), {"--database", config_.database});
-        const auto in = folder_ / "admin.in", out = folder_ / "admin.out", err = folder_ / "admin.err";
-        std::ofstream(in) << input;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv;
-        for (auto& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, ZINTRA_SERVER_PATH, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, file_text(out), file_text(err)};
+        return run_admin(std::move(words), folder_, config_.database, input);
     }
 
     Reply login(const std::string& email, const std::string& password)
@@ -191,7 +156,7 @@ TEST_P(Admin, HelpListsEveryCommandAndAMisuseIsAnsweredWithIt)
     Ran help = admin({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* command : {"user add", "user list", "user reset-password", "user disable", "user enable",
-                                "user delete", "migrate", "compact", "backup", "rotate-key", "check-ai"})
+                                "user delete", "migrate", "compact", "backup", "restore", "rotate-key", "check-ai"})
         EXPECT_TRUE(help.out.contains(command)) << command;
     Ran unknown = admin({"shrink"});
     EXPECT_EQ(unknown.status, 2);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "chat_request.hpp"
 #include "clock/now_millis.hpp"
@@ -36,8 +37,10 @@ protected:
     }
 
     // A chat on process `index`, its events read as they come; `on_event` may act on each.
-    std::vector<json::Value> chat(std::size_t index, const Account& account,
-                                  const std::function<void(const json::Value&)>& on_event)
+    // None when the chat was refused; `must_end` false when the process may go mid-stream.
+    std::vector<json::Value> chat(
+        std::size_t index, const Account& account,
+        const std::function<void(const json::Value&)>& on_event = [](const json::Value&) {}, bool must_end = true)
     {
         auto streaming = http::Client::build(http::streaming_client_settings());
         EXPECT_TRUE(streaming);
@@ -59,8 +62,21 @@ protected:
                                         }
                                     return true;
                                 });
-        EXPECT_TRUE(response) << (response ? "" : response.error());
+        if (must_end)
+            EXPECT_TRUE(response) << (response ? "" : response.error());
         return events;
+    }
+
+    // How many rows of `table` name the user, read straight from the processes' database.
+    std::int64_t rows_naming(const std::string& table, const std::string& user_id)
+    {
+        auto connection = server_store::open_postgres(database_);
+        EXPECT_TRUE(connection) << (connection ? "" : connection.error());
+        if (!connection)
+            return -1;
+        auto rows = (*connection)->query("SELECT COUNT(*) FROM " + table + " WHERE user_id = ?1", {user_id});
+        EXPECT_TRUE(rows) << (rows ? "" : rows.error());
+        return rows ? rows->front().integer(0) : -1;
     }
 
     static std::vector<std::string> kinds(const std::vector<json::Value>& events)
@@ -195,6 +211,75 @@ TEST_P(ClusterFanout, ADesktopToolsResultPostedToAnotherProcessReachesTheStreamT
     EXPECT_EQ(kinds(events), (std::vector<std::string>{"step", "delta", "done"}));
     ASSERT_GE(provider_.completions().size(), 2u);
     EXPECT_EQ(provider_.completions().at(1)["messages"].back()["content"], listing);
+}
+
+TEST_P(ClusterFanout, AUsersSecondChatIsRefusedOnAnyProcessWhileTheFirstRunsAndTakenAtOnceAfterItsStop)
+{
+    start_with_assistant(2);
+    Account account = register_on(0);
+    ScriptedReply slow = text_reply({"One ", "two ", "three"});
+    slow.pause = std::chrono::seconds(60);
+    provider_.script({slow, text_reply({"Asked again."})});
+    std::vector<json::Value> again;
+    auto first = chat(0, account, [&](const json::Value& event) {
+        if (event["kind"] != "delta")
+            return;
+        Reply refused = send(1, account, Method::Post, "/v1/ai/chat/stream", chat_request().dump());
+        EXPECT_EQ(refused.status, 429u) << refused.body;
+        EXPECT_EQ(refused.json()["error"]["code"], "chat_stream_running");
+        // Stopped, the first no longer counts, though its provider call has not returned yet.
+        const json::Value stop = {{"streamId", event["id"]}};
+        EXPECT_EQ(send(0, account, Method::Post, "/v1/ai/chat/stop", stop.dump()).status, 200u);
+        again = chat(1, account);
+    });
+    EXPECT_EQ(kinds(first), (std::vector<std::string>{"delta", "canceled"}));
+    EXPECT_EQ(kinds(again), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(ClusterFanout, AStreamOfAKilledProcessDoesNotHoldBackTheUsersNextChat)
+{
+    start_with_assistant(2);
+    Account account = register_on(0);
+    ScriptedReply slow = text_reply({"One ", "two"});
+    slow.pause = std::chrono::seconds(60);
+    provider_.script({slow, text_reply({"Elsewhere."})});
+    (void)chat(
+        0, account,
+        [&](const json::Value& event) {
+            if (event["kind"] == "delta")
+                process(0).kill_now();
+        },
+        false);
+    // The database learns of the lost process when its connections drop, which takes a moment.
+    std::vector<json::Value> next;
+    for (int attempt = 0; attempt < 400 && next.empty(); ++attempt) {
+        next = chat(1, account);
+        if (next.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(kinds(next), (std::vector<std::string>{"delta", "done"}));
+}
+
+TEST_P(ClusterFanout, StreamRowsHoldOnlyAUsersLatestStreamAndLeaveWithTheAccount)
+{
+    start_with_assistant(2);
+    Account account = register_on(0);
+    provider_.script({tool_reply("run_terminal", {{"folder", "site"}, {"command", "ls"}}), text_reply({"Two."}),
+                      text_reply({"Three."})});
+    auto first = chat(0, account, [&](const json::Value& event) {
+        if (event["kind"] == "step")
+            send(1, account, Method::Post, "/v1/ai/chat/tool-result",
+                 json::Value{{"streamId", event["id"]}, {"kind", "result"}, {"output", "a"}, {"exitCode", 0}}.dump());
+    });
+    EXPECT_EQ(kinds(first), (std::vector<std::string>{"step", "delta", "done"}));
+    EXPECT_EQ(kinds(chat(1, account)), (std::vector<std::string>{"delta", "done"}));
+    EXPECT_EQ(rows_naming("chat_streams", account.user_id), 1);
+    EXPECT_EQ(rows_naming("chat_tool_results", account.user_id), 0);
+    ASSERT_EQ(
+        send(1, account, Method::Post, "/v1/auth/delete-account", json::Value{{"password", account.password}}.dump())
+            .status,
+        200u);
+    EXPECT_EQ(rows_naming("chat_streams", account.user_id), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ClusterFanout, ::testing::Values("postgresql"));

@@ -188,8 +188,6 @@ void Assistant::start_agent(std::shared_ptr<StreamControl> control, records::Cha
     workers_.push_back(Worker{std::thread([this, control, request = std::move(request), done] {
                                   agent_->run(*control, request);
                                   streams_.close(control->id());
-                                  if (remote_)
-                                      remote_->ended(control->id());
                                   *done = true;
                               }),
                               done});
@@ -214,8 +212,15 @@ asio::awaitable<server_router::Answer> Assistant::chat_stream(const Request& req
     auto control = streams_.open(principal->user_id);
     if (!control)
         co_return Answer{stream_running(), {}};
-    if (remote_)
-        remote_->opened(control->id(), principal->user_id);
+    if (remote_) {
+        auto claimed = remote_->claim(control->id(), principal->user_id);
+        if (!claimed || !*claimed) {
+            streams_.close(control->id());
+            co_return claimed ? Answer{stream_running(), {}}
+                              : server_router::answer_outcome(std::unexpected(claimed.error()));
+        }
+        control->set_ending([remote = remote_, id = control->id()] { remote->ended(id); });
+    }
     start_agent(control, std::move(*body));
     co_return Answer{
         event_stream_head(), {}, [control, keep_alive = settings_.keep_alive](server_net::BodyWriter& writer) {

@@ -1,6 +1,7 @@
 #include "server/ai/streams.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "random_id/uuid.hpp"
 
@@ -20,6 +21,7 @@ StreamControl::StreamControl(std::string id, std::string user_id)
 
 void StreamControl::stop()
 {
+    end();
     std::lock_guard lock(mutex_);
     stopped_ = true;
     changed_.notify_all();
@@ -68,6 +70,7 @@ void StreamControl::emit(std::string event)
 
 void StreamControl::finish(std::string last_event)
 {
+    end();
     std::lock_guard lock(mutex_);
     events_.push_back(std::move(last_event));
     finished_ = true;
@@ -86,6 +89,23 @@ void StreamControl::set_waker(std::function<void()> waker)
 {
     std::lock_guard lock(mutex_);
     waker_ = std::move(waker);
+}
+
+void StreamControl::set_ending(std::function<void()> ending)
+{
+    std::lock_guard lock(mutex_);
+    ending_ = std::move(ending);
+}
+
+void StreamControl::end()
+{
+    std::function<void()> ending;
+    {
+        std::lock_guard lock(mutex_);
+        ending = std::exchange(ending_, {});
+    }
+    if (ending)
+        ending();
 }
 
 void StreamControl::wake()

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,9 +54,13 @@ public:
     // Called, from any thread, whenever there is something new for the writer
     // (events, the end, a stop); none once the writer has gone.
     void set_waker(std::function<void()> waker);
+    // Called once, at the stop or the finish, before the client can learn of the end:
+    // a client told its answer ended may ask again at once, anywhere.
+    void set_ending(std::function<void()> ending);
 
 private:
     void wake();  // with the lock held
+    void end();  // without it
 
     const std::string id_;
     const std::string user_id_;
@@ -66,6 +71,7 @@ private:
     std::deque<ToolResult> results_;
     std::vector<std::string> events_;
     std::function<void()> waker_;
+    std::function<void()> ending_;
 };
 
 class ChatStreams {
@@ -98,7 +104,9 @@ private:
 class RemoteStreams {
 public:
     virtual ~RemoteStreams() = default;
-    virtual void opened(const std::string& id, const std::string& user_id) = 0;
+    // Takes the stream as the user's one running stream of all the processes; false
+    // while another of the user's runs on another process.
+    virtual std::expected<bool, std::string> claim(const std::string& id, const std::string& user_id) = 0;
     virtual void ended(const std::string& id) = 0;
     // Tells the process that runs the user's stream; `running` when one does.
     virtual ChatStreams::Lookup stop(const std::string& user_id, const std::string& id) = 0;

@@ -15,9 +15,14 @@ namespace {
 using Pg = std::unique_ptr<PGconn, void (*)(PGconn*)>;
 using PgResult = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
-std::expected<Pg, std::string> open(const std::string& url)
+// Named for its process, so that the other processes see from the database's list of
+// sessions whether that process still runs.
+std::expected<Pg, std::string> open(const std::string& url, const std::string& node)
 {
-    Pg connection(PQconnectdb(url.c_str()), PQfinish);
+    const std::string name = Bus::session_name(node);
+    const char* keywords[] = {"dbname", "application_name", nullptr};
+    const char* values[] = {url.c_str(), name.c_str(), nullptr};
+    Pg connection(PQconnectdbParams(keywords, values, 1), PQfinish);
     if (PQstatus(connection.get()) != CONNECTION_OK)
         return std::unexpected("cannot connect to PostgreSQL: " + std::string(PQerrorMessage(connection.get())));
     PQsetNoticeProcessor(
@@ -57,21 +62,24 @@ struct Bus::Connections {
     Pg sending;
 };
 
+std::string Bus::session_name(std::string_view node) { return "zintra-server " + std::string(node); }
+
 std::expected<std::unique_ptr<Bus>, std::string> Bus::connect(const std::string& url)
 {
-    auto listening = open(url);
+    std::string node = random_node();
+    auto listening = open(url, node);
     if (!listening)
         return std::unexpected(listening.error());
-    auto sending = open(url);
+    auto sending = open(url, node);
     if (!sending)
         return std::unexpected(sending.error());
-    return std::unique_ptr<Bus>(
-        new Bus(std::make_unique<Connections>(Connections{url, std::move(*listening), std::move(*sending)})));
+    return std::unique_ptr<Bus>(new Bus(
+        std::make_unique<Connections>(Connections{url, std::move(*listening), std::move(*sending)}), std::move(node)));
 }
 
-Bus::Bus(std::unique_ptr<Connections> connections)
+Bus::Bus(std::unique_ptr<Connections> connections, std::string node)
     : connections_(std::move(connections))
-    , node_(random_node())
+    , node_(std::move(node))
 {
 }
 

@@ -41,10 +41,16 @@ public:
 
     std::expected<void, std::string> send(std::string_view channel, std::string_view text);
 
+    // This process's name on the bus; its database sessions are called
+    // session_name(node) for as long as it runs (PostgreSQL lists them in
+    // pg_stat_activity.application_name), and end when it does, however it ends.
+    const std::string& node() const { return node_; }
+    static std::string session_name(std::string_view node);
+
     struct Connections;
 
 private:
-    explicit Bus(std::unique_ptr<Connections> connections);
+    Bus(std::unique_ptr<Connections> connections, std::string node);
     void listen_until_stopped();
 
     std::unique_ptr<Connections> connections_;

@@ -18,12 +18,29 @@ using server_store::Connection;
 
 constexpr std::string_view channel = "zintra_stream";
 
-constexpr std::array<std::string_view, 2> tables = {
+// A stream's row lives while it runs and, once ended, until the user's next stream
+// begins (a late stop or tool result is then answered as for an ended stream); the
+// rows of a process that went away without ending its streams count as ended, and
+// are swept with the ended ones of long ago. Only one row per user is running.
+constexpr std::array<std::string_view, 5> tables = {
     "CREATE TABLE IF NOT EXISTS chat_streams (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, started_at BIGINT NOT NULL,"
     " ended_at BIGINT)",
+    "ALTER TABLE chat_streams ADD COLUMN IF NOT EXISTS node TEXT NOT NULL DEFAULT ''",
+    "CREATE UNIQUE INDEX IF NOT EXISTS chat_streams_running ON chat_streams (user_id) WHERE ended_at IS NULL",
     "CREATE TABLE IF NOT EXISTS chat_tool_results (id TEXT PRIMARY KEY, stream_id TEXT NOT NULL,"
     " user_id TEXT NOT NULL, kind TEXT NOT NULL, output_ct TEXT, exit_code BIGINT, created_at BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS chat_tool_results_stream ON chat_tool_results (stream_id)",
 };
+
+// Whether the process that runs the row's stream is still connected to the database.
+std::string process_alive()
+{
+    return "EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name = '" + Bus::session_name("") +
+           "' || chat_streams.node)";
+}
+
+// How long an ended stream's row is kept at most when its user asks nothing more.
+constexpr std::int64_t ended_kept_ms = 10 * 60 * 1000;
 
 std::string place_of(const std::string& result_id) { return "tool-result:" + result_id; }
 
@@ -50,21 +67,30 @@ std::expected<void, std::string> RemoteStreams::prepare()
     return {};
 }
 
-void RemoteStreams::opened(const std::string& id, const std::string& user_id)
+std::expected<bool, std::string> RemoteStreams::claim(const std::string& id, const std::string& user_id)
 {
-    auto recorded = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
-        TRY(connection.execute("INSERT INTO chat_streams (id, user_id, started_at) VALUES (?1, ?2, ?3)",
-                               {id, user_id, clock_time::now_millis()}));
-        return {};
+    return database_.write<bool>([&](Connection& connection) -> std::expected<bool, std::string> {
+        const std::int64_t now = clock_time::now_millis();
+        TRY(connection.execute(
+            "DELETE FROM chat_streams WHERE (ended_at IS NOT NULL AND (user_id = ?1 OR ended_at < ?2))"
+            " OR (ended_at IS NULL AND NOT " +
+                process_alive() + ")",
+            {user_id, now - ended_kept_ms}));
+        TRY(connection.execute("DELETE FROM chat_tool_results WHERE stream_id NOT IN (SELECT id FROM chat_streams)",
+                               {}));
+        auto taken =
+            TRY(connection.query("INSERT INTO chat_streams (id, user_id, started_at, node) VALUES (?1, ?2, ?3, ?4)"
+                                 " ON CONFLICT DO NOTHING RETURNING id",
+                                 {id, user_id, now, bus_.node()}));
+        return !taken.empty();
     });
-    if (!recorded)
-        complain("cannot record a chat stream", recorded.error());
 }
 
 void RemoteStreams::ended(const std::string& id)
 {
     auto recorded = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
-        TRY(connection.execute("UPDATE chat_streams SET ended_at = ?2 WHERE id = ?1", {id, clock_time::now_millis()}));
+        TRY(connection.execute("UPDATE chat_streams SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL",
+                               {id, clock_time::now_millis()}));
         TRY(connection.execute("DELETE FROM chat_tool_results WHERE stream_id = ?1", {id}));
         return {};
     });
@@ -72,14 +98,23 @@ void RemoteStreams::ended(const std::string& id)
         complain("cannot record a chat stream's end", recorded.error());
 }
 
+std::expected<void, std::string> RemoteStreams::erase_user(Connection& connection, const std::string& user_id)
+{
+    TRY(connection.execute("DELETE FROM chat_tool_results WHERE user_id = ?1", {user_id}));
+    TRY(connection.execute("DELETE FROM chat_streams WHERE user_id = ?1", {user_id}));
+    return {};
+}
+
 ChatStreams::Lookup RemoteStreams::lookup(const std::string& user_id, const std::string& id)
 {
     auto rows = database_.read<server_store::Rows>([&](Connection& connection) {
-        return connection.query("SELECT ended_at FROM chat_streams WHERE id = ?1 AND user_id = ?2", {id, user_id});
+        return connection.query("SELECT CASE WHEN ended_at IS NULL AND " + process_alive() +
+                                    " THEN 1 ELSE 0 END FROM chat_streams WHERE id = ?1 AND user_id = ?2",
+                                {id, user_id});
     });
     if (!rows || rows->empty())
         return ChatStreams::Lookup::unknown;
-    return rows->front().is_null(0) ? ChatStreams::Lookup::running : ChatStreams::Lookup::ended;
+    return rows->front().integer(0) == 1 ? ChatStreams::Lookup::running : ChatStreams::Lookup::ended;
 }
 
 ChatStreams::Lookup RemoteStreams::stop(const std::string& user_id, const std::string& id)
@@ -87,6 +122,8 @@ ChatStreams::Lookup RemoteStreams::stop(const std::string& user_id, const std::s
     const auto found = lookup(user_id, id);
     if (found != ChatStreams::Lookup::running)
         return found;
+    // Ended for every process now: the user may ask again at once, anywhere.
+    ended(id);
     json::Value message = {{"op", "stop"}, {"user", user_id}, {"stream", id}};
     if (auto sent = bus_.send(channel, message.dump()); !sent)
         complain("cannot pass a stop to the stream's process", sent.error());

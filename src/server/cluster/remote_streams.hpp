@@ -1,7 +1,8 @@
 #pragma once
 // The chat streams of every server process on the database: each one recorded
 // while it runs, so that a stop or a tool result that reaches another process
-// finds it, and sent on to the process that runs it over the bus. A tool result
+// finds it, and sent on to the process that runs it over the bus; the record is
+// also the user's claim to their one running stream, whichever process runs it. A tool result
 // may be longer than a bus message, so it waits, sealed under its user's key, in
 // a table the owning process reads it from.
 #include <expected>
@@ -28,8 +29,11 @@ public:
     // Makes the tables, and listens on the bus (before it starts).
     std::expected<void, std::string> prepare();
 
-    void opened(const std::string& id, const std::string& user_id) override;
+    std::expected<bool, std::string> claim(const std::string& id, const std::string& user_id) override;
     void ended(const std::string& id) override;
+    // With the account: its streams' rows and the tool results that wait.
+    static std::expected<void, std::string> erase_user(server_store::Connection& connection,
+                                                       const std::string& user_id);
     server_ai::ChatStreams::Lookup stop(const std::string& user_id, const std::string& id) override;
     server_ai::ChatStreams::Lookup post_result(const std::string& user_id, const std::string& id,
                                                const server_ai::ToolResult& result) override;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string_view>
@@ -194,7 +195,42 @@ bool is_known(const std::vector<std::string>& words)
         return words.size() >= 2;
     if (words[0] == "migrate" || words[0] == "compact")
         return words.size() == 1;
+    if (words[0] == "restore")
+        return words.size() <= 2;
     return words[0] == "backup" && words.size() == 2;
+}
+
+// A SQLite backup put in place of the database, as one rename, with the old write-ahead
+// log gone: left beside the copy, it would be replayed into it.
+std::expected<void, std::string> put_back(const Config& config, const std::filesystem::path& backup)
+{
+    const std::string database = config.database_location();
+    if (database.starts_with("postgres"))
+        return std::unexpected("a PostgreSQL database is restored with pg_restore; then run `restore` without a file");
+    if (!std::filesystem::is_regular_file(backup))
+        return std::unexpected("there is no backup file " + backup.string());
+    const std::filesystem::path incoming = database + ".restoring";
+    std::error_code failed;
+    std::filesystem::copy_file(backup, incoming, std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed)
+        return std::unexpected("cannot copy " + backup.string() + ": " + failed.message());
+    for (const char* suffix : {"-wal", "-shm"})
+        std::filesystem::remove(database + suffix, failed);
+    std::filesystem::rename(incoming, database, failed);
+    if (failed)
+        return std::unexpected("cannot put the backup in place: " + failed.message());
+    return {};
+}
+
+int restore(const Config& config, const std::vector<std::string>& words)
+{
+    if (words.size() == 2)
+        if (auto put = put_back(config, words[1]); !put)
+            return failed(put.error());
+    auto server = Server::open_offline(config);
+    if (!server)
+        return failed(server.error());
+    return done((*server)->restored(), "restored; every client reads its data again from the start");
 }
 
 }  // namespace
@@ -217,6 +253,10 @@ std::string admin_help_text()
            "  backup FILE                            a consistent copy of a SQLite database, while\n"
            "                                         serving (PostgreSQL: pg_dump); the key file is\n"
            "                                         not in it: keep it apart\n"
+           "  restore [FILE]                         with every server stopped: FILE (a SQLite\n"
+           "                                         backup) in place of the database, or, without\n"
+           "                                         FILE, a database restored by other means\n"
+           "                                         (pg_restore); every client then reads again\n"
            "  rotate-key                             a new master key, with every server stopped;\n"
            "                                         run it again if it was interrupted\n"
            "  check-ai                               ask the assistant's provider for one answer\n"
@@ -246,6 +286,8 @@ int run_admin(std::span<char* const> arguments)
         return check_ai(config);
     if (!is_known(words))
         return misused("unknown command: " + words[0]);
+    if (words[0] == "restore")
+        return restore(config, words);
     // Opening the server's parts brings the tables up to date, which is all `migrate` does.
     auto server = Server::open_offline(config);
     if (!server)

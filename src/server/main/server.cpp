@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "clock/now_millis.hpp"
 #include "result/try.hpp"
 #include "server/ai/ai_store.hpp"
 #include "server/ai/assistant.hpp"
@@ -250,6 +251,8 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         TRY(server_companies::Companies::erase_user(connection, user_id));
         TRY(server_automations::Automations::erase_user(connection, user_id));
         TRY(server_integrations::Integrations::erase_user(connection, user_id));
+        if (raw->remote_streams)
+            TRY(server_cluster::RemoteStreams::erase_user(connection, user_id));
         return raw->attachments->erase_user(connection, user_id);
     };
     hooks.user_erased = [raw](const std::string&) { raw->attachments->discard_released(); };
@@ -414,6 +417,11 @@ std::expected<void, std::string> Server::backup(const std::filesystem::path& fil
             TRY(connection.execute("VACUUM INTO ?1", {file.string()}));
             return {};
         });
+}
+
+std::expected<void, std::string> Server::restored()
+{
+    return parts_->workspace->expire_every_cursor(clock_time::now_millis());
 }
 
 }  // namespace server_main

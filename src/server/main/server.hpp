@@ -37,6 +37,8 @@ public:
     std::expected<void, std::string> reseal_under_current_key();
     // A consistent copy of a SQLite database into a new file, while serving.
     std::expected<void, std::string> backup(const std::filesystem::path& file);
+    // Once a backup is back in place: every sync cursor a client kept expires.
+    std::expected<void, std::string> restored();
     // Realtime sockets open now.
     std::size_t open_sockets() const;
     // Live-editing rooms held in memory now.

@@ -10,6 +10,9 @@ using server_store::Row;
 
 constexpr std::string_view stored_columns = "seq, deleted, updated_at, edit_at, deleted_at, writer_client, data_ct";
 
+// The horizon of a user's every collection, kept beside each one's own: no collection is named so.
+constexpr std::string_view every_collection = "*";
+
 }  // namespace
 
 std::string Objects::place(const std::string& collection, const std::string& id, std::int64_t seq) const
@@ -145,8 +148,9 @@ std::expected<std::int64_t, std::string> Objects::head()
 
 std::expected<std::int64_t, std::string> Objects::horizon(const std::string& collection)
 {
-    auto rows = TRY(connection_.query("SELECT horizon FROM feed_horizons WHERE user_id = ?1 AND collection = ?2",
-                                      {owner_, collection}));
+    auto rows = TRY(connection_.query("SELECT COALESCE(MAX(horizon), 0) FROM feed_horizons WHERE user_id = ?1"
+                                      " AND collection IN (?2, ?3)",
+                                      {owner_, collection, std::string(every_collection)}));
     return rows.empty() ? 0 : rows[0].integer(0);
 }
 
@@ -177,6 +181,22 @@ std::expected<CompactedBatch, std::string> compact_tombstones(server_store::Conn
         ++batch.users;
     }
     return batch;
+}
+
+std::expected<void, std::string> expire_every_cursor(server_store::Connection& connection, std::int64_t now)
+{
+    // Numbers after a restore start at the clock times a thousand: past what any client
+    // held before, as no user writes a thousand times a millisecond, and past the
+    // cursors of an earlier restore too, when an older backup comes back. Far past the
+    // restored head in any case, should the clock be behind.
+    constexpr std::int64_t far_past_the_head = std::int64_t{1} << 32;
+    TRY(connection.execute("UPDATE users SET feed_head = CASE WHEN feed_head + ?1 > ?2 THEN feed_head + ?1 ELSE ?2 END",
+                           {far_past_the_head, now * 1000}));
+    TRY(connection.execute(
+        "INSERT INTO feed_horizons (user_id, collection, horizon) SELECT id, ?1, feed_head FROM users"
+        " WHERE true ON CONFLICT (user_id, collection) DO UPDATE SET horizon = excluded.horizon",
+        {std::string(every_collection)}));
+    return {};
 }
 
 }  // namespace server_workspace

@@ -86,4 +86,9 @@ struct CompactedBatch {
 std::expected<CompactedBatch, std::string> compact_tombstones(server_store::Connection& connection, std::int64_t before,
                                                               std::int64_t users);
 
+// After a restore, when clients may hold cursors from before it, numbered past what
+// the backup holds: every user's sequence moves on past any number a client could
+// hold, and every cursor below that (in every collection) answers 410.
+std::expected<void, std::string> expire_every_cursor(server_store::Connection& connection, std::int64_t now);
+
 }  // namespace server_workspace

@@ -772,4 +772,10 @@ std::expected<void, std::string> Workspace::compact(std::int64_t now)
     }
 }
 
+std::expected<void, std::string> Workspace::expire_every_cursor(std::int64_t now)
+{
+    return database_.write<void>(
+        [now](Connection& connection) { return server_workspace::expire_every_cursor(connection, now); });
+}
+
 }  // namespace server_workspace

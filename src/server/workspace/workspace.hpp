@@ -102,6 +102,8 @@ public:
 
     // Compacts tombstones older than the retention, as of `now`.
     std::expected<void, std::string> compact(std::int64_t now);
+    // After a restore: see expire_every_cursor.
+    std::expected<void, std::string> expire_every_cursor(std::int64_t now);
 
 private:
     using Request = server_router::Request;
