@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "admin_command.hpp"
 #include "chat_request.hpp"
 #include "clock/now_millis.hpp"
 #include "cluster_fixture.hpp"
@@ -280,6 +281,34 @@ TEST_P(ClusterFanout, StreamRowsHoldOnlyAUsersLatestStreamAndLeaveWithTheAccount
             .status,
         200u);
     EXPECT_EQ(rows_naming("chat_streams", account.user_id), 0);
+}
+
+TEST_P(ClusterFanout, AKeyRotatedWhileTheProcessesServeReachesEachAndWhatTheySealMeanwhileOpensUnderIt)
+{
+    start_processes(2);
+    Account before = register_on(0);
+    ASSERT_EQ(send(0, before, Method::Put, "/v1/workspace/tasks/t1", task("t1", "sealed before", 1)).status, 200u);
+    Ran rotated = run_admin({"rotate-key"}, folder_, database_);
+    ASSERT_EQ(rotated.status, 0) << rotated.err;
+    Account after = register_on(1);
+    ASSERT_EQ(send(1, after, Method::Put, "/v1/workspace/tasks/t2", task("t2", "sealed after", 1)).status, 200u);
+    auto lists = [&](std::size_t index, const Account& account, const std::string& title) {
+        Reply listed = send(index, account, Method::Get, "/v1/workspace/tasks");
+        EXPECT_EQ(listed.status, 200u) << "process " << index << ": " << listed.body;
+        EXPECT_TRUE(listed.body.contains(title)) << "process " << index << ": " << listed.body;
+    };
+    for (std::size_t index : {0u, 1u}) {
+        lists(index, before, "sealed before");
+        lists(index, after, "sealed after");
+    }
+    // Started again, the processes hold the new key alone: everything opens under it.
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "server.key.previous"));
+    processes_.clear();
+    start_processes(2);
+    for (std::size_t index : {0u, 1u}) {
+        lists(index, before, "sealed before");
+        lists(index, after, "sealed after");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ClusterFanout, ::testing::Values("postgresql"));

@@ -162,9 +162,15 @@ int rotate_key(const Config& config)
     auto server = Server::open_offline(config);
     if (!server)
         return failed(server.error());
+    const std::string stopped = "the rotation stopped (run the command again to finish it): ";
+    // The servers that run seal under the new key before anything is sealed anew.
+    if (auto spread = (*server)->spread_keys(config.key_path()); !spread)
+        return failed(stopped + spread.error());
     if (auto resealed = (*server)->reseal_under_current_key(); !resealed)
-        return failed("the rotation stopped (run the command again to finish it): " + resealed.error());
-    return done(server_store::Vault::finish_rotation(config.key_path()),
+        return failed(stopped + resealed.error());
+    if (auto finished = server_store::Vault::finish_rotation(config.key_path()); !finished)
+        return failed(finished.error());
+    return done((*server)->spread_keys(config.key_path()),
                 "every data key and stored file is now sealed under the new key in " + config.key_path().string());
 }
 
@@ -257,8 +263,9 @@ std::string admin_help_text()
            "                                         backup) in place of the database, or, without\n"
            "                                         FILE, a database restored by other means\n"
            "                                         (pg_restore); every client then reads again\n"
-           "  rotate-key                             a new master key, with every server stopped;\n"
-           "                                         run it again if it was interrupted\n"
+           "  rotate-key                             a new master key; the servers on a PostgreSQL\n"
+           "                                         database may keep serving, those on SQLite are\n"
+           "                                         stopped; run it again if it was interrupted\n"
            "  check-ai                               ask the assistant's provider for one answer\n"
            "  --help                                 this text\n";
 }

@@ -14,6 +14,7 @@
 #include "server/auth/accounts.hpp"
 #include "server/automations/automations.hpp"
 #include "server/cluster/bus.hpp"
+#include "server/cluster/key_holders.hpp"
 #include "server/cluster/remote_streams.hpp"
 #include "server/collab/note_collab.hpp"
 #include "server/companies/checkins.hpp"
@@ -103,12 +104,13 @@ struct Server::Parts {
     // With PostgreSQL, the other processes on the database. Last, so that its thread,
     // which reaches the parts above, ends before any of them goes.
     std::unique_ptr<server_cluster::RemoteStreams> remote_streams;
+    std::unique_ptr<server_cluster::KeyHolders> key_holders;
     std::unique_ptr<server_cluster::Bus> bus;
 
     void add_routes();
     // The router's answer, unless the request breaks the client protocol under --strict-client.
     asio::awaitable<Answer> answer(const Request& request);
-    std::expected<void, std::string> join_cluster(const std::string& url);
+    std::expected<void, std::string> join_cluster(const std::string& url, const std::filesystem::path& key_file);
     void publish(const std::string& user_id, const std::string& text);
     void session_revoked(const std::string& session_id);
 };
@@ -128,8 +130,10 @@ bool shared_database(const std::string& location)
 // A notice for a user's sockets reaches those of every process; a revoked session ends
 // in every process's cache, hub and rooms; a stop or tool result reaches the process
 // that runs its stream. A process cut off from the others for a while may have missed
-// notices, so its sockets close (1012), and their clients reconnect and read again.
-std::expected<void, std::string> Server::Parts::join_cluster(const std::string& url)
+// notices, so its sockets close (1012), and their clients reconnect and read again. A key
+// rotation begun or finished elsewhere has every process read the key files again.
+std::expected<void, std::string> Server::Parts::join_cluster(const std::string& url,
+                                                             const std::filesystem::path& key_file)
 {
     auto connected = server_cluster::Bus::connect(url);
     if (!connected)
@@ -154,6 +158,8 @@ std::expected<void, std::string> Server::Parts::join_cluster(const std::string& 
     remote_streams = std::make_unique<server_cluster::RemoteStreams>(database, vault, *bus, std::move(here));
     TRY(remote_streams->prepare());
     assistant->set_remote_streams(remote_streams.get());
+    key_holders = std::make_unique<server_cluster::KeyHolders>(database, vault, key_file, *bus);
+    key_holders->prepare();
     return bus->start();
 }
 
@@ -309,7 +315,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     if (auto prepared = parts->integrations->prepare(); !prepared)
         return std::unexpected("cannot prepare the integrations: " + prepared.error());
     if (shared_database(config.database_location()))
-        if (auto joined = parts->join_cluster(config.database_location()); !joined)
+        if (auto joined = parts->join_cluster(config.database_location(), config.key_path()); !joined)
             return std::unexpected("cannot reach the other server processes: " + joined.error());
     parts->add_routes();
     return parts;
@@ -403,6 +409,13 @@ std::expected<void, std::string> Server::reseal_under_current_key()
         return parts_->accounts->reseal_successors(connection);
     }));
     return parts_->attachments->reseal_files();
+}
+
+std::expected<void, std::string> Server::spread_keys(const std::filesystem::path& key_file)
+{
+    if (!parts_->key_holders)
+        return parts_->vault.reload(key_file);
+    return parts_->key_holders->spread(std::chrono::minutes(1));
 }
 
 std::expected<void, std::string> Server::backup(const std::filesystem::path& file)

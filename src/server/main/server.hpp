@@ -33,6 +33,9 @@ public:
     // Tombstone compaction, as of `now` (run hourly by the executable).
     std::expected<void, std::string> compact(std::int64_t now);
     server_auth::Accounts& accounts();
+    // After a key rotation began or finished: the key files read again here and, with
+    // PostgreSQL, by every server process on the database, each one confirming it.
+    std::expected<void, std::string> spread_keys(const std::filesystem::path& key_file);
     // After a key rotation began: everything sealed under the master key, sealed under the new one.
     std::expected<void, std::string> reseal_under_current_key();
     // A consistent copy of a SQLite database into a new file, while serving.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -92,19 +93,57 @@ std::expected<Vault, std::string> Vault::open(const std::filesystem::path& key_f
             made = read_key_file(key_file);
         if (!made)
             return std::unexpected(made.error());
-        return Vault(*made);
+        return Vault(Keys{*made, std::nullopt});
     }
+    auto keys = read_keys(key_file);
+    if (!keys)
+        return std::unexpected(keys.error());
+    return Vault(std::move(*keys));
+}
+
+std::expected<Vault::Keys, std::string> Vault::read_keys(const std::filesystem::path& key_file)
+{
     auto key = read_key_file(key_file);
     if (!key)
         return std::unexpected(key.error());
-    std::optional<Key> previous;
+    Keys keys{*key, std::nullopt};
     if (std::filesystem::exists(previous_key_path(key_file))) {
         auto read = read_key_file(previous_key_path(key_file));
         if (!read)
             return std::unexpected(read.error());
-        previous = *read;
+        keys.previous = *read;
     }
-    return Vault(*key, previous);
+    return keys;
+}
+
+std::expected<void, std::string> Vault::reload(const std::filesystem::path& key_file)
+{
+    auto keys = read_keys(key_file);
+    if (!keys)
+        return std::unexpected(keys.error());
+    std::lock_guard lock(*guard_);
+    keys_ = std::move(*keys);
+    return {};
+}
+
+Vault::Keys Vault::held() const
+{
+    std::lock_guard lock(*guard_);
+    return keys_;
+}
+
+std::string Vault::fingerprint() const
+{
+    const Keys keys = held();
+    auto named = [](const Key& key) {
+        std::array<unsigned char, 8> hash;
+        crypto_generichash(hash.data(), hash.size(), key.data(), key.size(), nullptr, 0);
+        std::string hex(hash.size() * 2 + 1, '\0');
+        sodium_bin2hex(hex.data(), hex.size(), hash.data(), hash.size());
+        hex.pop_back();
+        return hex;
+    };
+    return keys.previous ? named(keys.master) + "+" + named(*keys.previous) : named(keys.master);
 }
 
 std::filesystem::path Vault::previous_key_path(const std::filesystem::path& key_file)
@@ -151,8 +190,9 @@ Vault::NewKey Vault::new_data_key(std::string_view user_id) const
 {
     NewKey made;
     randombytes_buf(made.key.data(), made.key.size());
-    made.wrapped = seal(master_, std::string_view(reinterpret_cast<const char*>(made.key.data()), made.key.size()),
-                        data_key_place(user_id));
+    made.wrapped =
+        seal(held().master, std::string_view(reinterpret_cast<const char*>(made.key.data()), made.key.size()),
+             data_key_place(user_id));
     return made;
 }
 
@@ -170,9 +210,10 @@ std::expected<Key, std::string> Vault::unwrap(std::string_view wrapped, std::str
 
 std::expected<std::string, std::string> Vault::open_for_server(std::string_view sealed, std::string_view place) const
 {
-    auto opened = open_sealed(master_, sealed, place);
-    if (!opened && previous_)
-        return open_sealed(*previous_, sealed, place);
+    const Keys keys = held();
+    auto opened = open_sealed(keys.master, sealed, place);
+    if (!opened && keys.previous)
+        return open_sealed(*keys.previous, sealed, place);
     return opened;
 }
 
@@ -186,7 +227,7 @@ std::expected<std::string, std::string> Vault::reseal_for_server(std::string_vie
     auto opened = open_for_server(sealed, place);
     if (!opened)
         return std::unexpected(opened.error());
-    return seal(master_, *opened, place);
+    return seal(held().master, *opened, place);
 }
 
 std::string Vault::seal(const Key& key, std::string_view plaintext, std::string_view place)

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,14 @@ public:
     static std::expected<bool, std::string> begin_rotation(const std::filesystem::path& key_file);
     static std::expected<void, std::string> finish_rotation(const std::filesystem::path& key_file);
     static std::filesystem::path previous_key_path(const std::filesystem::path& key_file);
-    bool rotating() const { return previous_.has_value(); }
+    bool rotating() const { return held().previous.has_value(); }
+
+    // Reads the key files again, for a rotation that the operator's command began or
+    // finished while this server runs: what is sealed from then on is under the new key.
+    std::expected<void, std::string> reload(const std::filesystem::path& key_file);
+    // Names the keys held (hashed: it tells nothing of them), so that processes can
+    // tell whether they hold the same ones.
+    std::string fingerprint() const;
 
     // A new data key: the key and its wrapped form (Base64) for the database.
     struct NewKey {
@@ -51,7 +60,7 @@ public:
     // Sealing under the master key itself (what is not a user's record).
     std::string seal_for_server(std::string_view plaintext, std::string_view place) const
     {
-        return seal(master_, plaintext, place);
+        return seal(held().master, plaintext, place);
     }
     std::expected<std::string, std::string> open_for_server(std::string_view sealed, std::string_view place) const;
 
@@ -60,13 +69,20 @@ public:
     std::expected<std::string, std::string> reseal_for_server(std::string_view sealed, std::string_view place) const;
 
 private:
-    explicit Vault(const Key& master, std::optional<Key> previous = std::nullopt)
-        : master_(master)
-        , previous_(previous)
+    struct Keys {
+        Key master;
+        std::optional<Key> previous;
+    };
+    static std::expected<Keys, std::string> read_keys(const std::filesystem::path& key_file);
+
+    explicit Vault(Keys keys)
+        : keys_(std::move(keys))
     {
     }
-    Key master_;
-    std::optional<Key> previous_;
+    Keys held() const;
+
+    std::unique_ptr<std::mutex> guard_ = std::make_unique<std::mutex>();
+    Keys keys_;
 };
 
 }  // namespace server_store
