@@ -83,6 +83,9 @@ const FOLDER_CHECK_DELAY_MS = 150;
 // shell's output is held at the source; below the low mark it flows again.
 const HOLD_ABOVE_BYTES = 1 << 20;
 const RELEASE_BELOW_BYTES = 1 << 18;
+// The emulator parses each piece it is written in one go, and the page draws no frame
+// meanwhile: a batch of output goes to it in slices that each take a few milliseconds.
+const WRITE_SLICE_BYTES = 32 << 10;
 
 const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
 const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
@@ -273,10 +276,13 @@ export class TerminalSession {
 
   private writeOutput(bytes: Uint8Array): void {
     this.unparsed += bytes.length;
-    this.term.write(bytes, () => {
-      this.unparsed -= bytes.length;
-      if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
-    });
+    for (let start = 0; start < bytes.length; start += WRITE_SLICE_BYTES) {
+      const slice = bytes.subarray(start, start + WRITE_SLICE_BYTES);
+      this.term.write(slice, () => {
+        this.unparsed -= slice.length;
+        if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
+      });
+    }
     if (!this.outputHeld && this.unparsed > HOLD_ABOVE_BYTES) this.holdOutput(true);
   }
 

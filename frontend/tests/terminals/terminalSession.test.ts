@@ -85,6 +85,26 @@ describe("a terminal session", () => {
     expect(holds.filter((h, i) => h === holds[i - 1])).toEqual([]);
   });
 
+  it("hands a large batch to the emulator in small pieces, so that the page draws between them, and shows all of it", async () => {
+    const pieces: number[] = [];
+    const write = session.term.write.bind(session.term);
+    session.term.write = (data, callback) => {
+      pieces.push(data.length);
+      write(data, callback);
+    };
+    // A batch as large as the native side sends at most, multi-byte characters and all.
+    const lines = Array.from({ length: 8192 }, (_, i) => `line ${i} ${"é".repeat(30)}\r\n`).join("");
+    const batch = new TextEncoder().encode(lines).subarray(0, 1 << 19);
+    let binary = "";
+    for (const byte of batch) binary += String.fromCharCode(byte);
+    fake.event("zintra://terminal", { paneId: "p1", kind: "output", data: btoa(binary) });
+    await written();
+    expect(Math.max(...pieces)).toBeLessThanOrEqual(64 << 10);
+    const shown = new TextDecoder().decode(batch).split("\r\n").at(-2);
+    const buffer = session.term.buffer.active;
+    expect(buffer.getLine(buffer.baseY + buffer.cursorY - 1)?.translateToString(true)).toBe(shown);
+  });
+
   it("leaves nothing behind in the page when its pane is closed while shown", () => {
     disposeSessions(["p1"]);
     session.detach();
