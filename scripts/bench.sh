@@ -29,7 +29,8 @@
 #         rows and a filter against tasks_list through the bridge, and the process start to
 #         those rows); cat of 50 MiB through a terminal pane to the page against a raw pty
 #         read and against xterm.js alone in the same page; a 1 MB chat reply streamed to the
-#         Companion page against the same stream only counted there (web process CPU, dropped frames). Full runs use the optimised build/bench;
+#         Companion page against the same stream only counted there (web process CPU, dropped frames),
+#         and the same reply in 20-byte deltas only counted, against 100 ms of web process CPU. Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
 #         signed-in part runs when the fake backend server of build/asan is there.
 # --short runs each for a few seconds, to check that they still run.

@@ -4,7 +4,9 @@
 // characters and ignores the rest of the stream; what is measured is what the
 // whole megabyte costs the page while it arrives: the web process's CPU time
 // (its main thread runs the page), the frames the page dropped, and the longest
-// gap between its frames. Turns alternate between the two; medians count.
+// gap between its frames. Turns alternate between the two; medians count. Then
+// the same megabyte in 20-byte deltas, only counted, against its goal of web process
+// time.
 //   node bench/window/chat_reply.bench.mjs <zintra> [--short]
 // Needs ZINTRA_FAKE_BACKEND_SERVER (scripts/bench.sh sets it).
 import { readFileSync } from "node:fs";
@@ -18,6 +20,8 @@ const short = flags.includes("--short");
 const pairs = short ? 1 : 5;
 const REPLY_BYTES = 1 << 20;
 const DELTA_BYTES = 256;
+const SMALL_DELTA_BYTES = 20;
+const SMALL_DELTA_GOAL_MS = 100;
 
 if (!process.env.ZINTRA_FAKE_BACKEND_SERVER) {
   console.log("the chat reply benchmark needs the fake backend server (ZINTRA_FAKE_BACKEND_SERVER): skipped");
@@ -40,14 +44,14 @@ function threadTicks(pid) {
 }
 
 // Prose with Markdown in it, as a long reply would have, cut into small deltas.
-function replyScript() {
+function replyScript(deltaBytes) {
   const paragraph =
     "Here is **the plan** for the week, with a [link](https://example.com) and `code` in it.\n" +
     "- one item of the list\n- another item, a little longer than the first\n\n";
   const text = paragraph.repeat(Math.ceil(REPLY_BYTES / paragraph.length)).slice(0, REPLY_BYTES);
   const steps = [];
-  for (let start = 0; start < text.length; start += DELTA_BYTES)
-    steps.push({ event: { kind: "delta", text: text.slice(start, start + DELTA_BYTES) } });
+  for (let start = 0; start < text.length; start += deltaBytes)
+    steps.push({ event: { kind: "delta", text: text.slice(start, start + deltaBytes) } });
   steps.push({ event: { kind: "done" } });
   return steps;
 }
@@ -100,18 +104,25 @@ try {
   await waitForSessionState(session, "signed-in");
   await session.execute(`document.querySelector('[data-testid="nav-companion"]').click();`);
   await waitFor("the composer", () => session.execute(`return !!document.querySelector('[data-testid="chat-input"]');`));
-  const script = await fetch(`${rig.backendUrl}/test/chat-script`, { method: "POST", body: JSON.stringify({ steps: replyScript() }) });
-  if (script.status !== 204) throw new Error(`scripting the chat stream: ${script.status}`);
+  const scriptReply = async (deltaBytes) => {
+    const script = await fetch(`${rig.backendUrl}/test/chat-script`, { method: "POST", body: JSON.stringify({ steps: replyScript(deltaBytes) }) });
+    if (script.status !== 204) throw new Error(`scripting the chat stream: ${script.status}`);
+  };
+  await scriptReply(DELTA_BYTES);
   const webProcess = processOf("WebKitWebProces", rig.home.home);
   if (!webProcess) throw new Error("the web process was not found");
 
+  const measured = async (how) => {
+    const before = threadTicks(webProcess);
+    const result = await session.post("/execute/async", { script: MEASURE, args: [how] });
+    result.cpuMs = ((threadTicks(webProcess) - before) * 1000) / CLOCK_TICKS_PER_SECOND;
+    if (result.bytes !== REPLY_BYTES) throw new Error(`${how}: the page received ${result.bytes} bytes, not ${REPLY_BYTES}`);
+    return result;
+  };
   const runs = { raw: [], page: [] };
   for (let pair = 0; pair < pairs; pair += 1) {
     for (const how of pair % 2 === 0 ? ["raw", "page"] : ["page", "raw"]) {
-      const before = threadTicks(webProcess);
-      const result = await session.post("/execute/async", { script: MEASURE, args: [how] });
-      result.cpuMs = ((threadTicks(webProcess) - before) * 1000) / CLOCK_TICKS_PER_SECOND;
-      if (result.bytes !== REPLY_BYTES) throw new Error(`${how}: the page received ${result.bytes} bytes, not ${REPLY_BYTES}`);
+      const result = await measured(how);
       runs[how].push(result);
       if (how === "page") {
         const error = await session.execute(`return document.querySelector('[data-testid="chat-error"]')?.textContent ?? "";`);
@@ -130,8 +141,17 @@ try {
   ]) {
     console.log(`  ${label.padEnd(38)} raw ${of("raw", field).toFixed(0).padStart(6)}${unit}   page ${of("page", field).toFixed(0).padStart(6)}${unit}`);
   }
-  console.log(`  page / raw, time to take in the reply  ${(of("page", "ms") / of("raw", "ms")).toFixed(2)}`);
+  console.log(`  page / raw, time to take in the reply  ${(of("page", "ms") / of("raw", "ms")).toFixed(2)} (goal: at most 1.3)`);
   console.log(`  page / raw, web process CPU time       ${(of("page", "cpuMs") / Math.max(1, of("raw", "cpuMs"))).toFixed(2)}`);
+
+  await scriptReply(SMALL_DELTA_BYTES);
+  const small = [];
+  for (let run = 0; run < pairs; run += 1) small.push(await measured("raw"));
+  const smallCpu = median(small.map((run) => run.cpuMs));
+  console.log(
+    `the same reply in ${SMALL_DELTA_BYTES}-byte deltas, only counted, median of ${pairs}: ${smallCpu.toFixed(0)} ms of web process CPU ` +
+      `in ${median(small.map((run) => run.ms)).toFixed(0)} ms (goal: at most ${SMALL_DELTA_GOAL_MS} ms of CPU)${smallCpu <= SMALL_DELTA_GOAL_MS ? "" : "  ABOVE GOAL"}`,
+  );
 } finally {
   await rig.stop();
 }
