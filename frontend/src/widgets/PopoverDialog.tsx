@@ -1,15 +1,17 @@
-// A dialog anchored to the button that opens it: placed under the button (above it
-// when there is no room), closed by Escape or a press outside both.
+// A dialog anchored to the button that opens it, or to a box of the window that no
+// element holds (a spot in a text): placed under it (above it when there is no
+// room), closed by Escape or a press outside both.
 import { useRef, type ReactNode, type RefObject } from "react";
 import { createPortal } from "react-dom";
 import { classNames } from "./classNames";
 import { useDismiss, type DismissOptions } from "./dismiss";
 import { useFocusReturn } from "./focusReturn";
-import { usePopoverPosition, type SizeRule } from "./popover";
+import { usePopoverPosition, type Rect, type SizeRule } from "./popover";
 
-interface Props {
+type Anchor = { anchorRef: RefObject<HTMLElement | null>; anchorBox?: never } | { anchorBox: Rect; anchorRef?: never };
+
+type Props = Anchor & {
   open: boolean;
-  anchorRef: RefObject<HTMLElement | null>;
   onClose(): void;
   label: string;
   className?: string;
@@ -25,11 +27,12 @@ interface Props {
   arrows?: "vertical" | "horizontal";
   testId?: string;
   children: ReactNode;
-}
+};
 
 export function PopoverDialog({
   open,
   anchorRef,
+  anchorBox,
   onClose,
   label,
   className,
@@ -44,9 +47,9 @@ export function PopoverDialog({
   children,
 }: Props) {
   const ref = useRef<HTMLDivElement>(null);
-  useDismiss([anchorRef, ref], open, onClose, dismiss);
+  useDismiss(anchorRef ? [anchorRef, ref] : [ref], open, onClose, dismiss);
   useFocusReturn(ref, open && takesFocus);
-  const style = usePopoverPosition(open, anchorRef, ref, { width, align, rule });
+  const style = usePopoverPosition(open, anchorRef ?? anchorBox, ref, { width, align, rule });
   if (!open) return null;
   const dialog = (
     <div

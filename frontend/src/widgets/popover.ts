@@ -9,6 +9,11 @@ export interface Rect {
 
 export type SizeRule = "fixed" | "atLeast" | "trigger";
 
+/** What a popover is placed against: an element, or a box of the window that no element holds (a spot in a text). */
+export type PopoverAnchor = RefObject<HTMLElement | null> | Rect;
+
+const isElementAnchor = (anchor: PopoverAnchor): anchor is RefObject<HTMLElement | null> => "current" in anchor;
+
 export interface Placement {
   left: number;
   top: number;
@@ -47,7 +52,7 @@ export function placePopover(
 /** A fixed-position style for a popover, measured one frame after it first renders. */
 export function usePopoverPosition(
   open: boolean,
-  triggerRef: RefObject<HTMLElement | null>,
+  anchor: PopoverAnchor,
   popoverRef: RefObject<HTMLElement | null>,
   options: { align?: "left" | "right"; rule?: SizeRule; width: number },
 ): CSSProperties {
@@ -55,7 +60,7 @@ export function usePopoverPosition(
   const { align = "left", rule = "fixed", width } = options;
   const compute = useCallback(
     (measured: boolean) => {
-      const trigger = triggerRef.current?.getBoundingClientRect();
+      const trigger = isElementAnchor(anchor) ? anchor.current?.getBoundingClientRect() : anchor;
       if (!trigger) return;
       const pop = measured ? popoverRef.current?.getBoundingClientRect() : null;
       const place = placePopover(
@@ -74,7 +79,7 @@ export function usePopoverPosition(
         visibility: measured ? "visible" : "hidden",
       });
     },
-    [align, rule, width, triggerRef, popoverRef],
+    [align, rule, width, anchor, popoverRef],
   );
   useLayoutEffect(() => {
     if (!open) return;

@@ -187,8 +187,7 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
       to,
       href: String(editor.getAttributes("link").href ?? ""),
       text: textBetween(editor, from, to),
-      left: end.left,
-      top: end.bottom + 10,
+      anchor: { left: end.left, top: end.top, width: 0, height: end.bottom - end.top },
     });
   }
 

@@ -4,10 +4,11 @@ import { useState } from "react";
 import { createPortal } from "react-dom";
 import { t, tOr } from "../../appearance/i18n";
 import { classNames } from "../../widgets/classNames";
-import { useEscape } from "../../widgets/escape";
 import type { BlockType } from "../blocks/blockRegistry";
 import { normalizeLinkInput } from "./linkSafety";
 import { Field } from "../../widgets/forms";
+import { PopoverDialog } from "../../widgets/PopoverDialog";
+import type { Rect } from "../../widgets/popover";
 
 export interface MenuPlace {
   left: number;
@@ -15,6 +16,7 @@ export interface MenuPlace {
 }
 
 export const NOTE_LINK_PICKER_LIMIT = 8;
+const LINK_PROMPT_WIDTH = 288;
 
 export function slashItems(types: readonly BlockType[], query: string): BlockType[] {
   const needle = query.trim().toLowerCase();
@@ -84,8 +86,8 @@ export interface LinkPromptState {
   to: number;
   href: string;
   text: string;
-  left: number;
-  top: number;
+  /** The end of the selection in the window: the prompt opens under it. */
+  anchor: Rect;
 }
 
 export function LinkPrompt({
@@ -99,17 +101,18 @@ export function LinkPrompt({
 }) {
   const [href, setHref] = useState(prompt.href);
   const [text, setText] = useState(prompt.text);
-  useEscape(true, onCancel);
   const normalized = normalizeLinkInput(href);
   const apply = () => normalized && onApply(normalized, text);
-  const left = Math.min(Math.max(12, prompt.left), window.innerWidth - 300);
-  const top = Math.min(Math.max(12, prompt.top), window.innerHeight - 168);
-  return createPortal(
-    <div
-      className="note-link-prompt popover"
-      role="dialog"
-      aria-label={t("notes:blockeditor.link")}
-      style={{ position: "fixed", left, top }}
+  // A press elsewhere leaves it open, so that a link half typed is not lost.
+  return (
+    <PopoverDialog
+      open
+      anchorBox={prompt.anchor}
+      onClose={onCancel}
+      label={t("notes:blockeditor.link")}
+      className="note-link-prompt"
+      width={LINK_PROMPT_WIDTH}
+      dismiss={{ outside: false }}
     >
       <Field label={t("notes:blockeditor.link")}>
         <input
@@ -138,7 +141,6 @@ export function LinkPrompt({
           {t("notes:blockeditor.apply")}
         </button>
       </div>
-    </div>,
-    document.body,
+    </PopoverDialog>
   );
 }
