@@ -6,15 +6,11 @@
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "notes_store/content.hpp"
-#include "notes_store/legacy_file.hpp"
 #include "notes_store/records.hpp"
 #include "records/conversions.hpp"
 #include "result/try.hpp"
 #include "sqlite/transaction.hpp"
-#include "sync_engine/backend_transport.hpp"
 #include "sync_engine/merge.hpp"
-#include "sync_engine/pull.hpp"
-#include "sync_engine/switch.hpp"
 
 #include <map>
 #include <unordered_map>
@@ -27,18 +23,6 @@ using Notes = std::vector<Note>;
 using Kind = NoteSyncOutcome::Kind;
 
 // ---- sync v2 ---------------------------------------------------------------
-
-std::expected<Notes, std::string> list_v2(const NotesServices& services)
-{
-    // Until the one-time upload has gone through, nothing is pushed or pulled.
-    if (!import_notes_to_workspace(services))
-        return load_notes_newest_first(services.store);
-    ConflictCopyLedger ledger;
-    push_notes(services, ledger);
-    sync_engine::BackendSyncTransport transport(services.session);
-    (void)sync_engine::pull_changes(services.store, transport, notes_collection, {}, sync_engine::BaseKept::stamp);
-    return load_notes_newest_first(services.store);
-}
 
 std::expected<records::NoteSaveResult, std::string> save_v2(const NotesServices& services, const Note& note)
 {
@@ -204,33 +188,6 @@ std::expected<backend_workspace::ListedCollection<Note>, std::string> fetch_afte
     return backend_workspace::list_workspace_collection<Note>(services.session, notes_collection);
 }
 
-std::expected<Notes, std::string> list_legacy(const NotesServices& services)
-{
-    auto& store = services.store;
-    // Without the server's list the local notes are the answer, as loaded.
-    auto remote = fetch_after_import(services);
-    if (!remote)
-        return local_store::load_collection<NotePolicy>(store, notes_collection);
-    auto rows = TRY(read_local_rows(store));
-    auto local = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
-    auto tombstones = TRY(local_store::list_tombstones(store, notes_collection));
-    NotesCollection::settle_deletes(services, remote->records, tombstones);
-
-    std::map<std::string, Note> remote_by_id;
-    for (auto& note : remote->records)
-        remote_by_id.try_emplace(note.id, std::move(note));
-    LegacyMerge merge(services, std::move(rows), remote->unreadable == 0);
-    for (auto& note : local)
-        TRY(merge.merge(std::move(note), remote_by_id));
-    for (auto& [id, note] : remote_by_id) {
-        if (!sync_engine::is_tombstoned(note, tombstones))
-            TRY(merge.remote_only(std::move(note)));
-    }
-    auto answer = merge.take_answer();
-    sort_newest_first(answer);
-    return records::drop_tombstoned(std::move(answer), tombstones);
-}
-
 // Stores the note and answers the row's version as this write left it, read
 // in the same transaction, so that no later save can pass for this one.
 std::expected<local_store::ExpectedRow, std::string> store_note(local_store::UserStore& store, const Note& note)
@@ -263,12 +220,37 @@ std::expected<records::NoteSaveResult, std::string> save_legacy(const NotesServi
 
 }  // namespace
 
+// Each note merged against its base: see LegacyMerge.
+std::expected<std::vector<records::Note>, std::string> NotesPolicy::list_legacy(const NotesServices& services)
+{
+    auto& store = services.store;
+    // Without the server's list the local notes are the answer, as loaded.
+    auto remote = fetch_after_import(services);
+    if (!remote)
+        return local_store::load_collection<NotePolicy>(store, notes_collection);
+    auto rows = TRY(read_local_rows(store));
+    auto local = TRY(local_store::load_collection<NotePolicy>(store, notes_collection));
+    auto tombstones = TRY(local_store::list_tombstones(store, notes_collection));
+    NotesCollection::settle_deletes(services, remote->records, tombstones);
+
+    std::map<std::string, Note> remote_by_id;
+    for (auto& note : remote->records)
+        remote_by_id.try_emplace(note.id, std::move(note));
+    LegacyMerge merge(services, std::move(rows), remote->unreadable == 0);
+    for (auto& note : local)
+        TRY(merge.merge(std::move(note), remote_by_id));
+    for (auto& [id, note] : remote_by_id) {
+        if (!sync_engine::is_tombstoned(note, tombstones))
+            TRY(merge.remote_only(std::move(note)));
+    }
+    auto answer = merge.take_answer();
+    sort_newest_first(answer);
+    return records::drop_tombstoned(std::move(answer), tombstones);
+}
+
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services)
 {
-    auto listed = TRY(NotesCollection::prologue(services.store)) ? list_v2(services) : list_legacy(services);
-    // The list is the answer of the user it began for, never of another.
-    TRY(services.session.ensure_same_user());
-    return listed;
+    return NotesCollection::list(services);
 }
 
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note)

@@ -69,6 +69,13 @@ sync_collection::Status NotesPolicy::push_changes(const NotesServices& services,
     return {};
 }
 
+std::expected<std::vector<records::Note>, std::string>
+NotesPolicy::finish_list(const sync_collection::Services&, std::vector<records::Note> listed, bool, bool)
+{
+    sort_newest_first(listed);
+    return listed;
+}
+
 std::expected<void, std::string> import_notes_to_workspace(const NotesServices& services)
 {
     if (TRY(local_store::has_sync_meta_key(services.store, NotesPolicy::import_marker)))

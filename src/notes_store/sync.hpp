@@ -42,12 +42,22 @@ struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     // A legacy write is confirmed by the server's stamp stored with the note.
     static constexpr auto unsent_writes = sync_collection::UnsentWrites::by_remote_version;
     using CallServices = NotesServices;
+    // A note's write names the server copy it was made from.
+    static constexpr auto kept_base = sync_engine::BaseKept::stamp;
+    // Until the one-time upload has gone through, nothing is pushed or pulled.
+    static constexpr bool v2_list_waits_for_import = true;
+    // The legacy list merges note by note (notes.cpp).
+    static constexpr bool lists_legacy_itself = true;
 
     static std::expected<void, std::string> migrate(local_store::UserStore& store);
     static bool may_import(const records::Note& note) { return !is_shared(note); }
     static bool is_shared(const records::Note& note) { return note.share && !note.share->is_null(); }
     // Through the notes' conflict rules (push_notes).
     static sync_collection::Status push_changes(const NotesServices& services, const sync_engine::DirtyMerge&);
+    static std::expected<std::vector<records::Note>, std::string> list_legacy(const NotesServices& services);
+    // Newest first, ties in the store's order.
+    static std::expected<std::vector<records::Note>, std::string>
+    finish_list(const sync_collection::Services&, std::vector<records::Note> listed, bool v2, bool fetched);
 };
 
 using NotesCollection = sync_collection::SyncedCollection<NotesPolicy>;

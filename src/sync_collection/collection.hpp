@@ -85,7 +85,7 @@ public:
         auto v2 = prologue(services.store);
         if (!v2)
             return std::unexpected(v2.error());
-        auto listed = *v2 ? P::finish_list(services, TRY(list_v2(services)), true, false) : list_legacy(services);
+        auto listed = *v2 ? P::finish_list(services, TRY(list_v2(services)), true, false) : legacy_list(services);
         TRY(services.session.ensure_same_user());
         return listed;
     }
@@ -418,16 +418,20 @@ private:
     static void pull_before_push(const Services& services, const sync_engine::DirtyMerge& merge)
     {
         if (merge)
-            (void)pull(services, P::collection, merge);
+            (void)pull(services, P::collection, merge, P::kept_base);
     }
 
     static std::expected<Records, std::string> list_v2(const Services& services)
     {
         // The local state is served whatever the server says.
+        if constexpr (P::v2_list_waits_for_import) {
+            if (!import_to_workspace(services))
+                return load_normalized(services.store);
+        }
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
         (void)P::push_changes(services, merge);
-        (void)pull(services, P::collection, merge);
+        (void)pull(services, P::collection, merge, P::kept_base);
         return load_normalized(services.store);
     }
 
@@ -462,6 +466,13 @@ private:
     // ---- legacy -----------------------------------------------------------
     // The whole-collection flows of the legacy mode, defined in legacy_flows.hpp.
 
+    static std::expected<Records, std::string> legacy_list(const Services& services)
+    {
+        if constexpr (P::lists_legacy_itself)
+            return P::list_legacy(services);
+        else
+            return list_legacy(services);
+    }
     static RemoteSide obtain_remote(const Services& services);
     static std::expected<Records, std::string> list_legacy(const Services& services);
     static Records merge(Records local, Records remote);

@@ -112,6 +112,15 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     // Where the legacy mode keeps the writes the server has not taken.
     static constexpr auto unsent_writes = UnsentWrites::push_queue;
 
+    // What a sync v2 pull keeps of the server's copy as the base of the next write.
+    static constexpr auto kept_base = sync_engine::BaseKept::nothing;
+    // Whether the sync v2 list pushes and pulls only once the one-time import
+    // has gone through (serving the local records until then).
+    static constexpr bool v2_list_waits_for_import = false;
+    // Whether the legacy list is the policy's own `list_legacy(services)`, in
+    // place of the whole-collection merge of legacy_flows.hpp.
+    static constexpr bool lists_legacy_itself = false;
+
     // The sync v2 push of the collection's rows marked dirty; what it cannot
     // send stays dirty for the next one.
     static Status push_changes(const Services& services, const sync_engine::DirtyMerge& merge)

@@ -108,10 +108,11 @@ Status push_dirty(const Services& services, std::string_view collection, const s
     return sync_engine::push_dirty_objects(services.store, transport, collection, handler);
 }
 
-Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge)
+Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge,
+            sync_engine::BaseKept kept)
 {
     sync_engine::BackendSyncTransport transport(services.session);
-    return sync_engine::pull_changes(services.store, transport, collection, merge);
+    return sync_engine::pull_changes(services.store, transport, collection, merge, kept);
 }
 
 std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::string_view collection,

@@ -6,6 +6,7 @@
 #include "backend_auth/run_session.hpp"
 #include "local_store/user_store.hpp"
 #include "sync_engine/dirty_merge.hpp"
+#include "sync_engine/server_base.hpp"
 #include "json/value.hpp"
 
 #include <expected>
@@ -66,7 +67,9 @@ std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::str
 // acknowledgement takes the server's copy; with it, the server's copy is
 // merged into the local edit, by the push and by the pull alike.
 Status push_dirty(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {});
-Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {});
+// The pull keeps of each copy it stores what `kept` says as its base.
+Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {},
+            sync_engine::BaseKept kept = sync_engine::BaseKept::nothing);
 
 // Where the legacy mode keeps the writes of a collection that the server has
 // not taken yet.
