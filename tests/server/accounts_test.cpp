@@ -194,6 +194,18 @@ TEST_P(Accounts, AStoppingServerStillAnswersTheRequestsItIsHandling)
     EXPECT_EQ(reply.status, 201u) << reply.body;
 }
 
+TEST_P(Accounts, AServerStoppedWhileAPasswordIsHashedEndsCleanly)
+{
+    std::thread registering(
+        [&] { call(Method::Post, "/v1/auth/register", sign_in_body(unique_email(), "a long enough password")); });
+    for (int i = 0; i < 30'000 && server_->requests_in_flight() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(server_->requests_in_flight(), 1u);
+    // No drain: the runtime goes while the hash is still being worked out.
+    stop_server();
+    registering.join();
+}
+
 TEST_P(Accounts, EveryErrorIsAJsonBodyWithACodeAndASentence)
 {
     for (const auto& [method, path] : std::vector<std::pair<Method, std::string>>{

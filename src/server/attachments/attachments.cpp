@@ -90,7 +90,9 @@ Attachments::Attachments(server_store::Database& database, const server_store::V
 {
 }
 
-Attachments::~Attachments() = default;
+Attachments::~Attachments() { shut_down(); }
+
+void Attachments::shut_down() { readers_->join(); }
 
 std::expected<void, std::string> Attachments::prepare()
 {

@@ -48,6 +48,10 @@ public:
     std::expected<void, std::string> prepare();
     void add_routes(server_router::Router& router);
 
+    // Waits for the texts being read, whose answers go back to the runtime:
+    // called while the runtime is still there.
+    void shut_down();
+
     // Inside an account's deletion: the user's attachments go, and the files no
     // other attachment names are set aside for discard_released.
     std::expected<void, std::string> erase_user(server_store::Connection& connection, const std::string& user_id);

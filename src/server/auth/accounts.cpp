@@ -197,7 +197,9 @@ Accounts::Accounts(server_store::Database& database, const server_store::Vault& 
 {
 }
 
-Accounts::~Accounts() { hashers_->join(); }
+Accounts::~Accounts() { shut_down(); }
+
+void Accounts::shut_down() { hashers_->join(); }
 
 std::expected<void, std::string> Accounts::prepare()
 {

@@ -72,6 +72,10 @@ public:
 
     void add_routes(server_router::Router& router);
 
+    // Waits for the passwords being hashed, whose answers go back to the runtime:
+    // called while the runtime is still there.
+    void shut_down();
+
     // The operator's commands (zintra-server admin), by e-mail address. A running
     // server of another process notices a revoked session within the 30 s its
     // access tokens are cached.

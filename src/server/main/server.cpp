@@ -379,6 +379,9 @@ void Server::stop()
     // The agents' threads wake their streams' writers on the runtime, so they end before it does.
     parts_->assistant->shut_down();
     parts_->collab->rooms().shut_down();
+    // Work still on the hashing and reading threads answers through the runtime.
+    parts_->attachments->shut_down();
+    parts_->accounts->shut_down();
 }
 
 std::size_t Server::open_sockets() const { return parts_->hub.open_sockets(); }
