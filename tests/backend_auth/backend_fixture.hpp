@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <set>
 
 #include "backend_auth/backend.hpp"
@@ -16,6 +15,7 @@
 #include "fake_backend/fake_backend.hpp"
 #include "local_store/secrets.hpp"
 #include "platform/credentials/memory_credential_store.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace backend_test {
 
@@ -52,19 +52,10 @@ class BackendFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::random_device random;
-        folder = std::filesystem::temp_directory_path() /
-                 ("zintra-backend-test-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(folder / "Downloads");
         std::filesystem::create_directories(folder / "Documents");
         backend = std::make_unique<backend_auth::Backend>(store, hooks(), config());
         backend->user_caches().add([this] { ++cache_clears; });
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     backend_auth::BackendHooks hooks()
@@ -127,10 +118,11 @@ protected:
                !secret(local_store::backend_user_id_entry);
     }
 
+    temporary_folder::TemporaryFolder temporary{"zintra-backend-test"};  // removed after the backend
     fake_backend::FakeBackend server;
     std::shared_ptr<PickyCredentialStore> store = std::make_shared<PickyCredentialStore>();
     std::unique_ptr<backend_auth::Backend> backend;
-    std::filesystem::path folder;
+    std::filesystem::path folder = temporary.path();
     std::atomic<int> cache_clears{0};
     std::atomic<int> mcp_stops{0};
     bool downloads_available = true;

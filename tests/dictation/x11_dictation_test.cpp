@@ -251,8 +251,7 @@ TEST_F(X11Dictation, ATranscriptArrivingAfterTheRecordingWasCancelledIsTypedNowh
 
 TEST_F(X11Dictation, PastedDictationReachesATerminalWithoutAStrayControlByte)
 {
-    auto received = std::filesystem::temp_directory_path() / ("zintra-terminal-" + std::to_string(::getpid()));
-    std::filesystem::remove(received);
+    const auto received = folder / "terminal-input";
     // Raw mode hands every byte the terminal sends on to the file, Control+V's 0x16 too.
     x11_session::ChildProcess terminal(
         {"xterm", "-T", "dictation terminal", "-e", "sh", "-c", "stty raw -echo; exec cat > " + received.string()});
@@ -268,7 +267,6 @@ TEST_F(X11Dictation, PastedDictationReachesATerminalWithoutAStrayControlByte)
     EXPECT_TRUE(x11_session::eventually([&] { return contents().size() >= 10; })) << contents();
     EXPECT_EQ(contents(), "echo hello");
     terminal.stop();
-    std::filesystem::remove(received);
 }
 
 TEST_F(X11Dictation, APasteWaitsForTheTargetNotForAClipboardManagerFetchingFirst)

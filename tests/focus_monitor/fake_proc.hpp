@@ -1,23 +1,16 @@
 #pragma once
 // A /proc of made-up processes in a temporary folder.
+#include "temporary_folder/temporary_folder.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace focus_monitor_test {
 
 class FakeProc {
 public:
-    FakeProc()
-        : root_(std::filesystem::temp_directory_path() / ("fake-proc-" + std::to_string(::getpid()) + "-" +
-                                                          std::to_string(reinterpret_cast<std::uintptr_t>(this))))
-    {
-        std::filesystem::create_directories(root_);
-    }
-    ~FakeProc() { std::filesystem::remove_all(root_); }
-
-    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& root() const { return root_.path(); }
 
     // Any part left empty is absent, as for a process we may not look into.
     void add(std::uint32_t pid, const std::string& exe, const std::string& cmdline, const std::string& comm)
@@ -33,7 +26,7 @@ public:
     }
 
 private:
-    std::filesystem::path root_;
+    temporary_folder::TemporaryFolder root_{"fake-proc"};
 };
 
 }  // namespace focus_monitor_test

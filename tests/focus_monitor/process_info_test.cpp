@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "fake_proc.hpp"
 #include "focus_monitor/process_info.hpp"

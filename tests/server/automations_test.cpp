@@ -169,26 +169,18 @@ TEST(AutomationTriggers, AnAutomationWaitsForItsOwnEventOnTheRecordsItsFilterTak
 
 class AutomationJobs : public ::testing::TestWithParam<std::string> {
 protected:
-    void TearDown() override
-    {
-        database_.reset();
-        if (!folder_.empty())
-            std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { database_.reset(); }
 
     // A database of its own for this test: a file, or one on the test PostgreSQL (none without one).
     std::string location()
     {
-        char pattern[] = "/tmp/zintra-jobs-test-XXXXXX";
-        EXPECT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         if (GetParam() != "postgresql")
-            return folder_ + "/jobs.sqlite";
+            return (folder_ / "jobs.sqlite").string();
         const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
         return url ? own_postgres_database(url) : "";
     }
 
-    std::string folder_;
+    temporary_folder::TemporaryFolder folder_{"zintra-jobs-test"};  // removed after the database closes
     std::unique_ptr<server_store::Database> database_;
 };
 

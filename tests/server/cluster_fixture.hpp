@@ -92,14 +92,16 @@ class ClusterTest : public ServerTest {
 protected:
     using Method = http::Method;
 
+    ClusterTest()
+        : ServerTest("zintra-cluster-test")
+    {
+    }
+
     void SetUp() override
     {
         const char* url = std::getenv("ZINTRA_TEST_POSTGRES_URL");
         if (!url)
             GTEST_SKIP() << "ZINTRA_TEST_POSTGRES_URL names no PostgreSQL database";
-        char pattern[] = "/tmp/zintra-cluster-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         database_ = own_postgres_database(url);
         auto client = http::Client::build(http::shared_client_settings());
         ASSERT_TRUE(client) << client.error();

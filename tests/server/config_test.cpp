@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "server/main/config.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace server_main {
 namespace {
@@ -19,9 +19,8 @@ std::expected<Invocation, std::string> read(std::vector<std::string> words)
 
 TEST(Config, FlagsOverTheFileOverTheDefaults)
 {
-    char pattern[] = "/tmp/zintra-server-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
+    const temporary_folder::TemporaryFolder temporary("zintra-server-config");
+    const std::filesystem::path& folder = temporary.path();
     std::ofstream(folder / "zintra-server.json") << R"({"listen":"0.0.0.0:9000","tombstoneDays":30})";
     auto read_back = read({"serve", "--data", folder.string(), "--tombstone-days", "7"});
     ASSERT_TRUE(read_back) << read_back.error();
@@ -36,14 +35,12 @@ TEST(Config, FlagsOverTheFileOverTheDefaults)
     EXPECT_EQ(strict->config.threads, 2u);
     std::ofstream(folder / "zintra-server.json") << R"({"listen":9000})";
     EXPECT_FALSE(read({"--data", folder.string()}));
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Config, TheFilesAiSectionNamesTheProviderAndItsKeyFileWhichIsNeverRequired)
 {
-    char pattern[] = "/tmp/zintra-server-config-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
+    const temporary_folder::TemporaryFolder temporary("zintra-server-config");
+    const std::filesystem::path& folder = temporary.path();
     auto without_ai = read({"--data", folder.string()});
     ASSERT_TRUE(without_ai) << without_ai.error();
     EXPECT_FALSE(without_ai->config.ai.configured());
@@ -66,7 +63,6 @@ TEST(Config, TheFilesAiSectionNamesTheProviderAndItsKeyFileWhichIsNeverRequired)
     auto refused = read({"--data", folder.string()});
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("is not valid"), std::string::npos);
-    std::filesystem::remove_all(folder);
 }
 
 TEST(Config, AnUnknownOrIncompleteSettingIsRefusedAndHelpNamesEveryOne)

@@ -4,7 +4,7 @@
 // instantiated over ZINTRA_TEST_POSTGRES_URL. Requests go through the
 // program's own HTTP client.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "io_runtime/io_runtime.hpp"
 #include "server/main/server.hpp"
 #include "server/store/database.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 #include "json/value.hpp"
 
 namespace server_tests {
@@ -67,11 +68,13 @@ struct Account {
 
 class ServerTest : public ::testing::TestWithParam<std::string> {
 protected:
+    explicit ServerTest(std::string_view folder_name = "zintra-server-test")
+        : temporary_(folder_name)
+    {
+    }
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/zintra-server-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
         config_.data = folder_;
         config_.listen = "127.0.0.1:0";
         if (GetParam() == "postgresql") {
@@ -88,11 +91,7 @@ protected:
         ASSERT_TRUE(client) << client.error();
         client_ = *client;
     }
-    void TearDown() override
-    {
-        stop_server();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { stop_server(); }
 
     // Settings a test's fixture changes before the server first starts.
     virtual void configure(server_main::Config&) { }
@@ -171,7 +170,8 @@ protected:
         account.user_id = body["user"]["id"];
     }
 
-    std::filesystem::path folder_;
+    temporary_folder::TemporaryFolder temporary_;  // removed after the teardown
+    std::filesystem::path folder_ = temporary_.path();
     server_main::Config config_;
     std::unique_ptr<io_runtime::IoRuntime> runtime_;
     std::unique_ptr<server_main::Server> server_;

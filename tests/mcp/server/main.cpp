@@ -4,7 +4,6 @@
 //   tasks    the stored tasks as one JSON array line
 //   notes    the stored notes as one JSON array line
 //   events   the workspace-changed payloads emitted so far, as one JSON array line
-#include <unistd.h>
 
 #include <boost/asio/thread_pool.hpp>
 
@@ -28,6 +27,7 @@
 #include "platform/credentials/memory_credential_store.hpp"
 #include "records/events.hpp"
 #include "tasks_store/tasks.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 #include "json/write.hpp"
 
 namespace {
@@ -51,12 +51,9 @@ std::string stored(const local_store::StoreContext& context)
 
 int main()
 {
-    char pattern[] = "/tmp/zintra-mcp-XXXXXX";
-    if (!mkdtemp(pattern)) {
-        std::perror("mkdtemp");
+    const temporary_folder::TemporaryFolder folder("zintra-mcp");  // removed once the server has stopped
+    if (folder.path().empty())
         return 1;
-    }
-    const std::filesystem::path folder = pattern;
     int status = 0;
     {
         auto credentials = std::make_shared<platform::credentials::MemoryCredentialStore>();
@@ -64,7 +61,7 @@ int main()
         boost::asio::thread_pool pool(8);
         fake_sockets::EventRecorder events;
         command::ManagedState state;
-        auto context = std::make_shared<local_store::StoreContext>(folder, credentials);
+        auto context = std::make_shared<local_store::StoreContext>(folder.path(), credentials);
         state.manage(context);
         state.manage(std::make_shared<backend_auth::Backend>(credentials));
         auto server = std::make_shared<mcp_server::McpServer>(runtime, pool.get_executor());
@@ -94,7 +91,5 @@ int main()
         pool.join();
         runtime->stop();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
     return status;
 }

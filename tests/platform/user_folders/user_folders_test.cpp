@@ -1,9 +1,9 @@
 #include "platform/user_folders/user_folders.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -18,18 +18,14 @@ using platform::UserFolder;
 // process shares one; each test rewrites user-dirs.dirs and reloads it.
 const fs::path& process_root()
 {
-    // Never destroyed: the clean-up at exit still needs it.
-    static const fs::path* root = [] {
-        auto* folder = new fs::path(fs::temp_directory_path() / ("zintra-user-folders-" + std::to_string(getpid())));
-        fs::create_directories(*folder / "config");
-        setenv("XDG_CONFIG_HOME", (*folder / "config").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(process_root(), ignored);
-        });
-        return folder;
+    // Removed at exit, with whatever the tests left in it.
+    static const temporary_folder::TemporaryFolder root("zintra-user-folders");
+    [[maybe_unused]] static const bool configured = [] {
+        fs::create_directories(root / "config");
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        return true;
     }();
-    return *root;
+    return root.path();
 }
 
 class UserFolders : public testing::Test {
