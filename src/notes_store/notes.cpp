@@ -255,10 +255,9 @@ std::expected<std::vector<records::Note>, std::string> notes_list(const NotesSer
 
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note)
 {
+    TRY(NotesCollection::check_id(note.id));
     const bool v2 = TRY(NotesCollection::prologue(services.store));
-    // A delete at least as new as the edit stands.
-    auto deleted_at = TRY(local_store::read_tombstone_updated_at(services.store, notes_collection, note.id));
-    if (deleted_at && note.updatedAt <= *deleted_at)
+    if (TRY(NotesCollection::shadowed_by_tombstone(services.store, note)))
         return records::NoteSaveResult{};
     return v2 ? save_v2(services, note) : save_legacy(services, note);
 }

@@ -19,7 +19,8 @@ namespace notes_store {
 
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services);
 
-// Stores the note as sent (no stamp is added) and tries to bring it to the server.
+// Stores the note as sent (no stamp is added) and tries to bring it to the
+// server; a blank id is refused, and a delete at least as new stands.
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note);
 
 // Replaces the note by a tombstone at once, then deletes it on the server now

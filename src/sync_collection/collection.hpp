@@ -274,6 +274,9 @@ public:
         return enter(store);
     }
 
+    // Whether a delete at least as new as the record stands against its save.
+    static std::expected<bool, std::string> shadowed_by_tombstone(local_store::UserStore& store, const Record& record);
+
     // A blank id names no record the server could hold: it is refused before
     // anything is stored, so that it never reaches a queue or the network.
     static Status check_id(std::string_view id)
@@ -485,7 +488,6 @@ private:
     write_back_unless_changed(local_store::UserStore& store, const Record& copy, const local_store::ExpectedRow& seen);
     static Status dequeue_unless_changed(local_store::UserStore& store, const std::string& id,
                                          const local_store::ExpectedRow& seen);
-    static std::expected<bool, std::string> shadowed_by_tombstone(local_store::UserStore& store, const Record& record);
     static Status queue_push_then_fail(local_store::UserStore& store, const std::string& id, std::string error);
     static Status queue_delete_then_fail(local_store::UserStore& store, const std::string& id, std::string error);
     static Status store_queued(local_store::UserStore& store, const Record& record);

@@ -58,6 +58,22 @@ TEST(NotesOffline, AnUnreadableNoteArgumentWritesNothing)
     EXPECT_EQ(device.list(), json::Value::array());
 }
 
+// A note under a blank id could be stored but never sent, nor deleted.
+TEST(NotesOffline, ABlankIdIsRefusedBeforeAnythingIsStored)
+{
+    for (bool v2 : {false, true}) {
+        NotesDevice device;
+        device.sync_v2(v2);
+        for (const std::string id : {"", "  "}) {
+            EXPECT_EQ(device.invoke("note_save", {{"note", note(id, "text", 10)}}).error(),
+                      "note is missing a string id");
+            EXPECT_EQ(device.invoke("note_delete", {{"id", id}}).error(), "note is missing a string id");
+        }
+        EXPECT_EQ(device.list(), json::Value::array());
+        EXPECT_EQ(device.count("SELECT COUNT(*) FROM sync_objects WHERE collection LIKE 'notes%'"), 0) << v2;
+    }
+}
+
 TEST(LegacyNotesFile, ItsNotesAreCopiedOnce)
 {
     NotesDevice device;
