@@ -2,6 +2,7 @@
 // session bus. Skipped where the keyring daemon is not installed.
 #include "platform/credentials/credential_store.hpp"
 #include "platform/credentials/secret_service_open.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -41,8 +42,6 @@ protected:
         if (!run("for c in gnome-keyring-daemon dbus-daemon gdbus; do command -v $c >/dev/null || echo $c; done")
                  .empty())
             GTEST_SKIP() << "gnome-keyring-daemon, dbus-daemon or gdbus is not installed";
-        char pattern[] = "/tmp/zintra-keyring-XXXXXX";
-        home_ = mkdtemp(pattern);
         std::filesystem::create_directories(home_ / "run");
         std::filesystem::permissions(home_ / "run", std::filesystem::perms::owner_all);
         setenv("HOME", home_.c_str(), 1);
@@ -134,10 +133,6 @@ protected:
             keyring_pid_ = secret_service_owner();  // started by activation
         stop(keyring_pid_);
         stop(bus_pid_);
-        if (!home_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(home_, ignored);
-        }
     }
 
     // Ends a daemon and waits until it is gone, so that it is not still removing its
@@ -166,7 +161,8 @@ protected:
         ASSERT_TRUE(WIFSTOPPED(status));
     }
 
-    std::filesystem::path home_;
+    temporary_folder::TemporaryFolder temporary_{"zintra-keyring"};  // removed after the daemons have stopped
+    std::filesystem::path home_ = temporary_.path();
     pid_t bus_pid_ = -1;
     pid_t keyring_pid_ = -1;
 };

@@ -20,6 +20,7 @@
 #include "platform/credentials/memory_credential_store.hpp"
 #include "platform/fake/fake_services.hpp"
 #include "platform/fake/fake_windows.hpp"
+#include "temporary_folder/temporary_folder.hpp"
 
 namespace {
 
@@ -61,8 +62,6 @@ class FocusUserChange : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = std::filesystem::temp_directory_path() / ("focus-mode-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
         context_ = std::make_shared<local_store::StoreContext>(folder_, credentials_);
         state_.manage(context_);
         state_.manage(backend_);
@@ -73,11 +72,7 @@ protected:
             app_, state_.find<focus_shield::ShieldHandle>(), state_.find<focus_activity::ActivityAggregator>(), guard_,
             [] { return std::int64_t{1'718'186'400'000}; });
     }
-    void TearDown() override
-    {
-        focus_.stop();
-        std::filesystem::remove_all(folder_);
-    }
+    void TearDown() override { focus_.stop(); }
 
     void sign_in_as(const std::string& user_id)
     {
@@ -119,7 +114,8 @@ protected:
         return found;
     }
 
-    std::filesystem::path folder_;
+    temporary_folder::TemporaryFolder temporary_{"focus-mode"};  // removed after the store closes
+    std::filesystem::path folder_ = temporary_.path();
     std::shared_ptr<WatchedCredentials> credentials_ = std::make_shared<WatchedCredentials>();
     std::shared_ptr<backend_auth::Backend> backend_ = std::make_shared<backend_auth::Backend>(credentials_);
     std::shared_ptr<local_store::StoreContext> context_;
