@@ -163,7 +163,7 @@ int main(int argc, char** argv)
                 reply.events / times.measured_ms * 1e3);
     std::printf("  raw read (baseline): %.1f ms, %.0f events/s equivalent\n", times.baseline_ms,
                 reply.events / times.baseline_ms * 1e3);
-    std::printf("  events handed to the page: %zu (the deltas of one network piece joined)\n", events_delivered);
+    std::printf("  events handed to the page: %zu (the deltas of one frame joined)\n", events_delivered);
     std::printf("  ratio relayed / raw: %.2f\n", times.ratio);
     std::printf("  last byte sent to last event delivered: %.3f ms\n", bench::median(tails));
     return 0;

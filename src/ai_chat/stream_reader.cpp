@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "ai_chat/delta_join.hpp"
+#include "ai_chat/delta_window.hpp"
 #include "backend_auth/session.hpp"
 #include "backend_workspace/sender.hpp"
 #include "backend_workspace/status_errors.hpp"
@@ -31,8 +32,10 @@ bool is_success(unsigned status) { return status >= 200 && status <= 299; }
 // arrives; any other body is kept for the error text.
 class ReplyReader {
 public:
-    ReplyReader(StreamEnvironment& environment, const std::string& chat_stream_id, bool& id_recorded)
+    ReplyReader(StreamEnvironment& environment, DeltaWindow& window, const std::string& chat_stream_id,
+                bool& id_recorded)
         : environment_(environment)
+        , window_(window)
         , chat_stream_id_(chat_stream_id)
         , id_recorded_(id_recorded)
     {
@@ -108,8 +111,8 @@ private:
     bool relay(std::vector<records::BackendStreamEvent> events)
     {
         join_adjacent_deltas(events);
-        for (const auto& event : events) {
-            if (!environment_.deliver(json::write_text(event))) {
+        for (auto& event : events) {
+            if (!window_.relay(std::move(event))) {
                 ending_ = true;
                 return false;
             }
@@ -118,6 +121,7 @@ private:
     }
 
     StreamEnvironment& environment_;
+    DeltaWindow& window_;
     const std::string& chat_stream_id_;
     bool& id_recorded_;
     unsigned status_ = 0;
@@ -129,8 +133,8 @@ private:
 
 // Sends the request and reads the reply; one renewal and resend after a 401.
 // Nothing but the service's own end of the reply counts as success.
-Outcome read_stream(StreamEnvironment& environment, const std::string& chat_stream_id, const ChatStreamRequest& request,
-                    bool& ending)
+Outcome read_stream(StreamEnvironment& environment, DeltaWindow& window, const std::string& chat_stream_id,
+                    const ChatStreamRequest& request, bool& ending)
 {
     auto& backend = environment.session.backend();
     const auto base_url = TRY(backend_auth::resolve_backend_base_url(backend));
@@ -141,7 +145,7 @@ Outcome read_stream(StreamEnvironment& environment, const std::string& chat_stre
         return backend_workspace::chat_stream_request(base_url, token, body);
     };
     auto transfer = [&](const http::Request& sent) {
-        reader.emplace(environment, chat_stream_id, id_recorded);
+        reader.emplace(environment, window, chat_stream_id, id_recorded);
         return backend.streaming_client().stream(
             sent, [&](unsigned status, const auto&) { return reader->on_head(status); },
             [&](std::string_view piece) { return reader->on_data(piece); });
@@ -171,13 +175,12 @@ void run_chat_stream(StreamEnvironment& environment, const std::string& chat_str
                      const ChatStreamRequest& request)
 {
     bool ending = false;
-    auto outcome = read_stream(environment, chat_stream_id, request, ending);
+    DeltaWindow window(environment.deliver);
+    auto outcome = read_stream(environment, window, chat_stream_id, request, ending);
     environment.stream_ids.remove(chat_stream_id);
     if (outcome || ending)
         return;
-    records::BackendStreamEvent error =
-        records::ChatErrorEvent{chat_stream_id, records::ChatErrorKind::other, outcome.error()};
-    environment.deliver(json::write_text(error));
+    window.relay(records::ChatErrorEvent{chat_stream_id, records::ChatErrorKind::other, outcome.error()});
 }
 
 }  // namespace ai_chat

@@ -177,6 +177,27 @@ TEST_F(ChatStreamTest, DeltasThatArriveTogetherReachThePageAsFewEventsWithTheWho
     EXPECT_LT(events().size(), 100u);
 }
 
+TEST_F(ChatStreamTest, DeltasThatArriveOneByOneWithinAFrameReachThePageAsOneEvent)
+{
+    // Each delta its own write, as a provider streams them: they arrive in pieces of
+    // their own, faster than the page draws.
+    std::vector<ChatStreamStep> steps;
+    std::string text;
+    for (int i = 0; i < 1000; ++i) {
+        std::string piece = "w" + std::to_string(i) + " ";
+        steps.push_back({0ms, chat_frame(delta(piece))});
+        text += piece;
+    }
+    steps.push_back({0ms, chat_frame(done())});
+    script(std::move(steps));
+    start(turn_args());
+    wait_for_end();
+
+    EXPECT_EQ(joined_texts(),
+              (std::vector<std::string>{text, json::Value{{"id", events().back()["id"]}, {"kind", "done"}}.dump()}));
+    EXPECT_LT(events().size(), 100u);
+}
+
 TEST_F(ChatStreamTest, StopEndsARunningStream)
 {
     script({{0ms, chat_frame(delta("thinking"))}, {30s, chat_frame(delta("never sent"))}});
