@@ -237,4 +237,53 @@ TEST(AiSettingsTest, TheEnvironmentWinsOverTheFileAndTheKeyComesFromOneOfThem)
         server_ai::read_ai_settings(std::nullopt, [](std::string_view) { return std::nullopt; })->configured());
 }
 
+TEST(AiSettingsTest, VoiceGoesThroughTheRealtimeSocketElseACascadeOfChatTranscriptionAndSpeechElseNowhere)
+{
+    using Voice = server_ai::AiSettings::Voice;
+    struct Case {
+        std::map<std::string, std::string> variables;
+        Voice voice;
+    };
+    const std::string base = "http://127.0.0.1:11434/v1";
+    const std::vector<Case> cases = {
+        {{}, Voice::none},
+        {{{"ZINTRA_AI_BASE_URL", base}, {"ZINTRA_AI_TRANSCRIPTION_BASE_URL", base}}, Voice::none},
+        {{{"ZINTRA_AI_BASE_URL", base}, {"ZINTRA_AI_SPEECH_BASE_URL", base}}, Voice::none},
+        {{{"ZINTRA_AI_TRANSCRIPTION_BASE_URL", base}, {"ZINTRA_AI_SPEECH_BASE_URL", base}}, Voice::none},
+        {{{"ZINTRA_AI_BASE_URL", base},
+          {"ZINTRA_AI_TRANSCRIPTION_BASE_URL", base},
+          {"ZINTRA_AI_SPEECH_BASE_URL", base + "/"}},
+         Voice::cascade},
+        {{{"ZINTRA_AI_REALTIME_BASE_URL", "wss://api.example.com/v1"}}, Voice::realtime},
+    };
+    for (const Case& each : cases) {
+        auto read = server_ai::read_ai_settings(std::nullopt, [&](std::string_view name) -> std::optional<std::string> {
+            auto found = each.variables.find(std::string(name));
+            return found == each.variables.end() ? std::nullopt : std::optional(found->second);
+        });
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read->voice(), each.voice) << testing::PrintToString(each.variables);
+    }
+
+    server_ai::AiSection section;
+    section.speech = server_ai::SpeechSetting{"http://127.0.0.1:8880/v1", "kokoro", "af_bella"};
+    section.realtime = server_ai::RealtimeSetting{"ftp://example.com", std::nullopt};
+    section.monthlyVoiceSeconds = 600;
+    const auto nothing = [](std::string_view) { return std::optional<std::string>(); };
+    auto refused = server_ai::read_ai_settings(section, nothing);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("ftp://example.com"), std::string::npos);
+    section.realtime->baseUrl = std::nullopt;
+    auto read = server_ai::read_ai_settings(section, [](std::string_view name) -> std::optional<std::string> {
+        if (name == "ZINTRA_AI_MONTHLY_VOICE_SECONDS")
+            return "90";
+        return std::nullopt;
+    });
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->speech_base_url, "http://127.0.0.1:8880/v1");
+    EXPECT_EQ(read->speech_model, "kokoro");
+    EXPECT_EQ(read->speech_voice, "af_bella");
+    EXPECT_EQ(read->monthly_voice_seconds, 90);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "server/collab/sync_frames.hpp"
 #include "server_fixture.hpp"
+#include "web_socket.hpp"
 
 namespace server_tests {
 namespace {
@@ -53,8 +54,6 @@ TEST(SyncFrames, ReadAndWriteTheYProtocolsFraming)
         EXPECT_FALSE(read_frame(bytes)) << testing::PrintToString(bytes);
 }
 
-using Socket = websocket::stream<asio::ip::tcp::socket>;
-
 class Collab : public ServerTest {
 protected:
     void SetUp() override
@@ -73,28 +72,9 @@ protected:
         ASSERT_EQ(reply.status, 200u) << reply.body;
     }
 
-    // The upgrade's answer: 101 with an open socket, or the refusal's status and body.
-    struct Opened {
-        std::unique_ptr<Socket> socket;
-        unsigned status = 0;
-        std::string body;
-    };
     Opened open(const Account& account, const std::string& note_id)
     {
-        Opened opened{std::make_unique<Socket>(io_)};
-        opened.socket->next_layer().connect({asio::ip::make_address("127.0.0.1"), server_->port()});
-        opened.socket->set_option(
-            websocket::stream_base::decorator([token = account.access](websocket::request_type& request) {
-                request.set(beast::http::field::authorization, "Bearer " + token);
-            }));
-        websocket::response_type response;
-        beast::error_code error;
-        opened.socket->handshake(response, "127.0.0.1", "/v1/realtime/notes/" + note_id + "/collab", error);
-        opened.status = response.result_int();
-        opened.body = response.body();
-        if (error)
-            opened.socket.reset();
-        return opened;
+        return open_socket(io_, server_->port(), account.access, "/v1/realtime/notes/" + note_id + "/collab");
     }
     // A joined member, past the room's first ask for its whole state.
     std::unique_ptr<Socket> joined(const Account& account, const std::string& note_id = "n1")

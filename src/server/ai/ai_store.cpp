@@ -115,4 +115,25 @@ std::expected<void, std::string> AiStore::add_tokens(const std::string& user_id,
     });
 }
 
+std::expected<std::int64_t, std::string> AiStore::voice_seconds_this_month(const std::string& user_id, std::int64_t now)
+{
+    return database_.read<std::int64_t>([&](Connection& connection) -> std::expected<std::int64_t, std::string> {
+        auto rows = TRY(connection.query("SELECT voice_seconds FROM ai_usage WHERE user_id = ?1 AND month = ?2",
+                                         {user_id, month_of(now)}));
+        return rows.empty() ? 0 : rows.front().integer(0);
+    });
+}
+
+std::expected<void, std::string> AiStore::add_voice_seconds(const std::string& user_id, std::int64_t now,
+                                                            std::int64_t seconds)
+{
+    return database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        TRY(connection.execute(
+            "INSERT INTO ai_usage (user_id, month, tokens_in, tokens_out, voice_seconds) VALUES (?1, ?2, 0, 0, ?3)"
+            " ON CONFLICT (user_id, month) DO UPDATE SET voice_seconds = ai_usage.voice_seconds + ?3",
+            {user_id, month_of(now), seconds}));
+        return {};
+    });
+}
+
 }  // namespace server_ai

@@ -1,7 +1,7 @@
 #pragma once
 // What the assistant keeps per user: its memory ("# MEMORY.md") and the user's
 // profile ("# USER.md"), sealed under the user's data key like every record, and
-// the tokens spent each month against the budget.
+// the tokens and voice seconds spent each month against the budgets.
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -37,6 +37,11 @@ public:
     std::expected<std::int64_t, std::string> tokens_this_month(const std::string& user_id, std::int64_t now);
     std::expected<void, std::string> add_tokens(const std::string& user_id, std::int64_t now, std::int64_t tokens_in,
                                                 std::int64_t tokens_out);
+
+    // Seconds of voice conversation in the month of `now` (UTC).
+    std::expected<std::int64_t, std::string> voice_seconds_this_month(const std::string& user_id, std::int64_t now);
+    std::expected<void, std::string> add_voice_seconds(const std::string& user_id, std::int64_t now,
+                                                       std::int64_t seconds);
 
 private:
     server_store::Database& database_;

@@ -5,7 +5,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/websocket.hpp>
 
 #include "clock/now_millis.hpp"
 #include "random_id/uuid.hpp"
@@ -128,16 +127,9 @@ std::expected<void, std::string> Assistant::prepare()
 
 void Assistant::shut_down()
 {
-    std::vector<Worker> workers;
-    {
-        std::lock_guard lock(workers_mutex_);
-        shut_down_ = true;
-        workers = std::move(workers_);
-        workers_.clear();
-    }
+    workers_.close();
     streams_.stop_all();
-    for (Worker& worker : workers)
-        worker.thread.join();
+    workers_.join_all();
     pool_->join();
 }
 
@@ -167,30 +159,17 @@ void Assistant::add_routes(server_router::Router& router)
     add_documents(router, "/v1/ai/user-profile", Document::profile);
     router.add("POST", "/v1/ai/user-profile/revise", bind(&Assistant::revise_profile));
     router.add("POST", "/v1/ai/audio/transcriptions", bind(&Assistant::transcribe));
-    router.add("GET", "/v1/ai/voice/ws", bind(&Assistant::voice));
 }
 
 void Assistant::start_agent(std::shared_ptr<StreamControl> control, records::ChatStreamRequest request)
 {
-    std::lock_guard lock(workers_mutex_);
-    if (shut_down_) {
+    const bool started = workers_.start([this, control, request = std::move(request)] {
+        agent_->run(*control, request);
+        streams_.close(control->id());
+    });
+    if (!started)
         control->finish(json::write_text(records::BackendStreamEvent{
             records::ChatErrorEvent{control->id(), records::ChatErrorKind::network, "The server is shutting down."}}));
-        return;
-    }
-    std::erase_if(workers_, [](Worker& worker) {
-        if (!*worker.done)
-            return false;
-        worker.thread.join();
-        return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back(Worker{std::thread([this, control, request = std::move(request), done] {
-                                  agent_->run(*control, request);
-                                  streams_.close(control->id());
-                                  *done = true;
-                              }),
-                              done});
 }
 
 asio::awaitable<server_router::Answer> Assistant::chat_stream(const Request& request, const Captures&)
@@ -315,24 +294,6 @@ void Assistant::add_documents(server_router::Router& router, std::string_view pa
             co_return server_router::answer_outcome(std::unexpected(erased.error()));
         co_return Answer{json_response(200, "{}"), {}};
     });
-}
-
-asio::awaitable<server_router::Answer> Assistant::voice(const Request& request, const Captures&)
-{
-    auto principal = accounts_.authenticate(request);
-    if (!principal)
-        co_return Answer{principal.error(), {}};
-    if (!request.websocket_upgrade)
-        co_return Answer{error_response(426, "upgrade_required", "This endpoint is a WebSocket."), {}};
-    // Voice needs a realtime or speech provider, which this server does not speak yet.
-    co_return Answer{
-        {}, [](server_net::WebSocket& socket) -> asio::awaitable<void> {
-            json::Value frame = {{"kind", "error"}, {"errorKind", "upstreamError"}, {"message", not_configured_text}};
-            const std::string text = frame.dump();
-            socket.text(true);
-            co_await socket.async_write(asio::buffer(text), as_tuple);
-            co_await socket.async_close(boost::beast::websocket::close_code::normal, as_tuple);
-        }};
 }
 
 }  // namespace server_ai

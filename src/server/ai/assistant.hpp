@@ -21,6 +21,7 @@
 #include "server/ai/streams.hpp"
 #include "server/ai/tools.hpp"
 #include "server/ai/unattended.hpp"
+#include "server/ai/workers.hpp"
 #include "server/attachments/attachments.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/auth/rate_limit.hpp"
@@ -47,6 +48,14 @@ public:
     void add_routes(server_router::Router& router);
     // Stops every stream and waits for the agents and one-shot calls to end.
     void shut_down();
+
+    // What a voice conversation speaks through. The provider and the agent are none
+    // without a chat provider; the workers are where its blocking work runs.
+    server_ai::Provider* provider() { return provider_.get(); }
+    Agent* agent() { return agent_.get(); }
+    AiStore& store() { return store_; }
+    Workers& workers() { return workers_; }
+    const AiSettings& settings() const { return settings_; }
     // An automation's instruction carried out as the user (see unattended.hpp); without a
     // provider, a failed run that says so.
     UnattendedRun run_unattended(const std::string& user_id, const std::string& instruction,
@@ -64,10 +73,6 @@ private:
     using Answer = server_router::Answer;
     using Captures = server_router::Captures;
     using Response = server_router::Response;
-    struct Worker {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
 
     boost::asio::awaitable<Answer> chat_stream(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> chat_stop(const Request& request, const Captures& captures);
@@ -78,7 +83,6 @@ private:
     boost::asio::awaitable<Answer> models(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> revise_profile(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> transcribe(const Request& request, const Captures& captures);
-    boost::asio::awaitable<Answer> voice(const Request& request, const Captures& captures);
 
     // The signed-in user of a request and its body read as Body, or the answer that
     // refuses it: 401 first, then for a one-shot the not-configured 503 and the
@@ -125,9 +129,7 @@ private:
     ChatStreams streams_;
     server_auth::RateLimit one_shots_;
     RemoteStreams* remote_ = nullptr;
-    std::mutex workers_mutex_;
-    std::vector<Worker> workers_;
-    bool shut_down_ = false;
+    Workers workers_;
     std::shared_ptr<boost::asio::thread_pool> pool_;
 };
 

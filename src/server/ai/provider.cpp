@@ -214,6 +214,8 @@ Provider::Provider(const AiSettings& settings, std::shared_ptr<http::Client> cli
     , api_key_(settings.api_key)
     , transcription_base_url_(settings.transcription_base_url)
     , transcription_model_(settings.transcription_model)
+    , speech_base_url_(settings.speech_base_url)
+    , speech_model_(settings.speech_model)
     , client_(std::move(client))
     , free_slots_(std::max(1u, settings.max_concurrent_upstream))
 {
@@ -290,8 +292,24 @@ std::expected<Completion, Failure> Provider::complete(const CompletionRequest& r
     return reader.take_completion();
 }
 
+std::expected<http::Response, Failure> Provider::send(http::Request request, const Cancelled& cancelled)
+{
+    if (!take_slot(cancelled))
+        return std::unexpected(failure(FailureKind::stopped, "stopped"));
+    request.cancelled = cancelled;
+    auto response = client_->send(request);
+    give_slot();
+    if (cancelled && cancelled())
+        return std::unexpected(failure(FailureKind::stopped, "stopped"));
+    if (!response)
+        return std::unexpected(failure(FailureKind::unreachable, unreachable_text));
+    if (response->status < 200 || response->status > 299)
+        return std::unexpected(status_failure(response->status));
+    return std::move(*response);
+}
+
 std::expected<std::string, Failure> Provider::transcribe(std::string_view audio, std::string_view format,
-                                                         std::string_view language)
+                                                         std::string_view language, const Cancelled& cancelled)
 {
     Multipart form;
     form.file("file", fmt::format("dictation.{}", format), fmt::format("audio/{}", format), audio);
@@ -299,20 +317,32 @@ std::expected<std::string, Failure> Provider::transcribe(std::string_view audio,
     if (language != "auto" && !language.empty())
         form.field("language", language);
     form.field("response_format", "json");
-    if (!take_slot(nullptr))
-        return std::unexpected(failure(FailureKind::stopped, "stopped"));
-    auto response = client_->send(http::Request{http::Method::Post, transcription_base_url_ + "/audio/transcriptions",
-                                                headers(form.content_type()), form.finish()});
-    give_slot();
+    auto response = send(http::Request{http::Method::Post, transcription_base_url_ + "/audio/transcriptions",
+                                       headers(form.content_type()), form.finish()},
+                         cancelled);
     if (!response)
-        return std::unexpected(failure(FailureKind::unreachable, unreachable_text));
-    if (response->status < 200 || response->status > 299)
-        return std::unexpected(status_failure(response->status));
+        return std::unexpected(response.error());
     auto reply = json::read_text<records::TranscriptionResponse>(response->body);
     if (!reply)
         return std::unexpected(
             failure(FailureKind::provider_error, "The transcription service's reply could not be read."));
     return reply->text;
+}
+
+std::expected<std::string, Failure> Provider::speak(std::string_view text, std::string_view voice, double speed,
+                                                    const Cancelled& cancelled)
+{
+    json::Value body = {{"input", text}, {"voice", voice}, {"response_format", "pcm"}, {"speed", speed}};
+    if (!speech_model_.empty())
+        body["model"] = speech_model_;
+    auto response = send(
+        http::Request{http::Method::Post, speech_base_url_ + "/audio/speech", headers("application/json"), body.dump()},
+        cancelled);
+    if (!response)
+        return std::unexpected(response.error());
+    if (response->body.size() % 2 != 0)
+        return std::unexpected(failure(FailureKind::provider_error, "The speech service's reply is not 16-bit audio."));
+    return std::move(response->body);
 }
 
 }  // namespace server_ai

@@ -1,6 +1,6 @@
 #pragma once
 // The client of the OpenAI-compatible provider: streamed chat completions with
-// tool calls, and audio transcriptions. Every reply goes through the project's
+// tool calls, audio transcriptions and speech. Every reply goes through the project's
 // JSON reader and the HTTP layer's size limits. Calls block, so they run off the
 // request threads; at most `max_concurrent_upstream` run at once, the others
 // wait their turn.
@@ -74,7 +74,11 @@ public:
     // The text of a recording in `format` ("webm", "ogg", "m4a"); `language`
     // "auto" lets the service tell.
     std::expected<std::string, Failure> transcribe(std::string_view audio, std::string_view format,
-                                                   std::string_view language);
+                                                   std::string_view language, const Cancelled& cancelled = {});
+
+    // `text` spoken by `voice` at `speed`, as 16-bit little-endian mono PCM at 24 kHz.
+    std::expected<std::string, Failure> speak(std::string_view text, std::string_view voice, double speed,
+                                              const Cancelled& cancelled);
 
 private:
     Provider(const AiSettings& settings, std::shared_ptr<http::Client> client);
@@ -83,11 +87,15 @@ private:
     bool take_slot(const Cancelled& cancelled);
     void give_slot();
     std::vector<http::Header> headers(std::string content_type) const;
+    // One exchange in a slot, its reply when the provider took the request.
+    std::expected<http::Response, Failure> send(http::Request request, const Cancelled& cancelled);
 
     std::string base_url_;
     std::string api_key_;
     std::string transcription_base_url_;
     std::string transcription_model_;
+    std::string speech_base_url_;
+    std::string speech_model_;
     std::shared_ptr<http::Client> client_;
     std::mutex mutex_;
     std::condition_variable slot_freed_;

@@ -20,6 +20,13 @@ std::string without_trailing_slash(std::string url)
 }
 
 bool is_http_url(std::string_view url) { return url.starts_with("http://") || url.starts_with("https://"); }
+bool is_socket_url(std::string_view url) { return url.starts_with("ws://") || url.starts_with("wss://"); }
+
+void take_variable(const Environment& environment, std::string_view name, std::string& setting)
+{
+    if (auto value = environment(name))
+        setting = *value;
+}
 
 std::expected<std::string, std::string> read_key_file(const std::string& path)
 {
@@ -45,6 +52,15 @@ std::expected<std::optional<std::int64_t>, std::string> whole_number(const Envir
 }
 
 }  // namespace
+
+AiSettings::Voice AiSettings::voice() const
+{
+    if (!realtime_base_url.empty())
+        return Voice::realtime;
+    if (configured() && !transcription_base_url.empty() && !speech_base_url.empty())
+        return Voice::cascade;
+    return Voice::none;
+}
 
 const ModelSetting* AiSettings::model_for(const std::optional<std::string>& requested) const
 {
@@ -84,7 +100,17 @@ std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSe
             settings.transcription_base_url = section->transcription->baseUrl.value_or("");
             settings.transcription_model = section->transcription->model;
         }
+        if (section->speech) {
+            settings.speech_base_url = section->speech->baseUrl.value_or("");
+            settings.speech_model = section->speech->model.value_or("");
+            settings.speech_voice = section->speech->voice.value_or("");
+        }
+        if (section->realtime) {
+            settings.realtime_base_url = section->realtime->baseUrl.value_or("");
+            settings.realtime_model = section->realtime->model.value_or("");
+        }
         settings.monthly_token_budget = std::max<std::int64_t>(0, section->monthlyTokenBudget.value_or(0));
+        settings.monthly_voice_seconds = std::max<std::int64_t>(0, section->monthlyVoiceSeconds.value_or(0));
         settings.one_shots_per_minute =
             std::max<std::int64_t>(0, section->oneShotsPerMinute.value_or(settings.one_shots_per_minute));
         if (section->keepAliveMs && *section->keepAliveMs > 0)
@@ -104,21 +130,32 @@ std::expected<AiSettings, std::string> read_ai_settings(const std::optional<AiSe
         settings.api_key = std::string(text::trim_white_space(*key));
     if (auto model = environment("ZINTRA_AI_MODEL"))
         settings.default_model = *model;
-    if (auto url = environment("ZINTRA_AI_TRANSCRIPTION_BASE_URL"))
-        settings.transcription_base_url = *url;
+    take_variable(environment, "ZINTRA_AI_TRANSCRIPTION_BASE_URL", settings.transcription_base_url);
+    take_variable(environment, "ZINTRA_AI_SPEECH_BASE_URL", settings.speech_base_url);
+    take_variable(environment, "ZINTRA_AI_SPEECH_MODEL", settings.speech_model);
+    take_variable(environment, "ZINTRA_AI_SPEECH_VOICE", settings.speech_voice);
+    take_variable(environment, "ZINTRA_AI_REALTIME_BASE_URL", settings.realtime_base_url);
+    take_variable(environment, "ZINTRA_AI_REALTIME_MODEL", settings.realtime_model);
     auto budget = TRY(whole_number(environment, "ZINTRA_AI_MONTHLY_TOKEN_BUDGET", 0));
     settings.monthly_token_budget = budget.value_or(settings.monthly_token_budget);
+    auto voice_budget = TRY(whole_number(environment, "ZINTRA_AI_MONTHLY_VOICE_SECONDS", 0));
+    settings.monthly_voice_seconds = voice_budget.value_or(settings.monthly_voice_seconds);
     auto one_shots = TRY(whole_number(environment, "ZINTRA_AI_ONE_SHOTS_PER_MINUTE", 0));
     settings.one_shots_per_minute = one_shots.value_or(settings.one_shots_per_minute);
     auto keep_alive = TRY(whole_number(environment, "ZINTRA_AI_KEEP_ALIVE_MS", 1));
     if (keep_alive)
         settings.keep_alive = std::chrono::milliseconds(*keep_alive);
     settings.base_url = without_trailing_slash(std::string(text::trim_white_space(settings.base_url)));
-    settings.transcription_base_url =
-        without_trailing_slash(std::string(text::trim_white_space(settings.transcription_base_url)));
-    for (const std::string* url : {&settings.base_url, &settings.transcription_base_url})
+    for (std::string* url : {&settings.transcription_base_url, &settings.speech_base_url, &settings.realtime_base_url})
+        *url = without_trailing_slash(std::string(text::trim_white_space(*url)));
+    for (const std::string* url : {&settings.base_url, &settings.transcription_base_url, &settings.speech_base_url})
         if (!url->empty() && !is_http_url(*url))
             return std::unexpected("the AI provider's address must start with http:// or https://, not " + *url);
+    if (!settings.realtime_base_url.empty() && !is_http_url(settings.realtime_base_url) &&
+        !is_socket_url(settings.realtime_base_url))
+        return std::unexpected("the realtime provider's address must start with ws://, wss://, http:// or https://, "
+                               "not " +
+                               settings.realtime_base_url);
     if (!settings.default_model.empty() &&
         std::ranges::none_of(settings.models, [&](const ModelSetting& m) { return m.id == settings.default_model; }))
         settings.models.insert(settings.models.begin(), ModelSetting{settings.default_model});

@@ -18,8 +18,9 @@ constexpr std::string_view out_of_reach =
 // What the agent reported so far.
 class Report {
 public:
-    explicit Report(StreamControl& control)
+    Report(StreamControl& control, const UnattendedTurn& turn)
         : control_(control)
+        , turn_(turn)
     {
     }
 
@@ -33,8 +34,10 @@ public:
         } else if (kind == "step") {
             const std::string tool = event.value("tool", json::Value("")).is_string() ? event.value("tool", "") : "";
             run_.steps.push_back({event.value("text", ""), tool});
+            if (turn_.on_step)
+                turn_.on_step(run_.steps.back());
             if (is_desktop_tool(tool))
-                control_.post_result(ToolResult{"result", std::string(out_of_reach), std::nullopt});
+                control_.post_result(ToolResult{"result", turn_.out_of_reach, std::nullopt});
         } else if (kind == "done") {
             run_.ok = true;
         } else if (kind == "error") {
@@ -50,6 +53,7 @@ public:
 
 private:
     StreamControl& control_;
+    const UnattendedTurn& turn_;
     UnattendedRun run_;
     std::string stop_reason_ = "The run was stopped.";
 };
@@ -59,22 +63,31 @@ private:
 UnattendedRun run_unattended(Agent& agent, const std::string& user_id, const std::string& instruction,
                              std::chrono::milliseconds limit, std::stop_token stop)
 {
-    StreamControl control(random_id::new_uuid().value_or("automation-run"), user_id);
-    records::ChatStreamRequest request;
-    request.history = {records::ChatTurn{"user", instruction}};
-    request.dynamicContext =
+    UnattendedTurn turn{{}, std::string(out_of_reach)};
+    turn.request.history = {records::ChatTurn{"user", instruction}};
+    turn.request.dynamicContext =
         "This is one of the user's automations, running on its own: no one is reading along, and the user's "
         "computer cannot be reached. Carry out the instruction and report what you did in a few sentences.";
+    return run_unattended(agent, user_id, std::move(turn), limit, std::move(stop));
+}
+
+UnattendedRun run_unattended(Agent& agent, const std::string& user_id, UnattendedTurn turn,
+                             std::chrono::milliseconds limit, std::stop_token stop)
+{
+    StreamControl control(random_id::new_uuid().value_or("unattended-run"), user_id);
     std::mutex mutex;
     std::condition_variable woken;
     bool news = false;
-    control.set_waker([&] {
+    const auto wake = [&] {
         std::lock_guard lock(mutex);
         news = true;
         woken.notify_all();
-    });
-    std::jthread worker([&] { agent.run(control, request); });
-    Report report(control);
+    };
+    control.set_waker(wake);
+    // A stop wakes the wait at once: a spoken turn the user talks over ends without delay.
+    const std::stop_callback woken_by_stop(stop, wake);
+    std::jthread worker([&] { agent.run(control, turn.request); });
+    Report report(control, turn);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bool finished = false;
     bool stopping = false;

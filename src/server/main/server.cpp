@@ -30,6 +30,7 @@
 #include "server/store/schema.hpp"
 #include "server/store/user_keys.hpp"
 #include "server/store/vault.hpp"
+#include "server/voice/voice_relay.hpp"
 #include "server/workspace/workspace.hpp"
 #include "json/value.hpp"
 
@@ -89,6 +90,7 @@ struct Server::Parts {
     std::unique_ptr<server_workspace::Workspace> workspace;
     std::unique_ptr<server_sharing::Shares> shares;
     std::unique_ptr<server_ai::Assistant> assistant;
+    std::unique_ptr<server_voice::VoiceRelay> voice;
     std::unique_ptr<server_attachments::Attachments> attachments;
     std::unique_ptr<server_collab::NoteCollab> collab;
     std::unique_ptr<server_companies::Companies> companies;
@@ -215,6 +217,7 @@ void Server::Parts::add_routes()
     workspace->add_routes(router);
     shares->add_routes(router);
     assistant->add_routes(router);
+    voice->add_routes(router);
     attachments->add_routes(router);
     collab->add_routes(router);
     // The check-ins first: their paths lie under a company's.
@@ -288,6 +291,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
                                                               *parts->accounts, *parts->workspace, *parts->attachments);
     if (auto prepared = parts->assistant->prepare(); !prepared)
         return std::unexpected("cannot prepare the assistant: " + prepared.error());
+    parts->voice = std::make_unique<server_voice::VoiceRelay>(*parts->accounts, *parts->assistant);
     server_collab::RoomSettings room_settings;
     room_settings.linger = config.collab_linger;
     parts->collab = std::make_unique<server_collab::NoteCollab>(parts->database, parts->vault, *parts->accounts,
@@ -376,7 +380,9 @@ void Server::stop()
     parts_->hub.shut_down();
     // A run under way stops before the assistant it runs on.
     parts_->automations->shut_down();
-    // The agents' threads wake their streams' writers on the runtime, so they end before it does.
+    // The agents' threads wake their streams' writers on the runtime, so they end before it does;
+    // the voice conversations' work runs on the assistant's threads.
+    parts_->voice->shut_down();
     parts_->assistant->shut_down();
     parts_->collab->rooms().shut_down();
     // Work still on the hashing and reading threads answers through the runtime.

@@ -62,21 +62,25 @@ asio::awaitable<void> Outbox::write_to(WebSocket& socket, bool binary)
             queued_bytes_ = 0;
             close_code = close_code_;
         }
-        if (close_code) {
-            const boost::beast::websocket::close_reason reason(*close_code);
-            co_await socket.async_close(reason, as_tuple);
-            co_return;
-        }
-        if (batch.empty()) {
+        if (batch.empty() && !close_code) {
             signal_.expires_at(asio::steady_timer::time_point::max());
             co_await signal_.async_wait(as_tuple);
             continue;
         }
+        // What was queued before a close goes first (a refusal's reason, say), except to
+        // a socket that fell behind: it reads everything again once it reconnects.
+        if (close_code == too_slow_code)
+            batch.clear();
         for (const std::string& frame : batch) {
             socket.binary(binary);
             auto [error, written] = co_await socket.async_write(asio::buffer(frame), as_tuple);
             if (error)
                 co_return;
+        }
+        if (close_code) {
+            const boost::beast::websocket::close_reason reason(*close_code);
+            co_await socket.async_close(reason, as_tuple);
+            co_return;
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -35,6 +36,7 @@ struct FakeProvider::State {
     mutable std::mutex mutex;
     std::deque<ScriptedReply> replies;
     std::string transcript = "Remind me to buy oat milk.";
+    std::chrono::milliseconds speech_length{2000};
     std::vector<RecordedRequest> requests;
     std::atomic<std::size_t> open_streams = 0;
 
@@ -59,6 +61,19 @@ using loopback_http::Answer;
 using loopback_http::Response;
 
 std::string frame(const json::Value& chunk) { return "data: " + chunk.dump() + "\n\n"; }
+
+// A quiet 440 Hz tone as 24 kHz PCM16 little-endian, what a speech service answers.
+std::string tone(std::chrono::milliseconds length)
+{
+    const auto samples = static_cast<std::size_t>(length.count()) * 24;
+    std::string pcm(samples * 2, '\0');
+    for (std::size_t i = 0; i < samples; ++i) {
+        const auto value = static_cast<std::int16_t>(3000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 24000));
+        pcm[2 * i] = static_cast<char>(value & 0xff);
+        pcm[2 * i + 1] = static_cast<char>((value >> 8) & 0xff);
+    }
+    return pcm;
+}
 
 json::Value chunk_of(json::Value delta, json::Value finish = nullptr)
 {
@@ -145,6 +160,10 @@ struct FakeProvider::Server {
             std::lock_guard lock(state->mutex);
             co_return Answer::respond({200, json::Value{{"text", state->transcript}}.dump(), "application/json", {}});
         }
+        if (request.method == "POST" && request.path == "/v1/audio/speech") {
+            std::lock_guard lock(state->mutex);
+            co_return Answer::respond({200, tone(state->speech_length), "application/octet-stream", {}});
+        }
         co_return Answer::respond({404, R"({"error":{"message":"not found"}})", "application/json", {}});
     }
 
@@ -203,20 +222,30 @@ void FakeProvider::set_transcript(std::string text)
     state_->transcript = std::move(text);
 }
 
+void FakeProvider::set_speech_length(std::chrono::milliseconds length)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->speech_length = length;
+}
+
 std::vector<RecordedRequest> FakeProvider::requests() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->requests;
 }
 
-std::vector<json::Value> FakeProvider::completions() const
+std::vector<json::Value> FakeProvider::bodies(std::string_view path) const
 {
     std::vector<json::Value> bodies;
     for (const RecordedRequest& request : requests())
-        if (request.path == "/v1/chat/completions")
+        if (request.path == path)
             bodies.push_back(request.json());
     return bodies;
 }
+
+std::vector<json::Value> FakeProvider::completions() const { return bodies("/v1/chat/completions"); }
+
+std::vector<json::Value> FakeProvider::speeches() const { return bodies("/v1/audio/speech"); }
 
 std::size_t FakeProvider::open_streams() const { return state_->open_streams; }
 

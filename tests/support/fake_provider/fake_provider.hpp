@@ -3,13 +3,15 @@
 // forwards the assistant to): real HTTP/1.1 on 127.0.0.1, served by a thread of
 // its own. POST /v1/chat/completions answers the next scripted reply as a
 // server-sent event stream of completion chunks; POST /v1/audio/transcriptions
-// answers a fixed transcript. Every request is recorded. The /test/ routes
+// answers a fixed transcript; POST /v1/audio/speech answers a tone of a set
+// length as 24 kHz PCM16. Every request is recorded. The /test/ routes
 // (test_routes.hpp) script it from another process.
 #include <chrono>
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "loopback_http/server.hpp"
@@ -70,10 +72,16 @@ public:
     // Each completion takes the next reply its kind may take; with none left, "OK." alone.
     void script(std::vector<ScriptedReply> replies);
     void set_transcript(std::string text);
+    // How long each spoken answer is.
+    void set_speech_length(std::chrono::milliseconds length);
 
     std::vector<RecordedRequest> requests() const;
+    // The JSON bodies of the requests to `path`, oldest first.
+    std::vector<json::Value> bodies(std::string_view path) const;
     // The bodies of the completion requests, oldest first.
     std::vector<json::Value> completions() const;
+    // The bodies of the speech requests, oldest first.
+    std::vector<json::Value> speeches() const;
     // Completion streams whose reply is still being written.
     std::size_t open_streams() const;
 

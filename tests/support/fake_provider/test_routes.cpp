@@ -103,12 +103,10 @@ std::optional<Response> answer_test_route(FakeProvider& provider, const loopback
 {
     if (request.method == "POST" && request.path == "/test/script")
         return script(provider, request.body);
-    if (request.method == "GET" && request.path == "/test/completions") {
-        auto bodies = json::Value::array();
-        for (json::Value& body : provider.completions())
-            bodies.push_back(std::move(body));
-        return json_answer(200, bodies);
-    }
+    if (request.method == "GET" && request.path == "/test/completions")
+        return json_answer(200, provider.bodies("/v1/chat/completions"));
+    if (request.method == "GET" && request.path == "/test/speeches")
+        return json_answer(200, provider.bodies("/v1/audio/speech"));
     if (request.method == "GET" && request.path == "/test/transcriptions")
         return json_answer(200, transcriptions(provider));
     return std::nullopt;

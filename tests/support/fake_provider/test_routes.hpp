@@ -7,6 +7,7 @@
 //                      object or JSON text
 //   GET  /test/completions     the completion request bodies received, oldest first
 //   GET  /test/transcriptions  each transcription's audio file: {fileName, bytes, head}
+//   GET  /test/speeches        the speech request bodies received, oldest first
 // They answer whatever key the provider expects.
 #include <optional>
 
