@@ -28,6 +28,7 @@
 #include "platform/gtk/desktop_shell.hpp"
 #include "shell_setup/desktop_citizen.hpp"
 #include "shell_windows/window_events.hpp"
+#include "sync_collection/list_deadline.hpp"
 
 namespace app {
 namespace {
@@ -103,6 +104,10 @@ int run(int argc, char** argv)
     platform::DesktopShell& shell = **opened;
 
     boost::asio::thread_pool pool(worker_count());
+    // A list the page waits for serves the local state after a short deadline;
+    // its exchange with the server goes on here.
+    state.manage(
+        std::make_shared<sync_collection::ListDeadline>(pool.get_executor(), sync_collection::page_list_deadline));
     state.manage(std::make_shared<mcp_server::McpServer>(state.find<io_runtime::IoRuntime>(), pool.get_executor()));
     state.manage(std::make_shared<agent_terminal::CommandLauncher>(
         state.find<io_runtime::IoRuntime>(), command_confinement::detect_confinement(), pool.get_executor()));

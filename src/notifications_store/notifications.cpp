@@ -30,6 +30,9 @@ std::expected<void, std::string> prune_read_notifications(const sync_collection:
                                                           const std::vector<Notification>& listed, bool v2,
                                                           bool fetched)
 {
+    // The server decides first: a list served from the local state alone prunes nothing.
+    if (!fetched)
+        return {};
     const auto pruned = read_beyond_newest(listed);
     if (pruned.empty())
         return {};
@@ -40,8 +43,6 @@ std::expected<void, std::string> prune_read_notifications(const sync_collection:
         (void)sync_collection::push_dirty(services, Policy::collection);  // stays dirty for the next push
         return {};
     }
-    if (!fetched)  // the server decides first; without its list nothing is pruned
-        return {};
     // Each row as it is before the server is asked: one written while the
     // delete was out is a newer entry, and stays with its queue entry.
     std::vector<std::pair<std::string, local_store::ExpectedRow>> seen;

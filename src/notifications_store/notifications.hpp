@@ -16,10 +16,10 @@ namespace notifications_store {
 inline constexpr std::size_t kept_newest = 200;
 
 // Prunes the read notifications listed after the newest `kept_newest`
-// (`listed` newest first). With sync v2 they are tombstoned and pushed;
-// otherwise, only after the server's list was read in this call, each is
-// deleted on the server and then removed here, unless it was written while
-// the delete was out. The reply still holds them.
+// (`listed` newest first), only when the list exchanged with the server in
+// this call (`fetched`). With sync v2 they are tombstoned and pushed;
+// otherwise each is deleted on the server and then removed here, unless it
+// was written while the delete was out. The reply still holds them.
 std::expected<void, std::string> prune_read_notifications(const sync_collection::Services& services,
                                                           const std::vector<records::Notification>& listed, bool v2,
                                                           bool fetched);

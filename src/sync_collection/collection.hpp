@@ -82,12 +82,27 @@ public:
     // signed in, it answers the user-changed failure, never the records.
     static std::expected<Records, std::string> list(const Services& services)
     {
-        auto v2 = prologue(services.store);
-        if (!v2)
-            return std::unexpected(v2.error());
-        auto listed = *v2 ? P::finish_list(services, TRY(list_v2(services)), true, false) : legacy_list(services);
+        return list_in_mode(services, TRY(prologue(services.store)));
+    }
+
+    // The list once its prologue has settled the mode (true: sync v2): the
+    // exchange with the server, then the answer.
+    static std::expected<Records, std::string> list_in_mode(const Services& services, bool v2)
+    {
+        auto listed = v2 ? P::finish_list(services, TRY(list_v2(services)), true, true) : legacy_list(services);
         TRY(services.session.ensure_same_user());
         return listed;
+    }
+
+    // The answer of a list made from the local state alone, as a list whose
+    // push or pull failed serves it: the store, and in the legacy mode the
+    // server's list as last fetched, under the same merge. It sends nothing,
+    // settles no queue and prunes nothing.
+    static std::expected<Records, std::string> local_list(const Services& services, bool v2)
+    {
+        if (v2)
+            return P::finish_list(services, TRY(load_normalized(services.store)), true, false);
+        return answer_legacy(services, unfetched_remote(), local_store::now_epoch_ms());
     }
 
     static Status save(const Services& services, Record record)
@@ -477,7 +492,10 @@ private:
             return list_legacy(services);
     }
     static RemoteSide obtain_remote(const Services& services);
+    static RemoteSide unfetched_remote();
     static std::expected<Records, std::string> list_legacy(const Services& services);
+    static std::expected<Records, std::string> answer_legacy(const Services& services, RemoteSide remote,
+                                                             std::int64_t horizon);
     static Records merge(Records local, Records remote);
     static std::expected<sync_engine::Tombstones, std::string> tombstones_for(local_store::UserStore& store,
                                                                               const RemoteSide& remote);

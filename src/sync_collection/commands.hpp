@@ -4,7 +4,8 @@
 // `sync_collection::collection_commands<Policy...>()` for its collections, so that
 // every collection is compiled in its own module. Their
 // names come from the policy (see names.hpp):
-//   tasks_list            the records, as the front end reads them
+//   tasks_list            the records, as the front end reads them; within a
+//                         short deadline, then from the local state (list_deadline.hpp)
 //   task_save (`task`)    answers whether the task reached the server (save_reply)
 //   task_delete (`id`)    answers null
 // A collection whose save or list answers differently takes the entries it
@@ -18,8 +19,10 @@
 #include "command/command.hpp"
 #include "local_store/context.hpp"
 #include "local_store/user_store.hpp"
+#include "records/events.hpp"
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
+#include "sync_collection/list_deadline.hpp"
 #include "sync_collection/list_text.hpp"
 #include "sync_collection/services.hpp"
 #include "json/read.hpp"
@@ -27,6 +30,7 @@
 #include "json/value.hpp"
 #include "json/write.hpp"
 
+#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 namespace sync_collection {
@@ -59,10 +63,78 @@ typename P::CallServices call_services(backend_auth::Run& run)
 }
 
 template <CollectionPolicy P>
-command::TextResult list_records(StoreState context, BackendState backend)
+command::TextResult list_reply_of(std::expected<std::vector<typename P::Record>, std::string> records)
+{
+    return list_reply(TRY(std::move(records)));
+}
+
+// The answer from the local state, read through a store and a session of
+// their own (the exchange's are in use on the pool), of the same user.
+template <CollectionPolicy P>
+command::TextResult local_list_reply(const local_store::StoreContext& context, backend_auth::Backend& backend,
+                                     const local_store::UserId& user_id, bool v2)
+{
+    auto run = TRY(backend_auth::Run::begin(context, backend));
+    if (run.store.user_id() != user_id)
+        return std::unexpected(std::string(local_store::user_changed_text));
+    return list_reply_of<P>(SyncedCollection<P>::local_list(call_services<P>(run), v2));
+}
+
+// The exchange of a list that goes on after the deadline: it always ends
+// its exchange, so that the next list of the collection begins another.
+template <CollectionPolicy P>
+void carry_on(ListDeadline& deadline, ListExchange& exchange, backend_auth::Run& run, const std::string& key, bool v2)
+{
+    try {
+        exchange.finish(list_reply_of<P>(SyncedCollection<P>::list_in_mode(call_services<P>(run), v2)));
+    } catch (const std::exception& error) {
+        exchange.finish(std::unexpected(fmt::format("{} failed: {}", P::list_command, error.what())));
+    } catch (...) {
+        exchange.finish(std::unexpected(fmt::format("{} failed", P::list_command)));
+    }
+    deadline.release(key, P::collection, &exchange);
+}
+
+// The list within the deadline (see list_deadline.hpp).
+template <CollectionPolicy P>
+command::TextResult list_within_deadline(std::shared_ptr<ListDeadline> deadline, const command::AppHandle& app,
+                                         const local_store::StoreContext& context, backend_auth::Backend& backend,
+                                         backend_auth::Run started)
+{
+    const auto due = ListExchange::Clock::now() + deadline->wait();
+    const bool v2 = TRY(SyncedCollection<P>::prologue(started.store));
+    const local_store::UserId user_id = started.store.user_id();
+    const std::string key = user_id.value_or(std::string());
+    auto run = std::make_shared<backend_auth::Run>(std::move(started));
+    auto announce = [events = app.events, run] {
+        if (events && !run->session.user_changed_since_begin())
+            events->emit(
+                std::string(records::event_names::workspace_changed),
+                json::to_value(records::WorkspaceChangedEvent{std::string(P::collection), std::nullopt, "upsert"}));
+    };
+    auto claim = deadline->claim(key, P::collection, announce);
+    if (claim.began) {
+        boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key, v2] {
+            carry_on<P>(*deadline, *exchange, *run, key, v2);
+        });
+        if (auto settled = claim.exchange->wait_until(claim.waits_to_end ? std::nullopt : std::optional(due)))
+            return std::move(*settled);
+    }
+    auto served = local_list_reply<P>(context, backend, user_id, v2);
+    claim.exchange->served(served ? &*served : nullptr);
+    return served;
+}
+
+template <CollectionPolicy P>
+command::TextResult list_records(const command::AppHandle& app, StoreState context, BackendState backend)
 {
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    return list_reply(TRY(SyncedCollection<P>::list(call_services<P>(run))));
+    // A collection whose legacy list is its own has no local answer of this kind.
+    if constexpr (!P::lists_legacy_itself) {
+        if (auto deadline = app.state ? app.state->find<ListDeadline>() : nullptr)
+            return list_within_deadline<P>(std::move(deadline), app, *context, *backend, std::move(run));
+    }
+    return list_reply_of<P>(SyncedCollection<P>::list(call_services<P>(run)));
 }
 
 template <CollectionPolicy P>

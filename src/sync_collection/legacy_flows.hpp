@@ -26,6 +26,14 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
             }
         }
     }
+    return unfetched_remote();
+}
+
+// The server's list when this call has not read it: the one the collection
+// kept from its last fetch, if it keeps one, which settles and prunes nothing.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::unfetched_remote() -> RemoteSide
+{
     return {P::fallback_remote().value_or(Records{}), false, {}, {}};
 }
 
@@ -35,7 +43,16 @@ auto SyncedCollection<P>::list_legacy(const Services& services) -> std::expected
     // Records written after this instant (less a minute) are never taken
     // for deletions made elsewhere.
     const auto horizon = std::max<std::int64_t>(0, local_store::now_epoch_ms());
-    auto remote = obtain_remote(services);
+    return answer_legacy(services, obtain_remote(services), horizon);
+}
+
+// The legacy list given the server's side: with a list fetched in this call,
+// the queues are settled and what the server no longer holds is pruned; then
+// the local records and the server's are merged, sorted and filtered.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::answer_legacy(const Services& services, RemoteSide remote, std::int64_t horizon)
+    -> std::expected<Records, std::string>
+{
     auto tombstones = tombstones_for(services.store, remote);
     if (!tombstones)
         return std::unexpected(tombstones.error());

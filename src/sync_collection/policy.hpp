@@ -96,7 +96,9 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     static constexpr bool reports_unsent_save = true;
 
     // The last step of a list, given its records in list order; `fetched`
-    // when the legacy list read the server's list during this call.
+    // when the list exchanged with the server during this call (legacy: read
+    // its list; sync v2: ran its push and pull), false for one served from
+    // the local state alone.
     static std::expected<std::vector<R>, std::string> finish_list(const Services&, std::vector<R> listed, bool /*v2*/,
                                                                   bool /*fetched*/)
     {

@@ -1,0 +1,86 @@
+#include "sync_collection/list_deadline.hpp"
+
+namespace sync_collection {
+namespace {
+
+std::optional<std::size_t> digest_of(const ListReply& reply)
+{
+    if (!reply)
+        return std::nullopt;
+    return std::hash<std::string_view>{}(reply->text);
+}
+
+}  // namespace
+
+std::optional<ListReply> ListExchange::wait_until(std::optional<Clock::time_point> due)
+{
+    std::unique_lock lock(mutex_);
+    if (due)
+        finished_.wait_until(lock, *due, [&] { return ended_; });
+    else
+        finished_.wait(lock, [&] { return ended_; });
+    waiting_over_ = true;
+    if (!ended_)
+        return std::nullopt;
+    return std::move(settled_);
+}
+
+void ListExchange::finish(ListReply settled)
+{
+    std::unique_lock lock(mutex_);
+    ended_ = true;
+    settled_digest_ = digest_of(settled);
+    if (!waiting_over_)
+        settled_ = std::move(settled);
+    finished_.notify_all();
+    announce_if_changed(lock);
+}
+
+void ListExchange::served(const json::Text* reply)
+{
+    std::unique_lock lock(mutex_);
+    served_digest_ = reply ? std::optional(std::hash<std::string_view>{}(reply->text)) : std::nullopt;
+    announce_if_changed(lock);
+}
+
+void ListExchange::announce_if_changed(std::unique_lock<std::mutex>& lock)
+{
+    // Only an exchange that settled tells the page anything, and only when
+    // the page holds something else.
+    if (!ended_ || !settled_digest_ || !served_digest_ || *served_digest_ == settled_digest_ || announced_)
+        return;
+    announced_ = true;
+    lock.unlock();
+    announce_();
+}
+
+ListDeadline::Claim ListDeadline::claim(const std::string& user_id, std::string_view collection,
+                                        std::function<void()> announce)
+{
+    std::lock_guard lock(mutex_);
+    Key key(user_id, collection);
+    if (auto found = going_on_.find(key); found != going_on_.end())
+        return {found->second, false};
+    auto exchange = std::make_shared<ListExchange>([this, key, announce = std::move(announce)] {
+        owe_full_list(key);
+        announce();
+    });
+    going_on_.emplace(key, exchange);
+    return {std::move(exchange), true, owed_full_list_.erase(key) > 0};
+}
+
+void ListDeadline::owe_full_list(const Key& key)
+{
+    std::lock_guard lock(mutex_);
+    owed_full_list_.insert(key);
+}
+
+void ListDeadline::release(const std::string& user_id, std::string_view collection, const ListExchange* exchange)
+{
+    std::lock_guard lock(mutex_);
+    auto found = going_on_.find(Key(user_id, collection));
+    if (found != going_on_.end() && found->second.get() == exchange)
+        going_on_.erase(found);
+}
+
+}  // namespace sync_collection

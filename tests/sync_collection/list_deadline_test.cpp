@@ -1,0 +1,299 @@
+// The page's list of a synced collection answers from the local state once its
+// exchange with the server outlasts the deadline; the exchange goes on, and its
+// outcome reaches the page through one change notice. The server holds the
+// exchange's answer here for as long as a case needs.
+#include "categories_store/categories.hpp"
+#include "devices/collection_device.hpp"
+#include "devices/sign_in.hpp"
+#include "fake_sockets/fake_sockets.hpp"
+#include "fake_sockets/sync_v2_acks.hpp"
+#include "records/events.hpp"
+#include "sync_collection/list_deadline.hpp"
+#include "tasks_store/tasks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/thread_pool.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
+const std::string changed_event(records::event_names::workspace_changed);
+
+json::Value task(const std::string& id, const std::string& title, std::int64_t updated_at)
+{
+    return {{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}};
+}
+
+// Whether a request is the exchange's read of the server's tasks: the legacy
+// fetch of the collection or a page of the sync v2 feed.
+bool reads_tasks(const fake_backend::RecordedRequest& request)
+{
+    return request.method == "GET" &&
+           (request.path == "/v1/workspace/tasks" || request.path == "/v1/workspace/tasks/changes");
+}
+
+// Whether a request sends one of the user's tasks: the legacy flush of a
+// waiting write or the sync v2 push.
+bool writes_tasks(const fake_backend::RecordedRequest& request)
+{
+    return request.method == "PUT" && request.path.starts_with("/v1/workspace/tasks/");
+}
+
+// Answers to the requests a test picks wait, once they have taken effect,
+// until the test lets them go.
+class HeldAnswers {
+public:
+    explicit HeldAnswers(fake_backend::FakeBackend& server,
+                         std::function<bool(const fake_backend::RecordedRequest&)> held = reads_tasks)
+        : server_(server)
+    {
+        server.while_answering([this, held = std::move(held)](std::size_t, const auto& request) {
+            if (!held(request))
+                return;
+            std::unique_lock lock(mutex_);
+            ++arrived_;
+            changed_.notify_all();
+            changed_.wait(lock, [&] { return released_; });
+        });
+    }
+    ~HeldAnswers()
+    {
+        release();
+        server_.while_answering(nullptr);
+    }
+
+    void wait_until_held()
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return arrived_ > 0; });
+    }
+    void release()
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    fake_backend::FakeBackend& server_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int arrived_ = 0;
+    bool released_ = false;
+};
+
+using Titles = std::map<std::string, std::string>;
+
+Titles titles_by_id(const json::Value& listed)
+{
+    Titles titles;
+    for (const auto& record : listed)
+        titles[record.at("id").get<std::string>()] = record.at("title").get<std::string>();
+    return titles;
+}
+
+// One signed-in installation whose lists wait as long as the case sets, with
+// the pool their exchanges go on in.
+struct Installation {
+    explicit Installation(bool v2)
+    {
+        fake_sockets::serve_sync_v2_writes_with_object(server);
+        // As in the program: a change of user empties the server's task list kept in memory.
+        device.backend().user_caches().add(tasks_store::clear_remote_tasks_cache);
+        tasks_store::clear_remote_tasks_cache();
+        device.sync_v2(v2);
+    }
+
+    void set_deadline(std::chrono::milliseconds wait)
+    {
+        device.state().manage(std::make_shared<sync_collection::ListDeadline>(pool.get_executor(), wait));
+    }
+
+    std::vector<json::Value> notices() { return device.events().payloads(changed_event); }
+    bool notified(std::size_t count)
+    {
+        return fake_sockets::wait_for([&] { return notices().size() >= count; });
+    }
+
+    // "mine" synced, "offline" saved while the server was down (still to go
+    // out), and another device's edit of "mine" and its own "theirs".
+    void prepare_both_sides()
+    {
+        ASSERT_EQ(device.ok("task_save", {{"task", task("mine", "write report", 100)}})["status"], "synced");
+        server.fail_next("/v1/", 503, 1000, "maintenance");
+        (void)device.invoke("task_save", {{"task", task("offline", "written offline", 200)}});
+        server.clear_faults();
+        server.put_object(user, "tasks", "mine", task("mine", "report edited elsewhere", 500));
+        server.put_object(user, "tasks", "theirs", task("theirs", "from the other device", 300));
+    }
+
+    // The list of the tasks with its exchange waited for, as a tool reads it.
+    Titles settled_tasks()
+    {
+        auto listed = tasks_store::Tasks::list({device.store(), device.session()});
+        EXPECT_TRUE(listed) << listed.error();
+        Titles titles;
+        for (const auto& record : listed.value_or(std::vector<records::Task>{}))
+            titles[record.id] = record.title;
+        return titles;
+    }
+
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device device{server, user};
+    boost::asio::thread_pool pool{2};  // stopped and joined before the device goes
+};
+
+const Titles local_state{{"mine", "write report"}, {"offline", "written offline"}};
+const Titles merged_state{
+    {"mine", "report edited elsewhere"}, {"offline", "written offline"}, {"theirs", "from the other device"}};
+
+class ListDeadline : public ::testing::TestWithParam<bool> {
+protected:
+    Installation home{GetParam()};
+};
+
+TEST_P(ListDeadline, AHeldExchangeServesTheLocalStateThenItsMergedOutcomeIsAnnouncedOnce)
+{
+    home.prepare_both_sides();
+    HeldAnswers held(home.server);
+    home.set_deadline(50ms);
+    EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), local_state) << "with the write that still waits";
+    held.wait_until_held();
+    EXPECT_TRUE(home.notices().empty()) << "nothing is announced before the exchange ends";
+
+    held.release();
+    home.pool.join();
+    EXPECT_EQ(home.notices(), std::vector<json::Value>({{{"collection", "tasks"}, {"op", "upsert"}}}));
+    ASSERT_TRUE(home.server.object(home.user, "tasks", "offline")) << "the exchange sent the waiting write";
+    EXPECT_EQ(home.server.object(home.user, "tasks", "offline")->data["title"], "written offline");
+    EXPECT_EQ(home.settled_tasks(), merged_state) << "the newer copy from elsewhere won, as the merge says";
+    EXPECT_EQ(home.notices().size(), 1u);
+}
+
+TEST_P(ListDeadline, AnExchangeThatEndsInTimeIsTheAnswerAndAnnouncesNothing)
+{
+    home.prepare_both_sides();
+    home.set_deadline(10min);
+    EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), merged_state);
+    home.pool.join();
+    EXPECT_TRUE(home.notices().empty());
+}
+
+TEST_P(ListDeadline, AHeldExchangeThatBringsNothingNewAnnouncesNothing)
+{
+    home.prepare_both_sides();
+    EXPECT_EQ(home.settled_tasks(), merged_state);
+    HeldAnswers held(home.server);
+    home.set_deadline(50ms);
+    EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), merged_state)
+        << "the store, or the server's list kept from the last fetch";
+    held.release();
+    home.pool.join();
+    EXPECT_TRUE(home.notices().empty());
+}
+
+TEST_P(ListDeadline, AListWhileAnExchangeGoesOnIsServedAtOnceAndBeginsNoOther)
+{
+    home.prepare_both_sides();
+    home.server.clear_requests();
+    HeldAnswers held(home.server);
+    home.set_deadline(50ms);
+    EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), local_state);
+    held.wait_until_held();
+    EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), local_state);
+    held.release();
+    home.pool.join();
+    auto reads = home.server.requests();
+    EXPECT_EQ(std::ranges::count_if(reads, reads_tasks), 1) << "one exchange read the server";
+    EXPECT_EQ(home.notices().size(), 1u);
+}
+
+// The exchange's user is signed out and another signed in while one of its
+// requests is out: at its read of the server's tasks, or as it sends the
+// waiting write. Whatever it does afterwards goes to its own user's store;
+// the new user's store, the server's copy of their tasks and the process's
+// list of the server's tasks get nothing, and the page hears nothing.
+TEST_P(ListDeadline, AUserChangeWhileTheExchangeGoesOnLeavesTheNewUserUntouched)
+{
+    struct SwitchPoint {
+        const char* name;
+        bool (*held)(const fake_backend::RecordedRequest&);
+    };
+    for (const SwitchPoint& point : {SwitchPoint{"the read", reads_tasks}, SwitchPoint{"the write", writes_tasks}}) {
+        SCOPED_TRACE(point.name);
+        Installation home(GetParam());
+        home.prepare_both_sides();
+        const std::string other = home.server.add_account("grace@example.com", "another-password");
+        {
+            HeldAnswers held(home.server, point.held);
+            home.set_deadline(50ms);
+            home.device.ok("tasks_list");
+            held.wait_until_held();
+            devices::sign_in_as(home.device.backend(), home.server, other);
+            held.release();
+            home.pool.join();
+        }
+        EXPECT_TRUE(home.notices().empty());
+        EXPECT_EQ(home.device.objects("tasks"), 0) << "the store now opened is the new user's";
+        EXPECT_EQ(home.device.objects("tasks_pending_push"), 0);
+        EXPECT_TRUE(tasks_store::cached_remote_tasks().empty());
+        for (const char* id : {"mine", "offline", "theirs"})
+            EXPECT_FALSE(home.server.object(other, "tasks", id)) << id;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModes, ListDeadline, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SyncV2" : "Legacy"; });
+
+// A legacy collection keeps nothing of the server's list: the local state
+// lacks what another device added every time. The list the announcement
+// brings waits for its exchange, so the page sees the addition and is not
+// told again.
+TEST(ListDeadlineLegacy, TheListAfterAnAnnouncementWaitsForItsExchange)
+{
+    Installation home(false);
+    const json::Value category{{"id", "c-elsewhere"}, {"name", "Garden"}, {"color", "#00aa00"},
+                               {"icon", "leaf"},      {"createdAt", 10},  {"updatedAt", 10}};
+    home.server.put_object(home.user, "categories", "c-elsewhere", category);
+    auto reads_categories = [](const fake_backend::RecordedRequest& request) {
+        return request.method == "GET" && request.path == "/v1/workspace/categories";
+    };
+    auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& listed : home.device.ok("categories_list"))
+            found.push_back(listed.at("name").get<std::string>());
+        return found;
+    };
+    {
+        HeldAnswers held(home.server, reads_categories);
+        home.set_deadline(0ms);  // every list that may serve the local state does
+        EXPECT_EQ(std::ranges::count(names(), "Garden"), 0);
+        held.release();
+        ASSERT_TRUE(home.notified(1));
+    }
+    HeldAnswers slow(home.server, reads_categories);
+    std::thread release_later([&] {
+        slow.wait_until_held();
+        slow.release();
+    });
+    EXPECT_EQ(std::ranges::count(names(), "Garden"), 1);
+    release_later.join();
+    home.pool.join();
+    EXPECT_EQ(home.notices().size(), 1u);
+}
+
+}  // namespace
