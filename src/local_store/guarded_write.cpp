@@ -42,17 +42,41 @@ std::expected<ExpectedRow, std::string> read_row_version(UserStore& store, std::
     return read_version_on(store.connection(), collection, object_id);
 }
 
-std::expected<std::vector<RowState>, std::string> list_row_states(UserStore& store, std::string_view collection)
+constexpr std::string_view row_state_query =
+    "SELECT object_id, server_seq, operation_id, dirty, deleted FROM sync_objects WHERE collection = ?1";
+
+// Appends the row states the statement steps to.
+std::expected<void, std::string> append_row_states(sqlite::Statement& statement, std::vector<RowState>& rows)
 {
-    auto statement = TRY(store.connection().prepare(top_level_query(
-        "SELECT object_id, server_seq, operation_id, dirty, deleted FROM sync_objects WHERE collection = ?1")));
-    TRY(statement.bind_all(collection));
-    std::vector<RowState> rows;
     while (TRY(statement.step())) {
         auto id = TRY(statement.text(0));
         auto seq = TRY(statement.integer(1));
         auto version = TRY(read_version_columns(statement, 2));
         rows.push_back(RowState{std::move(id), seq, std::move(version)});
+    }
+    return {};
+}
+
+std::expected<std::vector<RowState>, std::string> list_row_states(UserStore& store, std::string_view collection)
+{
+    auto statement = TRY(store.connection().prepare(top_level_query(row_state_query)));
+    TRY(statement.bind_all(collection));
+    std::vector<RowState> rows;
+    TRY(append_row_states(statement, rows));
+    return rows;
+}
+
+std::expected<std::vector<RowState>, std::string> read_row_states(UserStore& store, std::string_view collection,
+                                                                  const std::vector<std::string_view>& object_ids)
+{
+    auto statement =
+        TRY(store.connection().prepare(top_level_query(fmt::format("{} AND object_id = ?2", row_state_query))));
+    std::vector<RowState> rows;
+    rows.reserve(object_ids.size());
+    for (std::string_view id : object_ids) {
+        statement.reset();
+        TRY(statement.bind_all(collection, id));
+        TRY(append_row_states(statement, rows));
     }
     return rows;
 }

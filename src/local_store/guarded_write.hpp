@@ -44,6 +44,12 @@ struct RowState {
 // Every top-level row of the collection, tombstones included.
 std::expected<std::vector<RowState>, std::string> list_row_states(UserStore& store, std::string_view collection);
 
+// The top-level rows of the objects named, each read by its key, so that the
+// cost follows the names and not the collection; an object without a row has
+// none in the answer, one named twice is read twice.
+std::expected<std::vector<RowState>, std::string> read_row_states(UserStore& store, std::string_view collection,
+                                                                  const std::vector<std::string_view>& object_ids);
+
 // What a guarded write did: nothing when the row had changed, else the
 // row's version after the write (nullopt once the object is gone).
 struct Applied {

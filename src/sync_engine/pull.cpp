@@ -4,6 +4,7 @@
 #include "local_store/meta.hpp"
 #include "local_store/object_writer.hpp"
 #include "result/try.hpp"
+#include "sqlite/transaction.hpp"
 #include "sync_engine/server_base.hpp"
 
 #include <fmt/format.h>
@@ -30,11 +31,13 @@ PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
     return PulledChangeAction::AlreadyCurrent;
 }
 
-// Applies the planned actions in page order. A change whose row was written
-// locally after the plan is skipped: the row is dirty, or about to be.
+// Applies the planned actions in page order, in one transaction: a page is
+// one commit, not one per object. A change whose row was written locally
+// after the plan is skipped: the row is dirty, or about to be.
 std::expected<void, std::string> apply_page(UserStore& store, std::string_view collection, const ChangesPage& page,
                                             const DirtyMerge& merge, BaseKept kept)
 {
+    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
     auto plan = plan_pulled_changes(store, collection, page.changes);
     if (!plan)
         return std::unexpected(plan.error());
@@ -71,7 +74,7 @@ std::expected<void, std::string> apply_page(UserStore& store, std::string_view c
         else
             TRY(forget_base(store, collection, change.objectId, kept));
     }
-    return {};
+    return transaction.commit();
 }
 
 // One page, and only while the user the store belongs to is still signed in.
@@ -110,7 +113,13 @@ std::expected<void, std::string> sweep_unlisted(UserStore& store, std::string_vi
 std::expected<std::vector<PlannedChange>, std::string>
 plan_pulled_changes(UserStore& store, std::string_view collection, const std::vector<ChangeEntry>& changes)
 {
-    auto rows = local_store::list_row_states(store, collection);
+    // Only the page's own rows: a page read against the whole collection
+    // would make a pull of n objects cost n² / page size.
+    std::vector<std::string_view> ids;
+    ids.reserve(changes.size());
+    for (const auto& change : changes)
+        ids.push_back(change.objectId);
+    auto rows = local_store::read_row_states(store, collection, ids);
     if (!rows)
         return std::unexpected(rows.error());
     std::unordered_map<std::string_view, const RowState*> by_id;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fmt/format.h>
+#include <ranges>
 
 namespace fake_backend {
 namespace {
@@ -419,9 +420,11 @@ Reply FakeBackend::State::changes(const std::string& user_id, const std::string&
     json::Value list = json::Value::array();
     std::int64_t next = *since;
     bool more = false;
-    for (const auto& change : feed) {
-        if (change.seq <= *since)
-            continue;
+    // The feed is in sequence order: a page starts where its cursor points,
+    // so that reading a feed of n changes page by page costs n, not n².
+    auto first = std::upper_bound(feed.begin(), feed.end(), *since,
+                                  [](std::int64_t cursor, const Change& change) { return cursor < change.seq; });
+    for (const auto& change : std::ranges::subrange(first, feed.end())) {
         if (static_cast<std::int64_t>(list.size()) == *limit) {
             more = true;
             break;
