@@ -9,7 +9,8 @@ std::expected<http::Response, std::string> fetch_collection_response(Session& se
     auto path = collection_path(collection);
     if (!path)
         return std::unexpected(path.error());
-    return backend_send(session, http::Method::Get, *path);
+    return judge_response(session, authorised_exchange(session, http::Method::Get, *path, std::nullopt, {},
+                                                       collection_list_max_body_bytes));
 }
 
 std::expected<void, std::string> put_workspace_object(Session& session, std::string_view collection,

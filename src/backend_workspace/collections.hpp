@@ -2,6 +2,7 @@
 // Whole-collection reads and single-object writes and deletes of the workspace
 // API, outside the sync v2 exchanges.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <string>
@@ -18,7 +19,13 @@
 
 namespace backend_workspace {
 
-// The body of a successful GET of the collection, still unparsed.
+// A collection's list is as long as the collection (a hundred thousand tasks
+// are some 25 MiB), so it is read up to a bound far above the other replies':
+// about a million tasks.
+inline constexpr std::uint64_t collection_list_max_body_bytes = 256ull * 1024 * 1024;
+
+// The body of a successful GET of the collection, still unparsed, up to
+// `collection_list_max_body_bytes`.
 std::expected<http::Response, std::string> fetch_collection_response(Session& session, std::string_view collection);
 
 // The collection's body read by `read` (text to an expected list); any failure

@@ -28,7 +28,8 @@ http::Request authorised_request(Backend& backend, http::Method method, std::str
 
 std::expected<http::Response, std::string> authorised_exchange(Session& session, http::Method method,
                                                                std::string_view path, const JsonBody& body,
-                                                               const ExtraHeaders& extra)
+                                                               const ExtraHeaders& extra,
+                                                               std::optional<std::uint64_t> max_body_bytes)
 {
     auto& backend = session.backend();
     auto base_url = backend_auth::resolve_backend_base_url(backend);
@@ -36,7 +37,9 @@ std::expected<http::Response, std::string> authorised_exchange(Session& session,
         return std::unexpected(base_url.error());
     auto& client = backend.shared_client();
     return session.exchange(client, [&](const std::string& token) {
-        return authorised_request(backend, method, *base_url, path, token, body, extra);
+        auto request = authorised_request(backend, method, *base_url, path, token, body, extra);
+        request.max_body_bytes = max_body_bytes;
+        return request;
     });
 }
 

@@ -43,9 +43,10 @@ http::Request authorised_request(Backend& backend, http::Method method, std::str
 
 // The session's exchange of one request on the shared client, up to its final
 // response whatever its status (the one renewal and resend after a 401 done).
-std::expected<http::Response, std::string> authorised_exchange(Session& session, http::Method method,
-                                                               std::string_view path, const JsonBody& body,
-                                                               const ExtraHeaders& extra = {});
+// `max_body_bytes` raises the client's bound on the answer for this request.
+std::expected<http::Response, std::string>
+authorised_exchange(Session& session, http::Method method, std::string_view path, const JsonBody& body,
+                    const ExtraHeaders& extra = {}, std::optional<std::uint64_t> max_body_bytes = std::nullopt);
 
 // The local sign-out of the session's user after a renewed token was refused
 // as well: the 401 text, or the text of the first credential deletion that

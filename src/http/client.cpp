@@ -364,7 +364,7 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
     transfer.cancelled = request.cancelled ? &request.cancelled : nullptr;
 
     transfer.read_timeout = settings_.read_timeout;
-    transfer.max_body_bytes = settings_.max_body_bytes;
+    transfer.max_body_bytes = request.max_body_bytes.value_or(settings_.max_body_bytes);
     transfer.handle = handle;
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
@@ -411,7 +411,7 @@ std::expected<Response, std::string> Client::stream(const Request& request, cons
 
     CURLcode code = curl_easy_perform(handle);
     if (transfer.body_too_large)
-        return std::unexpected(body_too_large_error(settings_.max_body_bytes, request.url));
+        return std::unexpected(body_too_large_error(transfer.max_body_bytes, request.url));
     if (code == CURLE_OK || transfer.stopped_by_caller) {
         if (!transfer.head_done)
             transfer.finish_head();

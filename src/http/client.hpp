@@ -53,6 +53,8 @@ struct Request {
     // Asked while the exchange runs (at least about once a second, even while
     // nothing arrives); true stops it as a handler's false would.
     std::function<bool()> cancelled = {};
+    // The longest body `send` reads for this request; none: the client's setting.
+    std::optional<std::uint64_t> max_body_bytes = std::nullopt;
 
     bool has_body() const { return body || streamed_body; }
 };

@@ -154,6 +154,21 @@ TEST_F(HttpClientTest, BodyOverTheLimitFailsTheRequestWithOneText)
     auto exact = limited->send(http::Request{http::Method::Get, url("/exact")});
     ASSERT_TRUE(exact) << exact.error();
     EXPECT_EQ(exact->body.size(), settings.max_body_bytes);
+
+    // A request may bound its own answer, above the client's limit or below it.
+    http::Request longer{http::Method::Get, url("/longer")};
+    longer.max_body_bytes = 20u * 1024 * 1024;
+    backend.flood_body_next("/longer", *longer.max_body_bytes);
+    auto read_longer = limited->send(longer);
+    ASSERT_TRUE(read_longer) << read_longer.error();
+    EXPECT_EQ(read_longer->body.size(), *longer.max_body_bytes);
+
+    http::Request shorter{http::Method::Get, url("/shorter")};
+    shorter.max_body_bytes = 1024;
+    backend.flood_body_next("/shorter", 1025);
+    auto refused = limited->send(shorter);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "response body over the size limit (1024 bytes) for url (" + url("/shorter") + ")");
 }
 
 TEST_F(HttpClientTest, UnsafeRequestsAreRefusedBeforeSending)
