@@ -35,8 +35,9 @@ struct NotesServices : sync_collection::Services {
     CollabCheck has_collab_session;
 };
 
-// Notes as a synced collection, for the steps they share with the others (the
-// one-time upload). Shared notes are their owner's to upload.
+// Notes as a synced collection: the generic mode switch, list, delete and
+// one-time upload, with the notes' own conflict rules in the sync v2 push, the
+// legacy list and the save (notes.cpp). Shared notes are their owner's to upload.
 struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     static constexpr auto prune = sync_collection::PruneRule::never;
     // A legacy write is confirmed by the server's stamp stored with the note.
