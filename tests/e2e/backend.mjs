@@ -105,14 +105,22 @@ function providerRepliesOf(steps) {
  * one-shot calls' (`oneShot`) or any.
  */
 export async function scriptProvider(backendUrl, replies, taker = "any") {
-  const provider = providers.get(backendUrl);
-  if (!provider) throw new Error(`${backendUrl} has no scripted provider behind it`);
-  const body = JSON.stringify({ replies: replies.map((reply) => ({ for: taker, ...reply })) });
-  const answer = await fetch(`${provider}/test/script`, { method: "POST", body });
-  if (answer.status !== 204) throw new Error(`scripting the provider answered ${answer.status}: ${await answer.text()}`);
+  await postToProvider(backendUrl, "script", { replies: replies.map((reply) => ({ for: taker, ...reply })) });
 }
 
-/** What the real server's scripted provider received: completions, or transcriptions' audio files. */
+/** Makes each answer the real server's scripted provider speaks from now on `lengthMs` long. */
+export async function setSpokenLength(backendUrl, lengthMs) {
+  await postToProvider(backendUrl, "speech", { lengthMs });
+}
+
+async function postToProvider(backendUrl, route, body) {
+  const provider = providers.get(backendUrl);
+  if (!provider) throw new Error(`${backendUrl} has no scripted provider behind it`);
+  const answer = await fetch(`${provider}/test/${route}`, { method: "POST", body: JSON.stringify(body) });
+  if (answer.status !== 204) throw new Error(`the provider's ${route} answered ${answer.status}: ${await answer.text()}`);
+}
+
+/** What the real server's scripted provider received: completions, transcriptions' audio files or speeches. */
 export async function providerReceived(backendUrl, what = "completions") {
   const answer = await fetch(`${providers.get(backendUrl)}/test/${what}`);
   if (answer.status !== 200) throw new Error(`reading the provider's ${what} answered ${answer.status}`);
@@ -182,7 +190,7 @@ function madeDatabase() {
  * Starts zintra-server (ZINTRA_E2E_SERVER) on a fresh SQLite folder and a free port, and
  * registers `accounts` through its own API; resolves as startFakeBackend does. With
  * `provider` (the default when ZINTRA_FAKE_PROVIDER_SERVER names the fake provider) its
- * assistant and dictation are pointed at a scripted fake provider of its own.
+ * assistant, dictation and voice are pointed at a scripted fake provider of its own.
  */
 async function startRealServer(accounts, { provider: withProvider = Boolean(fakeProviderServer) } = {}) {
   // What is started so far is stopped again when a later part fails to start: a child left
@@ -209,6 +217,7 @@ async function startRealServerParts(accounts, withProvider, started) {
     env.ZINTRA_AI_BASE_URL = provider.url;
     env.ZINTRA_AI_MODEL = "fake/scripted";
     env.ZINTRA_AI_TRANSCRIPTION_BASE_URL = provider.url;
+    env.ZINTRA_AI_SPEECH_BASE_URL = provider.url;
   }
   // Strict: a request of the program that breaks the protocol fails the test with a 400.
   const args = ["serve", "--listen", "127.0.0.1:0", "--data", data, "--strict-client"];

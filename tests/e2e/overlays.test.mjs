@@ -1,6 +1,8 @@
 // The overlay windows of the real program: the first voice session of the run, with
 // PulseAudio's microphone hearing real speech, streams it to a fake relay in 40 ms
-// PCM16 frames and plays the spoken reply back; the quick prompt, opened by its global
+// PCM16 frames and plays the spoken reply back (against the real zintra-server, its
+// own relay hears the speech, answers through the scripted provider and speaks, and
+// the speaker's next words cut the answer short); the quick prompt, opened by its global
 // shortcut, answers a question from the fake backend's scripted chat stream in its
 // own window; a notification added in another window pops up in the notification
 // window (whose page loads only as it is first shown), and its action marks it read
@@ -16,7 +18,15 @@ import { after, before, describe, it } from "node:test";
 import { runCommand, waitFor } from "./harness.mjs";
 import { click, isPresent, listed, screenshot, testId, textOf, typeInto } from "./page.mjs";
 import { decodeXwd, encodePng } from "./png.mjs";
-import { scriptChat, startFakeBackend, transcriptionRequests } from "./backend.mjs";
+import {
+  hasScriptedProvider,
+  providerReceived,
+  scriptChat,
+  scriptProvider,
+  setSpokenLength,
+  startFakeBackend,
+  transcriptionRequests,
+} from "./backend.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { setTheme, settle } from "./screens.mjs";
 import { startVoiceRelay } from "./voice_relay.mjs";
@@ -28,6 +38,7 @@ const ACCOUNT = {
   displayName: "Overlays",
 };
 const REPLY = "Oat milk and the report are on your list.";
+const SPOKEN_REPLY = "Two tasks today: the report and the groceries.";
 
 /** Makes the window whose page is at `hash` the one the driver talks to. */
 function switchTo(session, hash) {
@@ -74,10 +85,17 @@ describe("the overlay windows", () => {
   let rig;
   let session;
 
+  // Whether the voice session goes through the real server's own relay.
+  let realRelay = false;
+
   before(async () => {
     backend = await startFakeBackend([ACCOUNT]);
-    relay = await startVoiceRelay(backend.url);
-    ({ rig, session } = await startSignedIn([], { as: ACCOUNT, backend: { url: relay.url }, pulse: { microphone: true } }));
+    realRelay = hasScriptedProvider(backend.url);
+    if (!realRelay) relay = await startVoiceRelay(backend.url);
+    // Before the real relay the speaker waits for an answer, as its pauses end each
+    // utterance, and speaks again while the answer still plays.
+    const pulse = realRelay ? { microphone: true, pauseMs: 2500 } : { microphone: true };
+    ({ rig, session } = await startSignedIn([], { as: ACCOUNT, backend: { url: relay?.url ?? backend.url }, pulse }));
   });
 
   after(async () => {
@@ -88,22 +106,39 @@ describe("the overlay windows", () => {
 
   // The first voice session of the run, before the quick window was ever shown.
   it("streams the speaking microphone to the voice relay in 40 ms frames from the first start, and plays the reply back", async () => {
+    if (realRelay) {
+      await scriptProvider(backend.url, [{ toolCalls: [{ name: "tasks_list", arguments: {} }] }, { text: [SPOKEN_REPLY] }], "chat");
+      await setSpokenLength(backend.url, 5000);
+    }
     const started = await session.invoke("voice_start_session");
     assert.equal(started.ok, true, JSON.stringify(started.value));
     await visibleWindow(rig, "Zintra - Quick");
     await switchTo(session, "#/quick");
     await waitFor("the voice overlay", () => isPresent(session, testId("voice-overlay")));
-    await waitFor("the microphone's frames at the relay", () => relay.audioFrames.length >= 5);
-    assert.ok(
-      relay.audioFrames.every(({ bytes }) => bytes === 1920),
-      `every frame is 960 samples of PCM16: ${relay.audioFrames.slice(0, 8).map(({ bytes }) => bytes)}`,
-    );
-    await waitFor("the speech in the frames", () => relay.audioFrames.some(({ peak }) => peak > 2000));
+    if (realRelay) {
+      // The relay heard an utterance and sent it for transcription as WAV.
+      const [heard] = await waitFor("the utterance's transcription", async () => {
+        const sent = await transcriptionRequests(backend.url);
+        return sent.length > 0 ? sent : null;
+      });
+      assert.equal(heard.format, "wav");
+      assert.equal(heard.head, "RIFF");
+      assert.ok(heard.bytes > 48_000, `at least half a second of speech: ${heard.bytes} bytes`);
+    } else {
+      await waitFor("the microphone's frames at the relay", () => relay.audioFrames.length >= 5);
+      assert.ok(
+        relay.audioFrames.every(({ bytes }) => bytes === 1920),
+        `every frame is 960 samples of PCM16: ${relay.audioFrames.slice(0, 8).map(({ bytes }) => bytes)}`,
+      );
+      await waitFor("the speech in the frames", () => relay.audioFrames.some(({ peak }) => peak > 2000));
+    }
+    // The next utterance starts a new turn on the overlay, so both are read together.
     await waitFor(
-      "the reply's words",
-      async () => (await textOf(session, testId("voice-reply"))) === "Two tasks today: the report and the groceries.",
+      "the reply's words and its tool",
+      async () =>
+        (await textOf(session, testId("voice-reply"))) === SPOKEN_REPLY &&
+        /Checking your tasks/.test((await textOf(session, testId("voice-tool"))) ?? ""),
     );
-    assert.match(await textOf(session, testId("voice-tool")), /Checking your tasks/);
     // Without a compositor nothing clears what a transparent window drew before: for
     // the pictures the page is given a plain backdrop, as a desktop would show through.
     await session.execute("document.documentElement.style.background = '#7d8791';");
@@ -111,12 +146,28 @@ describe("the overlay windows", () => {
     await session.execute("document.documentElement.classList.add('dark');");
     await screenshot(session, join(SHOTS, "voice-dark.png"));
     await session.execute("document.documentElement.classList.remove('dark'); document.documentElement.style.background = '';");
-    const report = await waitFor(
-      "the relay to hear how much of the reply was played",
-      () => relay.control.find((frame) => frame.kind === "playbackDone") ?? null,
-    );
-    assert.equal(report.itemId, "reply-1");
-    assert.ok(report.playedMs > 0 && report.playedMs <= 1200, `played ${report.playedMs} ms of the 1200 ms reply`);
+    if (realRelay) {
+      // The speaker cut in while the answer played: the next turn's question carries the
+      // answer only as far as it was heard.
+      const heard = await waitFor("a turn that remembers the cut answer", async () => {
+        for (const completion of await providerReceived(backend.url)) {
+          const cut = completion.messages.find((message) => message.role === "assistant" && message.content?.endsWith("…"));
+          if (cut) return cut.content;
+        }
+        return null;
+      });
+      assert.ok(SPOKEN_REPLY.startsWith(heard.slice(0, -1)) && heard.length <= SPOKEN_REPLY.length, heard);
+      const [spoken] = await providerReceived(backend.url, "speeches");
+      assert.equal(spoken.input, SPOKEN_REPLY);
+      assert.equal(spoken.response_format, "pcm");
+    } else {
+      const report = await waitFor(
+        "the relay to hear how much of the reply was played",
+        () => relay.control.find((frame) => frame.kind === "playbackDone") ?? null,
+      );
+      assert.equal(report.itemId, "reply-1");
+      assert.ok(report.playedMs > 0 && report.playedMs <= 1200, `played ${report.playedMs} ms of the 1200 ms reply`);
+    }
 
     await switchTo(session, "");
     await session.invoke("voice_stop_session");
@@ -142,7 +193,8 @@ describe("the overlay windows", () => {
       await runCommand("xdotool", ["keyup", "d", "ctrl", "alt"], env);
     }
     const [sent] = await waitFor("the transcription request", async () => {
-      const requests = await transcriptionRequests(backend.url);
+      // The real relay's voice utterances went for transcription too, as WAV.
+      const requests = (await transcriptionRequests(backend.url)).filter(({ format }) => format !== "wav");
       return requests.length > 0 ? requests : null;
     });
     assert.equal(sent.format, "ogg");

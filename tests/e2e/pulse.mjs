@@ -20,9 +20,11 @@ function stop(child) {
 
 /**
  * Starts the server for `env` (its XDG_RUNTIME_DIR and HOME). With `microphone`
- * false it offers no source at all, as a machine without a microphone would.
+ * false it offers no source at all, as a machine without a microphone would; with
+ * `pauseMs` the speaker pauses that long between two sayings, as a person waits for
+ * an answer.
  */
-export async function startPulse(env, { microphone = true } = {}) {
+export async function startPulse(env, { microphone = true, pauseMs = 0 } = {}) {
   const config = join(env.HOME, "pulse.pa");
   const modules = ["load-module module-native-protocol-unix", "load-module module-null-sink sink_name=speaker"];
   if (microphone) {
@@ -42,6 +44,7 @@ export async function startPulse(env, { microphone = true } = {}) {
   await waitFor("the PulseAudio server", async () => existsSync(socket) && (await runCommand("pactl", ["info"], env)).code === 0);
 
   let speaking = null;
+  let pausing = null;
   let stopped = false;
   if (microphone) {
     const speech = join(env.HOME, "speech.wav");
@@ -53,7 +56,10 @@ export async function startPulse(env, { microphone = true } = {}) {
         env,
         stdio: "ignore",
       });
-      speaking.once("exit", speak);
+      speaking.once("exit", () => {
+        if (pauseMs > 0) pausing = setTimeout(speak, pauseMs);
+        else speak();
+      });
     };
     speak();
   }
@@ -65,6 +71,7 @@ export async function startPulse(env, { microphone = true } = {}) {
     },
     async stop() {
       stopped = true;
+      clearTimeout(pausing);
       await stop(speaking);
       await stop(server);
     },

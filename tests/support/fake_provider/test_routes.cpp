@@ -105,6 +105,13 @@ std::optional<Response> answer_test_route(FakeProvider& provider, const loopback
         return script(provider, request.body);
     if (request.method == "GET" && request.path == "/test/completions")
         return json_answer(200, provider.bodies("/v1/chat/completions"));
+    if (request.method == "POST" && request.path == "/test/speech") {
+        const auto read = json::Value::parse(request.body, nullptr, false);
+        if (!read.is_object() || !read.contains("lengthMs") || !read["lengthMs"].is_number_unsigned())
+            return refused("lengthMs is required, in whole milliseconds");
+        provider.set_speech_length(std::chrono::milliseconds(read["lengthMs"].get<std::int64_t>()));
+        return Response{204, "", "application/json", {}};
+    }
     if (request.method == "GET" && request.path == "/test/speeches")
         return json_answer(200, provider.bodies("/v1/audio/speech"));
     if (request.method == "GET" && request.path == "/test/transcriptions")

@@ -8,6 +8,7 @@
 //   GET  /test/completions     the completion request bodies received, oldest first
 //   GET  /test/transcriptions  each transcription's audio file: {fileName, bytes, head}
 //   GET  /test/speeches        the speech request bodies received, oldest first
+//   POST /test/speech  {"lengthMs": N}  how long each spoken answer is from now on
 // They answer whatever key the provider expects.
 #include <optional>
 
