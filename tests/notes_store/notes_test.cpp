@@ -65,9 +65,11 @@ TEST(NotesOffline, ABlankIdIsRefusedBeforeAnythingIsStored)
         NotesDevice device;
         device.sync_v2(v2);
         for (const std::string id : {"", "  "}) {
-            EXPECT_EQ(device.invoke("note_save", {{"note", note(id, "text", 10)}}).error(),
-                      "note is missing a string id");
-            EXPECT_EQ(device.invoke("note_delete", {{"id", id}}).error(), "note is missing a string id");
+            for (const auto& refused : {device.invoke("note_save", {{"note", note(id, "text", 10)}}),
+                                        device.invoke("note_delete", {{"id", id}})}) {
+                ASSERT_FALSE(refused) << "id \"" << id << "\"";
+                EXPECT_EQ(refused.error(), "note is missing a string id");
+            }
         }
         EXPECT_EQ(device.list(), json::Value::array());
         EXPECT_EQ(device.count("SELECT COUNT(*) FROM sync_objects WHERE collection LIKE 'notes%'"), 0) << v2;
