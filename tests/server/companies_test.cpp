@@ -433,6 +433,38 @@ TEST_P(Companies, ADeletedAccountTakesTheCompaniesItAloneOwnedAndItsMembershipsE
     EXPECT_EQ(ok(owner_, Method::Get, "/v1/companies/" + id + "/checkins/recap")["totalMembers"], 1);
 }
 
+TEST_P(Companies, TheAccountExportHoldsEachMembershipWithItsCompanyAndOnlyTheUsersOwnCheckIns)
+{
+    const std::string id = company_with_member();
+    const std::string base = "/v1/companies/" + id + "/checkins";
+    ok(member_, Method::Post, base + "/in", json::Value::object());
+    ok(member_, Method::Post, base + "/out", json::Value{{"workSummary", "Packed 40 boxes"}});
+    ok(owner_, Method::Post, base + "/in", json::Value::object());
+    json::Value left = ok(member_, Method::Post, "/v1/companies", json::Value{{"name", "Side gig"}});
+    ok(member_, Method::Delete, "/v1/companies/" + left["id"].get<std::string>());
+
+    auto companies_of = [&](const Account& who) {
+        return ok(who, Method::Get, "/v1/auth/account/export")["companies"];
+    };
+    const json::Value mine = companies_of(member_);
+    ASSERT_EQ(mine.size(), 1u) << "a deleted company is not kept: " << mine.dump();
+    EXPECT_EQ(mine[0]["company"]["id"], id);
+    EXPECT_EQ(mine[0]["company"]["name"], "Acme Warehouse");
+    EXPECT_EQ(mine[0]["company"]["role"], "member");
+    EXPECT_EQ(mine[0]["membership"]["displayName"], "Grace Hopper");
+    EXPECT_EQ(mine[0]["membership"]["status"], "active");
+    ASSERT_EQ(mine[0]["checkins"].size(), 1u) << "only the member's own: " << mine[0]["checkins"].dump();
+    EXPECT_EQ(mine[0]["checkins"][0]["workSummary"], "Packed 40 boxes") << "opened from its seal";
+    EXPECT_FALSE(mine[0]["checkins"][0]["checkOutAt"].is_null());
+
+    const json::Value owners = companies_of(owner_);
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_EQ(owners[0]["company"]["role"], "owner");
+    ASSERT_EQ(owners[0]["checkins"].size(), 1u);
+    EXPECT_TRUE(owners[0]["checkins"][0]["checkOutAt"].is_null());
+    EXPECT_TRUE(companies_of(stranger_).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Companies, ::testing::ValuesIn(stores()));
 
 }  // namespace

@@ -690,7 +690,7 @@ asio::awaitable<server_router::Answer> Accounts::export_account(const Request& r
                                 {"devices", devices},
                                 {"workspace", TRY(hooks_.export_workspace(connection, principal->user_id))},
                                 {"shares", json::Value::array()},
-                                {"companies", json::Value::array()},
+                                {"companies", TRY(hooks_.export_companies(connection, principal->user_id))},
                                 {"attachments", json::Value::array()}};
         return json_response(200, document.dump(2));
     }));

@@ -35,6 +35,9 @@ struct AccountHooks {
     // The user's workspace for the export: {collection: [records]}.
     std::function<std::expected<json::Value, std::string>(server_store::Connection&, const std::string& user_id)>
         export_workspace = [](server_store::Connection&, const std::string&) { return json::Value::object(); };
+    // The user's companies for the export: [{company, membership, checkins}].
+    std::function<std::expected<json::Value, std::string>(server_store::Connection&, const std::string& user_id)>
+        export_companies = [](server_store::Connection&, const std::string&) { return json::Value::array(); };
     // The rows other modules keep for the user, removed inside the account's own
     // deletion: the account goes with all of them or with none.
     std::function<std::expected<void, std::string>(server_store::Connection&, const std::string& user_id)>

@@ -503,4 +503,24 @@ asio::awaitable<server_router::Answer> Checkins::amend(const Request& request, c
         });
 }
 
+std::expected<json::Value, std::string> Checkins::export_user(Connection& connection, const std::string& user_id) const
+{
+    const std::int64_t now = clock_time::now_millis();
+    json::Value companies = json::Value::array();
+    for (const Member& membership : TRY(members_where(connection, "user_id = ?1", {user_id}))) {
+        auto company = TRY(load_company(connection, membership.company_id));
+        if (!company)
+            continue;
+        auto attendance = TRY(attendance_of(*company));
+        json::Value checkins = json::Value::array();
+        for (const Entry& entry :
+             TRY(load_entries(connection, vault_, company->id, Filter{.member_id = membership.id})))
+            checkins.push_back(entry_view(entry, attendance, now));
+        companies.push_back({{"company", company_view(*company, membership.role)},
+                             {"membership", member_view(membership)},
+                             {"checkins", std::move(checkins)}});
+    }
+    return companies;
+}
+
 }  // namespace server_companies

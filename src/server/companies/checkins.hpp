@@ -24,6 +24,10 @@ public:
              std::function<void(const server_workspace::Notice&)> changed);
 
     void add_routes(server_router::Router& router);
+    // For the account's export: each company the user has a membership of (whatever
+    // its status), with the membership and the user's own check-ins in it.
+    std::expected<json::Value, std::string> export_user(server_store::Connection& connection,
+                                                        const std::string& user_id) const;
 
 private:
     using Request = server_router::Request;

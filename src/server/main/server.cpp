@@ -252,6 +252,9 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     hooks.export_workspace = [raw](server_store::Connection& connection, const std::string& user_id) {
         return raw->workspace->export_collections(connection, user_id);
     };
+    hooks.export_companies = [raw](server_store::Connection& connection, const std::string& user_id) {
+        return raw->checkins->export_user(connection, user_id);
+    };
     hooks.erase_user_rows = [raw](server_store::Connection& connection,
                                   const std::string& user_id) -> std::expected<void, std::string> {
         TRY(server_ai::AiStore::erase_user(connection, user_id));
