@@ -2,6 +2,8 @@
 // fake backend: a service connected through its https:// authorisation address (the
 // system's default browser is a small recorder installed in the test's home), a
 // mailbox connected with credentials, and an automation created and run on demand.
+// Against zintra-server with its scripted provider the automation's runs are the
+// server's own: on demand, and when a task created here reaches the server.
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -9,7 +11,7 @@ import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, listed, testId, textOf, typeInto, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { realServer } from "./backend.mjs";
+import { providerReceived, realAssistant, realServer, scriptProvider, waitForServerRecord } from "./backend.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 
@@ -39,9 +41,12 @@ function installBrowserRecorder(home) {
   return () => (existsSync(record) ? readFileSync(record, "utf8").split("\n").filter(Boolean) : []);
 }
 
-// Against zintra-server only the list and the editor are tried: it does not connect
-// integrations yet, and the run case reads the fake backend's own report of a run.
+// zintra-server connects GitHub only with its administrator's OAuth client and a mailbox
+// only by signing in to it, neither of which the test has; it runs automations through
+// its provider, scripted here to report as the fake backend does.
 const notOnServer = realServer ? "not served by zintra-server in this form" : false;
+const noRunner = realServer && !realAssistant ? "zintra-server runs automations through a provider" : false;
+const ranReport = "Done: Sum up the week's weather";
 
 const navigate = (session, page) =>
   session.execute(`window.dispatchEvent(new CustomEvent("zintra:navigate", { detail: { page: arguments[0] } }));`, [page]);
@@ -134,7 +139,8 @@ describe("integrations and automations in the real window", () => {
     assert.equal(stored.trigger.intervalSeconds, 172_800);
   });
 
-  it("runs the automation on demand and reads its report in the run log", { skip: notOnServer }, async () => {
+  it("runs the automation on demand and reads its report in the run log", { skip: noRunner }, async () => {
+    if (realServer) await scriptProvider(rig.backendUrl, [{ text: [ranReport] }], "chat");
     await click(session, testId("automation-options"));
     await clickText(session, '[role="menuitem"]', "Run now");
     await waitFor("the run to finish", async () => !(await textOf(session, testId("automation-row"))).includes("Running…"), 30_000);
@@ -148,7 +154,9 @@ describe("integrations and automations in the real window", () => {
     await waitFor("the run in the log", () => isPresent(session, testId("automation-run")));
     assert.ok((await textOf(session, ".automation-log__meta")).endsWith("1 run total"));
     const run = await textOf(session, testId("automation-run"));
-    assert.ok(run.includes("Run now") && run.includes("Done: Sum up the week's weather"), run);
+    assert.ok(run.includes("Run now") && run.includes(ranReport), run);
+    if (realServer)
+      assert.ok(JSON.stringify(await providerReceived(rig.backendUrl)).includes("Sum up the week's weather"), "the instruction did not reach the model");
     await settle(session, ".automation-run");
     await picture(rig, "automation-run-log-light");
     await setTheme(session, true);
@@ -167,5 +175,37 @@ describe("integrations and automations in the real window", () => {
       ((await textOf(session, testId("widget-automations"))) ?? "").includes("ran just now"),
     );
     assert.equal((await listed(session, "automations_list"))[0].lastRun.outcome, "ok");
+  });
+
+  it("runs an automation when a task made here reaches the server, and logs the run as an event", {
+    skip: !realAssistant && "only zintra-server runs automations on task events",
+  }, async () => {
+    await navigate(session, "automations");
+    await waitForVisiblePages(session, ["automations"]);
+    await click(session, testId("automation-new"));
+    await waitFor("the editor", () => isPresent(session, testId("automation-editor")));
+    await typeInto(session, testId("automation-title"), "File invoices");
+    await typeInto(session, testId("automation-instruction"), "File the new invoice task under Finance");
+    await clickText(session, `${testId("automation-editor")} [role="radio"]`, "Event");
+    await click(session, `${testId("automation-event")} option[value="task.created"]`);
+    await typeInto(session, testId("automation-title-filter"), "invoice");
+    await click(session, testId("automation-submit"));
+    const automation = await waitForServerRecord(rig.backendUrl, ACCOUNT, "automations", (record) => record.title === "File invoices");
+    assert.deepEqual(automation.trigger, { kind: "event", event: "task.created", filter: { titleContains: "invoice" } });
+
+    await scriptProvider(rig.backendUrl, [{ text: ["Filed the invoice under Finance."] }], "chat");
+    const now = Date.now();
+    for (const [id, title] of [["task-milk", "Buy milk"], ["task-invoice", "Pay the March invoice"]]) {
+      const saved = await session.invoke("task_save", { task: { id, title, status: "todo", createdAt: now, updatedAt: now, tags: [] } });
+      assert.ok(saved.ok, JSON.stringify(saved.value));
+    }
+    await clickText(session, `${testId("automation-row")} .automation-row__main`, "File invoices");
+    await waitFor("the event's run in the log", () => isPresent(session, testId("automation-run")), 60_000);
+    const run = await textOf(session, testId("automation-run"));
+    assert.ok(run.includes("Event") && run.includes("Filed the invoice under Finance."), run);
+    assert.ok(JSON.stringify(await providerReceived(rig.backendUrl)).includes("Pay the March invoice"), "the model was not told which task");
+    // The count comes with the automation's own record, which the run updated; the other task is not one
+    // the filter takes.
+    await waitFor("the run counted", async () => (await textOf(session, ".automation-log__meta")).endsWith("1 run total"));
   });
 });

@@ -279,6 +279,18 @@ async function serverSession(backendUrl, { email, password }) {
   };
 }
 
+/** Waits until the real server holds a record of `account`'s `collection` that `matches`; resolves with it. */
+export async function waitForServerRecord(backendUrl, account, collection, matches) {
+  const asAccount = await serverSession(backendUrl, account);
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const found = (await asAccount("GET", `/v1/workspace/${collection}`)).find(matches);
+    if (found) return found;
+    if (Date.now() > deadline) throw new Error(`no such ${collection} record reached the server`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 /**
  * On the real server, `owner` shares their record with each of `recipients`, who accept:
  * what a seeded record's `sharedWith` stands for on the fake, which keeps it as saved.
@@ -286,11 +298,7 @@ async function serverSession(backendUrl, { email, password }) {
  */
 export async function shareOnRealServer(backendUrl, owner, collection, objectId, recipients) {
   const asOwner = await serverSession(backendUrl, owner);
-  const deadline = Date.now() + 20_000;
-  while (!(await asOwner("GET", `/v1/workspace/${collection}`)).some((record) => record.id === objectId)) {
-    if (Date.now() > deadline) throw new Error(`the ${collection} record ${objectId} never reached the server`);
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
+  await waitForServerRecord(backendUrl, owner, collection, (record) => record.id === objectId);
   for (const recipient of recipients) {
     const share = await asOwner("POST", "/v1/shares", { collection, objectId, recipientEmail: recipient.email });
     const asRecipient = await serverSession(backendUrl, recipient);

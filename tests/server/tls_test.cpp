@@ -4,6 +4,7 @@
 // arrives on the secure realtime socket); plain HTTP to it gets no answer, and
 // files that do not load stop the start with a sentence naming them.
 #include <gtest/gtest.h>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -17,7 +18,9 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "server_fixture.hpp"
 
@@ -131,6 +134,32 @@ TEST_P(Tls, HttpsAndWssServeTheSameEndpointsUnderTheServersCertificate)
     EXPECT_EQ(notice["collection"], "tasks");
     EXPECT_EQ(notice["objectId"], "t1");
     EXPECT_EQ(notice["op"], "upsert");
+}
+
+TEST_P(Tls, AServerOnTlsRunsAutomationsToo)
+{
+    auto registered =
+        send(bhttp::verb::post, "/v1/auth/register", sign_in_body(unique_email(), "a long enough password"));
+    ASSERT_EQ(registered.result_int(), 201u) << registered.body();
+    const std::string token = json::Value::parse(registered.body())["accessToken"];
+    auto saved = send(bhttp::verb::put, "/v1/workspace/automations/a1",
+                      R"({"id":"a1","title":"Recap","instruction":"Sum up.","trigger":{"kind":"manual"},)"
+                      R"("delivery":{"mode":"silent"},"createdAt":1,"updatedAt":2})",
+                      token);
+    ASSERT_EQ(saved.result_int(), 200u) << saved.body();
+    auto queued = send(bhttp::verb::post, "/v1/automations/a1/run", "{}", token);
+    ASSERT_EQ(queued.result_int(), 202u) << queued.body();
+    const std::string run_id = json::Value::parse(queued.body())["runId"];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool recorded = false;
+    while (!recorded && std::chrono::steady_clock::now() < deadline) {
+        for (const auto& run :
+             json::Value::parse(send(bhttp::verb::get, "/v1/workspace/automationRuns", "", token).body()))
+            recorded = recorded || run["id"] == run_id;
+        if (!recorded)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(recorded) << "the run was never carried out";
 }
 
 TEST_P(Tls, PlainHttpToTheSecurePortGetsNoAnswer)

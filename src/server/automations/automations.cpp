@@ -40,6 +40,18 @@ std::optional<json::Value> find_automation(server_workspace::Workspace& workspac
     return json::Value::parse(**record, nullptr, false);
 }
 
+// What a run for new mail is told of it: how much came, and who sent the newest and about what.
+std::string mail_occasion(const server_mail::NewMail& mail)
+{
+    std::string occasion = "\n\nThis run was started because new mail arrived: " + std::to_string(mail.count) +
+                           (mail.count == 1 ? " message" : " messages") +
+                           (mail.newest.size() < mail.count ? ", the newest of them:" : ":");
+    for (const server_mail::Envelope& envelope : mail.newest)
+        occasion += "\n- from " + (envelope.from.empty() ? std::string("(unknown)") : envelope.from) + ", subject \"" +
+                    envelope.subject + "\"";
+    return occasion;
+}
+
 // The first line of what the assistant answered, as the run's one-line summary.
 std::string summary_of(const server_ai::UnattendedRun& run)
 {
@@ -113,7 +125,8 @@ std::expected<bool, std::string> Automations::stored(Connection& connection, ser
     if (write.collection == "automations") {
         TRY(TriggerIndex::index(connection, write.owner, write.id,
                                 write.after ? std::optional(json::Value::parse(*write.after, nullptr, false))
-                                            : std::nullopt));
+                                            : std::nullopt,
+                                settings_.shortest_interval_ms));
         return false;
     }
     // What the server writes itself starts nothing: an automation's run writes through the
@@ -243,7 +256,7 @@ void Automations::rebuild_index()
     for (const server_store::Row& user : *users) {
         auto rebuilt =
             workspace_.hold_own(user.text(0), [&](Connection& connection, server_workspace::Objects& objects) {
-                return TriggerIndex::rebuild(connection, objects, user.text(0));
+                return TriggerIndex::rebuild(connection, objects, user.text(0), settings_.shortest_interval_ms);
             });
         if (!rebuilt)
             log_failure("indexing automations", rebuilt.error());
@@ -272,9 +285,10 @@ std::expected<void, std::string> Automations::look_at(const Indexed& indexed, st
         user_id, [&](Connection& connection, server_workspace::Objects& objects) -> std::expected<void, std::string> {
             auto stored = TRY(objects.find("automations", indexed.automation_id));
             if (!stored || stored->deleted)
-                return TriggerIndex::index(connection, user_id, indexed.automation_id, std::nullopt);
+                return TriggerIndex::index(connection, user_id, indexed.automation_id, std::nullopt,
+                                           settings_.shortest_interval_ms);
             const json::Value automation = json::Value::parse(stored->text, nullptr, false);
-            auto due = due_slot(automation, now);
+            auto due = due_slot(automation, now, settings_.shortest_interval_ms);
             if (due) {
                 // The id names the slot: whoever looks at it again, here or in another process, adds nothing.
                 const std::string kind = due->mail ? "mail" : "slot";
@@ -290,7 +304,7 @@ std::expected<void, std::string> Automations::look_at(const Indexed& indexed, st
             }
             // Not looked at again before its next slot.
             return TriggerIndex::index(connection, user_id, indexed.automation_id, automation,
-                                       due ? std::optional(due->slot) : std::nullopt);
+                                       settings_.shortest_interval_ms, due ? std::optional(due->slot) : std::nullopt);
         });
 }
 
@@ -321,22 +335,25 @@ void Automations::carry_out(const Job& job, std::stop_token stop)
     auto automation = find_automation(workspace_, job.user_id, job.automation_id);
     // Deleted since it was queued, or paused or finished: nothing to run, unless the owner
     // asked for this run.
-    if (!automation || (job.trigger != "manual" && !is_live(*automation))) {
-        if (auto finished = jobs_.finish(job.id); !finished)
-            log_failure("finishing a run", finished.error());
-        return;
-    }
+    if (!automation || (job.trigger != "manual" && !is_live(*automation)))
+        return finish(job);
+    std::optional<server_mail::NewMail> mail;
     if (job.trigger == "mail") {
-        // A look into a mailbox: no mailbox is read yet.
-        if (auto finished = jobs_.finish(job.id); !finished)
-            log_failure("finishing a run", finished.error());
-        return;
+        // A look into the mailboxes: a run only for new mail that the filter takes.
+        auto looked = mail_ ? mail_->look(job.user_id, job.automation_id,
+                                          server_mail::filter_of(automation->value("trigger", json::Value())))
+                            : std::expected<std::optional<server_mail::NewMail>, std::string>();
+        if (!looked)
+            log_failure("looking for new mail", looked.error());
+        if (!looked || !*looked)
+            return finish(job);
+        mail = std::move(**looked);
     }
     const std::int64_t started = clock_time::now_millis();
     std::string instruction = text_of(*automation, "instruction");
     if (text::trim_white_space(instruction).empty())
         instruction = "(The automation has no instruction.)";
-    instruction += occasion_of(job);
+    instruction += mail ? mail_occasion(*mail) : occasion_of(job);
     server_ai::UnattendedRun run = assistant_.run_unattended(job.user_id, instruction, settings_.time_limit, stop);
     if (stop.stop_requested())
         return;  // its claim runs out and the run is taken again after a restart
@@ -407,6 +424,14 @@ void Automations::carry_out(const Job& job, std::stop_token stop)
         });
     if (!revised)
         log_failure("recording a run on its automation", revised.error());
+    if (mail)
+        if (auto read = mail_->read(job.user_id, job.automation_id, mail->places); !read)
+            log_failure("marking mail as read by its automation", read.error());
+    finish(job);
+}
+
+void Automations::finish(const Job& job)
+{
     if (auto finished = jobs_.finish(job.id); !finished)
         log_failure("finishing a run", finished.error());
 }

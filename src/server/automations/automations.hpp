@@ -19,7 +19,9 @@
 #include "server/ai/assistant.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/automations/jobs.hpp"
+#include "server/automations/schedule.hpp"
 #include "server/automations/triggers.hpp"
+#include "server/mail/mail_watch.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/workspace/workspace.hpp"
@@ -33,6 +35,7 @@ struct AutomationSettings {
     // A note is saved as it is typed: its updates wait this long for the next one, and one run
     // answers them all.
     std::chrono::milliseconds note_settle{60'000};
+    std::int64_t shortest_interval_ms = server_automations::shortest_interval_ms;
     // The automations a scan looks at, at most.
     std::int64_t scan_batch = 500;
 };
@@ -49,6 +52,8 @@ public:
     // For the workspace: keeps the trigger index in step with the automations' writes and
     // queues the runs that the devices' task and note writes start.
     server_workspace::WriteHook write_hook();
+    // Where "email" triggers look for new mail; without it they never run.
+    void set_mail_watch(server_mail::MailWatch* watch) { mail_ = watch; }
     // Starts the scheduler's thread.
     void start();
     // Stops it; a run under way is stopped and left to be run again after a restart.
@@ -78,6 +83,7 @@ private:
     std::expected<void, std::string> look_at(const Indexed& indexed, std::int64_t now);
     // What started the run, told to the agent after the instruction.
     std::string occasion_of(const Job& job);
+    void finish(const Job& job);
     void carry_out(const Job& job, std::stop_token stop);
     void wake();
 
@@ -88,6 +94,7 @@ private:
     AutomationSettings settings_;
     Jobs jobs_;
     TriggerIndex index_;
+    server_mail::MailWatch* mail_ = nullptr;
     const std::string node_;
     std::mutex mutex_;
     std::condition_variable_any woken_;

@@ -19,7 +19,7 @@ struct Slots {
     bool mail = false;
 };
 
-std::optional<Slots> slots_of(const json::Value& automation)
+std::optional<Slots> slots_of(const json::Value& automation, std::int64_t shortest_ms)
 {
     if (!is_live(automation))
         return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<Slots> slots_of(const json::Value& automation)
     auto seconds = instant(trigger, "intervalSeconds");
     if (!anchor || !seconds)
         return std::nullopt;
-    return Slots{*anchor, std::max(shortest_interval_ms, *seconds * 1000), trigger["kind"] == "email"};
+    return Slots{*anchor, std::max(shortest_ms, *seconds * 1000), trigger["kind"] == "email"};
 }
 
 // The slot the automation's last run answered.
@@ -54,9 +54,9 @@ bool is_live(const json::Value& automation)
            automation.value("status", json::Value("active")) == json::Value("active");
 }
 
-std::optional<Due> due_slot(const json::Value& automation, std::int64_t now)
+std::optional<Due> due_slot(const json::Value& automation, std::int64_t now, std::int64_t shortest_ms)
 {
-    auto slots = slots_of(automation);
+    auto slots = slots_of(automation, shortest_ms);
     if (!slots || slots->first > now)
         return std::nullopt;
     const std::int64_t slot =
@@ -67,9 +67,10 @@ std::optional<Due> due_slot(const json::Value& automation, std::int64_t now)
     return Due{slot, !slots->period, slots->mail};
 }
 
-std::optional<std::int64_t> next_slot(const json::Value& automation, std::optional<std::int64_t> answered)
+std::optional<std::int64_t> next_slot(const json::Value& automation, std::optional<std::int64_t> answered,
+                                      std::int64_t shortest_ms)
 {
-    auto slots = slots_of(automation);
+    auto slots = slots_of(automation, shortest_ms);
     if (!slots)
         return std::nullopt;
     if (auto last = last_slot(automation); last && (!answered || *last > *answered))

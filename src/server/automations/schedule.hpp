@@ -11,7 +11,8 @@
 
 namespace server_automations {
 
-// A recurring automation runs at most once a minute, whatever its record says.
+// A recurring automation runs at most once a minute, whatever its record says (tests
+// shorten it).
 inline constexpr std::int64_t shortest_interval_ms = 60'000;
 
 struct Due {
@@ -22,11 +23,13 @@ struct Due {
 
 // The slot due as of `now` that the automation has not run for yet; none for a switched-off,
 // paused or finished automation, a trigger that is not a time, or a slot already run.
-std::optional<Due> due_slot(const json::Value& automation, std::int64_t now);
+std::optional<Due> due_slot(const json::Value& automation, std::int64_t now,
+                            std::int64_t shortest_ms = shortest_interval_ms);
 
 // The first slot after those the automation's last run answered and after `answered`: when the
 // scheduler needs to look at it next. None when its trigger has no slot left.
-std::optional<std::int64_t> next_slot(const json::Value& automation, std::optional<std::int64_t> answered);
+std::optional<std::int64_t> next_slot(const json::Value& automation, std::optional<std::int64_t> answered,
+                                      std::int64_t shortest_ms = shortest_interval_ms);
 
 // Whether the automation is switched on and active.
 bool is_live(const json::Value& automation);

@@ -101,11 +101,12 @@ std::expected<void, std::string> TriggerIndex::prepare() { return server_store::
 std::expected<void, std::string> TriggerIndex::index(Connection& connection, const std::string& user_id,
                                                      const std::string& automation_id,
                                                      const std::optional<json::Value>& automation,
-                                                     std::optional<std::int64_t> answered)
+                                                     std::int64_t shortest_ms, std::optional<std::int64_t> answered)
 {
     const std::optional<std::string> event =
         automation && is_live(*automation) ? waited_event(*automation) : std::nullopt;
-    const std::optional<std::int64_t> next_at = automation ? next_slot(*automation, answered) : std::nullopt;
+    const std::optional<std::int64_t> next_at =
+        automation ? next_slot(*automation, answered, shortest_ms) : std::nullopt;
     if (!event && !next_at) {
         TRY(connection.execute("DELETE FROM automation_triggers WHERE user_id = ?1 AND automation_id = ?2",
                                {user_id, automation_id}));
@@ -135,11 +136,11 @@ TriggerIndex::waiting_for(Connection& connection, const std::string& user_id, st
 }
 
 std::expected<void, std::string> TriggerIndex::rebuild(Connection& connection, server_workspace::Objects& objects,
-                                                       const std::string& user_id)
+                                                       const std::string& user_id, std::int64_t shortest_ms)
 {
     TRY(connection.execute("DELETE FROM automation_triggers WHERE user_id = ?1", {user_id}));
     for (const server_workspace::Listed& listed : TRY(objects.live("automations")))
-        TRY(index(connection, user_id, listed.id, json::Value::parse(listed.stored.text, nullptr, false)));
+        TRY(index(connection, user_id, listed.id, json::Value::parse(listed.stored.text, nullptr, false), shortest_ms));
     return {};
 }
 

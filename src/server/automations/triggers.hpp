@@ -46,9 +46,11 @@ public:
     std::expected<void, std::string> prepare();
 
     // Inside the unit of work that stores the automation (none: deletes it), or looks at it.
+    // `shortest_ms`: the shortest period of a time trigger.
     static std::expected<void, std::string> index(server_store::Connection& connection, const std::string& user_id,
                                                   const std::string& automation_id,
                                                   const std::optional<json::Value>& automation,
+                                                  std::int64_t shortest_ms,
                                                   std::optional<std::int64_t> answered = std::nullopt);
     // The user's automations that wait for `event`.
     static std::expected<std::vector<std::string>, std::string>
@@ -56,7 +58,8 @@ public:
     // Inside a unit of work holding the user's rows: the index of all the user's automations
     // made again from the records.
     static std::expected<void, std::string> rebuild(server_store::Connection& connection,
-                                                    server_workspace::Objects& objects, const std::string& user_id);
+                                                    server_workspace::Objects& objects, const std::string& user_id,
+                                                    std::int64_t shortest_ms);
 
     // At most `limit` automations whose time trigger wants a look as of `now`.
     std::expected<std::vector<Indexed>, std::string> due(std::int64_t now, std::int64_t limit);

@@ -1,5 +1,6 @@
 #include "server/integrations/catalogue.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -20,7 +21,7 @@ std::expected<std::string, std::string> text_at(const json::Value& object, const
 std::expected<IntegrationSettings, std::string> read_integration_settings(const json::Value& section,
                                                                           std::string default_public_url)
 {
-    IntegrationSettings settings{std::move(default_public_url), {}};
+    IntegrationSettings settings{std::move(default_public_url), {}, {}};
     if (section.is_null())
         return settings;
     if (!section.is_object())
@@ -32,6 +33,11 @@ std::expected<IntegrationSettings, std::string> read_integration_settings(const 
     }
     while (settings.public_url.ends_with('/'))
         settings.public_url.pop_back();
+    const json::Value plain = section.value("plainImapHosts", json::Value::array());
+    if (!plain.is_array() || !std::ranges::all_of(plain, [](const json::Value& host) { return host.is_string(); }))
+        return std::unexpected("\"integrations\".\"plainImapHosts\" is a list of host names");
+    for (const json::Value& host : plain)
+        settings.plain_imap_hosts.push_back(host.get<std::string>());
     const json::Value oauth = section.value("oauth", json::Value::object());
     if (!oauth.is_object())
         return std::unexpected("\"integrations\".\"oauth\" is an object");

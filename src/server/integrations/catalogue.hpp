@@ -25,10 +25,13 @@ struct IntegrationSettings {
     // Where browsers reach this server, for the OAuth return address.
     std::string public_url;
     std::vector<std::pair<std::string, OAuthClient>> oauth;  // by provider id
+    // Mail servers read without TLS, as a bridge on this machine is: none unless listed.
+    std::vector<std::string> plain_imap_hosts;
 };
 
 // The settings file's "integrations" section: {"publicUrl", "oauth": {provider: {"clientId",
-// "clientSecretFile", "authorizeUrl", "tokenUrl", "scopes"}}}; the secret is read from its file.
+// "clientSecretFile", "authorizeUrl", "tokenUrl", "scopes"}}, "plainImapHosts": [host]}; the
+// secret is read from its file.
 std::expected<IntegrationSettings, std::string> read_integration_settings(const json::Value& section,
                                                                           std::string default_public_url);
 

@@ -70,6 +70,33 @@ std::expected<void, std::string> add_connection(Connection& connection, const se
     return {};
 }
 
+}  // namespace
+
+std::expected<std::vector<ConnectedMailbox>, std::string>
+connected_mailboxes(Connection& connection, const server_store::Vault& vault, const std::string& user_id)
+{
+    std::vector<ConnectedMailbox> mailboxes;
+    auto rows = TRY(connection.query("SELECT id, secret_ct FROM integration_connections WHERE user_id = ?1 AND"
+                                     " provider = 'email' AND status = 'connected' ORDER BY created_at, id",
+                                     {user_id}));
+    if (rows.empty())
+        return mailboxes;
+    auto key = TRY(server_store::user_data_key(connection, vault, user_id));
+    for (const server_store::Row& row : rows) {
+        const std::string secret =
+            TRY(server_store::Vault::open_sealed(key, row.text(1), secret_place(user_id, row.text(0))));
+        const json::Value fields = json::Value::parse(secret, nullptr, false);
+        if (!fields.is_object())
+            continue;
+        const std::string port = fields.value("imap_port", "993");
+        mailboxes.push_back({row.text(0), fields.value("username", ""), fields.value("password", ""),
+                             fields.value("imap_host", ""), std::stoll(port.empty() ? "993" : port)});
+    }
+    return mailboxes;
+}
+
+namespace {
+
 // The mailbox's fields as they are kept, or the sentence that says which one is wrong
 // (never what it held).
 std::expected<json::Value, std::string> mailbox_of(const json::Value& fields)

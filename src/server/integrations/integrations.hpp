@@ -21,6 +21,17 @@
 
 namespace server_integrations {
 
+// A mailbox the user connected, its credentials unsealed, for the server's own reading of it.
+struct ConnectedMailbox {
+    std::string connection_id;
+    std::string username;
+    std::string password;
+    std::string host;
+    std::int64_t port = 993;
+};
+std::expected<std::vector<ConnectedMailbox>, std::string>
+connected_mailboxes(server_store::Connection& connection, const server_store::Vault& vault, const std::string& user_id);
+
 class Integrations {
 public:
     Integrations(server_store::Database& database, const server_store::Vault& vault, server_auth::Accounts& accounts,

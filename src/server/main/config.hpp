@@ -38,6 +38,8 @@ struct Config {
     std::chrono::milliseconds collab_linger = std::chrono::minutes(2);
     // How often the automations' time triggers are looked at (tests shorten it).
     std::chrono::milliseconds automation_scan_interval = std::chrono::seconds(30);
+    // The shortest period of an automation's time trigger (tests shorten it).
+    std::chrono::milliseconds automation_shortest_interval = std::chrono::minutes(1);
     // How long a note rests unchanged before an automation waiting for its updates runs.
     std::chrono::milliseconds automation_note_settle = std::chrono::seconds(60);
     // The file's "integrations" section, read when the server starts.

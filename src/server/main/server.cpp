@@ -21,6 +21,7 @@
 #include "server/companies/companies.hpp"
 #include "server/hub/hub.hpp"
 #include "server/integrations/integrations.hpp"
+#include "server/mail/mail_watch.hpp"
 #include "server/net/listener.hpp"
 #include "server/net/tls_front.hpp"
 #include "server/router/contract.hpp"
@@ -95,6 +96,7 @@ struct Server::Parts {
     std::unique_ptr<server_collab::NoteCollab> collab;
     std::unique_ptr<server_companies::Companies> companies;
     std::unique_ptr<server_companies::Checkins> checkins;
+    std::unique_ptr<server_mail::MailWatch> mail;
     std::unique_ptr<server_automations::Automations> automations;
     std::unique_ptr<server_integrations::Integrations> integrations;
     server_router::Router router;
@@ -262,6 +264,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         TRY(raw->shares->erase_user(connection, user_id));
         TRY(server_companies::Companies::erase_user(connection, user_id));
         TRY(server_automations::Automations::erase_user(connection, user_id));
+        TRY(server_mail::MailWatch::erase_user(connection, user_id));
         TRY(server_integrations::Integrations::erase_user(connection, user_id));
         if (raw->remote_streams)
             TRY(server_cluster::RemoteStreams::erase_user(connection, user_id));
@@ -308,6 +311,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     server_automations::AutomationSettings automation_settings;
     automation_settings.scan_interval = config.automation_scan_interval;
     automation_settings.note_settle = config.automation_note_settle;
+    automation_settings.shortest_interval_ms = config.automation_shortest_interval.count();
     parts->automations = std::make_unique<server_automations::Automations>(
         parts->database, *parts->accounts, *parts->workspace, *parts->assistant, automation_settings);
     if (auto prepared = parts->automations->prepare(); !prepared)
@@ -317,6 +321,12 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
         server_integrations::read_integration_settings(config.integrations, "http://" + config.listen);
     if (!integration_settings)
         return std::unexpected("the integrations' settings are not valid: " + integration_settings.error());
+    server_mail::MailSettings mail_settings;
+    mail_settings.plain_hosts = integration_settings->plain_imap_hosts;
+    parts->mail = std::make_unique<server_mail::MailWatch>(parts->database, parts->vault, mail_settings);
+    if (auto prepared = parts->mail->prepare(); !prepared)
+        return std::unexpected("cannot prepare the mail reader: " + prepared.error());
+    parts->automations->set_mail_watch(parts->mail.get());
     parts->integrations = std::make_unique<server_integrations::Integrations>(
         parts->database, parts->vault, *parts->accounts, std::move(*integration_settings), publish);
     if (auto prepared = parts->integrations->prepare(); !prepared)
@@ -339,6 +349,8 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
     const auto listen_on =
         config.serves_tls() ? asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0) : *endpoint;
     auto peers = config.serves_tls() ? std::make_shared<server_net::PeerNames>() : nullptr;
+    // Before either branch below: a server behind its own TLS runs automations too.
+    parts->automations->start();
     try {
         parts->listener = std::make_unique<server_net::Listener>(
             runtime, listen_on, [raw](const Request& request) { return raw->answer(request); }, server_net::Limits{},
@@ -353,7 +365,6 @@ std::expected<std::unique_ptr<Server>, std::string> Server::start(const Config& 
         return std::unique_ptr<Server>(new Server(std::move(parts), port));
     }
     const std::uint16_t port = parts->listener->port();
-    parts->automations->start();
     return std::unique_ptr<Server>(new Server(std::move(parts), port));
 }
 
