@@ -4,7 +4,13 @@
 // started it and usable once.
 #include <gtest/gtest.h>
 
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include "loopback_http/server.hpp"
@@ -27,8 +33,16 @@ protected:
         token_server_ = std::make_unique<loopback_http::Server>(
             token_runtime_->new_strand(),
             [this](loopback_http::Request request) -> boost::asio::awaitable<loopback_http::Answer> {
-                std::lock_guard lock(mutex_);
-                exchanges_.push_back(request.body);
+                {
+                    std::lock_guard lock(mutex_);
+                    exchanges_.push_back(request.body);
+                }
+                // A slow token endpoint, while a test holds it: it answers once let go.
+                boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+                while (holding_) {
+                    timer.expires_after(std::chrono::milliseconds(5));
+                    co_await timer.async_wait(boost::asio::use_awaitable);
+                }
                 co_return loopback_http::Answer::respond({200, R"({"access_token":"gho_secret_token"})"});
             });
         char pattern[] = "/tmp/zintra-oauth-secret-XXXXXX";
@@ -88,6 +102,7 @@ protected:
     std::unique_ptr<loopback_http::Server> token_server_;
     std::mutex mutex_;
     std::vector<std::string> exchanges_;
+    std::atomic<bool> holding_{false};
     std::string secret_file_;
     Account user_;
 };
@@ -190,6 +205,45 @@ TEST_P(Integrations, AnOAuthSignInReturnsOnceToTheUserWhoStartedIt)
     EXPECT_EQ(catalogue(user_).dump().find("gho_secret_token"), std::string::npos);
     Account other = registered();
     EXPECT_FALSE(entry(catalogue(other), "github")["connected"]);
+}
+
+TEST_P(Integrations, ASlowTokenEndpointHoldsNoRequestThreadOfTheServer)
+{
+    // Sign-ins for more returns than the server has request threads (the fixture's runtime has two).
+    constexpr int returns = 3;
+    std::vector<std::string> states;
+    for (int i = 0; i < returns; ++i) {
+        auto outcome = json::read_text<records::ConnectOutcome>(
+            call_as(user_, Method::Post, "/v1/integrations/github/connect", "{}").body);
+        ASSERT_TRUE(outcome && outcome->authorizeUrl);
+        const std::string& address = *outcome->authorizeUrl;
+        const auto at = address.find("state=") + 6;
+        states.push_back(address.substr(at, address.find('&', at) - at));
+    }
+    holding_ = true;
+    std::vector<std::future<Reply>> backs;
+    for (const std::string& state : states)
+        backs.push_back(std::async(std::launch::async, [this, state] {
+            return call(Method::Get, "/v1/integrations/github/callback?state=" + state + "&code=c1");
+        }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (exchanges_.size() >= 2 || std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Two exchanges waiting at the token endpoint; the server still answers everyone else.
+    auto health = std::async(std::launch::async, [this] { return call(Method::Get, "/healthz").status; });
+    const bool answered = health.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    holding_ = false;
+    EXPECT_TRUE(answered) << "the server stopped answering while a token endpoint was slow";
+    EXPECT_EQ(health.get(), 200u);
+    for (auto& back : backs)
+        EXPECT_EQ(back.get().status, 200u);
+    EXPECT_TRUE(entry(catalogue(user_), "github")["connected"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Integrations, ::testing::ValuesIn(stores()));

@@ -6,6 +6,7 @@
 #include "random_id/uuid.hpp"
 #include "result/try.hpp"
 #include "server/auth/credentials.hpp"
+#include "server/router/pool.hpp"
 #include "server/store/schema.hpp"
 #include "server/store/user_keys.hpp"
 #include "text/percent_encoding.hpp"
@@ -345,27 +346,36 @@ asio::awaitable<server_router::Answer> Integrations::callback(const Request& req
     auto code = server_router::query_value(request, "code");
     if (!code || code->empty())
         co_return Answer{page(400, "The connection was not made."), {}};
+    auto finishing = server_router::on_pool(exchanges_, [this, provider, client, user_id = **owner, code = *code] {
+        return finish_sign_in(*provider, *client, user_id, code);
+    });
+    // The wait stands apart: g++ 12 mishandles temporaries inside a co_await expression.
+    Response shown = co_await std::move(finishing);
+    co_return Answer{std::move(shown), {}};
+}
+
+Response Integrations::finish_sign_in(const Provider& provider, const OAuthClient& client, const std::string& user_id,
+                                      const std::string& code)
+{
     http::Request exchange{http::Method::Post,
-                           client->token_url,
+                           client.token_url,
                            {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}},
-                           "grant_type=authorization_code&code=" + encoded(*code) + "&redirect_uri=" +
-                               encoded(return_address(provider->id)) + "&client_id=" + encoded(client->client_id) +
-                               "&client_secret=" + encoded(client->client_secret)};
+                           "grant_type=authorization_code&code=" + encoded(code) + "&redirect_uri=" +
+                               encoded(return_address(provider.id)) + "&client_id=" + encoded(client.client_id) +
+                               "&client_secret=" + encoded(client.client_secret)};
     auto answer = client_->send(exchange);
     const json::Value token = answer ? json::Value::parse(answer->body, nullptr, false) : json::Value();
     if (!answer || answer->status >= 300 || !token.is_object() || !token.contains("access_token"))
-        co_return Answer{page(502, std::string(provider->name) + " did not accept the sign-in. Try again from Zintra."),
-                         {}};
+        return page(502, std::string(provider.name) + " did not accept the sign-in. Try again from Zintra.");
     auto stored = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
-        return add_connection(connection, vault_, **owner, std::string(provider->id),
-                              std::string(provider->name) + " account", token.dump());
+        return add_connection(connection, vault_, user_id, std::string(provider.id),
+                              std::string(provider.name) + " account", token.dump());
     });
     if (!stored)
-        co_return Answer{page(500, "Something went wrong on this server. Try again."), {}};
-    tell(**owner);
-    co_return Answer{
-        page(200, "Connected to " + std::string(provider->name) + ". You can close this window and go back to Zintra."),
-        {}};
+        return page(500, "Something went wrong on this server. Try again.");
+    tell(user_id);
+    return page(200,
+                "Connected to " + std::string(provider.name) + ". You can close this window and go back to Zintra.");
 }
 
 }  // namespace server_integrations

@@ -6,6 +6,7 @@
 // holds (a token, a password) is sealed under the user's data key and never
 // leaves the server again, not in a list and not in an error.
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ private:
     using Request = server_router::Request;
     using Answer = server_router::Answer;
     using Captures = server_router::Captures;
+    using Response = server_router::Response;
 
     boost::asio::awaitable<Answer> list(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> connect(const Request& request, const Captures& captures);
@@ -53,6 +55,9 @@ private:
     boost::asio::awaitable<Answer> disconnect(const Request& request, const Captures& captures);
     boost::asio::awaitable<Answer> callback(const Request& request, const Captures& captures);
 
+    // The code exchanged at the service's token endpoint and the connection stored: the page to show.
+    Response finish_sign_in(const Provider& provider, const OAuthClient& client, const std::string& user_id,
+                            const std::string& code);
     const OAuthClient* client_of(std::string_view provider) const;
     std::string return_address(std::string_view provider) const;
     // The user's lists read the catalogue again.
@@ -64,6 +69,9 @@ private:
     IntegrationSettings settings_;
     std::function<void(const server_workspace::Notice&)> changed_;
     std::shared_ptr<http::Client> client_;
+    // A token endpoint may take its time (up to the client's time limit): the exchanges wait here,
+    // never on a request thread.
+    std::shared_ptr<boost::asio::thread_pool> exchanges_ = std::make_shared<boost::asio::thread_pool>(2);
 };
 
 }  // namespace server_integrations
