@@ -151,6 +151,10 @@ Integrations::Integrations(server_store::Database& database, const server_store:
 {
 }
 
+Integrations::~Integrations() { shut_down(); }
+
+void Integrations::shut_down() { exchanges_->join(); }
+
 std::expected<void, std::string> Integrations::prepare()
 {
     auto client = http::Client::build(http::shared_client_settings());

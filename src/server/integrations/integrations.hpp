@@ -38,6 +38,11 @@ public:
     Integrations(server_store::Database& database, const server_store::Vault& vault, server_auth::Accounts& accounts,
                  IntegrationSettings settings, std::function<void(const server_workspace::Notice&)> changed);
 
+    ~Integrations();
+    // Waits for the sign-ins being finished, whose answers go back through the runtime:
+    // called while the runtime is still there.
+    void shut_down();
+
     std::expected<void, std::string> prepare();
     void add_routes(server_router::Router& router);
     static std::expected<void, std::string> erase_user(server_store::Connection& connection,

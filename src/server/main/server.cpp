@@ -399,9 +399,10 @@ void Server::stop()
     parts_->voice->shut_down();
     parts_->assistant->shut_down();
     parts_->collab->rooms().shut_down();
-    // Work still on the hashing and reading threads answers through the runtime.
+    // Work still on the hashing, reading and sign-in threads answers through the runtime.
     parts_->attachments->shut_down();
     parts_->accounts->shut_down();
+    parts_->integrations->shut_down();
 }
 
 std::size_t Server::open_sockets() const { return parts_->hub.open_sockets(); }
