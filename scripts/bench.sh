@@ -98,7 +98,7 @@ window() {
   # to end (see the open performance work).
   if [ ${#short[@]} -eq 0 ]; then
     echo "== the Tasks page with many tasks"
-    node bench/window/tasks_page.bench.mjs "$build/zintra"
+    node bench/window/tasks_page.bench.mjs "$build/zintra" "$tools/zintra-bench-tasks"
   fi
   echo "== a 1 MB chat reply streamed to the Companion page, beside the same stream only counted"
   node bench/window/chat_reply.bench.mjs "$build/zintra" "${short[@]}"

@@ -1,5 +1,8 @@
-// Tasks that another device of the same user wrote straight to the backend, for the
-// window benchmarks that need a signed-in program showing many synced tasks.
+// Tasks that another device of the same user wrote straight to the backend, or that
+// this device wrote and synced, for the window benchmarks that need a signed-in program
+// showing many synced tasks.
+import { spawnSync } from "node:child_process";
+import { join } from "node:path";
 
 /** A task of the sample set: most in the inbox, every third dated, every ninth timed. */
 export function sampleTask(index, now) {
@@ -55,4 +58,33 @@ export async function showSyncedTasks(session, count, waitFor) {
       ),
     120000,
   );
+}
+
+/**
+ * The signed-in user's store and server holding the same `count` tasks, as on a device
+ * that wrote them and synced, made without the pull: the fixture (zintra-bench-tasks)
+ * fills the store of the program's home, whose program has ended, and sends the tasks
+ * to the server with the collection's one-time import.
+ */
+export function seedSyncedTasks(fixture, env, count) {
+  const seeded = spawnSync(fixture, [String(count), "1", "--upload"], { env, encoding: "utf8" });
+  if (seeded.status !== 0) throw new Error(`seeding ${count} synced tasks failed: ${seeded.stderr}`);
+}
+
+// The web view's local storage of the program in `home`, as written to disk.
+function storedTabs(home) {
+  const file = join(home, "data", "com.zintra.app", "webview", "localstorage", "zintra_localhost_0.localstorage");
+  const read = spawnSync("sqlite3", [file, "SELECT hex(value) FROM ItemTable WHERE key = 'zintra.tabGroups';"], {
+    encoding: "utf8",
+  });
+  return read.status === 0 ? Buffer.from(read.stdout.trim(), "hex").toString("utf16le") : "";
+}
+
+/**
+ * The Tasks page shown, and kept: the web view writes its local storage to disk a moment
+ * after a change, and a window closed before then comes back on its former tab.
+ */
+export async function keepTasksTab(session, home, waitFor) {
+  await session.execute(`document.querySelector('[data-testid="nav-tasks"]').click();`);
+  await waitFor("the Tasks tab to be stored", () => storedTabs(home).includes('"tasks"'), 30000, 200);
 }

@@ -6,15 +6,19 @@
 // that brings them, a filter within 1 time.
 // Also the time from the program's process start to those rows (goal: 2 s, whatever
 // the collection's size: run it with --tasks 100000 beside the default).
-//   node bench/window/tasks_page.bench.mjs <zintra> [--short] [--tasks N]
+// The tasks are this device's, synced: its store and the server hold the same ones
+// (seeded by the fixture); with --other-device another device wrote them to the server
+// and the first list brings them.
+//   node bench/window/tasks_page.bench.mjs <zintra> <zintra-bench-tasks> [--short] [--tasks N] [--other-device]
 // Needs ZINTRA_FAKE_BACKEND_SERVER (scripts/bench.sh sets it).
 import { readFileSync } from "node:fs";
 
-const [executable, ...flags] = process.argv.slice(2);
-if (!executable) {
-  console.error("usage: tasks_page.bench.mjs <zintra> [--short] [--tasks N]");
+const [executable, fixture, ...flags] = process.argv.slice(2);
+if (!executable || !fixture) {
+  console.error("usage: tasks_page.bench.mjs <zintra> <zintra-bench-tasks> [--short] [--tasks N] [--other-device]");
   process.exit(2);
 }
+const otherDevice = flags.includes("--other-device");
 const short = flags.includes("--short");
 const countFlag = flags.indexOf("--tasks");
 const taskCount = countFlag >= 0 ? Number(flags[countFlag + 1]) : short ? 1000 : 10000;
@@ -29,7 +33,7 @@ const { waitFor } = await import("../../tests/e2e/harness.mjs");
 const { processOf } = await import("../../tests/e2e/processes.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
 const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
-const { otherDeviceWrites, showSyncedTasks } = await import("./synced_tasks.mjs");
+const { keepTasksTab, otherDeviceWrites, seedSyncedTasks, showSyncedTasks } = await import("./synced_tasks.mjs");
 
 const ACCOUNT = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -79,10 +83,13 @@ const TIME_FILTER = `
 // When the process started, in milliseconds since the epoch, from its start in
 // clock ticks after boot.
 function processStartedAt(pid) {
-  const bootSeconds = Number(/^btime (\d+)$/m.exec(readFileSync("/proc/stat", "utf8"))[1]);
+  // The boot time in /proc/stat is in whole seconds (off by up to one); the uptime is
+  // read to the hundredth, the clock's ticks are hundredths too.
+  const uptimeMs = Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]) * 1000;
+  const now = Date.now();
   const text = readFileSync(`/proc/${pid}/stat`, "utf8");
   const ticks = Number(text.slice(text.lastIndexOf(")") + 2).split(" ")[19]);
-  return bootSeconds * 1000 + (ticks * 1000) / 100;
+  return now - uptimeMs + (ticks * 1000) / 100;
 }
 
 const rig = await startRig([ACCOUNT]);
@@ -91,8 +98,18 @@ try {
   await session.post("/timeouts", { script: 600000 });
   await signInFromGate(session, ACCOUNT);
   await waitForSessionState(session, "signed-in");
-  await otherDeviceWrites(rig.backendUrl, ACCOUNT, taskCount);
+  if (otherDevice) {
+    await otherDeviceWrites(rig.backendUrl, ACCOUNT, taskCount);
+  } else {
+    await keepTasksTab(session, rig.home.home, waitFor);
+    await rig.session.close();
+    seedSyncedTasks(fixture, rig.home.env, taskCount);
+    session = await rig.start();
+    await session.post("/timeouts", { script: 600000 });
+  }
   await showSyncedTasks(session, taskCount, waitFor);
+  // Each start below shows the Tasks page again.
+  await keepTasksTab(session, rig.home.home, waitFor);
 
   const list = await session.post("/execute/async", { script: TIME_LIST, args: [runs] });
   if (list.error) throw new Error(list.error);
@@ -101,7 +118,6 @@ try {
   const firstRows = [];
   const fromProcessStart = [];
   for (let run = 0; run < runs; run += 1) {
-    // The tasks tab comes back with the window: each start shows the page again.
     session = await rig.restart();
     await session.post("/timeouts", { script: 600000 });
     const shown = await session.post("/execute/async", { script: TIME_FIRST_ROWS, args: [] });
