@@ -54,6 +54,17 @@ function startGutterDrag(event: ReactMouseEvent, axis: "x" | "y", onDelta: (delt
   window.addEventListener("mouseup", onUp);
 }
 
+/** The narrow blur at the pane's edge, cast in four bands around its rim (see shell.css). */
+function PaneRim() {
+  return (
+    <>
+      {(["top", "right", "bottom", "left"] as const).map((side) => (
+        <div key={side} className={`pane-rim pane-rim--${side}`} aria-hidden="true" />
+      ))}
+    </>
+  );
+}
+
 function PaneView({
   pane,
   group,
@@ -199,6 +210,7 @@ export function PaneGrid({ group, shown, userKey, change, sizeRef }: GridProps) 
                   />
                 ),
                 <div key={pane.id} className="pane-slot" hidden={hiddenPane} style={{ flex: maxId ? 1 : rowFlex[r] }}>
+                  <PaneRim />
                   <PaneView pane={pane} group={group} shown={shown} userKey={userKey} change={change} several={several} />
                 </div>,
               ];
