@@ -2,6 +2,7 @@
 // faked native bridge.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
+import { decodePng } from "../../../tests/e2e/png.mjs";
 import { openPage, shot, startServer } from "./harness.mjs";
 
 const PASSWORD = "correct horse battery";
@@ -229,6 +230,60 @@ describe("shell", () => {
       await page.waitForSelector('[data-testid="nav-tasks"] >> text=Aufgaben');
       assert.equal(await page.evaluate(() => document.documentElement.classList.contains("dark")), true);
       await shot(page, "shell-german-dark");
+    });
+  });
+});
+
+describe("pane shadow", () => {
+  // The rim of the panes' soft shadow is cast by bands around each pane; the window
+  // must look as it does with the whole shadow cast by the pane itself.
+  const SHADOW_ON_THE_PANE = `
+    .pane-rim { display: none !important; }
+    .pane { box-shadow: var(--shadow-soft), inset 0 0 0 1px rgb(var(--t-line) / 0.6) !important; }
+    .pane.is-focused { box-shadow: var(--shadow-soft), inset 0 0 0 1.5px rgb(var(--t-accent) / 0.45) !important; }`;
+  const NO_RIM = ".pane-rim { display: none !important; }";
+  const STILL = "*, *::before, *::after { transition: none !important; animation: none !important; }";
+
+  // The pane grid and the shadow reaching out of it.
+  const picture = async (page, css) => {
+    const style = await page.addStyleTag({ content: css });
+    const grid = await page.locator(".pane-grid:not([hidden])").boundingBox();
+    const clip = { x: grid.x - 16, y: grid.y - 8, width: grid.width + 24, height: grid.height + 16 };
+    const png = await page.screenshot({ caret: "hide", animations: "disabled", clip });
+    await style.evaluate((element) => element.remove());
+    return decodePng(png);
+  };
+  // The largest difference of any channel of any pixel.
+  const largestDifference = (a, b) => {
+    let largest = 0;
+    for (let y = 0; y < a.height; y += 1)
+      for (let x = 0; x < a.width; x += 1) {
+        const [p, q] = [a.pixel(x, y), b.pixel(x, y)];
+        for (let channel = 0; channel < 3; channel += 1) largest = Math.max(largest, Math.abs(p[channel] - q[channel]));
+      }
+    return largest;
+  };
+
+  it("looks the same as the shadow cast by the pane, around a single and a focused split pane, light and dark", async () => {
+    await withPage({ signedIn: true }, async (page) => {
+      await page.waitForSelector('[data-testid="pane"]');
+      await page.addStyleTag({ content: STILL });
+      for (const split of [false, true]) {
+        if (split) {
+          await page.keyboard.press("Control+Backslash");
+          await page.waitForFunction(() => document.querySelectorAll('[data-testid="pane"]:not([hidden])').length === 2);
+        }
+        for (const dark of [false, true]) {
+          await page.evaluate((on) => document.documentElement.classList.toggle("dark", on), dark);
+          const banded = await picture(page, "/* as built */");
+          const onThePane = await picture(page, SHADOW_ON_THE_PANE);
+          const without = await picture(page, NO_RIM);
+          const label = `${split ? "split" : "single"} pane, ${dark ? "dark" : "light"}`;
+          // Only the rounding of the two shadows' blending order may differ.
+          assert.ok(largestDifference(banded, onThePane) <= 2, `${label}: ${largestDifference(banded, onThePane)}`);
+          assert.ok(largestDifference(banded, without) > 2, `${label}: the rim is not seen`);
+        }
+      }
     });
   });
 });
