@@ -472,6 +472,13 @@ TEST_P(Automations, TheOwnersTaskAndNoteWritesRunTheAutomationsWaitingForThemOnc
     put_record("tasks", {{"id", "t1"}, {"title", "Pay the INVOICE, paid"}, {"status", "done"}});
     put_record("notes", {{"id", "n1"}, {"title", "Plans"}, {"body", ""}});
     put_record("notes", {{"id", "n1"}, {"title", "Plans"}, {"body", "Lake at noon"}});
+    // An import brings tasks made before, elsewhere: none is an event.
+    json::Value imported = {
+        {"id", "t5"}, {"title", "Old invoice"}, {"status", "done"}, {"createdAt", 1}, {"updatedAt", ++stamp_}};
+    Reply import = call_as(owner_, Method::Post, "/v1/workspace/tasks/import",
+                           json::Value{{"objects", {{{"objectId", "t5"}, {"data", imported}}}}}.dump());
+    ASSERT_EQ(import.status, 200u) << import.body;
+    ASSERT_EQ(import.json()["imported"].size(), 1u) << import.body;
     put_record("tasks", {{"id", "t9"}, {"title", "sentinel"}, {"status", "done"}});
 
     const json::Value runs = runs_through("sentinel");

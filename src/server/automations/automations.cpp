@@ -132,7 +132,7 @@ std::expected<bool, std::string> Automations::stored(Connection& connection, ser
     // What the server writes itself starts nothing: an automation's run writes through the
     // assistant's tools, and its run record, notification and count are the server's too,
     // so no run can start another run, or itself again.
-    if (!write.by_device)
+    if (!write.user_change)
         return false;
     bool queued = false;
     for (const std::string& event : events_of(write.collection, write.before, write.after))

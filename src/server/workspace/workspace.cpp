@@ -485,7 +485,7 @@ asio::awaitable<server_router::Answer> Workspace::import(const Request& request,
                 continue;
             hooked |= TRY(hook(
                 connection, objects,
-                {principal->user_id, collection, object.objectId, written.before, written.text, written.seq, true}));
+                {principal->user_id, collection, object.objectId, written.before, written.text, written.seq, false}));
             notices.push_back(
                 Notice{principal->user_id, collection, object.objectId, "upsert", origin_of(writer), written.seq});
         }

@@ -38,9 +38,10 @@ struct StoredWrite {
     std::optional<std::string> before;  // the live record it replaced; none for a new one
     std::optional<std::string> after;  // none for a delete
     std::int64_t seq = 0;  // in the owner's sequence
-    // Stored by one of the user's devices (or an editor's), rather than by the server
-    // itself: the assistant's tools, an automation's run and its records, notices.
-    bool by_device = false;
+    // A change one of the user's devices (or an editor's) made, rather than what the server
+    // writes itself (the assistant's tools, an automation's run and its records, notices) or
+    // an import, which brings records that were made before.
+    bool user_change = false;
 };
 
 struct WriteHook {
