@@ -7,8 +7,12 @@
 // The baselines run alone after it, under the same load, in the same run
 // (zintra-bench-minimal-mcp): ping against a minimal server answering on its
 // reading thread, task_create against the same server making one durable SQLite
-// insert per request. Each phase reports throughput and latency percentiles, and
-// the ratio of its throughput to its baseline's (goals: at least 0.5). Every
+// insert per request (SQLite syncing each commit inside its write lock). The server's
+// creates are each their own transaction, answered once their commit is on disk, but
+// each syncs the log after letting go of the write lock, so that the syncs of
+// concurrent creates overlap: the run says so beside the figure. Each phase reports
+// throughput and latency percentiles, and the ratio of its throughput to its
+// baseline's (goals: at least 0.5). Every
 // request carries its own id: a request without exactly one reply with that id
 // fails the run, and so does a store that does not hold exactly one task per
 // create that was answered.
@@ -93,6 +97,10 @@ console.log(line(minimalPing));
 console.log(line(minimalInsert));
 console.log(line(ping, minimalPing));
 console.log(line(write, minimalInsert));
+console.log(
+  "  (each create: one transaction, answered after a sync of the log begun after its commit; the syncs run outside " +
+    "the write lock and overlap between clients, where the baseline syncs inside its lock, one insert at a time)",
+);
 console.log(line(read));
 for (const result of [ping, write, read, minimalPing, minimalInsert]) failed ||= result.failures > 0 || result.lost > 0;
 console.log(`store: ${stored.length} tasks for ${write.requests} creates, each title once: ${writesStoredOnce}`);

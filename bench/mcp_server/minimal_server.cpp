@@ -2,8 +2,9 @@
 // JSON-RPC request, on one thread that reads each request and answers it at once.
 //   zintra-bench-minimal-mcp ping     answers every request with an empty result
 //   zintra-bench-minimal-mcp insert   inserts one row per request into a SQLite file
-//                                     (WAL, synchronous FULL: a durable insert, as the
-//                                     store makes its writes) and then answers
+//                                     (WAL, synchronous FULL: a durable insert, SQLite
+//                                     syncing the log before it lets go of the write
+//                                     lock) and then answers
 // It prints {"port":N,"token":"…"} on its first line, as the MCP test server does, and
 // ends when its standard input closes. Each request's id is written back, so that the
 // load can check that every request got its own answer.
@@ -50,7 +51,8 @@ class Inserts {
 public:
     explicit Inserts(const std::filesystem::path& file)
     {
-        auto opened = sqlite::Connection::open(file);
+        // Synced by SQLite inside each commit, under the write lock (synchronous FULL).
+        auto opened = sqlite::Connection::open(file, sqlite::CommitSync::inside_the_commit);
         if (!opened)
             fail(opened.error());
         connection_.emplace(std::move(*opened));

@@ -149,11 +149,14 @@ void check_saved(const command::CommandReply& reply)
 }
 
 // The least a durable save can cost on this disk: one insert of a row of about
-// a task's sealed size, in a transaction of its own, into a file in WAL mode.
+// a task's sealed size, in a transaction of its own, into a file in WAL mode,
+// synced by SQLite inside the commit.
 class DurableInsert {
 public:
     explicit DurableInsert(const std::filesystem::path& folder)
-        : connection_(need(sqlite::Connection::open(folder / "durable-insert.sqlite3"), "baseline file"))
+        : connection_(
+              need(sqlite::Connection::open(folder / "durable-insert.sqlite3", sqlite::CommitSync::inside_the_commit),
+                   "baseline file"))
     {
         need(connection_.execute("CREATE TABLE IF NOT EXISTS rows (id INTEGER PRIMARY KEY, body BLOB NOT NULL)"),
              "baseline table");

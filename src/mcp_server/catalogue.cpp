@@ -199,7 +199,9 @@ Value build_tool_catalogue()
 
 bool is_known_tool(std::string_view name)
 {
-    for (const auto& definition : build_tool_catalogue())
+    // Asked on every tool call: the catalogue is built once, not for each.
+    static const Value catalogue = build_tool_catalogue();
+    for (const auto& definition : catalogue)
         if (auto found = definition.find("name");
             found != definition.end() && found->is_string() && found->get_ref<const std::string&>() == name)
             return true;

@@ -1,6 +1,7 @@
 #include "sqlite/connection.hpp"
 
 #include "result/try.hpp"
+#include "sqlite/connection_state.hpp"
 #include "sqlite/statement.hpp"
 
 #include <sqlite3.h>
@@ -42,19 +43,28 @@ std::expected<void, std::string> enter_wal_mode(Connection& connection)
     }
 }
 
+std::expected<bool, std::string> in_wal_mode(Connection& connection)
+{
+    auto mode = TRY(connection.prepare("PRAGMA journal_mode"));
+    if (!TRY(mode.step()))
+        return false;
+    return TRY(mode.text_view(0)) == "wal";
+}
+
 }  // namespace
 
-std::expected<Connection, std::string> Connection::open(const std::filesystem::path& file)
+std::expected<Connection, std::string> Connection::open(const std::filesystem::path& file, CommitSync sync)
 {
-    return open_with(file, SQLITE_OPEN_CREATE);
+    return open_with(file, SQLITE_OPEN_CREATE, sync);
 }
 
 std::expected<Connection, std::string> Connection::open_existing(const std::filesystem::path& file)
 {
-    return open_with(file, 0);
+    return open_with(file, 0, CommitSync::after_the_lock);
 }
 
-std::expected<Connection, std::string> Connection::open_with(const std::filesystem::path& file, int create)
+std::expected<Connection, std::string> Connection::open_with(const std::filesystem::path& file, int create,
+                                                             CommitSync sync)
 {
     const int flags = SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     sqlite3* db = nullptr;
@@ -69,6 +79,11 @@ std::expected<Connection, std::string> Connection::open_with(const std::filesyst
     sqlite3_busy_handler(db, wait_for_lock, nullptr);
     TRY(enter_wal_mode(connection));
     TRY(connection.execute("PRAGMA foreign_keys = ON"));
+    // Only the log of WAL mode is synced after the lock; in any other mode SQLite syncs.
+    if (sync == CommitSync::after_the_lock && TRY(in_wal_mode(connection))) {
+        TRY(connection.execute("PRAGMA synchronous = NORMAL"));
+        connection.state_->commits.watch(db);
+    }
     return connection;
 }
 
@@ -92,46 +107,109 @@ std::expected<void, std::string> Connection::checkpoint()
     return {};
 }
 
+Connection::Connection(sqlite3* db)
+    : db_(db)
+    , state_(std::make_shared<ConnectionState>())
+{
+}
+
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr))
+    , state_(std::move(other.state_))
 {
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_close_v2(db_);
+        close();
         db_ = std::exchange(other.db_, nullptr);
+        state_ = std::move(other.state_);
     }
     return *this;
 }
 
-Connection::~Connection() { sqlite3_close_v2(db_); }
+Connection::~Connection() { close(); }
+
+void Connection::close()
+{
+    if (state_)
+        state_->statements.close();
+    state_.reset();
+    // Statements still out are finalized as they end; SQLite closes the
+    // connection after the last one.
+    sqlite3_close_v2(std::exchange(db_, nullptr));
+}
+
+namespace {
+
+bool only_blanks(const char* text, const char* end)
+{
+    for (; text < end; ++text)
+        if (*text != ' ' && *text != '\n' && *text != '\t' && *text != '\r' && *text != ';')
+            return false;
+    return true;
+}
+
+struct Prepared {
+    int rc;
+    sqlite3_stmt* statement;
+    bool whole;  // the statement is all of the text
+};
+
+// The first statement of `sql`, prepared to be kept when `kept`.
+Prepared prepare_first(sqlite3* db, std::string_view sql, bool kept)
+{
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), kept ? SQLITE_PREPARE_PERSISTENT : 0,
+                                &statement, &tail);
+    return {rc, statement, rc == SQLITE_OK && only_blanks(tail, sql.data() + sql.size())};
+}
+
+}  // namespace
 
 std::expected<void, std::string> Connection::execute(std::string_view sql)
 {
-    // sqlite3_exec wants a terminated string; the views we get are literals or
-    // built texts, so one copy is cheap and keeps the contract obvious.
-    std::string text(sql);
-    char* error = nullptr;
-    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : last_error();
-        sqlite3_free(error);
-        return std::unexpected(std::move(message));
+    // One statement runs as a kept statement, so that the transaction
+    // statements of every write are parsed once. Several go to sqlite3_exec.
+    auto* entry = state_->statements.entry(sql);
+    sqlite3_stmt* statement = StatementCache::take(entry);
+    if (!statement) {
+        if (auto prepared = prepare_first(db_, sql, entry != nullptr); prepared.whole)
+            statement = prepared.statement;
+        else
+            sqlite3_finalize(prepared.statement);
     }
-    return {};
+    if (!statement) {
+        // sqlite3_exec wants a terminated string; the views we get are literals or
+        // built texts, so one copy is cheap and keeps the contract obvious.
+        std::string text(sql);
+        char* error = nullptr;
+        if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::string message = error ? error : last_error();
+            sqlite3_free(error);
+            // What the statements before the failing one committed is made durable all the same.
+            (void)state_->commits.settle(db_);
+            return std::unexpected(std::move(message));
+        }
+        return state_->commits.settle(db_);
+    }
+    return Statement(db_, statement, state_, entry).run();
 }
 
 std::expected<Statement, std::string> Connection::prepare(std::string_view sql)
 {
-    sqlite3_stmt* statement = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &statement, &tail);
-    if (rc != SQLITE_OK)
+    auto* entry = state_->statements.entry(sql);
+    if (sqlite3_stmt* kept = StatementCache::take(entry))
+        return Statement(db_, kept, state_, entry);
+    auto prepared = prepare_first(db_, sql, entry != nullptr);
+    if (prepared.rc != SQLITE_OK)
         return std::unexpected(last_error());
-    if (statement == nullptr)
+    if (prepared.statement == nullptr)
         return std::unexpected(std::string("empty SQL statement"));
-    return Statement(db_, statement);
+    // Only a text that is one statement is kept: execute takes kept ones as whole.
+    return Statement(db_, prepared.statement, state_, prepared.whole ? entry : nullptr);
 }
 
 bool Connection::in_transaction() const { return db_ && sqlite3_get_autocommit(db_) == 0; }

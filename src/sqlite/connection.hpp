@@ -5,6 +5,7 @@
 #include <chrono>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,19 @@ struct sqlite3;
 namespace sqlite {
 
 class Statement;
+struct ConnectionState;
+
+// How a connection's commits reach the disk. Either way a call that committed
+// returns only once the commit is durable.
+enum class CommitSync {
+    // The call syncs the log after the commit has let go of the write lock
+    // (durable_commits.hpp): for connections used through Statement and
+    // execute alone.
+    after_the_lock,
+    // SQLite syncs inside the commit (synchronous = FULL): for a connection
+    // whose handle() runs statements of its own.
+    inside_the_commit,
+};
 
 // Takes over a connection's checkpoints of its write-ahead log, so that no
 // commit pays for copying the log into the file and syncing it: told the
@@ -32,7 +46,8 @@ public:
     static constexpr std::chrono::milliseconds busy_timeout{5000};
 
     // Opens (creating when missing) the file read-write with extended result codes.
-    static std::expected<Connection, std::string> open(const std::filesystem::path& file);
+    static std::expected<Connection, std::string> open(const std::filesystem::path& file,
+                                                       CommitSync sync = CommitSync::after_the_lock);
     // The same, failing when the file is not there.
     static std::expected<Connection, std::string> open_existing(const std::filesystem::path& file);
 
@@ -51,6 +66,9 @@ public:
     // Runs one or more statements that bind nothing and return no rows needed.
     std::expected<void, std::string> execute(std::string_view sql);
 
+    // A statement for the first SQL statement of `sql`. The connection keeps a
+    // statement given back for the next prepare of the same text, so that a run
+    // of the same few statements parses each once.
     std::expected<Statement, std::string> prepare(std::string_view sql);
 
     // True while a transaction is open on this connection.
@@ -62,12 +80,13 @@ public:
     sqlite3* handle() const { return db_; }
 
 private:
-    static std::expected<Connection, std::string> open_with(const std::filesystem::path& file, int create);
-    explicit Connection(sqlite3* db)
-        : db_(db)
-    {
-    }
+    static std::expected<Connection, std::string> open_with(const std::filesystem::path& file, int create,
+                                                            CommitSync sync);
+    explicit Connection(sqlite3* db);
+    void close();
+
     sqlite3* db_ = nullptr;
+    std::shared_ptr<ConnectionState> state_;  // shared with the statements out of it
 };
 
 }  // namespace sqlite

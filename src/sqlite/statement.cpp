@@ -9,20 +9,32 @@ namespace sqlite {
 Statement::Statement(Statement&& other) noexcept
     : db_(other.db_)
     , statement_(std::exchange(other.statement_, nullptr))
+    , state_(std::move(other.state_))
+    , entry_(std::exchange(other.entry_, nullptr))
 {
 }
 
 Statement& Statement::operator=(Statement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(statement_);
+        release();
         db_ = other.db_;
         statement_ = std::exchange(other.statement_, nullptr);
+        state_ = std::move(other.state_);
+        entry_ = std::exchange(other.entry_, nullptr);
     }
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(statement_); }
+Statement::~Statement() { release(); }
+
+void Statement::release()
+{
+    if (state_)
+        state_->statements.give_back(entry_, std::exchange(statement_, nullptr));
+    else
+        sqlite3_finalize(std::exchange(statement_, nullptr));
+}
 
 std::expected<void, std::string> Statement::check(int rc) const
 {
@@ -64,9 +76,15 @@ std::expected<bool, std::string> Statement::step()
     int rc = sqlite3_step(statement_);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
-        return false;
-    return std::unexpected(std::string(sqlite3_errmsg(db_)));
+    // A statement that ran outside a transaction has committed by now.
+    std::expected<void, std::string> settled;
+    if (state_)
+        settled = state_->commits.settle(db_);
+    if (rc != SQLITE_DONE)
+        return std::unexpected(std::string(sqlite3_errmsg(db_)));
+    if (!settled)
+        return std::unexpected(std::move(settled.error()));
+    return false;
 }
 
 std::expected<void, std::string> Statement::run()

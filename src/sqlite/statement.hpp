@@ -4,9 +4,12 @@
 // damaged row is an error rather than a silently converted value.
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "sqlite/connection_state.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -66,17 +69,25 @@ public:
 
 private:
     friend class Connection;
-    Statement(sqlite3* db, sqlite3_stmt* statement)
+    // The connection's state takes the statement back at the end, into
+    // `entry` when it keeps it, and makes the statement's commits durable.
+    Statement(sqlite3* db, sqlite3_stmt* statement, std::shared_ptr<ConnectionState> state,
+              StatementCache::Entry* entry)
         : db_(db)
         , statement_(statement)
+        , state_(std::move(state))
+        , entry_(entry)
     {
     }
+    void release();
     std::string parameter_count_error(std::size_t given) const;
     std::string column_type_error(int column, const char* wanted) const;
     std::expected<void, std::string> check(int rc) const;
 
     sqlite3* db_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
+    std::shared_ptr<ConnectionState> state_;
+    StatementCache::Entry* entry_ = nullptr;
 };
 
 }  // namespace sqlite

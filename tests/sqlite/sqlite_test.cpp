@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -311,6 +312,133 @@ TEST_F(SqliteTest, AFailingDiskNeverLosesASaveThatWasAnswered)
         }
     }
     EXPECT_GT(failed_saves, 0u);
+}
+
+// Commits reach the disk however they are made: a power cut right after any
+// number of them, whichever of two connections made each, loses none that was
+// answered.
+TEST_F(SqliteTest, EveryCommitAnsweredSurvivesAPowerCut)
+{
+    using Write = std::function<std::expected<void, std::string>(sqlite::Connection&, int)>;
+    auto insert = [](sqlite::Connection& connection, int n) -> std::expected<void, std::string> {
+        auto statement = TRY(connection.prepare("INSERT INTO saves (n, body) VALUES (?, ?)"));
+        TRY(statement.bind_all(n, std::string(2000, 'x')));
+        return statement.run();
+    };
+    const std::vector<std::pair<std::string, Write>> ways = {
+        {"in a transaction",
+         [&](sqlite::Connection& connection, int n) -> std::expected<void, std::string> {
+             auto transaction = TRY(sqlite::Transaction::begin(connection));
+             TRY(insert(connection, n));
+             return transaction.commit();
+         }},
+        {"as a statement of its own", insert},
+        {"through execute",
+         [](sqlite::Connection& connection, int n) {
+             return connection.execute("INSERT INTO saves (n, body) VALUES (" + std::to_string(n) + ", 'x')");
+         }},
+        {"through execute with other statements",
+         [](sqlite::Connection& connection, int n) {
+             return connection.execute("BEGIN IMMEDIATE; INSERT INTO saves (n, body) VALUES (" + std::to_string(n) +
+                                       ", 'x'); COMMIT;");
+         }},
+    };
+    std::optional<temporary_folder::TemporaryFolder> in_memory;
+    if (std::filesystem::is_directory("/dev/shm")) {
+        in_memory.emplace("zintra-sqlite", "/dev/shm");
+        folder_ = in_memory->path();
+    }
+    for (const auto& [way, write] : ways) {
+        for (int commits = 1; commits <= 4; ++commits) {
+            const auto written = folder_ / "written";
+            const auto after_cut = folder_ / "after-cut";
+            std::filesystem::remove_all(written);
+            std::filesystem::remove_all(after_cut);
+            std::filesystem::create_directories(written);
+            faulty_disk::FaultyDisk disk;
+            std::vector<sqlite::Connection> connections;
+            for (int i = 0; i < 2; ++i) {
+                auto connection = sqlite::Connection::open(written / "test.sqlite3");
+                ASSERT_TRUE(connection) << connection.error();
+                connections.push_back(std::move(*connection));
+            }
+            ASSERT_TRUE(connections[0].execute("CREATE TABLE saves (n INTEGER PRIMARY KEY, body TEXT NOT NULL)"));
+            for (int n = 0; n < commits; ++n)
+                ASSERT_TRUE(write(connections[static_cast<std::size_t>(n % 2)], n)) << way;
+            disk.cut_power(written, after_cut);
+            connections.clear();
+
+            auto reopened = sqlite::Connection::open(after_cut / "test.sqlite3");
+            ASSERT_TRUE(reopened) << reopened.error();
+            auto count = reopened->prepare("SELECT COUNT(*) FROM saves");
+            ASSERT_TRUE(count) << "written " << way << ", " << commits << " commits: " << count.error();
+            ASSERT_TRUE(count->step().value_or(false));
+            EXPECT_EQ(count->integer(0).value_or(-1), commits) << "written " << way << ", " << commits << " commits";
+        }
+    }
+}
+
+// A statement given back to its connection comes out again for the same text
+// as if new: unbound, and not the one still in use.
+TEST_F(SqliteTest, AStatementUsedAgainHoldsNothingOfItsLastUse)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection.execute("CREATE TABLE t (a INTEGER)"));
+    constexpr std::string_view insert = "INSERT INTO t VALUES (?1)";
+    {
+        auto first = connection.prepare(insert);
+        ASSERT_TRUE(first->bind_all(1));
+        ASSERT_TRUE(first->run());
+    }
+    {
+        auto again = connection.prepare(insert);
+        ASSERT_TRUE(again->run());  // nothing bound: NULL
+    }
+    EXPECT_EQ(single_text(connection, "SELECT COUNT(*) FROM t WHERE a IS NULL"), "1");
+
+    ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)"));
+    ASSERT_TRUE(connection.execute("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(single_text(connection, "SELECT COUNT(*) FROM t WHERE a = 3"), "2") << "every statement runs each time";
+
+    constexpr std::string_view in_order = "SELECT a FROM t WHERE a IS NOT NULL ORDER BY a";
+    auto outer = connection.prepare(in_order);
+    ASSERT_TRUE(*outer->step());
+    EXPECT_EQ(*outer->integer(0), 1);
+    {
+        auto inner = connection.prepare(in_order);
+        ASSERT_TRUE(inner->run());
+    }
+    ASSERT_TRUE(*outer->step());
+    EXPECT_EQ(*outer->integer(0), 2) << "the statement in use went on from where it stood";
+}
+
+// A read left half-way is ended when its statement is given back: the log can
+// be checkpointed in full and started over.
+TEST_F(SqliteTest, AStatementGivenBackMidReadHoldsNoRead)
+{
+    auto connection = open();
+    ASSERT_TRUE(connection.execute("CREATE TABLE t (a INTEGER); INSERT INTO t VALUES (1), (2)"));
+    {
+        auto reading = connection.prepare("SELECT a FROM t");
+        ASSERT_TRUE(*reading->step());
+    }
+    auto other = open();
+    ASSERT_TRUE(other.execute("INSERT INTO t VALUES (3)"));
+    auto checkpoint = other.prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(*checkpoint->step());
+    EXPECT_EQ(*checkpoint->integer(0), 0) << "the checkpoint was kept waiting by a read";
+}
+
+// A statement may outlive its connection: it ends after it, cleanly.
+TEST_F(SqliteTest, AStatementOutlivingItsConnectionEndsCleanly)
+{
+    std::optional<sqlite::Statement> statement;
+    {
+        auto connection = open();
+        ASSERT_TRUE(connection.execute("CREATE TABLE t (a INTEGER)"));
+        statement.emplace(std::move(*connection.prepare("SELECT a FROM t")));
+    }
+    statement.reset();
 }
 
 }  // namespace

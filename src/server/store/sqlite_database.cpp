@@ -91,7 +91,8 @@ private:
 
 std::expected<std::unique_ptr<Connection>, std::string> open_sqlite(const std::string& path)
 {
-    auto connection = sqlite::Connection::open(path);
+    // Its statements run on the handle itself: SQLite syncs inside each commit.
+    auto connection = sqlite::Connection::open(path, sqlite::CommitSync::inside_the_commit);
     if (!connection)
         return std::unexpected(connection.error());
     return std::make_unique<SqliteConnection>(std::move(*connection));

@@ -5,6 +5,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace faulty_disk {
 namespace {
@@ -16,9 +20,14 @@ std::atomic<bool> failed{false};
 sqlite3_vfs* real_vfs = nullptr;
 sqlite3_vfs faulty_vfs{};
 
+// Each file's content at its last sync, by path.
+std::mutex images_mutex;
+std::map<std::filesystem::path, std::string> synced_images;
+
 // Our file, with the real VFS's file right behind it.
 struct File {
     sqlite3_file base;
+    const char* name;  // SQLite's, valid while the file is open
     sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
 
@@ -51,11 +60,31 @@ int truncate_file(sqlite3_file* file, sqlite3_int64 size)
 {
     return real_of(file)->pMethods->xTruncate(real_of(file), size);
 }
+int file_size(sqlite3_file* file, sqlite3_int64* size);
+
+// The whole file as the real one holds it now.
+int keep_synced_image(sqlite3_file* file)
+{
+    sqlite3_int64 size = 0;
+    if (int rc = file_size(file, &size); rc != SQLITE_OK)
+        return rc;
+    std::string image(static_cast<std::size_t>(size), '\0');
+    if (size > 0)
+        if (int rc = real_of(file)->pMethods->xRead(real_of(file), image.data(), static_cast<int>(size), 0);
+            rc != SQLITE_OK)
+            return rc;
+    std::lock_guard lock(images_mutex);
+    synced_images[file_of(file)->name] = std::move(image);
+    return SQLITE_OK;
+}
+
 int sync_file(sqlite3_file* file, int flags)
 {
     if (fails_now())
         return SQLITE_IOERR_FSYNC;
-    return real_of(file)->pMethods->xSync(real_of(file), flags);
+    if (int rc = real_of(file)->pMethods->xSync(real_of(file), flags); rc != SQLITE_OK)
+        return rc;
+    return file_of(file)->name ? keep_synced_image(file) : SQLITE_OK;
 }
 int file_size(sqlite3_file* file, sqlite3_int64* size)
 {
@@ -123,6 +152,7 @@ int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
 {
     File* ours = file_of(file);
     ours->base.pMethods = nullptr;
+    ours->name = name;
     int rc = real_vfs->xOpen(real_vfs, name, ours->real(), flags, out_flags);
     if (rc == SQLITE_OK && ours->real()->pMethods)
         ours->base.pMethods = &faulty_methods;
@@ -131,6 +161,10 @@ int open_file(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags
 
 int delete_file(sqlite3_vfs*, const char* name, int sync_folder)
 {
+    {
+        std::lock_guard lock(images_mutex);
+        synced_images.erase(name);
+    }
     return real_vfs->xDelete(real_vfs, name, sync_folder);
 }
 int access_file(sqlite3_vfs*, const char* name, int flags, int* out)
@@ -167,6 +201,10 @@ FaultyDisk::FaultyDisk()
     faulty_vfs.xGetLastError = last_error;
     faulty_vfs.xCurrentTimeInt64 = current_time_int64;
     fail_at(0);
+    {
+        std::lock_guard lock(images_mutex);
+        synced_images.clear();
+    }
     if (sqlite3_vfs_register(&faulty_vfs, 1) != SQLITE_OK)
         std::abort();
 }
@@ -186,6 +224,18 @@ void FaultyDisk::fail_at(std::uint64_t nth, bool persist)
 }
 
 std::uint64_t FaultyDisk::operations() const { return counted.load(); }
+
+void FaultyDisk::cut_power(const std::filesystem::path& from, const std::filesystem::path& folder) const
+{
+    std::lock_guard lock(images_mutex);
+    std::filesystem::create_directories(folder);
+    for (const auto& [path, image] : synced_images) {
+        if (path.parent_path().lexically_normal() != from.lexically_normal())
+            continue;
+        std::ofstream out(folder / path.filename(), std::ios::binary | std::ios::trunc);
+        out.write(image.data(), static_cast<std::streamsize>(image.size()));
+    }
+}
 bool FaultyDisk::has_failed() const { return failed.load(); }
 
 }  // namespace faulty_disk

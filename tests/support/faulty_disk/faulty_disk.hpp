@@ -4,7 +4,10 @@
 // and counts the file writes and syncs (both together, from one). Told to fail
 // at the nth, that one answers an I/O error as a full or failing disk would,
 // and with `persist` so does every one after it, until told otherwise.
+// It also keeps each file as it was at its last sync, which is all of it a
+// power cut would leave.
 #include <cstdint>
+#include <filesystem>
 
 namespace faulty_disk {
 
@@ -21,6 +24,9 @@ public:
     std::uint64_t operations() const;
     // Whether any operation has failed since the last fail_at.
     bool has_failed() const;
+    // Writes into `folder` the files of `from` as a power cut now would leave
+    // them: each as of its last sync, one never synced left out.
+    void cut_power(const std::filesystem::path& from, const std::filesystem::path& folder) const;
 };
 
 }  // namespace faulty_disk
