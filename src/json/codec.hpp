@@ -190,8 +190,10 @@ struct Codec<I> {
 
     static ReadStatus read(TextReader& reader, I& out)
     {
+        if (std::uint64_t plain = 0; reader.skip_blanks() != '-' && reader.take_plain_integer(plain))
+            return reader.placed(accept(plain, out));
         Number number;
-        if (auto status = detail::read_number_ahead(reader, number, expecting()); !status)
+        if (auto status = detail::read_number_ahead(reader, number, detail::integer_name<I>()); !status)
             return status;
         switch (number.kind) {
         case Number::Kind::unsigned_integer:
@@ -230,11 +232,12 @@ struct Codec<I> {
 
 template <std::floating_point F>
 struct Codec<F> {
-    static std::string expecting() { return sizeof(F) == 4 ? "f32" : "f64"; }
+    static constexpr std::string_view name = sizeof(F) == 4 ? "f32" : "f64";
+    static std::string expecting() { return std::string(name); }
     static ReadStatus read(TextReader& reader, F& out)
     {
         Number number;
-        if (auto status = detail::read_number_ahead(reader, number, expecting()); !status)
+        if (auto status = detail::read_number_ahead(reader, number, name); !status)
             return status;
         switch (number.kind) {
         case Number::Kind::unsigned_integer:

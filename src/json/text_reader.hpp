@@ -235,6 +235,29 @@ public:
     }
     // A number whose sign, if any, was read.
     ReadStatus read_number(bool negative, Number& out);
+    // The common number ahead, taken here: digits alone, at most 18 of them,
+    // with no leading zero and no fraction or exponent after. For anything
+    // else false, with nothing taken, for read_number to read in full.
+    bool take_plain_integer(std::uint64_t& out)
+    {
+        constexpr int most_digits = 18;  // never beyond 64 bits
+        const char* p = cursor_;
+        std::uint64_t value = 0;
+        int digits = 0;
+        for (; p < end_ && digits <= most_digits; ++p, ++digits) {
+            const auto digit = static_cast<unsigned char>(*p) - unsigned{'0'};
+            if (digit > 9)
+                break;
+            value = value * 10 + digit;
+        }
+        if (digits == 0 || digits > most_digits || (digits > 1 && *cursor_ == '0'))
+            return false;
+        if (p < end_ && (*p == '.' || *p == 'e' || *p == 'E'))
+            return false;
+        out = value;
+        cursor_ = p;
+        return true;
+    }
     // Reads over one well-formed value of any shape without keeping it.
     ReadStatus skip_value();
     // After the first value: blanks only, else "trailing characters".

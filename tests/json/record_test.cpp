@@ -197,8 +197,14 @@ TEST(Record, ReadsIntegersOnlyInRangeAndRefusesFractionsStringsAndBooleans)
         {"1.5", "invalid type: floating point `1.5`, expected u8", "invalid type: floating point `1.5`, expected i64"},
         {"1.0", "invalid type: floating point `1.0`, expected u8", "invalid type: floating point `1.0`, expected i64"},
         {"-0", "ok", "ok"},
+        {"999999999999999999", "invalid value: integer `999999999999999999`, expected u8", "ok"},
+        {"9223372036854775807", "invalid value: integer `9223372036854775807`, expected u8", "ok"},
         {"9223372036854775808", "invalid value: integer `9223372036854775808`, expected u8",
          "invalid value: integer `9223372036854775808`, expected i64"},
+        {"18446744073709551615", "invalid value: integer `18446744073709551615`, expected u8",
+         "invalid value: integer `18446744073709551615`, expected i64"},
+        {"25e1", "invalid type: floating point `250.0`, expected u8",
+         "invalid type: floating point `250.0`, expected i64"},
         {"\"2\"", "invalid type: string \"2\", expected u8", "invalid type: string \"2\", expected i64"},
         {"true", "invalid type: boolean `true`, expected u8", "invalid type: boolean `true`, expected i64"},
         {"1e-7", "invalid type: floating point `0.0000001`, expected u8",
@@ -212,6 +218,8 @@ TEST(Record, ReadsIntegersOnlyInRangeAndRefusesFractionsStringsAndBooleans)
         EXPECT_TRUE(text == "ok" ? c.as_i64 == "ok" : text.starts_with(c.as_i64 + " at line 1 column ")) << text;
     }
     EXPECT_EQ(json::read_text<std::int64_t>("-0"), 0);
+    EXPECT_EQ(json::read_text<std::int64_t>("999999999999999999"), 999999999999999999);
+    EXPECT_EQ(text_outcome<std::vector<std::int64_t>>("[0,01]"), "invalid number at line 1 column 5");
     EXPECT_EQ(json::read_value<std::int64_t>(*json::read_text<json::Value>("-0")), 0);
     // Wider than 64 bits: still an integer out of range, named by its digits.
     for (auto [text, error] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
