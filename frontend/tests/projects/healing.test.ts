@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { folders } from "../../src/folders/folderStore";
 import { MembershipHealer, ORPHAN_AGE_MS, startMembershipHealing } from "../../src/projects/healing";
+import { listTasks } from "../../src/tasks/taskStore";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 
 const NOW = 1_800_000_000_000;
@@ -114,6 +115,15 @@ describe("the healing runner", () => {
     folders.channel.emitChanged({ source: "elsewhere", items: [], change: { upserted: [], removedIds: ["f1"] } });
     await settle(20);
     expect(runs()).toBe(2);
+    stop();
+  });
+
+  it("reads the task ids from the listing of the window's tasks already under way", async () => {
+    const listing = listTasks();
+    const stop = startMembershipHealing();
+    await settle(20);
+    await listing;
+    expect(native.invocations("tasks_list")).toHaveLength(1);
     stop();
   });
 });
