@@ -1,8 +1,10 @@
 // The program's memory and idle CPU against a bare GTK + WebKitGTK window showing a
 // trivial page, made with the program's own web view settings. Each runs alone in the
 // X server, the bare window first, so that neither shares pages with the other and
-// the bare figure is the true cost of a web view; memory is PSS (the goal's measure)
-// and USS (private pages only).
+// the bare figure is the true cost of a web view; memory is PSS (the goal's measure),
+// USS (private pages only) and the pages written (private dirty), which alone stays put
+// while other programs on the machine map the same libraries: PSS and USS of both
+// windows move by tens of MiB with them, and their difference with it.
 //   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short] [--tasks N]
 // Signed out: the program started as a user starts it, its store holding the sample
 // tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
@@ -54,13 +56,14 @@ async function measure(pid) {
 const mib = (value) => `${value.toFixed(1)} MiB`.padStart(10);
 function report(title, bare, program) {
   console.log(title);
-  console.log(`                      PSS        USS        idle CPU over ${idleSeconds} s`);
-  console.log(`  bare window    ${mib(bare.memory.pss)} ${mib(bare.memory.uss)}    ${bare.cpu.toFixed(2)} % of a core`);
-  console.log(`  program        ${mib(program.memory.pss)} ${mib(program.memory.uss)}    ${program.cpu.toFixed(2)} % of a core`);
-  const pss = program.memory.pss - bare.memory.pss;
-  const uss = program.memory.uss - bare.memory.uss;
+  console.log(`                      PSS        USS      written    idle CPU over ${idleSeconds} s`);
+  const row = (name, { memory, cpu }) =>
+    console.log(`  ${name} ${mib(memory.pss)} ${mib(memory.uss)} ${mib(memory.dirty)}    ${cpu.toFixed(2)} % of a core`);
+  row("bare window   ", bare);
+  row("program       ", program);
+  const over = (key) => program.memory[key] - bare.memory[key];
   console.log(
-    `  program - bare ${mib(pss)} ${mib(uss)}    (PSS ratio ${(program.memory.pss / bare.memory.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
+    `  program - bare ${mib(over("pss"))} ${mib(over("uss"))} ${mib(over("dirty"))}    (PSS ratio ${(program.memory.pss / bare.memory.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
   );
 }
 

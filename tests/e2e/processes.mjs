@@ -61,22 +61,26 @@ export function processTree(root) {
 }
 
 /**
- * The memory of the whole tree in MiB: PSS, and USS (the pages no other process
- * shares), which does not move when other programs map the same libraries.
+ * The memory of the whole tree in MiB: PSS; USS (the pages no other process shares);
+ * and the pages the tree itself wrote (private dirty: heaps, stacks, caches), the one
+ * figure that does not move when other programs on the machine map the same libraries
+ * (PSS splits a library's pages among all of them, USS counts one only while nobody
+ * else maps it).
  */
 export function treeMemory(root) {
-  const kib = { pss: 0, uss: 0 };
+  const kib = { pss: 0, uss: 0, dirty: 0 };
   for (const pid of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(rollup)?.[1] ?? 0);
       kib.pss += field("Pss");
       kib.uss += field("Private_Clean") + field("Private_Dirty");
+      kib.dirty += field("Private_Dirty");
     } catch {
       // ended in the meantime
     }
   }
-  return { pss: kib.pss / 1024, uss: kib.uss / 1024 };
+  return { pss: kib.pss / 1024, uss: kib.uss / 1024, dirty: kib.dirty / 1024 };
 }
 
 function treeTicks(root) {
