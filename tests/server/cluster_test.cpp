@@ -116,6 +116,68 @@ TEST_P(Cluster, TheLaterOfOneDevicesConcurrentEditsStandsWhenTwoProcessesTakeThe
     }
 }
 
+// Two users who share a task each with the other edit both tasks at once on two
+// processes. A write holds its writer's row and the other user's (the owner's, or the
+// viewer's for its numbers), reached in either order; were any two to wait on each
+// other, the database would break the cycle after a second by failing one of them.
+TEST_P(Cluster, UsersEditingEachOthersSharedTasksAtOnceOnTwoProcessesNeverDeadlock)
+{
+    start_processes(2);
+    const Account people[] = {register_on(0), register_on(1)};
+    const std::string ids[] = {"of-first", "of-second"};
+    std::int64_t stamp = clock_time::now_millis();
+    for (int owner = 0; owner < 2; ++owner) {
+        const Account& recipient = people[1 - owner];
+        ASSERT_EQ(send(owner, people[owner], Method::Put, "/v1/workspace/tasks/" + ids[owner],
+                       task(ids[owner], "shared", stamp))
+                      .status,
+                  200u);
+        Reply shared = send(
+            owner, people[owner], Method::Post, "/v1/shares",
+            json::Value{{"collection", "tasks"}, {"objectId", ids[owner]}, {"recipientEmail", recipient.email}}.dump());
+        ASSERT_EQ(shared.status, 201u) << shared.body;
+        ASSERT_EQ(send(1 - owner, recipient, Method::Post,
+                       "/v1/shares/" + shared.json()["id"].get<std::string>() + "/respond", R"({"action":"accept"})")
+                      .status,
+                  200u);
+    }
+    // Each person edits each task, through both processes in turn.
+    constexpr int edits_each = 40;
+    std::vector<std::thread> editors;
+    for (int person = 0; person < 2; ++person)
+        for (int target = 0; target < 2; ++target)
+            editors.emplace_back([&, person, target] {
+                const std::string client =
+                    "c1a55e00-0000-4000-8000-0000000001" + std::to_string(person) + std::to_string(target);
+                for (int n = 0; n < edits_each; ++n) {
+                    Reply reply =
+                        send((person + n) % 2, people[person], Method::Put, "/v1/workspace/tasks/" + ids[target],
+                             task(ids[target], client + " " + std::to_string(n), clock_time::now_millis()),
+                             {{"x-zintra-client", client}, {"x-zintra-sync", "v2"}});
+                    EXPECT_EQ(reply.status, 200u) << reply.body;
+                }
+            });
+    for (auto& editor : editors)
+        editor.join();
+    // A server's connections report what they counted as they close.
+    processes_.clear();
+    auto watcher = server_store::open_postgres(database_);
+    ASSERT_TRUE(watcher) << watcher.error();
+    auto count = [&](const std::string& sql) {
+        auto rows = (*watcher)->query(sql, {});
+        EXPECT_TRUE(rows) << rows.error();
+        return rows && !rows->empty() ? rows->front().integer(0) : -1;
+    };
+    for (int look = 0; count("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                             " AND pid <> pg_backend_pid()") > 0;
+         ++look) {
+        ASSERT_LT(look, 600) << "the servers' connections did not close";
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    (void)count("SELECT pg_stat_clear_snapshot()");
+    EXPECT_EQ(count("SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, Cluster, ::testing::Values("postgresql"));
 
 }  // namespace

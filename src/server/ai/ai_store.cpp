@@ -65,7 +65,7 @@ std::expected<std::string, std::string> AiStore::read(const std::string& user_id
 std::expected<void, std::string> AiStore::write(const std::string& user_id, Document document, const std::string& text,
                                                 std::int64_t now)
 {
-    return database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    return database_.write_for_user<void>(user_id, [&](Connection& connection) -> std::expected<void, std::string> {
         auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
         const std::string sealed = server_store::Vault::seal(key, text, place_of(user_id, document));
         TRY(connection.execute(
@@ -78,7 +78,7 @@ std::expected<void, std::string> AiStore::write(const std::string& user_id, Docu
 
 std::expected<void, std::string> AiStore::erase(const std::string& user_id, Document document)
 {
-    return database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    return database_.write_for_user<void>(user_id, [&](Connection& connection) -> std::expected<void, std::string> {
         TRY(connection.execute("DELETE FROM ai_documents WHERE user_id = ?1 AND kind = ?2",
                                {user_id, kind_name(document)}));
         return {};
@@ -105,7 +105,7 @@ std::expected<std::int64_t, std::string> AiStore::tokens_this_month(const std::s
 std::expected<void, std::string> AiStore::add_tokens(const std::string& user_id, std::int64_t now,
                                                      std::int64_t tokens_in, std::int64_t tokens_out)
 {
-    return database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    return database_.write_for_user<void>(user_id, [&](Connection& connection) -> std::expected<void, std::string> {
         TRY(connection.execute(
             "INSERT INTO ai_usage (user_id, month, tokens_in, tokens_out, voice_seconds) VALUES (?1, ?2, ?3, ?4, 0)"
             " ON CONFLICT (user_id, month) DO UPDATE SET tokens_in = ai_usage.tokens_in + ?3,"
@@ -127,7 +127,7 @@ std::expected<std::int64_t, std::string> AiStore::voice_seconds_this_month(const
 std::expected<void, std::string> AiStore::add_voice_seconds(const std::string& user_id, std::int64_t now,
                                                             std::int64_t seconds)
 {
-    return database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    return database_.write_for_user<void>(user_id, [&](Connection& connection) -> std::expected<void, std::string> {
         TRY(connection.execute(
             "INSERT INTO ai_usage (user_id, month, tokens_in, tokens_out, voice_seconds) VALUES (?1, ?2, 0, 0, ?3)"
             " ON CONFLICT (user_id, month) DO UPDATE SET voice_seconds = ai_usage.voice_seconds + ?3",

@@ -69,7 +69,9 @@ std::expected<void, std::string> RemoteStreams::prepare()
 
 std::expected<bool, std::string> RemoteStreams::claim(const std::string& id, const std::string& user_id)
 {
-    return database_.write<bool>([&](Connection& connection) -> std::expected<bool, std::string> {
+    // Held by the user's row: another claim of the user's waits for this one, and the
+    // running stream it finds then is this one's. Other users' claims run beside it.
+    return database_.write_for_user<bool>(user_id, [&](Connection& connection) -> std::expected<bool, std::string> {
         const std::int64_t now = clock_time::now_millis();
         TRY(connection.execute(
             "DELETE FROM chat_streams WHERE (ended_at IS NOT NULL AND (user_id = ?1 OR ended_at < ?2))"
@@ -88,7 +90,8 @@ std::expected<bool, std::string> RemoteStreams::claim(const std::string& id, con
 
 void RemoteStreams::ended(const std::string& id)
 {
-    auto recorded = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
+    // The stream's own rows, beside other users' writes.
+    auto recorded = database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
         TRY(connection.execute("UPDATE chat_streams SET ended_at = ?2 WHERE id = ?1 AND ended_at IS NULL",
                                {id, clock_time::now_millis()}));
         TRY(connection.execute("DELETE FROM chat_tool_results WHERE stream_id = ?1", {id}));
@@ -139,21 +142,23 @@ ChatStreams::Lookup RemoteStreams::post_result(const std::string& user_id, const
     auto result_id = random_id::new_uuid();
     if (!result_id)
         return ChatStreams::Lookup::unknown;
-    auto kept = database_.write<void>([&](Connection& connection) -> std::expected<void, std::string> {
-        auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
-        std::optional<std::string> sealed;
-        if (result.output)
-            sealed = server_store::Vault::seal(key, *result.output, place_of(*result_id));
-        server_store::Params params{*result_id, id, user_id, result.kind, nullptr, nullptr, clock_time::now_millis()};
-        if (sealed)
-            params[4] = *sealed;
-        if (result.exitCode)
-            params[5] = *result.exitCode;
-        TRY(connection.execute("INSERT INTO chat_tool_results (id, stream_id, user_id, kind, output_ct, exit_code,"
-                               " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                               params));
-        return {};
-    });
+    auto kept =
+        database_.write_for_user<void>(user_id, [&](Connection& connection) -> std::expected<void, std::string> {
+            auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
+            std::optional<std::string> sealed;
+            if (result.output)
+                sealed = server_store::Vault::seal(key, *result.output, place_of(*result_id));
+            server_store::Params params{
+                *result_id, id, user_id, result.kind, nullptr, nullptr, clock_time::now_millis()};
+            if (sealed)
+                params[4] = *sealed;
+            if (result.exitCode)
+                params[5] = *result.exitCode;
+            TRY(connection.execute("INSERT INTO chat_tool_results (id, stream_id, user_id, kind, output_ct, exit_code,"
+                                   " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                                   params));
+            return {};
+        });
     if (!kept) {
         complain("cannot keep a tool result for the stream's process", kept.error());
         return ChatStreams::Lookup::unknown;

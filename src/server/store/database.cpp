@@ -24,6 +24,7 @@ std::int64_t Row::integer(std::size_t column) const
 namespace {
 
 constexpr int attempts_after_deadlock = 3;
+constexpr int reorders_at_most = 64;
 
 std::vector<std::unique_ptr<Connection>> one(std::unique_ptr<Connection> connection)
 {
@@ -73,10 +74,16 @@ std::expected<void, std::string> Database::transact(Unit unit, const Work& work)
         Connection& connection;
         ~GiveBack() { database.give_back(connection); }
     } give_back{*this, connection};
-    for (int attempt = 1;; ++attempt) {
+    for (int attempt = 1, reorders = 0;;) {
         auto done = transact_once(connection, unit, work);
-        if (done || attempt == attempts_after_deadlock || !connection.may_retry())
+        if (done)
             return done;
+        // Each such run takes one user more before it starts, so a few suffice.
+        if (connection.must_lock_in_order() && ++reorders <= reorders_at_most)
+            continue;
+        if (attempt == attempts_after_deadlock || !connection.may_retry())
+            return done;
+        ++attempt;
     }
 }
 

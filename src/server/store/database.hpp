@@ -65,6 +65,9 @@ public:
     // Whether the last failure was a deadlock or a serialization failure, after
     // which the unit of work may run again.
     virtual bool may_retry() const { return false; }
+    // Whether the last failure was a user's row, reached out of order, that another
+    // write held: the unit of work runs again, taking the users it reached first.
+    virtual bool must_lock_in_order() const { return false; }
 };
 
 // "sqlite:PATH" or a path opens SQLite (WAL); "postgresql://..." or
@@ -99,6 +102,18 @@ public:
     std::expected<T, std::string> write_per_user(const std::function<std::expected<T, std::string>(Connection&)>& work)
     {
         return run<T>(Unit::write_per_user, work);
+    }
+
+    // A per-user write of one user's rows, which holds that user's row first.
+    template <class T>
+    std::expected<T, std::string> write_for_user(const std::string& user_id,
+                                                 const std::function<std::expected<T, std::string>(Connection&)>& work)
+    {
+        return write_per_user<T>([&](Connection& connection) -> std::expected<T, std::string> {
+            if (auto locked = connection.lock_user(user_id); !locked)
+                return std::unexpected(locked.error());
+            return work(connection);
+        });
     }
 
     template <class T>
@@ -137,7 +152,8 @@ private:
         return std::move(*result);
     }
 
-    // One unit of work on a free connection, run again after a deadlock.
+    // One unit of work on a free connection, run again after a deadlock or to take
+    // its users in order.
     std::expected<void, std::string> transact(Unit unit, const Work& work);
     std::expected<void, std::string> transact_once(Connection& connection, Unit unit, const Work& work);
     Connection& take();

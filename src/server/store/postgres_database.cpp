@@ -6,9 +6,16 @@
 // by the per-user writes (which then hold the rows of their users) and
 // exclusive for all others, so that their reads still hold at commit whatever
 // another process does meanwhile.
+//
+// A per-user write waits for a user's row only when the user comes after every
+// user it already holds (in the order of their ids): then no two writes can each
+// wait for the other, whichever users they reach and in whatever order, so none
+// deadlocks. A user that comes earlier is taken only if free; if not, the write
+// runs again, taking all the users it had reached first, in order.
 #include <libpq-fe.h>
 
-#include <cstring>
+#include <set>
+#include <utility>
 
 #include "server/store/database.hpp"
 
@@ -54,6 +61,7 @@ public:
 
     std::expected<void, std::string> begin_write() override
     {
+        first_users_.clear();
         if (auto begun = begin("BEGIN"); !begun)
             return begun;
         return simple(write_lock_exclusive);
@@ -62,18 +70,40 @@ public:
     {
         if (auto begun = begin("BEGIN"); !begun)
             return begun;
-        return simple(write_lock_shared);
+        if (auto locked = simple(write_lock_shared); !locked)
+            return locked;
+        // The users the last attempt reached, taken in order before it runs again.
+        for (const std::string& user_id : std::exchange(first_users_, {}))
+            if (auto locked = lock_user(user_id); !locked)
+                return locked;
+        return {};
     }
     std::expected<void, std::string> lock_user(const std::string& user_id) override
     {
-        auto result = run("SELECT id FROM users WHERE id = ?1 FOR UPDATE", {user_id});
-        if (!result)
+        if (held_users_.contains(user_id))
+            return {};
+        const bool in_order = held_users_.empty() || user_id > *held_users_.rbegin();
+        auto result = run(in_order ? "SELECT id FROM users WHERE id = ?1 FOR UPDATE"
+                                   : "SELECT id FROM users WHERE id = ?1 FOR UPDATE NOWAIT",
+                          {user_id});
+        if (!result) {
+            if (!in_order && last_state_ == "55P03") {  // held by another write
+                first_users_ = held_users_;
+                first_users_.insert(user_id);
+            }
             return std::unexpected(result.error());
+        }
+        held_users_.insert(user_id);
         return {};
     }
+    bool must_lock_in_order() const override { return !first_users_.empty(); }
     std::string_view skip_locked() const override { return " FOR UPDATE SKIP LOCKED"; }
     // A page of changes and the head it names come from one snapshot.
-    std::expected<void, std::string> begin_read() override { return begin("BEGIN ISOLATION LEVEL REPEATABLE READ"); }
+    std::expected<void, std::string> begin_read() override
+    {
+        first_users_.clear();
+        return begin("BEGIN ISOLATION LEVEL REPEATABLE READ");
+    }
     bool may_retry() const override { return retry_; }
     std::expected<void, std::string> commit() override { return simple("COMMIT"); }
     void rollback() override
@@ -110,8 +140,9 @@ private:
         auto status = PQresultStatus(result.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+            last_state_ = state ? state : "";
             // 40P01 a deadlock, 40001 a serialization failure: the transaction may simply run again.
-            retry_ = state && (std::strcmp(state, "40P01") == 0 || std::strcmp(state, "40001") == 0);
+            retry_ = last_state_ == "40P01" || last_state_ == "40001";
             return std::unexpected(std::string(PQresultErrorMessage(result.get())));
         }
         return result;
@@ -122,6 +153,7 @@ private:
     std::expected<void, std::string> begin(std::string_view sql)
     {
         retry_ = false;
+        held_users_.clear();
         if (PQstatus(connection_.get()) == CONNECTION_BAD)
             PQreset(connection_.get());
         return simple(sql);
@@ -137,6 +169,10 @@ private:
 
     std::unique_ptr<PGconn, void (*)(PGconn*)> connection_;
     bool retry_ = false;
+    std::string last_state_;
+    // The users whose rows this transaction holds, and those the next attempt takes first.
+    std::set<std::string> held_users_;
+    std::set<std::string> first_users_;
 };
 
 }  // namespace

@@ -330,6 +330,12 @@ asio::awaitable<server_router::Answer> Workspace::put(const Request& request, co
     std::vector<std::int64_t> numbers;
     bool hooked = false;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
+        // Run again after a deadlock or to take its users in order, it starts afresh.
+        written.reset();
+        told.clear();
+        moved.clear();
+        moved_numbers.clear();
+        numbers.clear();
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, &record->text));
         auto key = TRY(server_store::user_data_key(connection, vault_, place.owner));
         Objects objects(connection, key, place.owner);
@@ -405,6 +411,10 @@ asio::awaitable<server_router::Answer> Workspace::remove(const Request& request,
     std::vector<std::int64_t> numbers;
     bool hooked = false;
     auto outcome = database_.write_per_user<Response>([&](Connection& connection) -> Outcome {
+        head_before = 0;
+        seq = 0;
+        told.clear();
+        numbers.clear();
         const Place place = TRY(held_place_of(connection, principal->user_id, collection, id, nullptr));
         if (place.grant && TRY(access_->leave(connection, principal->user_id, collection, id))) {
             auto own_key = TRY(server_store::user_data_key(connection, vault_, principal->user_id));
@@ -698,6 +708,8 @@ Workspace::revise_own(const std::string& user_id, const std::string& collection,
     bool hooked = false;
     std::optional<Written> written;
     TRY(database_.write_per_user<void>([&](Connection& connection) -> std::expected<void, std::string> {
+        found = false;
+        written.reset();
         TRY(connection.lock_user(user_id));
         auto key = TRY(server_store::user_data_key(connection, vault_, user_id));
         Objects objects(connection, key, user_id);
