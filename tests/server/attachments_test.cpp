@@ -5,6 +5,7 @@
 
 #include "base64/base64.hpp"
 #include "documents/document_files.hpp"
+#include "fake_s3/fake_s3.hpp"
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -12,8 +13,15 @@ namespace {
 
 using http::Method;
 
+// On SQLite and PostgreSQL with the files in a folder, and on SQLite with them in
+// an S3-compatible bucket ("s3"): the same cases, the same answers.
 class Attachments : public ServerTest {
 protected:
+    void configure(server_main::Config& config) override
+    {
+        if (GetParam() == "s3")
+            config.s3 = bucket_.settings();
+    }
     void SetUp() override
     {
         documents::use_built_reader();
@@ -37,20 +45,31 @@ protected:
         EXPECT_EQ(reply.status, 201u) << reply.body;
         return reply.json().value("id", "");
     }
-    std::size_t blob_files() const
+    // The blobs at rest, as their store holds them.
+    std::vector<std::string> stored_blobs() const
     {
-        std::size_t count = 0;
+        std::vector<std::string> stored;
+        if (GetParam() == "s3") {
+            for (const auto& [key, bytes] : bucket_.objects())
+                stored.push_back(bytes);
+            return stored;
+        }
         if (std::filesystem::exists(folder_ / "blobs"))
             for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / "blobs"))
-                count += entry.is_regular_file();
-        return count;
+                if (entry.is_regular_file()) {
+                    std::ifstream in(entry.path(), std::ios::binary);
+                    stored.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                }
+        return stored;
     }
+    std::size_t blob_files() const { return stored_blobs().size(); }
     void put_ok(const Account& who, const std::string& path, const json::Value& record)
     {
         Reply reply = call_as(who, Method::Put, "/v1/workspace/" + path, record.dump());
         ASSERT_EQ(reply.status, 200u) << reply.body;
     }
 
+    fake_s3::FakeS3 bucket_;
     Account owner_;
 };
 
@@ -105,12 +124,8 @@ TEST_P(Attachments, SameContentIsStoredOnceAndGoesWithItsLastAttachment)
     EXPECT_NE(first, second);
     EXPECT_EQ(blob_files(), 1u);
     // The file at rest is sealed: its text is not there to read.
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_ / "blobs"))
-        if (entry.is_regular_file()) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            EXPECT_EQ(stored.find(bytes), std::string::npos);
-        }
+    for (const std::string& stored : stored_blobs())
+        EXPECT_EQ(stored.find(bytes), std::string::npos);
     ASSERT_EQ(call_as(owner_, Method::Delete, "/v1/attachments/" + first).status, 200u);
     EXPECT_EQ(call_as(owner_, Method::Get, "/v1/attachments/" + second).body, bytes);
     ASSERT_EQ(call_as(owner_, Method::Delete, "/v1/attachments/" + second).status, 200u);
@@ -215,7 +230,7 @@ TEST_P(Attachments, AnOwnersDeletedAccountTakesItsFilesAndSharesAndLeavesTheReci
     EXPECT_TRUE(shares.json().empty()) << shares.body;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, Attachments, ::testing::ValuesIn(stores()));
+INSTANTIATE_TEST_SUITE_P(Stores, Attachments, ::testing::Values("sqlite", "postgresql", "s3"));
 
 }  // namespace
 }  // namespace server_tests

@@ -65,6 +65,41 @@ TEST(Config, TheFilesAiSectionNamesTheProviderAndItsKeyFileWhichIsNeverRequired)
     EXPECT_NE(refused.error().find("is not valid"), std::string::npos);
 }
 
+TEST(Config, TheFilesS3SectionNamesTheBucketAndItsSecretFileOrIsRefusedWithTheReason)
+{
+    char pattern[] = "/tmp/zintra-server-config-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    std::ofstream(folder / "s3.secret") << "a-secret\n";
+    const std::string secret_file = (folder / "s3.secret").string();
+    auto section = [&](const std::string& endpoint, const std::string& bucket, const std::string& secret) {
+        std::ofstream(folder / "zintra-server.json")
+            << R"({"s3":{"endpoint":")" << endpoint << R"(","bucket":")" << bucket
+            << R"(","accessKeyId":"an-id","secretAccessKeyFile":")" << secret << R"("}})";
+        return read({"--data", folder.string()});
+    };
+    auto read_back = section("https://s3.example.org/", "zintra-blobs", secret_file);
+    ASSERT_TRUE(read_back) << read_back.error();
+    ASSERT_TRUE(read_back->config.s3);
+    EXPECT_EQ(read_back->config.s3->bucket, "zintra-blobs");
+    EXPECT_EQ(read_back->config.s3->region, "us-east-1");
+    EXPECT_EQ(read_back->config.s3->access_key_id, "an-id");
+    EXPECT_EQ(read_back->config.s3->secret_access_key, "a-secret");
+    struct Refused {
+        std::string endpoint, bucket, secret, reason;
+    };
+    for (const Refused& refused : std::vector<Refused>{
+             {"s3.example.org", "b", secret_file, "\"endpoint\" must be"},
+             {"https://s3.example.org", "a/b", secret_file, "\"bucket\" must be"},
+             {"https://s3.example.org", "b", (folder / "missing").string(), "cannot read the secret"},
+         }) {
+        auto answer = section(refused.endpoint, refused.bucket, refused.secret);
+        ASSERT_FALSE(answer) << refused.reason;
+        EXPECT_NE(answer.error().find(refused.reason), std::string::npos) << answer.error();
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(Config, AnUnknownOrIncompleteSettingIsRefusedAndHelpNamesEveryOne)
 {
     EXPECT_FALSE(read({"--data", "/nonexistent-zintra", "--colour", "blue"}));

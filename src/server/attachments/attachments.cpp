@@ -84,7 +84,9 @@ Attachments::Attachments(server_store::Database& database, const server_store::V
     , vault_(vault)
     , accounts_(accounts)
     , shared_(shared)
-    , blobs_(settings.blobs.empty() ? data_folder / "blobs" : settings.blobs, vault)
+    , blobs_(settings.bucket ? blob_bucket(*settings.bucket)
+                             : blob_folder(settings.blobs.empty() ? data_folder / "blobs" : settings.blobs),
+             vault)
     , scratch_(data_folder / "scratch")
     , settings_(settings)
 {

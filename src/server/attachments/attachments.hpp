@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "s3_client/bucket.hpp"
 #include "server/attachments/blob_store.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/router/router.hpp"
@@ -31,6 +32,8 @@ struct AttachmentSettings {
     std::size_t text_bytes = 2u << 20;
     // The files' folder; empty: blobs in the data folder.
     std::filesystem::path blobs;
+    // A bucket of an S3-compatible store instead of the folder.
+    std::optional<s3_client::BucketSettings> bucket;
 };
 
 struct StoredFile {

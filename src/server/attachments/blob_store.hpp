@@ -1,12 +1,13 @@
 #pragma once
-// Uploaded files, content-addressed under the data folder: one file per
-// distinct content (its SHA-256), sealed under the server's key, counted by
-// the attachments that name it and removed with the last of them.
+// Uploaded files, content-addressed in their place (a folder or a bucket): one
+// blob per distinct content (its SHA-256), sealed under the server's key, counted
+// by the attachments that name it and removed with the last of them.
 #include <expected>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "server/attachments/blob_place.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
 
@@ -14,7 +15,7 @@ namespace server_attachments {
 
 class BlobStore {
 public:
-    BlobStore(std::filesystem::path folder, const server_store::Vault& vault);
+    BlobStore(std::unique_ptr<BlobPlace> place, const server_store::Vault& vault);
 
     // Lower-case hex of the content's SHA-256.
     static std::string key_of(std::string_view content);
@@ -33,10 +34,7 @@ public:
     std::expected<void, std::string> reseal_all(server_store::Connection& connection) const;
 
 private:
-    std::filesystem::path path_of(const std::string& key) const;
-    std::expected<void, std::string> write_sealed(const std::string& key, std::string_view sealed) const;
-
-    std::filesystem::path folder_;
+    std::unique_ptr<BlobPlace> place_;
     const server_store::Vault& vault_;
 };
 

@@ -1,5 +1,7 @@
 #include "server/main/config.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -9,6 +11,21 @@
 
 namespace server_main {
 namespace {
+
+// The attachments' bucket, instead of the blob folder.
+struct BucketSection {
+    std::string endpoint;
+    std::string bucket;
+    std::optional<std::string> region;
+    std::string accessKeyId;
+    std::string secretAccessKeyFile;
+
+    static constexpr auto json_form = json::record<BucketSection>(
+        "BucketSection", json::required("endpoint", &BucketSection::endpoint),
+        json::required("bucket", &BucketSection::bucket), json::optional("region", &BucketSection::region),
+        json::required("accessKeyId", &BucketSection::accessKeyId),
+        json::required("secretAccessKeyFile", &BucketSection::secretAccessKeyFile));
+};
 
 // The settings file: every key optional.
 struct ConfigFile {
@@ -23,6 +40,7 @@ struct ConfigFile {
     std::optional<std::int64_t> attachmentQuotaMiB;
     json::Value integrations;
     std::optional<std::string> blobs;
+    std::optional<BucketSection> s3;
     std::optional<std::string> tlsCert;
     std::optional<std::string> tlsKey;
 
@@ -34,7 +52,8 @@ struct ConfigFile {
         json::optional("tombstoneDays", &ConfigFile::tombstoneDays), json::optional("ai", &ConfigFile::ai),
         json::optional("attachmentQuotaMiB", &ConfigFile::attachmentQuotaMiB),
         json::optional("integrations", &ConfigFile::integrations), json::optional("blobs", &ConfigFile::blobs),
-        json::optional("tlsCert", &ConfigFile::tlsCert), json::optional("tlsKey", &ConfigFile::tlsKey));
+        json::optional("s3", &ConfigFile::s3), json::optional("tlsCert", &ConfigFile::tlsCert),
+        json::optional("tlsKey", &ConfigFile::tlsKey));
 };
 
 std::expected<void, std::string> apply_number(std::string_view flag, std::string_view text, std::int64_t low,
@@ -61,6 +80,26 @@ std::expected<void, std::string> apply_ai(const std::optional<server_ai::AiSecti
     return {};
 }
 
+// The secret is read from its file once, at the start; a line break after it is not part of it.
+std::expected<s3_client::BucketSettings, std::string> read_bucket(const BucketSection& section)
+{
+    if (!section.endpoint.starts_with("http://") && !section.endpoint.starts_with("https://"))
+        return std::unexpected("\"s3\".\"endpoint\" must be an http:// or https:// URL");
+    const auto safe = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.'; };
+    if (section.bucket.empty() || !std::ranges::all_of(section.bucket, safe))
+        return std::unexpected("\"s3\".\"bucket\" must be a bucket name (letters, digits, '-' and '.')");
+    std::ifstream in(section.secretAccessKeyFile);
+    if (!in)
+        return std::unexpected("cannot read the secret access key file " + section.secretAccessKeyFile);
+    std::string secret((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    while (!secret.empty() && (secret.back() == '\n' || secret.back() == '\r'))
+        secret.pop_back();
+    if (secret.empty() || section.accessKeyId.empty())
+        return std::unexpected("\"s3\" needs an access key id and a secret access key");
+    return s3_client::BucketSettings{section.endpoint, section.bucket, section.region.value_or("us-east-1"),
+                                     section.accessKeyId, std::move(secret)};
+}
+
 std::expected<void, std::string> apply_file(const std::filesystem::path& path, Config& config, bool required)
 {
     std::ifstream in(path);
@@ -83,6 +122,12 @@ std::expected<void, std::string> apply_file(const std::filesystem::path& path, C
         config.key_file = *file->keyFile;
     if (file->blobs)
         config.blobs = *file->blobs;
+    if (file->s3) {
+        auto bucket = read_bucket(*file->s3);
+        if (!bucket)
+            return std::unexpected("the settings file " + path.string() + " is not valid: " + bucket.error());
+        config.s3 = std::move(*bucket);
+    }
     if (file->threads && *file->threads > 0)
         config.threads = static_cast<unsigned>(*file->threads);
     if (file->databaseConnections && *file->databaseConnections > 0)
@@ -127,6 +172,9 @@ std::string help_text()
            "                         first start; keep it outside database backups (default DATA/server.key)\n"
            "  --blobs DIR            \"blobs\": the attachments' files; processes sharing a database share\n"
            "                         it, on a shared file system (default DATA/blobs)\n"
+           "  \"s3\"                   the attachments' files in a bucket of an S3-compatible store instead:\n"
+           "                         {\"endpoint\" (\"https://s3.eu-central-1.amazonaws.com\"), \"bucket\",\n"
+           "                         \"region\" (default us-east-1), \"accessKeyId\", \"secretAccessKeyFile\"}\n"
            "  --threads N            \"threads\": request threads (default 4)\n"
            "  --database-connections N  \"databaseConnections\": PostgreSQL connections kept open\n"
            "                         (default 8; SQLite has one)\n"

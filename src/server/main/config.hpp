@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "s3_client/bucket.hpp"
 #include "server/ai/settings.hpp"
 #include "json/value.hpp"
 
@@ -21,6 +23,8 @@ struct Config {
     // Where attachments' files live; empty: blobs in the data folder. Processes on one
     // database share it (a shared file system's path).
     std::filesystem::path blobs;
+    // The file's "s3" section: attachments' files in a bucket instead of the folder.
+    std::optional<s3_client::BucketSettings> s3;
     unsigned threads = 4;
     // PostgreSQL connections in the pool (SQLite has one).
     unsigned database_connections = 8;

@@ -289,6 +289,7 @@ std::expected<std::unique_ptr<Server::Parts>, std::string> Server::assemble(cons
     server_attachments::AttachmentSettings attachment_settings;
     attachment_settings.quota_bytes = config.attachment_quota_mib << 20;
     attachment_settings.blobs = config.blobs_path();
+    attachment_settings.bucket = config.s3;
     parts->attachments = std::make_unique<server_attachments::Attachments>(
         parts->database, parts->vault, *parts->accounts, *parts->shares, config.data, attachment_settings);
     if (auto prepared = parts->attachments->prepare(); !prepared)
