@@ -156,7 +156,10 @@ describe("integrations and automations in the real window", () => {
     const run = await textOf(session, testId("automation-run"));
     assert.ok(run.includes("Run now") && run.includes(ranReport), run);
     if (realServer)
-      assert.ok(JSON.stringify(await providerReceived(rig.backendUrl)).includes("Sum up the week's weather"), "the instruction did not reach the model");
+      assert.ok(
+        JSON.stringify(await providerReceived(rig.backendUrl)).includes("Sum up the week's weather"),
+        "the instruction did not reach the model",
+      );
     await settle(session, ".automation-run");
     await picture(rig, "automation-run-log-light");
     await setTheme(session, true);
@@ -177,35 +180,45 @@ describe("integrations and automations in the real window", () => {
     assert.equal((await listed(session, "automations_list"))[0].lastRun.outcome, "ok");
   });
 
-  it("runs an automation when a task made here reaches the server, and logs the run as an event", {
-    skip: !realAssistant && "only zintra-server runs automations on task events",
-  }, async () => {
-    await navigate(session, "automations");
-    await waitForVisiblePages(session, ["automations"]);
-    await click(session, testId("automation-new"));
-    await waitFor("the editor", () => isPresent(session, testId("automation-editor")));
-    await typeInto(session, testId("automation-title"), "File invoices");
-    await typeInto(session, testId("automation-instruction"), "File the new invoice task under Finance");
-    await clickText(session, `${testId("automation-editor")} [role="radio"]`, "Event");
-    await click(session, `${testId("automation-event")} option[value="task.created"]`);
-    await typeInto(session, testId("automation-title-filter"), "invoice");
-    await click(session, testId("automation-submit"));
-    const automation = await waitForServerRecord(rig.backendUrl, ACCOUNT, "automations", (record) => record.title === "File invoices");
-    assert.deepEqual(automation.trigger, { kind: "event", event: "task.created", filter: { titleContains: "invoice" } });
+  it(
+    "runs an automation when a task made here reaches the server, and logs the run as an event",
+    {
+      skip: !realAssistant && "only zintra-server runs automations on task events",
+    },
+    async () => {
+      await navigate(session, "automations");
+      await waitForVisiblePages(session, ["automations"]);
+      await click(session, testId("automation-new"));
+      await waitFor("the editor", () => isPresent(session, testId("automation-editor")));
+      await typeInto(session, testId("automation-title"), "File invoices");
+      await typeInto(session, testId("automation-instruction"), "File the new invoice task under Finance");
+      await clickText(session, `${testId("automation-editor")} [role="radio"]`, "Event");
+      await click(session, `${testId("automation-event")} option[value="task.created"]`);
+      await typeInto(session, testId("automation-title-filter"), "invoice");
+      await click(session, testId("automation-submit"));
+      const automation = await waitForServerRecord(rig.backendUrl, ACCOUNT, "automations", (record) => record.title === "File invoices");
+      assert.deepEqual(automation.trigger, { kind: "event", event: "task.created", filter: { titleContains: "invoice" } });
 
-    await scriptProvider(rig.backendUrl, [{ text: ["Filed the invoice under Finance."] }], "chat");
-    const now = Date.now();
-    for (const [id, title] of [["task-milk", "Buy milk"], ["task-invoice", "Pay the March invoice"]]) {
-      const saved = await session.invoke("task_save", { task: { id, title, status: "todo", createdAt: now, updatedAt: now, tags: [] } });
-      assert.ok(saved.ok, JSON.stringify(saved.value));
-    }
-    await clickText(session, `${testId("automation-row")} .automation-row__main`, "File invoices");
-    await waitFor("the event's run in the log", () => isPresent(session, testId("automation-run")), 60_000);
-    const run = await textOf(session, testId("automation-run"));
-    assert.ok(run.includes("Event") && run.includes("Filed the invoice under Finance."), run);
-    assert.ok(JSON.stringify(await providerReceived(rig.backendUrl)).includes("Pay the March invoice"), "the model was not told which task");
-    // The count comes with the automation's own record, which the run updated; the other task is not one
-    // the filter takes.
-    await waitFor("the run counted", async () => (await textOf(session, ".automation-log__meta")).endsWith("1 run total"));
-  });
+      await scriptProvider(rig.backendUrl, [{ text: ["Filed the invoice under Finance."] }], "chat");
+      const now = Date.now();
+      for (const [id, title] of [
+        ["task-milk", "Buy milk"],
+        ["task-invoice", "Pay the March invoice"],
+      ]) {
+        const saved = await session.invoke("task_save", { task: { id, title, status: "todo", createdAt: now, updatedAt: now, tags: [] } });
+        assert.ok(saved.ok, JSON.stringify(saved.value));
+      }
+      await clickText(session, `${testId("automation-row")} .automation-row__main`, "File invoices");
+      await waitFor("the event's run in the log", () => isPresent(session, testId("automation-run")), 60_000);
+      const run = await textOf(session, testId("automation-run"));
+      assert.ok(run.includes("Event") && run.includes("Filed the invoice under Finance."), run);
+      assert.ok(
+        JSON.stringify(await providerReceived(rig.backendUrl)).includes("Pay the March invoice"),
+        "the model was not told which task",
+      );
+      // The count comes with the automation's own record, which the run updated; the other task is not one
+      // the filter takes.
+      await waitFor("the run counted", async () => (await textOf(session, ".automation-log__meta")).endsWith("1 run total"));
+    },
+  );
 });

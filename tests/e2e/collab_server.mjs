@@ -7,9 +7,7 @@ import { createRequire } from "node:module";
 import { startSocketFront } from "./websocket_front.mjs";
 
 // The document library and its protocols, as the front end has them installed.
-const require = createRequire(
-  new URL("../../frontend/package.json", import.meta.url),
-);
+const require = createRequire(new URL("../../frontend/package.json", import.meta.url));
 const Y = require("yjs");
 const syncProtocol = require("y-protocols/sync");
 const encoding = require("lib0/encoding");
@@ -28,8 +26,7 @@ export async function startCollabServer(backendUrl) {
         encoding.writeVarUint(encoder, 0);
         syncProtocol.writeUpdate(encoder, update);
         const message = encoding.toUint8Array(encoder);
-        for (const connection of connections)
-          if (connection !== origin) connection.send(message);
+        for (const connection of connections) if (connection !== origin) connection.send(message);
       });
       documents.set(noteId, { doc, connections });
     }
@@ -47,21 +44,14 @@ export async function startCollabServer(backendUrl) {
         const decoder = decoding.createDecoder(new Uint8Array(bytes));
         const type = decoding.readVarUint(decoder);
         if (type === 1) {
-          for (const other of connections)
-            if (other !== connection) other.send(bytes);
+          for (const other of connections) if (other !== connection) other.send(bytes);
           return;
         }
         if (type !== 0) return;
         const encoder = encoding.createEncoder();
         encoding.writeVarUint(encoder, 0);
-        const kind = syncProtocol.readSyncMessage(
-          decoder,
-          encoder,
-          doc,
-          connection,
-        );
-        if (encoding.length(encoder) > 1)
-          connection.send(encoding.toUint8Array(encoder));
+        const kind = syncProtocol.readSyncMessage(decoder, encoder, doc, connection);
+        if (encoding.length(encoder) > 1) connection.send(encoding.toUint8Array(encoder));
         if (kind === syncProtocol.messageYjsSyncStep1) {
           // Ask back for what the client holds that this copy lacks.
           const ask = encoding.createEncoder();
@@ -81,13 +71,10 @@ export async function startCollabServer(backendUrl) {
       documentOf(noteId)
         .doc.getXmlFragment("default")
         .toArray()
-        .map((node) =>
-          node instanceof Y.XmlText ? node.toString() : textOfElement(node),
-        ),
+        .map((node) => (node instanceof Y.XmlText ? node.toString() : textOfElement(node))),
     /** Cuts every open connection to the note's document at once, as a network failure would. */
     dropConnections: (noteId) => {
-      for (const connection of documentOf(noteId).connections)
-        connection.drop();
+      for (const connection of documentOf(noteId).connections) connection.drop();
     },
     /** Another person's copy of the note's document, in step with this one while online. */
     peer: (noteId) => peerOf(documentOf(noteId).doc),
@@ -105,21 +92,11 @@ function peerOf(served) {
   const doc = new Y.Doc();
   let online = true;
   const catchUp = () => {
-    Y.applyUpdate(
-      served,
-      Y.encodeStateAsUpdate(doc, Y.encodeStateVector(served)),
-      doc,
-    );
-    Y.applyUpdate(
-      doc,
-      Y.encodeStateAsUpdate(served, Y.encodeStateVector(doc)),
-      served,
-    );
+    Y.applyUpdate(served, Y.encodeStateAsUpdate(doc, Y.encodeStateVector(served)), doc);
+    Y.applyUpdate(doc, Y.encodeStateAsUpdate(served, Y.encodeStateVector(doc)), served);
   };
-  const toServed = (update, origin) =>
-    online && origin !== served && Y.applyUpdate(served, update, doc);
-  const fromServed = (update, origin) =>
-    online && origin !== doc && Y.applyUpdate(doc, update, served);
+  const toServed = (update, origin) => online && origin !== served && Y.applyUpdate(served, update, doc);
+  const fromServed = (update, origin) => online && origin !== doc && Y.applyUpdate(doc, update, served);
   doc.on("update", toServed);
   served.on("update", fromServed);
   catchUp();
@@ -139,10 +116,6 @@ function peerOf(served) {
 function textOfElement(element) {
   return element
     .toArray()
-    .map((child) =>
-      child instanceof Y.XmlText
-        ? child.toString().replace(/<[^>]+>/g, "")
-        : textOfElement(child),
-    )
+    .map((child) => (child instanceof Y.XmlText ? child.toString().replace(/<[^>]+>/g, "") : textOfElement(child)))
     .join("");
 }

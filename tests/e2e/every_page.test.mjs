@@ -108,7 +108,10 @@ function wordsOf(files) {
 }
 
 const LOCALES = join(dirname(fileURLToPath(import.meta.url)), "../../frontend/src/locales");
-const englishFiles = () => readdirSync(LOCALES).filter((name) => /^en.*\.ts$/.test(name)).map((name) => join(LOCALES, name));
+const englishFiles = () =>
+  readdirSync(LOCALES)
+    .filter((name) => /^en.*\.ts$/.test(name))
+    .map((name) => join(LOCALES, name));
 const languageFiles = (code) => readdirSync(join(LOCALES, code)).map((name) => join(LOCALES, code, name));
 
 describe("every page by keyboard, in contrast, in its own look and words", () => {
@@ -168,12 +171,16 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
     // Tasks of today, one of them late, and one carried over, and a deck with cards due: the rows, badges and
     // counts they bring are read too.
     const today = await localToday(session);
-    const yesterday = await session.execute("const d = new Date(Date.now() - 86400000); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;");
+    const yesterday = await session.execute(
+      "const d = new Date(Date.now() - 86400000); return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;",
+    );
     const now = Date.now();
     const starts = { late: `${today}T00:15`, today, carried: yesterday };
     for (const [id, title] of TASKS) {
       const scheduledStart = starts[id];
-      const saved = await session.invoke("task_save", { task: { id, title, status: "todo", scheduledStart, createdAt: now, updatedAt: now, tags: [] } });
+      const saved = await session.invoke("task_save", {
+        task: { id, title, status: "todo", scheduledStart, createdAt: now, updatedAt: now, tags: [] },
+      });
       assert.equal(saved.ok, true, JSON.stringify(saved.value));
     }
     const deck = await session.invoke("flashcard_deck_save", { deck: { ...DECK, createdAt: now, updatedAt: now } });
@@ -262,7 +269,12 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
     const english = wordsOf(englishFiles());
     // The user's own words (the account's name, the tasks' titles) stay as they were written.
     const ownWords = [ACCOUNT.displayName, ACCOUNT.email, DECK.name, ...TASKS.map(([, title]) => title), ...CARDS.flat()];
-    const own = new Set(ownWords.join(" ").toLowerCase().match(/\p{L}{3,}/gu));
+    const own = new Set(
+      ownWords
+        .join(" ")
+        .toLowerCase()
+        .match(/\p{L}{3,}/gu),
+    );
     const found = {};
     for (const code of ["de", "fr", "es", "it"]) {
       const translated = wordsOf(languageFiles(code));

@@ -17,8 +17,7 @@ export const editorText = (session) =>
 export async function openSharedNote(session, title = "Shared plan") {
   await click(session, testId("nav-notes"));
   await waitForVisiblePages(session, ["notes"]);
-  if (await isPresent(session, testId("note-page")))
-    await clickText(session, ".note-page__back", "Back");
+  if (await isPresent(session, testId("note-page"))) await clickText(session, ".note-page__back", "Back");
   await waitFor("the shared note in the library", async () => {
     await session.execute("window.dispatchEvent(new Event('focus'));");
     const item = await session.execute(
@@ -30,9 +29,7 @@ export async function openSharedNote(session, title = "Shared plan") {
     return true;
   });
   await waitFor("the live editor", () =>
-    session.execute(
-      `return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`,
-    ),
+    session.execute(`return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`),
   );
 }
 

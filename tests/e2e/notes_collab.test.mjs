@@ -9,13 +9,7 @@ import { startFakeBackend } from "./backend.mjs";
 import { startCollabServer } from "./collab_server.mjs";
 import { editorText, openSharedNote, placeCaret } from "./note_editor.mjs";
 import { waitFor } from "./harness.mjs";
-import {
-  isPresent,
-  testId,
-  typeKeys,
-  typeText,
-  waitForSessionState,
-} from "./page.mjs";
+import { isPresent, testId, typeKeys, typeText, waitForSessionState } from "./page.mjs";
 import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
 
 const ACCOUNT = {
@@ -121,9 +115,7 @@ describe("one note edited in two windows at once", () => {
         id: NOTE_ID,
         title: "Shared plan",
         body: "Meet at noon",
-        blocks: [
-          { id: "b1", type: "markdown", props: { text: "Meet at noon" } },
-        ],
+        blocks: [{ id: "b1", type: "markdown", props: { text: "Meet at noon" } }],
         schemaVersion: 1,
         createdAt: now,
         updatedAt: now,
@@ -142,20 +134,12 @@ describe("one note edited in two windows at once", () => {
     });
     assert.equal(saved.ok, true, JSON.stringify(saved.value));
     await waitFor("the note on the second device", async () =>
-      ((await b.invoke("notes_list")).value ?? []).some(
-        (note) => note.id === NOTE_ID,
-      ),
+      ((await b.invoke("notes_list")).value ?? []).some((note) => note.id === NOTE_ID),
     );
     await openSharedNote(a);
-    await waitFor(
-      "the first window's content",
-      async () => (await editorText(a)).join("") === "Meet at noon",
-    );
+    await waitFor("the first window's content", async () => (await editorText(a)).join("") === "Meet at noon");
     await openSharedNote(b);
-    await waitFor(
-      "the second window's content",
-      async () => (await editorText(b)).join("") === "Meet at noon",
-    );
+    await waitFor("the second window's content", async () => (await editorText(b)).join("") === "Meet at noon");
     assert.deepEqual(collab.text(NOTE_ID), ["Meet at noon"]);
   });
 
@@ -167,25 +151,17 @@ describe("one note edited in two windows at once", () => {
     const expected = "Tuesday: Meet at noon, by the lake";
     await waitFor(
       "both windows to agree",
-      async () =>
-        (await editorText(a)).join("") === expected &&
-        (await editorText(b)).join("") === expected,
+      async () => (await editorText(a)).join("") === expected && (await editorText(b)).join("") === expected,
     );
     assert.deepEqual(collab.text(NOTE_ID), [expected]);
     await waitFor(
       "the other person in each window",
-      async () =>
-        (await isPresent(a, testId("collab-presence"))) &&
-        (await isPresent(b, testId("collab-presence"))),
+      async () => (await isPresent(a, testId("collab-presence"))) && (await isPresent(b, testId("collab-presence"))),
     );
     // Each window saved what it shows through the ordinary note save as well.
     await waitFor("the edit saved on both devices", async () => {
-      const [left, right] = await Promise.all([
-        a.invoke("notes_list"),
-        b.invoke("notes_list"),
-      ]);
-      const body = (answer) =>
-        answer.value?.find((note) => note.id === NOTE_ID)?.body;
+      const [left, right] = await Promise.all([a.invoke("notes_list"), b.invoke("notes_list")]);
+      const body = (answer) => answer.value?.find((note) => note.id === NOTE_ID)?.body;
       return body(left) === expected && body(right) === expected;
     });
   });
@@ -196,14 +172,8 @@ describe("one note edited in two windows at once", () => {
     });
     assert.equal(saved.ok, true, JSON.stringify(saved.value));
     await openSharedNote(a, "Typing race");
-    await waitFor(
-      "the seeded note in the window",
-      async () => (await editorText(a)).join("|") === "w0|p0",
-    );
-    await waitFor(
-      "the seeded note on the backend",
-      () => collab.text(noteId).join("|") === "w0|p0",
-    );
+    await waitFor("the seeded note in the window", async () => (await editorText(a)).join("|") === "w0|p0");
+    await waitFor("the seeded note on the backend", () => collab.text(noteId).join("|") === "w0|p0");
 
     // The window writes words into the first paragraph, the other person into
     // the second, each at random places: each line is then known exactly.
@@ -227,9 +197,7 @@ describe("one note edited in two windows at once", () => {
     // starts when the editor has taken in a caret put in place.
     await waitFor("the editor to take in a placed caret", async () => {
       await placeCaretAt(a, 0);
-      return a.execute(
-        `return document.querySelector('${testId("note-editor")}').editor.state.selection.from === 1;`,
-      );
+      return a.execute(`return document.querySelector('${testId("note-editor")}').editor.state.selection.from === 1;`);
     });
     const typing = setInterval(peerEdit, 5);
     try {
@@ -240,11 +208,7 @@ describe("one note edited in two windows at once", () => {
         const word = `w${n}`;
         const index = random(windowWords.length + 1);
         const { offset, typed } = insertion(windowWords, index, word);
-        assert.equal(
-          await placeCaretAt(a, offset),
-          true,
-          `caret at ${offset} for word ${n} in ${JSON.stringify(await editorText(a))}`,
-        );
+        assert.equal(await placeCaretAt(a, offset), true, `caret at ${offset} for word ${n} in ${JSON.stringify(await editorText(a))}`);
         await typeText(a, typed);
         windowWords.splice(index, 0, word);
         typedWords = n;
@@ -252,10 +216,7 @@ describe("one note edited in two windows at once", () => {
     } finally {
       clearInterval(typing);
     }
-    assert.ok(
-      peerWords.length > 100,
-      `the other person made ${peerWords.length - 1} edits`,
-    );
+    assert.ok(peerWords.length > 100, `the other person made ${peerWords.length - 1} edits`);
 
     const expected = [windowWords.join(" "), peerWords.join(" ")];
     const peerText = () =>
@@ -263,19 +224,12 @@ describe("one note edited in two windows at once", () => {
         .getXmlFragment("default")
         .toArray()
         .map((element) => element.toString().replace(/<[^>]+>/g, ""));
-    await waitFor(
-      "the window, the backend and the other person to hold every word in its place",
-      async () => {
-        const shown = await editorText(a);
-        return [shown, collab.text(noteId), peerText()].every(
-          (copy) => copy.join("|") === expected.join("|"),
-        );
-      },
-    );
+    await waitFor("the window, the backend and the other person to hold every word in its place", async () => {
+      const shown = await editorText(a);
+      return [shown, collab.text(noteId), peerText()].every((copy) => copy.join("|") === expected.join("|"));
+    });
     await waitFor("the window's save of the same text", async () => {
-      const note = (await a.invoke("notes_list")).value?.find(
-        (candidate) => candidate.id === noteId,
-      );
+      const note = (await a.invoke("notes_list")).value?.find((candidate) => candidate.id === noteId);
       return note?.body === expected.join("\n\n");
     });
     peer.stop();

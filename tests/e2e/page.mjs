@@ -9,19 +9,13 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 /** The first element matching the CSS selector, as a WebDriver element id. */
 export async function find(session, selector) {
-  return (
-    await session.post("/element", { using: "css selector", value: selector })
-  )[ELEMENT];
+  return (await session.post("/element", { using: "css selector", value: selector }))[ELEMENT];
 }
 
 function whenUsable(session, selector) {
   return waitFor(`${selector} to be shown and enabled`, async () => {
     const id = await find(session, selector);
-    return (
-      (await session.get(`/element/${id}/enabled`)) &&
-      (await session.get(`/element/${id}/displayed`)) &&
-      id
-    );
+    return (await session.get(`/element/${id}/enabled`)) && (await session.get(`/element/${id}/displayed`)) && id;
   });
 }
 
@@ -34,36 +28,23 @@ export async function click(session, selector) {
 export async function typeInto(session, selector, text) {
   const element = await whenUsable(session, selector);
   // WebKit's driver does not scroll a field into view before clearing it.
-  await session.execute(
-    "document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });",
-    [selector],
-  );
+  await session.execute("document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });", [selector]);
   // A form may fill in its default just after the field shows, between the clear and
   // the keys; the keys then land after that default, and the field is typed again.
   for (let attempt = 0; attempt < 3; attempt += 1) {
     await session.post(`/element/${element}/clear`);
     await session.post(`/element/${element}/value`, { text });
-    const value = await session.execute(
-      "return document.querySelector(arguments[0]).value;",
-      [selector],
-    );
-    if (typeof value !== "string" || value === text || !value.endsWith(text))
-      return;
+    const value = await session.execute("return document.querySelector(arguments[0]).value;", [selector]);
+    if (typeof value !== "string" || value === text || !value.endsWith(text)) return;
   }
 }
 
 export function isPresent(session, selector) {
-  return session.execute(
-    "return document.querySelector(arguments[0]) !== null;",
-    [selector],
-  );
+  return session.execute("return document.querySelector(arguments[0]) !== null;", [selector]);
 }
 
 export function textOf(session, selector) {
-  return session.execute(
-    "const e = document.querySelector(arguments[0]); return e ? e.textContent : null;",
-    [selector],
-  );
+  return session.execute("const e = document.querySelector(arguments[0]); return e ? e.textContent : null;", [selector]);
 }
 
 /** The main root's session state: "checking", "signed-in" or "signed-out". */
@@ -74,11 +55,7 @@ export function sessionState(session) {
 }
 
 export function waitForSessionState(session, state, timeoutMs) {
-  return waitFor(
-    `the session to be ${state}`,
-    async () => (await sessionState(session)) === state,
-    timeoutMs,
-  );
+  return waitFor(`the session to be ${state}`, async () => (await sessionState(session)) === state, timeoutMs);
 }
 
 /** Kinds of the pages that are on screen now (hidden tabs stay mounted but are not shown). */
@@ -91,10 +68,7 @@ export function visiblePages(session) {
 
 export function waitForVisiblePages(session, kinds) {
   const wanted = JSON.stringify(kinds);
-  return waitFor(
-    `the pages ${wanted} to be shown`,
-    async () => JSON.stringify(await visiblePages(session)) === wanted,
-  );
+  return waitFor(`the pages ${wanted} to be shown`, async () => JSON.stringify(await visiblePages(session)) === wanted);
 }
 
 /** Saves a PNG of the window's viewport. */
@@ -105,19 +79,14 @@ export async function screenshot(session, file) {
 
 /** Runs mouse steps that begin on the middle of the first element matching the selector. */
 async function mouseOn(session, selector, steps) {
-  const element = await waitFor(`${selector} to appear`, () =>
-    find(session, selector),
-  );
+  const element = await waitFor(`${selector} to appear`, () => find(session, selector));
   await session.post("/actions", {
     actions: [
       {
         type: "pointer",
         id: "mouse",
         parameters: { pointerType: "mouse" },
-        actions: [
-          { type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 },
-          ...steps,
-        ],
+        actions: [{ type: "pointerMove", origin: { [ELEMENT]: element }, x: 0, y: 0 }, ...steps],
       },
     ],
   });
@@ -140,12 +109,7 @@ export function dragBy(session, selector, dx) {
     y: 0,
     duration: 100,
   };
-  return mouseOn(session, selector, [
-    { type: "pointerDown", button: 0 },
-    half,
-    half,
-    { type: "pointerUp", button: 0 },
-  ]);
+  return mouseOn(session, selector, [{ type: "pointerDown", button: 0 }, half, half, { type: "pointerUp", button: 0 }]);
 }
 
 /** Presses keys together and lets them go, e.g. pressKeys(session, KEYS.control, KEYS.right). */
@@ -155,10 +119,7 @@ export async function pressKeys(session, ...keys) {
       {
         type: "key",
         id: "keyboard",
-        actions: [
-          ...keys.map((value) => ({ type: "keyDown", value })),
-          ...[...keys].reverse().map((value) => ({ type: "keyUp", value })),
-        ],
+        actions: [...keys.map((value) => ({ type: "keyDown", value })), ...[...keys].reverse().map((value) => ({ type: "keyUp", value }))],
       },
     ],
   });
@@ -205,7 +166,8 @@ export function focusedElement(session) {
     return e.dataset.testid ?? e.getAttribute("aria-label") ?? e.textContent.trim();`);
 }
 
-export const focusInside = (session, selector) => session.execute("return document.activeElement?.closest(arguments[0]) !== null;", [selector]);
+export const focusInside = (session, selector) =>
+  session.execute("return document.activeElement?.closest(arguments[0]) !== null;", [selector]);
 
 export const focusedIs = (session, wanted) => async () => (await focusedElement(session)) === wanted;
 
@@ -235,7 +197,6 @@ export const localToday = (session) =>
 /** The records a list command answers with, through the bridge; a failed command fails the test. */
 export async function listed(session, command) {
   const answer = await session.invoke(command);
-  if (!answer.ok)
-    throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
+  if (!answer.ok) throw new Error(`${command} failed: ${JSON.stringify(answer.value)}`);
   return answer.value;
 }

@@ -94,9 +94,7 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     const now = Date.now();
     const task = { id: "t-garden", title: "Plan the garden party", createdAt: now, updatedAt: now };
     await asAda("PUT", `/v1/workspace/tasks/${task.id}`, task);
-    await waitForWindow("Ada's window to list the task", ada.session, async () =>
-      Boolean(await taskTitled(ada.session, task.title)),
-    );
+    await waitForWindow("Ada's window to list the task", ada.session, async () => Boolean(await taskTitled(ada.session, task.title)));
     const share = await shareWithBob("tasks", task.id);
     await waitForWindow("Bob's window to list the shared task", bob.session, async () =>
       Boolean(await taskTitled(bob.session, task.title)),
@@ -226,8 +224,7 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     const expected = "Tuesday: Meet at noon, by the lake";
     await waitFor(
       "both windows to show both people's typing once",
-      async () =>
-        (await editorText(ada.session)).join("|") === expected && (await editorText(bob.session)).join("|") === expected,
+      async () => (await editorText(ada.session)).join("|") === expected && (await editorText(bob.session)).join("|") === expected,
     );
     // The note record stays the one truth: each window saves what it shows.
     await waitForWindow("the note saved with both people's typing", ada.session, async () => {
@@ -247,16 +244,11 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     });
 
     await openCheckins(bob.session);
-    await waitForWindow("the invitation in Bob's window", bob.session, async () =>
-      isPresent(bob.session, testId("checkins-invites")),
-    );
+    await waitForWindow("the invitation in Bob's window", bob.session, async () => isPresent(bob.session, testId("checkins-invites")));
     await clickText(bob.session, `${testId("checkins-invites")} button`, "Accept");
     await waitFor("Bob's shift card", () => isPresent(bob.session, testId("checkins-shift-card")));
     await clickText(bob.session, `${testId("checkins-shift-card")} button`, "Check in");
-    await waitFor(
-      "Bob on the clock",
-      async () => (await textOf(bob.session, `${testId("checkins-shift-card")} h2`)) === "You're in, Bob.",
-    );
+    await waitFor("Bob on the clock", async () => (await textOf(bob.session, `${testId("checkins-shift-card")} h2`)) === "You're in, Bob.");
 
     await openCheckins(ada.session);
     await waitFor("Bob on Ada's dashboard", async () => {

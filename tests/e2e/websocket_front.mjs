@@ -10,12 +10,7 @@ const BINARY = 2;
 
 function frame(opcode, payload) {
   const length = payload.length;
-  const head =
-    length < 126
-      ? Buffer.from([0x80 | opcode, length])
-      : length < 65536
-        ? Buffer.alloc(4)
-        : Buffer.alloc(10);
+  const head = length < 126 ? Buffer.from([0x80 | opcode, length]) : length < 65536 ? Buffer.alloc(4) : Buffer.alloc(10);
   if (length >= 126) {
     head[0] = 0x80 | opcode;
     if (length < 65536) {
@@ -56,9 +51,7 @@ function frameReader(onMessage, onControl) {
       if (masked) offset += 4;
       if (buffered.length < offset + length) return;
       const payload = Buffer.from(buffered.subarray(offset, offset + length));
-      if (masked)
-        for (let i = 0; i < payload.length; i += 1)
-          payload[i] ^= buffered[maskAt + (i % 4)];
+      if (masked) for (let i = 0; i < payload.length; i += 1) payload[i] ^= buffered[maskAt + (i % 4)];
       buffered = buffered.subarray(offset + length);
       if (opcode >= 8) {
         onControl(opcode, payload);
@@ -107,17 +100,13 @@ export async function startSocketFront(backendUrl, route) {
       socket.end("HTTP/1.1 404 Not Found\r\n\r\n");
       return;
     }
-    const accept = createHash("sha1")
-      .update(`${req.headers["sec-websocket-key"]}${GUID}`)
-      .digest("base64");
+    const accept = createHash("sha1").update(`${req.headers["sec-websocket-key"]}${GUID}`).digest("base64");
     socket.write(
       `HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ${accept}\r\n\r\n`,
     );
     const handler = open({
-      send: (bytes) =>
-        socket.writable && socket.write(frame(BINARY, Buffer.from(bytes))),
-      sendText: (text) =>
-        socket.writable && socket.write(frame(TEXT, Buffer.from(text))),
+      send: (bytes) => socket.writable && socket.write(frame(BINARY, Buffer.from(bytes))),
+      sendText: (text) => socket.writable && socket.write(frame(TEXT, Buffer.from(text))),
       drop: () => socket.destroy(),
     });
     const onControl = (opcode, payload) => {
