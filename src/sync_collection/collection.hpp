@@ -102,7 +102,7 @@ public:
     {
         if (v2)
             return P::finish_list(services, TRY(load_normalized(services.store)), true, false);
-        return answer_legacy(services, unfetched_remote(), local_store::now_epoch_ms());
+        return answer_legacy(services, unfetched_remote(services), local_store::now_epoch_ms());
     }
 
     static Status save(const Services& services, Record record)
@@ -492,7 +492,7 @@ private:
             return list_legacy(services);
     }
     static RemoteSide obtain_remote(const Services& services);
-    static RemoteSide unfetched_remote();
+    static RemoteSide unfetched_remote(const Services& services);
     static std::expected<Records, std::string> list_legacy(const Services& services);
     static std::expected<Records, std::string> answer_legacy(const Services& services, RemoteSide remote,
                                                              std::int64_t horizon);

@@ -17,7 +17,7 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
         auto queued = queued_push_ids(services.store, P::push_queue);
         if (rows && queued) {
             if (auto fetched = fetch_remote_listing(services)) {
-                P::remember_remote(fetched->records);
+                P::remember_remote(services.store, fetched->records);
                 return {std::move(fetched->records),
                         true,
                         std::move(*rows),
@@ -26,15 +26,15 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
             }
         }
     }
-    return unfetched_remote();
+    return unfetched_remote(services);
 }
 
 // The server's list when this call has not read it: the one the collection
 // kept from its last fetch, if it keeps one, which settles and prunes nothing.
 template <CollectionPolicy P>
-auto SyncedCollection<P>::unfetched_remote() -> RemoteSide
+auto SyncedCollection<P>::unfetched_remote(const Services& services) -> RemoteSide
 {
-    return {P::fallback_remote().value_or(Records{}), false, {}, {}};
+    return {P::fallback_remote(services.store).value_or(Records{}), false, {}, {}};
 }
 
 template <CollectionPolicy P>

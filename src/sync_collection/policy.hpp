@@ -134,10 +134,10 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     static bool holds_push(const R&) { return false; }
     // A queued record whose write no longer applies (removed unsent).
     static bool push_obsolete(const R&, const std::vector<R>&) { return false; }
-    // The server's list the last time it was fetched, when this collection
-    // keeps one; nullopt when it does not.
-    static std::optional<std::vector<R>> fallback_remote() { return std::nullopt; }
-    static void remember_remote(const std::vector<R>&) { }
+    // The server's list the last time it was fetched for the store's user,
+    // when this collection keeps one; nullopt when it does not.
+    static std::optional<std::vector<R>> fallback_remote(const local_store::UserStore&) { return std::nullopt; }
+    static void remember_remote(const local_store::UserStore&, const std::vector<R>&) { }
 
     // Whether `normalize` may give a record another id than the one it is
     // stored under: a delete then removes every record listed under its id.

@@ -12,10 +12,13 @@
 namespace tasks_store {
 namespace {
 
-// One slot for the process. A failure while the lock is held cannot leave the
-// list half-copied: copies are made before the slot is replaced.
+// One slot for the process, marked with the user whose list it holds: a fetch
+// that ends after a switch may still fill it, but never for the new user. A
+// failure while the lock is held cannot leave the list half-copied: copies
+// are made before the slot is replaced.
 struct RemoteTaskCache {
     std::mutex mutex;
+    local_store::UserId user;
     std::vector<records::Task> tasks;
 };
 
@@ -74,27 +77,33 @@ std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& st
     return local_store::mark_migration_done(store, tasks_json_marker);
 }
 
-std::vector<records::Task> cached_remote_tasks()
+std::vector<records::Task> cached_remote_tasks(const local_store::UserId& user)
 {
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);
+    if (cache.user != user)
+        return {};
     return cache.tasks;
 }
 
-void cache_remote_tasks(const std::vector<records::Task>& tasks)
+void cache_remote_tasks(const local_store::UserId& user, const std::vector<records::Task>& tasks)
 {
     std::vector<records::Task> copy = tasks;
+    local_store::UserId owner = user;
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);
     cache.tasks.swap(copy);
+    cache.user.swap(owner);
 }
 
 void clear_remote_tasks_cache()
 {
     std::vector<records::Task> dropped;
+    local_store::UserId nobody;
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);
     cache.tasks.swap(dropped);
+    cache.user.swap(nobody);
 }
 
 records::Task merge_task_recurrence_history(const records::Task& task, const std::vector<records::Task>& others)

@@ -23,10 +23,11 @@ inline constexpr std::string_view tasks_json_marker = "migration.tasks_json.v1";
 // category seeds, and the tasks JSON marker.
 std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& store);
 
-// The last task list fetched from the server; empty until the first fetch and
-// after every local sign-out.
-std::vector<records::Task> cached_remote_tasks();
-void cache_remote_tasks(const std::vector<records::Task>& tasks);
+// The last task list fetched from the server, kept with the user it was
+// fetched for and given to nobody else; empty until the first fetch and after
+// every local sign-out.
+std::vector<records::Task> cached_remote_tasks(const local_store::UserId& user);
+void cache_remote_tasks(const local_store::UserId& user, const std::vector<records::Task>& tasks);
 void clear_remote_tasks_cache();
 
 // The task with the recurrence history of its first same-id counterpart merged
@@ -63,8 +64,14 @@ struct TasksPolicy : sync_collection::StampedCollection<records::Task, 2> {
     {
         return merge_task_recurrence_history(task, remote);
     }
-    static std::optional<std::vector<records::Task>> fallback_remote() { return cached_remote_tasks(); }
-    static void remember_remote(const std::vector<records::Task>& tasks) { cache_remote_tasks(tasks); }
+    static std::optional<std::vector<records::Task>> fallback_remote(const local_store::UserStore& store)
+    {
+        return cached_remote_tasks(store.user_id());
+    }
+    static void remember_remote(const local_store::UserStore& store, const std::vector<records::Task>& tasks)
+    {
+        cache_remote_tasks(store.user_id(), tasks);
+    }
 
     static bool is_shared(const records::Task& task) { return task.share && !task.share->is_null(); }
 };

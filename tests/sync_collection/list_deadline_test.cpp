@@ -250,7 +250,7 @@ TEST_P(ListDeadline, AUserChangeWhileTheExchangeGoesOnLeavesTheNewUserUntouched)
         EXPECT_TRUE(home.notices().empty());
         EXPECT_EQ(home.device.objects("tasks"), 0) << "the store now opened is the new user's";
         EXPECT_EQ(home.device.objects("tasks_pending_push"), 0);
-        EXPECT_TRUE(tasks_store::cached_remote_tasks().empty());
+        EXPECT_TRUE(tasks_store::cached_remote_tasks(other).empty());
         for (const char* id : {"mine", "offline", "theirs"})
             EXPECT_FALSE(home.server.object(other, "tasks", id)) << id;
     }

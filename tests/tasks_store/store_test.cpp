@@ -206,12 +206,28 @@ TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
 
 TEST(TasksStore, RemoteCacheIsEmptiedBySignOut)
 {
+    const local_store::UserId ada = "ada";
     tasks_store::clear_remote_tasks_cache();
-    EXPECT_TRUE(tasks_store::cached_remote_tasks().empty());
-    tasks_store::cache_remote_tasks({task("a", 1)});
-    EXPECT_EQ(tasks_store::cached_remote_tasks().size(), 1u);
+    EXPECT_TRUE(tasks_store::cached_remote_tasks(ada).empty());
+    tasks_store::cache_remote_tasks(ada, {task("a", 1)});
+    EXPECT_EQ(tasks_store::cached_remote_tasks(ada).size(), 1u);
     tasks_store::clear_remote_tasks_cache();
-    EXPECT_TRUE(tasks_store::cached_remote_tasks().empty());
+    EXPECT_TRUE(tasks_store::cached_remote_tasks(ada).empty());
+}
+
+// A fetch that ends just after a switch still fills the cache; what it holds
+// is never served to whoever signed in meanwhile, nor to nobody.
+TEST(TasksStore, RemoteCacheServesOnlyTheUserTheListWasFetchedFor)
+{
+    tasks_store::clear_remote_tasks_cache();
+    tasks_store::cache_remote_tasks("ada", {task("a", 1)});
+    EXPECT_TRUE(tasks_store::cached_remote_tasks("grace").empty());
+    EXPECT_TRUE(tasks_store::cached_remote_tasks(std::nullopt).empty());
+    EXPECT_EQ(tasks_store::cached_remote_tasks("ada").size(), 1u);
+    tasks_store::cache_remote_tasks("grace", {task("g", 1), task("h", 1)});
+    EXPECT_TRUE(tasks_store::cached_remote_tasks("ada").empty());
+    EXPECT_EQ(tasks_store::cached_remote_tasks("grace").size(), 2u);
+    tasks_store::clear_remote_tasks_cache();
 }
 
 }  // namespace
