@@ -311,6 +311,22 @@ TEST_P(ClusterFanout, AKeyRotatedWhileTheProcessesServeReachesEachAndWhatTheySea
     }
 }
 
+// Servers of another database on the same PostgreSQL hold another key and
+// never hear this database's rotation: it must not wait for them.
+TEST_P(ClusterFanout, AKeyRotationWaitsOnlyForTheProcessesOfItsOwnDatabase)
+{
+    start_processes(1);
+    temporary_folder::TemporaryFolder elsewhere("zintra-cluster-elsewhere");
+    ServerProcess stranger(elsewhere.path(), own_postgres_database(std::getenv("ZINTRA_TEST_POSTGRES_URL")));
+    ASSERT_TRUE(stranger.started()) << stranger.said();
+    Account account = register_on(0);
+    ASSERT_EQ(send(0, account, Method::Put, "/v1/workspace/tasks/t1", task("t1", "sealed before", 1)).status, 200u);
+    Ran rotated = run_admin({"rotate-key"}, folder_, database_);
+    ASSERT_EQ(rotated.status, 0) << rotated.err;
+    Reply listed = send(0, account, Method::Get, "/v1/workspace/tasks");
+    EXPECT_TRUE(listed.body.contains("sealed before")) << listed.body;
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, ClusterFanout, ::testing::Values("postgresql"));
 
 }  // namespace

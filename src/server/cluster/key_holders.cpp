@@ -52,8 +52,9 @@ std::expected<std::set<std::string>, std::string> KeyHolders::running_processes(
 {
     const std::string prefix = Bus::session_name("");
     auto rows = TRY(database_.read<server_store::Rows>([&](server_store::Connection& connection) {
-        return connection.query(
-            "SELECT DISTINCT application_name FROM pg_stat_activity WHERE starts_with(application_name, ?1)", {prefix});
+        return connection.query("SELECT DISTINCT application_name FROM pg_stat_activity"
+                                " WHERE datname = current_database() AND starts_with(application_name, ?1)",
+                                {prefix});
     }));
     std::set<std::string> nodes;
     for (const auto& row : rows)

@@ -35,8 +35,8 @@ constexpr std::array<std::string_view, 5> tables = {
 // Whether the process that runs the row's stream is still connected to the database.
 std::string process_alive()
 {
-    return "EXISTS (SELECT 1 FROM pg_stat_activity WHERE application_name = '" + Bus::session_name("") +
-           "' || chat_streams.node)";
+    return "EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() AND application_name = '" +
+           Bus::session_name("") + "' || chat_streams.node)";
 }
 
 // How long an ended stream's row is kept at most when its user asks nothing more.
