@@ -10,7 +10,7 @@ namespace note_collab {
 namespace {
 
 namespace asio = boost::asio;
-using realtime::BackendSocket;
+using ws_client::BackendSocket;
 
 // Emits every binary message from the server until the socket ends.
 asio::awaitable<void> read_frames(CollabRegistry& registry, std::string note_id, BackendSocket& socket,
@@ -20,7 +20,7 @@ asio::awaitable<void> read_frames(CollabRegistry& registry, std::string note_id,
         auto message = co_await socket.read();
         if (!message)
             break;
-        if (message->kind == realtime::MessageKind::binary)
+        if (message->kind == ws_client::MessageKind::binary)
             registry.emit_frame(note_id, *mailbox, encode_frame(message->payload));
     }
     mailbox->reader_ended();

@@ -4,7 +4,7 @@
 // refused with 401, one renewal of that session's token and one more try. Any
 // failure gives no socket; the caller backs off.
 #include "realtime/session_access.hpp"
-#include "realtime/socket.hpp"
+#include "ws_client/socket.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -17,7 +17,7 @@ namespace realtime {
 
 using SocketUrl = std::function<std::string(std::string_view base_url)>;
 
-boost::asio::awaitable<std::unique_ptr<BackendSocket>>
+boost::asio::awaitable<std::unique_ptr<ws_client::BackendSocket>>
 open_authorised_socket(SessionAccess& access, const std::optional<std::string>& owner, SocketUrl url_for);
 
 }  // namespace realtime

@@ -73,13 +73,13 @@ NoticeOutcome handle_notice(std::string_view text, const Connection& connection)
 }
 
 // Reads notices until the connection ends in any way.
-asio::awaitable<void> relay_notices(BackendSocket& socket, const Connection& connection)
+asio::awaitable<void> relay_notices(ws_client::BackendSocket& socket, const Connection& connection)
 {
     for (;;) {
         auto message = co_await socket.read();
         if (!message)
             co_return;
-        if (message->kind == MessageKind::text &&
+        if (message->kind == ws_client::MessageKind::text &&
             handle_notice(message->payload, connection) == NoticeOutcome::user_changed)
             co_return;
     }
@@ -110,7 +110,7 @@ asio::awaitable<void> connect_and_relay(SessionAccess& session, const local_stor
 
 }  // namespace
 
-ConnectionSlot::Hold::Hold(ConnectionSlot& slot, BackendSocket& socket, asio::any_io_executor strand,
+ConnectionSlot::Hold::Hold(ConnectionSlot& slot, ws_client::BackendSocket& socket, asio::any_io_executor strand,
                            std::uint64_t ends_seen)
     : slot_(slot)
 {

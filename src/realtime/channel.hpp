@@ -9,7 +9,7 @@
 #include "local_store/context.hpp"
 #include "platform/desktop/bridge.hpp"
 #include "realtime/session_access.hpp"
-#include "realtime/socket.hpp"
+#include "ws_client/socket.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -48,7 +48,8 @@ public:
     class Hold {
     public:
         // `ends_seen`: the slot's count of end() calls when the connection began.
-        Hold(ConnectionSlot& slot, BackendSocket& socket, boost::asio::any_io_executor strand, std::uint64_t ends_seen);
+        Hold(ConnectionSlot& slot, ws_client::BackendSocket& socket, boost::asio::any_io_executor strand,
+             std::uint64_t ends_seen);
         ~Hold();
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
@@ -70,7 +71,7 @@ private:
 
     io_runtime::IoRuntime& runtime_;
     std::mutex mutex_;
-    BackendSocket* socket_ = nullptr;
+    ws_client::BackendSocket* socket_ = nullptr;
     std::optional<boost::asio::any_io_executor> strand_;
     std::uint64_t connection_ = 0;  // counts the sockets held, so that a late end() spares a newer one
     std::uint64_t ends_ = 0;  // counts end() calls, so that one reaches a socket not yet held

@@ -10,9 +10,9 @@
 
 #include "http/status_text.hpp"
 #include "io_runtime/io_runtime.hpp"
-#include "realtime/socket.hpp"
 #include "records/events.hpp"
 #include "voice/relay_url.hpp"
+#include "ws_client/socket.hpp"
 #include "json/read.hpp"
 #include "json/write.hpp"
 
@@ -21,7 +21,7 @@ namespace {
 
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
-using Socket = std::shared_ptr<realtime::BackendSocket>;
+using Socket = std::shared_ptr<ws_client::BackendSocket>;
 using ConnectFailure = std::variant<TooManyRequests, std::string>;
 constexpr auto as_tuple = asio::as_tuple(asio::use_awaitable);
 
@@ -69,10 +69,10 @@ asio::awaitable<std::expected<Socket, ConnectFailure>> connect(realtime::Session
         co_return std::unexpected(ConnectFailure(allowed.error()));
     std::string url = url_for(*base);
     for (int attempt = 0;; ++attempt) {
-        auto opened = co_await realtime::connect_backend_socket(url, session->access_token);
+        auto opened = co_await ws_client::connect_backend_socket(url, session->access_token);
         if (opened)
             co_return Socket(std::move(*opened));
-        const realtime::ConnectFailure& failure = opened.error();
+        const ws_client::ConnectFailure& failure = opened.error();
         if (failure.unauthorized) {
             if (attempt > 0)
                 co_return std::unexpected(ConnectFailure(std::string("unauthorized")));
@@ -95,7 +95,7 @@ asio::awaitable<std::expected<Socket, ConnectFailure>> connect(realtime::Session
 // that live across a suspension inside one full-expression.
 std::string frame_text(records::VoiceControlFrame frame) { return json::write_text(frame); }
 
-asio::awaitable<std::expected<void, std::string>> send(realtime::BackendSocket& socket, std::string text)
+asio::awaitable<std::expected<void, std::string>> send(ws_client::BackendSocket& socket, std::string text)
 {
     co_return co_await socket.write_text(std::move(text));
 }
@@ -122,7 +122,7 @@ asio::awaitable<void> read_relay(Socket socket, std::shared_ptr<SessionInbox> in
             inbox->push_relay(RelayClosed{});
             co_return;
         }
-        if (message->kind != realtime::MessageKind::text)
+        if (message->kind != ws_client::MessageKind::text)
             continue;
         auto frame = json::read_text<records::VoiceServerFrame>(message->payload);
         if (frame)
@@ -152,7 +152,7 @@ asio::awaitable<void> close_socket(Socket socket, bool send_stop, std::chrono::m
 struct Conversation {
     const SessionLink& link;
     SessionInbox& inbox;
-    realtime::BackendSocket& socket;
+    ws_client::BackendSocket& socket;
     VoicePhase& phase;
     std::string current_item = "unknown";
     FlushedItemRing interrupted{};

@@ -1,7 +1,7 @@
 // A wss:// connection trusts only certificates the system trusts for the
 // host: a server with a self-signed certificate is refused before any
 // upgrade request (and so before the bearer token) is sent.
-#include "realtime/socket.hpp"
+#include "ws_client/socket.hpp"
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -84,11 +84,11 @@ TEST(BackendSocketTls, RefusesACertificateTheSystemDoesNotTrust)
         },
         asio::detached);
 
-    std::promise<std::expected<std::unique_ptr<realtime::BackendSocket>, realtime::ConnectFailure>> outcome;
+    std::promise<std::expected<std::unique_ptr<ws_client::BackendSocket>, ws_client::ConnectFailure>> outcome;
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
-            outcome.set_value(co_await realtime::connect_backend_socket(
+            outcome.set_value(co_await ws_client::connect_backend_socket(
                 "wss://127.0.0.1:" + std::to_string(port) + "/v1/realtime/ws", "secret-token"));
         },
         asio::detached);
@@ -106,12 +106,12 @@ TEST(BackendSocketTls, RefusesACertificateTheSystemDoesNotTrust)
 TEST(BackendSocket, RefusesATokenThatIsNoHeaderValueBeforeConnecting)
 {
     asio::io_context io;
-    std::promise<std::expected<std::unique_ptr<realtime::BackendSocket>, realtime::ConnectFailure>> outcome;
+    std::promise<std::expected<std::unique_ptr<ws_client::BackendSocket>, ws_client::ConnectFailure>> outcome;
     asio::co_spawn(
         io,
         [&]() -> asio::awaitable<void> {
             // Port 9 on this host answers nothing; the refusal comes before any attempt.
-            outcome.set_value(co_await realtime::connect_backend_socket("ws://127.0.0.1:9/x", "bad\r\nInjected: 1"));
+            outcome.set_value(co_await ws_client::connect_backend_socket("ws://127.0.0.1:9/x", "bad\r\nInjected: 1"));
         },
         asio::detached);
     io.run();

@@ -12,6 +12,8 @@
 
 #include "base64/base64.hpp"
 #include "fake_provider/fake_provider.hpp"
+#include "fake_provider/fake_realtime.hpp"
+#include "refusing_port/refusing_port.hpp"
 #include "server/ai/assistant.hpp"
 #include "server/voice/pcm.hpp"
 #include "server/voice/speech_detector.hpp"
@@ -444,6 +446,169 @@ TEST_P(Voice, FramesItCannotTakeAreWarnedAboutAndTheConversationGoesOn)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Voice, ::testing::ValuesIn(stores()));
+
+// The same socket, with the provider's realtime socket configured beside the cascade's services.
+class RealtimeVoice : public Voice {
+protected:
+    void SetUp() override
+    {
+        config_.ai.realtime_base_url = realtime_.base_url();
+        config_.ai.realtime_model = "gpt-realtime";
+        config_.ai.api_key = key;
+        Voice::SetUp();
+    }
+
+    // The provider's events, once the conversation's session is set up.
+    void wait_for_session(std::size_t sessions = 1)
+    {
+        wait_for("the session's settings", [&] { return realtime_.received("session.update").size() >= sessions; });
+    }
+
+    static constexpr const char* key = "sk-realtime-secret";
+    fake_provider::FakeRealtime realtime_{key};
+};
+
+TEST_P(RealtimeVoice, ASpokenTurnIsRelayedBothWaysThroughTheProvidersSocket)
+{
+    Account account = registered();
+    auto socket = ready(account, "?voice=marin&locale=pt-BR&tz=Europe%2FLisbon", "A calm librarian");
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(last_ready_, (json::Value{{"kind", "ready"}, {"voice", "marin"}, {"model", "gpt-realtime"}}));
+    wait_for_session();
+    EXPECT_EQ(realtime_.targets(), std::vector<std::string>{"/v1/realtime?model=gpt-realtime"});
+    const json::Value session = realtime_.received().front();
+    EXPECT_EQ(session.value("type", ""), "session.update") << "the session is set up before anything else";
+    EXPECT_EQ(session["session"].value("voice", ""), "marin");
+    EXPECT_EQ(session["session"]["input_audio_transcription"].value("language", ""), "pt");
+    const std::string instructions = session["session"].value("instructions", "");
+    EXPECT_NE(instructions.find("A calm librarian"), std::string::npos) << instructions;
+    EXPECT_NE(instructions.find("Europe/Lisbon"), std::string::npos) << instructions;
+
+    const std::string spoken = speech(200);
+    say(*socket, spoken);
+    std::string appended;
+    wait_for("the audio at the provider", [&] {
+        appended.clear();
+        for (const json::Value& event : realtime_.received("input_audio_buffer.append"))
+            appended += base64::decode(event.value("audio", ""), base64::standard_padded).value_or("?");
+        return appended.size() >= spoken.size();
+    });
+    EXPECT_EQ(appended, spoken) << "the microphone's audio reaches the provider whole and in order";
+
+    const std::string answer = base64::encode(quiet(120), base64::standard_padded);
+    realtime_.send({
+        {{"type", "input_audio_buffer.committed"}, {"item_id", "item_u1"}},
+        {{"type", "conversation.item.input_audio_transcription.completed"}, {"transcript", "What is on today?"}},
+        {{"type", "response.audio_transcript.delta"}, {"delta", "Nothing "}},
+        {{"type", "response.audio.delta"}, {"item_id", "item_a1"}, {"delta", answer}},
+        {{"type", "response.audio_transcript.done"}, {"transcript", "Nothing today."}},
+        {{"type", "response.done"}, {"response", {{"status", "completed"}}}},
+    });
+    const std::vector<json::Value> expected = {
+        {{"kind", "transcript"}, {"role", "user"}, {"text", "What is on today?"}, {"final", true}},
+        {{"kind", "transcript"}, {"role", "assistant"}, {"text", "Nothing "}, {"final", false}},
+        {{"kind", "audio"}, {"data", answer}, {"itemId", "item_a1"}},
+        {{"kind", "transcript"}, {"role", "assistant"}, {"text", "Nothing today."}, {"final", true}},
+        {{"kind", "done"}},
+    };
+    EXPECT_EQ(until(*socket, "done"), expected);
+    EXPECT_TRUE(realtime_.received("error").empty());
+
+    send(*socket, {{"kind", "stop"}});
+    EXPECT_TRUE(is_closed(until(*socket, "never").back()));
+}
+
+TEST_P(RealtimeVoice, SpeakingOverAnAnswerIsToldToTheClientAndWhatItPlayedCutsTheProvidersItem)
+{
+    Account account = registered();
+    auto socket = ready(account);
+    ASSERT_TRUE(socket);
+    wait_for_session();
+    realtime_.send({{{"type", "input_audio_buffer.speech_started"}}});
+    EXPECT_EQ(next(*socket), (json::Value{{"kind", "speechStarted"}})) << "before any answer, no item is named";
+
+    const std::string answer = base64::encode(quiet(200), base64::standard_padded);
+    realtime_.send({
+        {{"type", "response.audio.delta"}, {"item_id", "item_a7"}, {"delta", answer}},
+        {{"type", "input_audio_buffer.speech_started"}, {"audio_start_ms", 900}},
+    });
+    const auto frames = until(*socket, "speechStarted");
+    EXPECT_EQ(frames.back(), (json::Value{{"kind", "speechStarted"}, {"itemId", "item_a7"}}));
+
+    send(*socket, {{"kind", "playbackDone"}, {"itemId", "item_a7"}, {"playedMs", 140}});
+    wait_for("the cut at the provider", [&] { return !realtime_.received("conversation.item.truncate").empty(); });
+    EXPECT_EQ(realtime_.received("conversation.item.truncate").front(),
+              (json::Value{{"type", "conversation.item.truncate"},
+                           {"item_id", "item_a7"},
+                           {"content_index", 0},
+                           {"audio_end_ms", 140}}));
+}
+
+TEST_P(RealtimeVoice, AFailingProviderEndsTheConversationWithAnErrorThatNeverCarriesTheKey)
+{
+    refusing_port::RefusingPort refusing;
+    struct Case {
+        std::string name;
+        std::function<void(server_ai::AiSettings&)> change;
+        std::vector<json::Value> provider_says;  // once the session is set up
+        std::string error_kind;
+    };
+    const auto reachable = [this](server_ai::AiSettings& ai) {
+        ai.realtime_base_url = realtime_.base_url();
+        ai.api_key = key;
+        ai.voice_session_limit = std::chrono::minutes(30);
+    };
+    const std::vector<Case> cases = {
+        {"the provider reports an error",
+         reachable,
+         {{{"type", "error"},
+           {"error", {{"type", "server_error"}, {"message", std::string("Something failed for key ") + key}}}}},
+         "upstreamError"},
+        {"the provider cannot be reached",
+         [&](server_ai::AiSettings& ai) {
+             reachable(ai);
+             ai.realtime_base_url = refusing.base_url();
+         },
+         {},
+         "upstreamError"},
+        {"the provider refuses the key",
+         [&](server_ai::AiSettings& ai) {
+             reachable(ai);
+             ai.api_key = "sk-wrong-secret";
+         },
+         {},
+         "upstreamError"},
+        {"the conversation reaches its time limit",
+         [&](server_ai::AiSettings& ai) {
+             reachable(ai);
+             ai.voice_session_limit = std::chrono::milliseconds(1500);
+         },
+         {},
+         "sessionExpired"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        restart_with(each.change);
+        const std::size_t sessions = realtime_.received("session.update").size();
+        Opened opened = open_when_free(registered());
+        ASSERT_EQ(opened.status, 101u);
+        // The socket may be closed already: the provider's failure does not wait for the config.
+        beast::error_code ignored;
+        opened.socket->text(true);
+        opened.socket->write(asio::buffer(json::Value{{"kind", "config"}, {"persona", ""}}.dump()), ignored);
+        if (!each.provider_says.empty()) {
+            wait_for_session(sessions + 1);
+            realtime_.send(each.provider_says);
+        }
+        const auto frames = until(*opened.socket, "error");
+        ASSERT_EQ(frames.back().value("kind", ""), "error") << frames.back().dump();
+        EXPECT_EQ(frames.back().value("errorKind", ""), each.error_kind);
+        EXPECT_EQ(frames.back().dump().find("secret"), std::string::npos) << frames.back().dump();
+        EXPECT_TRUE(is_closed(next(*opened.socket)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, RealtimeVoice, ::testing::ValuesIn(stores()));
 
 }  // namespace
 }  // namespace server_tests

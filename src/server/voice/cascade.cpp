@@ -56,6 +56,8 @@ std::string heard_part(const std::string& text, std::uint64_t played_ms, std::ui
     return std::string(heard) + "…";
 }
 
+}  // namespace
+
 std::string spoken_context(const VoiceOptions& options, const std::string& persona)
 {
     std::string context =
@@ -67,8 +69,6 @@ std::string spoken_context(const VoiceOptions& options, const std::string& perso
         context += fmt::format("\n\nSpeak as this persona: {}", persona);
     return context;
 }
-
-}  // namespace
 
 struct Cascade::State : std::enable_shared_from_this<Cascade::State> {
     CascadeServices services;

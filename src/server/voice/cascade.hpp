@@ -21,6 +21,7 @@
 #include "server/ai/provider.hpp"
 #include "server/ai/workers.hpp"
 #include "server/voice/speech_detector.hpp"
+#include "server/voice/voice_service.hpp"
 
 namespace server_voice {
 
@@ -32,6 +33,10 @@ struct VoiceOptions {
     std::string locale;  // the client's language hint, for the agent
     std::string time_zone;  // an IANA name, or empty
 };
+
+// What the assistant is told of the conversation: that it is spoken, the user's
+// time zone and the persona.
+std::string spoken_context(const VoiceOptions& options, const std::string& persona);
 
 // The frames for the client, from any thread: `send` queues one, `end` queues the
 // last and closes the socket after it.
@@ -46,22 +51,19 @@ struct CascadeServices {
     server_ai::Workers& workers;
 };
 
-class Cascade {
+class Cascade final : public VoiceService {
 public:
     // `ending` ends the conversation's work from outside too (the server's shut-down).
     Cascade(CascadeServices services, std::string user_id, VoiceOptions options, VoiceClient client,
             std::stop_source ending);
     // Stops the turn under way; its thread ends on its own.
-    ~Cascade();
+    ~Cascade() override;
     Cascade(const Cascade&) = delete;
     Cascade& operator=(const Cascade&) = delete;
 
-    // The persona the assistant speaks as, from the client's config frame.
-    void configure(std::string persona);
-    // A piece of the microphone's PCM.
-    void hear(std::string_view pcm);
-    // The client stopped playing `item_id` after `played_ms` of it.
-    void played(const std::string& item_id, std::uint64_t played_ms);
+    void configure(std::string persona) override;
+    void hear(std::string_view pcm) override;
+    void played(const std::string& item_id, std::uint64_t played_ms) override;
 
     struct State;
 

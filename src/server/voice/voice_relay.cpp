@@ -17,6 +17,7 @@
 #include "clock/now_millis.hpp"
 #include "server/voice/frames.hpp"
 #include "server/voice/pcm.hpp"
+#include "server/voice/realtime_bridge.hpp"
 #include "text/utf8.hpp"
 #include "text/white_space.hpp"
 #include "json/read.hpp"
@@ -165,7 +166,9 @@ asio::awaitable<server_router::Answer> VoiceRelay::open(const server_router::Req
         co_return server_router::Answer{principal.error(), {}};
     if (!request.websocket_upgrade)
         co_return server_router::Answer{error_response(426, "upgrade_required", "This endpoint is a WebSocket."), {}};
-    if (settings_.voice() != server_ai::AiSettings::Voice::cascade || !assistant_.agent())
+    const auto voice = settings_.voice();
+    if (voice == server_ai::AiSettings::Voice::none ||
+        (voice == server_ai::AiSettings::Voice::cascade && !assistant_.agent()))
         co_return server_router::Answer{{}, say_not_configured};
     auto conversation = claim(principal->user_id);
     if (!conversation)
@@ -211,8 +214,18 @@ asio::awaitable<void> VoiceRelay::converse(server_net::WebSocket& socket, std::s
         co_return;
     }
 
-    Cascade cascade(CascadeServices{*assistant_.provider(), *assistant_.agent(), assistant_.workers()}, user_id,
-                    conversation->options, client, conversation->ending);
+    const bool realtime = settings_.voice() == server_ai::AiSettings::Voice::realtime;
+    std::unique_ptr<RealtimeBridge> bridge;
+    std::unique_ptr<VoiceService> service;
+    if (realtime) {
+        bridge = std::make_unique<RealtimeBridge>(settings_, conversation->options, client);
+    } else {
+        service = std::make_unique<Cascade>(
+            CascadeServices{*assistant_.provider(), *assistant_.agent(), assistant_.workers()}, user_id,
+            conversation->options, client, conversation->ending);
+    }
+    VoiceService& voice = bridge ? static_cast<VoiceService&>(*bridge) : *service;
+    const std::string& model = realtime ? settings_.realtime_model : settings_.default_model;
     const auto opened = Clock::now();
     std::optional<Clock::time_point> ready_at;
     asio::steady_timer clock(strand);
@@ -235,13 +248,12 @@ asio::awaitable<void> VoiceRelay::converse(server_net::WebSocket& socket, std::s
                 continue;
             }
             if (auto* config = std::get_if<records::VoiceConfigFrame>(&*frame)) {
-                cascade.configure(std::string(text::utf8_prefix(config->persona, max_persona_bytes)));
+                voice.configure(std::string(text::utf8_prefix(config->persona, max_persona_bytes)));
                 if (!ready_at) {
                     ready_at = Clock::now();
                     clock.cancel();
-                    client.send(frame_text(records::VoiceReadyFrame{
-                        conversation->options.voice,
-                        settings_.default_model.empty() ? std::string("default") : settings_.default_model}));
+                    client.send(frame_text(records::VoiceReadyFrame{conversation->options.voice,
+                                                                    model.empty() ? std::string("default") : model}));
                 }
             } else if (!ready_at) {
                 warn("The first frame must be the config.");
@@ -252,9 +264,9 @@ asio::awaitable<void> VoiceRelay::converse(server_net::WebSocket& socket, std::s
                 else if (!base64::decode(audio->data, base64::standard_padded, pcm))
                     warn("The audio is not Base64.");
                 else
-                    cascade.hear(pcm);
+                    voice.hear(pcm);
             } else if (auto* report = std::get_if<records::VoicePlaybackDoneFrame>(&*frame)) {
-                cascade.played(report->itemId, report->playedMs);
+                voice.played(report->itemId, report->playedMs);
             } else {
                 outbox->close(websocket::close_code::normal);  // stop
             }
@@ -282,7 +294,10 @@ asio::awaitable<void> VoiceRelay::converse(server_net::WebSocket& socket, std::s
         }
     };
 
-    co_await (read_frames() || outbox->write_to(socket, false) || keep_time());
+    if (bridge)
+        co_await (read_frames() || outbox->write_to(socket, false) || keep_time() || bridge->run());
+    else
+        co_await (read_frames() || outbox->write_to(socket, false) || keep_time());
     if (ready_at) {
         const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *ready_at);
         const std::int64_t seconds = (spent.count() + 999) / 1000;

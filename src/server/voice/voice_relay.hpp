@@ -2,7 +2,8 @@
 // The voice relay's socket, /v1/ai/voice/ws. It opens to a signed-in user with no
 // other voice conversation on this server (else 429), reads the client's config
 // frame first and answers `ready`, then carries the conversation through the
-// configured provider (see cascade.hpp) until the client stops, the conversation
+// provider's realtime socket when one is configured (realtime_bridge.hpp), else
+// through the cascade (cascade.hpp), until the client stops, the conversation
 // reaches its time limit or the user's monthly voice seconds run out. Without a
 // provider it accepts, says so in an error frame and closes.
 //

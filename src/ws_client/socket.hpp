@@ -1,5 +1,5 @@
 #pragma once
-// An authorised WebSocket to the backend ("ws://" or "wss://"), over
+// An authorised WebSocket client ("ws://" or "wss://"), over
 // Boost.Beast. TLS verifies the server's certificate against the system's
 // trust store and the host name. Pings from the server are answered with
 // pongs by the socket itself while a read is pending.
@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace realtime {
+namespace ws_client {
 
 enum class MessageKind { text, binary };
 
@@ -45,4 +45,4 @@ struct ConnectFailure {
 boost::asio::awaitable<std::expected<std::unique_ptr<BackendSocket>, ConnectFailure>>
 connect_backend_socket(std::string url, std::string access_token);
 
-}  // namespace realtime
+}  // namespace ws_client

@@ -1,4 +1,4 @@
-#include "realtime/socket.hpp"
+#include "ws_client/socket.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
@@ -15,7 +15,7 @@
 
 #include <fmt/format.h>
 
-namespace realtime {
+namespace ws_client {
 namespace {
 
 namespace asio = boost::asio;
@@ -213,4 +213,4 @@ connect_backend_socket(std::string url, std::string access_token)
     co_return co_await connect_plain(*target, authorization);
 }
 
-}  // namespace realtime
+}  // namespace ws_client
