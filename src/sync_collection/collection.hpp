@@ -448,8 +448,8 @@ private:
         }
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
-        (void)P::push_changes(services, merge);
-        (void)pull(services, P::collection, merge, P::kept_base);
+        log_serving_local("v2 push", P::push_changes(services, merge));
+        log_serving_local("v2 pull", pull(services, P::collection, merge, P::kept_base));
         return load_normalized(services.store);
     }
 

@@ -16,7 +16,8 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
         auto rows = row_versions(services.store);
         auto queued = queued_push_ids(services.store, P::push_queue);
         if (rows && queued) {
-            if (auto fetched = fetch_remote_listing(services)) {
+            auto fetched = fetch_remote_listing(services);
+            if (fetched) {
                 P::remember_remote(services.store, fetched->records);
                 return {std::move(fetched->records),
                         true,
@@ -24,6 +25,7 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
                         {queued->begin(), queued->end()},
                         fetched->unreadable == 0};
             }
+            log_serving_local("list fetch", std::unexpected(fetched.error()));
         }
     }
     return unfetched_remote(services);

@@ -16,6 +16,7 @@
 #include "text/white_space.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <fmt/format.h>
 
 namespace sync_collection {
@@ -134,6 +135,14 @@ std::expected<bool, std::string> enter_mode(local_store::UserStore& store, std::
     TRY(unsent == UnsentWrites::push_queue ? sync_engine::hand_over_push_queue(store, collection, push_queue, v2)
                                            : sync_engine::hand_over_implicit_queue(store, collection, v2));
     return v2;
+}
+
+void log_serving_local(std::string_view exchange, const Status& outcome)
+{
+    if (outcome)
+        return;
+    const std::string line = fmt::format("{} failed, serving local state: {}\n", exchange, outcome.error());
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace sync_collection

@@ -71,6 +71,10 @@ Status push_dirty(const Services& services, std::string_view collection, const s
 Status pull(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge = {},
             sync_engine::BaseKept kept = sync_engine::BaseKept::nothing);
 
+// A list serves the local state whatever its exchange with the server does;
+// what failed is written to the log, as "{exchange} failed, serving local state: {error}".
+void log_serving_local(std::string_view exchange, const Status& outcome);
+
 // Where the legacy mode keeps the writes of a collection that the server has
 // not taken yet.
 enum class UnsentWrites {

@@ -256,6 +256,26 @@ TEST_P(ListDeadline, AUserChangeWhileTheExchangeGoesOnLeavesTheNewUserUntouched)
     }
 }
 
+// The local state is served whatever the server answers, and the log says
+// which exchange failed and why.
+TEST_P(ListDeadline, AListWhoseExchangeFailsServesTheLocalStateAndLogsWhatFailed)
+{
+    home.prepare_both_sides();
+    home.server.fail_next("/v1/", 503, 1000, "maintenance");
+    testing::internal::CaptureStderr();
+    const Titles listed = home.settled_tasks();
+    const std::string logged = testing::internal::GetCapturedStderr();
+    home.server.clear_faults();
+    EXPECT_EQ(listed, local_state);
+    const std::vector<std::string> expected =
+        GetParam()
+            ? std::vector<std::string>{"v2 push failed, serving local state: ", "v2 pull failed, serving local state: "}
+            : std::vector<std::string>{"list fetch failed, serving local state: "};
+    for (const std::string& line : expected)
+        EXPECT_TRUE(logged.contains(line)) << line << " not in: " << logged;
+    EXPECT_FALSE(logged.contains("secret-password")) << logged;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothModes, ListDeadline, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "SyncV2" : "Legacy"; });
 
