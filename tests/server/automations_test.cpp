@@ -488,8 +488,19 @@ TEST_P(Automations, TheOwnersTaskAndNoteWritesRunTheAutomationsWaitingForThemOnc
     for (const auto& run : runs)
         EXPECT_EQ(run["trigger"], "event") << run.dump();
     EXPECT_TRUE(records(other, "automationRuns").empty()) << "the owner's task ran another user's automation";
+    // A run counts itself on its automation after writing its record.
+    const auto expected_count = [](const json::Value& stored) { return stored["id"] == "paused" ? 0 : 1; };
+    const auto counted = [&] {
+        for (const auto& stored : records(owner_, "automations"))
+            if (stored["runCount"] != expected_count(stored))
+                return false;
+        return true;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!counted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     for (const auto& stored : records(owner_, "automations"))
-        EXPECT_EQ(stored["runCount"], stored["id"] == "paused" ? 0 : 1) << stored.dump();
+        EXPECT_EQ(stored["runCount"], expected_count(stored)) << stored.dump();
 }
 
 TEST_P(Automations, TheTriggerIndexFollowsEveryWriteOfAnAutomation)
