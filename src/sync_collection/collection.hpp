@@ -312,7 +312,13 @@ private:
         P::normalize(record);
         TRY(P::check_save(record));
         TRY(check_id(record.id));
-        if (TRY(enter(services.store)))
+        const bool v2 = TRY(enter(services.store));
+        // In either mode a save made from a copy read before a delete that
+        // has not reached the server yet must not store the record again:
+        // the delete would never go out. The save counts as done.
+        if (TRY(shadowed_by_tombstone(services.store, record)))
+            return true;
+        if (v2)
             return save_v2(services, record, guard);
         if constexpr (P::save_style == SaveStyle::store_then_stamp) {
             return save_legacy_stamped(services, std::move(record), guard);

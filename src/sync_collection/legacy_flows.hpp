@@ -307,8 +307,6 @@ auto SyncedCollection<P>::save_legacy_stamped(const Services& services, Record r
     -> std::expected<bool, std::string>
 {
     auto& store = services.store;
-    if (TRY(shadowed_by_tombstone(store, record)))  // a delete at least as new as the edit wins
-        return true;
     std::optional<Record> agreed;
     if constexpr (P::merges_concurrent_edits)
         agreed = TRY(agreed_copy(store, record.id));
@@ -488,8 +486,6 @@ template <CollectionPolicy P>
 auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Record& record) -> Status
 {
     auto& store = services.store;
-    if (TRY(shadowed_by_tombstone(store, record)))
-        return {};
     auto agreed = TRY(agreed_copy(store, record.id));
     auto stored = TRY(store_queued_merged(store, record));
     if (auto imported = import_once(services); !imported)
@@ -525,8 +521,6 @@ auto SyncedCollection<P>::save_legacy_unless_newer(const Services& services, con
     if constexpr (P::merges_concurrent_edits)
         return save_legacy_merged(services, record);
     auto& store = services.store;
-    if (TRY(shadowed_by_tombstone(store, record)))
-        return {};
     if constexpr (P::drops_saves_older_than_stored) {
         auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
         if (stored && P::newer(*stored, record))

@@ -2,6 +2,7 @@
 #include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
 #include "local_store/json_value_policy.hpp"
+#include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "sync_engine/switch.hpp"
 #include "zones_store/zones.hpp"
@@ -34,9 +35,15 @@ TEST(ZonesOffline, SavedZonesAreListedNewestFirstAsTheyWereSent)
     EXPECT_FALSE(device.invoke("zone_delete", {{"id", "b"}}));
     EXPECT_EQ(device.ids("zones_list"), std::vector<std::string>{"a"});
 
+    // The delete waits for the server across the switch: a v2 save from a copy
+    // read before it leaves it standing, a later one writes over it.
     device.sync_v2(true);
-    EXPECT_EQ(device.ok("zone_save", {{"zone", zone("b", 30)}})["status"], "savedLocally")
-        << "a v2 save writes over a delete";
+    auto deleted_at = local_store::read_tombstone_updated_at(device.store(), "zones", "b");
+    ASSERT_TRUE(deleted_at && *deleted_at);
+    device.ok("zone_save", {{"zone", zone("b", **deleted_at)}});
+    EXPECT_EQ(device.ids("zones_list"), std::vector<std::string>{"a"});
+    EXPECT_EQ(device.ok("zone_save", {{"zone", zone("b", **deleted_at + 1)}})["status"], "savedLocally")
+        << "a v2 save writes over an older delete";
     EXPECT_EQ(device.ids("zones_list"), (std::vector<std::string>{"b", "a"}));
 }
 
