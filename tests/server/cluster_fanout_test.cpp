@@ -125,6 +125,26 @@ TEST_P(ClusterFanout, AChangeWrittenOnOneProcessReachesTheSocketsAnotherHolds)
     EXPECT_EQ(notices[0]["origin"], "desk-1");
     EXPECT_EQ(notices[1]["op"], "delete");
     EXPECT_EQ(notices[1]["seq"].get<std::int64_t>(), notices[0]["seq"].get<std::int64_t>() + 1);
+    // A write on the other process and then one on the socket's own reach it in
+    // the order they were made, however soon the second follows the first.
+    for (int round = 0; round < 20; ++round) {
+        const std::string id = "n" + std::to_string(round + 2);
+        ASSERT_EQ(send(0, account, Method::Put, "/v1/workspace/notes/" + id,
+                       R"({"id":")" + id + R"(","title":"x","createdAt":1,"updatedAt":2})")
+                      .status,
+                  200u);
+        ASSERT_EQ(send(1, account, Method::Delete, "/v1/workspace/notes/" + id).status, 200u);
+    }
+    std::int64_t last_seq = notices[1]["seq"].get<std::int64_t>();
+    for (int heard = 0; heard < 40;) {
+        json::Value notice = held.read();
+        ASSERT_TRUE(notice.is_object());
+        if (notice["collection"] != "notes")
+            continue;
+        EXPECT_GT(notice["seq"].get<std::int64_t>(), last_seq) << notice.dump();
+        last_seq = notice["seq"].get<std::int64_t>();
+        ++heard;
+    }
     // The stranger's socket hears only the stranger's own changes.
     ASSERT_EQ(send(0, stranger, Method::Put, "/v1/workspace/tasks/mine", task("mine", "mine", 5)).status, 200u);
     for (;;) {

@@ -85,7 +85,12 @@ Bus::Bus(std::unique_ptr<Connections> connections, std::string node)
 
 Bus::~Bus() { stop(); }
 
-void Bus::on(const std::string& channel, Handler handler) { handlers_[channel] = std::move(handler); }
+void Bus::on(const std::string& channel, Handler handler, Heard heard)
+{
+    handlers_[channel] = std::move(handler);
+    if (heard == Heard::all)
+        heard_from_all_.insert(channel);
+}
 
 void Bus::on_lost(std::function<void()> lost) { lost_ = std::move(lost); }
 
@@ -149,9 +154,9 @@ void Bus::listen_until_stopped()
             std::string_view text = notice->extra;
             const auto space = text.find(' ');
             const bool own = space == std::string_view::npos || text.substr(0, space) == node_;
-            const std::string body(own ? std::string_view() : text.substr(space + 1));
+            const std::string body(space == std::string_view::npos ? std::string_view() : text.substr(space + 1));
             PQfreemem(notice);
-            if (own)
+            if (own && !heard_from_all_.contains(channel))
                 continue;
             if (auto handler = handlers_.find(channel); handler != handlers_.end())
                 handler->second(body);

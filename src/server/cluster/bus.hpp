@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,9 +31,11 @@ public:
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
 
+    // Who is heard on a channel: the other processes only, or this one too.
+    enum class Heard { others, all };
     // Before start(): what runs, on the bus's own thread, for each text another
-    // process sends on `channel`.
-    void on(const std::string& channel, Handler handler);
+    // process (or, with Heard::all, any process) sends on `channel`.
+    void on(const std::string& channel, Handler handler, Heard heard = Heard::others);
     // Before start(): what runs after the listening connection was cut off and
     // made again, when messages may have been missed.
     void on_lost(std::function<void()> lost);
@@ -56,6 +59,7 @@ private:
     std::unique_ptr<Connections> connections_;
     const std::string node_;  // this process's name on the bus
     std::map<std::string, Handler> handlers_;
+    std::set<std::string> heard_from_all_;
     std::function<void()> lost_ = [] {};
     std::mutex sending_;
     std::thread listener_;

@@ -143,11 +143,17 @@ std::expected<void, std::string> Server::Parts::join_cluster(const std::string& 
     if (!connected)
         return std::unexpected(connected.error());
     bus = std::move(*connected);
-    bus->on(changes_channel, [this](const std::string& text) {
-        const auto end = text.find('\n');
-        if (end != std::string::npos)
-            hub.publish(text.substr(0, end), text.substr(end + 1));
-    });
+    // This process's own changes come back through the bus too, so that every
+    // process's sockets hear a user's changes in the one order the database
+    // delivers them.
+    bus->on(
+        changes_channel,
+        [this](const std::string& text) {
+            const auto end = text.find('\n');
+            if (end != std::string::npos)
+                hub.publish(text.substr(0, end), text.substr(end + 1));
+        },
+        server_cluster::Bus::Heard::all);
     bus->on(sessions_channel, [this](const std::string& session_id) {
         accounts->forget_session(session_id);
         hub.revoke(session_id);
@@ -169,11 +175,13 @@ std::expected<void, std::string> Server::Parts::join_cluster(const std::string& 
 
 void Server::Parts::publish(const std::string& user_id, const std::string& text)
 {
-    hub.publish(user_id, text);
-    if (!bus)
-        return;
-    if (auto sent = bus->send(changes_channel, user_id + "\n" + text); !sent)
+    if (bus) {
+        auto sent = bus->send(changes_channel, user_id + "\n" + text);
+        if (sent)
+            return;  // heard back through the bus, as every process hears it
         std::fprintf(stderr, "zintra-server: cannot tell the other processes of a change: %s\n", sent.error().c_str());
+    }
+    hub.publish(user_id, text);
 }
 
 void Server::Parts::session_revoked(const std::string& session_id)
