@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -340,6 +341,25 @@ protected:
             trigger["filter"] = std::move(filter);
         return trigger;
     }
+    // The owner's automations once each satisfies `settled`, or as they stand after two
+    // minutes: a run writes its record first and then counts itself on its automation.
+    json::Value automations_when(const std::function<bool(const json::Value&)>& settled)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (;;) {
+            json::Value stored = records(owner_, "automations");
+            bool all = true;
+            for (const auto& automation : stored)
+                all = all && settled(automation);
+            if (all || std::chrono::steady_clock::now() >= deadline)
+                return stored;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    static json::Value last_outcome(const json::Value& automation)
+    {
+        return automation.value("lastRun", json::Value::object()).value("outcome", json::Value());
+    }
     // The runs once the run of `automation_id` is recorded. Runs are carried out one after
     // the other in the order queued, so what was queued before it has its record by then.
     json::Value runs_through(const std::string& automation_id)
@@ -413,7 +433,7 @@ TEST_P(Automations, ARunNowWritesItsRecordAndCountsOnItsAutomationAndIsTheOwners
     ASSERT_EQ(notifications.size(), 1u);
     EXPECT_EQ(notifications[0]["kind"], "automation");
     EXPECT_EQ(notifications[0]["id"], run["notificationId"]);
-    json::Value stored = records(owner_, "automations")[0];
+    json::Value stored = automations_when([](const json::Value& automation) { return automation["runCount"] == 1; })[0];
     EXPECT_EQ(stored["runCount"], 1);
     EXPECT_EQ(stored["lastRun"]["outcome"], "error");
     EXPECT_GT(stored["updatedAt"].get<std::int64_t>(), 5);
@@ -488,18 +508,10 @@ TEST_P(Automations, TheOwnersTaskAndNoteWritesRunTheAutomationsWaitingForThemOnc
     for (const auto& run : runs)
         EXPECT_EQ(run["trigger"], "event") << run.dump();
     EXPECT_TRUE(records(other, "automationRuns").empty()) << "the owner's task ran another user's automation";
-    // A run counts itself on its automation after writing its record.
     const auto expected_count = [](const json::Value& stored) { return stored["id"] == "paused" ? 0 : 1; };
-    const auto counted = [&] {
-        for (const auto& stored : records(owner_, "automations"))
-            if (stored["runCount"] != expected_count(stored))
-                return false;
-        return true;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!counted() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    for (const auto& stored : records(owner_, "automations"))
+    const json::Value counted =
+        automations_when([&](const json::Value& stored) { return stored["runCount"] == expected_count(stored); });
+    for (const auto& stored : counted)
         EXPECT_EQ(stored["runCount"], expected_count(stored)) << stored.dump();
 }
 
@@ -578,7 +590,9 @@ TEST_P(AutomationsWithProvider, TheAgentCarriesOutTheInstructionAndADesktopToolI
     ASSERT_EQ(completions.size(), 2u);
     EXPECT_NE(completions[0].dump().find("Tell me the weather."), std::string::npos);
     EXPECT_NE(completions[1].dump().find("cannot be reached while an automation runs"), std::string::npos);
-    EXPECT_EQ(records(owner_, "automations")[0]["lastRun"]["outcome"], "ok");
+    const json::Value ran =
+        automations_when([](const json::Value& automation) { return !last_outcome(automation).is_null(); });
+    EXPECT_EQ(last_outcome(ran[0]), "ok");
 }
 
 TEST_P(AutomationsWithProvider, WhatARunWritesStartsNoRunEvenWhereItMatchesAndTheModelHearsWhatStartedIt)
