@@ -306,8 +306,10 @@ TEST_P(Assistant, AStreamWaitingForAToolResultSendsKeepAlivesAtTheSetInterval)
             }
         },
         [&] {
-            // Two in a row while nothing else came: the stream waits, and says so.
-            if (++comments - comments_before_step == 2)
+            // Keep-alives can come before the step too, while the provider is slow to begin; only those
+            // after it show the stream waiting for the tool's result.
+            ++comments;
+            if (!stream_id.empty() && comments - comments_before_step == 2)
                 EXPECT_EQ(post_as(account, "/v1/ai/chat/tool-result",
                                   {{"streamId", stream_id}, {"kind", "result"}, {"output", "a.txt"}})
                               .status,
