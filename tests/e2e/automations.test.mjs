@@ -177,7 +177,9 @@ describe("integrations and automations in the real window", () => {
     await waitFor("the run on Today's widget", async () =>
       ((await textOf(session, testId("widget-automations"))) ?? "").includes("ran just now"),
     );
-    assert.equal((await listed(session, "automations_list"))[0].lastRun.outcome, "ok");
+    // A list that outlasts its deadline answers from this device's store, which holds no run the server
+    // recorded; the answer of its exchange follows.
+    await waitFor("the run's outcome listed", async () => (await listed(session, "automations_list"))[0].lastRun?.outcome === "ok");
   });
 
   it(
