@@ -8,7 +8,7 @@ import type { JsonRecord } from "../bridge/commandTable";
 import { financeEntryIds } from "./financeEntries";
 import { normalizeFolderItems, type FolderItem, type ItemSection } from "../folders/folderRecords";
 import { folders as foldersCollection, refreshFolderItems } from "../folders/folderStore";
-import { listTasks } from "../tasks/taskStore";
+import { currentTasks } from "../tasks/taskStore";
 
 export const ORPHAN_AGE_MS = 7 * 24 * 60 * 60 * 1000;
 export const HEALING_INTERVAL_MS = 30 * 60 * 1000;
@@ -39,10 +39,9 @@ export const nativeHealingSources: HealingSources = {
   folders: listed(() => invoke("folders_list")),
   items: async () => normalizeFolderItems(await invoke("folder_items_list")),
   members: {
-    // The window's own listing, joined when one is under way: at start-up the task
-    // store and the background jobs list the tasks at the same moment, and a list of
-    // many tasks costs the page a copy of each.
-    task: async () => (await listTasks()).map((task) => task.id),
+    // The tasks as the window already holds them (its store's list, or a listing under
+    // way): a list of many tasks costs the page a copy of each.
+    task: async () => (await currentTasks()).map((task) => task.id),
     note: listed(() => invoke("notes_list")),
     financeEntry: financeEntryIds,
     deck: listed(() => invoke("flashcard_decks_list")),

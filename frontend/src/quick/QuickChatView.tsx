@@ -13,7 +13,7 @@ import { requestPage } from "../frame/navigation";
 import { useTasks } from "../tasks/taskStore";
 import { ChevronIcon } from "../widgets/icons";
 import { InputRow, shrinkInput, WindowButtons, type QuickViewProps } from "./QuickChrome";
-import { moduleSummary } from "./quickModules";
+import { moduleSummary, type ModuleSummary } from "./quickModules";
 
 const QUICK_BOTTOM_THRESHOLD = 32;
 
@@ -64,9 +64,7 @@ function ConversationPicker({ chat }: { chat: ChatView }) {
   );
 }
 
-function ModuleStrip({ onTodos, onNotes }: { onTodos(): void; onNotes(): void }) {
-  const { tasks } = useTasks();
-  const summary = useMemo(() => moduleSummary(tasks), [tasks]);
+function ModuleButtons({ summary, onTodos, onNotes }: { summary: ModuleSummary; onTodos(): void; onNotes(): void }) {
   return (
     <nav className="quick-modules">
       <button type="button" className="quick-module" data-testid="quick-todos" onClick={onTodos}>
@@ -83,12 +81,30 @@ function ModuleStrip({ onTodos, onNotes }: { onTodos(): void; onNotes(): void })
   );
 }
 
+function ListedModuleButtons(props: { onTodos(): void; onNotes(): void }) {
+  const { tasks } = useTasks();
+  const summary = useMemo(() => moduleSummary(tasks), [tasks]);
+  return <ModuleButtons summary={summary} {...props} />;
+}
+
+/**
+ * The strip lists the tasks only once the window has been shown: the page loads hidden at
+ * start-up, beside the main window, and a copy of every task held there for a window that
+ * may never open costs the start and the memory of the whole collection.
+ */
+function ModuleStrip({ windowShown, ...props }: { windowShown: boolean; onTodos(): void; onNotes(): void }) {
+  const nothingListed = useMemo(() => moduleSummary([]), []);
+  return windowShown ? <ListedModuleButtons {...props} /> : <ModuleButtons summary={nothingListed} {...props} />;
+}
+
 interface Props extends QuickViewProps {
   chat: ChatView;
+  /** The window has been on screen since its page loaded. */
+  windowShown: boolean;
   onView(view: "todos" | "notes"): void;
 }
 
-export function QuickChatView({ chat, input, inputRef, setInput, onView, onHide }: Props) {
+export function QuickChatView({ chat, windowShown, input, inputRef, setInput, onView, onHide }: Props) {
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const empty = chat.messages.length === 0 && !chat.typing && chat.streamingReply === "" && !chat.error;
   const { references, removeAt, clear } = useDraftReferences(chat.activeId ?? "new");
@@ -105,7 +121,7 @@ export function QuickChatView({ chat, input, inputRef, setInput, onView, onHide 
         <ConversationPicker chat={chat} />
         <WindowButtons onHide={onHide} />
       </header>
-      <ModuleStrip onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
+      <ModuleStrip windowShown={windowShown} onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
       <div className="quick-body">
         {chat.error ? (
           <div className="chat-error" role="alert" data-testid="quick-error">

@@ -42,6 +42,7 @@ export default function QuickApp() {
   const [view, setView] = useState<View>("chat");
   const [input, setInput] = useState("");
   const [shownCount, setShownCount] = useState(0);
+  const [everShown, setEverShown] = useState(() => document.visibilityState === "visible");
   const inputRef = useRef<HTMLTextAreaElement>(null);
   const chat = useChat();
   const voice = useVoiceSession();
@@ -62,6 +63,7 @@ export default function QuickApp() {
     const stops = [
       subscribeCrossWindow("zintra://quick-shown", ({ mode: shownMode }) => {
         heardShown.current = true;
+        setEverShown(true);
         applyStoredLook();
         setInput("");
         quickExpandedCell.write(true);
@@ -83,6 +85,7 @@ export default function QuickApp() {
     ];
     const onVisibility = () => {
       if (document.visibilityState === "hidden") quickExpandedCell.write(false);
+      else setEverShown(true);
     };
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
@@ -133,7 +136,7 @@ export default function QuickApp() {
       ) : view === "notes" ? (
         <QuickNotesView {...shared} onBack={toChat} />
       ) : (
-        <QuickChatView {...shared} chat={chat} onView={setView} />
+        <QuickChatView {...shared} chat={chat} windowShown={everShown} onView={setView} />
       )}
     </div>
   );

@@ -196,6 +196,14 @@ export class CollectionStore<T extends CollectionRecord> {
     return this.def.mirror?.read() ?? this.state.items;
   }
 
+  /**
+   * The records while views keep the store live and it has listed once: it follows every
+   * change announced, so a reader needs no list of its own. Null otherwise.
+   */
+  liveItems(): T[] | null {
+    return this.subscribers > 0 && this.lastListAt > 0 ? this.state.items : null;
+  }
+
   /** Starts live updates for the first view; stops them after the last. */
   attach(): () => void {
     this.subscribers += 1;

@@ -21,7 +21,7 @@ import {
   type ReminderCandidate,
 } from "./reminderRules";
 import type { Task } from "./taskRecord";
-import { announceTaskChange, listTasks, onTasksChanged, refreshTasks, saveTask } from "./taskStore";
+import { announceTaskChange, currentTasks, onTasksChanged, refreshTasks, saveTask } from "./taskStore";
 
 async function withOverlays(tasks: Task[]): Promise<Task[]> {
   if (!tasks.some((task) => task.share)) return tasks;
@@ -44,7 +44,7 @@ async function autoComplete(tasks: Task[], now: number): Promise<boolean> {
 
 /** One check: the reminder items sent, and the tasks it worked on. */
 async function check(now: number): Promise<{ sent: number; tasks: Task[] }> {
-  let tasks = await listTasks();
+  let tasks = await currentTasks();
   if (await autoComplete(tasks, now)) tasks = await refreshTasks("auto-complete");
   const effective = await withOverlays(tasks);
   // From here to recording, nothing waits: overlapping checks never send the same reminder.
@@ -74,13 +74,13 @@ function recordReminder(candidate: ReminderCandidate, body: string): Promise<voi
 }
 
 export async function nextCheckDelay(now = Date.now(), tasks?: Task[]): Promise<number> {
-  const effective = await withOverlays(tasks ?? (await listTasks()));
+  const effective = await withOverlays(tasks ?? (await currentTasks()));
   return delayUntilNext(candidatesAt(effective, now), now);
 }
 
 /** Records as delivered every due reminder of the tasks: the notification window's dismiss. */
 export async function markRemindersFired(taskIds: readonly string[], now = Date.now()): Promise<void> {
-  const effective = await withOverlays(await listTasks());
+  const effective = await withOverlays(await currentTasks());
   const ids = new Set(taskIds);
   const due = candidatesAt(effective, now).filter((candidate) => ids.has(candidate.task.id) && now >= candidate.fireAt);
   recordHandled(due.map(candidateKey), now);

@@ -6,7 +6,7 @@ import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
 import { collectionChannel, createCollectionStore } from "../storage/collectionStore";
 import { normalizeReminders, type Task, type TaskReminders } from "./taskRecord";
-import { listTasks, onTasksChanged } from "./taskStore";
+import { currentTasks, onTasksChanged } from "./taskStore";
 
 export interface TaskOverlay {
   id: string;
@@ -117,7 +117,7 @@ export function orphanedOverlays(tasks: readonly { id: string }[], overlays: rea
 }
 
 export async function healOrphanedOverlays(now = Date.now()): Promise<number> {
-  const [tasks, overlays] = await Promise.all([listTasks(), listTaskOverlays()]);
+  const [tasks, overlays] = await Promise.all([currentTasks(), listTaskOverlays()]);
   const orphans = orphanedOverlays(tasks, overlays, now);
   for (const orphan of orphans) await invoke("task_overlay_delete", { id: orphan.id });
   if (orphans.length > 0) await refreshTaskOverlays("overlay-healing");

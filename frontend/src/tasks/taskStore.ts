@@ -28,6 +28,17 @@ export function listTasks(): Promise<Task[]> {
   return current.tasks;
 }
 
+/**
+ * The tasks as this window knows them, for the jobs that read them whenever they like: a
+ * listing under way is joined, else the store's own list while views keep it live, else
+ * a fresh listing. A list of many tasks is a copy of the whole collection to parse and hold.
+ */
+export function currentTasks(): Promise<Task[]> {
+  if (listing && listing.writesBegun === writesBegun) return listing.tasks;
+  const live = tasksStore.liveItems();
+  return live ? Promise.resolve(live) : listTasks();
+}
+
 function write<T>(send: () => Promise<T>): Promise<T> {
   writesBegun += 1;
   return send();

@@ -158,6 +158,20 @@ describe("the quick window", () => {
     expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
   });
 
+  it("lists no tasks while its page waits hidden, and counts them from the first show on", async () => {
+    fake.handlers.tasks_list = () => [task({ id: "a" }), task({ id: "b" }), task({ id: "c", status: "done" })];
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    try {
+      await root.render(<QuickApp />);
+      expect(fake.invocations("tasks_list")).toHaveLength(0);
+      await shown("prompt");
+      expect(fake.invocations("tasks_list")).toHaveLength(1);
+      expect(document.querySelector("[data-testid=quick-todos]")?.textContent).toBe("2 to-dos");
+    } finally {
+      Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+    }
+  });
+
   it("stops an active voice session on Escape without hiding, and hides otherwise", async () => {
     await root.render(<QuickApp />);
     await shown("voice");
