@@ -16,13 +16,13 @@ namespace {
 using command::CommandResult;
 using command::State;
 
-CommandResult terminal_open(const command::AppHandle& app, State<Terminals> terminals, std::string pane_id,
-                            std::optional<std::string> cwd, std::uint16_t cols, std::uint16_t rows)
+CommandResult terminal_open(const command::AppHandle& app, command::CallingWindow window, State<Terminals> terminals,
+                            std::string pane_id, std::optional<std::string> cwd, std::uint16_t cols, std::uint16_t rows)
 {
     std::string folder = cwd.value_or("");
     if (folder.empty())
         folder = platform::user_home_folder().value_or("").string();
-    auto program = terminals->open_pane(*app.events, pane_id, folder, {cols, rows});
+    auto program = terminals->open_pane(*app.events, window.label, pane_id, folder, {cols, rows});
     if (!program)
         return std::unexpected(program.error());
     return json::Value{{"program", *program}, {"cwd", folder}};

@@ -33,7 +33,7 @@ std::string terminal_event(records::TerminalEvent event) { return json::write_te
 
 std::expected<std::shared_ptr<Pane>, std::string> Pane::make(std::string pane_id, platform::PtyProcess pty,
                                                              io_runtime::IoRuntime& runtime,
-                                                             platform::EventSink& events,
+                                                             platform::EventSink& events, std::string window,
                                                              std::chrono::milliseconds batch)
 {
     platform::OwnedFd master(pty.duplicate_master_fd());
@@ -44,15 +44,16 @@ std::expected<std::shared_ptr<Pane>, std::string> Pane::make(std::string pane_id
         pty.reap_within(-1);
         return std::unexpected(failure);
     }
-    return std::make_shared<Pane>(std::move(pane_id), std::move(pty), runtime, events, batch, master.release(),
-                                  exit.release());
+    return std::make_shared<Pane>(std::move(pane_id), std::move(pty), runtime, events, std::move(window), batch,
+                                  master.release(), exit.release());
 }
 
 Pane::Pane(std::string pane_id, platform::PtyProcess pty, io_runtime::IoRuntime& runtime, platform::EventSink& events,
-           std::chrono::milliseconds batch, int master_fd, int exit_fd)
+           std::string window, std::chrono::milliseconds batch, int master_fd, int exit_fd)
     : id_(std::move(pane_id))
     , pty_(std::move(pty))
     , events_(events)
+    , window_(std::move(window))
     , runtime_(runtime)
     , batch_(batch)
     , strand_(runtime.new_strand())
@@ -182,7 +183,7 @@ void Pane::emit(std::string payload)
     // The page's text is made here rather than on the main thread.
     reply.prepare_for_page();
     try {
-        events_.emit(std::string(records::event_names::terminal), std::move(reply));
+        events_.emit(std::string(records::event_names::terminal), std::move(reply), window_);
     } catch (...) {
         // A pane carries on whether or not the page heard of it.
     }

@@ -9,7 +9,9 @@
 // wait, and more input is refused until it reads. The page may hold the output back while it is still drawing what it
 // has; the pty is then not read, so the program waits as it would on a slow terminal.
 // When the shell ends by itself, what it wrote last is sent, then
-// "exit" with its status, and the pane leaves the registry.
+// "exit" with its status, and the pane leaves the registry. A pane's events go only
+// to the window whose page opened it: the other pages share its web process, and a
+// flood of output evaluated in every one of them would slow the one drawing it.
 #include <sys/types.h>
 
 #include <atomic>
@@ -46,10 +48,10 @@ public:
     // The error is the system's words when the runtime cannot watch the pty.
     static std::expected<std::shared_ptr<Pane>, std::string> make(std::string pane_id, platform::PtyProcess pty,
                                                                   io_runtime::IoRuntime& runtime,
-                                                                  platform::EventSink& events,
+                                                                  platform::EventSink& events, std::string window,
                                                                   std::chrono::milliseconds batch);
     Pane(std::string pane_id, platform::PtyProcess pty, io_runtime::IoRuntime& runtime, platform::EventSink& events,
-         std::chrono::milliseconds batch, int master_fd, int exit_fd);
+         std::string window, std::chrono::milliseconds batch, int master_fd, int exit_fd);
 
     void start(TakeIfOpen take_if_open);
 
@@ -68,6 +70,8 @@ public:
     void close();
     // For whoever took the pane out of the registry.
     platform::PtyProcess& shell() { return pty_; }
+    // Sends one event of this pane to the page that opened it; any thread.
+    void emit(std::string payload);
 
     PaneActivity activity;  // guarded by the registry's lock
 
@@ -81,12 +85,12 @@ private:
     // output has ended.
     bool gather(bool bounded);
     void send_output();
-    void emit(std::string payload);
     void stop_io();
 
     const std::string id_;
     platform::PtyProcess pty_;
     platform::EventSink& events_;
+    const std::string window_;  // the label of the window whose page opened the pane
     io_runtime::IoRuntime& runtime_;
     const std::chrono::milliseconds batch_;
     std::atomic<bool> closed_{false};

@@ -45,7 +45,6 @@ struct Terminals::Registry : std::enable_shared_from_this<Registry> {
     std::set<std::string> opening;
     bool monitor_running = false;
     bool shut = false;  // the process is ending: no pane opens any more
-    platform::EventSink* events = nullptr;  // the sink of the panes' events, set by the first open
 
     std::shared_ptr<Pane> find(const std::string& pane_id) const
     {
@@ -83,15 +82,6 @@ std::string finished_event(const std::string& pane_id)
     return json::write_text(records::TerminalEvent{.paneId = pane_id, .kind = records::TerminalEventKind::finished});
 }
 
-void emit(platform::EventSink& events, std::string payload)
-{
-    try {
-        events.emit(std::string(records::event_names::terminal), json::Text{std::move(payload)});
-    } catch (...) {
-        // The panes carry on whether or not the page heard of it.
-    }
-}
-
 }  // namespace
 
 // Runs while any pane is open; the open that finds it gone starts it again.
@@ -116,10 +106,8 @@ void Terminals::Registry::check_activity()
 {
     std::vector<std::shared_ptr<Pane>> listed;
     std::vector<pid_t> shells;
-    platform::EventSink* sink;
     {
         std::lock_guard lock(mutex);
-        sink = events;
         for (const auto& [id, pane] : panes) {
             listed.push_back(pane);
             shells.push_back(pane->shell_pid());
@@ -129,8 +117,8 @@ void Terminals::Registry::check_activity()
     auto processes = platform::process_snapshot();
     std::vector<bool> busy = processes ? busy_shells(*processes, shells) : std::vector<bool>(shells.size(), false);
 
-    std::vector<std::string> changes;
-    std::vector<std::string> finished;
+    std::vector<std::pair<std::shared_ptr<Pane>, std::string>> changes;
+    std::vector<std::pair<std::shared_ptr<Pane>, std::string>> finished;
     {
         std::lock_guard lock(mutex);
         for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -139,15 +127,15 @@ void Terminals::Registry::check_activity()
                 continue;
             ActivityUpdate update = update_pane_activity(listed[i]->activity, busy[i]);
             if (update.changed)
-                changes.push_back(activity_event(listed[i]->id(), busy[i]));
+                changes.emplace_back(listed[i], activity_event(listed[i]->id(), busy[i]));
             if (update.finished)
-                finished.push_back(finished_event(listed[i]->id()));
+                finished.emplace_back(listed[i], finished_event(listed[i]->id()));
         }
     }
-    for (auto& change : changes)
-        emit(*sink, std::move(change));
-    for (auto& event : finished)
-        emit(*sink, std::move(event));
+    for (auto& [pane, change] : changes)
+        pane->emit(std::move(change));
+    for (auto& [pane, event] : finished)
+        pane->emit(std::move(event));
 }
 
 Terminals::Terminals(std::shared_ptr<io_runtime::IoRuntime> runtime, TerminalSettings settings)
@@ -157,8 +145,9 @@ Terminals::Terminals(std::shared_ptr<io_runtime::IoRuntime> runtime, TerminalSet
 
 Terminals::~Terminals() { shut_down(); }
 
-std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink& events, const std::string& pane_id,
-                                                             const std::string& folder, platform::PtySize size)
+std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink& events, const std::string& window,
+                                                             const std::string& pane_id, const std::string& folder,
+                                                             platform::PtySize size)
 {
     Registry& registry = *registry_;
     {
@@ -206,7 +195,7 @@ std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink
     if (!started)
         return std::unexpected("no shell could be started: " + last_failure);
 
-    auto made = Pane::make(pane_id, std::move(*started), *registry.runtime, events, registry.settings.batch);
+    auto made = Pane::make(pane_id, std::move(*started), *registry.runtime, events, window, registry.settings.batch);
     if (!made)
         return std::unexpected("that terminal could not be read: " + made.error());
     std::shared_ptr<Pane> pane = std::move(*made);
@@ -219,7 +208,6 @@ std::expected<std::string, std::string> Terminals::open_pane(platform::EventSink
         registry.opening.erase(pane_id);
         if (!refused) {
             replaced = std::exchange(registry.panes[pane_id], pane);
-            registry.events = &events;
             start_monitor = !std::exchange(registry.monitor_running, true);
         }
     }

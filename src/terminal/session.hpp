@@ -43,10 +43,12 @@ public:
     Terminals(const Terminals&) = delete;
     Terminals& operator=(const Terminals&) = delete;
 
-    // Starts a shell in a new pane; the shell's program, or the reason it did not
-    // start. An empty folder starts the shell where this process is.
-    std::expected<std::string, std::string> open_pane(platform::EventSink& events, const std::string& pane_id,
-                                                      const std::string& folder, platform::PtySize size);
+    // Starts a shell in a new pane whose events go to the page of `window`; the
+    // shell's program, or the reason it did not start. An empty folder starts the
+    // shell where this process is.
+    std::expected<std::string, std::string> open_pane(platform::EventSink& events, const std::string& window,
+                                                      const std::string& pane_id, const std::string& folder,
+                                                      platform::PtySize size);
     std::expected<void, std::string> write_pane(const std::string& pane_id, std::string_view bytes);
     std::expected<void, std::string> resize_pane(const std::string& pane_id, platform::PtySize size);
     // While held, the pane's shell gets no further than the output the page has taken.

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -66,7 +67,7 @@ protected:
 
     void open(const std::string& pane, platform::PtySize size = {80, 24}, const std::string& folder = "")
     {
-        auto opened = terminals_->open_pane(events_, pane, folder, size);
+        auto opened = terminals_->open_pane(events_, "main", pane, folder, size);
         ASSERT_TRUE(opened) << opened.error();
         EXPECT_EQ(*opened, "/bin/bash");
     }
@@ -99,6 +100,22 @@ protected:
     bool output_contains(const std::string& pane, const std::string& text) const
     {
         return output_of(pane).find(text) != std::string::npos;
+    }
+
+    // Runs one of the module's commands as the page of `window` calls it.
+    std::expected<json::Value, std::string> run(const std::string& name, json::Value args,
+                                                const std::string& window = "main")
+    {
+        command::ManagedState state;
+        state.manage(std::shared_ptr<Terminals>(terminals_.get(), [](Terminals*) {}));
+        command::AppHandle app{.events = &events_, .state = &state};
+        for (const auto& entry : terminal::commands())
+            if (entry.name == name) {
+                auto reply = entry.run({name, args, window, app});
+                return reply ? std::expected<json::Value, std::string>(json::Value(std::move(*reply)))
+                             : std::unexpected(reply.error());
+            }
+        return std::unexpected("no such command " + name);
     }
 
     std::optional<json::Value> exit_of(const std::string& pane) const
@@ -192,10 +209,10 @@ TEST_F(TerminalTest, SixteenPanesRunAtOnceAndTheSeventeenthWaitsForOneToClose)
 {
     for (int i = 0; i < 16; ++i)
         open("pane" + std::to_string(i));
-    auto refused = terminals().open_pane(events_, "pane16", "", {80, 24});
+    auto refused = terminals().open_pane(events_, "main", "pane16", "", {80, 24});
     EXPECT_EQ(refused.error(), "only 16 terminals can run at once");
     // A pane already open is refused as such, even when the registry is full.
-    EXPECT_EQ(terminals().open_pane(events_, "pane3", "", {80, 24}).error(), "that pane is already open");
+    EXPECT_EQ(terminals().open_pane(events_, "main", "pane3", "", {80, 24}).error(), "that pane is already open");
     terminals().close_pane("pane0");
     open("pane16");
     EXPECT_EQ(terminals().open_count(), 16u);
@@ -210,7 +227,7 @@ TEST_F(TerminalTest, FortyOpensAtOnceStartNoMoreThanSixteenPanes)
     std::atomic<int> refused_as_full{0};
     for (int i = 0; i < 40; ++i)
         openers.emplace_back([&, i] {
-            auto result = terminals().open_pane(events_, "at-once" + std::to_string(i), "", {80, 24});
+            auto result = terminals().open_pane(events_, "main", "at-once" + std::to_string(i), "", {80, 24});
             if (result)
                 ++opened;
             else if (result.error() == "only 16 terminals can run at once")
@@ -227,7 +244,9 @@ TEST_F(TerminalTest, FortyOpensAtOnceStartNoMoreThanSixteenPanes)
     std::vector<std::thread> twins;
     std::atomic<int> twin_opened{0};
     for (int i = 0; i < 2; ++i)
-        twins.emplace_back([&] { twin_opened += terminals().open_pane(events_, "twin", "", {80, 24}) ? 1 : 0; });
+        twins.emplace_back([&] {
+            twin_opened += terminals().open_pane(events_, "main", "twin", "", {80, 24}) ? 1 : 0;
+        });
     for (auto& twin : twins)
         twin.join();
     EXPECT_EQ(twin_opened.load(), 1);
@@ -265,7 +284,7 @@ TEST_F(TerminalTest, AtTheEndOfTheProcessEveryShellEndsAndNoPaneOpensAfter)
     terminals().shut_down();
     EXPECT_FALSE(process_exists(*read_pid(pids)));
     EXPECT_EQ(terminals().open_count(), 0u);
-    EXPECT_EQ(terminals().open_pane(events_, "c", "", {80, 24}).error(), "the program is quitting");
+    EXPECT_EQ(terminals().open_pane(events_, "main", "c", "", {80, 24}).error(), "the program is quitting");
 }
 
 TEST_F(TerminalTest, TheShellStartsInTheFolderGivenAndItsCurrentFolderCanBeAsked)
@@ -279,11 +298,11 @@ TEST_F(TerminalTest, TheShellStartsInTheFolderGivenAndItsCurrentFolderCanBeAsked
     EXPECT_FALSE(terminals().pane_cwd("not open"));
 
     auto gone = folder_.path() / "gone";
-    EXPECT_EQ(terminals().open_pane(events_, "gone", gone.string(), {80, 24}).error(),
+    EXPECT_EQ(terminals().open_pane(events_, "main", "gone", gone.string(), {80, 24}).error(),
               gone.string() + " is not a folder any more");
     auto file = folder_.path() / "a file";
     std::ofstream(file) << "x";
-    EXPECT_EQ(terminals().open_pane(events_, "file", file.string(), {80, 24}).error(),
+    EXPECT_EQ(terminals().open_pane(events_, "main", "file", file.string(), {80, 24}).error(),
               file.string() + " is not a folder any more");
 }
 
@@ -293,14 +312,14 @@ TEST(TerminalShells, TheFirstShellThatStartsIsUsedAndWhenNoneDoesTheLastFailureI
     auto runtime = std::make_shared<io_runtime::IoRuntime>();
     {
         Terminals fallback(runtime, bash_settings({"/nonexistent/zsh", "/bin/bash"}));
-        EXPECT_EQ(fallback.open_pane(events, "p", "", {80, 24}), "/bin/bash");
+        EXPECT_EQ(fallback.open_pane(events, "main", "p", "", {80, 24}), "/bin/bash");
         Terminals none(runtime, bash_settings({"/nonexistent/zsh", "/nonexistent/fish"}));
-        EXPECT_EQ(none.open_pane(events, "p", "", {80, 24}).error(),
+        EXPECT_EQ(none.open_pane(events, "main", "p", "", {80, 24}).error(),
                   "no shell could be started: /nonexistent/fish: No such file or directory");
         EXPECT_EQ(none.open_count(), 0u);
         // A shell that is there but not a program.
         Terminals folder(runtime, bash_settings({"/tmp"}));
-        EXPECT_EQ(folder.open_pane(events, "p", "", {80, 24}).error(),
+        EXPECT_EQ(folder.open_pane(events, "main", "p", "", {80, 24}).error(),
                   "no shell could be started: /tmp: Permission denied");
     }
     runtime->stop();
@@ -370,20 +389,38 @@ TEST_F(TerminalTest, AProgramRunningForSeveralChecksMakesThePaneBusyThenFinished
     EXPECT_EQ(kinds(), (std::vector<std::string>{"activity+", "activity-", "finished"}));
 }
 
+TEST_F(TerminalTest, EveryEventOfAPaneGoesOnlyToThePageOfTheWindowThatOpenedIt)
+{
+    const std::vector<std::string> windows = {"main", "quick"};
+    auto has_kind = [&](const std::string& pane, const std::string& kind) {
+        auto events = events_of(pane);
+        return std::ranges::any_of(events, [&](const json::Value& event) { return event["kind"] == kind; });
+    };
+    for (const auto& window : windows) {
+        auto opened = run("terminal_open", {{"paneId", window}, {"cwd", ""}, {"cols", 80}, {"rows", 24}}, window);
+        ASSERT_TRUE(opened) << opened.error();
+        ASSERT_TRUE(run("terminal_write", {{"paneId", window}, {"data", "sleep 0.6\n"}}));
+    }
+    for (const auto& window : windows) {
+        ASSERT_TRUE(wait_for([&] { return has_kind(window, "finished"); }, 10s));
+        ASSERT_TRUE(run("terminal_write", {{"paneId", window}, {"data", "exit 4\n"}}));
+    }
+    for (const auto& window : windows)
+        ASSERT_TRUE(wait_for([&] { return has_kind(window, "exit"); }, 10s));
+
+    auto payloads = events_.payloads(terminal_event);
+    auto targets = events_.targets(terminal_event);
+    ASSERT_EQ(payloads.size(), targets.size());
+    std::set<std::string> kinds;
+    for (std::size_t i = 0; i < payloads.size(); ++i) {
+        EXPECT_EQ(targets[i], payloads[i]["paneId"].get<std::string>()) << json::write_text(payloads[i]);
+        kinds.insert(payloads[i]["kind"].get<std::string>());
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"activity", "exit", "finished", "output"}));
+}
+
 TEST_F(TerminalTest, TheCommandsOpenWithTheHomeFolderAndRefuseSizesOutOfRange)
 {
-    command::ManagedState state;
-    state.manage(std::shared_ptr<Terminals>(terminals_.get(), [](Terminals*) {}));
-    command::AppHandle app{.events = &events_, .state = &state};
-    auto run = [&](const std::string& name, json::Value args) {
-        for (const auto& entry : terminal::commands())
-            if (entry.name == name) {
-                auto reply = entry.run({name, args, "main", app});
-                return reply ? std::expected<json::Value, std::string>(json::Value(std::move(*reply)))
-                             : std::unexpected(reply.error());
-            }
-        return std::expected<json::Value, std::string>(std::unexpected("no such command " + name));
-    };
     const char* home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
     auto opened = run("terminal_open", {{"paneId", "c"}, {"cwd", ""}, {"cols", 0}, {"rows", 0}});

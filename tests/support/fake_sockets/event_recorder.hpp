@@ -4,6 +4,7 @@
 #include "json/write.hpp"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,11 +13,12 @@ namespace fake_sockets {
 
 class EventRecorder final : public platform::EventSink {
 public:
-    void emit(std::string event, platform::Reply payload, std::optional<std::string> = std::nullopt) override
+    void emit(std::string event, platform::Reply payload, std::optional<std::string> target = std::nullopt) override
     {
         std::lock_guard lock(mutex_);
         const json::Text* written = payload.text();
         texts_.emplace_back(event, written ? written->text : json::write_text(*payload.value()));
+        targets_.emplace_back(event, std::move(target));
         events_.emplace_back(std::move(event), json::Value(std::move(payload)));
     }
     // The payloads as the page receives them.
@@ -38,6 +40,16 @@ public:
                 found.push_back(payload);
         return found;
     }
+    // The window each event was sent to, in the order of `payloads`; none for every window.
+    std::vector<std::optional<std::string>> targets(const std::string& event) const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::optional<std::string>> found;
+        for (const auto& [name, target] : targets_)
+            if (name == event)
+                found.push_back(target);
+        return found;
+    }
     std::size_t count(const std::string& event, const json::Value& payload) const
     {
         std::size_t n = 0;
@@ -50,6 +62,7 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, json::Value>> events_;
     std::vector<std::pair<std::string, std::string>> texts_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> targets_;
 };
 
 }  // namespace fake_sockets
