@@ -73,13 +73,13 @@ describe("block editor", () => {
     fake.event("zintra://note-collab", { noteId: "n-1", kind: "frame", data: encodeBase64(encoding.toUint8Array(encoder)) });
   }
 
-  async function sharedEditor() {
+  async function sharedEditor(onChange: (blocks: NoteBlock[], body: string) => void = () => {}) {
     vi.useFakeTimers();
     const doc = new Y.Doc();
     const provider = new NoteCollabProvider("n-1", doc);
     await act(async () => settle(5));
     await mount(
-      <BlockEditor blocks={blocks} notes={[]} onChange={() => {}} collab={{ provider, user: { name: "Ada", color: "#123456" } }} />,
+      <BlockEditor blocks={blocks} notes={[]} onChange={onChange} collab={{ provider, user: { name: "Ada", color: "#123456" } }} />,
     );
     fake.event("zintra://note-collab", { noteId: "n-1", kind: "reset" });
     await act(async () => vi.advanceTimersByTimeAsync(1000));
@@ -110,6 +110,41 @@ describe("block editor", () => {
     });
     expect(container.querySelector("h2")?.textContent).toBe("Kept");
     expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(2);
+    provider.destroy();
+  });
+
+  // The note's record outlives the room: were only this window's own typing saved, each window's last
+  // save could lack the other person's last words, and the record would keep neither's whole text.
+  it("saves a shared note again when another person's edit changes what it shows, and not for an edit it already holds", async () => {
+    const onChange = vi.fn();
+    const { doc, provider } = await sharedEditor(onChange);
+    const backend = new Y.Doc();
+    const paragraph = new Y.XmlElement("paragraph");
+    paragraph.insert(0, [new Y.XmlText("Meet at noon")]);
+    backend.getXmlFragment(COLLAB_FIELD).insert(0, [paragraph]);
+    await act(async () => {
+      answer(backend);
+      await vi.advanceTimersByTimeAsync(1000);
+    });
+    expect(onChange.mock.calls.at(-1)?.[1]).toBe("Meet at noon");
+
+    const text = (backend.getXmlFragment(COLLAB_FIELD).get(0) as Y.XmlElement).get(0) as Y.XmlText;
+    text.insert(text.length, ", by the lake");
+    await act(async () => {
+      answer(backend);
+      await vi.advanceTimersByTimeAsync(100);
+    });
+    expect(container.textContent).toContain("Meet at noon, by the lake");
+    expect(onChange.mock.calls.at(-1)?.[1]).toBe("Meet at noon, by the lake");
+
+    // The same update once more changes nothing shown, so nothing is saved for it.
+    const calls = onChange.mock.calls.length;
+    await act(async () => {
+      answer(backend);
+      await vi.advanceTimersByTimeAsync(100);
+    });
+    expect(onChange.mock.calls.length).toBe(calls);
+    expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(1);
     provider.destroy();
   });
 

@@ -145,15 +145,16 @@ export const BlockEditor = forwardRef<BlockEditorHandle, Props>(function BlockEd
     },
     onUpdate: ({ editor: changed, transaction }) => {
       if (!readyEditors.has(changed) || !transaction.docChanged) return;
-      if (isChangeOrigin(transaction)) {
-        reportOutline(changed);
-        return;
-      }
-      menus.follow(changed);
+      const remote = isChangeOrigin(transaction);
+      if (!remote) menus.follow(changed);
       const next = docToBlocks(changed);
       const body = blocksToBody(next);
-      lastBody.current = body;
-      latest.current.onChange(next, body);
+      // Another person's edit is saved here too: the note's record outlives the room, and each
+      // window's own last save may lack the other's last words.
+      if (!remote || (changed.isEditable && body !== lastBody.current)) {
+        lastBody.current = body;
+        latest.current.onChange(next, body);
+      }
       reportOutline(changed);
     },
   });
