@@ -11,10 +11,13 @@
 //     size (goal at most 1.25);
 //   - the load against the bare AEAD opening of the same rows, held in memory as
 //     binary, one after another on one thread, with and without reading each as a
-//     task (goal at most 1.1 with reading), by the clock and by the process's CPU
-//     time, so that threads the load spreads its work over are counted; and,
-//     with no goal, against the serial row read, Base64 decoding, AEAD and parse
-//     of the same rows, the least any load of the stored form does.
+//     task into a list of them all, as the load hands them over (goal at most 1.1
+//     with reading), by the clock and by the process's CPU time, so that threads
+//     the load spreads its work over are counted; and, with no goal, against the
+//     same with each task dropped as soon as it is read (which keeps reusing the
+//     same few allocations, unlike any load), and against the serial row read,
+//     Base64 decoding, AEAD and parse of the same rows, the least any load of the
+//     stored form does.
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
 #include "base64/base64.hpp"
@@ -224,12 +227,22 @@ void load(Installation& installation)
         fail("the load lost tasks");
 }
 
+// What the baseline does with each plaintext it opens.
+enum class Reading {
+    none,  // only opened
+    discard,  // read as a task, which is then dropped
+    keep,  // read as a task into a list of them all, as the load hands them over
+};
+
 // The least the load must do: open each row with the AEAD, one after another on one
-// thread into one reused buffer and, when `parse` is set, read each plaintext as a task.
-std::function<void()> open_rows(Installation& installation, bool parse)
+// thread into one reused buffer and, as `reading` says, read each plaintext as a task.
+std::function<void()> open_rows(Installation& installation, Reading reading)
 {
-    return [rows = installation.sealed_rows(), key = installation.key(), parse] {
+    return [rows = installation.sealed_rows(), key = installation.key(), reading] {
         std::string plaintext;
+        std::vector<records::Task> tasks;
+        if (reading == Reading::keep)
+            tasks.reserve(rows.size());
         for (const auto& row : rows) {
             plaintext.resize(row.sealed.size() - local_store::tag_size);
             unsigned long long opened = 0;
@@ -239,8 +252,10 @@ std::function<void()> open_rows(Installation& installation, bool parse)
                     row.associated_data.size(), row.nonce.data(), key.data()) != 0)
                 fail("a row the AEAD does not open");
             plaintext.resize(opened);
-            if (parse)
+            if (reading == Reading::discard)
                 need(tasks_store::TasksPolicy::parse(plaintext), "parse");
+            else if (reading == Reading::keep)
+                tasks.push_back(need(tasks_store::TasksPolicy::parse(plaintext), "parse"));
         }
     };
 }
@@ -293,10 +308,12 @@ int main(int argc, char** argv)
         auto load_once = [&] { load(installation); };
         report("tasks_list vs load, " + tasks, bench::paired_ratio(lists, list_once, load_once), 1.25);
         report("load vs AEAD on binary rows, " + tasks,
-               bench::paired_ratio(lists, load_once, open_rows(installation, false)), 3.0);
-        auto with_parse = bench::paired_ratio(lists, load_once, open_rows(installation, true));
+               bench::paired_ratio(lists, load_once, open_rows(installation, Reading::none)), 3.0);
+        auto with_parse = bench::paired_ratio(lists, load_once, open_rows(installation, Reading::keep));
         report("load vs AEAD and parse, " + tasks, with_parse, 1.1);
         report_cpu("load vs AEAD and parse, " + tasks, with_parse, 1.1);
+        auto dropped = bench::paired_ratio(lists, load_once, open_rows(installation, Reading::discard));
+        inform("load vs AEAD and parse dropped, " + tasks + ", CPU", dropped.measured_cpu_ms, dropped.baseline_cpu_ms);
         auto floor = bench::paired_ratio(lists, load_once, installation.read_and_open_rows());
         inform("load vs row read, Base64, AEAD, parse, " + tasks, floor.measured_ms, floor.baseline_ms);
     }

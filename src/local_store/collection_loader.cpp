@@ -9,7 +9,6 @@
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -17,31 +16,14 @@
 namespace local_store {
 namespace {
 
-// In the primary key's order, which needs no sort: sorting here would move
-// whole rows, ciphertext and all, where the load sorts small keys instead.
+// In list order, which the store's list-order index gives without a sort:
+// newest first by the row's stamps, equal stamps by id.
 constexpr std::string_view select_collection_sql = R"sql(
-            SELECT object_id, nonce, ciphertext, chunk_metadata, deleted, client_updated_at, updated_at
+            SELECT object_id, nonce, ciphertext, chunk_metadata, deleted
             FROM sync_objects
             WHERE collection = ?1
-            ORDER BY object_id
+            ORDER BY client_updated_at DESC, updated_at DESC, object_id
             )sql";
-
-// A plain object's place in the list: newest first by the row's stamps, then
-// by id (the order the rows are read in).
-struct ListedPlain {
-    std::int64_t client_updated_at;
-    std::int64_t updated_at;
-    std::size_t read_at;
-
-    bool operator<(const ListedPlain& other) const
-    {
-        if (client_updated_at != other.client_updated_at)
-            return client_updated_at > other.client_updated_at;
-        if (updated_at != other.updated_at)
-            return updated_at > other.updated_at;
-        return read_at < other.read_at;
-    }
-};
 
 std::size_t warn_if_unreadable(std::size_t count, std::string_view collection)
 {
@@ -53,14 +35,22 @@ std::size_t warn_if_unreadable(std::size_t count, std::string_view collection)
     return count;
 }
 
-// The work of one load: what has been seen so far and what was skipped.
+// The work of one load. On one thread, each plain row is opened into one
+// reused buffer and handed over at once; with a batch decryption, the rows
+// go to its threads and the texts are handed over once all are read. Chunk
+// rows are kept until every row is read either way.
 class CollectionScan {
 public:
-    // Plain rows are decrypted by `decryption`, or here one by one when there is none.
-    CollectionScan(UserStore& store, std::string_view collection, BatchDecryption* decryption = nullptr)
+    CollectionScan(UserStore& store, std::string_view collection, const std::function<bool(std::string_view)>& accept)
         : store_(store)
         , collection_(collection)
-        , decryption_(decryption)
+        , accept_(&accept)
+    {
+    }
+    CollectionScan(UserStore& store, std::string_view collection, BatchDecryption& decryption)
+        : store_(store)
+        , collection_(collection)
+        , decryption_(&decryption)
     {
     }
 
@@ -73,19 +63,19 @@ public:
         return settle_chunk_groups();
     }
 
-    // The text of every object that decrypted, in list order; the others are counted.
+    // With a batch decryption: the text of every object that decrypted, in
+    // list order; the others are counted.
     std::vector<std::string_view> listed_texts()
     {
-        auto texts = decryption_ ? decryption_->finish() : plain_views();
-        const std::size_t read = plain_.size();
-        std::erase_if(plain_, [&texts](const ListedPlain& object) { return !texts[object.read_at]; });
-        unreadable_ += read - plain_.size();
-        std::sort(plain_.begin(), plain_.end());
-
+        auto texts = decryption_->finish();
         std::vector<std::string_view> listed;
-        listed.reserve(plain_.size() + chunked_.size());
-        for (const auto& object : plain_)
-            listed.push_back(*texts[object.read_at]);
+        listed.reserve(texts.size() + chunked_.size());
+        for (const auto& text : texts) {
+            if (text)
+                listed.push_back(*text);
+            else
+                ++unreadable_;
+        }
         for (const auto& text : chunked_)
             listed.push_back(texts_.view(text));
         return listed;
@@ -111,15 +101,16 @@ private:
         if (TRY(row.boolean(4)))
             return {};
         if (!metadata) {
-            auto client_updated_at = TRY(row.integer(5));
-            auto updated_at = TRY(row.integer(6));
             // A key that cannot be had is a failure of the whole load, not of every row.
             const VaultKey& key = *TRY(store_.vault_key());
-            plain_.push_back({client_updated_at, updated_at, plain_.size()});
-            if (decryption_)
+            if (decryption_) {
                 decryption_->add(key, *id, *nonce, *ciphertext);
-            else
-                plain_texts_.push_back(decrypt_plain(key, *id, *nonce, *ciphertext));
+                return {};
+            }
+            plaintext_.clear();
+            if (!decrypt_object_payload_into(key, collection_, *id, *nonce, *ciphertext, plaintext_, buffers_) ||
+                !(*accept_)(plaintext_))
+                ++unreadable_;
             return {};
         }
         if (const auto* child = std::get_if<ChunkChild>(&*metadata))
@@ -128,6 +119,7 @@ private:
         return {};  // a manifest row plays no part: its children decide
     }
 
+    // After every plain row, so that the chunked objects take the list's last places.
     std::expected<void, std::string> settle_chunk_groups()
     {
         for (auto& [parent_id, children] : groups_) {
@@ -138,8 +130,10 @@ private:
             auto joined = reassemble_chunked_text(key, collection_, parent_id, std::move(children));
             if (!joined)
                 ++unreadable_;
-            else if (*joined)
+            else if (*joined && decryption_)
                 chunked_.push_back(texts_.add(std::move(**joined)));
+            else if (*joined && !(*accept_)(**joined))
+                ++unreadable_;
         }
         return {};
     }
@@ -156,38 +150,18 @@ private:
         return found && *found;
     }
 
-    // The object's plaintext in the arena; nullopt when it does not decrypt.
-    std::optional<PlaintextArena::Text> decrypt_plain(const VaultKey& key, std::string_view id, std::string_view nonce,
-                                                      std::string_view ciphertext)
-    {
-        std::string& block = texts_.block_with_room(ciphertext.size() / 4 * 3 + 3);
-        const std::size_t size_before = block.size();
-        if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, block, buffers_))
-            return std::nullopt;
-        return texts_.appended_since(size_before);
-    }
-
-    std::vector<std::optional<std::string_view>> plain_views() const
-    {
-        std::vector<std::optional<std::string_view>> views;
-        views.reserve(plain_texts_.size());
-        for (const auto& text : plain_texts_)
-            views.push_back(text ? std::optional(texts_.view(*text)) : std::nullopt);
-        return views;
-    }
-
     UserStore& store_;
     std::string_view collection_;
-    BatchDecryption* decryption_;
+    const std::function<bool(std::string_view)>* accept_ = nullptr;
+    BatchDecryption* decryption_ = nullptr;
     // By parent id, so that chunked objects list in the same order every time.
     std::map<std::string, std::vector<StoredObjectRow>> groups_;
     std::size_t unreadable_ = 0;
-    PlaintextArena texts_;
-    std::vector<ListedPlain> plain_;
-    // Decrypted here, by the plain rows' read order.
-    std::vector<std::optional<PlaintextArena::Text>> plain_texts_;
-    std::vector<PlaintextArena::Text> chunked_;
+    std::string plaintext_;
     DecryptBuffers buffers_;
+    // The chunked objects' texts, with a batch decryption.
+    PlaintextArena texts_;
+    std::vector<PlaintextArena::Text> chunked_;
 };
 
 }  // namespace
@@ -202,11 +176,8 @@ std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept)
 {
-    CollectionScan scan(store, collection);
+    CollectionScan scan(store, collection, accept);
     TRY(scan.read_rows());
-    for (auto text : scan.listed_texts())
-        if (!accept(text))
-            scan.count_refused(1);
     return warn_if_unreadable(scan.unreadable(), collection);
 }
 
@@ -216,7 +187,7 @@ std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& s
 {
     // The rows are read on this thread, and decrypted on the others.
     BatchDecryption decryption(collection, work_threads() - 1, [&] { reader.make_room(expected_rows); });
-    CollectionScan scan(store, collection, &decryption);
+    CollectionScan scan(store, collection, decryption);
     TRY(scan.read_rows());
     const auto texts = scan.listed_texts();
     reader.make_room(texts.size());

@@ -21,10 +21,12 @@ namespace local_store {
 
 class UserStore;
 
-// Hands the plaintext of every decrypted object to `accept`, plain rows first
-// (newest first; equal stamps by id), then reassembled chunked objects by id;
-// `accept` answers false when its reader refuses the text. Returns the number
-// of skipped objects.
+// Hands the plaintext of every decrypted object to `accept`, in list order:
+// plain rows newest first (equal stamps by id), then reassembled chunked
+// objects by id. Each text is handed over as soon as it is opened, while it
+// is still in the cache, and is valid only during the call; `accept` answers
+// false when its reader refuses it. Returns the number of skipped objects,
+// after warning of them.
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept);
 
@@ -39,6 +41,9 @@ struct ParallelReader {
 };
 
 // As scan_collection, the rows decrypted and the texts read on a few threads.
+// It costs more CPU time than one thread reading (the rows are copied for the
+// threads and their texts kept until all are read) and takes less time by the
+// clock.
 std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& store, std::string_view collection,
                                                                     std::size_t expected_rows,
                                                                     const ParallelReader& reader);
@@ -91,24 +96,20 @@ std::expected<std::vector<typename P::Record>, std::string> load_collection(User
                                                                             std::string_view collection)
 {
     using Record = typename P::Record;
-    auto room = count_rows(store, collection);
-    if (!room)
-        return std::unexpected(room.error());
+    const std::size_t rows = TRY(count_rows(store, collection));
     if constexpr (std::default_initializable<Record> && std::is_move_assignable_v<Record>) {
-        if (*room >= parallel_load_rows)
-            return load_collection_in_parallel<P>(store, collection, *room);
+        if (rows >= parallel_load_rows)
+            return load_collection_in_parallel<P>(store, collection, rows);
     }
     std::vector<Record> records;
-    records.reserve(*room);
-    auto scanned = scan_collection(store, collection, [&records](std::string_view text) {
+    records.reserve(rows);
+    TRY(scan_collection(store, collection, [&records](std::string_view text) {
         auto record = P::parse(text);
         if (!record)
             return false;
         records.push_back(std::move(*record));
         return true;
-    });
-    if (!scanned)
-        return std::unexpected(scanned.error());
+    }));
     return records;
 }
 

@@ -49,6 +49,13 @@ CREATE TABLE IF NOT EXISTS sync_outbox (
 );
 )sql";
 
+// A collection's rows in list order, newest first, so that a load reads them
+// in the order it hands them over instead of sorting them after.
+constexpr std::string_view list_order_index_sql = R"sql(
+CREATE INDEX IF NOT EXISTS sync_objects_list_order
+    ON sync_objects (collection, client_updated_at DESC, updated_at DESC, object_id);
+)sql";
+
 struct ColumnAddition {
     std::string_view table, column, declaration;
 };
@@ -175,6 +182,7 @@ SELECT (SELECT COUNT(*) FROM pragma_table_info('sync_objects')
         WHERE name IN ('chunk_metadata', 'server_seq', 'dirty')) = 3
    AND (SELECT COUNT(*) FROM pragma_table_info('sync_outbox') WHERE name = 'chunk_metadata') = 1
    AND EXISTS (SELECT 1 FROM sync_meta WHERE key = 'migration:chunk_manifest_rows')
+   AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'sync_objects_list_order')
 )sql";
 
 bool schema_is_current(sqlite::Connection& connection)
@@ -183,7 +191,7 @@ bool schema_is_current(sqlite::Connection& connection)
     return current && *current && **current;
 }
 
-// The tables, the column additions and the manifest repair, in one write
+// The tables, the column additions, the index and the manifest repair, in one write
 // transaction: connections that open a new or old file together must not
 // both add a column.
 std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
@@ -192,6 +200,7 @@ std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
     TRY(connection.execute(schema_sql));
     for (const auto& addition : column_additions)
         TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
+    TRY(connection.execute(list_order_index_sql));
     TRY(migrate_chunk_manifest_rows(connection));
     return transaction.commit();
 }

@@ -188,11 +188,17 @@ std::expected<void, std::string> check_key_against_store(UserStore& store, const
     return {};
 }
 
+void write_associated_data(std::string_view collection, std::string_view object_id, std::string& text)
+{
+    text.clear();
+    text.reserve(collection.size() + object_id.size() + 18);
+    text.append(collection).append(":").append(object_id).append(":schema-1:key-1");
+}
+
 std::string associated_data(std::string_view collection, std::string_view object_id)
 {
     std::string text;
-    text.reserve(collection.size() + object_id.size() + 18);
-    text.append(collection).append(":").append(object_id).append(":schema-1:key-1");
+    write_associated_data(collection, object_id, text);
     return text;
 }
 
@@ -241,7 +247,8 @@ std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key
     if (buffers.nonce.size() != nonce_size || buffers.sealed.size() < tag_size)
         return std::unexpected(std::string("decrypt local object"));
 
-    std::string ad = associated_data(collection, object_id);
+    write_associated_data(collection, object_id, buffers.associated_data);
+    const std::string& ad = buffers.associated_data;
     std::size_t start = out.size();
     out.resize(start + buffers.sealed.size() - tag_size);
     unsigned long long opened_length = 0;

@@ -63,6 +63,7 @@ std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey&
 struct DecryptBuffers {
     std::string nonce;
     std::string sealed;
+    std::string associated_data;
 };
 
 // Appends the plaintext to `out`.

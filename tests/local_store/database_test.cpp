@@ -109,6 +109,7 @@ TEST_F(DatabaseTest, AddsMissingColumnsToAnOlderFile)
               (std::vector<std::string>{"chunk_metadata", "server_seq", "dirty"}));
     auto outbox = columns("sync_outbox");
     EXPECT_EQ(outbox.back(), "chunk_metadata");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'sync_objects_list_order'"), 1);
 }
 
 TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
@@ -145,6 +146,17 @@ TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
     // Once the marker is set, new orphans stay as they are.
     insert_child("notes", "later", 0, 2, 40);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'later'"), 0);
+}
+
+TEST_F(DatabaseTest, AFileWithoutTheListOrderIndexGetsItAtItsNextOpen)
+{
+    const std::string index_count = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                    "name = 'sync_objects_list_order'";
+    (void)connection();
+    // As the version before the index left its files: every column and the repair marker.
+    raw_execute("DROP INDEX sync_objects_list_order");
+    EXPECT_EQ(count(index_count), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 1);
 }
 
 TEST_F(DatabaseTest, OpeningAnUpToDateFileChangesNothing)
