@@ -64,7 +64,12 @@ function parkingElement(): HTMLElement {
   return parking;
 }
 
+// The engine's own decoder where it has one: a batch of output is then decoded in a
+// fraction of the time, without a string of its bytes made on the way.
+const engineDecoder = (Uint8Array as { fromBase64?: (text: string) => Uint8Array }).fromBase64?.bind(Uint8Array);
+
 function decodeBase64(data: string): Uint8Array {
+  if (engineDecoder) return engineDecoder(data);
   const text = atob(data);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
