@@ -18,6 +18,7 @@ import { installLinkInterceptor } from "./boot/linkInterceptor";
 import { installMotionPause } from "./boot/motion";
 import { forgetNoticeWindowOfEarlierRun } from "./notifications/noticeWindowReady";
 import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
+import { beginTasksListingAtStart } from "./boot/tasksAtStart";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
 import { installKeyboardNavigation } from "./widgets/keyboardNavigation";
 
@@ -41,6 +42,7 @@ installMotionPause();
 startDictationInsertListener();
 if (isSpecialWindow(rootKind)) document.documentElement.classList.add("quick-root");
 else forgetNoticeWindowOfEarlierRun();
+if (rootKind === "main") beginTasksListingAtStart();
 
 const RootView = ROOT_VIEWS[rootKind];
 

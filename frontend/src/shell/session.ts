@@ -13,10 +13,12 @@ import {
 export type SessionState = "checking" | "signed-in" | "signed-out";
 
 /** With "Remember me" off, a session this window did not start itself is ended. */
+export const sessionStays = (status: SessionStatus) => status.signedIn && (rememberMeCell.read() || sessionAuthActiveCell.read());
+
 export async function resolveSession(): Promise<{ state: SessionState; status: SessionStatus | null }> {
   try {
     const status = await readSessionStatus();
-    if (status.signedIn && !rememberMeCell.read() && !sessionAuthActiveCell.read()) {
+    if (status.signedIn && !sessionStays(status)) {
       const cleared = await signOut().catch(() => ({ ...status, signedIn: false }));
       return { state: "signed-out", status: cleared };
     }

@@ -71,6 +71,8 @@ export interface CollectionStoreDefinition<T extends CollectionRecord> extends P
   mirror?: { read(): T[]; write(items: T[]): void };
   /** After a list, a local copy strictly newer than the listed one is saved again. */
   resaveNewer?: boolean;
+  /** `list` answers records already normalized, which a load then takes as they are. */
+  listsNormalized?: boolean;
   /** While true, a workspace notice does not reload the list (a reply being written into it). */
   holdRefresh?(): boolean;
 }
@@ -197,11 +199,14 @@ export class CollectionStore<T extends CollectionRecord> {
   }
 
   /**
-   * The records while views keep the store live and it has listed once: it follows every
-   * change announced, so a reader needs no list of its own. Null otherwise.
+   * The records while views keep the store live: it follows every change announced, so a
+   * reader needs no list of its own. Its first load, while it runs, stands for them. Null
+   * when no view keeps it, or before it has begun to list.
    */
-  liveItems(): T[] | null {
-    return this.subscribers > 0 && this.lastListAt > 0 ? this.state.items : null;
+  live(): Promise<T[]> | null {
+    if (this.subscribers === 0) return null;
+    if (this.lastListAt > 0) return Promise.resolve(this.state.items);
+    return this.loading;
   }
 
   /** Starts live updates for the first view; stops them after the last. */
@@ -305,7 +310,8 @@ export class CollectionStore<T extends CollectionRecord> {
 
   private async readList(): Promise<T[]> {
     try {
-      const listed = (await this.def.list()).map((item) => this.def.normalize(item));
+      const answered = await this.def.list();
+      const listed = this.def.listsNormalized ? answered : answered.map((item) => this.def.normalize(item));
       this.lastListAt = Date.now();
       const listedIds = new Set(listed.map((item) => item.id));
       for (const id of listedIds) this.seenIds.add(id);

@@ -2,6 +2,7 @@
 // changes them through this one store.
 import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
+import { onWorkspaceChanged } from "../bridge/workspaceChanged";
 import { collectionChannel, createCollectionStore, type CollectionChange } from "../storage/collectionStore";
 import { makeTask, normalizeTask, normalizeTasks, serializeTaskForSave, type Task } from "./taskRecord";
 
@@ -30,13 +31,46 @@ export function listTasks(): Promise<Task[]> {
 
 /**
  * The tasks as this window knows them, for the jobs that read them whenever they like: a
- * listing under way is joined, else the store's own list while views keep it live, else
- * a fresh listing. A list of many tasks is a copy of the whole collection to parse and hold.
+ * listing under way is joined, else the store's own list (or its load under way) while
+ * views keep it live, else a fresh listing. A list of many tasks is a copy of the whole
+ * collection to parse and hold.
  */
 export function currentTasks(): Promise<Task[]> {
   if (listing && listing.writesBegun === writesBegun) return listing.tasks;
-  const live = tasksStore.liveItems();
-  return live ? Promise.resolve(live) : listTasks();
+  return tasksStore.live() ?? listTasks();
+}
+
+// The first listing of the window, begun before its views ask (they do once the whole frame
+// is committed): its answer waits for the store's first load, unless a task was written, a
+// notice changed the tasks or the signed-in session changed meanwhile.
+let firstAnswer: { tasks: Promise<Task[]>; writesBegun: number; forget(): void } | null = null;
+
+/** Begins the first listing, unless one waits already; returns what drops its answer. */
+export function beginFirstListing(): () => void {
+  if (firstAnswer) return firstAnswer.forget;
+  const tasks = listTasks();
+  const stopNotices = onWorkspaceChanged("tasks", () => forget());
+  const forget = () => {
+    stopNotices();
+    if (firstAnswer === kept) firstAnswer = null;
+  };
+  const kept = { tasks, writesBegun, forget };
+  firstAnswer = kept;
+  // A failure is the store's to report, when its load takes it.
+  tasks.catch(forget);
+  return forget;
+}
+
+function listForStore(): Promise<Task[]> {
+  const kept = firstAnswer;
+  kept?.forget();
+  return kept && kept.writesBegun === writesBegun ? kept.tasks : listTasks();
+}
+
+/** A change of session: listings begun under the last one are neither joined nor kept. */
+export function forgetTaskListings(): void {
+  firstAnswer?.forget();
+  listing = null;
 }
 
 function write<T>(send: () => Promise<T>): Promise<T> {
@@ -50,7 +84,8 @@ const deleteTask = (id: string) => write(() => invoke("task_delete", { id }));
 const useTaskCollection = createCollectionStore<Task>({
   collection: "tasks",
   label: "task",
-  list: listTasks,
+  list: listForStore,
+  listsNormalized: true,
   save: saveTask,
   remove: deleteTask,
   make: makeTask,

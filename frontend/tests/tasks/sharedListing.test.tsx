@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startDeadlineScheduler } from "../../src/tasks/deadlineScheduler";
 import { startOverlayHealing } from "../../src/tasks/overlays";
-import { useTasks } from "../../src/tasks/taskStore";
-import { installFakeNative, type FakeNative } from "../support/fakeNative";
+import { beginFirstListing, forgetTaskListings, saveTask, tasksStore, useTasks } from "../../src/tasks/taskStore";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 import { task } from "./support";
 
@@ -42,5 +42,44 @@ describe("the main window's background jobs beside the tasks store", () => {
     await root.act(() => fake.event("zintra://workspace-changed", { collection: "tasks", op: "upsert" }));
     await root.act(() => vi.advanceTimersByTime(300));
     expect(fake.invocations("tasks_list")).toHaveLength(2);
+  });
+});
+
+describe("the listing begun before the window's views ask", () => {
+  const root = useTestRoot();
+  let fake: FakeNative;
+  let answer: string;
+
+  beforeEach(() => {
+    fake = installFakeNative("main");
+    answer = "first";
+    fake.handlers.tasks_list = () => [task({ id: answer })];
+    fake.handlers.task_save = () => ({ waiting: 0 });
+  });
+
+  const shownIds = () => tasksStore.getState().items.map((item) => item.id);
+
+  it("is the store's first load when nothing happened in between", async () => {
+    beginFirstListing();
+    await settle(10);
+    answer = "second";
+    await root.render(<TaskView />);
+    expect(fake.invocations("tasks_list")).toHaveLength(1);
+    expect(shownIds()).toEqual(["first"]);
+  });
+
+  it.each([
+    ["a notice changed the tasks", () => fake.event("zintra://workspace-changed", { collection: "tasks", op: "upsert" })],
+    ["a task was written", () => void saveTask(task({ id: "written" }))],
+    ["the session changed", () => forgetTaskListings()],
+  ])("is listed again when %s in between", async (_case, between) => {
+    beginFirstListing();
+    await settle(10);
+    between();
+    await settle(10);
+    answer = "second";
+    await root.render(<TaskView />);
+    expect(fake.invocations("tasks_list")).toHaveLength(2);
+    expect(shownIds()).toEqual(["second"]);
   });
 });
