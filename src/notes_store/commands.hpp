@@ -1,8 +1,9 @@
 #pragma once
 // The front end's note commands: `notes_list`, `note_save` (`note`) and
-// `note_delete` (`id`). Their list, save and delete rules are the notes' own
-// (conflict copies, a save that answers how it went). The notebooks' list, save
-// and delete come with them: a generic synced collection (note_folders.hpp).
+// `note_delete` (`id`): the generic flows of a synced collection under the
+// notes' policy (conflict copies, a save that answers how it went). The
+// notebooks' list, save and delete come with them: a generic synced
+// collection (note_folders.hpp).
 #include "command/command.hpp"
 #include "notes_store/ledger.hpp"
 

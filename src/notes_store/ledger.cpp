@@ -16,25 +16,33 @@
 
 namespace notes_store {
 
-void ConflictCopyLedger::record_conflict_copy(std::string note_id, std::string copy_id)
+void CallLedger::record_conflict_copy(std::string note_id, std::string copy_id)
 {
     std::lock_guard lock(mutex_);
     copies_.emplace_back(std::move(note_id), std::move(copy_id));
 }
 
-std::optional<std::string> ConflictCopyLedger::find_conflict_copy(std::string_view note_id) const
+void CallLedger::record_reached_server(std::string note_id)
 {
     std::lock_guard lock(mutex_);
-    auto found = std::ranges::find_if(copies_, [&](const auto& pair) { return pair.first == note_id; });
-    if (found == copies_.end())
-        return std::nullopt;
-    return found->second;
+    reached_server_.push_back(std::move(note_id));
 }
 
-bool ConflictCopyLedger::conflict_copies_pending() const
+std::size_t CallLedger::conflict_copies_made() const
 {
     std::lock_guard lock(mutex_);
-    return !copies_.empty();
+    return copies_.size();
+}
+
+records::NoteSaveResult CallLedger::answer_for(std::string_view note_id) const
+{
+    std::lock_guard lock(mutex_);
+    auto copy = std::ranges::find_if(copies_, [&](const auto& pair) { return pair.first == note_id; });
+    if (copy != copies_.end())
+        return {records::NoteSaveStatus::conflict, copy->second};
+    if (std::ranges::find(reached_server_, note_id) != reached_server_.end())
+        return {records::NoteSaveStatus::synced, std::nullopt};
+    return {};
 }
 
 std::expected<bool, std::string> NotesStaleAckHandler::on_stale_write(local_store::UserStore& store,

@@ -1,10 +1,12 @@
 #pragma once
-// The conflict copies one notes push made, and the handler through which the
+// What one call's writes of notes came to, and the handler through which the
 // sync v2 push hands stale and deleted acknowledgements of notes to the
 // conflict rules.
 #include "local_store/user_store.hpp"
+#include "records/events.hpp"
 #include "sync_engine/push.hpp"
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -18,18 +20,22 @@ namespace notes_store {
 // Whether a note is being edited live with other devices right now.
 using CollabCheck = std::function<bool(std::string_view note_id)>;
 
-// (note id, conflict copy id) pairs, in the order the copies were made. One
-// ledger serves one command call.
-class ConflictCopyLedger {
+// What one command call's writes of notes came to: the conflict copies its
+// pushes and writes made, as (note id, copy id) pairs in the order made, and
+// the notes whose own write reached the server. A save answers from it.
+class CallLedger {
 public:
     void record_conflict_copy(std::string note_id, std::string copy_id);
-    // The copy of the first pair for the note.
-    std::optional<std::string> find_conflict_copy(std::string_view note_id) const;
-    bool conflict_copies_pending() const;
+    void record_reached_server(std::string note_id);
+    std::size_t conflict_copies_made() const;
+    // A conflict naming the first copy made for the note; else synced once
+    // its write reached the server; else saved on this device.
+    records::NoteSaveResult answer_for(std::string_view note_id) const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> copies_;
+    std::vector<std::string> reached_server_;
 };
 
 // The server's copy wins the note's id; a different local edit is kept as a
@@ -37,7 +43,7 @@ private:
 // local version is stamped past the server's and pushed again.
 class NotesStaleAckHandler final : public sync_engine::StaleAckHandler {
 public:
-    NotesStaleAckHandler(ConflictCopyLedger& ledger, CollabCheck collab)
+    NotesStaleAckHandler(CallLedger& ledger, CollabCheck collab)
         : ledger_(ledger)
         , collab_(std::move(collab))
     {
@@ -56,7 +62,7 @@ public:
     sync_engine::BaseKept kept_base() const override { return sync_engine::BaseKept::stamp; }
 
 private:
-    ConflictCopyLedger& ledger_;
+    CallLedger& ledger_;
     CollabCheck collab_;
 };
 

@@ -22,28 +22,6 @@ using records::Note;
 using Notes = std::vector<Note>;
 using Kind = NoteSyncOutcome::Kind;
 
-// ---- sync v2 ---------------------------------------------------------------
-
-std::expected<records::NoteSaveResult, std::string> save_v2(const NotesServices& services, const Note& note)
-{
-    // A blank note is kept on this device until it holds some text.
-    const bool blank = is_blank_note(note);
-    const auto queue = blank ? local_store::PushQueue::leave_clean : local_store::PushQueue::mark_dirty;
-    TRY(local_store::put_object<NotePolicy>(services.store, notes_collection, note.id, note, queue));
-    if (blank)
-        return records::NoteSaveResult{};
-    ConflictCopyLedger ledger;
-    push_notes(services, ledger);
-    if (auto copy = ledger.find_conflict_copy(note.id))
-        return records::NoteSaveResult{records::NoteSaveStatus::conflict, std::move(copy)};
-    auto dirty = TRY(local_store::list_dirty_objects(services.store, notes_collection));
-    const bool pending = std::ranges::any_of(dirty, [&](const auto& row) { return row.object_id == note.id; });
-    return records::NoteSaveResult{pending ? records::NoteSaveStatus::savedLocally : records::NoteSaveStatus::synced,
-                                   std::nullopt};
-}
-
-// ---- legacy ----------------------------------------------------------------
-
 // What the merge knows of each local row before it asks the server.
 struct LocalRows {
     std::unordered_map<std::string, local_store::ExpectedRow> seen;
@@ -199,25 +177,6 @@ std::expected<local_store::ExpectedRow, std::string> store_note(local_store::Use
     return written;
 }
 
-std::expected<records::NoteSaveResult, std::string> save_legacy(const NotesServices& services, const Note& note)
-{
-    // The server's copy may replace this save's row, never one a later save
-    // stored while the one-time upload or the write was out.
-    auto written = TRY(store_note(services.store, note));
-    if (!import_notes_to_workspace(services))
-        return records::NoteSaveResult{};
-    auto pushed = TRY(push_note_resolving_conflict(services, note, written));
-    switch (pushed.kind) {
-    case Kind::synced:
-        return records::NoteSaveResult{records::NoteSaveStatus::synced, std::nullopt};
-    case Kind::saved_locally:
-        return records::NoteSaveResult{};
-    case Kind::conflict:
-        break;
-    }
-    return records::NoteSaveResult{records::NoteSaveStatus::conflict, pushed.copy->id};
-}
-
 }  // namespace
 
 // Each note merged against its base: see LegacyMerge.
@@ -248,6 +207,28 @@ std::expected<std::vector<records::Note>, std::string> NotesPolicy::list_legacy(
     return records::drop_tombstoned(std::move(answer), tombstones);
 }
 
+// The write conditional on the note's base; its outcome goes in the call's ledger.
+sync_collection::Status NotesPolicy::save_legacy(const NotesServices& services, const Note& note)
+{
+    // The server's copy may replace this save's row, never one a later save
+    // stored while the one-time upload or the write was out.
+    auto written = TRY(store_note(services.store, note));
+    if (!import_notes_to_workspace(services))
+        return {};
+    auto pushed = TRY(push_note_resolving_conflict(services, note, written));
+    switch (pushed.kind) {
+    case Kind::synced:
+        services.ledger.record_reached_server(note.id);
+        break;
+    case Kind::conflict:
+        services.ledger.record_conflict_copy(note.id, pushed.copy->id);
+        break;
+    case Kind::saved_locally:
+        break;
+    }
+    return {};
+}
+
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services)
 {
     return NotesCollection::list(services);
@@ -255,11 +236,8 @@ std::expected<std::vector<records::Note>, std::string> notes_list(const NotesSer
 
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note)
 {
-    TRY(NotesCollection::check_id(note.id));
-    const bool v2 = TRY(NotesCollection::prologue(services.store));
-    if (TRY(NotesCollection::shadowed_by_tombstone(services.store, note)))
-        return records::NoteSaveResult{};
-    return v2 ? save_v2(services, note) : save_legacy(services, note);
+    TRY(NotesCollection::save(services, note));
+    return services.ledger.answer_for(note.id);
 }
 
 std::expected<void, std::string> note_delete(const NotesServices& services, const std::string& id)

@@ -20,7 +20,9 @@ namespace notes_store {
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services);
 
 // Stores the note as sent (no stamp is added) and tries to bring it to the
-// server; a blank id is refused, and a delete at least as new stands.
+// server (the generic save of a synced collection, see NotesCollection); a
+// blank id is refused, and a delete at least as new stands. Answers from the
+// call's ledger.
 std::expected<records::NoteSaveResult, std::string> note_save(const NotesServices& services, const records::Note& note);
 
 // Replaces the note by a tombstone at once, then deletes it on the server now

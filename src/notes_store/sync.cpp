@@ -62,10 +62,18 @@ std::expected<void, std::string> NotesPolicy::migrate(local_store::UserStore& st
     return migrate_notes_json(store);
 }
 
+bool NotesPolicy::kept_here(const records::Note& note) { return is_blank_note(note); }
+
 sync_collection::Status NotesPolicy::push_changes(const NotesServices& services, const sync_engine::DirtyMerge&)
 {
-    ConflictCopyLedger ledger;
-    push_notes(services, ledger);
+    push_notes(services);
+    return {};
+}
+
+sync_collection::Status NotesPolicy::record_push_outcome(const NotesServices& services, const records::Note& note)
+{
+    if (!TRY(sync_collection::waits_for_push(services.store, notes_collection, {}, note.id)))
+        services.ledger.record_reached_server(note.id);
     return {};
 }
 
@@ -84,13 +92,14 @@ std::expected<void, std::string> import_notes_to_workspace(const NotesServices& 
     return NotesCollection::import_to_workspace(services);
 }
 
-void push_notes(const NotesServices& services, ConflictCopyLedger& ledger)
+void push_notes(const NotesServices& services)
 {
     sync_engine::BackendSyncTransport transport(services.session);
-    NotesStaleAckHandler handler(ledger, services.has_collab_session);
+    NotesStaleAckHandler handler(services.ledger, services.has_collab_session);
+    const auto copies_before = services.ledger.conflict_copies_made();
     // Failures leave the notes dirty for the next push.
     (void)sync_engine::push_dirty_objects(services.store, transport, notes_collection, handler);
-    if (ledger.conflict_copies_pending())
+    if (services.ledger.conflict_copies_made() > copies_before)
         (void)sync_engine::push_dirty_objects(services.store, transport, notes_collection, handler);
 }
 

@@ -18,8 +18,8 @@
 namespace notes_store {
 
 // What a notes operation works with: the store and the session of the user
-// the run began for (see sync_collection::Services), and which notes are
-// being edited live.
+// the run began for (see sync_collection::Services), which notes are being
+// edited live, and what the call's writes came to. Made for one call.
 struct NotesServices : sync_collection::Services {
     NotesServices(local_store::UserStore& store, backend_auth::Session& session, CollabCheck collab = {})
         : Services{store, session}
@@ -33,11 +33,14 @@ struct NotesServices : sync_collection::Services {
     }
 
     CollabCheck has_collab_session;
+    // Filled by the call's flows, which see the services as const.
+    mutable CallLedger ledger;
 };
 
-// Notes as a synced collection: the generic mode switch, list, delete and
-// one-time upload, with the notes' own conflict rules in the sync v2 push, the
-// legacy list and the save (notes.cpp). Shared notes are their owner's to upload.
+// Notes as a synced collection: the generic mode switch, list, save, delete
+// and one-time upload, with the notes' own conflict rules in the sync v2 push,
+// the legacy list and the legacy save (notes.cpp). Shared notes are their
+// owner's to upload.
 struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     static constexpr auto prune = sync_collection::PruneRule::never;
     // A legacy write is confirmed by the server's stamp stored with the note.
@@ -47,15 +50,22 @@ struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     static constexpr auto kept_base = sync_engine::BaseKept::stamp;
     // Until the one-time upload has gone through, nothing is pushed or pulled.
     static constexpr bool v2_list_waits_for_import = true;
-    // The legacy list merges note by note (notes.cpp).
+    // The legacy list merges note by note, and the legacy save is a write
+    // conditional on the note's base (notes.cpp).
     static constexpr bool lists_legacy_itself = true;
+    static constexpr bool saves_legacy_itself = true;
 
     static std::expected<void, std::string> migrate(local_store::UserStore& store);
     static bool may_import(const records::Note& note) { return !is_shared(note); }
     static bool is_shared(const records::Note& note) { return note.share && !note.share->is_null(); }
+    // A blank note is kept on this device until it holds some text.
+    static bool kept_here(const records::Note& note);
     // Through the notes' conflict rules (push_notes).
     static sync_collection::Status push_changes(const NotesServices& services, const sync_engine::DirtyMerge&);
+    // A saved note no longer marked once its push has run has reached the server.
+    static sync_collection::Status record_push_outcome(const NotesServices& services, const records::Note& note);
     static std::expected<std::vector<records::Note>, std::string> list_legacy(const NotesServices& services);
+    static sync_collection::Status save_legacy(const NotesServices& services, const records::Note& note);
     // Newest first, ties in the store's order.
     static std::expected<std::vector<records::Note>, std::string>
     finish_list(const sync_collection::Services&, std::vector<records::Note> listed, bool v2, bool fetched);
@@ -68,8 +78,9 @@ using NotesCollection = sync_collection::SyncedCollection<NotesPolicy>;
 std::expected<void, std::string> import_notes_to_workspace(const NotesServices& services);
 
 // Pushes every dirty note, and once more when that made conflict copies, so
-// that they reach the server in the same call. Failures stay queued.
-void push_notes(const NotesServices& services, ConflictCopyLedger& ledger);
+// that they reach the server in the same call; the copies go in the call's
+// ledger. Failures stay queued.
+void push_notes(const NotesServices& services);
 
 // The notes of the store, newest `updatedAt` first, ties in the store's order.
 std::expected<std::vector<records::Note>, std::string> load_notes_newest_first(local_store::UserStore& store);

@@ -308,11 +308,11 @@ private:
     static std::expected<bool, std::string> save_unless_moved(const Services& services, Record record,
                                                               const RowGuard& guard)
     {
-        TRY(P::migrate(services.store));
+        // A record refused is refused before the call's prologue touches the store.
         P::normalize(record);
         TRY(P::check_save(record));
         TRY(check_id(record.id));
-        const bool v2 = TRY(enter(services.store));
+        const bool v2 = TRY(prologue(services.store));
         // In either mode a save made from a copy read before a delete that
         // has not reached the server yet must not store the record again:
         // the delete would never go out. The save counts as done.
@@ -320,7 +320,10 @@ private:
             return true;
         if (v2)
             return save_v2(services, record, guard);
-        if constexpr (P::save_style == SaveStyle::store_then_stamp) {
+        if constexpr (P::saves_legacy_itself) {
+            TRY(P::save_legacy(services, record));
+            return true;
+        } else if constexpr (P::save_style == SaveStyle::store_then_stamp) {
             return save_legacy_stamped(services, std::move(record), guard);
         } else {
             TRY(save_legacy_unless_newer(services, record));
@@ -459,31 +462,33 @@ private:
         return load_normalized(services.store);
     }
 
-    // Stores the record, marked for the push; with a guard only over that row.
-    static std::expected<bool, std::string> store_dirty(local_store::UserStore& store, const Record& record,
-                                                        const RowGuard& guard)
+    // Stores the record, marked for the push as `queue` says; with a guard only over that row.
+    static std::expected<bool, std::string> store_v2(local_store::UserStore& store, const Record& record,
+                                                     const RowGuard& guard, local_store::PushQueue queue)
     {
         if (!guard) {
-            TRY(local_store::put_object<P>(store, P::collection, record.id, record,
-                                           local_store::PushQueue::mark_dirty));
+            TRY(local_store::put_object<P>(store, P::collection, record.id, record, queue));
             return true;
         }
         const auto text = TRY(P::serialize(record));
-        return TRY(local_store::put_object_text_if_unchanged(store, P::collection, record.id, text, std::nullopt,
-                                                             local_store::PushQueue::mark_dirty, *guard))
+        return TRY(local_store::put_object_text_if_unchanged(store, P::collection, record.id, text, std::nullopt, queue,
+                                                             *guard))
             .written;
     }
 
     static std::expected<bool, std::string> save_v2(const Services& services, const Record& record,
                                                     const RowGuard& guard)
     {
-        if (!TRY(store_dirty(services.store, record, guard)))
+        const bool kept_here = P::kept_here(record);
+        const auto queue = kept_here ? local_store::PushQueue::leave_clean : local_store::PushQueue::mark_dirty;
+        if (!TRY(store_v2(services.store, record, guard, queue)))
             return false;
-        if (P::holds_push(record))
+        if (kept_here || P::holds_push(record))
             return true;
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
         (void)P::push_changes(services, merge);  // stays dirty for the next push
+        TRY(P::record_push_outcome(services, record));
         return true;
     }
 

@@ -122,6 +122,9 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     // Whether the legacy list is the policy's own `list_legacy(services)`, in
     // place of the whole-collection merge of legacy_flows.hpp.
     static constexpr bool lists_legacy_itself = false;
+    // Whether the legacy save is the policy's own `save_legacy(services,
+    // record)`, in place of the one its `save_style` names.
+    static constexpr bool saves_legacy_itself = false;
 
     // The sync v2 push of the collection's rows marked dirty; what it cannot
     // send stays dirty for the next one.
@@ -132,6 +135,12 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
 
     // A record that must not be sent yet (stays stored and queued).
     static bool holds_push(const R&) { return false; }
+    // A record that stays on this device until it changes: a sync v2 save
+    // stores it unmarked, so that no push sends it.
+    static bool kept_here(const R&) { return false; }
+    // Called once the push that follows a sync v2 save has run: a policy
+    // whose save answers how the record fared reads it there.
+    static Status record_push_outcome(const Services&, const R&) { return {}; }
     // A queued record whose write no longer applies (removed unsent).
     static bool push_obsolete(const R&, const std::vector<R>&) { return false; }
     // The server's list the last time it was fetched for the store's user,
