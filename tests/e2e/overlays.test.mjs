@@ -123,7 +123,9 @@ describe("the overlay windows", () => {
       });
       assert.equal(heard.format, "wav");
       assert.equal(heard.head, "RIFF");
-      assert.ok(heard.bytes > 48_000, `at least half a second of speech: ${heard.bytes} bytes`);
+      // 24 kHz of 16-bit samples. The session may begin near the end of a saying, so the
+      // first utterance can be its last word with the quiet after it.
+      assert.ok(heard.bytes > 24_000, `at least half a second of speech: ${heard.bytes} bytes`);
     } else {
       await waitFor("the microphone's frames at the relay", () => relay.audioFrames.length >= 5);
       assert.ok(
