@@ -9,6 +9,7 @@ import { friendlyErrorText } from "../appearance/errorTexts";
 import type { TerminalEvent } from "../bridge/eventTable";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
 import { folderFromOsc7 } from "./osc7";
+import { OutputFeed } from "./outputFeed";
 
 export interface SessionStatus {
   program: string;
@@ -88,9 +89,6 @@ const FOLDER_CHECK_DELAY_MS = 150;
 // shell's output is held at the source; below the low mark it flows again.
 const HOLD_ABOVE_BYTES = 1 << 20;
 const RELEASE_BELOW_BYTES = 1 << 18;
-// The emulator parses each piece it is written in one go, and the page draws no frame
-// meanwhile: a batch of output goes to it in slices that each take a few milliseconds.
-const WRITE_SLICE_BYTES = 32 << 10;
 
 const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
 const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
@@ -109,8 +107,13 @@ export class TerminalSession {
   private reportsFolder = false;
   private folderStale = false;
   private folderCheck: ReturnType<typeof setTimeout> | undefined;
-  private unparsed = 0;
   private outputHeld = false;
+  private readonly output = new OutputFeed(
+    (piece, parsed) => this.term.write(piece, parsed),
+    () => {
+      if (this.outputHeld && this.output.pending < RELEASE_BELOW_BYTES) this.holdOutput(false);
+    },
+  );
   private readonly listeners = new Set<(status: SessionStatus) => void>();
   private readonly cleanups: (() => void)[] = [];
 
@@ -280,15 +283,8 @@ export class TerminalSession {
   }
 
   private writeOutput(bytes: Uint8Array): void {
-    this.unparsed += bytes.length;
-    for (let start = 0; start < bytes.length; start += WRITE_SLICE_BYTES) {
-      const slice = bytes.subarray(start, start + WRITE_SLICE_BYTES);
-      this.term.write(slice, () => {
-        this.unparsed -= slice.length;
-        if (this.outputHeld && this.unparsed < RELEASE_BELOW_BYTES) this.holdOutput(false);
-      });
-    }
-    if (!this.outputHeld && this.unparsed > HOLD_ABOVE_BYTES) this.holdOutput(true);
+    this.output.push(bytes);
+    if (!this.outputHeld && this.output.pending > HOLD_ABOVE_BYTES) this.holdOutput(true);
   }
 
   private holdOutput(held: boolean): void {

@@ -36,6 +36,16 @@ describe("a terminal session", () => {
 
   const output = (text: string) => fake.event("zintra://terminal", { paneId: "p1", kind: "output", data: base64(text) });
   const written = () => new Promise<void>((resolve) => session.term.write("", resolve));
+  // The size of every piece the emulator is written from now on.
+  const writtenPieces = () => {
+    const pieces: number[] = [];
+    const write = session.term.write.bind(session.term);
+    session.term.write = (data, callback) => {
+      pieces.push(data.length);
+      write(data, callback);
+    };
+    return pieces;
+  };
 
   it("asks the system for the shell's folder once a command's output has gone quiet", async () => {
     session.term.input("cd /srv/site\r");
@@ -86,23 +96,35 @@ describe("a terminal session", () => {
   });
 
   it("hands a large batch to the emulator in small pieces, so that the page draws between them, and shows all of it", async () => {
-    const pieces: number[] = [];
-    const write = session.term.write.bind(session.term);
-    session.term.write = (data, callback) => {
-      pieces.push(data.length);
-      write(data, callback);
-    };
+    const pieces = writtenPieces();
     // A batch as large as the native side sends at most, multi-byte characters and all.
     const lines = Array.from({ length: 8192 }, (_, i) => `line ${i} ${"é".repeat(30)}\r\n`).join("");
     const batch = new TextEncoder().encode(lines).subarray(0, 1 << 19);
     let binary = "";
     for (const byte of batch) binary += String.fromCharCode(byte);
     fake.event("zintra://terminal", { paneId: "p1", kind: "output", data: btoa(binary) });
-    await written();
-    expect(Math.max(...pieces)).toBeLessThanOrEqual(64 << 10);
     const shown = new TextDecoder().decode(batch).split("\r\n").at(-2);
     const buffer = session.term.buffer.active;
-    expect(buffer.getLine(buffer.baseY + buffer.cursorY - 1)?.translateToString(true)).toBe(shown);
+    await vi.waitFor(() => expect(buffer.getLine(buffer.baseY + buffer.cursorY - 1)?.translateToString(true)).toBe(shown), {
+      timeout: 10000,
+    });
+    expect(Math.max(...pieces)).toBeLessThanOrEqual(64 << 10);
+  });
+
+  it("writes an emulator that parses slowly, as it does while its code is cold, pieces it parses in a few milliseconds", async () => {
+    const pieces = writtenPieces();
+    // Every colour reset costs 20 µs here, so a 32 KiB piece of them would take 200 ms.
+    session.term.parser.registerCsiHandler({ final: "m" }, () => {
+      const until = performance.now() + 0.02;
+      while (performance.now() < until);
+      return false;
+    });
+    output(`${"\x1b[m".repeat(16 << 10)}[end]`);
+    const buffer = session.term.buffer.active;
+    await vi.waitFor(() => expect(buffer.getLine(buffer.baseY + buffer.cursorY)?.translateToString(true)).toBe("[end]"), {
+      timeout: 20000,
+    });
+    expect(Math.max(...pieces)).toBeLessThanOrEqual(4 << 10);
   });
 
   it("leaves nothing behind in the page when its pane is closed while shown", () => {

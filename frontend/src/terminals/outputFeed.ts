@@ -1,0 +1,73 @@
+// Output on its way into the emulator. The emulator parses each piece it is written in
+// one go, and the page draws no frame meanwhile; it lets a frame through once it has
+// parsed for about EMULATOR_TURN_MS. So output goes to it in pieces sized to parse in
+// about PIECE_PARSE_MS at the speed it showed last: a few KiB while its code is still
+// cold (a 32 KiB piece then takes 30 ms at the start of a flood), up to 64 KiB once it
+// runs fast. Two pieces are handed over at a time, so that the emulator always has the
+// next one in hand and the time between their ends is the second one's parse.
+
+const PIECE_PARSE_MS = 2;
+export const MIN_PIECE_BYTES = 2 << 10;
+export const MAX_PIECE_BYTES = 64 << 10;
+const PIECES_AT_ONCE = 2;
+const EMULATOR_TURN_MS = 12;
+
+/** Writes one piece to the emulator and calls `parsed` once it has been parsed. */
+export type WritePiece = (piece: Uint8Array, parsed: () => void) => void;
+
+const pieceSize = (bytesPerMs: number) => Math.min(MAX_PIECE_BYTES, Math.max(MIN_PIECE_BYTES, Math.round(bytesPerMs * PIECE_PARSE_MS)));
+
+export class OutputFeed {
+  /** Bytes taken in and not yet parsed. */
+  pending = 0;
+  private readonly queue: Uint8Array[] = [];
+  private pieceBytes = MIN_PIECE_BYTES;
+  private handedOver = 0;
+  private lastParsedAt = 0;
+  private parsedThisTask = 0;
+
+  constructor(
+    private readonly write: WritePiece,
+    private readonly onParsed: () => void,
+    private readonly now: () => number = () => performance.now(),
+  ) {}
+
+  push(bytes: Uint8Array): void {
+    if (bytes.length === 0) return;
+    this.pending += bytes.length;
+    this.queue.push(bytes);
+    this.handOver();
+  }
+
+  private handOver(): void {
+    while (this.handedOver < PIECES_AT_ONCE && this.queue.length > 0) {
+      const head = this.queue[0];
+      const piece = head.subarray(0, this.pieceBytes);
+      if (piece.length === head.length) this.queue.shift();
+      else this.queue[0] = head.subarray(piece.length);
+      this.handedOver += 1;
+      this.write(piece, () => this.parsed(piece.length));
+    }
+  }
+
+  private parsed(length: number): void {
+    const now = this.now();
+    // The emulator calls back between pieces within one task; the first call of a task
+    // tells nothing of how long its piece took, as it may have waited for a frame.
+    if (this.parsedThisTask > 0) this.pieceBytes = pieceSize(length / Math.max(now - this.lastParsedAt, 0.01));
+    else queueMicrotask(() => this.taskEnded(length));
+    this.parsedThisTask += 1;
+    this.lastParsedAt = now;
+    this.handedOver -= 1;
+    this.pending -= length;
+    this.handOver();
+    this.onParsed();
+  }
+
+  // A task that parsed one piece and stopped with the next in hand stopped for a frame:
+  // that piece took the emulator's whole turn, and one of its size always would.
+  private taskEnded(firstLength: number): void {
+    if (this.parsedThisTask === 1 && this.handedOver > 0) this.pieceBytes = pieceSize(firstLength / EMULATOR_TURN_MS);
+    this.parsedThisTask = 0;
+  }
+}
