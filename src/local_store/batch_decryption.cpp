@@ -28,24 +28,25 @@ struct BatchDecryption::Batch {
     // Each row's id, nonce and ciphertext, back to back.
     std::string bytes;
     std::vector<Row> rows;
-    std::size_t arena = 0;
-    std::vector<std::optional<PlaintextArena::Text>> texts;
 };
 
-BatchDecryption::BatchDecryption(std::string_view collection, std::size_t threads, std::function<void()> first)
+BatchDecryption::BatchDecryption(std::string_view collection, std::size_t threads, std::function<void()> first,
+                                 Reader read)
     : collection_(collection)
-    , done_(std::max<std::size_t>(threads, 1))
-    , arenas_(std::max<std::size_t>(threads, 1))
+    , read_(std::move(read))
 {
     for (std::size_t thread = 0; thread < threads; ++thread) {
         try {
-            threads_.emplace_back([this, thread, first = thread == 0 ? first : nullptr] { work(thread, first); });
+            threads_.emplace_back([this, first = thread == 0 ? first : nullptr] { work(first); });
         } catch (const std::system_error&) {
             break;  // the threads there do the work; with none, the caller does
         }
     }
-    if (threads_.empty() && first)
-        first();
+    if (threads_.empty()) {
+        if (first)
+            first();
+        ready_ = true;
+    }
 }
 
 BatchDecryption::~BatchDecryption() { close(); }
@@ -67,8 +68,8 @@ void BatchDecryption::send_batch()
     if (!filling_)
         return;
     if (threads_.empty()) {
-        decrypt(*filling_, arenas_[0]);
-        keep_decrypted(0, std::move(filling_));
+        unreadable_ += open_and_read(*filling_, plaintext_, buffers_);
+        recycle(std::move(filling_));
         return;
     }
     {
@@ -98,7 +99,7 @@ void BatchDecryption::start_batch(const VaultKey& key)
 std::unique_ptr<BatchDecryption::Batch> BatchDecryption::next_batch()
 {
     std::unique_lock lock(mutex_);
-    queued_.wait(lock, [this] { return closed_ || !waiting_.empty(); });
+    queued_.wait(lock, [this] { return ready_ && (closed_ || !waiting_.empty()); });
     if (waiting_.empty())
         return nullptr;
     auto batch = std::move(waiting_.front());
@@ -108,45 +109,52 @@ std::unique_ptr<BatchDecryption::Batch> BatchDecryption::next_batch()
     return batch;
 }
 
-void BatchDecryption::decrypt(Batch& batch, PlaintextArena& arena) const
+std::size_t BatchDecryption::open_and_read(Batch& batch, std::string& plaintext, DecryptBuffers& buffers) const
 {
-    DecryptBuffers buffers;
-    batch.texts.reserve(batch.rows.size());
+    std::size_t unreadable = 0;
     std::string_view bytes = batch.bytes;
+    std::size_t row_number = batch.first_row;
     for (const auto& row : batch.rows) {
         auto id = bytes.substr(0, row.id_size);
         auto nonce = bytes.substr(row.id_size, row.nonce_size);
         auto ciphertext = bytes.substr(row.id_size + row.nonce_size, row.ciphertext_size);
         bytes.remove_prefix(row.id_size + row.nonce_size + row.ciphertext_size);
-        std::string& block = arena.block_with_room(ciphertext.size() / 4 * 3 + 3);
-        const std::size_t size_before = block.size();
-        if (decrypt_object_payload_into(*batch.key, collection_, id, nonce, ciphertext, block, buffers))
-            batch.texts.push_back(arena.appended_since(size_before));
-        else
-            batch.texts.push_back(std::nullopt);
+        plaintext.clear();
+        if (!decrypt_object_payload_into(*batch.key, collection_, id, nonce, ciphertext, plaintext, buffers) ||
+            !read_(row_number, plaintext))
+            ++unreadable;
+        ++row_number;
     }
+    return unreadable;
 }
 
-void BatchDecryption::work(std::size_t thread, const std::function<void()>& first)
+void BatchDecryption::work(const std::function<void()>& first)
 {
-    if (first)
+    if (first) {
         first();
-    while (auto batch = next_batch()) {
-        batch->arena = thread;
-        decrypt(*batch, arenas_[thread]);
-        keep_decrypted(thread, std::move(batch));
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = true;
+        }
+        queued_.notify_all();
     }
+    std::string plaintext;
+    DecryptBuffers buffers;
+    std::size_t unreadable = 0;
+    while (auto batch = next_batch()) {
+        unreadable += open_and_read(*batch, plaintext, buffers);
+        recycle(std::move(batch));
+    }
+    std::lock_guard lock(mutex_);
+    unreadable_ += unreadable;
 }
 
-void BatchDecryption::keep_decrypted(std::size_t thread, std::unique_ptr<Batch> batch)
+void BatchDecryption::recycle(std::unique_ptr<Batch> batch)
 {
     // The copied texts are done with; their memory, already touched, takes a later batch.
     batch->bytes.clear();
-    {
-        std::lock_guard lock(mutex_);
-        spare_bytes_.push_back(std::move(batch->bytes));
-    }
-    done_[thread].push_back(std::move(batch));
+    std::lock_guard lock(mutex_);
+    spare_bytes_.push_back(std::move(batch->bytes));
 }
 
 void BatchDecryption::close()
@@ -159,20 +167,11 @@ void BatchDecryption::close()
     threads_.clear();  // joins them
 }
 
-std::vector<std::optional<std::string_view>> BatchDecryption::finish()
+std::size_t BatchDecryption::finish()
 {
     send_batch();
     close();
-    std::vector<std::optional<std::string_view>> texts(rows_);
-    for (const auto& batches : done_) {
-        for (const auto& batch : batches) {
-            const auto& arena = arenas_[batch->arena];
-            for (std::size_t row = 0; row < batch->texts.size(); ++row)
-                if (const auto& text = batch->texts[row])
-                    texts[batch->first_row + row] = arena.view(*text);
-        }
-    }
-    return texts;
+    return unreadable_;
 }
 
 }  // namespace local_store

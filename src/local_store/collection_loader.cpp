@@ -9,7 +9,6 @@
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
 
-#include <atomic>
 #include <cstdio>
 #include <map>
 
@@ -37,8 +36,8 @@ std::size_t warn_if_unreadable(std::size_t count, std::string_view collection)
 
 // The work of one load. On one thread, each plain row is opened into one
 // reused buffer and handed over at once; with a batch decryption, the rows
-// go to its threads and the texts are handed over once all are read. Chunk
-// rows are kept until every row is read either way.
+// go to its threads, which hand each text over as they open it. Chunk rows
+// are kept until every row is read either way.
 class CollectionScan {
 public:
     CollectionScan(UserStore& store, std::string_view collection, const std::function<bool(std::string_view)>& accept)
@@ -47,10 +46,13 @@ public:
         , accept_(&accept)
     {
     }
-    CollectionScan(UserStore& store, std::string_view collection, BatchDecryption& decryption)
+    // The threads' rows fill at most `slots` places; plain rows past them
+    // (written since the rows were counted) are opened here, after.
+    CollectionScan(UserStore& store, std::string_view collection, BatchDecryption& decryption, std::size_t slots)
         : store_(store)
         , collection_(collection)
         , decryption_(&decryption)
+        , slots_(slots)
     {
     }
 
@@ -63,26 +65,21 @@ public:
         return settle_chunk_groups();
     }
 
-    // With a batch decryption: the text of every object that decrypted, in
-    // list order; the others are counted.
-    std::vector<std::string_view> listed_texts()
+    // With a batch decryption: the texts that follow the threads' rows in
+    // list order, the plain rows past their slots and then the chunked objects.
+    std::vector<std::string_view> texts_after_threads() const
     {
-        auto texts = decryption_->finish();
-        std::vector<std::string_view> listed;
-        listed.reserve(texts.size() + chunked_.size());
-        for (const auto& text : texts) {
-            if (text)
-                listed.push_back(*text);
-            else
-                ++unreadable_;
-        }
+        std::vector<std::string_view> texts;
+        texts.reserve(late_.size() + chunked_.size());
+        for (const auto& text : late_)
+            texts.push_back(texts_.view(text));
         for (const auto& text : chunked_)
-            listed.push_back(texts_.view(text));
-        return listed;
+            texts.push_back(texts_.view(text));
+        return texts;
     }
 
-    // Texts that decrypted but that the record's reader refused.
-    void count_refused(std::size_t count) { unreadable_ += count; }
+    // Objects that did not decrypt or that the record's reader refused.
+    void count_unreadable(std::size_t count) { unreadable_ += count; }
 
     std::size_t unreadable() const { return unreadable_; }
 
@@ -102,15 +99,7 @@ private:
             return {};
         if (!metadata) {
             // A key that cannot be had is a failure of the whole load, not of every row.
-            const VaultKey& key = *TRY(store_.vault_key());
-            if (decryption_) {
-                decryption_->add(key, *id, *nonce, *ciphertext);
-                return {};
-            }
-            plaintext_.clear();
-            if (!decrypt_object_payload_into(key, collection_, *id, *nonce, *ciphertext, plaintext_, buffers_) ||
-                !(*accept_)(plaintext_))
-                ++unreadable_;
+            take_plain(*TRY(store_.vault_key()), *id, *nonce, *ciphertext);
             return {};
         }
         if (const auto* child = std::get_if<ChunkChild>(&*metadata))
@@ -138,6 +127,32 @@ private:
         return {};
     }
 
+    void take_plain(const VaultKey& key, std::string_view id, std::string_view nonce, std::string_view ciphertext)
+    {
+        if (!decryption_) {
+            plaintext_.clear();
+            if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, plaintext_, buffers_) ||
+                !(*accept_)(plaintext_))
+                ++unreadable_;
+        } else if (decryption_->rows() < slots_) {
+            decryption_->add(key, id, nonce, ciphertext);
+        } else if (auto text = open_into_arena(key, id, nonce, ciphertext)) {
+            late_.push_back(*text);
+        } else {
+            ++unreadable_;
+        }
+    }
+
+    std::optional<PlaintextArena::Text> open_into_arena(const VaultKey& key, std::string_view id,
+                                                        std::string_view nonce, std::string_view ciphertext)
+    {
+        std::string& block = texts_.block_with_room(ciphertext.size() / 4 * 3 + 3);
+        const std::size_t size_before = block.size();
+        if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, block, buffers_))
+            return std::nullopt;
+        return texts_.appended_since(size_before);
+    }
+
     // Chunks whose parent row is a plain row or a tombstone are left over
     // from an earlier version of the object. Asked per group, not per row:
     // chunked objects are few.
@@ -154,13 +169,15 @@ private:
     std::string_view collection_;
     const std::function<bool(std::string_view)>* accept_ = nullptr;
     BatchDecryption* decryption_ = nullptr;
+    std::size_t slots_ = 0;
     // By parent id, so that chunked objects list in the same order every time.
     std::map<std::string, std::vector<StoredObjectRow>> groups_;
     std::size_t unreadable_ = 0;
     std::string plaintext_;
     DecryptBuffers buffers_;
-    // The chunked objects' texts, with a batch decryption.
+    // With a batch decryption, the texts read after the threads'.
     PlaintextArena texts_;
+    std::vector<PlaintextArena::Text> late_;
     std::vector<PlaintextArena::Text> chunked_;
 };
 
@@ -185,23 +202,20 @@ std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& s
                                                                     std::size_t expected_rows,
                                                                     const ParallelReader& reader)
 {
-    // The rows are read on this thread, and decrypted on the others.
-    BatchDecryption decryption(collection, work_threads() - 1, [&] { reader.make_room(expected_rows); });
-    CollectionScan scan(store, collection, decryption);
+    // The rows are read on this thread, and opened and read as records on the others.
+    BatchDecryption decryption(
+        collection, work_threads() - 1, [&] { reader.make_room(expected_rows); }, reader.read);
+    CollectionScan scan(store, collection, decryption, expected_rows);
     TRY(scan.read_rows());
-    const auto texts = scan.listed_texts();
-    reader.make_room(texts.size());
+    const std::size_t thread_rows = decryption.rows();
+    scan.count_unreadable(decryption.finish());
 
-    constexpr std::size_t run = 64;
-    std::atomic<std::size_t> refused{0};
-    for_each_run(texts.size(), run, [&](std::size_t begin, std::size_t end) {
-        std::size_t refused_here = 0;
-        for (std::size_t slot = begin; slot < end; ++slot)
-            if (!reader.read(slot, texts[slot]))
-                ++refused_here;
-        refused += refused_here;
-    });
-    scan.count_refused(refused);
+    // The rest, which are few, take the places after the threads' rows.
+    const auto rest = scan.texts_after_threads();
+    reader.make_room(thread_rows + rest.size());
+    for (std::size_t index = 0; index < rest.size(); ++index)
+        if (!reader.read(thread_rows + index, rest[index]))
+            scan.count_unreadable(1);
     return warn_if_unreadable(scan.unreadable(), collection);
 }
 

@@ -33,17 +33,19 @@ std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::s
 // A large load's reader of texts, which runs on several threads.
 struct ParallelReader {
     // Room for `count` records: called beside the row reads with the number
-    // of rows counted before, then with the number of texts, before any read.
+    // of rows counted before, before any read, then with the number of slots
+    // used, which is larger only when rows were written in between.
     std::function<void(std::size_t count)> make_room;
     // Reads the text at `slot` in the list, on any of the threads, each slot
-    // once; false when the reader refuses the text.
+    // once; false when the reader refuses the text. Slots of plain rows that
+    // did not decrypt stay unread.
     std::function<bool(std::size_t slot, std::string_view text)> read;
 };
 
 // As scan_collection, the rows decrypted and the texts read on a few threads.
-// It costs more CPU time than one thread reading (the rows are copied for the
-// threads and their texts kept until all are read) and takes less time by the
-// clock.
+// It costs more CPU time than one thread reading (each row is copied for the
+// threads, and every slot made before it is filled) and takes less time by
+// the clock.
 std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& store, std::string_view collection,
                                                                     std::size_t expected_rows,
                                                                     const ParallelReader& reader);

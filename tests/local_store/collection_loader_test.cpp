@@ -3,6 +3,9 @@
 #include "local_store/object_writer.hpp"
 #include "row_builder.hpp"
 
+#include <atomic>
+#include <optional>
+
 namespace {
 
 using namespace local_store;
@@ -225,3 +228,53 @@ TEST_F(CollectionLoaderTest, ALargeLoadGivesWhatOneThreadReadingInListOrderGives
     EXPECT_EQ(loaded->at(loaded->size() - 3).id, "aa-chunked");
     EXPECT_EQ(loaded->back().id, "zz-chunked");
 }
+
+namespace {
+
+// Rows written after a large load counted them, as another connection's save
+// between the count and the read would: the threads may fill only the places
+// made for the counted rows, and the later rows still take their places in
+// list order.
+TEST_F(CollectionLoaderTest, RowsWrittenAfterTheCountTakeTheirPlacesAfterTheCountedOnes)
+{
+    const int groups = static_cast<int>(parallel_load_rows) / odd_rows_every + 2;
+    write_large_collection(store(), groups * odd_rows_every);
+    std::vector<std::string> in_list_order;
+    testing::internal::CaptureStderr();
+    auto skipped = scan_collection(store(), "memos", [&](std::string_view text) {
+        in_list_order.emplace_back(text);
+        return true;
+    });
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(skipped) << skipped.error();
+
+    for (const std::size_t counted : {std::size_t{0}, std::size_t{1}, in_list_order.size() / 2}) {
+        std::vector<std::optional<std::string>> slots;
+        std::atomic<bool> read_past_the_room{false};
+        ParallelReader reader{[&](std::size_t count) {
+                                  if (slots.size() < count)
+                                      slots.resize(count);
+                              },
+                              [&](std::size_t slot, std::string_view text) {
+                                  if (slot >= slots.size()) {
+                                      read_past_the_room = true;
+                                      return true;
+                                  }
+                                  slots[slot] = std::string(text);
+                                  return true;
+                              }};
+        testing::internal::CaptureStderr();
+        auto scanned = scan_collection_in_parallel(store(), "memos", counted, reader);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(scanned) << scanned.error();
+        EXPECT_FALSE(read_past_the_room) << counted << " rows counted";
+        std::vector<std::string> filled;
+        for (auto& slot : slots)
+            if (slot)
+                filled.push_back(std::move(*slot));
+        EXPECT_EQ(filled, in_list_order) << counted << " rows counted";
+        EXPECT_EQ(*scanned, *skipped) << counted << " rows counted";
+    }
+}
+
+}  // namespace
