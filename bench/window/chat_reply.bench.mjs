@@ -83,17 +83,22 @@ const MEASURE = `
     bridge.event = original;
     done({ bytes, ms: finished - start, frames, dropped, longestGap });
   };
-  start = performance.now();
-  if (how === "raw") {
-    const message = JSON.stringify({ kind: "invoke", cmd: "chat_stream", args: { dynamicContext: "", history: [{ role: "user", content: "go" }] } });
-    window.webkit.messageHandlers.zintra.postMessage(message);
-  } else {
+  const begin = () => {
+    start = performance.now();
+    if (how === "raw") {
+      const message = JSON.stringify({ kind: "invoke", cmd: "chat_stream", args: { dynamicContext: "", history: [{ role: "user", content: "go" }] } });
+      window.webkit.messageHandlers.zintra.postMessage(message);
+    } else document.querySelector('[data-testid="chat-send"]').click();
+    requestAnimationFrame(frame);
+  };
+  // The message is typed before the clock starts, as a user types it before sending,
+  // and both runs begin from a page that has drawn what it shows.
+  if (how === "page") {
     const input = document.querySelector('[data-testid="chat-input"]');
     Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(input, "Write me something long");
     input.dispatchEvent(new Event("input", { bubbles: true }));
-    setTimeout(() => document.querySelector('[data-testid="chat-send"]').click(), 0);
   }
-  requestAnimationFrame(frame);
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(begin, 0)));
 `;
 
 const rig = await startRig([ACCOUNT]);
