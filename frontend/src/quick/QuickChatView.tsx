@@ -109,8 +109,7 @@ export function QuickChatView({ chat, windowShown, input, inputRef, setInput, on
   const empty = chat.messages.length === 0 && !chat.typing && chat.streamingReply === "" && !chat.error;
   const { references, removeAt, clear } = useDraftReferences(chat.activeId ?? "new");
   const submit = () => {
-    if (input.trim() === "" || chat.typing || !chat.loaded) return;
-    chat.send(input.trim(), { references });
+    if (input.trim() === "" || chat.typing || !chat.loaded || !chat.send(input.trim(), { references })) return;
     clear();
     setInput("");
     shrinkInput(inputRef);

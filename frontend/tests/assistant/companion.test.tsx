@@ -213,6 +213,28 @@ describe("the companion page", () => {
     expect(tabAttention.get().has("tab-1")).toBe(false);
   });
 
+  it("a message sent while the one before waits for the reads of its turn stays in the composer and starts no turn", async () => {
+    // No frame comes, so the first message waits for its reads alone.
+    const frames = window.requestAnimationFrame;
+    window.requestAnimationFrame = () => 0;
+    let answerTasks!: (tasks: unknown[]) => void;
+    native.handlers.tasks_list = () => new Promise((resolve) => (answerTasks = resolve));
+    try {
+      await root.render(<CompanionTab />);
+      await typeAndSend("First");
+      await typeAndSend("Second");
+      expect(document.querySelector<HTMLTextAreaElement>('[data-testid="chat-input"]')!.value).toBe("Second");
+      expect(native.invocations("chat_stream")).toEqual([]);
+      await root.act(() => answerTasks([]));
+      await settle(30);
+      expect(native.invocations("chat_stream").map((args) => args.history)).toEqual([[{ role: "user", content: "First" }]]);
+      await root.act(() => native.event("zintra://chat-stream", { id: `s${streamId}`, kind: "done" }));
+      await root.act(() => void vi.runAllTimers());
+    } finally {
+      window.requestAnimationFrame = frames;
+    }
+  });
+
   it("stop takes the question back into the composer and late events change nothing", async () => {
     await root.render(<CompanionTab />);
     await typeAndSend("Write me an essay");

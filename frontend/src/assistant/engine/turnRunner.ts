@@ -11,7 +11,7 @@ import { reviseProfile } from "./profile";
 import { notifyReplyFinished } from "./replyNotice";
 import { isCurrentGeneration, nextGeneration } from "./generations";
 import { attachApprovedOutput, buildChatHistory, fromFirstUserTurn } from "./history";
-import { buildRequestContext } from "./requestContext";
+import { buildRequestContext, type RequestContext } from "./requestContext";
 import { stopChat, streamChat } from "./streamChat";
 import { cachedToolOutput, commandKey, rememberToolOutput } from "./toolOutput";
 import { consumeTurn, type TurnFailure } from "./turnStream";
@@ -79,7 +79,24 @@ function withCachedOutputs(segments: TurnSegment[]): TurnSegment[] {
   );
 }
 
-export async function runTurn(conversationId: string, messages: ChatMessage[], userText: string, ends: TurnEnds): Promise<void> {
+/**
+ * Begins the reads a turn's request is built from. A turn started from a click
+ * begins them before the page draws the turn's start, whose painting would
+ * otherwise hold their answers back and the stream's start with them.
+ */
+export function readTurnContext(): Promise<RequestContext> {
+  const context = buildRequestContext();
+  context.catch(() => {});
+  return context;
+}
+
+export async function runTurn(
+  conversationId: string,
+  messages: ChatMessage[],
+  userText: string,
+  ends: TurnEnds,
+  turnContext: Promise<RequestContext> = readTurnContext(),
+): Promise<void> {
   const history = fromFirstUserTurn(buildChatHistory(messages, approvedOutputs()));
   if (history.length === 0) return;
   const replyId = `o-${Date.now()}`;
@@ -90,7 +107,7 @@ export async function runTurn(conversationId: string, messages: ChatMessage[], u
 
   let context;
   try {
-    context = await buildRequestContext();
+    context = await turnContext;
   } catch (error) {
     if (current()) fail(conversationId, { kind: "other", message: String(error) }, userText);
     return;

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { createCell } from "../../storage/cell";
 import { useModuleStore } from "../../storage/moduleStore";
 import { returnToDraft } from "../references/draftReferences";
@@ -16,7 +16,7 @@ import {
   turnEnds,
 } from "./conversationList";
 import { resetAutoContinue } from "./generations";
-import { forgetConversationTurns, runTurn, stopTurn } from "./turnRunner";
+import { forgetConversationTurns, readTurnContext, runTurn, stopTurn } from "./turnRunner";
 import type { ChatMessage, TurnAttachment } from "./turnTypes";
 
 export const activeConversationCell = createCell<string>({
@@ -24,6 +24,23 @@ export const activeConversationCell = createCell<string>({
   defaultValue: "",
   parse: (text) => text.trim(),
 });
+
+/**
+ * Runs `show` once a turn's reads are answered, or two frames on if they take
+ * longer. The web view paints in software, and answers that arrive while it
+ * paints wait until it is done: drawing the sent message after its reads lets
+ * the turn's request go out first, and the reply streams while the page draws.
+ */
+function showAfterReads(reads: Promise<unknown>, show: () => void): void {
+  let done = false;
+  const once = () => {
+    if (done) return;
+    done = true;
+    show();
+  };
+  void reads.then(once, once);
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => requestAnimationFrame(once));
+}
 
 export interface UseChatOptions {
   activeId?: string | null;
@@ -74,25 +91,32 @@ export function useChat(options: UseChatOptions = {}) {
   const active = conversations.find((c) => c.id === activeId);
   const runtime = (activeId && runtimes[activeId]) || IDLE_RUNTIME;
 
-  const startTurn = (conversationId: string, messages: ChatMessage[], userText: string) =>
-    queueMicrotask(() => void runTurn(conversationId, messages, userText, turnEnds));
+  const startTurn = (conversationId: string, messages: ChatMessage[], userText: string, context = readTurnContext()) =>
+    queueMicrotask(() => void runTurn(conversationId, messages, userText, turnEnds, context));
 
+  const sending = useRef(false);
   const send = useCallback(
     (rawText: string, extra: { references?: ChatReference[]; attachments?: TurnAttachment[] } = {}) => {
       const text = rawText.trim();
       const references = extra.references ?? [];
       const attachments = extra.attachments ?? [];
-      if (text === "" && attachments.length === 0) return;
-      if (activeId && runtimeStore.get()[activeId]?.typing) return;
+      if (text === "" && attachments.length === 0) return false;
+      if (sending.current || (activeId && runtimeStore.get()[activeId]?.typing)) return false;
       resetAutoContinue();
       const message: ChatMessage = { id: `u-${Date.now()}`, role: "user", text: withReferenceLines(text, references) };
       if (references.length > 0) message.references = references;
       if (attachments.length > 0) message.attachments = attachments;
-      const conversation = findConversation(activeId) ?? newConversation();
-      const updated = touched(conversation, [...conversation.messages, message]);
-      storeAndSave(updated);
-      if (updated.id !== activeId) setActive(updated.id);
-      startTurn(updated.id, updated.messages, text);
+      const context = readTurnContext();
+      sending.current = true;
+      showAfterReads(context, () => {
+        sending.current = false;
+        const conversation = findConversation(activeId) ?? newConversation();
+        const updated = touched(conversation, [...conversation.messages, message]);
+        storeAndSave(updated);
+        if (updated.id !== activeId) setActive(updated.id);
+        startTurn(updated.id, updated.messages, text, context);
+      });
+      return true;
     },
     [activeId, setActive],
   );

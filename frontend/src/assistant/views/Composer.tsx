@@ -194,7 +194,8 @@ export function Composer({
 }: {
   draftKey: string;
   typing: boolean;
-  onSend(text: string, extra: { references: ChatReference[]; attachments: TurnAttachment[] }): void;
+  /** False when the message was not taken (a turn is still starting): the draft stays. */
+  onSend(text: string, extra: { references: ChatReference[]; attachments: TurnAttachment[] }): boolean | void;
   onStop(): string;
 }) {
   const [draft, setDraft] = useDraftText(draftKey);
@@ -214,8 +215,7 @@ export function Composer({
   }, [draft]);
 
   const send = () => {
-    if (!canSend) return;
-    onSend(draft, { references, attachments: uploaded });
+    if (!canSend || onSend(draft, { references, attachments: uploaded }) === false) return;
     setDraft("");
     clear();
     files.clear();
