@@ -28,13 +28,9 @@ template <class T>
 bool read_text(std::string_view text, T& out)
 {
     json::TextReader reader(text);
-    json::ReadStatus status = json::Codec<T>::read(reader, out);
-    if (status)
-        status = reader.expect_end();
-    if (status)
+    if (json::read_whole(reader, out))
         return true;
-    reader.place(status.error());
-    require(!status.error().text().empty());
+    require(reader.failed() && reader.error().placed() && !reader.error().text().empty());
     return false;
 }
 

@@ -163,26 +163,26 @@ struct ValueBuilder {
 };
 
 template <class Builder>
-ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out);
+bool read_any_as(TextReader& reader, typename Builder::Target& out);
 
 template <class Builder>
-ReadStatus read_array_as(TextReader& reader, typename Builder::Target& out)
+bool read_array_as(TextReader& reader, typename Builder::Target& out)
 {
     Builder::array(out);
     bool first = true;
     for (;;) {
         bool more = false;
-        if (auto status = reader.next_element(first, more); !status)
-            return status;
+        if (!reader.next_element(first, more))
+            return false;
         if (!more)
-            return {};
-        if (auto status = read_any_as<Builder>(reader, Builder::append(out)); !status)
-            return status;
+            return true;
+        if (!read_any_as<Builder>(reader, Builder::append(out)))
+            return false;
     }
 }
 
 template <class Builder>
-ReadStatus read_object_as(TextReader& reader, typename Builder::Target& out)
+bool read_object_as(TextReader& reader, typename Builder::Target& out)
 {
     Builder::object(out);
     bool first = true;
@@ -190,20 +190,20 @@ ReadStatus read_object_as(TextReader& reader, typename Builder::Target& out)
     for (;;) {
         std::string_view key;
         bool more = false;
-        if (auto status = reader.next_key(first, more, key, scratch); !status)
-            return status;
+        if (!reader.next_key(first, more, key, scratch))
+            return false;
         if (!more)
-            return {};
+            return true;
         auto& slot = Builder::member(out, key);
-        if (auto status = reader.expect_colon(); !status)
-            return status;
-        if (auto status = read_any_as<Builder>(reader, slot); !status)
-            return status;
+        if (!reader.expect_colon())
+            return false;
+        if (!read_any_as<Builder>(reader, slot))
+            return false;
     }
 }
 
 template <class Builder>
-ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out)
+bool read_any_as(TextReader& reader, typename Builder::Target& out)
 {
     int c = reader.skip_blanks();
     switch (c) {
@@ -212,33 +212,32 @@ ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out)
     case 'n':
     case 't':
     case 'f':
-        if (auto status = reader.read_literal(c); !status)
-            return status;
+        if (!reader.read_literal(c))
+            return false;
         if (c == 'n')
             Builder::null(out);
         else
             Builder::boolean(out, c == 't');
-        return {};
+        return true;
     case '"': {
         reader.eat();
         std::string scratch;
         std::string_view text;
-        if (auto status = reader.read_string(text, scratch); !status)
-            return status;
+        if (!reader.read_string(text, scratch))
+            return false;
         Builder::string(out, text);
-        return {};
+        return true;
     }
     case '[':
     case '{': {
-        if (auto status = reader.enter(); !status)
-            return status;
+        if (!reader.enter())
+            return false;
         reader.eat();
-        ReadStatus status = c == '[' ? read_array_as<Builder>(reader, out) : read_object_as<Builder>(reader, out);
-        if (!status)
-            return status;  // syntax errors are placed where they arose
-        status = c == '[' ? reader.end_array() : reader.end_object();
+        if (!(c == '[' ? read_array_as<Builder>(reader, out) : read_object_as<Builder>(reader, out)))
+            return false;  // syntax errors are placed where they arose
+        const bool closed = c == '[' ? reader.end_array() : reader.end_object();
         reader.leave();
-        return status;
+        return closed;
     }
     default: {
         bool negative = c == '-';
@@ -247,17 +246,17 @@ ReadStatus read_any_as(TextReader& reader, typename Builder::Target& out)
         if (negative)
             reader.eat();
         Number number;
-        if (auto status = reader.read_number(negative, number); !status)
-            return status;
+        if (!reader.read_number(negative, number))
+            return false;
         Builder::number(out, number);
-        return {};
+        return true;
     }
     }
 }
 
 }  // namespace
 
-ReadStatus read_any(TextReader& reader, Buffered& out) { return read_any_as<BufferedBuilder>(reader, out); }
-ReadStatus read_any(TextReader& reader, Value& out) { return read_any_as<ValueBuilder>(reader, out); }
+bool read_any(TextReader& reader, Buffered& out) { return read_any_as<BufferedBuilder>(reader, out); }
+bool read_any(TextReader& reader, Value& out) { return read_any_as<ValueBuilder>(reader, out); }
 
 }  // namespace json

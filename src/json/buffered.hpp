@@ -43,8 +43,9 @@ struct Buffered::Member {
     Buffered second;
 };
 
-// Reads one JSON value of any shape from text (with the nesting limit).
-ReadStatus read_any(TextReader& reader, Buffered& out);
-ReadStatus read_any(TextReader& reader, Value& out);
+// Reads one JSON value of any shape from text (with the nesting limit); on
+// false the error is in the reader.
+bool read_any(TextReader& reader, Buffered& out);
+bool read_any(TextReader& reader, Value& out);
 
 }  // namespace json

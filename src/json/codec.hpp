@@ -39,13 +39,13 @@ namespace detail {
 inline bool starts_number(int c) { return c == '-' || (c >= '0' && c <= '9'); }
 
 // Reads the number ahead, or fails naming `expected` as a type error.
-inline ReadStatus read_number_ahead(TextReader& reader, Number& number, std::string_view expected)
+inline bool read_number_ahead(TextReader& reader, Number& number, std::string_view expected)
 {
     int c = reader.skip_blanks();
     if (c == TextReader::end_of_text)
         return reader.fail_ahead("EOF while parsing a value");
     if (!starts_number(c))
-        return Failure(reader.invalid_type_ahead(expected));
+        return reader.fail_type_ahead(expected);
     bool negative = c == '-';
     if (negative)
         reader.eat();
@@ -136,7 +136,7 @@ constexpr std::string_view integer_name()
 template <>
 struct Codec<bool> {
     static std::string expecting() { return "a boolean"; }
-    static ReadStatus read(TextReader& reader, bool& out)
+    static bool read(TextReader& reader, bool& out)
     {
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
@@ -145,7 +145,7 @@ struct Codec<bool> {
             out = c == 't';
             return reader.read_literal(c);
         }
-        return Failure(reader.invalid_type_ahead(expecting()));
+        return reader.fail_type_ahead(expecting());
     }
     template <class Tree>
     static ReadStatus read_tree(const Tree& value, bool& out)
@@ -164,48 +164,52 @@ template <class I>
 struct Codec<I> {
     static std::string expecting() { return std::string(detail::integer_name<I>()); }
 
-    static ReadStatus accept(std::uint64_t value, I& out)
+    static bool fits(std::uint64_t value) { return value <= static_cast<std::uint64_t>(std::numeric_limits<I>::max()); }
+    static bool fits(std::int64_t value)
     {
-        if (value > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-            return invalid_value(describe::integer(value), expecting());
+        if constexpr (std::is_unsigned_v<I>) {
+            return value >= 0 && fits(static_cast<std::uint64_t>(value));
+        } else {
+            return value >= static_cast<std::int64_t>(std::numeric_limits<I>::min()) &&
+                   value <= static_cast<std::int64_t>(std::numeric_limits<I>::max());
         }
+    }
+    template <class V>
+    static ReadStatus accept(V value, I& out)
+    {
+        if (!fits(value))
+            return invalid_value(describe::integer(value), expecting());
         out = static_cast<I>(value);
         return {};
     }
-    static ReadStatus accept(std::int64_t value, I& out)
+    // The same for the text reader; an integer out of range is placed where it ends.
+    template <class V>
+    static bool accept(TextReader& reader, V value, I& out)
     {
-        if constexpr (std::is_unsigned_v<I>) {
-            if (value >= 0)
-                return accept(static_cast<std::uint64_t>(value), out);
-            return invalid_value(describe::integer(value), expecting());
-        } else {
-            if (value < static_cast<std::int64_t>(std::numeric_limits<I>::min()) ||
-                value > static_cast<std::int64_t>(std::numeric_limits<I>::max())) {
-                return invalid_value(describe::integer(value), expecting());
-            }
-            out = static_cast<I>(value);
-            return {};
-        }
+        if (!fits(value)) [[unlikely]]
+            return reader.fail_placed(invalid_value(describe::integer(value), expecting()));
+        out = static_cast<I>(value);
+        return true;
     }
 
-    static ReadStatus read(TextReader& reader, I& out)
+    static bool read(TextReader& reader, I& out)
     {
-        if (std::uint64_t plain = 0; reader.skip_blanks() != '-' && reader.take_plain_integer(plain))
-            return reader.placed(accept(plain, out));
+        if (std::uint64_t plain = 0; reader.skip_blanks() != '-' && reader.take_plain_integer(plain)) [[likely]]
+            return accept(reader, plain, out);
         Number number;
-        if (auto status = detail::read_number_ahead(reader, number, detail::integer_name<I>()); !status)
-            return status;
+        if (!detail::read_number_ahead(reader, number, detail::integer_name<I>()))
+            return false;
         switch (number.kind) {
         case Number::Kind::unsigned_integer:
-            return reader.placed(accept(number.u, out));
+            return accept(reader, number.u, out);
         case Number::Kind::signed_integer:
-            return reader.placed(accept(number.i, out));
+            return accept(reader, number.i, out);
         case Number::Kind::floating:
             break;
         }
         if (number.is_wide_integer())
-            return reader.placed(invalid_value(number.describe(), expecting()));
-        return reader.placed(invalid_type(describe::floating(number.f), expecting()));
+            return reader.fail_placed(invalid_value(number.describe(), expecting()));
+        return reader.fail_placed(invalid_type(describe::floating(number.f), expecting()));
     }
     template <class Tree>
     static ReadStatus read_tree(const Tree& value, I& out)
@@ -234,11 +238,11 @@ template <std::floating_point F>
 struct Codec<F> {
     static constexpr std::string_view name = sizeof(F) == 4 ? "f32" : "f64";
     static std::string expecting() { return std::string(name); }
-    static ReadStatus read(TextReader& reader, F& out)
+    static bool read(TextReader& reader, F& out)
     {
         Number number;
-        if (auto status = detail::read_number_ahead(reader, number, name); !status)
-            return status;
+        if (!detail::read_number_ahead(reader, number, name))
+            return false;
         switch (number.kind) {
         case Number::Kind::unsigned_integer:
             out = static_cast<F>(number.u);
@@ -250,7 +254,7 @@ struct Codec<F> {
             out = static_cast<F>(number.f);
             break;
         }
-        return {};
+        return true;
     }
     template <class Tree>
     static ReadStatus read_tree(const Tree& value, F& out)
@@ -285,13 +289,13 @@ struct Codec<F> {
 template <>
 struct Codec<std::string> {
     static std::string expecting() { return "a string"; }
-    static ReadStatus read(TextReader& reader, std::string& out)
+    static bool read(TextReader& reader, std::string& out)
     {
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '"')
-            return Failure(reader.invalid_type_ahead(expecting()));
+            return reader.fail_type_ahead(expecting());
         reader.eat();
         return reader.read_string(out);
     }
@@ -311,7 +315,7 @@ struct Codec<std::string> {
 template <>
 struct Codec<Value> {
     static std::string expecting() { return "any valid JSON value"; }
-    static ReadStatus read(TextReader& reader, Value& out) { return read_any(reader, out); }
+    static bool read(TextReader& reader, Value& out) { return read_any(reader, out); }
     static ReadStatus read_tree(const Value& value, Value& out)
     {
         out = value;
@@ -329,7 +333,7 @@ struct Codec<Value> {
 template <>
 struct Codec<Buffered> {
     static std::string expecting() { return "any valid JSON value"; }
-    static ReadStatus read(TextReader& reader, Buffered& out) { return read_any(reader, out); }
+    static bool read(TextReader& reader, Buffered& out) { return read_any(reader, out); }
     static ReadStatus read_tree(const Value& value, Buffered& out)
     {
         out = Buffered::from_value(value);
@@ -350,7 +354,7 @@ struct Codec<Buffered> {
 template <class U>
 struct Codec<std::optional<U>> {
     static std::string expecting() { return Codec<U>::expecting(); }
-    static ReadStatus read(TextReader& reader, std::optional<U>& out)
+    static bool read(TextReader& reader, std::optional<U>& out)
     {
         if (reader.skip_blanks() == 'n') {
             reader.eat();
@@ -386,26 +390,18 @@ namespace detail {
 // Reads a container body between its brackets, then closes it; a failure
 // inside that has no place yet is placed where the container would close.
 template <class Body>
-ReadStatus read_container(TextReader& reader, char open, Body&& body)
+bool read_container(TextReader& reader, char open, Body&& body)
 {
-    if (auto status = reader.enter(); !status)
-        return status;
+    if (!reader.enter())
+        return false;
     reader.eat();
-    ReadStatus status = body();
-    if (!status) {
-        if (!status.error().placed()) {
-            if (open == '{') {
-                reader.settle_after_failure_in_object();
-            } else {
-                reader.settle_after_failure_in_array();
-            }
-            reader.place(status.error());
-        }
-        return status;
+    if (!body()) [[unlikely]] {
+        reader.place_failure_in(open);
+        return false;
     }
-    status = open == '{' ? reader.end_object() : reader.end_array();
+    const bool closed = open == '{' ? reader.end_object() : reader.end_array();
     reader.leave();
-    return status;
+    return closed;
 }
 
 }  // namespace detail
@@ -414,24 +410,24 @@ template <class U, class A>
 struct Codec<std::vector<U, A>> {
     using List = std::vector<U, A>;
     static std::string expecting() { return "a sequence"; }
-    static ReadStatus read(TextReader& reader, List& out)
+    static bool read(TextReader& reader, List& out)
     {
         out.clear();
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '[')
-            return Failure(reader.invalid_type_ahead(expecting()));
-        return detail::read_container(reader, '[', [&]() -> ReadStatus {
+            return reader.fail_type_ahead(expecting());
+        return detail::read_container(reader, '[', [&] {
             bool first = true;
             std::size_t first_start = 0;
             for (;;) {
                 bool more = false;
-                if (auto status = reader.next_element(first, more); !status)
-                    return status;
+                if (!reader.next_element(first, more))
+                    return false;
                 if (!more) {
                     settle_room(out);
-                    return {};
+                    return true;
                 }
                 if (out.empty()) {
                     first_start = reader.offset();
@@ -439,8 +435,8 @@ struct Codec<std::vector<U, A>> {
                 } else if (out.size() == sample && reader.in_outermost()) {
                     out.reserve(outermost_room(reader, reader.offset() - first_start));
                 }
-                if (auto status = Codec<U>::read(reader, out.emplace_back()); !status)
-                    return status;
+                if (!Codec<U>::read(reader, out.emplace_back()))
+                    return false;
             }
         });
     }
@@ -510,30 +506,30 @@ template <class Map>
 struct MapCodec {
     using U = typename Map::mapped_type;
     static std::string expecting() { return "a map"; }
-    static ReadStatus read(TextReader& reader, Map& out)
+    static bool read(TextReader& reader, Map& out)
     {
         out.clear();
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '{')
-            return Failure(reader.invalid_type_ahead(expecting()));
-        return detail::read_container(reader, '{', [&]() -> ReadStatus {
+            return reader.fail_type_ahead(expecting());
+        return detail::read_container(reader, '{', [&] {
             bool first = true;
             std::string scratch;
             for (;;) {
                 std::string_view key_view;
                 bool more = false;
-                if (auto status = reader.next_key(first, more, key_view, scratch); !status)
-                    return status;
+                if (!reader.next_key(first, more, key_view, scratch))
+                    return false;
                 if (!more)
-                    return {};
+                    return true;
                 std::string key(key_view);
-                if (auto status = reader.expect_colon(); !status)
-                    return status;
+                if (!reader.expect_colon())
+                    return false;
                 U item{};
-                if (auto status = Codec<U>::read(reader, item); !status)
-                    return status;
+                if (!Codec<U>::read(reader, item))
+                    return false;
                 out.insert_or_assign(std::move(key), std::move(item));
             }
         });
@@ -581,6 +577,17 @@ struct Codec<std::map<std::string, U, C, A>> : MapCodec<std::map<std::string, U,
 template <class U, class H, class E, class A>
 struct Codec<std::unordered_map<std::string, U, H, E, A>> : MapCodec<std::unordered_map<std::string, U, H, E, A>> {
 };
+
+// Reads the whole text as one T: the value, then blanks only. On failure the
+// reader's error has its place, even one found after the fact.
+template <class T>
+bool read_whole(TextReader& reader, T& out)
+{
+    if (Codec<T>::read(reader, out) && reader.expect_end())
+        return true;
+    reader.place_error();
+    return false;
+}
 
 }  // namespace json
 

@@ -49,7 +49,7 @@ struct Codec<E> {
     }
 
     // A string, or an object whose one key is the spelling and whose value is null.
-    static ReadStatus read(TextReader& reader, E& out)
+    static bool read(TextReader& reader, E& out)
     {
         int c = reader.skip_blanks();
         if (c == '"')
@@ -91,38 +91,38 @@ struct Codec<E> {
     static Value to_value(E value) { return std::string(spelling(value)); }
 
 private:
-    static ReadStatus read_spelling(TextReader& reader, E& out)
+    static bool read_spelling(TextReader& reader, E& out)
     {
         reader.eat();
         std::string scratch;
         std::string_view text;
-        if (auto status = reader.read_string(text, scratch); !status)
-            return status;
-        return reader.placed(match(text, out));
+        if (!reader.read_string(text, scratch))
+            return false;
+        return reader.check_placed(match(text, out));
     }
 
-    static ReadStatus read_single_key_object(TextReader& reader, E& out)
+    static bool read_single_key_object(TextReader& reader, E& out)
     {
-        if (auto status = reader.enter(); !status)
-            return status;
+        if (!reader.enter())
+            return false;
         reader.eat();
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '"')
-            return Failure(reader.invalid_type_ahead(expecting()));
-        if (auto status = read_spelling(reader, out); !status)
-            return status;
-        if (auto status = reader.expect_colon(); !status)
-            return status;
+            return reader.fail_type_ahead(expecting());
+        if (!read_spelling(reader, out))
+            return false;
+        if (!reader.expect_colon())
+            return false;
         c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != 'n')
-            return Failure(reader.invalid_type_ahead("unit"));
+            return reader.fail_type_ahead("unit");
         reader.eat();
-        if (auto status = reader.expect_literal("ull"); !status)
-            return status;
+        if (!reader.expect_literal("ull"))
+            return false;
         c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_here("EOF while parsing an object");
@@ -130,7 +130,7 @@ private:
             return reader.fail_here("expected value");
         reader.eat();
         reader.leave();
-        return {};
+        return true;
     }
 };
 
@@ -150,7 +150,7 @@ struct Lenient<std::optional<E0>> {
 };
 
 template <class M>
-ReadStatus read_lenient(TextReader& reader, M& member)
+bool read_lenient(TextReader& reader, M& member)
 {
     using E = typename Lenient<M>::E;
     int c = reader.skip_blanks();
@@ -161,15 +161,15 @@ ReadStatus read_lenient(TextReader& reader, M& member)
         return reader.expect_literal("ull");
     }
     if (c != '"')
-        return Failure(reader.invalid_type_ahead("a string"));
+        return reader.fail_type_ahead("a string");
     reader.eat();
     std::string scratch;
     std::string_view text;
-    if (auto status = reader.read_string(text, scratch); !status)
-        return status;
+    if (!reader.read_string(text, scratch))
+        return false;
     if (auto found = Codec<E>::match_exact(text))
         Lenient<M>::assign(member, *found);
-    return {};
+    return true;
 }
 
 template <class M, class Tree>

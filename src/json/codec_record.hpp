@@ -57,7 +57,7 @@ struct Codec<T> {
         return count;
     }
 
-    static ReadStatus read(TextReader& reader, T& out)
+    static bool read(TextReader& reader, T& out)
     {
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
@@ -67,7 +67,7 @@ struct Codec<T> {
         if (c == '[' && !keeps_rest) {
             return detail::read_container(reader, '[', [&] { return read_array(reader, out); });
         }
-        return Failure(reader.invalid_type_ahead(expecting()));
+        return reader.fail_type_ahead(expecting());
     }
 
     template <class Tree>
@@ -199,7 +199,7 @@ private:
     }();
 
     template <std::size_t I>
-    static ReadStatus read_member(TextReader& reader, T& out)
+    static bool read_member(TextReader& reader, T& out)
     {
         constexpr const auto& f = field<I>();
         if constexpr (f.presence == Presence::lenient) {
@@ -219,7 +219,7 @@ private:
         }
     }
 
-    using TextMemberReader = ReadStatus (*)(TextReader&, T&);
+    using TextMemberReader = bool (*)(TextReader&, T&);
     static constexpr auto text_readers = []<std::size_t... I>(std::index_sequence<I...>)
     {
         return std::array<TextMemberReader, count>{&read_member<I>...};
@@ -235,18 +235,25 @@ private:
     }
     (std::make_index_sequence<count>{});
 
-    static ReadStatus settle_missing(const Seen& seen)
+    // The first key that must be present and was not, or `count`.
+    static std::size_t first_missing(const Seen& seen)
     {
         if (has_required_mask && (required_keys & ~seen).none())
-            return {};
+            return count;
         for (std::size_t i = 0; i < count; ++i) {
             if (!seen[i] && must_be_present[i])
-                return missing_field(form.keys[i]);
+                return i;
         }
+        return count;
+    }
+    static ReadStatus settle_missing(const Seen& seen)
+    {
+        if (std::size_t missing = first_missing(seen); missing != count)
+            return missing_field(form.keys[missing]);
         return {};
     }
 
-    static ReadStatus read_object(TextReader& reader, T& out)
+    static bool read_object(TextReader& reader, T& out)
     {
         Seen seen;
         bool first = true;
@@ -257,56 +264,58 @@ private:
                 first = false;
                 seen[index] = true;
                 expected = index + 1;
-                if (auto status = text_readers[index](reader, out); !status)
-                    return status;
+                if (!text_readers[index](reader, out))
+                    return false;
                 continue;
             }
             std::string_view key;
             bool more = false;
-            if (auto status = reader.next_key(first, more, key, scratch); !status)
-                return status;
+            if (!reader.next_key(first, more, key, scratch))
+                return false;
             if (!more)
                 break;
             std::size_t index = match(key, expected);
             if (index == count) {
-                if (auto status = reader.expect_colon(); !status)
-                    return status;
+                if (!reader.expect_colon())
+                    return false;
                 if constexpr (keeps_rest) {
                     Value item;
-                    if (auto status = read_any(reader, item); !status)
-                        return status;
+                    if (!read_any(reader, item))
+                        return false;
                     keep(out, std::string(key), std::move(item));
                 } else {
-                    if (auto status = reader.skip_value(); !status)
-                        return status;
+                    if (!reader.skip_value())
+                        return false;
                 }
                 continue;
             }
             if (seen[index])
-                return duplicate_field(form.keys[index]);
+                return reader.fail(duplicate_field(form.keys[index]));
             seen[index] = true;
             expected = index + 1;
-            if (auto status = reader.expect_colon(); !status)
-                return status;
-            if (auto status = text_readers[index](reader, out); !status)
-                return status;
+            if (!reader.expect_colon())
+                return false;
+            if (!text_readers[index](reader, out))
+                return false;
         }
-        return settle_missing(seen);
+        if (std::size_t missing = first_missing(seen); missing != count) [[unlikely]]
+            return reader.fail(missing_field(form.keys[missing]));
+        return true;
     }
 
-    static ReadStatus read_array(TextReader& reader, T& out)
+    static bool read_array(TextReader& reader, T& out)
     {
         bool first = true;
         for (std::size_t i = 0; i < count; ++i) {
             bool more = false;
-            if (auto status = reader.next_element(first, more); !status)
-                return status;
+            if (!reader.next_element(first, more))
+                return false;
             if (!more)
-                return settle_short_array(i);
-            if (auto status = text_readers[i](reader, out); !status)
-                return status;
+                return reader.check(settle_short_array(i));
+            if (!text_readers[i](reader, out))
+                return false;
         }
-        return {};
+        return true;
     }
 
     // The array ended before key `from`: the first key that may not be left

@@ -29,21 +29,21 @@ struct Codec<V> {
         return text;
     }
 
-    static ReadStatus read(TextReader& reader, V& out)
+    static bool read(TextReader& reader, V& out)
     {
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '{' && c != '[')
-            return Failure(reader.invalid_type_ahead(expecting()));
+            return reader.fail_type_ahead(expecting());
         Buffered content;
         std::size_t chosen = none;
-        ReadStatus status =
+        const bool gathered =
             c == '{' ? detail::read_container(reader, '{', [&] { return gather_object(reader, content, chosen); })
                      : detail::read_container(reader, '[', [&] { return gather_array(reader, content, chosen); });
-        if (!status)
-            return status;
-        return read_alternative(chosen, content, out);
+        if (!gathered)
+            return false;
+        return reader.check(read_alternative(chosen, content, out));
     }
 
     template <class Tree>
@@ -190,19 +190,19 @@ private:
         return unknown_variant(spelling, all_spellings.data(), spelling_count);
     }
 
-    static ReadStatus read_tag_text(TextReader& reader, std::size_t& chosen)
+    static bool read_tag_text(TextReader& reader, std::size_t& chosen)
     {
         int c = reader.skip_blanks();
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '"')
-            return Failure(reader.invalid_type_ahead("variant identifier"));
+            return reader.fail_type_ahead("variant identifier");
         reader.eat();
         std::string scratch;
         std::string_view text;
-        if (auto status = reader.read_string(text, scratch); !status)
-            return status;
-        return reader.placed(match(text, chosen));
+        if (!reader.read_string(text, scratch))
+            return false;
+        return reader.check_placed(match(text, chosen));
     }
 
     // In a buffered value the tag may also be the variant's position.
@@ -229,7 +229,7 @@ private:
         return tree::invalid_type(value, "variant identifier");
     }
 
-    static ReadStatus gather_object(TextReader& reader, Buffered& content, std::size_t& chosen)
+    static bool gather_object(TextReader& reader, Buffered& content, std::size_t& chosen)
     {
         content.kind = Buffered::Kind::object;
         bool first = true;
@@ -237,48 +237,44 @@ private:
         for (;;) {
             std::string_view key;
             bool more = false;
-            if (auto status = reader.next_key(first, more, key, scratch); !status)
-                return status;
+            if (!reader.next_key(first, more, key, scratch))
+                return false;
             if (!more)
                 break;
             if (key == form.tag) {
                 if (chosen != none)
-                    return duplicate_field(form.tag);
-                if (auto status = reader.expect_colon(); !status)
-                    return status;
-                if (auto status = read_tag_text(reader, chosen); !status)
-                    return status;
+                    return reader.fail(duplicate_field(form.tag));
+                if (!reader.expect_colon() || !read_tag_text(reader, chosen))
+                    return false;
                 continue;
             }
             Buffered& slot = content.members.emplace_back(std::string(key), Buffered{}).second;
-            if (auto status = reader.expect_colon(); !status)
-                return status;
-            if (auto status = read_any(reader, slot); !status)
-                return status;
+            if (!reader.expect_colon() || !read_any(reader, slot))
+                return false;
         }
         if (chosen == none)
-            return missing_field(form.tag);
-        return {};
+            return reader.fail(missing_field(form.tag));
+        return true;
     }
 
-    static ReadStatus gather_array(TextReader& reader, Buffered& content, std::size_t& chosen)
+    static bool gather_array(TextReader& reader, Buffered& content, std::size_t& chosen)
     {
         content.kind = Buffered::Kind::array;
         bool first = true;
         bool more = false;
-        if (auto status = reader.next_element(first, more); !status)
-            return status;
+        if (!reader.next_element(first, more))
+            return false;
         if (!more)
-            return missing_field(form.tag);
-        if (auto status = read_tag_text(reader, chosen); !status)
-            return status;
+            return reader.fail(missing_field(form.tag));
+        if (!read_tag_text(reader, chosen))
+            return false;
         for (;;) {
-            if (auto status = reader.next_element(first, more); !status)
-                return status;
+            if (!reader.next_element(first, more))
+                return false;
             if (!more)
-                return {};
-            if (auto status = read_any(reader, content.items.emplace_back()); !status)
-                return status;
+                return true;
+            if (!read_any(reader, content.items.emplace_back()))
+                return false;
         }
     }
 
@@ -307,12 +303,12 @@ struct Codec<V> {
 
     static std::string expecting() { return std::string(form.name); }
 
-    static ReadStatus read(TextReader& reader, V& out)
+    static bool read(TextReader& reader, V& out)
     {
         Buffered content;
-        if (auto status = read_any(reader, content); !status)
-            return status;
-        return read_tree(content, out);
+        if (!read_any(reader, content))
+            return false;
+        return reader.check(read_tree(content, out));
     }
 
     static ReadStatus read_tree(const Value& value, V& out) { return read_tree(Buffered::from_value(value), out); }

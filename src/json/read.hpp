@@ -23,14 +23,8 @@ std::expected<T, std::string> read_text(std::string_view text)
 {
     TextReader reader(text);
     T out{};
-    ReadStatus status = Codec<T>::read(reader, out);
-    if (status)
-        status = reader.expect_end();
-    if (!status) {
-        // Every error of a text has a place, even one found after the fact.
-        reader.place(status.error());
-        return std::unexpected(status.error().text());
-    }
+    if (!read_whole(reader, out))
+        return std::unexpected(reader.error().text());
     return out;
 }
 

@@ -22,7 +22,7 @@ struct SkippingList : std::vector<T> {
 template <class T>
 struct Codec<SkippingList<T>> {
     static std::string expecting() { return "a sequence"; }
-    static ReadStatus read(TextReader& reader, SkippingList<T>& out)
+    static bool read(TextReader& reader, SkippingList<T>& out)
     {
         out.clear();
         out.skipped = 0;
@@ -30,17 +30,19 @@ struct Codec<SkippingList<T>> {
         if (c == TextReader::end_of_text)
             return reader.fail_ahead("EOF while parsing a value");
         if (c != '[')
-            return Failure(reader.invalid_type_ahead(expecting()));
-        return detail::read_container(reader, '[', [&]() -> ReadStatus {
+            return reader.fail_type_ahead(expecting());
+        return detail::read_container(reader, '[', [&] {
             bool first = true;
             for (;;) {
                 bool more = false;
-                if (auto status = reader.next_element(first, more); !status || !more)
-                    return status;
+                if (!reader.next_element(first, more))
+                    return false;
+                if (!more)
+                    return true;
                 reader.skip_blanks();
                 const std::size_t start = reader.offset();
-                if (auto status = reader.skip_value(); !status)
-                    return status;
+                if (!reader.skip_value())
+                    return false;
                 if (!read_element(reader.text().substr(start, reader.offset() - start), out.emplace_back())) {
                     out.pop_back();
                     ++out.skipped;
@@ -70,8 +72,7 @@ private:
     static bool read_element(std::string_view text, T& out)
     {
         TextReader element(text);
-        ReadStatus status = Codec<T>::read(element, out);
-        return status && element.expect_end();
+        return Codec<T>::read(element, out) && element.expect_end();
     }
 };
 

@@ -1,6 +1,7 @@
 #include "json/text_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -93,6 +94,51 @@ bool overflows(std::string_view number)
     return magnitude > 0;
 }
 
+// A decimal number as the integer of its digits scaled by a power of ten.
+// While the digits stay within 2^53 and the power within 22, both are exact
+// doubles, so one multiplication or division rounds correctly: the very
+// double the full conversion gives, at a fraction of its cost.
+struct ExactDecimal {
+    static constexpr int beyond_any_exponent = 100000;
+    static constexpr std::uint64_t most_exact_digits = std::uint64_t{1} << 53;
+    static constexpr int most_exact_power = 22;
+    static constexpr std::array<double, most_exact_power + 1> powers_of_ten = [] {
+        std::array<double, most_exact_power + 1> out{};
+        double power = 1;
+        for (double& entry : out) {
+            entry = power;
+            power *= 10;
+        }
+        return out;
+    }();
+
+    std::uint64_t digits;
+    int power;
+    bool fits;
+
+    void add_fraction_digit(int digit)
+    {
+        if (!fits)
+            return;
+        if (digits > most_exact_digits / 10) {
+            fits = false;
+            return;
+        }
+        digits = digits * 10 + static_cast<std::uint64_t>(digit);
+        --power;
+    }
+    void scale(int exponent) { power += exponent; }
+    bool to_double(double& out) const
+    {
+        if (!fits || digits > most_exact_digits || power < -most_exact_power || power > most_exact_power)
+            return false;
+        const auto value = static_cast<double>(digits);
+        out = power < 0 ? value / powers_of_ten[static_cast<std::size_t>(-power)]
+                        : value * powers_of_ten[static_cast<std::size_t>(power)];
+        return true;
+    }
+};
+
 }  // namespace
 
 std::string Number::describe() const
@@ -124,16 +170,36 @@ TextReader::Position TextReader::position_of(const char* at) const
     return position;
 }
 
-ReadError TextReader::error(std::string message) const
+bool TextReader::fail_at(const char* at, std::string_view message)
 {
-    Position position = position_of(cursor_);
-    return ReadError{std::move(message), position.line, position.column};
+    if (failed_)
+        return false;  // the first error met is the one reported
+    Position position = position_of(at);
+    error_ = ReadError{std::string(message), position.line, position.column};
+    failed_ = true;
+    return false;
 }
 
-ReadError TextReader::peek_error(std::string message) const
+bool TextReader::fail_here(std::string_view message) { return fail_at(cursor_, message); }
+
+bool TextReader::fail_ahead(std::string_view message) { return fail_at(std::min(end_, cursor_ + 1), message); }
+
+bool TextReader::fail(Failure failure)
 {
-    Position position = position_of(std::min(end_, cursor_ + 1));
-    return ReadError{std::move(message), position.line, position.column};
+    if (!failed_) {
+        error_ = std::move(failure.error);
+        failed_ = true;
+    }
+    return false;
+}
+
+bool TextReader::fail_placed(Failure failure)
+{
+    if (failed_)
+        return false;
+    fail(std::move(failure));
+    place_error();
+    return false;
 }
 
 void TextReader::place(ReadError& error) const
@@ -145,14 +211,7 @@ void TextReader::place(ReadError& error) const
     error.column = position.column;
 }
 
-ReadStatus TextReader::enter()
-{
-    if (--remaining_depth_ == 0)
-        return fail_ahead("recursion limit exceeded");
-    return {};
-}
-
-ReadStatus TextReader::expect_literal(std::string_view rest)
+bool TextReader::expect_literal_in_full(std::string_view rest)
 {
     for (char expected : rest) {
         if (cursor_ == end_)
@@ -161,56 +220,41 @@ ReadStatus TextReader::expect_literal(std::string_view rest)
         if (c != expected)
             return fail_here("expected ident");
     }
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::read_literal(int first)
-{
-    eat();
-    switch (first) {
-    case 'n':
-        return expect_literal("ull");
-    case 't':
-        return expect_literal("rue");
-    default:
-        return expect_literal("alse");
-    }
-}
-
-ReadStatus TextReader::expect_end()
+bool TextReader::expect_end()
 {
     if (skip_blanks() != end_of_text)
         return fail_ahead("trailing characters");
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::expect_colon_in_full()
+bool TextReader::expect_colon_in_full()
 {
     int c = skip_blanks();
     if (c == ':') {
         eat();
-        return {};
+        return true;
     }
     if (c == end_of_text)
         return fail_ahead("EOF while parsing an object");
     return fail_ahead("expected `:`");
 }
 
-ReadStatus TextReader::read_string_in_full(std::string& out)
+bool TextReader::read_string_in_full(std::string& out)
 {
-    std::string scratch;
+    // Escapes are decoded into `out` itself; a string without one is copied
+    // from the text once.
     std::string_view view;
-    if (auto status = read_string_in_full(view, scratch); !status)
-        return status;
-    if (view.data() == scratch.data()) {
-        out = std::move(scratch);
-    } else {
+    if (!read_string_in_full(view, out))
+        return false;
+    if (view.data() != out.data())
         out.assign(view);
-    }
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::read_string_in_full(std::string_view& out, std::string& scratch)
+bool TextReader::read_string_in_full(std::string_view& out, std::string& scratch)
 {
     const char* start = cursor_;
     bool copied = false;
@@ -231,14 +275,14 @@ ReadStatus TextReader::read_string_in_full(std::string_view& out, std::string& s
             eat();
             if (non_ascii && !text::is_valid_utf8(out))
                 return fail_here("invalid unicode code point");
-            return {};
+            return true;
         }
         if (c == '\\') {
             scratch.append(start, cursor_);
             copied = true;
             eat();
-            if (auto status = read_escape(scratch); !status)
-                return status;
+            if (!read_escape(scratch))
+                return false;
             // Escapes produce well-formed UTF-8, but the check covers them too.
             non_ascii = true;
             start = cursor_;
@@ -249,21 +293,21 @@ ReadStatus TextReader::read_string_in_full(std::string_view& out, std::string& s
     }
 }
 
-ReadStatus TextReader::read_escape(std::string& scratch)
+bool TextReader::read_escape(std::string& scratch)
 {
     if (cursor_ == end_)
         return fail_here("EOF while parsing a string");
     char letter = *cursor_++;
     if (char meant = simple_escape(letter)) {
         scratch += meant;
-        return {};
+        return true;
     }
     if (letter == 'u')
         return read_unicode_escape(scratch);
     return fail_here("invalid escape");
 }
 
-ReadStatus TextReader::read_hex4(std::uint16_t& out)
+bool TextReader::read_hex4(std::uint16_t& out)
 {
     if (end_ - cursor_ < 4) {
         cursor_ = end_;
@@ -277,19 +321,19 @@ ReadStatus TextReader::read_hex4(std::uint16_t& out)
         value = (value << 4) | digit;
     }
     out = static_cast<std::uint16_t>(value);
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::read_unicode_escape(std::string& scratch)
+bool TextReader::read_unicode_escape(std::string& scratch)
 {
     std::uint16_t first = 0;
-    if (auto status = read_hex4(first); !status)
-        return status;
+    if (!read_hex4(first))
+        return false;
     if (first >= 0xdc00 && first <= 0xdfff)
         return fail_here("lone leading surrogate in hex escape");
     if (first < 0xd800 || first > 0xdbff) {
         text::append_utf8(scratch, first);
-        return {};
+        return true;
     }
     for (char expected : {'\\', 'u'}) {
         if (cursor_ == end_)
@@ -298,15 +342,15 @@ ReadStatus TextReader::read_unicode_escape(std::string& scratch)
             return fail_here("unexpected end of hex escape");
     }
     std::uint16_t second = 0;
-    if (auto status = read_hex4(second); !status)
-        return status;
+    if (!read_hex4(second))
+        return false;
     if (second < 0xdc00 || second > 0xdfff)
         return fail_here("lone leading surrogate in hex escape");
     text::append_utf8(scratch, ((static_cast<std::uint32_t>(first - 0xd800) << 10) | (second - 0xdc00)) + 0x10000);
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::skip_string()
+bool TextReader::skip_string()
 {
     for (;;) {
         bool non_ascii = false;
@@ -315,7 +359,7 @@ ReadStatus TextReader::skip_string()
             return fail_here("EOF while parsing a string");
         char c = *cursor_++;
         if (c == '"')
-            return {};
+            return true;
         if (c != '\\')
             return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
         if (cursor_ == end_)
@@ -326,12 +370,12 @@ ReadStatus TextReader::skip_string()
         if (letter != 'u')
             return fail_here("invalid escape");
         std::uint16_t ignored = 0;
-        if (auto status = read_hex4(ignored); !status)
-            return status;
+        if (!read_hex4(ignored))
+            return false;
     }
 }
 
-ReadStatus TextReader::read_number(bool negative, Number& out)
+bool TextReader::read_number(bool negative, Number& out)
 {
     const char* start = negative ? cursor_ - 1 : cursor_;
     if (cursor_ == end_)
@@ -357,6 +401,9 @@ ReadStatus TextReader::read_number(bool negative, Number& out)
         return fail_here("invalid number");
     }
     bool fraction_or_exponent = false;
+    // The digits as one integer, when they fit, and the power of ten that
+    // scales it, for the exact conversion below.
+    ExactDecimal decimal{significand, 0, !integer_overflow};
     int c = peek();
     if (c == '.') {
         fraction_or_exponent = true;
@@ -364,50 +411,66 @@ ReadStatus TextReader::read_number(bool negative, Number& out)
         if (!is_digit(peek())) {
             return peek() == end_of_text ? fail_ahead("EOF while parsing a value") : fail_ahead("invalid number");
         }
-        while (is_digit(peek()))
+        while (is_digit(peek())) {
+            decimal.add_fraction_digit(*cursor_ - '0');
             eat();
+        }
         c = peek();
     }
     if (c == 'e' || c == 'E') {
         fraction_or_exponent = true;
         eat();
-        if (peek() == '+' || peek() == '-')
+        bool negative_exponent = false;
+        if (peek() == '+' || peek() == '-') {
+            negative_exponent = peek() == '-';
             eat();
+        }
         if (cursor_ == end_)
             return fail_here("EOF while parsing a value");
-        if (!is_digit(*cursor_++))
-            return fail_here("invalid number");
-        while (is_digit(peek()))
+        if (!is_digit(*cursor_)) {
             eat();
+            return fail_here("invalid number");
+        }
+        int exponent = 0;
+        while (is_digit(peek())) {
+            exponent = std::min(exponent * 10 + (*cursor_ - '0'), ExactDecimal::beyond_any_exponent);
+            eat();
+        }
+        decimal.scale(negative_exponent ? -exponent : exponent);
     }
     bool integer = !fraction_or_exponent;
+    if (double value = 0; !integer && decimal.to_double(value)) {
+        out.kind = Number::Kind::floating;
+        out.f = negative ? -value : value;
+        return true;
+    }
     if (integer && !integer_overflow) {
         if (!negative) {
             out.kind = Number::Kind::unsigned_integer;
             out.u = significand;
-            return {};
+            return true;
         }
         constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
         if (significand == 0) {
             out.kind = Number::Kind::unsigned_integer;  // -0 is the integer 0
             out.u = 0;
-            return {};
+            return true;
         }
         if (significand <= most_negative) {
             out.kind = Number::Kind::signed_integer;
             out.i = significand == most_negative ? std::numeric_limits<std::int64_t>::min()
                                                  : -static_cast<std::int64_t>(significand);
-            return {};
+            return true;
         }
     }
-    if (auto status = read_float(start, out); !status)
-        return status;
+    if (!read_float(start, out))
+        return false;
     if (integer)
         out.wide_integer = std::string_view(start, static_cast<std::size_t>(cursor_ - start));
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::read_float(const char* start, Number& out)
+bool TextReader::read_float(const char* start, Number& out)
 {
     double value = 0;
     auto result = std::from_chars(start, cursor_, value);
@@ -421,10 +484,10 @@ ReadStatus TextReader::read_float(const char* start, Number& out)
     }
     out.kind = Number::Kind::floating;
     out.f = value;
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::skip_number()
+bool TextReader::skip_number()
 {
     // Only the grammar is checked; the value is never needed.
     int first = peek();
@@ -458,10 +521,10 @@ ReadStatus TextReader::skip_number()
         while (is_digit(peek()))
             eat();
     }
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::skip_value()
+bool TextReader::skip_value()
 {
     // Iterative, with the open containers kept on a small stack, so that a
     // deeply nested value that nobody reads cannot exhaust the call stack.
@@ -470,7 +533,7 @@ ReadStatus TextReader::skip_value()
     for (;;) {
         int c = skip_blanks();
         char frame = 0;
-        ReadStatus status;
+        bool status = true;
         switch (c) {
         case end_of_text:
             return fail_ahead("EOF while parsing a value");
@@ -501,7 +564,7 @@ ReadStatus TextReader::skip_value()
             status = skip_number();
         }
         if (!status)
-            return status;
+            return false;
         bool accept_comma = false;
         if (frame == 0) {
             if (enclosing != 0) {
@@ -511,7 +574,7 @@ ReadStatus TextReader::skip_value()
                 frame = ancestors.back();
                 ancestors.pop_back();
             } else {
-                return {};
+                return true;
             }
             accept_comma = true;
         }
@@ -532,7 +595,7 @@ ReadStatus TextReader::skip_value()
             }
             eat();
             if (ancestors.empty())
-                return {};
+                return true;
             frame = ancestors.back();
             ancestors.pop_back();
             accept_comma = true;
@@ -544,8 +607,8 @@ ReadStatus TextReader::skip_value()
             if (c != '"')
                 return fail_ahead("key must be a string");
             eat();
-            if (auto key = skip_string(); !key)
-                return key;
+            if (!skip_string())
+                return false;
             c = skip_blanks();
             if (c == end_of_text)
                 return fail_ahead("EOF while parsing an object");
@@ -557,7 +620,7 @@ ReadStatus TextReader::skip_value()
     }
 }
 
-ReadError TextReader::invalid_type_ahead(std::string_view expected)
+bool TextReader::fail_type_ahead(std::string_view expected)
 {
     std::string met;
     int c = peek();
@@ -565,16 +628,16 @@ ReadError TextReader::invalid_type_ahead(std::string_view expected)
     case 'n':
     case 't':
     case 'f':
-        if (auto status = read_literal(c); !status)
-            return status.error();
+        if (!read_literal(c))
+            return false;
         met = c == 'n' ? describe::null() : describe::boolean(c == 't');
         break;
     case '"': {
         eat();
         std::string scratch;
         std::string_view text;
-        if (auto status = read_string(text, scratch); !status)
-            return status.error();
+        if (!read_string(text, scratch))
+            return false;
         met = describe::string(text);
         break;
     }
@@ -587,18 +650,28 @@ ReadError TextReader::invalid_type_ahead(std::string_view expected)
     default: {
         bool negative = c == '-';
         if (!negative && !is_digit(c))
-            return peek_error("expected value");
+            return fail_ahead("expected value");
         if (negative)
             eat();
         Number number;
-        if (auto status = read_number(negative, number); !status)
-            return status.error();
+        if (!read_number(negative, number))
+            return false;
         met = number.describe();
     }
     }
-    ReadError error = invalid_type(met, expected).error;
-    place(error);
-    return error;
+    return fail_placed(invalid_type(met, expected));
+}
+
+void TextReader::place_failure_in(char open)
+{
+    if (error_.placed())
+        return;
+    if (open == '{') {
+        settle_after_failure_in_object();
+    } else {
+        settle_after_failure_in_array();
+    }
+    place_error();
 }
 
 void TextReader::settle_after_failure_in_object()
@@ -618,13 +691,13 @@ void TextReader::settle_after_failure_in_array()
     }
 }
 
-ReadStatus TextReader::separator(bool& first, char close, int& ahead)
+bool TextReader::separator(bool& first, char close, int& ahead)
 {
     const bool list = close == ']';
     int c = skip_blanks();
     ahead = c;
     if (c == close)
-        return {};
+        return true;
     if (c == ',' && !first) {
         eat();
         c = skip_blanks();
@@ -639,24 +712,24 @@ ReadStatus TextReader::separator(bool& first, char close, int& ahead)
     if (c == end_of_text)
         return fail_ahead("EOF while parsing a value");
     ahead = c;
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::next_element_in_full(bool& first, bool& more)
+bool TextReader::next_element_in_full(bool& first, bool& more)
 {
     int ahead = 0;
-    if (auto status = separator(first, ']', ahead); !status)
-        return status;
+    if (!separator(first, ']', ahead))
+        return false;
     more = ahead != ']';
-    return {};
+    return true;
 }
 
-ReadStatus TextReader::end_array()
+bool TextReader::end_array_in_full()
 {
     int c = skip_blanks();
     if (c == ']') {
         eat();
-        return {};
+        return true;
     }
     if (c == ',') {
         eat();
@@ -667,14 +740,14 @@ ReadStatus TextReader::end_array()
     return fail_ahead("trailing characters");
 }
 
-ReadStatus TextReader::next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch)
+bool TextReader::next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch)
 {
     int ahead = 0;
     more = false;
-    if (auto status = separator(first, '}', ahead); !status)
-        return status;
+    if (!separator(first, '}', ahead))
+        return false;
     if (ahead == '}')
-        return {};
+        return true;
     if (ahead != '"')
         return fail_ahead("key must be a string");
     eat();
@@ -682,12 +755,12 @@ ReadStatus TextReader::next_key_in_full(bool& first, bool& more, std::string_vie
     return read_string(key, scratch);
 }
 
-ReadStatus TextReader::end_object()
+bool TextReader::end_object_in_full()
 {
     int c = skip_blanks();
     if (c == '}') {
         eat();
-        return {};
+        return true;
     }
     if (c == ',')
         return fail_ahead("trailing comma");

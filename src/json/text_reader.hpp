@@ -91,6 +91,25 @@ namespace detail {
     return p;
 }
 
+// Whether the eight bytes at `p` are all decimal digits, and if so their
+// value, read as a little-endian word at once: each byte less '0' must stay
+// within 0..9, which adding 0x46 (to reach 0x80 from '9' + 1) and the
+// subtraction's borrow both show in the bytes' high bits.
+[[gnu::always_inline]] inline bool eight_digits(const char* p, std::uint64_t& value)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if ((((word + ones * 0x46) | (word - ones * '0')) & (ones * 0x80)) != 0)
+        return false;
+    word -= ones * '0';
+    // Pairs of digits, then fours, then all eight, each step a multiply and a mask.
+    word = (word * 10 + (word >> 8)) & 0x00ff00ff00ff00ff;
+    word = (word * 100 + (word >> 16)) & 0x0000ffff0000ffff;
+    value = (word * 10000 + (word >> 32)) & 0xffffffff;
+    return true;
+}
+
 // Whether two short texts, such as a key met and a declared one, are equal:
 // compared a word at a time, with no call.
 [[gnu::always_inline]] inline bool same_short_text(std::string_view a, std::string_view b)
@@ -143,6 +162,10 @@ struct Number {
     std::string describe() const;
 };
 
+// The reader keeps the first error it meets. Every reading call returns true
+// when it succeeded; on false the error is in the reader (`error()`), and the
+// caller returns false in turn without reading on. So the common path carries
+// a flag in a register, and only a failure builds a message.
 class TextReader {
 public:
     static constexpr int end_of_text = -1;
@@ -169,22 +192,51 @@ public:
         return peek();
     }
 
-    // An error placed at the last character read, or at the character ahead.
-    ReadError error(std::string message) const;
-    ReadError peek_error(std::string message) const;
-    Failure fail_here(std::string message) const { return Failure(error(std::move(message))); }
-    Failure fail_ahead(std::string message) const { return Failure(peek_error(std::move(message))); }
-    // Gives an error that has no place yet the place of the last character read.
-    void place(ReadError& error) const;
-    ReadStatus placed(ReadStatus status) const
+    // ---- errors
+
+    bool failed() const { return failed_; }
+    // The error met; only meaningful once a call has returned false.
+    const ReadError& error() const { return error_; }
+    ReadError& error() { return error_; }
+    // Records a syntax error placed at the last character read, or at the
+    // character ahead. Always false.
+    [[gnu::cold]] bool fail_here(std::string_view message);
+    [[gnu::cold]] bool fail_ahead(std::string_view message);
+    // Records an error that has no place yet, such as a value of the wrong
+    // kind: the container around it places it when it closes, or the end of
+    // the read does. Always false.
+    [[gnu::cold]] bool fail(Failure failure);
+    // The same, placed at once at the last character read.
+    [[gnu::cold]] bool fail_placed(Failure failure);
+    // Takes over the error of a status from the shared tree readers, unplaced.
+    bool check(ReadStatus status)
     {
-        if (!status)
-            place(status.error());
-        return status;
+        if (status)
+            return true;
+        return fail(Failure(std::move(status.error())));
     }
+    // The same, placed at once at the last character read.
+    bool check_placed(ReadStatus status)
+    {
+        if (status)
+            return true;
+        return fail_placed(Failure(std::move(status.error())));
+    }
+    // Gives the error, if it has no place yet, the place of the last character read.
+    void place_error() { place(error_); }
+    // After a failure inside an object (`open` is '{') or an array: an error
+    // with no place yet is placed where the container closes, when it can.
+    [[gnu::cold]] void place_failure_in(char open);
+
+    // ---- structure
 
     // Nesting of arrays and objects; entering the 128th level fails.
-    ReadStatus enter();
+    bool enter()
+    {
+        if (--remaining_depth_ == 0) [[unlikely]]
+            return fail_ahead("recursion limit exceeded");
+        return true;
+    }
     void leave() { ++remaining_depth_; }
     // Whether the container being read is the text's outermost one, so that
     // the rest of the text is its own.
@@ -203,47 +255,82 @@ public:
         return true;
     }
 
+    // ---- scalars
+
     // The rest of a literal whose first character was read ("ull" of null).
-    ReadStatus expect_literal(std::string_view rest);
+    bool expect_literal(std::string_view rest)
+    {
+        if (remaining() >= rest.size() && detail::same_short_text(std::string_view(cursor_, rest.size()), rest)) {
+            cursor_ += rest.size();
+            return true;
+        }
+        return expect_literal_in_full(rest);
+    }
     // The literal null, true or false whose first character, `first`, is ahead.
-    ReadStatus read_literal(int first);
+    bool read_literal(int first)
+    {
+        eat();
+        switch (first) {
+        case 'n':
+            return expect_literal("ull");
+        case 't':
+            return expect_literal("rue");
+        default:
+            return expect_literal("alse");
+        }
+    }
     // A string whose opening quote was read. The view points into the text when
     // no escape was met, else into `scratch`. The common case, plain ASCII up to
     // the closing quote, is settled here; the rest in full.
-    ReadStatus read_string(std::string_view& out, std::string& scratch)
+    bool read_string(std::string_view& out, std::string& scratch)
     {
         bool non_ascii = false;
         const char* stop = detail::plain_run_end(cursor_, end_, non_ascii);
-        if (stop != end_ && *stop == '"' && !non_ascii) {
+        if (stop != end_ && *stop == '"' && !non_ascii) [[likely]] {
             out = std::string_view(cursor_, static_cast<std::size_t>(stop - cursor_));
             cursor_ = stop + 1;
-            return {};
+            return true;
         }
         return read_string_in_full(out, scratch);
     }
-    // The same, written straight into `out`.
-    ReadStatus read_string(std::string& out)
+    // The same, written straight into `out`; escapes are decoded into it too.
+    bool read_string(std::string& out)
     {
         bool non_ascii = false;
         const char* stop = detail::plain_run_end(cursor_, end_, non_ascii);
-        if (stop != end_ && *stop == '"' && !non_ascii) {
-            out.assign(cursor_, static_cast<std::size_t>(stop - cursor_));
+        if (stop != end_ && *stop == '"' && !non_ascii) [[likely]] {
+            // Copied once, with no fill before and no check for overlap. The
+            // size handed to the callback is not relied on: this library's
+            // version passes the capacity.
+            const char* from = cursor_;
+            const auto size = static_cast<std::size_t>(stop - from);
+            out.resize_and_overwrite(size, [from, size](char* to, std::size_t) {
+                std::memcpy(to, from, size);
+                return size;
+            });
             cursor_ = stop + 1;
-            return {};
+            return true;
         }
         return read_string_in_full(out);
     }
     // A number whose sign, if any, was read.
-    ReadStatus read_number(bool negative, Number& out);
+    bool read_number(bool negative, Number& out);
     // The common number ahead, taken here: digits alone, at most 18 of them,
     // with no leading zero and no fraction or exponent after. For anything
-    // else false, with nothing taken, for read_number to read in full.
+    // else false, with nothing taken and no error, for read_number to read in full.
     bool take_plain_integer(std::uint64_t& out)
     {
         constexpr int most_digits = 18;  // never beyond 64 bits
         const char* p = cursor_;
         std::uint64_t value = 0;
         int digits = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (std::uint64_t eight = 0; end_ - p >= 8 && digits + 8 <= most_digits; p += 8, digits += 8) {
+                if (!detail::eight_digits(p, eight))
+                    break;
+                value = value * 100'000'000 + eight;
+            }
+        }
         for (; p < end_ && digits <= most_digits; ++p, ++digits) {
             const auto digit = static_cast<unsigned char>(*p) - unsigned{'0'};
             if (digit > 9)
@@ -259,50 +346,54 @@ public:
         return true;
     }
     // Reads over one well-formed value of any shape without keeping it.
-    ReadStatus skip_value();
+    bool skip_value();
     // After the first value: blanks only, else "trailing characters".
-    ReadStatus expect_end();
+    bool expect_end();
     // The colon between an object key and its value.
-    ReadStatus expect_colon()
+    bool expect_colon()
     {
-        if (cursor_ < end_ && *cursor_ == ':') {
+        if (cursor_ < end_ && *cursor_ == ':') [[likely]] {
             ++cursor_;
-            return {};
+            return true;
         }
         return expect_colon_in_full();
     }
 
-    // A type error naming the value ahead, which is read over when it is a
-    // scalar; "expected value" when nothing can start there.
-    ReadError invalid_type_ahead(std::string_view expected);
+    // Fails with a type error naming the value ahead, which is read over when
+    // it is a scalar; "expected value" when nothing can start there. Always false.
+    [[gnu::cold]] bool fail_type_ahead(std::string_view expected);
 
-    // What an enclosing object or array reader does after a failure inside it
-    // before the error gets its place: close the container when it can.
-    void settle_after_failure_in_object();
-    void settle_after_failure_in_array();
+    // ---- containers
 
     // Array and object punctuation shared by every container reader.
     // next_element: `more` is true when an element follows, false at the
     // closing bracket.
     // Compact text (no blanks, a plain next token) takes the short way.
-    ReadStatus next_element(bool& first, bool& more)
+    bool next_element(bool& first, bool& more)
     {
         if (!first) {
             if (end_ - cursor_ >= 2 && cursor_[0] == ',' && !is_blank_or_closing(cursor_[1])) {
                 ++cursor_;
                 more = true;
-                return {};
+                return true;
             }
         } else if (cursor_ < end_ && !is_blank_or_closing(cursor_[0])) {
             first = false;
             more = true;
-            return {};
+            return true;
         }
         return next_element_in_full(first, more);
     }
-    ReadStatus end_array();
+    bool end_array()
+    {
+        if (cursor_ < end_ && *cursor_ == ']') [[likely]] {
+            ++cursor_;
+            return true;
+        }
+        return end_array_in_full();
+    }
     // next_key: `more` is true with the key read, false at the closing brace.
-    ReadStatus next_key(bool& first, bool& more, std::string_view& key, std::string& scratch)
+    bool next_key(bool& first, bool& more, std::string_view& key, std::string& scratch)
     {
         if (end_ - cursor_ >= 2) {
             if (!first && cursor_[0] == ',' && cursor_[1] == '"') {
@@ -319,38 +410,55 @@ public:
         }
         return next_key_in_full(first, more, key, scratch);
     }
-    ReadStatus end_object();
+    bool end_object()
+    {
+        if (cursor_ < end_ && *cursor_ == '}') [[likely]] {
+            ++cursor_;
+            return true;
+        }
+        return end_object_in_full();
+    }
 
 private:
     static bool is_blank_or_closing(char c)
     {
         return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == ']' || c == '}';
     }
-    ReadStatus read_string_in_full(std::string_view& out, std::string& scratch);
-    ReadStatus read_string_in_full(std::string& out);
-    ReadStatus expect_colon_in_full();
+    bool expect_literal_in_full(std::string_view rest);
+    bool read_string_in_full(std::string_view& out, std::string& scratch);
+    bool read_string_in_full(std::string& out);
+    bool expect_colon_in_full();
     // The comma or the closing `close` before the next element or member;
     // `ahead` is the character after the comma, or `close` at the end.
-    ReadStatus separator(bool& first, char close, int& ahead);
-    ReadStatus next_element_in_full(bool& first, bool& more);
-    ReadStatus next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch);
+    bool separator(bool& first, char close, int& ahead);
+    bool next_element_in_full(bool& first, bool& more);
+    bool next_key_in_full(bool& first, bool& more, std::string_view& key, std::string& scratch);
+    bool end_array_in_full();
+    bool end_object_in_full();
+    void settle_after_failure_in_object();
+    void settle_after_failure_in_array();
 
     struct Position {
         std::size_t line;
         std::size_t column;
     };
     Position position_of(const char* at) const;
-    ReadStatus read_escape(std::string& scratch);
-    ReadStatus read_unicode_escape(std::string& scratch);
-    ReadStatus read_hex4(std::uint16_t& out);
-    ReadStatus skip_string();
-    ReadStatus skip_number();
-    ReadStatus read_float(const char* start, Number& out);
+    // Gives an error that has no place yet the place of the last character read.
+    void place(ReadError& error) const;
+    bool fail_at(const char* at, std::string_view message);
+    bool read_escape(std::string& scratch);
+    bool read_unicode_escape(std::string& scratch);
+    bool read_hex4(std::uint16_t& out);
+    bool skip_string();
+    bool skip_number();
+    bool read_float(const char* start, Number& out);
 
     const char* begin_;
     const char* cursor_;
     const char* end_;
     int remaining_depth_ = recursion_limit;
+    bool failed_ = false;
+    ReadError error_;
 };
 
 }  // namespace json

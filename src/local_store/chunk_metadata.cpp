@@ -48,13 +48,8 @@ parse_chunk_metadata(const std::optional<std::string_view>& column)
     // The syntax is checked first, so that only its errors carry a place.
     json::TextReader reader(*column);
     json::Buffered content;
-    json::ReadStatus status = json::read_any(reader, content);
-    if (status)
-        status = reader.expect_end();
-    if (!status) {
-        reader.place(status.error());
-        return std::unexpected(status.error().text());
-    }
+    if (!json::read_whole(reader, content))
+        return std::unexpected(reader.error().text());
     // Only an object is either form (a record could also be read from an array).
     if (content.kind != json::Buffered::Kind::object)
         return std::unexpected(json::no_matching_variant("SyncChunkMetadata").error.message);

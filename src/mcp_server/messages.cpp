@@ -15,47 +15,51 @@ std::vector<std::string_view> written_ids(std::string_view body)
 {
     json::TextReader reader(body);
     std::vector<std::string_view> ids;
-    auto read_message = [&]() -> json::ReadStatus {
+    auto read_message = [&] {
         std::string_view id;
         if (reader.skip_blanks() != '{') {
             ids.push_back(id);
             return reader.skip_value();
         }
-        auto status = json::detail::read_container(reader, '{', [&]() -> json::ReadStatus {
+        const bool read = json::detail::read_container(reader, '{', [&] {
             bool first = true;
             std::string scratch;
             for (;;) {
                 std::string_view key;
                 bool more = false;
-                if (auto status = reader.next_key(first, more, key, scratch); !status || !more)
-                    return status;
+                if (!reader.next_key(first, more, key, scratch))
+                    return false;
+                if (!more)
+                    return true;
                 const bool is_id = key == "id";
-                if (auto status = reader.expect_colon(); !status)
-                    return status;
+                if (!reader.expect_colon())
+                    return false;
                 reader.skip_blanks();
                 const std::size_t start = reader.offset();
-                if (auto status = reader.skip_value(); !status)
-                    return status;
+                if (!reader.skip_value())
+                    return false;
                 if (is_id)
                     id = body.substr(start, reader.offset() - start);
             }
         });
         ids.push_back(id);
-        return status;
+        return read;
     };
     // The text has been read once already, so neither walk can fail.
     if (reader.skip_blanks() != '[') {
         (void)read_message();
         return ids;
     }
-    (void)json::detail::read_container(reader, '[', [&]() -> json::ReadStatus {
+    (void)json::detail::read_container(reader, '[', [&] {
         bool first = true;
         for (;;) {
             bool more = false;
-            if (auto status = reader.next_element(first, more); !status || !more)
-                return status;
-            if (auto status = read_message(); !status)
-                return status;
+            if (!reader.next_element(first, more))
+                return false;
+            if (!more)
+                return true;
+            if (!read_message())
+                return false;
         }
     });
     return ids;
@@ -101,13 +105,8 @@ std::variant<BodyRead, json::Value> read_body(std::string_view body)
 {
     json::TextReader reader(body);
     json::Value parsed;
-    json::ReadStatus status = json::Codec<json::Value>::read(reader, parsed);
-    if (status)
-        status = reader.expect_end();
-    if (!status) {
-        reader.place(status.error());
-        return rpc_error(nullptr, -32700, fmt::format("invalid JSON: {}", status.error().text()));
-    }
+    if (!json::read_whole(reader, parsed))
+        return rpc_error(nullptr, -32700, fmt::format("invalid JSON: {}", reader.error().text()));
     const auto ids = written_ids(body);
     auto id_at = [&](std::size_t index) { return index < ids.size() ? ids[index] : std::string_view(); };
     BodyRead read;

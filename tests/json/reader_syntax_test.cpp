@@ -2,9 +2,12 @@
 // column, the nesting limit, and the number rules.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,4 +175,135 @@ TEST(ReaderSyntax, NumbersKeepTheirKinds)
     auto tiny = json::read_text<double>("1e-400");
     ASSERT_TRUE(tiny);
     EXPECT_EQ(*tiny, 0.0);
+}
+
+TEST(ReaderSyntax, LiteralsCutShortOrMisspelledFailWhereTheyStop)
+{
+    struct Case {
+        std::string text;
+        std::string outcome;
+        bool literal_broken;  // so that even a reader expecting a number fails on the literal
+    };
+    const std::vector<Case> cases = {
+        {"t", "EOF while parsing a value at line 1 column 1", true},
+        {"tru", "EOF while parsing a value at line 1 column 3", true},
+        {"fals", "EOF while parsing a value at line 1 column 4", true},
+        {"falsE", "expected ident at line 1 column 5", true},
+        {"n", "EOF while parsing a value at line 1 column 1", true},
+        {"nulL", "expected ident at line 1 column 4", true},
+        {"truex", "trailing characters at line 1 column 5", false},
+        {"[null,nul]", "expected ident at line 1 column 10", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text_outcome<json::Value>(c.text), c.outcome) << "text: " << c.text;
+        // The typed readers take the literal their own way, or read it over for the type error.
+        const bool list = c.text.starts_with('[');
+        EXPECT_EQ(list ? text_outcome<std::vector<std::optional<bool>>>(c.text)
+                       : text_outcome<std::optional<bool>>(c.text),
+                  c.outcome)
+            << "text: " << c.text;
+        if (c.literal_broken) {
+            EXPECT_EQ(list ? text_outcome<std::vector<std::optional<std::int64_t>>>(c.text)
+                           : text_outcome<std::int64_t>(c.text),
+                      c.outcome)
+                << "text: " << c.text;
+        }
+    }
+    EXPECT_EQ(json::read_text<std::vector<std::optional<bool>>>("[true,null,false]"),
+              (std::vector<std::optional<bool>>{true, std::nullopt, false}));
+}
+
+TEST(ReaderSyntax, StringsCutShortAtTheEndOfTheTextFailThere)
+{
+    // Runs of every length, so that the text ends at each place of the word
+    // the scan reads, plain or just after a backslash.
+    auto eof_at = [](std::size_t column) {
+        return "EOF while parsing a string at line 1 column " + std::to_string(column);
+    };
+    for (std::size_t size = 0; size <= 40; ++size) {
+        const std::string text = "\"" + std::string(size, 'a');
+        EXPECT_EQ(text_outcome<std::string>(text), eof_at(text.size()));
+        EXPECT_EQ(text_outcome<std::string>(text + "\\"), eof_at(text.size() + 1));
+        EXPECT_EQ(text_outcome<std::vector<std::string>>("[" + text), eof_at(text.size() + 1));
+        EXPECT_EQ(json::read_text<std::string>(text + "\""), std::string(size, 'a'));
+    }
+}
+
+TEST(ReaderSyntax, DecimalsReadAsTheNearestDouble)
+{
+    // Short decimals take a quicker conversion than long or extreme ones; both
+    // must give the double nearest to the text, as strtod does.
+    const std::vector<std::string> texts = {
+        "0.1",
+        "0.5",
+        "-0.0",
+        "0e5",
+        "-0e-5",
+        "1.5",
+        "3.14159",
+        "0.37",
+        "-12.34E-5",
+        "1.5e3",
+        "2E+22",
+        "1e22",
+        "1e23",
+        "1e-22",
+        "1e-23",
+        "9007199254740992.5",
+        "9007199254740993.0",
+        "900719925474099.3",
+        "9007199254740991e22",
+        "9007199254740991e-22",
+        "123456789012345678e-5",
+        "0.000000000000000000000001",
+        "1.7976931348623157e308",
+        "4.9e-324",
+        "2.2250738585072014e-308",
+        "0.1000000000000000055511151231257827",
+        "123.456e-2",
+        "1.00000000000000011102230246251565404236316680908203125",
+    };
+    for (const auto& text : texts) {
+        const double expected = std::strtod(text.c_str(), nullptr);
+        auto read = json::read_text<double>(text);
+        ASSERT_TRUE(read) << text << ": " << read.error();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
+        auto value = json::read_text<json::Value>("[" + text + "]");
+        ASSERT_TRUE(value) << text << ": " << value.error();
+        EXPECT_EQ(std::bit_cast<std::uint64_t>((*value)[0].get<double>()), std::bit_cast<std::uint64_t>(expected))
+            << text;
+    }
+}
+
+TEST(ReaderSyntax, PlainIntegersAgreeWithTheFullNumberReaderWhateverByteEndsThem)
+{
+    // Integers are read several digits at a time; a byte just outside the
+    // digits ('/', ':', high bytes) at any place of a run must end the number
+    // exactly where reading digit by digit would. The untyped reader reads
+    // every number in full and is the yardstick.
+    const std::string digits = "12345678901234567890";  // every prefix fits 64 bits
+    for (std::size_t length = 1; length <= digits.size(); ++length) {
+        for (std::string_view after : {"", ",", "]", "/", ":", "\xb0", "\xba", ".5", "e1", " "}) {
+            for (bool in_list : {false, true}) {
+                const std::string text = in_list ? "[" + digits.substr(0, length) + std::string(after) + "]"
+                                                 : digits.substr(0, length) + std::string(after);
+                const auto typed =
+                    in_list ? text_outcome<std::vector<std::uint64_t>>(text) : text_outcome<std::uint64_t>(text);
+                auto untyped = json::read_text<json::Value>(text);
+                if (!untyped) {
+                    EXPECT_EQ(typed, untyped.error()) << text;
+                    continue;
+                }
+                const json::Value& number = in_list ? (*untyped)[0] : *untyped;
+                if (number.is_number_unsigned()) {
+                    EXPECT_EQ(typed, "ok") << text;
+                    auto value = in_list ? json::read_text<std::vector<std::uint64_t>>(text).value().at(0)
+                                         : json::read_text<std::uint64_t>(text).value();
+                    EXPECT_EQ(value, number.get<std::uint64_t>()) << text;
+                } else {
+                    EXPECT_NE(typed, "ok") << text;  // a fraction, or beyond 64 bits
+                }
+            }
+        }
+    }
 }
