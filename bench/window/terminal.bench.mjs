@@ -3,7 +3,8 @@
 // output events received and decoded there), then through a pane of the terminals page
 // to its screen (drawn by the emulator, to the frame that shows the last line); with the
 // program's main-thread share of the time, the longest gap between the page's frames
-// while it ran, and how long a menu opened in the middle of the flood took to appear.
+// while it ran, and how long a menu opened in the middle of the flood took to appear;
+// and the page's frames while xterm.js alone only redraws a screenful at each frame.
 // The pane needs a signed-in window and so the fake backend server
 // (ZINTRA_FAKE_BACKEND_SERVER, which scripts/bench.sh sets); without it only the first
 // figure is measured.
@@ -154,13 +155,10 @@ const THROUGH_A_PANE = `
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
-// In the page, the baseline of the pane: xterm.js alone (its own library, loaded
-// into the page for this), in a terminal laid over the pane with the pane's size
-// and font, written the same text the cat prints (lines ending CR LF as the pty
-// sends them) as fast as its write callbacks allow, up to the frame that shows
-// the end marker; with the same frame-gap count.
-const XTERM_ALONE = `
-  const [megabytes, line, marker, done] = arguments;
+// In the page: a terminal of xterm.js alone (its own library, loaded into the page
+// for this) laid over the pane with the pane's size and font, and the page's frames
+// counted while it runs.
+const OVERLAY_TERMINAL = `
   const pane = document.querySelector("[data-terminal-pane]");
   const look = getComputedStyle(pane.querySelector(".xterm-rows"));
   const box = pane.getBoundingClientRect();
@@ -172,17 +170,31 @@ const XTERM_ALONE = `
   term.open(host);
   const cell = term._core._renderService.dimensions.css.cell;
   if (cell.width && cell.height) term.resize(Math.max(2, Math.floor(box.width / cell.width)), Math.max(1, Math.floor(box.height / cell.height)));
-  const mebibyte = line.repeat(Math.ceil((1 << 20) / line.length)).slice(0, 1 << 20).replaceAll("\\n", "\\r\\n");
-  const piece = 1 << 16, high = 4 << 20;
-  let lastFrame = 0, longestGap = 0, slowFrames = 0, finished = false, pending = 0, drained = null;
+  const gaps = [];
+  let lastFrame = 0, finished = false;
   const frame = (now) => {
-    if (lastFrame) {
-      longestGap = Math.max(longestGap, now - lastFrame);
-      if (now - lastFrame > 100) slowFrames += 1;
-    }
+    if (lastFrame) gaps.push(now - lastFrame);
     lastFrame = now;
     if (!finished) requestAnimationFrame(frame);
   };
+  const frames = () => ({ longestGap: Math.max(0, ...gaps), slowFrames: gaps.filter((gap) => gap > 100).length,
+    medianGap: [...gaps].sort((a, b) => a - b)[Math.floor(gaps.length / 2)] ?? 0 });
+  const remove = () => {
+    finished = true;
+    term.dispose();
+    host.remove();
+  };
+`;
+
+// The baseline of the pane: the same text the cat prints (lines ending CR LF as the
+// pty sends them) written to the overlay as fast as its write callbacks allow, up to
+// the frame that shows the end marker.
+const XTERM_ALONE = `
+  const [megabytes, line, marker, done] = arguments;
+  ${OVERLAY_TERMINAL}
+  const mebibyte = line.repeat(Math.ceil((1 << 20) / line.length)).slice(0, 1 << 20).replaceAll("\\n", "\\r\\n");
+  const piece = 1 << 16, high = 4 << 20;
+  let pending = 0, drained = null;
   const write = async (text) => {
     pending += text.length;
     term.write(text, () => {
@@ -204,11 +216,30 @@ const XTERM_ALONE = `
       check();
     });
     const ms = performance.now() - start;
-    finished = true;
-    term.dispose();
-    host.remove();
-    return { ms, longestGap, slowFrames };
+    remove();
+    return { ms, ...frames() };
   })().then(done, (error) => done({ error: String(error) }));
+`;
+
+// The floor under every frame of a flood: the overlay given a new screenful of lines
+// at each frame, almost nothing to parse, so that each frame is mostly the page
+// painting the terminal's whole screen again.
+const XTERM_REDRAW = `
+  const [line, count, done] = arguments;
+  ${OVERLAY_TERMINAL}
+  const screenful = line.replaceAll("\\n", "\\r\\n").repeat(term.rows);
+  let written = 0;
+  const next = () => {
+    if (written++ < count) {
+      term.write(screenful);
+      requestAnimationFrame(next);
+      return;
+    }
+    remove();
+    done(frames());
+  };
+  requestAnimationFrame(frame);
+  requestAnimationFrame(next);
 `;
 
 /** The program signed in on the terminals page with one pane open, or a bare window without the fake backend. */
@@ -306,6 +337,11 @@ try {
     );
     console.log(`    main thread             ${share(alone)}`);
     console.log(`    longest frame gap       ${alone.longestGap.toFixed(0)} ms (${alone.slowFrames} gaps over 100 ms)`);
+    const redraw = await measured(session, pid, XTERM_REDRAW, [SAMPLE_LINE, 120]);
+    console.log(
+      `  xterm.js redrawing only   a screenful a frame, little to parse: median gap ${redraw.medianGap.toFixed(0)} ms, ` +
+        `longest ${redraw.longestGap.toFixed(0)} ms (the floor of a frame in a flood)`,
+    );
     const paneRatio = paneRate / aloneRate;
     console.log(
       `  pane over xterm.js alone  ${paneRatio.toFixed(2)} (goal >= 0.8)${paneRatio >= 0.8 ? "" : "  BELOW GOAL"}; ` +
