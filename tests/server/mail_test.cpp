@@ -11,6 +11,7 @@
 #include "fake_imap/fake_imap.hpp"
 #include "fake_provider/fake_provider.hpp"
 #include "server/mail/imap.hpp"
+#include "server/mail/public_address.hpp"
 #include "server_fixture.hpp"
 
 namespace server_tests {
@@ -123,6 +124,56 @@ TEST(ImapSession, ReadsTheInboxLeavingItsFlagsAndNeverRepeatsThePassword)
     ImapSession injected({"127.0.0.1", imap.port(), mailbox_user, "x\r\nA9 DELETE INBOX", true});
     EXPECT_FALSE(injected.inbox_state());
     EXPECT_EQ(imap.commands().size(), before);
+}
+
+TEST(MailboxAddresses, OnlyPublicInternetAddressesAreReachedForAUsersMailbox)
+{
+    for (const char* address : {"93.184.216.34", "8.8.8.8", "172.32.0.1", "100.128.0.1", "192.169.0.1",
+                                "2606:4700::1111", "2a00:1450::1", "::ffff:8.8.8.8"})
+        EXPECT_TRUE(server_mail::is_public_address(address)) << address;
+    for (const char* address : {"127.0.0.1",
+                                "127.9.9.9",
+                                "10.0.0.1",
+                                "172.16.5.4",
+                                "172.31.255.255",
+                                "192.168.1.1",
+                                "169.254.169.254",
+                                "100.64.0.1",
+                                "0.0.0.0",
+                                "192.0.0.8",
+                                "198.18.0.1",
+                                "224.0.0.1",
+                                "239.1.1.1",
+                                "255.255.255.255",
+                                "::1",
+                                "::",
+                                "fe80::1",
+                                "fd00::1",
+                                "fc00::1",
+                                "ff02::1",
+                                "::ffff:127.0.0.1",
+                                "::ffff:10.0.0.1",
+                                "::127.0.0.1",
+                                "2001:db8::1",
+                                "imap.example.org",
+                                ""})
+        EXPECT_FALSE(server_mail::is_public_address(address)) << address;
+}
+
+TEST(ImapSession, AMailboxOnALocalAddressIsNeverConnectedToUnlessTheAdministratorListsItsHost)
+{
+    fake_imap::FakeImap imap(mailbox_user, mailbox_password);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        ImapSession session({host, imap.port(), mailbox_user, mailbox_password, false});
+        auto refused = session.inbox_state();
+        ASSERT_FALSE(refused) << host;
+        EXPECT_EQ(refused.error(), "The mailbox at " + std::string(host) +
+                                       " is on a private or local network address, which this server does not "
+                                       "connect to.");
+    }
+    EXPECT_TRUE(imap.commands().empty()) << "the mailbox was spoken to";
+    ImapSession listed({"127.0.0.1", imap.port(), mailbox_user, mailbox_password, true});
+    EXPECT_TRUE(listed.inbox_state());
 }
 
 TEST(ImapSession, AServerThatStopsAnsweringRunsIntoTheTimeLimit)

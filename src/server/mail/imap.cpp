@@ -1,6 +1,9 @@
 #include "server/mail/imap.hpp"
 
+#include "server/mail/public_address.hpp"
+
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +18,24 @@ void initialise_curl_once()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Where a connection may go: judged on each address the host's name resolved
+// to, just before connecting, so a name that resolves elsewhere later is judged
+// again.
+struct AddressRule {
+    bool any_address = false;
+    bool refused = false;
+};
+
+curl_socket_t open_allowed_socket(void* data, curlsocktype, curl_sockaddr* address)
+{
+    auto& rule = *static_cast<AddressRule*>(data);
+    if (!rule.any_address && !is_public_address(address->addr)) {
+        rule.refused = true;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype, address->protocol);
 }
 
 std::optional<std::int64_t> number_at(std::string_view text)
@@ -269,6 +290,7 @@ std::expected<std::string, std::string> ImapSession::command(const std::string& 
                             std::to_string(access_.port) + (in_inbox ? "/INBOX" : "/");
     std::string answer;
     std::pair<std::string*, std::size_t> sink{&answer, limits_.response_bytes};
+    AddressRule rule{access_.plain};
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "imap,imaps");
@@ -280,6 +302,8 @@ std::expected<std::string, std::string> ImapSession::command(const std::string& 
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, open_allowed_socket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &rule);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connect.count()));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(limits_.request.count()));
     const CURLcode code = curl_easy_perform(easy);
@@ -287,6 +311,9 @@ std::expected<std::string, std::string> ImapSession::command(const std::string& 
     if (code == CURLE_WRITE_ERROR)
         return std::unexpected("The mailbox answered more than " + std::to_string(limits_.response_bytes >> 10) +
                                " KiB to one command.");
+    if (rule.refused && code != CURLE_OK)
+        return std::unexpected("The mailbox at " + access_.host +
+                               " is on a private or local network address, which this server does not connect to.");
     if (code != CURLE_OK) {
         std::string why = error[0] ? std::string(error) : std::string(curl_easy_strerror(code));
         // Whatever the server said back, the password is not repeated.

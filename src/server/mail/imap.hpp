@@ -3,8 +3,9 @@
 // UIDVALIDITY and UIDNEXT), which messages after a UID the server finds for a
 // sender and a subject, and their envelopes. It only reads: searching and
 // fetching envelopes leave every message's flags as they were. TLS always (IMAPS on 993, STARTTLS required elsewhere),
-// except to the hosts the administrator lists as read in the clear (a bridge on this machine); every request has a time
-// limit and a limit on what it reads, and the credentials go only into the login, never into a URL, a log or an error.
+// and only to public internet addresses, except to the hosts the administrator lists (a bridge on this machine); every
+// request has a time limit and a limit on what it reads, and the credentials go only into the login, never into a URL, a
+// log or an error.
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -21,7 +22,7 @@ struct MailboxAccess {
     std::int64_t port = 993;
     std::string username;
     std::string password;
-    bool plain = false;  // no TLS: for a host the administrator allows so
+    bool plain = false;  // a host the administrator lists: no TLS, and reached on any address
 };
 
 struct ImapLimits {
