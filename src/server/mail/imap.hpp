@@ -4,8 +4,8 @@
 // sender and a subject, and their envelopes. It only reads: searching and
 // fetching envelopes leave every message's flags as they were. TLS always (IMAPS on 993, STARTTLS required elsewhere),
 // and only to public internet addresses, except to the hosts the administrator lists (a bridge on this machine); every
-// request has a time limit and a limit on what it reads, and the credentials go only into the login, never into a URL, a
-// log or an error.
+// request has a time limit and a limit on what it reads, and the credentials go only into the login, never into a URL,
+// a log or an error.
 #include <chrono>
 #include <cstdint>
 #include <expected>
