@@ -6,6 +6,21 @@ import { clickText } from "./screens.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
+/** A note whose text is one markdown block, as the live editor opens it, stamped now. */
+export function markdownNote(id, title, text) {
+  const now = Date.now();
+  return {
+    id,
+    title,
+    body: text,
+    blocks: [{ id: "b1", type: "markdown", props: { text } }],
+    schemaVersion: 1,
+    createdAt: now,
+    updatedAt: now,
+    tags: [],
+  };
+}
+
 /** The text of each top-level block, without the other person's caret label. */
 export const editorText = (session) =>
   session.execute(`

@@ -7,10 +7,10 @@ import { after, before, describe, it } from "node:test";
 
 import { startFakeBackend } from "./backend.mjs";
 import { startCollabServer } from "./collab_server.mjs";
-import { editorText, openSharedNote, placeCaret } from "./note_editor.mjs";
+import { editorText, markdownNote, openSharedNote, placeCaret } from "./note_editor.mjs";
 import { waitFor } from "./harness.mjs";
-import { isPresent, testId, typeKeys, typeText, waitForSessionState } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { isPresent, testId, typeKeys, typeText } from "./page.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 
 const ACCOUNT = {
   email: "notes-collab@example.com",
@@ -57,16 +57,8 @@ function insertion(words, index, word) {
 }
 
 function sharedNote(id, title, text) {
-  const now = Date.now();
   return {
-    id,
-    title,
-    body: text,
-    blocks: [{ id: "b1", type: "markdown", props: { text } }],
-    schemaVersion: 1,
-    createdAt: now,
-    updatedAt: now,
-    tags: [],
+    ...markdownNote(id, title, text),
     sharedWith: [
       {
         shareId: "s1",
@@ -91,14 +83,8 @@ describe("one note edited in two windows at once", () => {
   before(async () => {
     backend = await startFakeBackend([ACCOUNT]);
     collab = await startCollabServer(backend.url);
-    first = await startRig([], { backend: collab });
-    second = await startRig([], { backend: collab });
-    a = await first.start();
-    b = await second.start();
-    for (const session of [a, b]) {
-      await signInFromGate(session, ACCOUNT);
-      await waitForSessionState(session, "signed-in");
-    }
+    ({ rig: first, session: a } = await startSignedIn([], { as: ACCOUNT, backend: collab }));
+    ({ rig: second, session: b } = await startSignedIn([], { as: ACCOUNT, backend: collab }));
   });
 
   after(async () => {
@@ -109,29 +95,7 @@ describe("one note edited in two windows at once", () => {
   });
 
   it("seeds the shared document once and shows the same note in both windows", async () => {
-    const now = Date.now();
-    const saved = await a.invoke("note_save", {
-      note: {
-        id: NOTE_ID,
-        title: "Shared plan",
-        body: "Meet at noon",
-        blocks: [{ id: "b1", type: "markdown", props: { text: "Meet at noon" } }],
-        schemaVersion: 1,
-        createdAt: now,
-        updatedAt: now,
-        tags: [],
-        sharedWith: [
-          {
-            shareId: "s1",
-            userId: "u-friend",
-            email: "friend@example.com",
-            displayName: "Friend",
-            role: "editor",
-            status: "accepted",
-          },
-        ],
-      },
-    });
+    const saved = await a.invoke("note_save", { note: sharedNote(NOTE_ID, "Shared plan", "Meet at noon") });
     assert.equal(saved.ok, true, JSON.stringify(saved.value));
     await waitFor("the note on the second device", async () =>
       ((await b.invoke("notes_list")).value ?? []).some((note) => note.id === NOTE_ID),

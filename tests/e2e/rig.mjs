@@ -78,13 +78,19 @@ export async function signInFromGate(session, { email, password, register = fals
 /**
  * The rig started and signed in from the gate as `as` (by default the first account),
  * with the session the program reports signed in. `prepare(rig)` runs before the program
- * starts, to set up its home; the other options are startRig's.
+ * starts, to set up its home; the other options are startRig's. A rig that fails to get
+ * there is stopped, since the caller never holds it to stop.
  */
 export async function startSignedIn(accounts, { as = accounts[0], prepare, ...options } = {}) {
   const rig = await startRig(accounts, options);
-  await prepare?.(rig);
-  const session = await rig.start();
-  await signInFromGate(session, as);
-  await waitForSessionState(session, "signed-in");
-  return { rig, session };
+  try {
+    await prepare?.(rig);
+    const session = await rig.start();
+    await signInFromGate(session, as);
+    await waitForSessionState(session, "signed-in");
+    return { rig, session };
+  } catch (error) {
+    await rig.stop().catch(() => {});
+    throw error;
+  }
 }

@@ -10,9 +10,9 @@ import { after, before, describe, it } from "node:test";
 
 import { realServer, startFakeBackend } from "./backend.mjs";
 import { waitFor } from "./harness.mjs";
-import { editorText, openSharedNote, placeCaret } from "./note_editor.mjs";
-import { isPresent, listed, testId, textOf, typeKeys, waitForSessionState, waitForVisiblePages } from "./page.mjs";
-import { PASSWORD, signInFromGate, startRig } from "./rig.mjs";
+import { editorText, markdownNote, openSharedNote, placeCaret } from "./note_editor.mjs";
+import { isPresent, listed, testId, textOf, typeKeys, waitForVisiblePages } from "./page.mjs";
+import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText } from "./screens.mjs";
 
 const ADA = { email: "ada-two@example.com", password: PASSWORD, displayName: "Ada" };
@@ -37,13 +37,7 @@ async function signedInClient(url, account) {
   };
 }
 
-async function openWindow(backend, account) {
-  const rig = await startRig([], { backend });
-  const session = await rig.start();
-  await signInFromGate(session, account);
-  await waitForSessionState(session, "signed-in");
-  return { rig, session };
-}
+const openWindow = (backend, account) => startSignedIn([], { as: account, backend });
 
 const taskTitled = async (session, title) => (await listed(session, "tasks_list")).find((task) => task.title === title);
 
@@ -192,17 +186,7 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
   });
 
   it("brings what both people type at once into a shared note to both windows, seeded once", async () => {
-    const now = Date.now();
-    const note = {
-      id: "n-picnic",
-      title: "Picnic plan",
-      body: "Meet at noon",
-      blocks: [{ id: "b1", type: "markdown", props: { text: "Meet at noon" } }],
-      schemaVersion: 1,
-      createdAt: now,
-      updatedAt: now,
-      tags: [],
-    };
+    const note = markdownNote("n-picnic", "Picnic plan", "Meet at noon");
     await asAda("PUT", `/v1/workspace/notes/${note.id}`, note);
     await shareWithBob("notes", note.id);
     for (const { session } of [ada, bob]) {
