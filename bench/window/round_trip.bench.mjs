@@ -1,8 +1,10 @@
 // `tasks_list` through the real window's bridge, as the page sees it (the message
 // posted, the answer back, its JSON parsed), against the command's own time, measured
 // on the same store in the same run by the native fixture. Goal: the page's time
-// within 1.5 times the command's. Then the same list with one title beyond ASCII,
-// against the list without it.
+// within 1.5 times the command's. Three ways: the records alone, as a caller without
+// a kept answer reads them; as the page's bridge lists, keeping its last answer, with
+// nothing changed between the lists; and the same with a task saved before each.
+// Then the same list with one title beyond ASCII, against the list without it.
 //   node bench/window/round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]
 import { spawnSync } from "node:child_process";
 
@@ -20,28 +22,53 @@ const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnviro
   await import("../../tests/e2e/harness.mjs");
 
 // Times the page's own steps: post, await the answer (a large one's text is filed in
-// the page's bridge beside it), parse it.
+// the page's bridge beside it), parse it. With "kept", as the page's bridge lists
+// (bridge/keptLists.ts): each list offers the version of the answer kept from the
+// one before, and an "unchanged" answer is the kept text parsed again; with
+// "changed", a task is saved (untimed) before each list, so every answer is new.
 const TIME_IN_PAGE = `
-  const [runs, done] = arguments;
+  const [runs, form, done] = arguments;
   const handler = window.webkit.messageHandlers.zintra;
-  const message = JSON.stringify({ kind: "invoke", cmd: "tasks_list", args: {} });
+  const textOf = (answer) => (typeof answer === "number" ? window.__zintraBridge.take(answer) : answer);
+  const ask = async (args) => textOf(await handler.postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args })));
+  // An edit of the newest task, which keeps the list as long and in the same order.
+  const save = (task, run) =>
+    handler
+      .postMessage(JSON.stringify({ kind: "invoke", cmd: "task_save", args: { task: { ...task, title: "Edited " + run } } }))
+      .catch(() => {});
   (async () => {
     const total = [];
     const parse = [];
     let count = 0;
-    const warmUp = await handler.postMessage(message);
-    if (typeof warmUp === "number") window.__zintraBridge.take(warmUp);
+    let unchanged = 0;
+    let kept = { version: "", text: "" };
+    const warmUp = await ask(form === "plain" ? {} : { unchangedSince: "" });
+    if (form !== "plain") kept = { version: JSON.parse(warmUp).version, text: warmUp };
+    const newest = form === "changed" ? JSON.parse(warmUp).records[0] : null;
     for (let run = 0; run < runs; run += 1) {
+      if (form === "changed") await save(newest, run);
       const start = performance.now();
-      const answer = await handler.postMessage(message);
-      const text = typeof answer === "number" ? window.__zintraBridge.take(answer) : answer;
+      const text = await ask(form === "plain" ? {} : { unchangedSince: kept.version });
       const answered = performance.now();
-      count = JSON.parse(text).length;
+      let records;
+      if (form === "plain") {
+        records = JSON.parse(text);
+      } else {
+        const answer = JSON.parse(text);
+        if (answer.unchanged === true) {
+          unchanged += 1;
+          records = JSON.parse(kept.text).records;
+        } else {
+          records = answer.records;
+          if (answer.version) kept = { version: answer.version, text };
+        }
+      }
+      count = records.length;
       const end = performance.now();
       total.push(end - start);
       parse.push(end - answered);
     }
-    return { total, parse, count };
+    return { total, parse, count, unchanged };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
@@ -64,29 +91,38 @@ try {
   session = await openSession(driver);
   await session.post("/timeouts", { script: 600000 });
   await waitFor("the front end to mount", () => frontEndMounted(session));
-  const page = await session.post("/execute/async", { script: TIME_IN_PAGE, args: [runs] });
-  if (page.error) throw new Error(page.error);
-  if (page.count !== taskCount) throw new Error(`the page listed ${page.count} tasks, not ${taskCount}`);
+  const timeInPage = async (form, expected) => {
+    const page = await session.post("/execute/async", { script: TIME_IN_PAGE, args: [runs, form] });
+    if (page.error) throw new Error(page.error);
+    if (page.count !== expected) throw new Error(`the page listed ${page.count} tasks, not ${expected}`);
+    return page;
+  };
+  const plain = await timeInPage("plain", taskCount);
+  const kept = await timeInPage("kept", taskCount);
+  const changed = await timeInPage("changed", taskCount);
   const after = commandTimes(home.env, 0);
   const command = (before.commandMs + after.commandMs) / 2;
   const onMain = (before.mainThreadMs + after.mainThreadMs) / 2;
-  const total = median(page.total);
   console.log(`tasks_list of ${taskCount} tasks, median of ${runs}:`);
   console.log(
     `  the command alone        ${command.toFixed(1)} ms on a worker thread (${before.commandMs.toFixed(1)} before the page's runs, ${after.commandMs.toFixed(1)} after); ${onMain.toFixed(1)} ms on the main thread`,
   );
-  console.log(`  as the page sees it      ${total.toFixed(1)} ms, of which JSON.parse ${median(page.parse).toFixed(1)} ms`);
-  const beforeParse = median(page.total.map((time, run) => time - page.parse[run]));
-  console.log(
-    `  until the page holds it  ${beforeParse.toFixed(1)} ms: the way there and back adds ${(beforeParse - command).toFixed(1)} ms to the command (${(beforeParse / command).toFixed(2)} times it)`,
-  );
-  console.log(`  page / command           ${(total / command).toFixed(2)} (goal: at most 1.5)`);
+  const show = (label, page) => {
+    const total = median(page.total);
+    const beforeParse = median(page.total.map((time, run) => time - page.parse[run]));
+    console.log(
+      `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms; until the answer is in the page ${beforeParse.toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged)`,
+    );
+    console.log(`  ${"".padEnd(24)} page / command ${(total / command).toFixed(2)} (goal: at most 1.5)`);
+    return total;
+  };
+  const total = show("records alone, as before", plain);
+  show("kept, nothing changed", kept);
+  show("kept, a task saved each", changed);
 
   // The same list with one title beyond ASCII, as most people's lists have.
   await session.invoke("task_save", { task: { id: "accented", title: "Café ☕", createdAt: 1, updatedAt: 2 } });
-  const accented = await session.post("/execute/async", { script: TIME_IN_PAGE, args: [runs] });
-  if (accented.error) throw new Error(accented.error);
-  if (accented.count !== taskCount + 1) throw new Error(`the page listed ${accented.count} tasks, not ${taskCount + 1}`);
+  const accented = await timeInPage("plain", taskCount + 1);
   console.log(
     `  with one title "Café ☕"  ${median(accented.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(accented.parse).toFixed(1)} ms (${(median(accented.total) / total).toFixed(2)} times the list without it)`,
   );

@@ -6,13 +6,16 @@ import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { emit, invoke, listen } from "../src/bridge/commands";
 import { COMMANDS, COMMANDS_AHEAD } from "../src/bridge/commandTable";
+import { UNCHANGED_LISTS } from "../src/bridge/keptLists";
 import { NATIVE_EVENTS, NATIVE_EVENTS_AHEAD, PAGE_EVENTS } from "../src/bridge/eventTable";
 
 const contractFile = process.env.ZINTRA_BRIDGE_CONTRACT;
 const sorted = (names: Iterable<string>) => [...names].sort();
 
 describe.skipIf(!contractFile)("bridge contract", () => {
-  const contract = contractFile ? (JSON.parse(readFileSync(contractFile, "utf8")) as { commands: string[]; events: string[] }) : null;
+  const contract = contractFile
+    ? (JSON.parse(readFileSync(contractFile, "utf8")) as { commands: string[]; events: string[]; unchangedLists: string[] })
+    : null;
 
   it("names exactly the commands of the native command table", () => {
     expect(sorted(Object.keys(COMMANDS))).toEqual(sorted(contract!.commands));
@@ -20,6 +23,10 @@ describe.skipIf(!contractFile)("bridge contract", () => {
 
   it("names exactly the events the native side declares", () => {
     expect(sorted(Object.keys(NATIVE_EVENTS))).toEqual(sorted(contract!.events));
+  });
+
+  it("keeps the last answer of exactly the lists that answer unchanged", () => {
+    expect(sorted(UNCHANGED_LISTS)).toEqual(sorted(contract!.unchangedLists));
   });
 
   it("keeps nothing ahead of the native side that it already has, and no page event that it sends", () => {

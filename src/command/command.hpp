@@ -87,6 +87,9 @@ struct CommandEntry {
     // Set for a body that answers later; `run` then waits for that answer, for
     // callers that have no answer to give.
     std::function<void(const CallContext&, Answer)> start;
+    // A list that answers "unchanged" to the version of its last answer that
+    // the page offers (sync_collection/list_version.hpp).
+    bool answers_unchanged = false;
 };
 
 // Starts `start` and waits for its answer.

@@ -98,6 +98,13 @@ std::int64_t parse_cursor(std::string_view text)
     return value;
 }
 
+std::expected<std::int64_t, std::string> read_change_counter(UserStore& store, std::string_view collection)
+{
+    auto counter = TRY((rows::select_first<std::int64_t, std::int64_t>(
+        store.connection(), "SELECT counter FROM sync_changes WHERE collection = ?1", collection)));
+    return counter.value_or(0);
+}
+
 std::expected<std::int64_t, std::string> read_sync_cursor(UserStore& store, std::string_view collection)
 {
     auto value = read_value(store, cursor_key(collection));

@@ -31,6 +31,9 @@ std::expected<void, std::string> set_sync_meta_flag(UserStore& store, std::strin
 // Sets the flag the first time only: the marker of a migration that moves no data.
 std::expected<void, std::string> mark_migration_done(UserStore& store, std::string_view marker);
 
+// The count of writes of the collection's rows (sync_changes), 0 before the first.
+std::expected<std::int64_t, std::string> read_change_counter(UserStore& store, std::string_view collection);
+
 std::expected<std::int64_t, std::string> read_sync_cursor(UserStore& store, std::string_view collection);
 std::expected<void, std::string> write_sync_cursor(UserStore& store, std::string_view collection, std::int64_t cursor);
 std::expected<bool, std::string> read_needs_bootstrap(UserStore& store, std::string_view collection);

@@ -5,7 +5,8 @@
 // every collection is compiled in its own module. Their
 // names come from the policy (see names.hpp):
 //   tasks_list            the records, as the front end reads them; within a
-//                         short deadline, then from the local state (list_deadline.hpp)
+//                         short deadline, then from the local state (list_deadline.hpp);
+//                         with `unchangedSince`, versioned (list_version.hpp)
 //   task_save (`task`)    answers whether the task reached the server (save_reply)
 //   task_delete (`id`)    answers null
 // A collection whose save or list answers differently takes the entries it
@@ -18,12 +19,14 @@
 #include "backend_auth/backend.hpp"
 #include "command/command.hpp"
 #include "local_store/context.hpp"
+#include "local_store/meta.hpp"
 #include "local_store/user_store.hpp"
 #include "records/events.hpp"
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
 #include "sync_collection/list_deadline.hpp"
 #include "sync_collection/list_text.hpp"
+#include "sync_collection/list_version.hpp"
 #include "sync_collection/services.hpp"
 #include "json/read.hpp"
 #include "json/text.hpp"
@@ -126,7 +129,7 @@ command::TextResult list_within_deadline(std::shared_ptr<ListDeadline> deadline,
 }
 
 template <CollectionPolicy P>
-command::TextResult list_records(const command::AppHandle& app, StoreState context, BackendState backend)
+command::TextResult list_all(const command::AppHandle& app, StoreState context, BackendState backend)
 {
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
     // A collection whose legacy list is its own has no local answer of this kind.
@@ -135,6 +138,42 @@ command::TextResult list_records(const command::AppHandle& app, StoreState conte
             return list_within_deadline<P>(std::move(deadline), app, *context, *backend, std::move(run));
     }
     return list_reply_of<P>(SyncedCollection<P>::list(call_services<P>(run)));
+}
+
+// The version of the answer the list would build now from the store alone, or
+// nullopt when the answer needs more than the store (see list_version.hpp). The
+// count of user changes is read before the store is opened: a change after it
+// leaves this version unmatched for ever.
+template <CollectionPolicy P>
+std::expected<std::optional<std::string>, std::string> store_alone_version(const local_store::StoreContext& context,
+                                                                           backend_auth::Backend& backend)
+{
+    const std::uint64_t generation = backend.user_caches().generation();
+    auto run = TRY(backend_auth::Run::begin(context, backend));
+    if (run.store.user_id())
+        return std::nullopt;
+    const bool v2 = TRY(SyncedCollection<P>::prologue(run.store));
+    if (auto kept = P::fallback_remote(run.store); kept && !kept->empty())
+        return std::nullopt;
+    const std::int64_t counter = TRY(local_store::read_change_counter(run.store, P::collection));
+    return list_version(generation, v2, P::collection, counter);
+}
+
+// The version is read before the list: a write between the two moves the
+// counter, so the next list builds its answer again.
+template <CollectionPolicy P>
+command::TextResult list_records(const command::AppHandle& app, StoreState context, BackendState backend,
+                                 std::optional<std::string> unchanged_since)
+{
+    if (!unchanged_since)
+        return list_all<P>(app, std::move(context), std::move(backend));
+    std::optional<std::string> version;
+    if constexpr (!P::lists_legacy_itself)
+        version = TRY(store_alone_version<P>(*context, *backend));
+    if (version && *version == *unchanged_since)
+        return unchanged_reply(*version);
+    return versioned_reply(version.value_or(std::string()),
+                           TRY(list_all<P>(app, std::move(context), std::move(backend))));
 }
 
 template <CollectionPolicy P>
@@ -176,7 +215,10 @@ command::CommandResult delete_record(StoreState context, BackendState backend, s
 template <CollectionPolicy P>
 command::CommandEntry list_command()
 {
-    return command::entry(std::string(P::list_command), command::Execution::async, &list_records<P>);
+    command::CommandEntry entry =
+        command::entry(std::string(P::list_command), command::Execution::async, &list_records<P>, unchanged_since_key);
+    entry.answers_unchanged = !P::lists_legacy_itself;
+    return entry;
 }
 
 template <CollectionPolicy P>

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "local_store/database.hpp"
+#include "local_store/meta.hpp"
 #include "local_store/secrets.hpp"
 #include "store_fixture.hpp"
 
@@ -52,7 +53,7 @@ TEST_F(DatabaseTest, CreatesTheSchemaInTheUsersFile)
                                         "nonce", "ciphertext", "chunk_metadata", "deleted", "operation_id",
                                         "client_updated_at", "updated_at", "server_seq", "dirty"}));
     EXPECT_EQ(columns("sync_outbox").size(), 12u);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 4);
 
     ASSERT_TRUE(write_secret(*credentials_, "backend_user_id", "user-1"));
     auto user_db = connection();
@@ -110,6 +111,46 @@ TEST_F(DatabaseTest, AddsMissingColumnsToAnOlderFile)
     auto outbox = columns("sync_outbox");
     EXPECT_EQ(outbox.back(), "chunk_metadata");
     EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'sync_objects_list_order'"), 1);
+    const std::int64_t before = must(read_change_counter(store(), "tasks"));
+    ASSERT_TRUE(store().connection().execute("UPDATE sync_objects SET updated_at = 6"));
+    EXPECT_NE(must(read_change_counter(store(), "tasks")), before) << "the older file counts its writes too";
+}
+
+// Each write of a collection's rows moves that collection's counter alone,
+// whichever connection makes it.
+TEST_F(DatabaseTest, EveryWriteOfACollectionsRowsMovesItsCounterAlone)
+{
+    const std::string path = local_store_path(context(), std::nullopt);
+    (void)store();
+    auto other = must(sqlite::Connection::open(path));
+    for (const char* row : {"('tasks', 'a')", "('tasks', 'b')", "('notes', 'n')"})
+        ASSERT_TRUE(other.execute(std::string("INSERT INTO sync_objects (collection, object_id, schema_version, "
+                                              "key_version, nonce, ciphertext, operation_id, client_updated_at, "
+                                              "updated_at) SELECT column1, column2, 1, 1, 'n', 'c', 'op', 1, 1 FROM "
+                                              "(VALUES ") +
+                                  row + ")"));
+    const struct {
+        const char* write;
+        bool tasks_moved;
+        bool notes_moved;
+    } writes[] = {
+        {"UPDATE sync_objects SET deleted = 1 WHERE object_id = 'a'", true, false},
+        {"UPDATE sync_objects SET dirty = 1 WHERE collection = 'notes'", false, true},
+        {"UPDATE sync_objects SET collection = 'notes' WHERE object_id = 'b'", true, true},
+        {"DELETE FROM sync_objects WHERE object_id = 'a'", true, false},
+        {"UPDATE sync_objects SET dirty = 1 WHERE object_id = 'none'", false, false},
+        {"INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
+         "operation_id, client_updated_at, updated_at) VALUES ('tasks', 'new', 1, 1, 'n', 'c', 'op', 1, 1)",
+         true, false},
+    };
+    for (const auto& each : writes) {
+        SCOPED_TRACE(each.write);
+        const std::int64_t tasks = must(read_change_counter(store(), "tasks"));
+        const std::int64_t notes = must(read_change_counter(store(), "notes"));
+        ASSERT_TRUE(other.execute(each.write));
+        EXPECT_EQ(must(read_change_counter(store(), "tasks")) != tasks, each.tasks_moved);
+        EXPECT_EQ(must(read_change_counter(store(), "notes")) != notes, each.notes_moved);
+    }
 }
 
 TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)

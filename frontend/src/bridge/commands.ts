@@ -3,6 +3,7 @@
 import * as transport from "./transport";
 import { decodeBase64 } from "./base64";
 import { errorText } from "./errors";
+import { listKeepingLast, UNCHANGED_LISTS } from "./keptLists";
 import { noteCommandOutcome } from "./syncStatus";
 import type { CommandName, CommandResult, InvokeArgs } from "./commandTable";
 import type { EventName, EventPayload, PageEventName } from "./eventTable";
@@ -20,7 +21,9 @@ export interface ListenOptions {
 /** Runs a native command of the command table; resolves with its JSON result, rejects with its error. */
 export function invoke<Name extends CommandName>(cmd: Name, ...[args]: InvokeArgs<Name>): Promise<CommandResult<Name>> {
   const given = (args ?? {}) as Record<string, unknown>;
-  const call = transport.invoke<CommandResult<Name>>(cmd, given);
+  const call = UNCHANGED_LISTS.has(cmd)
+    ? listKeepingLast<CommandResult<Name>>(cmd, given)
+    : transport.invoke<CommandResult<Name>>(cmd, given);
   call.then(
     (result) => noteCommandOutcome(cmd, given, { result }),
     (error: unknown) => noteCommandOutcome(cmd, given, { error }),

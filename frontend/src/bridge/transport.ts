@@ -98,10 +98,14 @@ function answerText(answer: unknown): string {
   return text;
 }
 
+/** Invokes a native command; resolves with its result's JSON text, rejects with its error text. */
+export async function invokeText(cmd: string, args: Record<string, unknown> = {}): Promise<string> {
+  return answerText(await post({ kind: "invoke", cmd, args }));
+}
+
 /** Invokes a native command; resolves with its JSON result, rejects with its error text. */
 export async function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  const answer = await post({ kind: "invoke", cmd, args });
-  return JSON.parse(answerText(answer)) as T;
+  return JSON.parse(await invokeText(cmd, args)) as T;
 }
 
 /** Listens to a cross-window event; resolves with the function that stops listening. */

@@ -1,6 +1,7 @@
 // Writes the bridge contract the front end's tests check their calls against:
-//   {"commands": [every command name, sorted], "events": [every event name, sorted]}
-// Both lists come from the program itself: the command table and the declared events.
+//   {"commands": [every command name, sorted], "events": [every event name, sorted],
+//    "unchangedLists": [the lists that answer "unchanged" to the version the page keeps, sorted]}
+// The lists come from the program itself: the command table and the declared events.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -13,12 +14,13 @@
 
 namespace {
 
-std::vector<std::string> command_names()
+std::vector<std::string> command_names(bool only_unchanged_lists)
 {
     std::vector<std::string> names;
     for (const auto& list : {app::application_commands(), app::shell_service_commands()})
         for (const auto& entry : list)
-            names.push_back(entry.name);
+            if (!only_unchanged_lists || entry.answers_unchanged)
+                names.push_back(entry.name);
     std::ranges::sort(names);
     return names;
 }
@@ -38,7 +40,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <bridge_contract.json>\n", argv[0]);
         return 2;
     }
-    json::Value contract = {{"commands", command_names()}, {"events", event_names()}};
+    json::Value contract = {
+        {"commands", command_names(false)}, {"events", event_names()}, {"unchangedLists", command_names(true)}};
     std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
     out << contract.dump(2) << '\n';
     if (!out) {
