@@ -101,9 +101,11 @@ try {
     driver = await startDriver(signedInHome.env);
     session = await openSession(driver);
     await waitFor("the front end to mount", () => frontEndMounted(session));
+    // The other device writes first: without a notice from the server, a window whose
+    // first list came before the writes would show the Tasks page without them.
+    await otherDeviceWrites(backend.url, account, taskCount);
     await signInFromGate(session, account);
     await waitForSessionState(session, "signed-in", 30000);
-    await otherDeviceWrites(backend.url, account, taskCount);
     await showSyncedTasks(session, taskCount, waitFor);
     const signedIn = await waitFor("the program's process", () => processOf("zintra", signedInHome.home));
     report(`Signed in (under WebDriver), ${taskCount} synced tasks shown:`, bareAlone, await measure(signedIn));

@@ -96,11 +96,12 @@ const rig = await startRig([ACCOUNT]);
 try {
   let session = await rig.start();
   await session.post("/timeouts", { script: 600000 });
+  // The other device writes first: without a notice from the server, a window whose first
+  // list came before the writes would show the Tasks page without them.
+  if (otherDevice) await otherDeviceWrites(rig.backendUrl, ACCOUNT, taskCount);
   await signInFromGate(session, ACCOUNT);
   await waitForSessionState(session, "signed-in");
-  if (otherDevice) {
-    await otherDeviceWrites(rig.backendUrl, ACCOUNT, taskCount);
-  } else {
+  if (!otherDevice) {
     await keepTasksTab(session, rig.home.home, waitFor);
     await rig.session.close();
     seedSyncedTasks(fixture, rig.home.env, taskCount);

@@ -121,8 +121,10 @@ interface PendingGuard {
 function useSignedInJobs(): void {
   // The frame's views and jobs all read the tasks, and ask for them only once the whole
   // frame is committed: the listing begins as the frame first renders (if the window's
-  // start has not begun it), and they take its answer.
-  useState(beginFirstListing);
+  // start has not begun it), and they take its answer. A view that mounts later lists
+  // afresh: the frame's effects run after its views', and drop an answer none took.
+  const [forgetFirstListing] = useState(beginFirstListing);
+  useEffect(forgetFirstListing, []);
   useEffect(() => {
     const stops = [startDeadlineScheduler(), startPopUpWatcher(), startOverlayHealing(), startMembershipHealing()];
     if (tourIsDue(readOnboarding())) openTour();

@@ -195,9 +195,15 @@ export interface GroupedWindow {
   lists: ListEntry[];
 }
 
-export function groupForDisplay(visible: readonly Task[], all: readonly Task[], sort?: TaskSort): GroupedWindow {
-  const index = stepIndex(all);
-  const byId = new Map(all.map((task) => [task.id, task]));
+/** What a caller may already hold of `all`: its step index and its tasks by id. */
+export interface KnownTasks {
+  index: ReadonlyMap<string, Task[]>;
+  byId: ReadonlyMap<string, Task>;
+}
+
+export function groupForDisplay(visible: readonly Task[], all: readonly Task[], sort?: TaskSort, known?: KnownTasks): GroupedWindow {
+  const index = known?.index ?? stepIndex(all);
+  const byId = known?.byId ?? new Map(all.map((task) => [task.id, task]));
   const visibleById = new Map(visible.map((task) => [task.id, task]));
   const entries = new Map<string, ListEntry>();
   const rows: Task[] = [];

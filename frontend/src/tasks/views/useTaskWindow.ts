@@ -24,6 +24,10 @@ export function useTaskWindow(
 ) {
   const effective = useMemo(() => (overlays.size === 0 ? tasks : tasks.map((task) => applyOverlay(task, overlays))), [tasks, overlays]);
   const byId = useMemo(() => new Map(tasks.map((task) => [task.id, task])), [tasks]);
+  const effectiveById = useMemo(
+    () => (effective === tasks ? byId : new Map(effective.map((task) => [task.id, task]))),
+    [effective, tasks, byId],
+  );
   const steps = useMemo(() => stepIndex(effective), [effective]);
   const overdueCount = useMemo(() => tasksInView(effective, "overdue", {}, now).length, [effective, now]);
   const effectiveView: TaskView = view === "overdue" && overdueCount === 0 ? "inbox" : view;
@@ -43,8 +47,11 @@ export function useTaskWindow(
   }, [shown, byId, steps]);
 
   const grouped = useMemo(
-    () => (effectiveView === "week" || effectiveView === "lists" ? null : groupForDisplay(open, effective, filters.sort)),
-    [effectiveView, open, effective, filters.sort],
+    () =>
+      effectiveView === "week" || effectiveView === "lists"
+        ? null
+        : groupForDisplay(open, effective, filters.sort, { index: steps, byId: effectiveById }),
+    [effectiveView, open, effective, filters.sort, steps, effectiveById],
   );
   return { effective, byId, steps, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped };
 }
