@@ -86,9 +86,12 @@ const FOLDER_CHECK_DELAY_MS = 150;
 
 // The emulator draws output more slowly than a program can make it, and drops what it
 // holds beyond about 50 MB. Past the high mark of output it has not yet taken in, the
-// shell's output is held at the source; below the low mark it flows again.
-const HOLD_ABOVE_BYTES = 1 << 20;
-const RELEASE_BELOW_BYTES = 1 << 18;
+// shell's output is held at the source; below the low mark it flows again. The low
+// mark leaves the emulator enough to parse while the release reaches the native side
+// and the next batch comes back, which takes two batching frames and more: at 256 KiB
+// it ran out first, and a flood was drawn about a quarter more slowly.
+const HOLD_ABOVE_BYTES = 2 << 20;
+const RELEASE_BELOW_BYTES = 1 << 20;
 
 const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
 const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
