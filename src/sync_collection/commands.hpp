@@ -129,9 +129,9 @@ command::TextResult list_within_deadline(std::shared_ptr<ListDeadline> deadline,
 }
 
 template <CollectionPolicy P>
-command::TextResult list_all(const command::AppHandle& app, StoreState context, BackendState backend)
+command::TextResult list_all(const command::AppHandle& app, StoreState context, BackendState backend,
+                             backend_auth::Run run)
 {
-    auto run = TRY(backend_auth::Run::begin(*context, *backend));
     // A collection whose legacy list is its own has no local answer of this kind.
     if constexpr (!P::lists_legacy_itself) {
         if (auto deadline = app.state ? app.state->find<ListDeadline>() : nullptr)
@@ -140,17 +140,15 @@ command::TextResult list_all(const command::AppHandle& app, StoreState context, 
     return list_reply_of<P>(SyncedCollection<P>::list(call_services<P>(run)));
 }
 
-// The version of the answer the list would build now from the store alone, or
-// nullopt when the answer needs more than the store (see list_version.hpp). The
-// count of user changes is read before the store is opened: a change after it
-// leaves this version unmatched for ever.
+// The version of the answer the run's list would build now from the store
+// alone, or nullopt when the answer needs more than the store (see
+// list_version.hpp); `generation` is the count of user changes read before the
+// run began, so that a change after it leaves this version unmatched for ever.
 template <CollectionPolicy P>
-std::expected<std::optional<std::string>, std::string> store_alone_version(const local_store::StoreContext& context,
-                                                                           backend_auth::Backend& backend)
+std::expected<std::optional<std::string>, std::string> store_alone_version(backend_auth::Run& run,
+                                                                           std::uint64_t generation)
 {
-    const std::uint64_t generation = backend.user_caches().generation();
-    auto run = TRY(backend_auth::Run::begin(context, backend));
-    if (run.store.user_id())
+    if (P::lists_legacy_itself || run.store.user_id())
         return std::nullopt;
     const bool v2 = TRY(SyncedCollection<P>::prologue(run.store));
     if (auto kept = P::fallback_remote(run.store); kept && !kept->empty())
@@ -165,15 +163,15 @@ template <CollectionPolicy P>
 command::TextResult list_records(const command::AppHandle& app, StoreState context, BackendState backend,
                                  std::optional<std::string> unchanged_since)
 {
+    const std::uint64_t generation = backend->user_caches().generation();
+    auto run = TRY(backend_auth::Run::begin(*context, *backend));
     if (!unchanged_since)
-        return list_all<P>(app, std::move(context), std::move(backend));
-    std::optional<std::string> version;
-    if constexpr (!P::lists_legacy_itself)
-        version = TRY(store_alone_version<P>(*context, *backend));
+        return list_all<P>(app, std::move(context), std::move(backend), std::move(run));
+    const auto version = TRY(store_alone_version<P>(run, generation));
     if (version && *version == *unchanged_since)
         return unchanged_reply(*version);
     return versioned_reply(version.value_or(std::string()),
-                           TRY(list_all<P>(app, std::move(context), std::move(backend))));
+                           TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run))));
 }
 
 template <CollectionPolicy P>
