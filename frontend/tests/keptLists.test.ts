@@ -61,12 +61,12 @@ describe("lists that keep their last answer", () => {
     expect(again).not.toBe(listed);
   });
 
-  it("keeps each new answer, and nothing when the answer has no version or is too long to keep", async () => {
+  it("keeps each new answer, and nothing when the answer is the records alone or too long to keep", async () => {
     const calls = holdCalls();
     const steps: Array<[answer: string, offeredNext: string]> = [
       [records("v1", [1]), "v1"],
       [records("v2", [2]), "v2"],
-      [records("", [3]), ""],
+      [JSON.stringify([3]), ""],
       [records("v3", [4]), "v3"],
       [records("v4", ["x".repeat(KEPT_TEXT_LIMIT)]), ""],
     ];
@@ -74,7 +74,8 @@ describe("lists that keep their last answer", () => {
       const call = listKeepingLast("kept_b");
       await posted(calls, index + 1);
       calls[index].answer(answer);
-      await expect(call).resolves.toEqual(JSON.parse(answer).records);
+      const parsed = JSON.parse(answer);
+      await expect(call).resolves.toEqual(Array.isArray(parsed) ? parsed : parsed.records);
       const next = listKeepingLast("kept_b");
       await posted(calls, index + 2);
       expect(calls[index + 1].args.unchangedSince).toBe(offeredNext);

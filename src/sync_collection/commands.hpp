@@ -168,10 +168,11 @@ command::TextResult list_records(const command::AppHandle& app, StoreState conte
     if (!unchanged_since)
         return list_all<P>(app, std::move(context), std::move(backend), std::move(run));
     const auto version = TRY(store_alone_version<P>(run, generation));
-    if (version && *version == *unchanged_since)
+    if (!version)
+        return list_all<P>(app, std::move(context), std::move(backend), std::move(run));
+    if (*version == *unchanged_since)
         return unchanged_reply(*version);
-    return versioned_reply(version.value_or(std::string()),
-                           TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run))));
+    return versioned_reply(*version, TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run))));
 }
 
 template <CollectionPolicy P>

@@ -1,10 +1,10 @@
 #pragma once
 // A page that keeps the last list it was given offers that list's version with
 // its next call (the list's `unchangedSince` argument, "" when it keeps none);
-// the list then answers in one of two forms:
-//   {"version":"<v>","records":[...]}   the records, and the version to offer
-//                                       next ("" when there is none)
+// the list then answers in one of three forms:
+//   {"version":"<v>","records":[...]}   the records, and the version to offer next
 //   {"version":"<v>","unchanged":true}  the records are those of the version offered
+//   [...]                               the records alone, with no version to offer
 // Without the argument it answers the records alone, as every other caller reads them.
 //
 // Only an answer built from the store alone gets a version: nobody signed in (a

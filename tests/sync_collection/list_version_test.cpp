@@ -121,9 +121,11 @@ TEST(ListVersion, AListIsUnchangedOnlyWhileNothingItIsBuiltFromHasMoved)
         if (each.unchanged) {
             EXPECT_EQ(second, json::Value({{"version", version}, {"unchanged", true}}));
         } else {
-            EXPECT_FALSE(second.contains("unchanged"));
-            EXPECT_NE(second.at("version"), version);
-            EXPECT_EQ(second.at("records"), device.ok("tasks_list"));
+            // Signed in, the answer is the records alone.
+            EXPECT_FALSE(second.is_object() && second.contains("unchanged"));
+            if (second.is_object())
+                EXPECT_NE(second.at("version"), version);
+            EXPECT_EQ(second.is_array() ? second : second.at("records"), device.ok("tasks_list"));
         }
     }
 }
@@ -146,7 +148,7 @@ TEST(ListVersion, AVersionThatIsNotThisListsOwnIsNeverUnchanged)
 }
 
 // A signed-in list exchanges with the server, which the store does not count:
-// its answer is never given a version, so the page never keeps it.
+// it answers the records alone, with no version, so the page never keeps it.
 TEST(ListVersion, ASignedInListGetsNoVersionInEitherMode)
 {
     for (bool v2 : {false, true}) {
@@ -159,10 +161,8 @@ TEST(ListVersion, ASignedInListGetsNoVersionInEitherMode)
         save_two_tasks(device);
         server.put_object(user, "tasks", "theirs", task("theirs", "from the other device", 300));
         const json::Value first = versioned_list(device, "");
-        EXPECT_EQ(first.at("version"), "");
         EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"theirs", "b", "a"}));
-        EXPECT_EQ(first.at("records"), device.ok("tasks_list"));
-        EXPECT_FALSE(versioned_list(device, "").contains("unchanged"));
+        EXPECT_EQ(first, device.ok("tasks_list"));
     }
 }
 

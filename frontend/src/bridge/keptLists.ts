@@ -4,8 +4,9 @@
 // again instead of the whole list being built, sent and parsed anew. Every caller
 // still gets an array of its own: the kept text, never a kept array, is what is
 // shared, so a caller that changes its array changes nobody else's.
-//   {"version":"v","records":[...]}   a new answer, to be kept under "v" ("" : none)
+//   {"version":"v","records":[...]}   a new answer, to be kept under "v"
 //   {"version":"v","unchanged":true}  the answer kept under "v" stands
+//   [...]                             a new answer with no version (a signed-in list), kept by nobody
 import { invokeText } from "./transport";
 
 /** The lists of the native command table that answer "unchanged" (the bridge contract checks the set). */
@@ -54,13 +55,18 @@ export async function listKeepingLast<T>(cmd: string, args: Record<string, unkno
   // whatever other calls of the same list keep meanwhile.
   const held = kept.get(key);
   const text = await invokeText(cmd, { ...args, unchangedSince: held?.version ?? "" });
-  const answer = JSON.parse(text) as VersionedAnswer;
+  const parsed = JSON.parse(text) as unknown;
+  if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) {
+    kept.delete(key);
+    return parsed as T;
+  }
+  const answer = parsed as VersionedAnswer;
   if (answer.unchanged === true) {
     if (!held || answer.version !== held.version) throw `${cmd} answered unchanged since a list this page does not keep`;
     return (JSON.parse(held.text) as VersionedAnswer).records as T;
   }
   if (!("records" in answer)) throw `${cmd} answered without its records`;
-  if (typeof answer.version === "string" && answer.version !== "" && text.length <= KEPT_TEXT_LIMIT) {
+  if (typeof answer.version === "string" && text.length <= KEPT_TEXT_LIMIT) {
     kept.set(key, { version: answer.version, text });
   } else {
     kept.delete(key);

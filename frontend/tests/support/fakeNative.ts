@@ -1,7 +1,8 @@
 // A stand-in for the native side in unit tests: records what the page posts,
 // answers commands from a table, and relays emitted events like the shell does.
-// A list the page asks with the version it keeps is answered as a list that never
-// gives one (the page then keeps nothing); the version is not shown to the table.
+// A list the page asks with the version it keeps is answered as a list that gives
+// none (the records alone; the page then keeps nothing); the version is not shown
+// to the table.
 type Handler = (args: Record<string, unknown>) => unknown;
 
 export interface FakeNative {
@@ -30,8 +31,7 @@ export function installFakeNative(label = "main"): FakeNative {
         postMessage(text: string) {
           const message = JSON.parse(text) as Record<string, unknown>;
           const { unchangedSince, ...args } = (message.args ?? {}) as Record<string, unknown>;
-          const versioned = unchangedSince !== undefined;
-          if (versioned) message.args = args;
+          if (unchangedSince !== undefined) message.args = args;
           fake.posted.push(message);
           return new Promise<unknown>((resolve, reject) =>
             queueMicrotask(() => {
@@ -44,7 +44,7 @@ export function installFakeNative(label = "main"): FakeNative {
               if (!handler) return reject(new Error(`Command ${message.cmd} not found`));
               try {
                 Promise.resolve(handler((message.args ?? {}) as Record<string, unknown>)).then(
-                  (value) => resolve(JSON.stringify(versioned ? { version: "", records: value ?? null } : (value ?? null))),
+                  (value) => resolve(JSON.stringify(value ?? null)),
                   (error) => reject(new Error(String(error))),
                 );
               } catch (error) {
