@@ -42,8 +42,11 @@ export function currentTasks(): Promise<Task[]> {
 
 // The first listing of the window, begun before its views ask (they do once the whole frame
 // is committed): its answer waits for the store's first load, unless a task was written, a
-// notice changed the tasks or the signed-in session changed meanwhile.
+// notice changed the tasks or the signed-in session changed meanwhile. It waits only a moment
+// once answered: the native side's own exchange with the server can bring tasks no notice
+// tells of, so a store that first loads later (no view of the start showed tasks) lists anew.
 let firstAnswer: { tasks: Promise<Task[]>; writesBegun: number; forget(): void } | null = null;
+export const FIRST_ANSWER_KEPT_MS = 2000;
 
 /** Begins the first listing, unless one waits already; returns what drops its answer. */
 export function beginFirstListing(): () => void {
@@ -57,7 +60,7 @@ export function beginFirstListing(): () => void {
   const kept = { tasks, writesBegun, forget };
   firstAnswer = kept;
   // A failure is the store's to report, when its load takes it.
-  tasks.catch(forget);
+  tasks.then(() => setTimeout(forget, FIRST_ANSWER_KEPT_MS), forget);
   return forget;
 }
 

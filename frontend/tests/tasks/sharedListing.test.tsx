@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startDeadlineScheduler } from "../../src/tasks/deadlineScheduler";
 import { startOverlayHealing } from "../../src/tasks/overlays";
-import { beginFirstListing, forgetTaskListings, saveTask, tasksStore, useTasks } from "../../src/tasks/taskStore";
+import { FIRST_ANSWER_KEPT_MS, beginFirstListing, forgetTaskListings, saveTask, tasksStore, useTasks } from "../../src/tasks/taskStore";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 import { task } from "./support";
@@ -66,6 +66,24 @@ describe("the listing begun before the window's views ask", () => {
     await root.render(<TaskView />);
     expect(fake.invocations("tasks_list")).toHaveLength(1);
     expect(shownIds()).toEqual(["first"]);
+  });
+
+  // Another device's tasks can reach the native side through its own list's exchange, which tells
+  // the page nothing: a store that first loads well after the answer must not show the old one.
+  it("is listed again when the store first loads well after the answer came", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      beginFirstListing();
+      await vi.advanceTimersByTimeAsync(10);
+      answer = "second";
+      await vi.advanceTimersByTimeAsync(FIRST_ANSWER_KEPT_MS);
+      await root.render(<TaskView />);
+      await vi.advanceTimersByTimeAsync(10);
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(fake.invocations("tasks_list")).toHaveLength(2);
+    expect(shownIds()).toEqual(["second"]);
   });
 
   it.each([
