@@ -28,7 +28,7 @@ import { useModuleStore } from "../storage/moduleStore";
 import { startPopUpWatcher } from "../notifications/notifications";
 import { startDeadlineScheduler } from "../tasks/deadlineScheduler";
 import { startOverlayHealing } from "../tasks/overlays";
-import { beginFirstListing } from "../tasks/taskStore";
+import { useFirstListingForViews } from "../tasks/taskStore";
 import { startMembershipHealing } from "../projects/healing";
 import { openTour, readOnboarding, tourIsDue } from "../onboarding/onboarding";
 import { TourOverlay } from "../onboarding/TourOverlay";
@@ -120,11 +120,8 @@ interface PendingGuard {
 /** The jobs that run while a user is signed in: the frame exists only then. */
 function useSignedInJobs(): void {
   // The frame's views and jobs all read the tasks, and ask for them only once the whole
-  // frame is committed: the listing begins as the frame first renders (if the window's
-  // start has not begun it), and they take its answer. A view that mounts later lists
-  // afresh: the frame's effects run after its views', and drop an answer none took.
-  const [forgetFirstListing] = useState(beginFirstListing);
-  useEffect(forgetFirstListing, []);
+  // frame is committed: they take the listing begun before.
+  useFirstListingForViews();
   useEffect(() => {
     const stops = [startDeadlineScheduler(), startPopUpWatcher(), startOverlayHealing(), startMembershipHealing()];
     if (tourIsDue(readOnboarding())) openTour();

@@ -1,5 +1,6 @@
 // The tasks collection of this window: every view that shows tasks reads and
 // changes them through this one store.
+import { useEffect, useState } from "react";
 import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
@@ -42,11 +43,8 @@ export function currentTasks(): Promise<Task[]> {
 
 // The first listing of the window, begun before its views ask (they do once the whole frame
 // is committed): its answer waits for the store's first load, unless a task was written, a
-// notice changed the tasks or the signed-in session changed meanwhile. It waits only a moment
-// once answered: the native side's own exchange with the server can bring tasks no notice
-// tells of, so a store that first loads later (no view of the start showed tasks) lists anew.
+// notice changed the tasks or the signed-in session changed meanwhile.
 let firstAnswer: { tasks: Promise<Task[]>; writesBegun: number; forget(): void } | null = null;
-export const FIRST_ANSWER_KEPT_MS = 2000;
 
 /** Begins the first listing, unless one waits already; returns what drops its answer. */
 export function beginFirstListing(): () => void {
@@ -60,8 +58,19 @@ export function beginFirstListing(): () => void {
   const kept = { tasks, writesBegun, forget };
   firstAnswer = kept;
   // A failure is the store's to report, when its load takes it.
-  tasks.then(() => setTimeout(forget, FIRST_ANSWER_KEPT_MS), forget);
+  tasks.catch(forget);
   return forget;
+}
+
+/**
+ * The first listing for the views a frame mounts with: begun as the frame first renders (if
+ * the window's start has not begun it), and dropped once they have mounted. A view mounted
+ * later lists afresh, as the native side's own exchange with the server can bring tasks no
+ * notice tells of. The frame's effects run after its views', so this runs after theirs.
+ */
+export function useFirstListingForViews(): void {
+  const [forget] = useState(beginFirstListing);
+  useEffect(forget, []);
 }
 
 function listForStore(): Promise<Task[]> {

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { startDeadlineScheduler } from "../../src/tasks/deadlineScheduler";
 import { startOverlayHealing } from "../../src/tasks/overlays";
-import { FIRST_ANSWER_KEPT_MS, beginFirstListing, forgetTaskListings, saveTask, tasksStore, useTasks } from "../../src/tasks/taskStore";
+import { beginFirstListing, forgetTaskListings, saveTask, tasksStore, useFirstListingForViews, useTasks } from "../../src/tasks/taskStore";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 import { task } from "./support";
@@ -69,21 +69,26 @@ describe("the listing begun before the window's views ask", () => {
   });
 
   // Another device's tasks can reach the native side through its own list's exchange, which tells
-  // the page nothing: a store that first loads well after the answer must not show the old one.
-  it("is listed again when the store first loads well after the answer came", async () => {
-    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    try {
-      beginFirstListing();
-      await vi.advanceTimersByTimeAsync(10);
-      answer = "second";
-      await vi.advanceTimersByTimeAsync(FIRST_ANSWER_KEPT_MS);
-      await root.render(<TaskView />);
-      await vi.advanceTimersByTimeAsync(10);
-    } finally {
-      vi.useRealTimers();
+  // the page nothing: a view mounted after the frame must not show the frame's old answer.
+  it.each([
+    ["a view mounted with the frame takes the answer", true, 1, "first"],
+    ["a view mounted after the frame lists afresh", false, 2, "second"],
+  ])("begun by the frame: %s", async (_case, withTheFrame, listings, shown) => {
+    function Frame({ children }: { children?: React.ReactNode }) {
+      useFirstListingForViews();
+      return <>{children}</>;
     }
-    expect(fake.invocations("tasks_list")).toHaveLength(2);
-    expect(shownIds()).toEqual(["second"]);
+    await root.render(<Frame>{withTheFrame && <TaskView />}</Frame>);
+    await settle(10);
+    answer = "second";
+    await root.render(
+      <Frame>
+        <TaskView />
+      </Frame>,
+    );
+    await settle(10);
+    expect(fake.invocations("tasks_list")).toHaveLength(listings);
+    expect(shownIds()).toEqual([shown]);
   });
 
   it.each([
