@@ -73,6 +73,15 @@ describe("block editor", () => {
     fake.event("zintra://note-collab", { noteId: "n-1", kind: "frame", data: encodeBase64(encoding.toUint8Array(encoder)) });
   }
 
+  /** The backend's copy of a shared note of one paragraph. */
+  function backendHolding(text: string) {
+    const backend = new Y.Doc();
+    const paragraph = new Y.XmlElement("paragraph");
+    paragraph.insert(0, [new Y.XmlText(text)]);
+    backend.getXmlFragment(COLLAB_FIELD).insert(0, [paragraph]);
+    return backend;
+  }
+
   async function sharedEditor(onChange: (blocks: NoteBlock[], body: string) => void = () => {}) {
     vi.useFakeTimers();
     const doc = new Y.Doc();
@@ -89,10 +98,7 @@ describe("block editor", () => {
   it("seeds a shared note only after the backend answered, and never over its content", async () => {
     const { doc, provider } = await sharedEditor();
     expect(doc.getXmlFragment(COLLAB_FIELD).length).toBe(0);
-    const backend = new Y.Doc();
-    const paragraph = new Y.XmlElement("paragraph");
-    paragraph.insert(0, [new Y.XmlText("From the backend")]);
-    backend.getXmlFragment(COLLAB_FIELD).insert(0, [paragraph]);
+    const backend = backendHolding("From the backend");
     await act(async () => {
       answer(backend);
       await vi.advanceTimersByTimeAsync(1000);
@@ -118,10 +124,7 @@ describe("block editor", () => {
   it("saves a shared note again when another person's edit changes what it shows, and not for an edit it already holds", async () => {
     const onChange = vi.fn();
     const { doc, provider } = await sharedEditor(onChange);
-    const backend = new Y.Doc();
-    const paragraph = new Y.XmlElement("paragraph");
-    paragraph.insert(0, [new Y.XmlText("Meet at noon")]);
-    backend.getXmlFragment(COLLAB_FIELD).insert(0, [paragraph]);
+    const backend = backendHolding("Meet at noon");
     await act(async () => {
       answer(backend);
       await vi.advanceTimersByTimeAsync(1000);
