@@ -94,7 +94,7 @@ Attachments::Attachments(server_store::Database& database, const server_store::V
 
 Attachments::~Attachments() { shut_down(); }
 
-void Attachments::shut_down() { readers_->join(); }
+void Attachments::shut_down() { readers_.join(); }
 
 std::expected<void, std::string> Attachments::prepare()
 {
@@ -174,8 +174,8 @@ asio::awaitable<server_router::Answer> Attachments::upload(const Request& reques
     body->dataBase64.clear();
     if (static_cast<std::int64_t>(bytes.size()) > settings_.file_bytes)
         co_return Answer{error_response(413, "file_too_large", "A file can be at most 25 MiB."), {}};
-    auto reading = server_router::on_pool(
-        readers_, [this, name = body->fileName, mime = body->mime, &bytes] { return extract_text(name, mime, bytes); });
+    auto reading = readers_.run(
+        [this, name = body->fileName, mime = body->mime, &bytes] { return extract_text(name, mime, bytes); });
     const std::optional<std::string> text = co_await std::move(reading);
     const std::int64_t now = clock_time::now_millis();
     co_return answer_outcome(database_.write<Response>([&](Connection& connection) -> Outcome {

@@ -4,7 +4,6 @@
 // whoever sees a note of the owner's whose file rows name it; anyone else is
 // answered as if it did not exist. Text is extracted once, at upload, for the
 // assistant, by the tree's document reader in its own limited process.
-#include <boost/asio/thread_pool.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -18,6 +17,7 @@
 #include "s3_client/bucket.hpp"
 #include "server/attachments/blob_store.hpp"
 #include "server/auth/accounts.hpp"
+#include "server/router/pool.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
@@ -94,7 +94,7 @@ private:
     AttachmentSettings settings_;
     std::mutex released_lock_;
     std::vector<std::string> released_;
-    std::shared_ptr<boost::asio::thread_pool> readers_ = std::make_shared<boost::asio::thread_pool>(2);
+    server_router::WorkPool readers_{2};
 };
 
 }  // namespace server_attachments

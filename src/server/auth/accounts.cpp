@@ -199,7 +199,7 @@ Accounts::Accounts(server_store::Database& database, const server_store::Vault& 
 
 Accounts::~Accounts() { shut_down(); }
 
-void Accounts::shut_down() { hashers_->join(); }
+void Accounts::shut_down() { hashers_.join(); }
 
 std::expected<void, std::string> Accounts::prepare()
 {
@@ -228,14 +228,14 @@ asio::awaitable<std::expected<std::string, std::string>> Accounts::hash_off_thre
 {
     // Each wait stands apart from the call: g++ 12 mishandles temporaries inside a co_await expression.
     auto work = [password = std::move(password)] { return hash_password(password); };
-    auto hashing = server_router::on_pool(hashers_, std::move(work));
+    auto hashing = hashers_.run(std::move(work));
     co_return co_await std::move(hashing);
 }
 
 asio::awaitable<bool> Accounts::verify_off_thread(std::string hash, std::string password)
 {
     auto work = [hash = std::move(hash), password = std::move(password)] { return verify_password(hash, password); };
-    auto verifying = server_router::on_pool(hashers_, std::move(work));
+    auto verifying = hashers_.run(std::move(work));
     co_return co_await std::move(verifying);
 }
 
@@ -245,7 +245,7 @@ asio::awaitable<void> Accounts::verify_nothing_off_thread(std::string password)
         verify_nothing(password);
         return true;
     };
-    auto verifying = server_router::on_pool(hashers_, std::move(work));
+    auto verifying = hashers_.run(std::move(work));
     co_await std::move(verifying);
 }
 

@@ -9,7 +9,6 @@
 // 60 s, while its successor is still unused, gets that same successor again (an
 // answer lost on the way must not sign the device out); any other reuse means
 // the token was copied, and the whole session is revoked.
-#include <boost/asio/thread_pool.hpp>
 
 #include <memory>
 
@@ -22,6 +21,7 @@
 
 #include "server/auth/rate_limit.hpp"
 #include "server/auth/token_cache.hpp"
+#include "server/router/pool.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
@@ -139,7 +139,7 @@ private:
     AccountHooks hooks_;
     Lifetimes lifetimes_;
     TokenCache access_tokens_;
-    std::shared_ptr<boost::asio::thread_pool> hashers_ = std::make_shared<boost::asio::thread_pool>(4);
+    server_router::WorkPool hashers_{4};
     RateLimit login_failures_per_email_{5, std::chrono::minutes(15)};
     RateLimit logins_per_address_{20, std::chrono::minutes(1)};
     RateLimit registrations_per_address_{5, std::chrono::hours(1)};

@@ -153,7 +153,7 @@ Integrations::Integrations(server_store::Database& database, const server_store:
 
 Integrations::~Integrations() { shut_down(); }
 
-void Integrations::shut_down() { exchanges_->join(); }
+void Integrations::shut_down() { exchanges_.join(); }
 
 std::expected<void, std::string> Integrations::prepare()
 {
@@ -350,7 +350,7 @@ asio::awaitable<server_router::Answer> Integrations::callback(const Request& req
     auto code = server_router::query_value(request, "code");
     if (!code || code->empty())
         co_return Answer{page(400, "The connection was not made."), {}};
-    auto finishing = server_router::on_pool(exchanges_, [this, provider, client, user_id = **owner, code = *code] {
+    auto finishing = exchanges_.run([this, provider, client, user_id = **owner, code = *code] {
         return finish_sign_in(*provider, *client, user_id, code);
     });
     // The wait stands apart: g++ 12 mishandles temporaries inside a co_await expression.

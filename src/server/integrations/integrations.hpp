@@ -6,7 +6,6 @@
 // holds (a token, a password) is sealed under the user's data key and never
 // leaves the server again, not in a list and not in an error.
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <functional>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "http/client.hpp"
 #include "server/auth/accounts.hpp"
 #include "server/integrations/catalogue.hpp"
+#include "server/router/pool.hpp"
 #include "server/router/router.hpp"
 #include "server/store/database.hpp"
 #include "server/store/vault.hpp"
@@ -76,7 +76,7 @@ private:
     std::shared_ptr<http::Client> client_;
     // A token endpoint may take its time (up to the client's time limit): the exchanges wait here,
     // never on a request thread.
-    std::shared_ptr<boost::asio::thread_pool> exchanges_ = std::make_shared<boost::asio::thread_pool>(2);
+    server_router::WorkPool exchanges_{2};
 };
 
 }  // namespace server_integrations
