@@ -94,9 +94,14 @@ TEST_P(Realtime, ACompactionThatRaisesAHorizonTellsTheUsersSocketsToReReadTheCol
     auto socket = open_channel(account);
     wait_for_sockets(1);
     ASSERT_TRUE(server_->compact(clock_time::now_millis() + 91LL * 24 * 3600 * 1000));
-    beast::flat_buffer buffer;
-    socket->read(buffer);
-    auto notice = json::Value::parse(beast::buffers_to_string(buffer.data()));
+    // On PostgreSQL the delete's own notice comes back through the bus, and may reach the
+    // socket opened just after it; nothing else may come before the reset.
+    json::Value notice;
+    do {
+        beast::flat_buffer buffer;
+        socket->read(buffer);
+        notice = json::Value::parse(beast::buffers_to_string(buffer.data()));
+    } while (notice["op"] == "delete" && notice["objectId"] == "gone");
     EXPECT_EQ(notice["collection"], "tasks");
     EXPECT_EQ(notice["op"], "reset");
     EXPECT_FALSE(notice.contains("objectId"));
