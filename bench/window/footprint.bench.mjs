@@ -4,7 +4,9 @@
 // the bare figure is the true cost of a web view; memory is PSS (the goal's measure),
 // USS (private pages only) and the pages written (private dirty), which alone stays put
 // while other programs on the machine map the same libraries: PSS and USS of both
-// windows move by tens of MiB with them, and their difference with it.
+// windows move by tens of MiB with them, and their difference with it. Each figure is
+// also given by process (the UI process, the web process, the network process), so
+// that a difference shows where it lies.
 //   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short] [--tasks N]
 // Signed out: the program started as a user starts it, its store holding the sample
 // tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
@@ -27,7 +29,7 @@ const idleSeconds = short ? 2 : 10;
 process.env.ZINTRA_EXE = executable;
 const harness = await import("../../tests/e2e/harness.mjs");
 const { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } = harness;
-const { processOf, settle, treeCpu, treeMemory } = await import("../../tests/e2e/processes.mjs");
+const { processMemories, processOf, settle, treeCpu } = await import("../../tests/e2e/processes.mjs");
 const { startFakeBackend, fakeBackendServer } = await import("../../tests/e2e/backend.mjs");
 const { PASSWORD, signInFromGate } = await import("../../tests/e2e/rig.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
@@ -46,25 +48,57 @@ async function visible(env, title) {
   return found.stdout.trim() !== "";
 }
 
-/** Memory of one process tree once it has settled, and its CPU over the idle time. */
+/** WebKit's helper processes by their command names (cut to 15 characters by the kernel). */
+const ROLES = [
+  ["web process", (name) => name.startsWith("WebKitWebProc")],
+  ["network process", (name) => name.startsWith("WebKitNetwork")],
+];
+const roleOf = (memory, root) => (memory.pid === root ? "UI process" : (ROLES.find(([, matches]) => matches(memory.name))?.[0] ?? "other"));
+const KEYS = ["pss", "uss", "dirty"];
+
+/** Memory of one process tree once it has settled, in total and by role, and its CPU over the idle time. */
 async function measure(pid) {
   await settle(pid);
-  const memory = treeMemory(pid);
-  return { memory, cpu: await treeCpu(pid, idleSeconds) };
+  const byRole = new Map();
+  for (const memory of processMemories(pid)) {
+    const role = roleOf(memory, pid);
+    const sum = byRole.get(role) ?? { pss: 0, uss: 0, dirty: 0, count: 0 };
+    for (const key of KEYS) sum[key] += memory[key];
+    sum.count += 1;
+    byRole.set(role, sum);
+  }
+  const total = { pss: 0, uss: 0, dirty: 0 };
+  for (const sum of byRole.values()) for (const key of KEYS) total[key] += sum[key];
+  return { memory: total, byRole, cpu: await treeCpu(pid, idleSeconds) };
 }
 
 const mib = (value) => `${value.toFixed(1)} MiB`.padStart(10);
+const none = { pss: 0, uss: 0, dirty: 0, count: 0 };
 function report(title, bare, program) {
   console.log(title);
   console.log(`                      PSS        USS      written    idle CPU over ${idleSeconds} s`);
-  const row = (name, { memory, cpu }) =>
-    console.log(`  ${name} ${mib(memory.pss)} ${mib(memory.uss)} ${mib(memory.dirty)}    ${cpu.toFixed(2)} % of a core`);
-  row("bare window   ", bare);
-  row("program       ", program);
-  const over = (key) => program.memory[key] - bare.memory[key];
-  console.log(
-    `  program - bare ${mib(over("pss"))} ${mib(over("uss"))} ${mib(over("dirty"))}    (PSS ratio ${(program.memory.pss / bare.memory.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
+  const row = (name, memory, tail = "") =>
+    console.log(`  ${name.padEnd(20)}${mib(memory.pss)} ${mib(memory.uss)} ${mib(memory.dirty)}${tail}`);
+  const cpu = ({ cpu }) => `    ${cpu.toFixed(2)} % of a core`;
+  row("bare window", bare.memory, cpu(bare));
+  row("program", program.memory, cpu(program));
+  const over = (a, b) => Object.fromEntries(KEYS.map((key) => [key, a[key] - b[key]]));
+  row(
+    "program - bare",
+    over(program.memory, bare.memory),
+    `    (PSS ratio ${(program.memory.pss / bare.memory.pss).toFixed(2)}; goals: under 30 MiB, under 1 %)`,
   );
+  const roles = ["UI process", ...ROLES.map(([role]) => role), "other"];
+  for (const role of roles) {
+    const ours = program.byRole.get(role) ?? none;
+    const theirs = bare.byRole.get(role) ?? none;
+    if (ours.count + theirs.count === 0) continue;
+    const counts = ours.count === theirs.count ? "" : `    (${theirs.count} in the bare window, ${ours.count} in the program)`;
+    console.log(`  ${role}:`);
+    row("  bare window", theirs);
+    row("  program", ours);
+    row("  program - bare", over(ours, theirs), counts);
+  }
 }
 
 const x = await startXServer();

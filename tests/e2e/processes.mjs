@@ -15,6 +15,15 @@ function stat(pid) {
   }
 }
 
+/** The command name of `pid`, cut to 15 characters by the kernel; empty once it ended. */
+const commandName = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+};
+
 /** The process named `name` started with HOME set to `home`, or null. */
 export function processOf(name, home) {
   for (const entry of readdirSync("/proc")) {
@@ -31,13 +40,7 @@ export function processOf(name, home) {
 
 /** The names of `root` and every process below it. */
 export function processNames(root) {
-  return processTree(root).map((pid) => {
-    try {
-      return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-    } catch {
-      return "";
-    }
-  });
+  return processTree(root).map(commandName);
 }
 
 /** `root` and every process below it. */
@@ -61,26 +64,30 @@ export function processTree(root) {
 }
 
 /**
- * The memory of the whole tree in MiB: PSS; USS (the pages no other process shares);
- * and the pages the tree itself wrote (private dirty: heaps, stacks, caches), the one
- * figure that does not move when other programs on the machine map the same libraries
- * (PSS splits a library's pages among all of them, USS counts one only while nobody
- * else maps it).
+ * The memory of `root` and of each process below it, in MiB: PSS; USS (the pages no
+ * other process shares); and the pages the process itself wrote (private dirty: heaps,
+ * stacks, caches), the one figure that does not move when other programs on the
+ * machine map the same libraries (PSS splits a library's pages among all of them, USS
+ * counts one only while nobody else maps it).
  */
-export function treeMemory(root) {
-  const kib = { pss: 0, uss: 0, dirty: 0 };
+export function processMemories(root) {
+  const memories = [];
   for (const pid of processTree(root)) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(rollup)?.[1] ?? 0);
-      kib.pss += field("Pss");
-      kib.uss += field("Private_Clean") + field("Private_Dirty");
-      kib.dirty += field("Private_Dirty");
+      const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(rollup)?.[1] ?? 0);
+      memories.push({
+        pid,
+        name: commandName(pid),
+        pss: kib("Pss") / 1024,
+        uss: (kib("Private_Clean") + kib("Private_Dirty")) / 1024,
+        dirty: kib("Private_Dirty") / 1024,
+      });
     } catch {
       // ended in the meantime
     }
   }
-  return { pss: kib.pss / 1024, uss: kib.uss / 1024, dirty: kib.dirty / 1024 };
+  return memories;
 }
 
 function treeTicks(root) {
