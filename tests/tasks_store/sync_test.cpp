@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <future>
+#include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -283,6 +285,105 @@ TEST(TaskSyncLegacy, AListRunningDuringASaveNeitherLosesNorHidesTheTask)
 
 // The server's task list is kept to be served while the server cannot be
 // reached; after a sign-in as somebody else it must not be the new user's.
+// A list that cannot reach the server serves the store merged with the server's
+// list as last fetched, under the fetched list's rules. Each row is a task in one
+// of the states that merge depends on; what the list answers once the server
+// fails must be what the fetch made of it, with what changed here since on top.
+TEST(TaskSyncLegacy, AListWithoutTheServerMergesItsLastListAsTheFetchedOneDid)
+{
+    enum class Since { nothing, edited_here, deleted_here };
+    struct Row {
+        const char* id;
+        std::optional<std::pair<const char*, std::int64_t>> there;  // the server's copy: title, stamp
+        std::optional<std::pair<const char*, std::int64_t>> here;  // the store's copy, not queued
+        Since since;
+        std::int64_t edit_stamp;  // the local edit's stamp, after the fetch
+        const char* listed_without;  // the title listed once the server fails; null: not listed
+    };
+    const Row rows[] = {
+        {"written there", {{"theirs", 20}}, std::nullopt, Since::nothing, 0, "theirs"},
+        {"edited there", {{"edited there", 20}}, {{"as synced", 10}}, Since::nothing, 0, "edited there"},
+        {"equal stamps", {{"server's", 50}}, {{"local", 50}}, Since::nothing, 0, "server's"},
+        {"deleted there", std::nullopt, {{"as synced", 10}}, Since::nothing, 0, nullptr},
+        {"edited here", {{"as synced", 20}}, {{"as synced", 20}}, Since::edited_here, 30, "edited here"},
+        {"both, newer here", {{"edited there", 40}}, {{"as synced", 20}}, Since::edited_here, 50, "edited here"},
+        {"both, newer there", {{"edited there", 40}}, {{"as synced", 20}}, Since::edited_here, 35, "edited there"},
+        {"deleted here", {{"as synced", 20}}, {{"as synced", 20}}, Since::deleted_here, 0, nullptr},
+    };
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");  // import done, nothing on the server
+    for (const Row& row : rows) {
+        if (row.there)
+            server.put_object(user, "tasks", row.id, task(row.id, row.there->first, row.there->second));
+        if (row.here)
+            (void)local_store::put_object<tasks_store::TasksPolicy>(
+                device.store(), "tasks", row.id,
+                *json::read_value<records::Task>(task(row.id, row.here->first, row.here->second)));
+    }
+    // Every field a task carries must come back from the server's list as it went in.
+    json::Value full = task("full", "every field", 60);
+    full["description"] = "with a description";
+    full["status"] = "in_progress";
+    full["priority"] = "urgent";
+    full["energyLevel"] = "low";
+    full["estimatedMinutes"] = 25;
+    full["scheduledStart"] = "2026-03-01T09:30";
+    full["scheduleFlexibility"] = "flexible";
+    full["recurrence"] = {{"frequency", "weekly"},
+                          {"interval", 2},
+                          {"weekdays", json::Value::array({1, 3})},
+                          {"completions", json::Value::array({{{"date", "2026-03-04"}, {"completedAt", 7}}})},
+                          {"excludedDates", json::Value::array({"2026-03-18"})},
+                          {"until", "2026-06-30"}};
+    full["reminders"] = {
+        {"leadMinutes", json::Value::array({30, 10})}, {"escalateEveryMinutes", nullptr}, {"style", "alarm"}};
+    full["autoCompleteOnEnd"] = true;
+    full["tags"] = json::Value::array({"errand", "ünïcode \"quoted\""});
+    full["ownerId"] = "grace";
+    full["share"] = {{"role", "editor"}, {"nested", {{"z", 1}, {"a", json::Value::array({true, nullptr})}}}};
+    full["sharedWith"] = json::Value::array({"ada"});
+    server.put_object(user, "tasks", "full", full);
+
+    auto by_id = [](const json::Value& listed) {
+        std::map<std::string, json::Value> found;
+        for (const json::Value& record : listed)
+            found.emplace(record.at("id").get<std::string>(), record);
+        return found;
+    };
+    const auto fetched = by_id(device.ok("tasks_list"));
+    ASSERT_TRUE(fetched.contains("full"));
+
+    server.fail_next("/v1/", 503, 1000, "maintenance");
+    for (const Row& row : rows) {
+        if (row.since == Since::edited_here)
+            (void)device.invoke("task_save", {{"task", task(row.id, "edited here", row.edit_stamp)}});
+        if (row.since == Since::deleted_here)
+            (void)device.invoke("task_delete", {{"id", row.id}});
+    }
+    const auto served = by_id(device.ok("tasks_list"));
+    server.clear_faults();
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        auto listed = served.find(row.id);
+        if (!row.listed_without) {
+            EXPECT_EQ(listed, served.end());
+            continue;
+        }
+        ASSERT_NE(listed, served.end());
+        EXPECT_EQ(listed->second.at("title").get<std::string>(), row.listed_without);
+        if (row.since == Since::nothing) {
+            EXPECT_EQ(listed->second, fetched.at(row.id));
+        }
+    }
+    ASSERT_TRUE(served.contains("full"));
+    EXPECT_EQ(served.at("full"), fetched.at("full"));
+    EXPECT_EQ(served.size(), fetched.size() - 1) << "only the task deleted here has gone";
+}
+
 TEST(TaskSyncLegacy, SigningInAsAnotherUserNeverShowsTheLastUsersServerTasks)
 {
     tasks_store::clear_remote_tasks_cache();
