@@ -43,6 +43,11 @@ export function listen<Name extends EventName>(
   return transport.listen<EventPayload<Name>>(event, handler);
 }
 
+/** Listens to a cross-window event from this moment on, as a request about to be sent needs; returns what stops it. */
+export function listenNow<Name extends EventName>(event: Name, handler: (payload: EventPayload<Name>) => void): () => void {
+  return transport.listenNow<EventPayload<Name>>(event, handler);
+}
+
 /** Like `listen`, but stops after the first delivery. */
 export async function once<Name extends EventName>(event: Name, handler: (payload: EventPayload<Name>) => void): Promise<() => void> {
   let stop: (() => void) | null = null;

@@ -108,8 +108,8 @@ export async function invoke<T = unknown>(cmd: string, args: Record<string, unkn
   return JSON.parse(await invokeText(cmd, args)) as T;
 }
 
-/** Listens to a cross-window event; resolves with the function that stops listening. */
-export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
+/** Listens to a cross-window event from now on; returns the function that stops listening. */
+export function listenNow<T = unknown>(event: string, handler: (payload: T) => void): () => void {
   installGlobal();
   const set = listeners.get(event) ?? new Set<Listener>();
   listeners.set(event, set);
@@ -118,6 +118,11 @@ export async function listen<T = unknown>(event: string, handler: (payload: T) =
   return () => {
     set.delete(listener);
   };
+}
+
+/** Listens to a cross-window event; resolves with the function that stops listening. */
+export async function listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<() => void> {
+  return listenNow(event, handler);
 }
 
 /** Sends an event to every listening window, or only to the windows with the given label. */

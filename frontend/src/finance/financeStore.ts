@@ -211,7 +211,19 @@ export const financeOps = {
 let watchers = 0;
 let stopWatching: (() => void) | null = null;
 
-function watch(): () => void {
+/**
+ * The document as this window knows it, or null when it could not be read: while views
+ * watch it, it follows every change announced and needs no load of its own; else it is
+ * loaded now.
+ */
+export function currentFinance(): Promise<FinanceDoc | null> {
+  const settled = watchers > 0 && loading === null && writesPending === 0;
+  if (settled && store.get().loaded) return Promise.resolve(store.get().doc);
+  return reloadFinance().then(() => (store.get().loaded ? store.get().doc : null));
+}
+
+/** Keeps the window's document following every change until the function it returns is called. */
+export function watchFinance(): () => void {
   watchers += 1;
   if (watchers === 1) {
     const onVisible = () => {
@@ -240,7 +252,7 @@ function watch(): () => void {
 
 export function useFinance() {
   const state = useModuleStore(store);
-  useEffect(watch, []);
+  useEffect(watchFinance, []);
   return useMemo(() => ({ ...state.doc, loaded: state.loaded, ...financeOps }), [state]);
 }
 

@@ -19,6 +19,13 @@ const useHabitCollection = createCollectionStore<Habit>({
   ...collectionChannel<Habit>(CHANNELS.habits, normalizeHabit),
 });
 
+export const habitsStore = useHabitCollection.store;
+
+/** The habits as this window knows them: the store's own while views keep it live, else a fresh listing. */
+export function currentHabits(): Promise<Habit[]> {
+  return habitsStore.live() ?? listHabits();
+}
+
 export function useHabits() {
   const view = useHabitCollection();
   return { ...view, habits: view.items };

@@ -74,6 +74,11 @@ export class NotesStore {
     if (!this.state.loaded) this.set({ loaded: true });
   }
 
+  /** The notes while a view keeps them live (see `keepNotesLive`) and their first load has ended; else null. */
+  live(): Note[] | null {
+    return notesViews > 0 && this.state.loaded ? this.state.notes : null;
+  }
+
   reloadIfIdle(): Promise<void> {
     return this.scheduled.size === 0 ? this.load() : Promise.resolve();
   }
@@ -303,6 +308,15 @@ function attachNotesView(store: NotesStore, folders: NoteFoldersStore): () => vo
     logFailure(store.flushPending(), "notes flush");
     folders.flushPending();
   };
+}
+
+/** Keeps the window's notes following every change until the function it returns is called. */
+export const keepNotesLive = (): (() => void) => attachNotesView(notesStore, noteFoldersStore);
+
+/** The notes as this window knows them: the store's own while views keep it live, else a fresh listing. */
+export function currentNotes(): Promise<Note[]> {
+  const live = notesStore.live();
+  return live ? Promise.resolve(live) : listNotes();
 }
 
 function useNotesViewAttached(): void {

@@ -1,7 +1,9 @@
-import { describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import {
   agentBlocks,
+  buildRequestContext,
   fileAccessBlock,
+  keepWorkspaceLive,
   focusContext,
   workspaceFingerprint,
   type Workspace,
@@ -10,6 +12,8 @@ import { addApproval, resetAgentStateForTests, setApprovedResults, setShellPropo
 import { makeTask, type Task } from "../../src/tasks/taskRecord";
 import { makeHabit, type Habit } from "../../src/habits/habitRecord";
 import { emptyFinance, type FinanceDoc } from "../../src/finance/financeDoc";
+import { newNote } from "../../src/notes/noteRecord";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 
 const task = (status: string, scheduledStart?: string) => ({ id: status, title: "t", status, scheduledStart }) as unknown as Task;
 const habit = (archivedAt?: number) => ({ id: "h", archivedAt }) as unknown as Habit;
@@ -114,5 +118,52 @@ describe("what the assistant may touch and what waits for the user", () => {
     expect(file).toMatch(/^A file request you already sent/);
     expect(command).toMatch(/^A command you asked to run/);
     resetAgentStateForTests();
+  });
+});
+
+describe("the reads of a turn", () => {
+  const LISTS = ["tasks_list", "notes_list", "habits_list", "finance_load"] as const;
+  let native: FakeNative;
+  let habits: Habit[];
+
+  beforeEach(() => {
+    native = installFakeNative();
+    habits = [makeHabit({ id: "h1" })];
+    native.handlers.tasks_list = () => [makeTask({ id: "t1", title: "One" })];
+    native.handlers.notes_list = () => [newNote({ id: "n1" }), newNote({ id: "n2" })];
+    native.handlers.note_folders_list = () => [];
+    native.handlers.habits_list = () => habits;
+    native.handlers.finance_load = () => ({ ...emptyFinance(), goals: [{ id: "g1", name: "Trip", target: 100, saved: 0 }] });
+  });
+
+  const listed = () => LISTS.map((cmd) => native.invocations(cmd).length);
+  const counts = (context: { dynamicContext: string }) => context.dynamicContext.split("\n").filter((line) => line.startsWith("- "));
+  const EXPECTED = ["- Tasks: 1 saved (1 open, 0 done).", "- Notes: 2 saved.", "- Habits: 1 active.", "- Finance: 0 subscription(s)/recurring entries, 0 one-off item(s), 1 goal(s)."];
+
+  it("list each collection when no view keeps its store live", async () => {
+    expect(counts(await buildRequestContext())).toEqual(EXPECTED);
+    expect(listed()).toEqual([1, 1, 1, 1]);
+  });
+
+  it("read the stores the page keeps live, which follow the changes announced, and list nothing", async () => {
+    const stop = keepWorkspaceLive();
+    try {
+      await settle(30);
+      expect(listed()).toEqual([1, 1, 1, 1]);
+      expect(counts(await buildRequestContext())).toEqual(EXPECTED);
+      expect(listed()).toEqual([1, 1, 1, 1]);
+      habits = [...habits, makeHabit({ id: "h2" })];
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      native.event("zintra://workspace-changed", { collection: "habits" });
+      vi.runAllTimers();
+      vi.useRealTimers();
+      await settle(30);
+      expect(counts(await buildRequestContext())[2]).toBe("- Habits: 2 active.");
+      expect(listed()).toEqual([1, 1, 2, 1]);
+    } finally {
+      stop();
+    }
+    await buildRequestContext();
+    expect(listed()).toEqual([2, 2, 3, 2]);
   });
 });

@@ -46,6 +46,17 @@ describe("the chat stream", () => {
     expect(calls).toEqual(["delta:Hel", "delta:lo", "step:Looking:tasks_list:s1", "tool:tasks.create", "done"]);
   });
 
+  it("posts its request before it returns, listening already, so that no render in between holds it back", async () => {
+    const { calls, callbacks } = recorder();
+    const handle = streamChat(request, callbacks);
+    expect(native.invocations("chat_stream")).toEqual([request]);
+    native.event("zintra://chat-stream", { id: "s1", kind: "delta", text: "early" });
+    await settle(10);
+    answer("s1");
+    await handle.streamId;
+    expect(calls).toEqual(["delta:early"]);
+  });
+
   it("ignores everything after cancel, also the queued events", async () => {
     const { calls, callbacks } = recorder();
     const handle = streamChat(request, callbacks);

@@ -5,15 +5,15 @@ import { invoke } from "../../bridge/commands";
 import { readCurrentPage } from "../../frame/navigation";
 import { currentMonthModel } from "../../finance/balances";
 import type { FinanceDoc } from "../../finance/financeDoc";
-import { readFinance, reloadFinance } from "../../finance/financeStore";
+import { currentFinance, watchFinance } from "../../finance/financeStore";
 import { activeHabits, isDoneOn, type Habit } from "../../habits/habitRecord";
-import { listHabits } from "../../habits/habitStore";
+import { currentHabits, habitsStore } from "../../habits/habitStore";
 import { currentStreak, isScheduledOn } from "../../habits/rhythm";
 import type { Note } from "../../notes/noteRecord";
-import { listNotes } from "../../notes/notesApi";
+import { currentNotes, keepNotesLive } from "../../notes/notesStore";
 import { occurrencesOn } from "../../tasks/recurrence";
 import { isOverdue, timeOf, type Task } from "../../tasks/taskRecord";
-import { listTasks } from "../../tasks/taskStore";
+import { currentTasks, tasksStore } from "../../tasks/taskStore";
 import { approvedResults, isCommandWaiting, isProposalWaiting } from "../agent/agentState";
 import { readChatMode, type ChatModeState } from "./chatMode";
 
@@ -136,16 +136,23 @@ export function focusContext(page: string, workspace: Workspace, now = Date.now(
     .join("\n");
 }
 
+/**
+ * Keeps the stores a turn reads following every change, so that a turn reads
+ * them as they are instead of listing each collection again, each list an
+ * exchange with the server before its answer.
+ */
+export function keepWorkspaceLive(): () => void {
+  const stops = [tasksStore.attach(), keepNotesLive(), habitsStore.attach(), watchFinance()];
+  return () => stops.forEach((stop) => stop());
+}
+
 async function readWorkspace(): Promise<Workspace> {
   const soft = <T>(promise: Promise<T>, fallback: T) => promise.catch(() => fallback);
   const [tasks, notes, habits, finance] = await Promise.all([
-    soft(listTasks(), []),
-    soft(listNotes(), []),
-    soft(listHabits(), []),
-    soft(
-      reloadFinance().then(() => (readFinance().loaded ? readFinance().doc : null)),
-      null,
-    ),
+    soft(currentTasks(), []),
+    soft(currentNotes(), []),
+    soft(currentHabits(), []),
+    soft(currentFinance(), null),
   ]);
   return { tasks, notes: notes.filter((note) => !note.deletedAt), habits, finance };
 }
@@ -210,8 +217,11 @@ export function agentBlocks(): string[] {
 }
 
 export async function buildRequestContext(now = new Date()): Promise<RequestContext> {
-  const [workspace, fileAccess] = await Promise.all([readWorkspace(), currentFileAccess()]);
-  const dynamicContext = [requestMetadata(now, localeTag()), workspaceFingerprint(workspace), fileAccess, ...agentBlocks()]
+  const reads = Promise.all([readWorkspace(), currentFileAccess()]);
+  // Made while the reads are out, rather than after their answers.
+  const metadata = requestMetadata(now, localeTag());
+  const [workspace, fileAccess] = await reads;
+  const dynamicContext = [metadata, workspaceFingerprint(workspace), fileAccess, ...agentBlocks()]
     .filter((block) => block !== "")
     .join("\n\n");
   const focus = focusContext(readCurrentPage(), workspace, now.getTime());

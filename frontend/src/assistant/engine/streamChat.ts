@@ -1,4 +1,4 @@
-import { invoke, listen, logFailure } from "../../bridge/commands";
+import { invoke, listenNow, logFailure } from "../../bridge/commands";
 import type { ChatStreamArgs } from "../../bridge/commandTable";
 import type { ChatStreamEvent } from "../../bridge/eventTable";
 
@@ -135,37 +135,30 @@ export function streamChat(request: ChatStreamArgs, callbacks: StreamCallbacks):
     }
   };
 
-  const started = listen("zintra://chat-stream", (event) => {
+  unlisten = listenNow("zintra://chat-stream", (event) => {
     if (canceled) return;
     if (streamId === null) early.push(event);
     else dispatch(event);
-  })
-    .then((stop) => {
-      if (canceled) {
-        stop();
-        return null;
-      }
-      unlisten = stop;
-      return invoke("chat_stream", request);
-    })
-    .then(
-      (id) => {
-        if (id === null || canceled) return null;
-        streamId = id;
-        const queued = early;
-        early = [];
-        for (const event of queued) dispatch(event);
-        return id;
-      },
-      (error: unknown) => {
-        if (canceled) return null;
-        cancel();
-        const message = error instanceof Error ? error.message : String(error);
-        announceAuthFailure(message);
-        callbacks.onError("other", message);
-        return null;
-      },
-    );
+  });
+  // Posted in the caller's own task: a page render scheduled meanwhile would hold it back.
+  const started = invoke("chat_stream", request).then(
+    (id) => {
+      if (canceled) return null;
+      streamId = id;
+      const queued = early;
+      early = [];
+      for (const event of queued) dispatch(event);
+      return id;
+    },
+    (error: unknown) => {
+      if (canceled) return null;
+      cancel();
+      const message = error instanceof Error ? error.message : String(error);
+      announceAuthFailure(message);
+      callbacks.onError("other", message);
+      return null;
+    },
+  );
 
   return { cancel, streamId: started };
 }

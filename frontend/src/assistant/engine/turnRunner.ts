@@ -82,7 +82,8 @@ function withCachedOutputs(segments: TurnSegment[]): TurnSegment[] {
 /**
  * Begins the reads a turn's request is built from. A turn started from a click
  * begins them before the page draws the turn's start, whose painting would
- * otherwise hold their answers back and the stream's start with them.
+ * otherwise hold their answers back and the stream's start with them. Given
+ * their answer, `runTurn` posts the turn's request before it returns.
  */
 export function readTurnContext(): Promise<RequestContext> {
   const context = buildRequestContext();
@@ -95,7 +96,7 @@ export async function runTurn(
   messages: ChatMessage[],
   userText: string,
   ends: TurnEnds,
-  turnContext: Promise<RequestContext> = readTurnContext(),
+  turnContext: Promise<RequestContext> | RequestContext = readTurnContext(),
 ): Promise<void> {
   const history = fromFirstUserTurn(buildChatHistory(messages, approvedOutputs()));
   if (history.length === 0) return;
@@ -105,14 +106,16 @@ export async function runTurn(
   const current = () => isCurrentGeneration(conversationId, generation);
   patchRuntime(conversationId, { typing: true, streamingReply: "", process: EMPTY_PROGRESS, error: null });
 
-  let context;
-  try {
-    context = await turnContext;
-  } catch (error) {
-    if (current()) fail(conversationId, { kind: "other", message: String(error) }, userText);
-    return;
+  let context = turnContext;
+  if (context instanceof Promise) {
+    try {
+      context = await context;
+    } catch (error) {
+      if (current()) fail(conversationId, { kind: "other", message: String(error) }, userText);
+      return;
+    }
+    if (!current()) return;
   }
-  if (!current()) return;
   takeApprovedOutputs(conversationId, ends);
   const { armed } = readChatMode();
 

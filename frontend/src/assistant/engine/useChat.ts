@@ -26,20 +26,21 @@ export const activeConversationCell = createCell<string>({
 });
 
 /**
- * Runs `show` once a turn's reads are answered, or two frames on if they take
- * longer. The web view paints in software, and answers that arrive while it
- * paints wait until it is done: drawing the sent message after its reads lets
- * the turn's request go out first, and the reply streams while the page draws.
+ * Runs `show` once a turn's reads are answered, with their answer, or two
+ * frames on if they take longer. The web view paints in software, and answers
+ * that arrive while it paints wait until it is done: drawing the sent message
+ * after its reads lets the turn's request go out first, and the reply streams
+ * while the page draws.
  */
-function showAfterReads(reads: Promise<unknown>, show: () => void): void {
+function showAfterReads<T>(reads: Promise<T>, show: (answer?: T) => void): void {
   let done = false;
-  const once = () => {
+  const once = (answer?: T) => {
     if (done) return;
     done = true;
-    show();
+    show(answer);
   };
-  void reads.then(once, once);
-  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => requestAnimationFrame(once));
+  void reads.then(once, () => once());
+  if (typeof requestAnimationFrame === "function") requestAnimationFrame(() => requestAnimationFrame(() => once()));
 }
 
 export interface UseChatOptions {
@@ -108,13 +109,15 @@ export function useChat(options: UseChatOptions = {}) {
       if (attachments.length > 0) message.attachments = attachments;
       const context = readTurnContext();
       sending.current = true;
-      showAfterReads(context, () => {
+      showAfterReads(context, (answered) => {
         sending.current = false;
         const conversation = findConversation(activeId) ?? newConversation();
         const updated = touched(conversation, [...conversation.messages, message]);
         storeAndSave(updated);
         if (updated.id !== activeId) setActive(updated.id);
-        startTurn(updated.id, updated.messages, text, context);
+        // With the reads answered, the request goes out in this task, before the page renders what changed.
+        if (answered) void runTurn(updated.id, updated.messages, text, turnEnds, answered);
+        else startTurn(updated.id, updated.messages, text, context);
       });
       return true;
     },

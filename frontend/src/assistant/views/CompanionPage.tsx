@@ -8,6 +8,7 @@ import { Header } from "../../widgets/Header";
 import { AgentCards } from "../agent/AgentCards";
 import { AnswerContextValue } from "../cards/CardView";
 import { resetChatMode } from "../engine/chatMode";
+import { keepWorkspaceLive } from "../engine/requestContext";
 import { activeConversationCell, useChat, type ChatView } from "../engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "./chatErrors";
 import { relativeTime } from "./conversationTimes";
@@ -148,6 +149,7 @@ export function Companion(props: CompanionProps) {
   const [historyOpen, setHistoryOpen] = useState(false);
   const pageRef = useRef<HTMLDivElement>(null);
   useTabAttention(tabId, chat.typing, pageRef);
+  useEffect(keepWorkspaceLive, []);
   const shownConversation = useRef(chat.activeId);
   useEffect(() => {
     // Another conversation starts back in Chat mode, asking first.
