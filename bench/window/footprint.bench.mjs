@@ -6,7 +6,8 @@
 // while other programs on the machine map the same libraries: PSS and USS of both
 // windows move by tens of MiB with them, and their difference with it. Each figure is
 // also given by process (the UI process, the web process, the network process), so
-// that a difference shows where it lies.
+// that a difference shows where it lies, and the pages written are read again once the
+// idle CPU has been measured, when the allocators have handed back what they kept free.
 //   node bench/window/footprint.bench.mjs <zintra> <zintra-bare-window> <zintra-bench-tasks> [--short] [--tasks N]
 // Signed out: the program started as a user starts it, its store holding the sample
 // tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
@@ -54,31 +55,44 @@ const ROLES = [
   ["network process", (name) => name.startsWith("WebKitNetwork")],
 ];
 const roleOf = (memory, root) => (memory.pid === root ? "UI process" : (ROLES.find(([, matches]) => matches(memory.name))?.[0] ?? "other"));
-const KEYS = ["pss", "uss", "dirty"];
+const KEYS = ["pss", "uss", "dirty", "later"];
+const none = () => ({ pss: 0, uss: 0, dirty: 0, later: 0, count: 0 });
 
-/** Memory of one process tree once it has settled, in total and by role, and its CPU over the idle time. */
-async function measure(pid) {
-  await settle(pid);
+/** The memory of each process of the tree, summed by role; `later` is left for the second reading. */
+function memoryByRole(pid) {
   const byRole = new Map();
   for (const memory of processMemories(pid)) {
     const role = roleOf(memory, pid);
-    const sum = byRole.get(role) ?? { pss: 0, uss: 0, dirty: 0, count: 0 };
-    for (const key of KEYS) sum[key] += memory[key];
+    const sum = byRole.get(role) ?? none();
+    for (const key of ["pss", "uss", "dirty"]) sum[key] += memory[key];
     sum.count += 1;
     byRole.set(role, sum);
   }
-  const total = { pss: 0, uss: 0, dirty: 0 };
+  return byRole;
+}
+
+/**
+ * Memory of one process tree once it has settled, in total and by role, its CPU over the
+ * idle time, and the pages written again at the end of that time: the allocators hand
+ * back what they keep free only after some seconds of idleness, so the first reading
+ * holds what the last work left over and the second what the tree keeps while idle.
+ */
+async function measure(pid) {
+  await settle(pid);
+  const byRole = memoryByRole(pid);
+  const cpu = await treeCpu(pid, idleSeconds);
+  for (const [role, later] of memoryByRole(pid)) if (byRole.has(role)) byRole.get(role).later = later.dirty;
+  const total = none();
   for (const sum of byRole.values()) for (const key of KEYS) total[key] += sum[key];
-  return { memory: total, byRole, cpu: await treeCpu(pid, idleSeconds) };
+  return { memory: total, byRole, cpu };
 }
 
 const mib = (value) => `${value.toFixed(1)} MiB`.padStart(10);
-const none = { pss: 0, uss: 0, dirty: 0, count: 0 };
 function report(title, bare, program) {
   console.log(title);
-  console.log(`                      PSS        USS      written    idle CPU over ${idleSeconds} s`);
+  console.log(`                          PSS        USS    written  ${idleSeconds} s later    idle CPU over those ${idleSeconds} s`);
   const row = (name, memory, tail = "") =>
-    console.log(`  ${name.padEnd(20)}${mib(memory.pss)} ${mib(memory.uss)} ${mib(memory.dirty)}${tail}`);
+    console.log(`  ${name.padEnd(20)}${mib(memory.pss)} ${mib(memory.uss)} ${mib(memory.dirty)} ${mib(memory.later)}${tail}`);
   const cpu = ({ cpu }) => `    ${cpu.toFixed(2)} % of a core`;
   row("bare window", bare.memory, cpu(bare));
   row("program", program.memory, cpu(program));
@@ -90,8 +104,8 @@ function report(title, bare, program) {
   );
   const roles = ["UI process", ...ROLES.map(([role]) => role), "other"];
   for (const role of roles) {
-    const ours = program.byRole.get(role) ?? none;
-    const theirs = bare.byRole.get(role) ?? none;
+    const ours = program.byRole.get(role) ?? none();
+    const theirs = bare.byRole.get(role) ?? none();
     if (ours.count + theirs.count === 0) continue;
     const counts = ours.count === theirs.count ? "" : `    (${theirs.count} in the bare window, ${ours.count} in the program)`;
     console.log(`  ${role}:`);
