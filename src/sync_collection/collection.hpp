@@ -292,6 +292,28 @@ public:
     // Whether a delete at least as new as the record stands against its save.
     static std::expected<bool, std::string> shadowed_by_tombstone(local_store::UserStore& store, const Record& record);
 
+    // The row a save of the record may write over, or nullopt when a delete
+    // at least as new stands against it. A save writes only while the row is
+    // still this version, so a delete landing after the check makes it write
+    // nothing.
+    using UnshadowedRow = std::optional<local_store::ExpectedRow>;
+    static std::expected<UnshadowedRow, std::string> unshadowed_row(local_store::UserStore& store, const Record& record)
+    {
+        // The version first: a delete landing between the two reads is seen by the second.
+        auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+        if (TRY(shadowed_by_tombstone(store, record)))
+            return std::nullopt;
+        return seen;
+    }
+
+    // How often a save looks again at a row that moved under it before it gives up.
+    static constexpr int save_attempts = 3;
+
+    static std::string kept_changing(const std::string& id)
+    {
+        return fmt::format("{} {} kept changing while it was saved", P::record_key, id);
+    }
+
     // A blank id names no record the server could hold: it is refused before
     // anything is stored, so that it never reaches a queue or the network.
     static Status check_id(std::string_view id)
@@ -313,19 +335,35 @@ private:
         TRY(P::check_save(record));
         TRY(check_id(record.id));
         const bool v2 = TRY(prologue(services.store));
-        // In either mode a save made from a copy read before a delete that
-        // has not reached the server yet must not store the record again:
-        // the delete would never go out. The save counts as done.
-        if (TRY(shadowed_by_tombstone(services.store, record)))
-            return true;
+        for (int attempt = 0; attempt < save_attempts; ++attempt) {
+            // In either mode a save made from a copy read before a delete that
+            // has not reached the server yet must not store the record again:
+            // the delete would never go out. The save counts as done.
+            const auto unshadowed = TRY(unshadowed_row(services.store, record));
+            if (!unshadowed)
+                return true;
+            const bool stored = TRY(save_in_mode(services, record, guard ? *guard : *unshadowed, v2));
+            // A guarded save reports a moved row; any other looks at the row again.
+            if (stored || guard)
+                return stored;
+        }
+        return std::unexpected(kept_changing(record.id));
+    }
+
+    // The save in the call's mode, writing only over the row `over` describes
+    // where the mode stores the record first; false when that row has moved.
+    static std::expected<bool, std::string> save_in_mode(const Services& services, const Record& record,
+                                                         const local_store::ExpectedRow& over, bool v2)
+    {
         if (v2)
-            return save_v2(services, record, guard);
+            return save_v2(services, record, over);
         if constexpr (P::saves_legacy_itself) {
             TRY(P::save_legacy(services, record));
             return true;
         } else if constexpr (P::save_style == SaveStyle::store_then_stamp) {
-            return save_legacy_stamped(services, std::move(record), guard);
+            return save_legacy_stamped(services, record, over);
         } else {
+            // Asks the server before it stores, and checks the row itself then.
             TRY(save_legacy_unless_newer(services, record));
             return true;
         }
@@ -462,26 +500,22 @@ private:
         return load_normalized(services.store);
     }
 
-    // Stores the record, marked for the push as `queue` says; with a guard only over that row.
+    // Stores the record, marked for the push as `queue` says, if its row is still `over`.
     static std::expected<bool, std::string> store_v2(local_store::UserStore& store, const Record& record,
-                                                     const RowGuard& guard, local_store::PushQueue queue)
+                                                     const local_store::ExpectedRow& over, local_store::PushQueue queue)
     {
-        if (!guard) {
-            TRY(local_store::put_object<P>(store, P::collection, record.id, record, queue));
-            return true;
-        }
         const auto text = TRY(P::serialize(record));
         return TRY(local_store::put_object_text_if_unchanged(store, P::collection, record.id, text, std::nullopt, queue,
-                                                             *guard))
+                                                             over))
             .written;
     }
 
     static std::expected<bool, std::string> save_v2(const Services& services, const Record& record,
-                                                    const RowGuard& guard)
+                                                    const local_store::ExpectedRow& over)
     {
         const bool kept_here = P::kept_here(record);
         const auto queue = kept_here ? local_store::PushQueue::leave_clean : local_store::PushQueue::mark_dirty;
-        if (!TRY(store_v2(services.store, record, guard, queue)))
+        if (!TRY(store_v2(services.store, record, over, queue)))
             return false;
         if (kept_here || P::holds_push(record))
             return true;
@@ -519,13 +553,12 @@ private:
                                          const local_store::ExpectedRow& seen);
     static Status queue_push_then_fail(local_store::UserStore& store, const std::string& id, std::string error);
     static Status queue_delete_then_fail(local_store::UserStore& store, const std::string& id, std::string error);
-    static Status store_queued(local_store::UserStore& store, const Record& record);
-    static std::expected<bool, std::string> store_queued_unless_moved(local_store::UserStore& store,
-                                                                      const Record& record, const RowGuard& guard);
-    static std::expected<bool, std::string> save_legacy_stamped(const Services& services, Record record,
-                                                                const RowGuard& guard);
+    static std::expected<bool, std::string> save_legacy_stamped(const Services& services, const Record& record,
+                                                                const local_store::ExpectedRow& over);
     static Record stamped_for_push(Record record, const Records& remote, const std::optional<Record>& agreed);
-    static Status send_stamped(const Services& services, Record record, const std::optional<Record>& agreed);
+    // `seen`: the row as the save left it, which the stamped copy replaces only while it still is.
+    static Status send_stamped(const Services& services, Record record, const std::optional<Record>& agreed,
+                               const local_store::ExpectedRow& seen);
     static std::expected<local_store::Applied, std::string>
     store_queued_if_unchanged(local_store::UserStore& store, const std::string& id, const std::string& text,
                               const local_store::ExpectedRow& seen);
@@ -541,8 +574,9 @@ private:
         Record record;
         local_store::ExpectedRow row_after;
     };
-    static std::expected<StoredMerge, std::string> store_queued_merged(local_store::UserStore& store,
-                                                                       const Record& record);
+    // Nullopt when a delete at least as new stands against the record.
+    static std::expected<std::optional<StoredMerge>, std::string> store_queued_merged(local_store::UserStore& store,
+                                                                                      const Record& record);
     static Status save_legacy_merged(const Services& services, const Record& record);
     static Status save_legacy_unless_newer(const Services& services, const Record& record);
 };

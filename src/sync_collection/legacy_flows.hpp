@@ -275,46 +275,22 @@ auto SyncedCollection<P>::queue_delete_then_fail(local_store::UserStore& store, 
     return std::unexpected(std::move(error));
 }
 
-// Stores the record with its queue entry in one transaction. It stays
-// queued until the server has taken it: a list running meanwhile must not
-// take the row for deleted elsewhere because the server does not list it
-// yet, and a run that ends early leaves it to the next flush.
-template <CollectionPolicy P>
-auto SyncedCollection<P>::store_queued(local_store::UserStore& store, const Record& record) -> Status
-{
-    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
-    TRY(local_store::put_object<P>(store, P::collection, record.id, record, local_store::PushQueue::leave_clean));
-    TRY(enqueue_push(store, P::push_queue, record.id));
-    return transaction.commit();
-}
-
-// Stores the record with its queue entry; with a guard only over that row.
-template <CollectionPolicy P>
-auto SyncedCollection<P>::store_queued_unless_moved(local_store::UserStore& store, const Record& record,
-                                                    const RowGuard& guard) -> std::expected<bool, std::string>
-{
-    if (!guard) {
-        TRY(store_queued(store, record));
-        return true;
-    }
-    return TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(record)), *guard)).written;
-}
-
 // Tasks and overlays: the write lands locally and is queued until the
 // server takes a copy stamped past its own.
 template <CollectionPolicy P>
-auto SyncedCollection<P>::save_legacy_stamped(const Services& services, Record record, const RowGuard& guard)
-    -> std::expected<bool, std::string>
+auto SyncedCollection<P>::save_legacy_stamped(const Services& services, const Record& record,
+                                              const local_store::ExpectedRow& over) -> std::expected<bool, std::string>
 {
     auto& store = services.store;
     std::optional<Record> agreed;
     if constexpr (P::merges_concurrent_edits)
         agreed = TRY(agreed_copy(store, record.id));
-    if (!TRY(store_queued_unless_moved(store, record, guard)))
+    const auto stored = TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(record)), over));
+    if (!stored.written)
         return false;
     if (P::holds_push(record))
         return true;
-    TRY(send_stamped(services, std::move(record), agreed));
+    TRY(send_stamped(services, record, agreed, stored.row_after));
     return true;
 }
 
@@ -334,12 +310,10 @@ auto SyncedCollection<P>::stamped_for_push(Record record, const Records& remote,
 }
 
 template <CollectionPolicy P>
-auto SyncedCollection<P>::send_stamped(const Services& services, Record record, const std::optional<Record>& agreed)
-    -> Status
+auto SyncedCollection<P>::send_stamped(const Services& services, Record record, const std::optional<Record>& agreed,
+                                       const local_store::ExpectedRow& seen) -> Status
 {
     auto& store = services.store;
-    // The row as this save left it: the stamped copy replaces it only while it still is.
-    auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
     if (auto imported = import_once(services); !imported)
         return queue_push_then_fail(store, record.id, imported.error());
     auto remote = fetch_remote(services);
@@ -359,7 +333,10 @@ auto SyncedCollection<P>::send_stamped(const Services& services, Record record, 
 }
 
 // Stores the record's text with its queue entry in one transaction, while
-// the row is still the version `seen`.
+// the row is still the version `seen`. It stays queued until the server has
+// taken it: a list running meanwhile must not take the row for deleted
+// elsewhere because the server does not list it yet, and a run that ends
+// early leaves it to the next flush.
 template <CollectionPolicy P>
 auto SyncedCollection<P>::store_queued_if_unchanged(local_store::UserStore& store, const std::string& id,
                                                     const std::string& text, const local_store::ExpectedRow& seen)
@@ -376,29 +353,29 @@ auto SyncedCollection<P>::store_queued_if_unchanged(local_store::UserStore& stor
 }
 
 // Stores the record with its queue entry in one transaction, as
-// store_queued does, unless the policy drops saves older than the stored
-// copy and one stored meanwhile is newer (false then). The row is written
-// only while it is still the version checked, so a newer copy stored by
+// store_queued_if_unchanged does, unless a delete at least as new stands
+// against it, or the policy drops saves older than the stored copy and one
+// stored meanwhile is newer (false then). The row is written only while it
+// is still the version checked, so a delete or a newer copy stored by
 // another run while this one talked to the server is never written over.
 template <CollectionPolicy P>
 auto SyncedCollection<P>::store_queued_unless_stored_newer(local_store::UserStore& store, const Record& record)
     -> std::expected<bool, std::string>
 {
-    if constexpr (!P::drops_saves_older_than_stored) {
-        TRY(store_queued(store, record));
-        return true;
-    } else {
-        const auto text = TRY(P::serialize(record));
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+    const auto text = TRY(P::serialize(record));
+    for (int attempt = 0; attempt < save_attempts; ++attempt) {
+        const auto seen = TRY(unshadowed_row(store, record));
+        if (!seen)
+            return false;
+        if constexpr (P::drops_saves_older_than_stored) {
             auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
             if (stored && P::newer(*stored, record))
                 return false;
-            if (TRY(store_queued_if_unchanged(store, record.id, text, seen)).written)
-                return true;
         }
-        return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
+        if (TRY(store_queued_if_unchanged(store, record.id, text, *seen)).written)
+            return true;
     }
+    return std::unexpected(kept_changing(record.id));
 }
 
 // A collection that merges three ways keeps, device-local, the server's copy
@@ -460,10 +437,13 @@ auto SyncedCollection<P>::last_synced_copy(local_store::UserStore& store, const 
 // that copy is still the one merged with.
 template <CollectionPolicy P>
 auto SyncedCollection<P>::store_queued_merged(local_store::UserStore& store, const Record& record)
-    -> std::expected<StoredMerge, std::string>
+    -> std::expected<std::optional<StoredMerge>, std::string>
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        auto seen = TRY(local_store::read_row_version(store, P::collection, record.id));
+    for (int attempt = 0; attempt < save_attempts; ++attempt) {
+        const auto unshadowed = TRY(unshadowed_row(store, record));
+        if (!unshadowed)
+            return std::nullopt;
+        const auto& seen = *unshadowed;
         auto stored = TRY(local_store::get_object<P>(store, P::collection, record.id));
         Record merged = record;
         // A save made from the stored copy or a later one is the page's whole
@@ -476,7 +456,7 @@ auto SyncedCollection<P>::store_queued_merged(local_store::UserStore& store, con
         if (applied.written)
             return StoredMerge{std::move(merged), applied.row_after};
     }
-    return std::unexpected(fmt::format("{} {} kept changing while it was saved", P::record_key, record.id));
+    return std::unexpected(kept_changing(record.id));
 }
 
 // Conversations: a save made from an older copy, here or on another
@@ -488,17 +468,19 @@ auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Rec
     auto& store = services.store;
     auto agreed = TRY(agreed_copy(store, record.id));
     auto stored = TRY(store_queued_merged(store, record));
+    if (!stored)  // a delete at least as new stands
+        return {};
     if (auto imported = import_once(services); !imported)
         return queue_push_then_fail(store, record.id, imported.error());
     auto remote = fetch_remote(services);
     if (!remote)
         return queue_push_then_fail(store, record.id, remote.error());
-    Record outgoing = std::move(stored.record);
+    Record outgoing = std::move(stored->record);
     const Record* server_copy = find_by_id(*remote, record.id);
     if (server_copy)
         outgoing = agreed ? P::merge_concurrent_from(std::move(outgoing), *server_copy, *agreed)
                           : P::merge_concurrent(std::move(outgoing), *server_copy);
-    auto written = TRY(write_back_unless_changed(store, outgoing, stored.row_after));
+    auto written = TRY(write_back_unless_changed(store, outgoing, stored->row_after));
     if (!written.written)  // a later save has stored and queued the row
         return {};
     if (server_copy && *server_copy == outgoing)  // nothing the server lacks

@@ -4,12 +4,16 @@
 // a write sent late), and storing it would bring the record back on every
 // device. A save stamped after the delete brings the record back.
 #include "categories_store/categories.hpp"
+#include "conversations_store/conversations.hpp"
 #include "devices/collection_device.hpp"
 #include "fake_sockets/sync_v2_acks.hpp"
+#include "habits_store/habits.hpp"
 #include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -19,7 +23,8 @@
 
 namespace {
 
-using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
+using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy,
+                               conversations_store::ConversationsPolicy, habits_store::HabitsPolicy>;
 
 struct CollectionCase {
     std::string collection;
@@ -44,7 +49,48 @@ struct StampCase {
     bool back;  // whether the record is listed again, here and on the server
 };
 
+// Beside the two presets, one collection of each that merges a save with
+// the stored copy.
+const std::vector<CollectionCase> merging_cases{
+    {"conversations", "conversation",
+     [](std::int64_t updated_at) {
+         return json::Value{{"id", "kept"},
+                            {"title", "Chat"},
+                            {"createdAt", 1},
+                            {"updatedAt", updated_at},
+                            {"messages", {{{"id", "m0"}, {"role", "user"}, {"text", "hello"}}}}};
+     }},
+    {"habits", "habit",
+     [](std::int64_t updated_at) {
+         return json::Value{{"id", "kept"},
+                            {"title", "Read"},
+                            {"description", "ten pages"},
+                            {"kind", "quantity"},
+                            {"target", 10.0},
+                            {"unit", "pages"},
+                            {"timeOfDay", "evening"},
+                            {"schedule", {{"kind", "weekdays"}, {"weekdays", {1, 3}}}},
+                            {"reminder", {{"enabled", false}, {"time", "21:30"}}},
+                            {"entries", json::Value::object()},
+                            {"createdAt", 1},
+                            {"updatedAt", updated_at}};
+     }},
+};
+
 const std::vector<StampCase> stamp_cases{{-1, false}, {0, false}, {1, true}};
+
+// One device signed in to a fake backend that acknowledges sync v2 writes,
+// in the mode given.
+struct Installation {
+    explicit Installation(bool v2)
+    {
+        fake_sockets::serve_sync_v2_writes_with_object(server);
+        device.sync_v2(v2);
+    }
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device device{server, user};
+};
 
 bool listed(Device& device, const CollectionCase& each)
 {
@@ -59,11 +105,8 @@ TEST(DeleteStands, ASaveNoNewerThanAnUnsentDeleteLeavesTheRecordDeletedInBothMod
             for (const auto& stamp : stamp_cases) {
                 SCOPED_TRACE(testing::Message() << (v2 ? "sync v2 " : "legacy ") << each.collection << ", saved "
                                                 << stamp.past_delete << " ms past the delete");
-                fake_backend::FakeBackend server;
-                fake_sockets::serve_sync_v2_writes_with_object(server);
-                const auto user = server.add_account("ada@example.com", "secret-password");
-                Device device(server, user);
-                device.sync_v2(v2);
+                Installation home(v2);
+                auto& [server, user, device] = home;
                 const auto save = each.singular + "_save";
                 device.ok(save, {{each.singular, each.record(100)}});
                 ASSERT_TRUE(listed(device, each));
@@ -80,6 +123,135 @@ TEST(DeleteStands, ASaveNoNewerThanAnUnsentDeleteLeavesTheRecordDeletedInBothMod
                 ASSERT_TRUE(on_server);
                 EXPECT_EQ(!on_server->deleted, stamp.back);
             }
+        }
+    }
+}
+
+// Lands a delete, made on another connection, when the connections of the
+// process begin their `at`th statement outside a transaction: the points
+// where another run's write can come between two steps of a save. Every
+// connection opened while it lives is watched, as a run takes whichever the
+// pool holds.
+class DeleteAtStatement {
+public:
+    DeleteAtStatement(local_store::UserStore& elsewhere, std::string collection, std::string id, bool v2)
+        : elsewhere_(elsewhere)
+        , collection_(std::move(collection))
+        , id_(std::move(id))
+        , queue_(v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean)
+    {
+        current_ = this;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
+    }
+    ~DeleteAtStatement()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch));
+        current_ = nullptr;
+    }
+
+    void arm(int at)
+    {
+        at_ = at;
+        seen_ = 0;
+        landed_ = false;
+    }
+    bool landed() const { return landed_; }
+    // The statement the delete landed before.
+    const std::string& before() const { return before_; }
+
+private:
+    static int watch(sqlite3* db, char**, const sqlite3_api_routines*)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &on_statement, nullptr);
+        return SQLITE_OK;
+    }
+
+    static int on_statement(unsigned, void*, void* statement, void*)
+    {
+        auto* self = current_;
+        sqlite3* db = sqlite3_db_handle(static_cast<sqlite3_stmt*>(statement));
+        // Inside another connection's transaction the delete would wait for
+        // the very thread that runs it.
+        if (!self || self->at_ < 0 || self->landed_ || db == self->elsewhere_.connection().handle() ||
+            !sqlite3_get_autocommit(db))
+            return 0;
+        if (self->seen_++ == self->at_) {
+            self->landed_ = true;
+            self->before_ = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+            self->land();
+        }
+        return 0;
+    }
+
+    // What a delete writes before it talks to the server.
+    void land()
+    {
+        auto transaction = sqlite::Transaction::begin(elsewhere_.connection());
+        ASSERT_TRUE(transaction) << transaction.error();
+        auto written =
+            local_store::write_tombstone(elsewhere_, collection_, id_, local_store::delete_marker(id_), queue_);
+        ASSERT_TRUE(written) << written.error();
+        ASSERT_TRUE(transaction->commit());
+    }
+
+    static inline DeleteAtStatement* current_ = nullptr;
+    local_store::UserStore& elsewhere_;
+    std::string collection_;
+    std::string id_;
+    local_store::PushQueue queue_;
+    int at_ = -1;
+    int seen_ = 0;
+    bool landed_ = false;
+    std::string before_;
+};
+
+// A stamp past the delete the record holds, if it holds one.
+std::int64_t stamp_past_delete(Device& device, const CollectionCase& each)
+{
+    auto deleted_at = local_store::read_tombstone_updated_at(device.store(), each.collection, "kept");
+    EXPECT_TRUE(deleted_at) << deleted_at.error();
+    auto now = local_store::now_epoch_ms();
+    while (deleted_at && *deleted_at && now <= **deleted_at)
+        now = local_store::now_epoch_ms();
+    return now;
+}
+
+// The sweep lands the delete before each of a save's statements in turn,
+// until the save ends before the point comes. The save is made from a copy
+// stamped before the delete, wherever it lands, so the delete stands: the
+// record has no live row after.
+TEST(DeleteStands, ADeleteLandingAtAnyPointOfAnOlderSaveStandsInBothModes)
+{
+    auto cases = collection_cases;
+    cases.insert(cases.end(), merging_cases.begin(), merging_cases.end());
+    for (const bool v2 : {false, true}) {
+        for (const auto& each : cases) {
+            SCOPED_TRACE(testing::Message() << (v2 ? "sync v2 " : "legacy ") << each.collection);
+            Installation home(v2);
+            auto& device = home.device;
+            const auto save = each.singular + "_save";
+            DeleteAtStatement deletes(device.store(), each.collection, "kept", v2);
+            int points = 0;
+            for (int at = 0;; ++at) {
+                // A save stamped past the last point's delete brings the record back.
+                const auto copy = each.record(stamp_past_delete(device, each));
+                device.ok(save, {{each.singular, copy}});
+                ASSERT_TRUE(listed(device, each)) << "at " << at;
+                deletes.arm(at);
+                (void)device.invoke(save, {{each.singular, copy}});
+                if (!deletes.landed())
+                    break;
+                deletes.arm(-1);
+                ++points;
+                // Gone or a tombstone: once the delete has gone out, its tombstone may be gone too.
+                EXPECT_EQ(device.count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'kept' AND deleted = 0 "
+                                       "AND collection = '" +
+                                       each.collection + "'"),
+                          0)
+                    << "the save wrote over the delete that landed before its statement " << at << ": "
+                    << deletes.before();
+            }
+            EXPECT_GT(points, 2);
         }
     }
 }
