@@ -29,6 +29,7 @@
 #include "shell_setup/desktop_citizen.hpp"
 #include "shell_windows/window_events.hpp"
 #include "sync_collection/list_deadline.hpp"
+#include "tasks_store/commands.hpp"
 
 namespace app {
 namespace {
@@ -112,6 +113,9 @@ int run(int argc, char** argv)
     state.manage(std::make_shared<agent_terminal::CommandLauncher>(
         state.find<io_runtime::IoRuntime>(), command_confinement::detect_confinement(), pool.get_executor()));
     command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
+    // The main window lists the tasks first, once its page has loaded; their
+    // exchange with the server is under way by then.
+    boost::asio::post(pool, [app] { tasks_store::begin_exchange(app); });
     command::Dispatcher commands(application_commands(), app, pool);
     command::Dispatcher shell_services(shell_service_commands(), app, pool);
     focus_mode::FocusMode focus(app);

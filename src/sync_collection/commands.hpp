@@ -98,6 +98,28 @@ void carry_on(ListDeadline& deadline, ListExchange& exchange, backend_auth::Run&
     deadline.release(key, P::collection, &exchange);
 }
 
+// The run's exchange of the collection, begun on the pool unless one goes on
+// for its user already. What it brings is announced only while the run's
+// session is still the signed-in one (see list_deadline.hpp).
+template <CollectionPolicy P>
+ListDeadline::Claim claim_exchange(const std::shared_ptr<ListDeadline>& deadline, const command::AppHandle& app,
+                                   std::shared_ptr<backend_auth::Run> run, bool v2)
+{
+    std::string key = run->store.user_id().value_or(std::string());
+    auto announce = [events = app.events, run] {
+        if (events && !run->session.user_changed_since_begin())
+            events->emit(
+                std::string(records::event_names::workspace_changed),
+                json::to_value(records::WorkspaceChangedEvent{std::string(P::collection), std::nullopt, "upsert"}));
+    };
+    auto claim = deadline->claim(key, P::collection, announce);
+    if (claim.began)
+        boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key = std::move(key), v2] {
+            carry_on<P>(*deadline, *exchange, *run, key, v2);
+        });
+    return claim;
+}
+
 // The list within the deadline (see list_deadline.hpp).
 template <CollectionPolicy P>
 command::TextResult list_within_deadline(std::shared_ptr<ListDeadline> deadline, const command::AppHandle& app,
@@ -107,25 +129,36 @@ command::TextResult list_within_deadline(std::shared_ptr<ListDeadline> deadline,
     const auto due = ListExchange::Clock::now() + deadline->wait();
     const bool v2 = TRY(SyncedCollection<P>::prologue(started.store));
     const local_store::UserId user_id = started.store.user_id();
-    const std::string key = user_id.value_or(std::string());
-    auto run = std::make_shared<backend_auth::Run>(std::move(started));
-    auto announce = [events = app.events, run] {
-        if (events && !run->session.user_changed_since_begin())
-            events->emit(
-                std::string(records::event_names::workspace_changed),
-                json::to_value(records::WorkspaceChangedEvent{std::string(P::collection), std::nullopt, "upsert"}));
-    };
-    auto claim = deadline->claim(key, P::collection, announce);
+    auto claim = claim_exchange<P>(deadline, app, std::make_shared<backend_auth::Run>(std::move(started)), v2);
     if (claim.began) {
-        boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key, v2] {
-            carry_on<P>(*deadline, *exchange, *run, key, v2);
-        });
         if (auto settled = claim.exchange->wait_until(claim.waits_to_end ? std::nullopt : std::optional(due)))
             return std::move(*settled);
     }
     auto served = local_list_reply<P>(context, backend, user_id, v2);
     claim.exchange->served(served ? &*served : nullptr);
     return served;
+}
+
+// Begins the collection's exchange before any list asks for it, for the user
+// signed in now (nobody: there is nothing to exchange). A list of the same
+// user that comes while it goes on is served the local state at once instead
+// of waiting out its deadline, and what the exchange brings is announced as
+// for any list; a list of anybody else begins its own. The program's start
+// begins the tasks' exchange so, as the main window's first list of them
+// comes only once its page has loaded.
+template <CollectionPolicy P>
+void begin_exchange(const command::AppHandle& app)
+{
+    auto deadline = app.state ? app.state->find<ListDeadline>() : nullptr;
+    auto context = app.state ? app.state->find<local_store::StoreContext>() : nullptr;
+    auto backend = app.state ? app.state->find<backend_auth::Backend>() : nullptr;
+    if (!deadline || !context || !backend)
+        return;
+    auto run = backend_auth::Run::begin(*context, *backend);
+    if (!run || !run->store.user_id())
+        return;
+    if (auto v2 = SyncedCollection<P>::prologue(run->store))
+        (void)claim_exchange<P>(deadline, app, std::make_shared<backend_auth::Run>(std::move(*run)), *v2);
 }
 
 template <CollectionPolicy P>

@@ -7,4 +7,6 @@ namespace tasks_store {
 
 std::vector<command::CommandEntry> commands() { return sync_collection::collection_commands<TasksPolicy>(); }
 
+void begin_exchange(const command::AppHandle& app) { sync_collection::begin_exchange<TasksPolicy>(app); }
+
 }  // namespace tasks_store

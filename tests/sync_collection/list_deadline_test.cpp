@@ -2,6 +2,7 @@
 // exchange with the server outlasts the deadline; the exchange goes on, and its
 // outcome reaches the page through one change notice. The server holds the
 // exchange's answer here for as long as a case needs.
+#include "backend_auth/session.hpp"
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
 #include "devices/sign_in.hpp"
@@ -79,6 +80,11 @@ public:
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return arrived_ > 0; });
+    }
+    bool held()
+    {
+        std::lock_guard lock(mutex_);
+        return arrived_ > 0;
     }
     void release()
     {
@@ -222,37 +228,78 @@ TEST_P(ListDeadline, AListWhileAnExchangeGoesOnIsServedAtOnceAndBeginsNoOther)
     EXPECT_EQ(home.notices().size(), 1u);
 }
 
+// The program begins the exchange of the tasks before its page lists them.
+TEST_P(ListDeadline, TheFirstListWhileAnExchangeBegunBeforeItGoesOnIsServedAtOnceAndTheOutcomeAnnouncedOnce)
+{
+    home.prepare_both_sides();
+    home.server.clear_requests();
+    HeldAnswers held(home.server);
+    home.set_deadline(50ms);
+    sync_collection::begin_exchange<tasks_store::TasksPolicy>(home.device.app());
+    ASSERT_TRUE(fake_sockets::wait_for([&] { return held.held(); })) << "the exchange is under way";
+    EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), local_state);
+    EXPECT_TRUE(home.notices().empty());
+
+    held.release();
+    home.pool.join();
+    auto reads = home.server.requests();
+    EXPECT_EQ(std::ranges::count_if(reads, reads_tasks), 1) << "the list began no exchange of its own";
+    EXPECT_EQ(home.notices(), std::vector<json::Value>({{{"collection", "tasks"}, {"op", "upsert"}}}));
+    EXPECT_EQ(home.settled_tasks(), merged_state);
+}
+
+TEST_P(ListDeadline, NobodySignedInBeginsNoExchange)
+{
+    home.prepare_both_sides();
+    ASSERT_TRUE(backend_auth::clear_backend_session(home.device.backend()));
+    home.server.clear_requests();
+    home.set_deadline(10min);
+    sync_collection::begin_exchange<tasks_store::TasksPolicy>(home.device.app());
+    home.pool.join();
+    EXPECT_TRUE(home.server.requests().empty());
+    EXPECT_TRUE(home.notices().empty());
+}
+
 // The exchange's user is signed out and another signed in while one of its
 // requests is out: at its read of the server's tasks, or as it sends the
-// waiting write. Whatever it does afterwards goes to its own user's store;
-// the new user's store, the server's copy of their tasks and the process's
-// list of the server's tasks get nothing, and the page hears nothing.
+// waiting write; the exchange was begun by a list, or before any list (as at
+// the program's start), and the new user lists meanwhile. Whatever the
+// exchange does afterwards goes to its own user's store; the new user's
+// list, store, server copy of their tasks and the process's list of the
+// server's tasks get nothing, and the page hears nothing.
 TEST_P(ListDeadline, AUserChangeWhileTheExchangeGoesOnLeavesTheNewUserUntouched)
 {
     struct SwitchPoint {
         const char* name;
         bool (*held)(const fake_backend::RecordedRequest&);
     };
-    for (const SwitchPoint& point : {SwitchPoint{"the read", reads_tasks}, SwitchPoint{"the write", writes_tasks}}) {
-        SCOPED_TRACE(point.name);
-        Installation home(GetParam());
-        home.prepare_both_sides();
-        const std::string other = home.server.add_account("grace@example.com", "another-password");
-        {
-            HeldAnswers held(home.server, point.held);
-            home.set_deadline(50ms);
-            home.device.ok("tasks_list");
-            held.wait_until_held();
-            devices::sign_in_as(home.device.backend(), home.server, other);
-            held.release();
-            home.pool.join();
+    for (const bool begun_by_a_list : {true, false}) {
+        for (const SwitchPoint& point :
+             {SwitchPoint{"the read", reads_tasks}, SwitchPoint{"the write", writes_tasks}}) {
+            SCOPED_TRACE(std::string(point.name) + (begun_by_a_list ? ", begun by a list" : ", begun first"));
+            Installation home(GetParam());
+            home.prepare_both_sides();
+            const std::string other = home.server.add_account("grace@example.com", "another-password");
+            {
+                HeldAnswers held(home.server, point.held);
+                home.set_deadline(50ms);
+                if (begun_by_a_list)
+                    home.device.ok("tasks_list");
+                else
+                    sync_collection::begin_exchange<tasks_store::TasksPolicy>(home.device.app());
+                held.wait_until_held();
+                devices::sign_in_as(home.device.backend(), home.server, other);
+                EXPECT_EQ(home.device.ok("tasks_list"), json::Value::array()) << "the new user's own list";
+                held.release();
+                home.pool.join();
+            }
+            EXPECT_TRUE(home.notices().empty());
+            EXPECT_EQ(home.device.objects("tasks"), 0) << "the store now opened is the new user's";
+            EXPECT_EQ(home.device.objects("tasks_pending_push"), 0);
+            EXPECT_TRUE(tasks_store::cached_remote_tasks(other).empty());
+            for (const char* id : {"mine", "offline", "theirs"})
+                EXPECT_FALSE(home.server.object(other, "tasks", id)) << id;
         }
-        EXPECT_TRUE(home.notices().empty());
-        EXPECT_EQ(home.device.objects("tasks"), 0) << "the store now opened is the new user's";
-        EXPECT_EQ(home.device.objects("tasks_pending_push"), 0);
-        EXPECT_TRUE(tasks_store::cached_remote_tasks(other).empty());
-        for (const char* id : {"mine", "offline", "theirs"})
-            EXPECT_FALSE(home.server.object(other, "tasks", id)) << id;
     }
 }
 

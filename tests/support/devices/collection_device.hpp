@@ -93,6 +93,7 @@ public:
 
     fake_sockets::EventRecorder& events() { return events_; }
     command::ManagedState& state() { return state_; }
+    const command::AppHandle& app() const { return app_; }
     void use_opener(platform::Opener* opener) { app_.opener = opener; }
 
 private:
