@@ -79,6 +79,30 @@ async function clickWhenEnabled(session, selector) {
   });
 }
 
+/** Tasks another device wrote before this one signs in: two still to do, one done. */
+async function otherDeviceWritesTasks(backendUrl) {
+  const login = await fetch(`${backendUrl}/v1/auth/login`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ email: ACCOUNT.email, password: ACCOUNT.password, deviceName: "other device" }),
+  });
+  assert.equal(login.status, 200);
+  const { accessToken } = await login.json();
+  const now = Date.now();
+  for (const [id, status] of [
+    ["oat-milk", "todo"],
+    ["report", "todo"],
+    ["filed", "done"],
+  ]) {
+    const put = await fetch(`${backendUrl}/v1/workspace/tasks/${id}`, {
+      method: "PUT",
+      headers: { "content-type": "application/json", authorization: `Bearer ${accessToken}` },
+      body: JSON.stringify({ id, title: id, status, createdAt: now, updatedAt: now }),
+    });
+    assert.ok(put.ok, `PUT ${id}: ${put.status}`);
+  }
+}
+
 describe("the overlay windows", () => {
   let backend;
   let relay;
@@ -90,6 +114,7 @@ describe("the overlay windows", () => {
 
   before(async () => {
     backend = await startFakeBackend([ACCOUNT]);
+    await otherDeviceWritesTasks(backend.url);
     realRelay = hasScriptedProvider(backend.url);
     if (!realRelay) relay = await startVoiceRelay(backend.url);
     // Before the real relay the speaker waits for an answer, as its pauses end each
@@ -221,6 +246,8 @@ describe("the overlay windows", () => {
     });
     await switchTo(session, "#/quick");
     await waitFor("the quick chat", () => isPresent(session, testId("quick-empty")));
+    // The strip counts the main window's open tasks, which the main window tells it.
+    await waitFor("the strip to count the open tasks", async () => (await textOf(session, testId("quick-todos"))) === "2 to-dos");
     await waitFor(
       "the window to say it is open",
       async () => (await session.execute("return localStorage.getItem('zintra.quickExpanded');")) === "true",

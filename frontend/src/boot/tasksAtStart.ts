@@ -5,9 +5,12 @@
 import { onAuthChanged, readSessionStatus } from "../account/account";
 import { sessionStays } from "../shell/session";
 import { beginFirstListing, forgetTaskListings } from "../tasks/taskStore";
+import { shareTaskSummary } from "../tasks/taskSummary";
 
 export function beginTasksListingAtStart(): void {
   onAuthChanged(forgetTaskListings);
+  // After the listings are forgotten, so that a new session's summary comes from its own list.
+  shareTaskSummary(onAuthChanged);
   readSessionStatus().then(
     (status) => {
       if (sessionStays(status)) beginFirstListing();

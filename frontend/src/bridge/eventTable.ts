@@ -99,6 +99,14 @@ export interface VoiceCaptureStatusEvent {
   code?: string;
 }
 
+/** The main window's tasks as the quick window's strip shows them. */
+export interface TaskSummary {
+  openCount: number;
+  overdueCount: number;
+  /** The earliest deadline of an open task, and whether it has passed; null when no open task has one. */
+  earliest: { due: number; overdue: boolean } | null;
+}
+
 /** What every change channel sends: the channel's own detail and the sender's id. */
 export type ChangeEvent = { sourceId: string } & Record<string, unknown>;
 
@@ -144,6 +152,8 @@ export const PAGE_EVENTS = {
   "zintra://navigate": payload<NavigationRequest>(),
   "zintra://quick-notification": payload<QuickNotice>(),
   "zintra://deadline-reminder": payload<DeadlineReminderEvent>(),
+  "zintra://tasks-summary-wanted": payload<null>(),
+  "zintra://tasks-summary": payload<TaskSummary>(),
   "zintra://open-side-chat": payload<unknown>(),
   "zintra://theme-changed": payload<"light" | "dark">(),
   "zintra://palette-changed": payload<string>(),

@@ -10,10 +10,10 @@ import { ReferenceChips } from "../assistant/views/Composer";
 import { MessageList } from "../assistant/views/MessageViews";
 import { useDraftReferences } from "../assistant/references/draftReferences";
 import { requestPage } from "../frame/navigation";
-import { useTasks } from "../tasks/taskStore";
+import { useSharedTaskSummary } from "../tasks/taskSummary";
 import { ChevronIcon } from "../widgets/icons";
 import { InputRow, shrinkInput, WindowButtons, type QuickViewProps } from "./QuickChrome";
-import { moduleSummary, type ModuleSummary } from "./quickModules";
+import { moduleSummary, stripSummary, type ModuleSummary } from "./quickModules";
 
 const QUICK_BOTTOM_THRESHOLD = 32;
 
@@ -81,30 +81,36 @@ function ModuleButtons({ summary, onTodos, onNotes }: { summary: ModuleSummary; 
   );
 }
 
-function ListedModuleButtons(props: { onTodos(): void; onNotes(): void }) {
-  const { tasks } = useTasks();
-  const summary = useMemo(() => moduleSummary(tasks), [tasks]);
-  return <ModuleButtons summary={summary} {...props} />;
-}
-
 /**
- * The strip lists the tasks only once the window has been shown: the page loads hidden at
- * start-up, beside the main window, and a copy of every task held there for a window that
- * may never open costs the start and the memory of the whole collection.
+ * The strip's figures come from the main window's tasks, asked for once the window has been
+ * shown: the page loads hidden at start-up, beside the main window in the same web process,
+ * and a list of its own would hold a second copy of the whole collection there.
  */
-function ModuleStrip({ windowShown, ...props }: { windowShown: boolean; onTodos(): void; onNotes(): void }) {
-  const nothingListed = useMemo(() => moduleSummary([]), []);
-  return windowShown ? <ListedModuleButtons {...props} /> : <ModuleButtons summary={nothingListed} {...props} />;
+function ModuleStrip({
+  windowShown,
+  shownCount,
+  ...props
+}: {
+  windowShown: boolean;
+  shownCount: number;
+  onTodos(): void;
+  onNotes(): void;
+}) {
+  const shared = useSharedTaskSummary(windowShown, shownCount);
+  const summary = useMemo(() => (shared ? stripSummary(shared) : moduleSummary([])), [shared]);
+  return <ModuleButtons summary={summary} {...props} />;
 }
 
 interface Props extends QuickViewProps {
   chat: ChatView;
   /** The window has been on screen since its page loaded. */
   windowShown: boolean;
+  /** How many times the window has been shown for the prompt. */
+  shownCount: number;
   onView(view: "todos" | "notes"): void;
 }
 
-export function QuickChatView({ chat, windowShown, input, inputRef, setInput, onView, onHide }: Props) {
+export function QuickChatView({ chat, windowShown, shownCount, input, inputRef, setInput, onView, onHide }: Props) {
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const empty = chat.messages.length === 0 && !chat.typing && chat.streamingReply === "" && !chat.error;
   const { references, removeAt, clear } = useDraftReferences(chat.activeId ?? "new");
@@ -120,7 +126,7 @@ export function QuickChatView({ chat, windowShown, input, inputRef, setInput, on
         <ConversationPicker chat={chat} />
         <WindowButtons onHide={onHide} />
       </header>
-      <ModuleStrip windowShown={windowShown} onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
+      <ModuleStrip windowShown={windowShown} shownCount={shownCount} onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
       <div className="quick-body">
         {chat.error ? (
           <div className="chat-error" role="alert" data-testid="quick-error">

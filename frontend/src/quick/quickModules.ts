@@ -3,6 +3,7 @@
 import { formatDate } from "../appearance/format";
 import { t } from "../appearance/i18n";
 import { dateOf, isOverdue, taskDeadline, timeLabel, timeOf, todayKey, type Task } from "../tasks/taskRecord";
+import { summarizeTasks, type TaskSummary } from "../tasks/taskSummary";
 
 const isOpen = (task: Task) => task.status !== "done";
 const weekdayOf = (date: string | number) =>
@@ -20,26 +21,19 @@ function hourMinute(moment: number): string {
   return `${at.getHours()}:${String(at.getMinutes()).padStart(2, "0")}`;
 }
 
-export function moduleSummary(tasks: readonly Task[], now = Date.now()): ModuleSummary {
-  const open = tasks.filter(isOpen);
-  const overdueCount = open.filter((task) => isOverdue(task, now)).length;
-  let earliest: Task | null = null;
-  let earliestDue = Infinity;
-  for (const task of open) {
-    const due = taskDeadline(task);
-    if (due !== null && due < earliestDue) {
-      earliest = task;
-      earliestDue = due;
-    }
-  }
-  let todayLabel = open.length === 0 ? t("quick:allClear") : t("quick:open");
+/** The strip's texts for the main window's summary of its tasks. */
+export function stripSummary(summary: TaskSummary, now = Date.now()): ModuleSummary {
+  const { openCount, overdueCount, earliest } = summary;
+  let todayLabel = openCount === 0 ? t("quick:allClear") : t("quick:open");
   if (earliest) {
-    if (isOverdue(earliest, now)) todayLabel = t("quick:overdue");
-    else if (sameDay(earliestDue, now)) todayLabel = hourMinute(earliestDue);
-    else todayLabel = weekdayOf(earliestDue);
+    if (earliest.overdue) todayLabel = t("quick:overdue");
+    else if (sameDay(earliest.due, now)) todayLabel = hourMinute(earliest.due);
+    else todayLabel = weekdayOf(earliest.due);
   }
-  return { taskCount: open.length, overdueCount, todayLabel };
+  return { taskCount: openCount, overdueCount, todayLabel };
 }
+
+export const moduleSummary = (tasks: readonly Task[], now = Date.now()): ModuleSummary => stripSummary(summarizeTasks(tasks, now), now);
 
 function startOfToday(now: number): number {
   const day = new Date(now);

@@ -136,7 +136,7 @@ export default function QuickApp() {
       ) : view === "notes" ? (
         <QuickNotesView {...shared} onBack={toChat} />
       ) : (
-        <QuickChatView {...shared} chat={chat} windowShown={everShown} onView={setView} />
+        <QuickChatView {...shared} chat={chat} windowShown={everShown} shownCount={shownCount} onView={setView} />
       )}
     </div>
   );

@@ -3,7 +3,9 @@ import { applyFormat, firstLineTitle, moduleSummary, rowTag, todoRows } from "..
 import { addChatReference } from "../../src/frame/referenceBus";
 import QuickApp from "../../src/roots/QuickApp";
 import { makeTask, type Task } from "../../src/tasks/taskRecord";
-import { installFakeNative, type FakeNative } from "../support/fakeNative";
+import { shareTaskSummary } from "../../src/tasks/taskSummary";
+import { tasksStore } from "../../src/tasks/taskStore";
+import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
 
 // The quick window's microphone: opened, or missing when a test says so.
@@ -158,16 +160,31 @@ describe("the quick window", () => {
     expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
   });
 
-  it("lists no tasks while its page waits hidden, and counts them from the first show on", async () => {
-    fake.handlers.tasks_list = () => [task({ id: "a" }), task({ id: "b" }), task({ id: "c", status: "done" })];
+  it("lists no tasks of its own: counts the main window's from the first show on, and again after another device's change", async () => {
+    // The main window's side, in the same page here: the shell relays the events between the two.
+    const stopSharing = shareTaskSummary(() => () => {});
+    let listed = [task({ id: "a" }), task({ id: "b" }), task({ id: "c", status: "done" })];
+    fake.handlers.tasks_list = () => listed;
     Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    const strip = () => document.querySelector("[data-testid=quick-todos]")?.textContent;
     try {
       await root.render(<QuickApp />);
+      await root.act(() => settle(20));
       expect(fake.invocations("tasks_list")).toHaveLength(0);
       await shown("prompt");
+      await root.act(() => settle(20));
+      // One list, the main window's: its store is not live here, so it lists for the summary.
+      // The quick window keeps no store of the tasks live for its strip.
       expect(fake.invocations("tasks_list")).toHaveLength(1);
-      expect(document.querySelector("[data-testid=quick-todos]")?.textContent).toBe("2 to-dos");
+      expect(tasksStore.live()).toBeNull();
+      expect(strip()).toBe("2 to-dos");
+      listed = [...listed, task({ id: "d" })];
+      await root.act(() => fake.event("zintra://workspace-changed", { collection: "tasks", objectId: "d", op: "upsert" }));
+      await root.act(() => settle(20));
+      expect(fake.invocations("tasks_list")).toHaveLength(2);
+      expect(strip()).toBe("3 to-dos");
     } finally {
+      stopSharing();
       Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
     }
   });
