@@ -192,16 +192,18 @@ export function Companion(props: CompanionProps) {
           <MessageList messages={chat.messages} typing={chat.typing} streamingReply={chat.streamingReply} process={chat.process} />
         )}
       </AnswerContextValue.Provider>
-      {chat.error && (
-        <div className="chat-error" role="alert" data-testid="chat-error">
-          <span>{chatErrorText(chat.error)}</span>
-          {chatErrorRetryable(chat.error) && (
-            <button type="button" className="button button--ghost" onClick={chat.retry}>
-              {t("chat:error.retry")}
-            </button>
-          )}
-        </div>
-      )}
+      <div className="chat-error-slot">
+        {chat.error && (
+          <div className="chat-error" role="alert" data-testid="chat-error">
+            <span>{chatErrorText(chat.error)}</span>
+            {chatErrorRetryable(chat.error) && (
+              <button type="button" className="button button--ghost" onClick={chat.retry}>
+                {t("chat:error.retry")}
+              </button>
+            )}
+          </div>
+        )}
+      </div>
       <AgentCards busy={chat.typing} onContinue={chat.continueTurn} />
       <Composer
         draftKey={chat.activeId ?? "new"}
