@@ -3,9 +3,12 @@
 // reply, to the page's bridge as a string, so that the text never passes through
 // the program's script engine. It answers the program's message only once the
 // page holds the text; without the page's bridge it leaves the message unhandled
-// and the program sends the text through the reply itself.
+// and the program sends the text through the reply itself. It also hands the C
+// allocator's free pages back to the system once the process has gone idle.
 #include <gio/gunixfdlist.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
@@ -103,6 +106,33 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
     return filed;
 }
 
+// Painting takes scratch surfaces of several MiB from the C allocator, as do the
+// libraries below the engine. glibc keeps what they free in its heaps, and raises its
+// trim threshold to the largest block freed, so an idle page would go on holding what
+// its busiest frame once needed (10 to 16 MiB once the main window has drawn). The
+// pages go back after each interval over which the process used almost no CPU: while
+// it works they stay, for the next frame to reuse.
+constexpr guint idle_check_seconds = 2;
+constexpr double idle_cpu_share = 0.02;
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+gboolean trim_when_idle(gpointer data)
+{
+    double& cpu_at_last_check = *static_cast<double*>(data);
+    if (cpu_seconds() - cpu_at_last_check < idle_cpu_share * idle_check_seconds)
+        malloc_trim(0);
+    // Read after the trim, whose own time is not the pages' work.
+    cpu_at_last_check = cpu_seconds();
+    return G_SOURCE_CONTINUE;
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 {
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
@@ -113,4 +143,6 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
 {
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+    static double cpu_at_last_check = cpu_seconds();
+    g_timeout_add_seconds(idle_check_seconds, trim_when_idle, &cpu_at_last_check);
 }
