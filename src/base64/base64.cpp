@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace base64 {
 namespace {
 
@@ -77,6 +81,88 @@ bool decode_tail(const Tables& t, const unsigned char* s, std::size_t count, cha
     }
 }
 
+#if defined(__x86_64__)
+// All ones in each byte from `low` to `high`.
+__attribute__((target("avx2"))) inline __m256i in_range(__m256i c, char low, char high)
+{
+    return _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8(static_cast<char>(low - 1))),
+                            _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(high + 1)), c));
+}
+
+// 32 characters at a time into 24 bytes, where the processor has AVX2: most of
+// what the store reads is ciphertext text, and this decodes it about three
+// times as fast as the tables. Every byte is classed by its ranges, so a
+// character outside the alphabet (bytes above 0x7f included, which compare as
+// negative) marks the text refused. Writes 32 bytes for each block's 24, so
+// the output needs 8 spare bytes after the last block. Answers the blocks
+// decoded, all of them unless one is refused (then 0, and the caller refuses).
+__attribute__((target("avx2"))) std::size_t decode_blocks_avx2(const unsigned char* in, std::size_t blocks, char* out,
+                                                               Alphabet alphabet)
+{
+    const bool url_safe = alphabet == Alphabet::url_safe;
+    const __m256i letter_62 = _mm256_set1_epi8(url_safe ? '-' : '+');
+    const __m256i letter_63 = _mm256_set1_epi8(url_safe ? '_' : '/');
+    const __m256i shift_62 = _mm256_set1_epi8(static_cast<char>(62 - (url_safe ? '-' : '+')));
+    const __m256i shift_63 = _mm256_set1_epi8(static_cast<char>(63 - (url_safe ? '_' : '/')));
+    const __m256i shift_upper = _mm256_set1_epi8(static_cast<char>(-'A'));
+    const __m256i shift_lower = _mm256_set1_epi8(static_cast<char>(26 - 'a'));
+    const __m256i shift_digit = _mm256_set1_epi8(static_cast<char>(52 - '0'));
+    // Four sextets of a 32-bit word into its three bytes, then each lane's twelve
+    // bytes side by side.
+    const __m256i pairs = _mm256_set1_epi32(0x01400140);
+    const __m256i quads = _mm256_set1_epi32(0x00011000);
+    const __m256i byte_order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1, 2, 1, 0, 6, 5,
+                                                4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    const __m256i lanes_together = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    __m256i valid_everywhere = _mm256_set1_epi8(-1);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + block * 32));
+        const __m256i upper = in_range(c, 'A', 'Z');
+        const __m256i lower = in_range(c, 'a', 'z');
+        const __m256i digit = in_range(c, '0', '9');
+        const __m256i is_62 = _mm256_cmpeq_epi8(c, letter_62);
+        const __m256i is_63 = _mm256_cmpeq_epi8(c, letter_63);
+        const __m256i valid =
+            _mm256_or_si256(_mm256_or_si256(upper, lower), _mm256_or_si256(_mm256_or_si256(digit, is_62), is_63));
+        valid_everywhere = _mm256_and_si256(valid_everywhere, valid);
+        const __m256i shift = _mm256_or_si256(
+            _mm256_or_si256(_mm256_and_si256(upper, shift_upper), _mm256_and_si256(lower, shift_lower)),
+            _mm256_or_si256(_mm256_and_si256(digit, shift_digit),
+                            _mm256_or_si256(_mm256_and_si256(is_62, shift_62), _mm256_and_si256(is_63, shift_63))));
+        const __m256i sextets = _mm256_add_epi8(c, shift);
+        const __m256i words = _mm256_madd_epi16(_mm256_maddubs_epi16(sextets, pairs), quads);
+        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(words, byte_order), lanes_together);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + block * 24), bytes);
+    }
+    const __m256i refused_anywhere = _mm256_xor_si256(valid_everywhere, _mm256_set1_epi8(-1));
+    return _mm256_testz_si256(refused_anywhere, refused_anywhere) ? blocks : 0;
+}
+
+bool has_avx2()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#endif
+
+// Decodes the longest run of 32-character blocks it can do fast; answers the
+// characters taken, or nullopt when one was refused.
+std::optional<std::size_t> decode_fast_blocks(const unsigned char* in, std::size_t characters, char* out,
+                                              Alphabet alphabet)
+{
+#if defined(__x86_64__)
+    const std::size_t blocks = characters / 32;
+    if (blocks == 0 || !has_avx2())
+        return 0;
+    if (decode_blocks_avx2(in, blocks, out, alphabet) != blocks)
+        return std::nullopt;
+    return blocks * 32;
+#else
+    (void)in, (void)characters, (void)out, (void)alphabet;
+    return 0;
+#endif
+}
+
 }  // namespace
 
 std::string encode(std::span<const std::uint8_t> bytes, Form form)
@@ -126,12 +212,19 @@ bool decode(std::string_view text, Form form, std::string& out)
         return false;
     }
     // Four bytes are stored per group and the last one overwritten by the next,
-    // so the buffer has one spare byte.
-    out.resize(whole_groups * 3 + 3);
+    // and 32 per block of 24, so the buffer has spare bytes.
+    out.resize(whole_groups * 3 + 8);
     const auto* in = reinterpret_cast<const unsigned char*>(text.data());
     char* write = out.data();
+    auto fast = decode_fast_blocks(in, whole_groups * 4, write, form.alphabet);
+    if (!fast) {
+        out.clear();
+        return false;
+    }
+    in += *fast;
+    write += *fast / 4 * 3;
     std::uint32_t bad = 0;
-    std::size_t g = 0;
+    std::size_t g = *fast / 4;
     for (; g + 2 <= whole_groups; g += 2) {
         std::uint32_t first = group(t, in);
         std::uint32_t second = group(t, in + 4);

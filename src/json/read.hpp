@@ -18,13 +18,24 @@
 
 namespace json {
 
+// Reads into `out`, which must be a value just made (T{}), so that a caller
+// filling a list reads each element in its place without moving it there. On
+// failure `out` is left part read.
+template <class T>
+std::expected<void, std::string> read_text_into(std::string_view text, T& out)
+{
+    TextReader reader(text);
+    if (!read_whole(reader, out))
+        return std::unexpected(reader.error().text());
+    return {};
+}
+
 template <class T>
 std::expected<T, std::string> read_text(std::string_view text)
 {
-    TextReader reader(text);
     T out{};
-    if (!read_whole(reader, out))
-        return std::unexpected(reader.error().text());
+    if (auto read = read_text_into(text, out); !read)
+        return std::unexpected(std::move(read.error()));
     return out;
 }
 

@@ -58,6 +58,22 @@ inline constexpr std::size_t parallel_load_rows = 12'000;
 // enough room for every record it holds.
 std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection);
 
+// Reads `text` into `record`, a record just made: in place when the policy
+// can, else parsed and moved there.
+template <PayloadPolicy P>
+bool read_record_into(std::string_view text, typename P::Record& record)
+{
+    if constexpr (ParsesInPlace<P>) {
+        return P::parse_into(text, record).has_value();
+    } else {
+        auto parsed = P::parse(text);
+        if (!parsed)
+            return false;
+        record = std::move(*parsed);
+        return true;
+    }
+}
+
 // Records are read straight into their slots, on several threads; a slot
 // whose text was refused is closed up after.
 template <PayloadPolicy P>
@@ -73,10 +89,8 @@ load_collection_in_parallel(UserStore& store, std::string_view collection, std::
         }
     };
     auto read = [&](std::size_t slot, std::string_view text) {
-        auto record = P::parse(text);
-        if (!record)
+        if (!read_record_into<P>(text, records[slot]))
             return false;
-        records[slot] = std::move(*record);
         filled[slot] = 1;
         return true;
     };
@@ -106,11 +120,19 @@ std::expected<std::vector<typename P::Record>, std::string> load_collection(User
     std::vector<Record> records;
     records.reserve(rows);
     TRY(scan_collection(store, collection, [&records](std::string_view text) {
-        auto record = P::parse(text);
-        if (!record)
+        if constexpr (ParsesInPlace<P>) {
+            records.emplace_back();
+            if (read_record_into<P>(text, records.back()))
+                return true;
+            records.pop_back();
             return false;
-        records.push_back(std::move(*record));
-        return true;
+        } else {
+            auto record = P::parse(text);
+            if (!record)
+                return false;
+            records.push_back(std::move(*record));
+            return true;
+        }
     }));
     return records;
 }

@@ -40,6 +40,13 @@ struct DeclaredRecordPolicy {
     }
 
     static std::expected<T, std::string> parse(std::string_view text) { return json::read_text<T>(text); }
+    // As parse, into a record just made (T{}): a load reads each record in its
+    // place in the list. A policy that reads its texts its own way defines
+    // both.
+    static std::expected<void, std::string> parse_into(std::string_view text, T& record)
+    {
+        return json::read_text_into(text, record);
+    }
 };
 
 }  // namespace local_store

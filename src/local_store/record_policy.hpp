@@ -12,7 +12,9 @@
 //   };
 //
 // Records declared with the JSON module's forms get serialize and parse from
-// DeclaredRecordPolicy (declared_record_policy.hpp). put_object, get_object
+// DeclaredRecordPolicy (declared_record_policy.hpp), and parse_into, which
+// reads as parse does into a record just made, so that a load fills its list
+// in place. put_object, get_object
 // and load_collection need only the payload half (Record, serialize, parse);
 // collection, id and updated_at serve callers that save records under their
 // own ids and compare them with tombstones.
@@ -33,6 +35,16 @@ concept PayloadPolicy = requires(const typename P::Record& record, std::string_v
     {
         P::parse(text)
         } -> std::same_as<std::expected<typename P::Record, std::string>>;
+};
+
+// A policy that can read a text into a record just made (Record{}) as its
+// parse would read it; on failure the record is left part read.
+template <class P>
+concept ParsesInPlace = PayloadPolicy<P> && requires(std::string_view text, typename P::Record& record)
+{
+    {
+        P::parse_into(text, record)
+        } -> std::same_as<std::expected<void, std::string>>;
 };
 
 template <class P>

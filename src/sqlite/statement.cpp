@@ -112,10 +112,14 @@ std::string Statement::column_type_error(int column, const char* wanted) const
 
 std::expected<std::string_view, std::string> Statement::text_view(int column) const
 {
-    if (sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+    // One call into the statement for the column, then its value read directly:
+    // a load reads a few texts from each of thousands of rows. The connection
+    // has no mutex of its own, so the value needs no protection.
+    sqlite3_value* value = sqlite3_column_value(statement_, column);
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
         return std::unexpected(column_type_error(column, "TEXT"));
-    auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement_, column));
+    auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
     return std::string_view(bytes ? bytes : "", size);
 }
 

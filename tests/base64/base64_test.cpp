@@ -93,4 +93,35 @@ TEST(Base64, RefusesExactlyWhatLibsodiumRefuses)
     }
 }
 
+// Long texts go through the decoder's blocks of 32 characters: one character
+// put in at each position of texts that cover a block's every place, the
+// place after the blocks and the tail, is refused or read exactly as
+// libsodium does. The characters are the alphabets' edges, both alphabets'
+// last two letters, the padding, white space and a zero byte; bytes above
+// 0x7f, which libsodium reads as letters, are always refused.
+TEST(Base64, LongTextsRefuseAndReadAsLibsodiumWhereverACharacterStands)
+{
+    static constexpr char put_in_letters[] = "@AZ[`az{/09:+-_=. \n\0\x7f\x80\xc0\xff";
+    constexpr std::string_view put_in(put_in_letters, sizeof put_in_letters - 1);
+    std::mt19937 random(13);
+    for (auto form : forms) {
+        for (std::size_t length : {32u, 48u, 63u, 64u, 95u, 100u, 129u}) {
+            std::string bytes(length, '\0');
+            for (auto& byte : bytes)
+                byte = static_cast<char>(random());
+            const std::string text = base64::encode(bytes, form);
+            ASSERT_EQ(base64::decode(text, form), bytes) << length;
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                for (char c : put_in) {
+                    std::string changed = text;
+                    changed[at] = c;
+                    const bool ascii = static_cast<unsigned char>(c) < 0x80;
+                    EXPECT_EQ(base64::decode(changed, form), ascii ? sodium_decode(changed, form) : std::nullopt)
+                        << "length " << length << ", " << int(static_cast<unsigned char>(c)) << " at " << at;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,7 +1,9 @@
 #include "local_store/collection_loader.hpp"
+#include "local_store/declared_record_policy.hpp"
 #include "local_store/json_value_policy.hpp"
 #include "local_store/object_writer.hpp"
 #include "row_builder.hpp"
+#include "json/form.hpp"
 
 #include <atomic>
 #include <optional>
@@ -274,6 +276,50 @@ TEST_F(CollectionLoaderTest, RowsWrittenAfterTheCountTakeTheirPlacesAfterTheCoun
                 filled.push_back(std::move(*slot));
         EXPECT_EQ(filled, in_list_order) << counted << " rows counted";
         EXPECT_EQ(*scanned, *skipped) << counted << " rows counted";
+    }
+}
+
+// A declared record, which the load reads in its place in the list.
+struct Note {
+    std::string id;
+    std::string text;
+    std::int64_t updatedAt = 0;
+    bool operator==(const Note&) const = default;
+
+    static constexpr auto json_form =
+        json::record<Note>("Note", json::required("id", &Note::id), json::defaulted("text", &Note::text),
+                           json::defaulted("updatedAt", &Note::updatedAt));
+};
+using NotePolicy = DeclaredRecordPolicy<Note>;
+static_assert(ParsesInPlace<NotePolicy>);
+
+// Every fourth text is refused after its other fields were read, and the
+// record after it, in list order, has none of them: nothing of a refused text
+// is left in the list, whether one thread reads the rows or several do.
+TEST_F(CollectionLoaderTest, ARecordReadInPlaceKeepsNothingOfARefusedTextBeforeIt)
+{
+    for (const std::size_t count : {std::size_t{9}, parallel_load_rows + 9}) {
+        execute("DELETE FROM sync_objects");
+        UserStore& writer = store();
+        RowBuilder rows(writer, "notes");
+        ASSERT_TRUE(writer.connection().execute("BEGIN"));
+        std::vector<Note> expected;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string id = "note-" + std::to_string(i);
+            const auto at = static_cast<std::int64_t>(count - i);  // list order is the order written
+            if (i % 4 == 1) {
+                rows.payload(id, R"({"text":"left over","updatedAt":7,"id":5})", std::nullopt, at);
+            } else {
+                rows.payload(id, "{\"id\":\"" + id + "\"}", std::nullopt, at);
+                expected.push_back({id, "", 0});
+            }
+        }
+        ASSERT_TRUE(writer.connection().execute("COMMIT"));
+        testing::internal::CaptureStderr();
+        auto loaded = load_collection<NotePolicy>(store(), "notes");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), warning(static_cast<int>(count / 4), "notes")) << count;
+        ASSERT_TRUE(loaded) << loaded.error();
+        EXPECT_EQ(*loaded, expected) << count << " rows";
     }
 }
 
