@@ -166,15 +166,18 @@ std::expected<backend_workspace::ListedCollection<Note>, std::string> fetch_afte
     return backend_workspace::list_workspace_collection<Note>(services.session, notes_collection);
 }
 
-// Stores the note and answers the row's version as this write left it, read
-// in the same transaction, so that no later save can pass for this one.
-std::expected<local_store::ExpectedRow, std::string> store_note(local_store::UserStore& store, const Note& note)
+// Stores the note over the row `over` describes and answers the row's
+// version as this write left it, so that no later save can pass for this
+// one; nullopt, with nothing stored, when the row had moved.
+std::expected<std::optional<local_store::ExpectedRow>, std::string>
+store_note(local_store::UserStore& store, const Note& note, const local_store::ExpectedRow& over)
 {
-    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
-    TRY(local_store::put_object<NotePolicy>(store, notes_collection, note.id, note));
-    auto written = TRY(local_store::read_row_version(store, notes_collection, note.id));
-    TRY(transaction.commit());
-    return written;
+    const auto text = TRY(NotePolicy::serialize(note));
+    auto applied = TRY(local_store::put_object_text_if_unchanged(store, notes_collection, note.id, text, std::nullopt,
+                                                                 local_store::PushQueue::leave_clean, over));
+    if (!applied.written)
+        return std::nullopt;
+    return applied.row_after;
 }
 
 }  // namespace
@@ -208,14 +211,17 @@ std::expected<std::vector<records::Note>, std::string> NotesPolicy::list_legacy(
 }
 
 // The write conditional on the note's base; its outcome goes in the call's ledger.
-sync_collection::Status NotesPolicy::save_legacy(const NotesServices& services, const Note& note)
+std::expected<bool, std::string> NotesPolicy::save_legacy(const NotesServices& services, const Note& note,
+                                                          const local_store::ExpectedRow& over)
 {
     // The server's copy may replace this save's row, never one a later save
     // stored while the one-time upload or the write was out.
-    auto written = TRY(store_note(services.store, note));
+    auto written = TRY(store_note(services.store, note, over));
+    if (!written)
+        return false;
     if (!import_notes_to_workspace(services))
-        return {};
-    auto pushed = TRY(push_note_resolving_conflict(services, note, written));
+        return true;
+    auto pushed = TRY(push_note_resolving_conflict(services, note, *written));
     switch (pushed.kind) {
     case Kind::synced:
         services.ledger.record_reached_server(note.id);
@@ -226,7 +232,7 @@ sync_collection::Status NotesPolicy::save_legacy(const NotesServices& services, 
     case Kind::saved_locally:
         break;
     }
-    return {};
+    return true;
 }
 
 std::expected<std::vector<records::Note>, std::string> notes_list(const NotesServices& services)

@@ -65,7 +65,8 @@ struct NotesPolicy : sync_collection::CheckedCollection<records::Note, 2> {
     // A saved note no longer marked once its push has run has reached the server.
     static sync_collection::Status record_push_outcome(const NotesServices& services, const records::Note& note);
     static std::expected<std::vector<records::Note>, std::string> list_legacy(const NotesServices& services);
-    static sync_collection::Status save_legacy(const NotesServices& services, const records::Note& note);
+    static std::expected<bool, std::string> save_legacy(const NotesServices& services, const records::Note& note,
+                                                        const local_store::ExpectedRow& over);
     // Newest first, ties in the store's order.
     static std::expected<std::vector<records::Note>, std::string>
     finish_list(const sync_collection::Services&, std::vector<records::Note> listed, bool v2, bool fetched);

@@ -357,10 +357,9 @@ private:
     {
         if (v2)
             return save_v2(services, record, over);
-        if constexpr (P::saves_legacy_itself) {
-            TRY(P::save_legacy(services, record));
-            return true;
-        } else if constexpr (P::save_style == SaveStyle::store_then_stamp) {
+        if constexpr (P::saves_legacy_itself)
+            return P::save_legacy(services, record, over);
+        else if constexpr (P::save_style == SaveStyle::store_then_stamp) {
             return save_legacy_stamped(services, record, over);
         } else {
             // Asks the server before it stores, and checks the row itself then.

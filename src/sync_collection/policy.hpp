@@ -123,7 +123,9 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     // place of the whole-collection merge of legacy_flows.hpp.
     static constexpr bool lists_legacy_itself = false;
     // Whether the legacy save is the policy's own `save_legacy(services,
-    // record)`, in place of the one its `save_style` names.
+    // record, over)`, in place of the one its `save_style` names: it stores
+    // the record only over the row `over` describes, and answers false when
+    // that row has moved.
     static constexpr bool saves_legacy_itself = false;
 
     // The sync v2 push of the collection's rows marked dirty; what it cannot

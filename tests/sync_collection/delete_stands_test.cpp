@@ -10,6 +10,7 @@
 #include "habits_store/habits.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
+#include "notes_store/commands.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,19 @@
 
 namespace {
 
-using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy,
-                               conversations_store::ConversationsPolicy, habits_store::HabitsPolicy>;
+// The list, save and delete commands of every collection below.
+std::vector<command::CommandEntry> swept_commands()
+{
+    std::vector<command::CommandEntry> all;
+    for (auto entries : {sync_collection::collection_commands<tasks_store::TasksPolicy>(),
+                         sync_collection::collection_commands<categories_store::CategoriesPolicy>(),
+                         sync_collection::collection_commands<conversations_store::ConversationsPolicy>(),
+                         sync_collection::collection_commands<habits_store::HabitsPolicy>(), notes_store::commands()})
+        all.insert(all.end(), entries.begin(), entries.end());
+    return all;
+}
+
+using Device = devices::CommandDevice;
 
 struct CollectionCase {
     std::string collection;
@@ -50,8 +62,8 @@ struct StampCase {
 };
 
 // Beside the two presets, one collection of each that merges a save with
-// the stored copy.
-const std::vector<CollectionCase> merging_cases{
+// the stored copy, and the notes, whose legacy save is their own.
+const std::vector<CollectionCase> other_save_cases{
     {"conversations", "conversation",
      [](std::int64_t updated_at) {
          return json::Value{{"id", "kept"},
@@ -75,6 +87,11 @@ const std::vector<CollectionCase> merging_cases{
                             {"createdAt", 1},
                             {"updatedAt", updated_at}};
      }},
+    {"notes", "note",
+     [](std::int64_t updated_at) {
+         return json::Value{{"id", "kept"},   {"title", "Plants"},       {"body", "water them"},
+                            {"createdAt", 1}, {"updatedAt", updated_at}, {"tags", json::Value::array()}};
+     }},
 };
 
 const std::vector<StampCase> stamp_cases{{-1, false}, {0, false}, {1, true}};
@@ -89,7 +106,7 @@ struct Installation {
     }
     fake_backend::FakeBackend server;
     std::string user = server.add_account("ada@example.com", "secret-password");
-    Device device{server, user};
+    Device device{swept_commands(), server, user};
 };
 
 bool listed(Device& device, const CollectionCase& each)
@@ -170,10 +187,11 @@ private:
     {
         auto* self = current_;
         sqlite3* db = sqlite3_db_handle(static_cast<sqlite3_stmt*>(statement));
-        // Inside another connection's transaction the delete would wait for
-        // the very thread that runs it.
+        // While another connection holds a transaction (a trigger's statements
+        // run inside their write's), the delete would wait for the very
+        // thread that runs it.
         if (!self || self->at_ < 0 || self->landed_ || db == self->elsewhere_.connection().handle() ||
-            !sqlite3_get_autocommit(db))
+            !sqlite3_get_autocommit(db) || sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE)
             return 0;
         if (self->seen_++ == self->at_) {
             self->landed_ = true;
@@ -223,7 +241,7 @@ std::int64_t stamp_past_delete(Device& device, const CollectionCase& each)
 TEST(DeleteStands, ADeleteLandingAtAnyPointOfAnOlderSaveStandsInBothModes)
 {
     auto cases = collection_cases;
-    cases.insert(cases.end(), merging_cases.begin(), merging_cases.end());
+    cases.insert(cases.end(), other_save_cases.begin(), other_save_cases.end());
     for (const bool v2 : {false, true}) {
         for (const auto& each : cases) {
             SCOPED_TRACE(testing::Message() << (v2 ? "sync v2 " : "legacy ") << each.collection);
