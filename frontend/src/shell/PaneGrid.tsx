@@ -54,7 +54,7 @@ function startGutterDrag(event: ReactMouseEvent, axis: "x" | "y", onDelta: (delt
   window.addEventListener("mouseup", onUp);
 }
 
-/** The narrow blur at the pane's edge, cast in four bands around its rim (see shell.css). */
+/** The pane's soft shadow, cast in four bands around its rim (see shell.css). */
 function PaneRim() {
   return (
     <>

@@ -235,8 +235,8 @@ describe("shell", () => {
 });
 
 describe("pane shadow", () => {
-  // The rim of the panes' soft shadow is cast by bands around each pane; the window
-  // must look as it does with the whole shadow cast by the pane itself.
+  // The panes' soft shadow is cast by bands around each pane; the window must look as
+  // it does with the whole shadow cast by the pane itself.
   const SHADOW_ON_THE_PANE = `
     .pane-rim { display: none !important; }
     .pane { box-shadow: var(--shadow-soft), inset 0 0 0 1px rgb(var(--t-line) / 0.6) !important; }
@@ -244,11 +244,12 @@ describe("pane shadow", () => {
   const NO_RIM = ".pane-rim { display: none !important; }";
   const STILL = "*, *::before, *::after { transition: none !important; animation: none !important; }";
 
-  // The pane grid and the shadow reaching out of it.
+  // The pane grid and the shadow reaching out of it: 4px above, 12px to the sides and
+  // 20px below.
   const picture = async (page, css) => {
     const style = await page.addStyleTag({ content: css });
     const grid = await page.locator(".pane-grid:not([hidden])").boundingBox();
-    const clip = { x: grid.x - 16, y: grid.y - 8, width: grid.width + 24, height: grid.height + 16 };
+    const clip = { x: grid.x - 16, y: grid.y - 8, width: grid.width + 32, height: grid.height + 32 };
     const png = await page.screenshot({ caret: "hide", animations: "disabled", clip });
     await style.evaluate((element) => element.remove());
     return decodePng(png);
@@ -281,7 +282,7 @@ describe("pane shadow", () => {
           const label = `${split ? "split" : "single"} pane, ${dark ? "dark" : "light"}`;
           // Only the rounding of the two shadows' blending order may differ.
           assert.ok(largestDifference(banded, onThePane) <= 2, `${label}: ${largestDifference(banded, onThePane)}`);
-          assert.ok(largestDifference(banded, without) > 2, `${label}: the rim is not seen`);
+          assert.ok(largestDifference(banded, without) > 2, `${label}: the shadow is not seen`);
         }
       }
     });
