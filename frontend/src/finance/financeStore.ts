@@ -217,9 +217,15 @@ let stopWatching: (() => void) | null = null;
  * loaded now.
  */
 export function currentFinance(): Promise<FinanceDoc | null> {
-  const settled = watchers > 0 && loading === null && writesPending === 0;
-  if (settled && store.get().loaded) return Promise.resolve(store.get().doc);
+  const now = currentFinanceNow();
+  if (now) return Promise.resolve(now);
   return reloadFinance().then(() => (store.get().loaded ? store.get().doc : null));
+}
+
+/** The document at once while views watch it and no load or write is under way; else null. */
+export function currentFinanceNow(): FinanceDoc | null {
+  const settled = watchers > 0 && loading === null && writesPending === 0;
+  return settled && store.get().loaded ? store.get().doc : null;
 }
 
 /** Keeps the window's document following every change until the function it returns is called. */

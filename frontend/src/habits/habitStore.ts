@@ -22,6 +22,8 @@ const useHabitCollection = createCollectionStore<Habit>({
 export const habitsStore = useHabitCollection.store;
 
 /** The habits as this window knows them: the store's own while views keep it live, else a fresh listing. */
+export const currentHabitsNow = (): Habit[] | null => habitsStore.liveItems();
+
 export function currentHabits(): Promise<Habit[]> {
   return habitsStore.live() ?? listHabits();
 }

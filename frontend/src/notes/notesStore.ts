@@ -319,6 +319,8 @@ export function currentNotes(): Promise<Note[]> {
   return live ? Promise.resolve(live) : listNotes();
 }
 
+export const currentNotesNow = (): Note[] | null => notesStore.live();
+
 function useNotesViewAttached(): void {
   useEffect(() => attachNotesView(notesStore, noteFoldersStore), []);
 }

@@ -209,6 +209,11 @@ export class CollectionStore<T extends CollectionRecord> {
     return this.loading;
   }
 
+  /** The records at once while views keep the store live and it has listed them; else null. */
+  liveItems(): T[] | null {
+    return this.subscribers > 0 && this.lastListAt > 0 ? this.state.items : null;
+  }
+
   /** Starts live updates for the first view; stops them after the last. */
   attach(): () => void {
     this.subscribers += 1;

@@ -36,6 +36,11 @@ export function listTasks(): Promise<Task[]> {
  * views keep it live, else a fresh listing. A list of many tasks is a copy of the whole
  * collection to parse and hold.
  */
+/** The tasks at once when the store's live list stands for them (no listing under way); else null. */
+export function currentTasksNow(): Task[] | null {
+  return listing && listing.writesBegun === writesBegun ? null : tasksStore.liveItems();
+}
+
 export function currentTasks(): Promise<Task[]> {
   if (listing && listing.writesBegun === writesBegun) return listing.tasks;
   return tasksStore.live() ?? listTasks();

@@ -235,6 +235,30 @@ describe("the companion page", () => {
     }
   });
 
+  it("posts a turn's request within the click of Send when every store the turn reads is live", async () => {
+    native.handlers.tasks_list = () => [];
+    native.handlers.notes_list = () => [];
+    native.handlers.note_folders_list = () => [];
+    native.handlers.habits_list = () => [];
+    native.handlers.finance_load = () => ({});
+    await root.render(<CompanionTab />);
+    await settle(30);
+    const input = document.querySelector<HTMLTextAreaElement>('[data-testid="chat-input"]')!;
+    await root.act(() => {
+      Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!.call(input, "Now");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    let postedInClick: unknown[] = [];
+    await root.act(() => {
+      document.querySelector<HTMLButtonElement>('[data-testid="chat-send"]')!.click();
+      postedInClick = native.invocations("chat_stream").map((args) => args.history);
+    });
+    expect(postedInClick).toEqual([[{ role: "user", content: "Now" }]]);
+    await settle(30);
+    await root.act(() => native.event("zintra://chat-stream", { id: `s${streamId}`, kind: "done" }));
+    await root.act(() => void vi.runAllTimers());
+  });
+
   it("stop takes the question back into the composer and late events change nothing", async () => {
     await root.render(<CompanionTab />);
     await typeAndSend("Write me an essay");

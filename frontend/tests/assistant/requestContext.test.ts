@@ -4,6 +4,7 @@ import {
   buildRequestContext,
   fileAccessBlock,
   keepWorkspaceLive,
+  requestContextNow,
   focusContext,
   workspaceFingerprint,
   type Workspace,
@@ -141,6 +142,7 @@ describe("the reads of a turn", () => {
   const EXPECTED = ["- Tasks: 1 saved (1 open, 0 done).", "- Notes: 2 saved.", "- Habits: 1 active.", "- Finance: 0 subscription(s)/recurring entries, 0 one-off item(s), 1 goal(s)."];
 
   it("list each collection when no view keeps its store live", async () => {
+    expect(requestContextNow()).toBeNull();
     expect(counts(await buildRequestContext())).toEqual(EXPECTED);
     expect(listed()).toEqual([1, 1, 1, 1]);
   });
@@ -151,6 +153,8 @@ describe("the reads of a turn", () => {
       await settle(30);
       expect(listed()).toEqual([1, 1, 1, 1]);
       expect(counts(await buildRequestContext())).toEqual(EXPECTED);
+      const now = new Date();
+      expect(requestContextNow(now)).toEqual(await buildRequestContext(now));
       expect(listed()).toEqual([1, 1, 1, 1]);
       habits = [...habits, makeHabit({ id: "h2" })];
       vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });

@@ -5,15 +5,15 @@ import { invoke } from "../../bridge/commands";
 import { readCurrentPage } from "../../frame/navigation";
 import { currentMonthModel } from "../../finance/balances";
 import type { FinanceDoc } from "../../finance/financeDoc";
-import { currentFinance, watchFinance } from "../../finance/financeStore";
+import { currentFinance, currentFinanceNow, watchFinance } from "../../finance/financeStore";
 import { activeHabits, isDoneOn, type Habit } from "../../habits/habitRecord";
-import { currentHabits, habitsStore } from "../../habits/habitStore";
+import { currentHabits, currentHabitsNow, habitsStore } from "../../habits/habitStore";
 import { currentStreak, isScheduledOn } from "../../habits/rhythm";
 import type { Note } from "../../notes/noteRecord";
-import { currentNotes, keepNotesLive } from "../../notes/notesStore";
+import { currentNotes, currentNotesNow, keepNotesLive } from "../../notes/notesStore";
 import { occurrencesOn } from "../../tasks/recurrence";
 import { isOverdue, timeOf, type Task } from "../../tasks/taskRecord";
-import { currentTasks, tasksStore } from "../../tasks/taskStore";
+import { currentTasks, currentTasksNow, tasksStore } from "../../tasks/taskStore";
 import { approvedResults, isCommandWaiting, isProposalWaiting } from "../agent/agentState";
 import { readChatMode, type ChatModeState } from "./chatMode";
 
@@ -146,6 +146,14 @@ export function keepWorkspaceLive(): () => void {
   return () => stops.forEach((stop) => stop());
 }
 
+const withoutDeleted = (notes: Note[]) => notes.filter((note) => !note.deletedAt);
+
+/** The workspace at once when every store a turn reads is live; else null. */
+function workspaceNow(): Workspace | null {
+  const [tasks, notes, habits, finance] = [currentTasksNow(), currentNotesNow(), currentHabitsNow(), currentFinanceNow()];
+  return tasks && notes && habits && finance ? { tasks, notes: withoutDeleted(notes), habits, finance } : null;
+}
+
 async function readWorkspace(): Promise<Workspace> {
   const soft = <T>(promise: Promise<T>, fallback: T) => promise.catch(() => fallback);
   const [tasks, notes, habits, finance] = await Promise.all([
@@ -154,7 +162,7 @@ async function readWorkspace(): Promise<Workspace> {
     soft(currentHabits(), []),
     soft(currentFinance(), null),
   ]);
-  return { tasks, notes: notes.filter((note) => !note.deletedAt), habits, finance };
+  return { tasks, notes: withoutDeleted(notes), habits, finance };
 }
 
 export interface RequestContext {
@@ -216,14 +224,28 @@ export function agentBlocks(): string[] {
   ];
 }
 
-export async function buildRequestContext(now = new Date()): Promise<RequestContext> {
-  const reads = Promise.all([readWorkspace(), currentFileAccess()]);
-  // Made while the reads are out, rather than after their answers.
-  const metadata = requestMetadata(now, localeTag());
-  const [workspace, fileAccess] = await reads;
+function contextOf(metadata: string, workspace: Workspace, fileAccess: string, now: Date): RequestContext {
   const dynamicContext = [metadata, workspaceFingerprint(workspace), fileAccess, ...agentBlocks()]
     .filter((block) => block !== "")
     .join("\n\n");
   const focus = focusContext(readCurrentPage(), workspace, now.getTime());
   return focus ? { dynamicContext, focusContext: focus } : { dynamicContext };
+}
+
+export async function buildRequestContext(now = new Date()): Promise<RequestContext> {
+  const reads = Promise.all([readWorkspace(), currentFileAccess()]);
+  // Made while the reads are out, rather than after their answers.
+  const metadata = requestMetadata(now, localeTag());
+  const [workspace, fileAccess] = await reads;
+  return contextOf(metadata, workspace, fileAccess, now);
+}
+
+/**
+ * The request context at once, when nothing needs asking: every store the turn
+ * reads is live, and Chat mode needs no answer about the terminal. Else null.
+ */
+export function requestContextNow(now = new Date()): RequestContext | null {
+  const workspace = workspaceNow();
+  if (!workspace || readChatMode().mode === "computer") return null;
+  return contextOf(requestMetadata(now, localeTag()), workspace, CHAT_MODE_BLOCK, now);
 }

@@ -17,6 +17,7 @@ import {
 } from "./conversationList";
 import { resetAutoContinue } from "./generations";
 import { forgetConversationTurns, readTurnContext, runTurn, stopTurn } from "./turnRunner";
+import { requestContextNow, type RequestContext } from "./requestContext";
 import type { ChatMessage, TurnAttachment } from "./turnTypes";
 
 export const activeConversationCell = createCell<string>({
@@ -107,9 +108,7 @@ export function useChat(options: UseChatOptions = {}) {
       const message: ChatMessage = { id: `u-${Date.now()}`, role: "user", text: withReferenceLines(text, references) };
       if (references.length > 0) message.references = references;
       if (attachments.length > 0) message.attachments = attachments;
-      const context = readTurnContext();
-      sending.current = true;
-      showAfterReads(context, (answered) => {
+      const show = (answered: RequestContext | undefined, context: Promise<RequestContext>) => {
         sending.current = false;
         const conversation = findConversation(activeId) ?? newConversation();
         const updated = touched(conversation, [...conversation.messages, message]);
@@ -118,7 +117,16 @@ export function useChat(options: UseChatOptions = {}) {
         // With the reads answered, the request goes out in this task, before the page renders what changed.
         if (answered) void runTurn(updated.id, updated.messages, text, turnEnds, answered);
         else startTurn(updated.id, updated.messages, text, context);
-      });
+      };
+      // Read from the live stores, the context is there at once, and the request leaves with the click.
+      const ready = requestContextNow();
+      if (ready) {
+        show(ready, Promise.resolve(ready));
+        return true;
+      }
+      const context = readTurnContext();
+      sending.current = true;
+      showAfterReads(context, (answered) => show(answered, context));
       return true;
     },
     [activeId, setActive],
