@@ -99,6 +99,8 @@ export function mergeItems<T extends CollectionRecord>(
   pendingIds: ReadonlySet<string>,
   rules: MergeRules<T> = KEEP_LISTED,
 ): T[] {
+  // A store's first load: nothing local to keep (the list of many records is spared two indexes of it).
+  if (current.length === 0) return listed.slice();
   const currentById = new Map(current.map((item) => [item.id, item]));
   const listedIds = new Set(listed.map((item) => item.id));
   const merged = listed.map((item) => {
@@ -113,6 +115,7 @@ export function mergeItems<T extends CollectionRecord>(
 
 /** Local copies whose stamp is strictly newer than the listed one: the list has not yet seen their save. */
 export function newerThanListed<T extends CollectionRecord>(current: readonly T[], listed: readonly T[]): T[] {
+  if (current.length === 0) return [];
   const listedById = new Map(listed.map((item) => [item.id, item]));
   return current.filter((item) => {
     const stored = listedById.get(item.id);

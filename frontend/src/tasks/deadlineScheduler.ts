@@ -3,6 +3,7 @@
 // each in the notification centre; tasks marked "Auto-complete at end" close
 // once their time is over.
 import { logFailure } from "../bridge/commands";
+import { afterNextPaint } from "../frame/afterPaint";
 import { addNotification, showDeadlineReminder } from "../notifications/notifications";
 import { readCategories, type Category } from "./categories";
 import { applyOverlay, listTaskOverlays, overlayMapOf } from "./overlays";
@@ -89,9 +90,12 @@ export async function markRemindersFired(taskIds: readonly string[], now = Date.
 export function startDeadlineScheduler(): () => void {
   let stopped = false;
   let timer: ReturnType<typeof setTimeout> | null = null;
+  // Each pass goes over every task: it waits for the tasks, and for the window to paint
+  // what brought them (at start, the Tasks page's first rows).
   const plan = (tasks?: Task[]) => {
     if (stopped) return;
-    nextCheckDelay(Date.now(), tasks)
+    afterNextPaint()
+      .then(() => nextCheckDelay(Date.now(), tasks))
       .catch((error) => {
         console.warn("[zintra] schedule next deadline check failed:", error);
         return CHECK_INTERVAL_MS;
@@ -104,13 +108,16 @@ export function startDeadlineScheduler(): () => void {
   };
   const runCheck = () => {
     if (stopped) return;
-    check(Date.now()).then(
-      ({ tasks }) => plan(tasks),
-      (error) => {
-        console.warn("[zintra] deadline check failed:", error);
-        plan();
-      },
-    );
+    currentTasks()
+      .then(afterNextPaint)
+      .then(() => (stopped ? undefined : check(Date.now())))
+      .then(
+        (checked) => checked && plan(checked.tasks),
+        (error) => {
+          console.warn("[zintra] deadline check failed:", error);
+          plan();
+        },
+      );
   };
   const onVisible = () => {
     if (document.visibilityState === "visible") runCheck();

@@ -4,6 +4,7 @@
 import { useCallback, useMemo } from "react";
 import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
+import { afterNextPaint } from "../frame/afterPaint";
 import { collectionChannel, createCollectionStore } from "../storage/collectionStore";
 import { normalizeReminders, type Task, type TaskReminders } from "./taskRecord";
 import { currentTasks, onTasksChanged } from "./taskStore";
@@ -134,7 +135,11 @@ export function startOverlayHealing(): () => void {
       return;
     }
     running = true;
-    await healOrphanedOverlays().catch((error) => console.warn("[zintra] heal orphaned task overlays failed:", error));
+    // A pass goes over every task: after the tasks have come, and the window has painted them.
+    await currentTasks()
+      .then(afterNextPaint)
+      .then(() => healOrphanedOverlays())
+      .catch((error) => console.warn("[zintra] heal orphaned task overlays failed:", error));
     running = false;
     if (again) {
       again = false;

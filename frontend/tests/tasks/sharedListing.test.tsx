@@ -45,6 +45,43 @@ describe("the main window's background jobs beside the tasks store", () => {
   });
 });
 
+// The jobs' passes go over every task: the store's first load is painted first (at
+// start, the Tasks page's first rows), and the passes come after that frame.
+describe("the main window's background jobs after the tasks come", () => {
+  const root = useTestRoot();
+  let fake: FakeNative;
+  let frames: FrameRequestCallback[] = [];
+  let stops: (() => void)[] = [];
+
+  beforeEach(() => {
+    frames = [];
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+    fake = installFakeNative("main");
+    fake.handlers.tasks_list = () => [task({ id: "kept" })];
+    fake.handlers.task_overlays_list = () => [{ id: "gone", updatedAt: 0 }];
+    fake.handlers.task_overlay_delete = () => null;
+  });
+  afterEach(() => {
+    stops.forEach((stop) => stop());
+    stops = [];
+    vi.unstubAllGlobals();
+  });
+
+  const paintFrame = () => frames.splice(0).forEach((callback) => callback(performance.now()));
+
+  it("heal the overlays only once the window has painted the tasks", async () => {
+    await root.render(<TaskView />);
+    await root.act(() => {
+      stops = [startOverlayHealing()];
+    });
+    expect(tasksStore.getState().items.map((item) => item.id)).toEqual(["kept"]);
+    expect(fake.invocations("task_overlay_delete")).toEqual([]);
+
+    await root.act(paintFrame);
+    await vi.waitFor(() => expect(fake.invocations("task_overlay_delete")).toEqual([{ id: "gone" }]));
+  });
+});
+
 describe("the listing begun before the window's views ask", () => {
   const root = useTestRoot();
   let fake: FakeNative;

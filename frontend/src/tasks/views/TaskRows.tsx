@@ -1,5 +1,5 @@
 // Task rows, list rows and the row list, shared by the pages that show tasks.
-import { createContext, memo, useContext, useEffect, useRef, useState, type DragEvent } from "react";
+import { createContext, memo, useContext, useEffect, useMemo, useRef, useState, type DragEvent } from "react";
 import { t } from "../../appearance/i18n";
 import { ShareIcon } from "../../sharing/ShareControls";
 import { classNames } from "../../widgets/classNames";
@@ -271,7 +271,8 @@ const rowKey = (task: Task) => `${task.id}|${task.occurrenceDate ?? ""}`;
 /** Tasks with their steps indented under them, drawn a screenful at a time. */
 export function TaskRowList({ items, actions, resetKey }: RowListProps) {
   const [open, setOpen] = useState<Set<string>>(new Set());
-  const entries = topLevelWithSteps(items);
+  // The page renders again for changes that leave its rows as they were (the clock, the overlays' load).
+  const entries = useMemo(() => topLevelWithSteps(items), [items]);
   const { count, sentinel } = useProgressiveCount(entries.length, resetKey);
   return (
     <div className="task-list" role="list">
