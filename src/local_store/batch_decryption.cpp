@@ -7,12 +7,14 @@ namespace local_store {
 namespace {
 
 // Large enough that handing a batch over costs little against its work, small
-// enough that the threads start early and share the rows evenly.
-constexpr std::size_t batch_rows = 256;
-constexpr std::size_t batch_bytes = std::size_t(256) << 10;
+// enough that the threads start early and share the rows evenly. Each hand-off
+// may wake a sleeping thread, which on a busy machine waits for a core: with
+// 256 rows a batch, a load of 100,000 took 10-20 % longer by the clock.
+constexpr std::size_t batch_rows = 1024;
+constexpr std::size_t batch_bytes = std::size_t(1) << 20;
 // Batches queued at most: when the threads fall behind, the reader waits
-// instead of copying the whole collection ahead of them.
-constexpr std::size_t most_waiting = 16;
+// instead of copying the whole collection ahead of them (about 8 MiB at most).
+constexpr std::size_t most_waiting = 8;
 
 }  // namespace
 
