@@ -65,21 +65,34 @@ template <class Record>
 struct ListedCollection {
     std::vector<Record> records;
     std::size_t unreadable = 0;  // records passed over
+    std::string body;  // the text they were read from, when asked for
 };
 
+// Whether a list keeps the body it was read from: a caller that holds the server's
+// list until the next one holds it as that text, much smaller than the records.
+enum class ListedBody { dropped, kept };
+
 template <class Record>
-std::expected<ListedCollection<Record>, std::string> list_workspace_collection(Session& session,
-                                                                               std::string_view collection)
+std::expected<ListedCollection<Record>, std::string>
+list_workspace_collection(Session& session, std::string_view collection, ListedBody keep = ListedBody::dropped)
 {
-    auto listed = read_collection<json::SkippingList<Record>>(
-        session, collection, [](auto body) { return json::read_text<json::SkippingList<Record>>(body); });
+    auto listed = read_collection<ListedCollection<Record>>(
+        session, collection, [keep](std::string_view body) -> std::expected<ListedCollection<Record>, std::string> {
+            auto read = json::read_text<json::SkippingList<Record>>(body);
+            if (!read)
+                return std::unexpected(read.error());
+            const std::size_t skipped = read->skipped;
+            ListedCollection<Record> out{std::move(static_cast<std::vector<Record>&>(*read)), skipped, {}};
+            if (keep == ListedBody::kept)
+                out.body = body;
+            return out;
+        });
     if (!listed)
         return std::unexpected(listed.error());
-    const std::size_t unreadable = listed->skipped;
-    if (unreadable > 0)
+    if (listed->unreadable > 0)
         fmt::print(stderr, "Warning: {} of {} listed by the server could not be read and were passed over\n",
-                   unreadable, collection);
-    return ListedCollection<Record>{std::move(static_cast<std::vector<Record>&>(*listed)), unreadable};
+                   listed->unreadable, collection);
+    return listed;
 }
 
 // PUT "/v1/workspace/{collection}/{id}" with the record's JSON; the reply body is not read.

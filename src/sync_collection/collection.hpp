@@ -427,7 +427,9 @@ private:
     static std::expected<backend_workspace::ListedCollection<Record>, std::string>
     fetch_remote_listing(const Services& services)
     {
-        auto fetched = backend_workspace::list_workspace_collection<Record>(services.session, P::collection);
+        auto fetched = backend_workspace::list_workspace_collection<Record>(
+            services.session, P::collection,
+            P::keeps_remote_list ? backend_workspace::ListedBody::kept : backend_workspace::ListedBody::dropped);
         if (!fetched)
             return std::unexpected(fetched.error());
         // Fetched with this run's session, the list is this user's; a run

@@ -18,7 +18,7 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
         if (rows && queued) {
             auto fetched = fetch_remote_listing(services);
             if (fetched) {
-                P::remember_remote(services.store, fetched->records);
+                P::remember_remote(services.store, std::move(fetched->body));
                 return {std::move(fetched->records),
                         true,
                         std::move(*rows),

@@ -146,9 +146,11 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     // A queued record whose write no longer applies (removed unsent).
     static bool push_obsolete(const R&, const std::vector<R>&) { return false; }
     // The server's list the last time it was fetched for the store's user,
-    // when this collection keeps one; nullopt when it does not.
+    // when this collection keeps one (given as the body the list was read
+    // from); nullopt when it does not.
+    static constexpr bool keeps_remote_list = false;
     static std::optional<std::vector<R>> fallback_remote(const local_store::UserStore&) { return std::nullopt; }
-    static void remember_remote(const local_store::UserStore&, const std::vector<R>&) { }
+    static void remember_remote(const local_store::UserStore&, std::string) { }
 
     // Whether `normalize` may give a record another id than the one it is
     // stored under: a delete then removes every record listed under its id.

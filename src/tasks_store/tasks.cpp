@@ -4,6 +4,7 @@
 #include "records/text.hpp"
 #include "result/try.hpp"
 #include "json/read.hpp"
+#include "json/skipping_list.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -17,15 +18,15 @@ namespace {
 
 // One slot for the process, marked with the user whose list it holds: a fetch
 // that ends after a switch may still fill it, but never for the new user. The
-// list is held as the JSON text of its tasks, a quarter of the memory of the
-// parsed records at the server's sizes (100,000 tasks: about 25 MB against
-// 110), and read back only when a list is served without a fetch. The text is
-// shared, so the lock is held only to swap or take a pointer: nothing is
-// written or read under it, and a failure cannot leave the slot half-filled.
+// list is held as the text it was read from, which is a fraction of the parsed
+// records' memory (100,000 tasks: about 20 MB against 110) and costs the fetch
+// nothing, and read again only when a list is served without the server. The
+// text is shared, so the lock is held only to swap or take a pointer: nothing
+// is read under it, and a failure cannot leave the slot half-filled.
 struct RemoteTaskCache {
     std::mutex mutex;
     local_store::UserId user;
-    std::shared_ptr<const std::string> tasks_text;
+    std::shared_ptr<const std::string> listed_text;
 };
 
 RemoteTaskCache& remote_cache()
@@ -91,27 +92,35 @@ std::vector<records::Task> cached_remote_tasks(const local_store::UserId& user)
         std::lock_guard lock(cache.mutex);
         if (cache.user != user)
             return {};
-        text = cache.tasks_text;
+        text = cache.listed_text;
     }
     if (!text)
         return {};
-    // The text was written from normalized tasks by the same form, so it reads
-    // back; a list that did not would serve no server side rather than a part of one.
-    auto tasks = json::read_list_text<records::Task>(*text);
-    if (!tasks)
+    // Read as the fetch read it: a record it passed over is passed over again, and
+    // each task is normalized as the fetched ones were.
+    auto listed = json::read_text<json::SkippingList<records::Task>>(*text);
+    if (!listed)
         return {};
-    return std::move(*tasks);
+    std::vector<records::Task> tasks = std::move(static_cast<std::vector<records::Task>&>(*listed));
+    for (auto& task : tasks)
+        normalize_task(task);
+    return tasks;
 }
 
 void cache_remote_tasks(const local_store::UserId& user, const std::vector<records::Task>& tasks)
 {
+    cache_listed_remote_tasks(user, tasks.empty() ? std::string() : json::write_text(tasks));
+}
+
+void cache_listed_remote_tasks(const local_store::UserId& user, std::string listed_text)
+{
     std::shared_ptr<const std::string> text;
-    if (!tasks.empty())
-        text = std::make_shared<const std::string>(json::write_text(tasks));
+    if (!listed_text.empty())
+        text = std::make_shared<const std::string>(std::move(listed_text));
     local_store::UserId owner = user;
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);
-    cache.tasks_text.swap(text);
+    cache.listed_text.swap(text);
     cache.user.swap(owner);
 }
 
@@ -121,7 +130,7 @@ void clear_remote_tasks_cache()
     local_store::UserId nobody;
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);
-    cache.tasks_text.swap(dropped);
+    cache.listed_text.swap(dropped);
     cache.user.swap(nobody);
 }
 

@@ -25,9 +25,12 @@ std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& st
 
 // The last task list fetched from the server, kept with the user it was
 // fetched for and given to nobody else; empty until the first fetch and after
-// every local sign-out.
+// every local sign-out. A list is kept as the text it was read from (the
+// server's body) and read again, normalized, when a list is served without the
+// server.
 std::vector<records::Task> cached_remote_tasks(const local_store::UserId& user);
 void cache_remote_tasks(const local_store::UserId& user, const std::vector<records::Task>& tasks);
+void cache_listed_remote_tasks(const local_store::UserId& user, std::string listed_text);
 void clear_remote_tasks_cache();
 
 // The task with the recurrence history of its first same-id counterpart merged
@@ -64,13 +67,14 @@ struct TasksPolicy : sync_collection::StampedCollection<records::Task, 2> {
     {
         return merge_task_recurrence_history(task, remote);
     }
+    static constexpr bool keeps_remote_list = true;
     static std::optional<std::vector<records::Task>> fallback_remote(const local_store::UserStore& store)
     {
         return cached_remote_tasks(store.user_id());
     }
-    static void remember_remote(const local_store::UserStore& store, const std::vector<records::Task>& tasks)
+    static void remember_remote(const local_store::UserStore& store, std::string listed_text)
     {
-        cache_remote_tasks(store.user_id(), tasks);
+        cache_listed_remote_tasks(store.user_id(), std::move(listed_text));
     }
 
     static bool is_shared(const records::Task& task) { return task.share && !task.share->is_null(); }

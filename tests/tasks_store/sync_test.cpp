@@ -384,6 +384,23 @@ TEST(TaskSyncLegacy, AListWithoutTheServerMergesItsLastListAsTheFetchedOneDid)
     EXPECT_EQ(served.size(), fetched.size() - 1) << "only the task deleted here has gone";
 }
 
+// The server's list is kept as it came: a record the fetch passed over is passed
+// over again, and costs the list without the server none of the others.
+TEST(TaskSyncLegacy, AListWithoutTheServerPassesOverWhatItsLastFetchPassedOver)
+{
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");  // import done, nothing on the server
+    server.put_object(user, "tasks", "readable", task("readable", "read", 20));
+    server.put_object(user, "tasks", "unreadable",
+                      {{"id", "unreadable"}, {"title", 7}, {"createdAt", 1}, {"updatedAt", 30}});
+    EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"readable"});
+    server.fail_next("/v1/", 503, 10, "maintenance");
+    EXPECT_EQ(device.ids("tasks_list"), std::vector<std::string>{"readable"});
+}
+
 TEST(TaskSyncLegacy, SigningInAsAnotherUserNeverShowsTheLastUsersServerTasks)
 {
     tasks_store::clear_remote_tasks_cache();
