@@ -234,6 +234,49 @@ describe("shell", () => {
   });
 });
 
+// The largest difference of any channel of any pixel.
+function largestDifference(a, b) {
+  let largest = 0;
+  for (let y = 0; y < a.height; y += 1)
+    for (let x = 0; x < a.width; x += 1) {
+      const [p, q] = [a.pixel(x, y), b.pixel(x, y)];
+      for (let channel = 0; channel < 3; channel += 1) largest = Math.max(largest, Math.abs(p[channel] - q[channel]));
+    }
+  return largest;
+}
+
+const STILL = "*, *::before, *::after { transition: none !important; animation: none !important; }";
+
+describe("paper grain", () => {
+  // The grain covers only the corner it shows in; the window must look as it does with
+  // the grain laid over the whole window, fading out at 60% of its reach.
+  const OVER_THE_WHOLE_WINDOW = `body::before { inset: 0 !important; width: auto !important; height: auto !important;
+    background: radial-gradient(120% 80% at 0% 0%, rgb(var(--t-surface) / 0.5), transparent 60%) !important; }`;
+  const NO_GRAIN = "body::before { display: none !important; }";
+  const picture = async (page, css) => {
+    const style = await page.addStyleTag({ content: css });
+    const png = await page.screenshot({ caret: "hide", animations: "disabled" });
+    await style.evaluate((element) => element.remove());
+    return decodePng(png);
+  };
+
+  it("looks the same as a grain over the whole window, light and dark", async () => {
+    await withPage({ signedIn: true }, async (page) => {
+      await page.waitForSelector('[data-testid="page-today"]');
+      await page.addStyleTag({ content: STILL });
+      for (const dark of [false, true]) {
+        await page.evaluate((on) => document.documentElement.classList.toggle("dark", on), dark);
+        const cornered = await picture(page, "/* as built */");
+        const whole = await picture(page, OVER_THE_WHOLE_WINDOW);
+        const without = await picture(page, NO_GRAIN);
+        const label = dark ? "dark" : "light";
+        assert.ok(largestDifference(cornered, whole) <= 1, `${label}: ${largestDifference(cornered, whole)}`);
+        assert.ok(largestDifference(cornered, without) > 2, `${label}: the grain is not seen`);
+      }
+    });
+  });
+});
+
 describe("pane shadow", () => {
   // The panes' soft shadow is cast by bands around each pane; the window must look as
   // it does with the whole shadow cast by the pane itself.
@@ -242,7 +285,6 @@ describe("pane shadow", () => {
     .pane { box-shadow: var(--shadow-soft), inset 0 0 0 1px rgb(var(--t-line) / 0.6) !important; }
     .pane.is-focused { box-shadow: var(--shadow-soft), inset 0 0 0 1.5px rgb(var(--t-accent) / 0.45) !important; }`;
   const NO_RIM = ".pane-rim { display: none !important; }";
-  const STILL = "*, *::before, *::after { transition: none !important; animation: none !important; }";
 
   // The pane grid and the shadow reaching out of it: 4px above, 12px to the sides and
   // 20px below.
@@ -253,16 +295,6 @@ describe("pane shadow", () => {
     const png = await page.screenshot({ caret: "hide", animations: "disabled", clip });
     await style.evaluate((element) => element.remove());
     return decodePng(png);
-  };
-  // The largest difference of any channel of any pixel.
-  const largestDifference = (a, b) => {
-    let largest = 0;
-    for (let y = 0; y < a.height; y += 1)
-      for (let x = 0; x < a.width; x += 1) {
-        const [p, q] = [a.pixel(x, y), b.pixel(x, y)];
-        for (let channel = 0; channel < 3; channel += 1) largest = Math.max(largest, Math.abs(p[channel] - q[channel]));
-      }
-    return largest;
   };
 
   it("looks the same as the shadow cast by the pane, around a single and a focused split pane, light and dark", async () => {
