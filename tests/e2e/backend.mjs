@@ -261,8 +261,8 @@ async function startRealServerParts(accounts, withProvider, started) {
   return { url };
 }
 
-/** The real server's API as a device of its own would call it: signs in, then sends as that client. */
-async function serverSession(backendUrl, { email, password }) {
+/** The server's API as a device of its own would call it: signs in, then sends as that client. */
+export async function serverSession(backendUrl, { email, password }) {
   const login = await fetch(`${backendUrl}/v1/auth/login`, {
     method: "POST",
     headers: { "content-type": "application/json" },

@@ -23,6 +23,7 @@ import {
   providerReceived,
   scriptChat,
   scriptProvider,
+  serverSession,
   setSpokenLength,
   startFakeBackend,
   transcriptionRequests,
@@ -81,25 +82,14 @@ async function clickWhenEnabled(session, selector) {
 
 /** Tasks another device wrote before this one signs in: two still to do, one done. */
 async function otherDeviceWritesTasks(backendUrl) {
-  const login = await fetch(`${backendUrl}/v1/auth/login`, {
-    method: "POST",
-    headers: { "content-type": "application/json" },
-    body: JSON.stringify({ email: ACCOUNT.email, password: ACCOUNT.password, deviceName: "other device" }),
-  });
-  assert.equal(login.status, 200);
-  const { accessToken } = await login.json();
+  const asOtherDevice = await serverSession(backendUrl, ACCOUNT);
   const now = Date.now();
   for (const [id, status] of [
     ["oat-milk", "todo"],
     ["report", "todo"],
     ["filed", "done"],
   ]) {
-    const put = await fetch(`${backendUrl}/v1/workspace/tasks/${id}`, {
-      method: "PUT",
-      headers: { "content-type": "application/json", authorization: `Bearer ${accessToken}` },
-      body: JSON.stringify({ id, title: id, status, createdAt: now, updatedAt: now }),
-    });
-    assert.ok(put.ok, `PUT ${id}: ${put.status}`);
+    await asOtherDevice("PUT", `/v1/workspace/tasks/${id}`, { id, title: id, status, createdAt: now, updatedAt: now });
   }
 }
 
