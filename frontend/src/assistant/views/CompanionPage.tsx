@@ -186,11 +186,13 @@ export function Companion(props: CompanionProps) {
       />
       {historyOpen && <HistoryPanel chat={chat} onClose={() => setHistoryOpen(false)} />}
       <AnswerContextValue.Provider value={answers}>
-        {empty ? (
-          <EmptyState conversationId={chat.activeId} onSuggest={(text) => chat.send(text)} />
-        ) : (
-          <MessageList messages={chat.messages} typing={chat.typing} streamingReply={chat.streamingReply} process={chat.process} />
-        )}
+        <div className="companion-body">
+          {empty ? (
+            <EmptyState conversationId={chat.activeId} onSuggest={(text) => chat.send(text)} />
+          ) : (
+            <MessageList messages={chat.messages} typing={chat.typing} streamingReply={chat.streamingReply} process={chat.process} />
+          )}
+        </div>
       </AnswerContextValue.Provider>
       <div className="chat-error-slot">
         {chat.error && (
