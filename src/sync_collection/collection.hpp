@@ -13,6 +13,7 @@
 #include "backend_workspace/import_selection.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
+#include "local_store/digest.hpp"
 #include "local_store/guarded_write.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_reader.hpp"
@@ -22,6 +23,8 @@
 #include "records/conversions.hpp"
 #include "result/try.hpp"
 #include "sqlite/transaction.hpp"
+#include "sync_collection/list_text.hpp"
+#include "sync_collection/list_version.hpp"
 #include "sync_collection/policy.hpp"
 #include "sync_collection/services.hpp"
 #include "sync_engine/merge.hpp"
@@ -36,6 +39,7 @@
 #include <expected>
 #include <fmt/format.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -90,6 +94,33 @@ public:
     static std::expected<Records, std::string> list_in_mode(const Services& services, bool v2)
     {
         auto listed = v2 ? P::finish_list(services, TRY(list_v2(services)), true, true) : legacy_list(services);
+        TRY(services.session.ensure_same_user());
+        return listed;
+    }
+
+    // Whether a signed-in list can tell its caller that its answer is the one
+    // the caller keeps (see list_version.hpp): the collection's list ends in
+    // the shared merge and sort, with no step of its own.
+    static constexpr bool answers_unchanged_signed_in = !P::lists_legacy_itself && FinishesListPlainly<P>;
+
+    // As list_in_mode, for a caller that offers the version of the answer it
+    // keeps: nullopt when the list stopped after its exchange because its
+    // answer is that one. Every step of the exchange runs as in any list.
+    static std::expected<std::optional<Records>, std::string>
+    list_asked(const Services& services, bool v2, ListAsk& ask) requires answers_unchanged_signed_in
+    {
+        std::optional<Records> listed;
+        if (v2) {
+            exchange_v2(services);
+            const auto counter = TRY(local_store::read_change_counter(services.store, P::collection));
+            if (ask.settle(true, P::collection, counter, {}) && TRY(hands_over_unchanged(services, ask)))
+                return std::nullopt;
+            listed = TRY(P::finish_list(services, TRY(load_normalized(services.store)), true, true));
+        } else {
+            listed = TRY(list_legacy_asked(services, ask));
+            if (!listed)  // handed over once the user was checked
+                return std::nullopt;
+        }
         TRY(services.session.ensure_same_user());
         return listed;
     }
@@ -489,16 +520,30 @@ private:
 
     static std::expected<Records, std::string> list_v2(const Services& services)
     {
-        // The local state is served whatever the server says.
+        exchange_v2(services);
+        return load_normalized(services.store);
+    }
+
+    // The push and pull of a sync v2 list. The local state is served whatever
+    // the server says.
+    static void exchange_v2(const Services& services)
+    {
         if constexpr (P::v2_list_waits_for_import) {
             if (!import_to_workspace(services))
-                return load_normalized(services.store);
+                return;
         }
         const auto merge = dirty_merge();
         pull_before_push(services, merge);
         log_serving_local("v2 push", P::push_changes(services, merge));
         log_serving_local("v2 pull", pull(services, P::collection, merge, P::kept_base));
-        return load_normalized(services.store);
+    }
+
+    // The last check before a list stops with "unchanged": the run's user is
+    // still signed in, and the caller has taken the reply.
+    static std::expected<bool, std::string> hands_over_unchanged(const Services& services, ListAsk& ask)
+    {
+        TRY(services.session.ensure_same_user());
+        return ask.hand_over_unchanged();
     }
 
     // Stores the record, marked for the push as `queue` says, if its row is still `over`.
@@ -539,9 +584,20 @@ private:
     }
     static RemoteSide obtain_remote(const Services& services);
     static RemoteSide unfetched_remote(const Services& services);
+    static std::int64_t legacy_horizon();
     static std::expected<Records, std::string> list_legacy(const Services& services);
+    static std::expected<std::optional<Records>, std::string> list_legacy_asked(const Services& services, ListAsk& ask);
     static std::expected<Records, std::string> answer_legacy(const Services& services, RemoteSide remote,
                                                              std::int64_t horizon);
+    static Status settle_with_server(const Services& services, RemoteSide& remote,
+                                     const sync_engine::Tombstones& tombstones);
+    static std::expected<Records, std::string> build_legacy(const Services& services, RemoteSide remote,
+                                                            const sync_engine::Tombstones& tombstones,
+                                                            std::int64_t horizon);
+    static std::expected<bool, std::string> legacy_stops_unchanged(const Services& services, const RemoteSide& remote,
+                                                                   std::int64_t counter_before, ListAsk& ask);
+    static bool prunes_nothing(const RemoteSide& remote);
+    static std::expected<std::string, std::string> remote_basis(const RemoteSide& remote);
     static Records merge(Records local, Records remote);
     static std::expected<sync_engine::Tombstones, std::string> tombstones_for(local_store::UserStore& store,
                                                                               const RemoteSide& remote);

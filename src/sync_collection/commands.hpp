@@ -83,13 +83,62 @@ command::TextResult local_list_reply(const local_store::StoreContext& context, b
     return list_reply_of<P>(SyncedCollection<P>::local_list(call_services<P>(run), v2));
 }
 
+// The reply of a list whose caller offered the version of the answer it
+// keeps: "unchanged", the records with their version, or the records alone.
+template <CollectionPolicy P>
+command::TextResult asked_list_reply(const typename P::CallServices& services, bool v2, ListAsk& ask)
+{
+    auto listed = TRY(SyncedCollection<P>::list_asked(services, v2, ask));
+    if (!listed)
+        return ask.reply(std::nullopt);
+    return ask.reply(TRY(list_reply(*listed)));
+}
+
+// The ask of a signed-in list, for a collection whose list can answer "unchanged" signed in.
+template <CollectionPolicy P>
+std::optional<ListAsk> signed_in_ask(std::uint64_t generation, std::optional<std::string> offered)
+{
+    if constexpr (SyncedCollection<P>::answers_unchanged_signed_in) {
+        if (offered)
+            return ListAsk(generation, std::move(*offered));
+    }
+    return std::nullopt;
+}
+
+// The exchange's list, and its end. An "unchanged" reply goes to the list
+// waiting for it, or, once that list has been served meanwhile, the exchange
+// goes on to build its answer, to be compared with the one served.
+template <CollectionPolicy P>
+void finish_exchange(ListExchange& exchange, const typename P::CallServices& services, bool v2,
+                     std::optional<ListAsk>& ask)
+{
+    if constexpr (SyncedCollection<P>::answers_unchanged_signed_in) {
+        if (ask) {
+            ask->hand_unchanged_to(
+                [&exchange](json::Text reply) { return exchange.settle_unchanged(std::move(reply)); });
+            auto listed = SyncedCollection<P>::list_asked(services, v2, *ask);
+            if (!listed)
+                return exchange.finish(std::unexpected(std::move(listed.error())));
+            if (!*listed)
+                return;
+            auto records = list_reply(**listed);
+            if (!records)
+                return exchange.finish(std::unexpected(std::move(records.error())));
+            const std::size_t digest = *ListExchange::digest_of(records);
+            return exchange.finish(ask->reply(std::move(*records)), digest);
+        }
+    }
+    exchange.finish(list_reply_of<P>(SyncedCollection<P>::list_in_mode(services, v2)));
+}
+
 // The exchange of a list that goes on after the deadline: it always ends
 // its exchange, so that the next list of the collection begins another.
 template <CollectionPolicy P>
-void carry_on(ListDeadline& deadline, ListExchange& exchange, backend_auth::Run& run, const std::string& key, bool v2)
+void carry_on(ListDeadline& deadline, ListExchange& exchange, backend_auth::Run& run, const std::string& key, bool v2,
+              std::optional<ListAsk> ask)
 {
     try {
-        exchange.finish(list_reply_of<P>(SyncedCollection<P>::list_in_mode(call_services<P>(run), v2)));
+        finish_exchange<P>(exchange, call_services<P>(run), v2, ask);
     } catch (const std::exception& error) {
         exchange.finish(std::unexpected(fmt::format("{} failed: {}", P::list_command, error.what())));
     } catch (...) {
@@ -103,7 +152,8 @@ void carry_on(ListDeadline& deadline, ListExchange& exchange, backend_auth::Run&
 // session is still the signed-in one (see list_deadline.hpp).
 template <CollectionPolicy P>
 ListDeadline::Claim claim_exchange(const std::shared_ptr<ListDeadline>& deadline, const command::AppHandle& app,
-                                   std::shared_ptr<backend_auth::Run> run, bool v2)
+                                   std::shared_ptr<backend_auth::Run> run, bool v2,
+                                   std::optional<ListAsk> ask = std::nullopt)
 {
     std::string key = run->store.user_id().value_or(std::string());
     auto announce = [events = app.events, run] {
@@ -114,8 +164,9 @@ ListDeadline::Claim claim_exchange(const std::shared_ptr<ListDeadline>& deadline
     };
     auto claim = deadline->claim(key, P::collection, announce);
     if (claim.began)
-        boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key = std::move(key), v2] {
-            carry_on<P>(*deadline, *exchange, *run, key, v2);
+        boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key = std::move(key), v2,
+                                             ask = std::move(ask)]() mutable {
+            carry_on<P>(*deadline, *exchange, *run, key, v2, std::move(ask));
         });
     return claim;
 }
@@ -124,12 +175,13 @@ ListDeadline::Claim claim_exchange(const std::shared_ptr<ListDeadline>& deadline
 template <CollectionPolicy P>
 command::TextResult list_within_deadline(std::shared_ptr<ListDeadline> deadline, const command::AppHandle& app,
                                          const local_store::StoreContext& context, backend_auth::Backend& backend,
-                                         backend_auth::Run started)
+                                         backend_auth::Run started, std::optional<ListAsk> ask)
 {
     const auto due = ListExchange::Clock::now() + deadline->wait();
     const bool v2 = TRY(SyncedCollection<P>::prologue(started.store));
     const local_store::UserId user_id = started.store.user_id();
-    auto claim = claim_exchange<P>(deadline, app, std::make_shared<backend_auth::Run>(std::move(started)), v2);
+    auto claim =
+        claim_exchange<P>(deadline, app, std::make_shared<backend_auth::Run>(std::move(started)), v2, std::move(ask));
     if (claim.began) {
         if (auto settled = claim.exchange->wait_until(claim.waits_to_end ? std::nullopt : std::optional(due)))
             return std::move(*settled);
@@ -163,12 +215,17 @@ void begin_exchange(const command::AppHandle& app)
 
 template <CollectionPolicy P>
 command::TextResult list_all(const command::AppHandle& app, StoreState context, BackendState backend,
-                             backend_auth::Run run)
+                             backend_auth::Run run, std::optional<ListAsk> ask = std::nullopt)
 {
     // A collection whose legacy list is its own has no local answer of this kind.
     if constexpr (!P::lists_legacy_itself) {
         if (auto deadline = app.state ? app.state->find<ListDeadline>() : nullptr)
-            return list_within_deadline<P>(std::move(deadline), app, *context, *backend, std::move(run));
+            return list_within_deadline<P>(std::move(deadline), app, *context, *backend, std::move(run),
+                                           std::move(ask));
+    }
+    if constexpr (SyncedCollection<P>::answers_unchanged_signed_in) {
+        if (ask)
+            return asked_list_reply<P>(call_services<P>(run), TRY(SyncedCollection<P>::prologue(run.store)), *ask);
     }
     return list_reply_of<P>(SyncedCollection<P>::list(call_services<P>(run)));
 }
@@ -190,16 +247,18 @@ std::expected<std::optional<std::string>, std::string> store_alone_version(backe
     return list_version(generation, v2, P::collection, counter);
 }
 
-// The version is read before the list: a write between the two moves the
-// counter, so the next list builds its answer again.
+// Signed out, the version is read before the list: a write between the two
+// moves the counter, so the next list builds its answer again. Signed in, the
+// list takes it itself, after its exchange.
 template <CollectionPolicy P>
 command::TextResult list_records(const command::AppHandle& app, StoreState context, BackendState backend,
                                  std::optional<std::string> unchanged_since)
 {
     const std::uint64_t generation = backend->user_caches().generation();
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    if (!unchanged_since)
-        return list_all<P>(app, std::move(context), std::move(backend), std::move(run));
+    if (!unchanged_since || run.store.user_id())
+        return list_all<P>(app, std::move(context), std::move(backend), std::move(run),
+                           signed_in_ask<P>(generation, std::move(unchanged_since)));
     const auto version = TRY(store_alone_version<P>(run, generation));
     if (!version)
         return list_all<P>(app, std::move(context), std::move(backend), std::move(run));

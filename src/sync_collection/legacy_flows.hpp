@@ -39,12 +39,18 @@ auto SyncedCollection<P>::unfetched_remote(const Services& services) -> RemoteSi
     return {P::fallback_remote(services.store).value_or(Records{}), false, {}, {}};
 }
 
+// Records written after this instant (less a minute) are never taken for
+// deletions made elsewhere.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::legacy_horizon() -> std::int64_t
+{
+    return std::max<std::int64_t>(0, local_store::now_epoch_ms());
+}
+
 template <CollectionPolicy P>
 auto SyncedCollection<P>::list_legacy(const Services& services) -> std::expected<Records, std::string>
 {
-    // Records written after this instant (less a minute) are never taken
-    // for deletions made elsewhere.
-    const auto horizon = std::max<std::int64_t>(0, local_store::now_epoch_ms());
+    const auto horizon = legacy_horizon();
     return answer_legacy(services, obtain_remote(services), horizon);
 }
 
@@ -55,38 +61,110 @@ template <CollectionPolicy P>
 auto SyncedCollection<P>::answer_legacy(const Services& services, RemoteSide remote, std::int64_t horizon)
     -> std::expected<Records, std::string>
 {
-    auto tombstones = tombstones_for(services.store, remote);
-    if (!tombstones)
-        return std::unexpected(tombstones.error());
-    if (remote.authoritative) {
-        TRY(remember_listed(services.store, remote.records));
-        settle_deletes(services, remote.records, *tombstones);
-        if constexpr (P::queues_local_newer)
-            (void)queue_local_newer(services.store, remote.records);
-        // The server now holds what the flush sent, although the list was
-        // fetched before: counting it in keeps the prune from taking it
-        // for deleted elsewhere.
-        if (auto sent = flush_pending_pushes(services, remote.records))
-            std::ranges::move(*sent, std::back_inserter(remote.records));
-    }
-    auto local = load_normalized(services.store);
-    if (!local)
-        return std::unexpected(local.error());
+    const auto tombstones = TRY(tombstones_for(services.store, remote));
+    TRY(settle_with_server(services, remote, tombstones));
+    return build_legacy(services, std::move(remote), tombstones, horizon);
+}
+
+// As list_legacy, stopping before the load when the answer is the one `ask` offers.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::list_legacy_asked(const Services& services, ListAsk& ask)
+    -> std::expected<std::optional<Records>, std::string>
+{
+    const auto horizon = legacy_horizon();
+    auto remote = obtain_remote(services);
+    // Read before the tombstones, so that a version is only given to an
+    // answer whose every local read saw the store at one count.
+    const std::int64_t counter_before = TRY(local_store::read_change_counter(services.store, P::collection));
+    const auto tombstones = TRY(tombstones_for(services.store, remote));
+    TRY(settle_with_server(services, remote, tombstones));
+    if (TRY(legacy_stops_unchanged(services, remote, counter_before, ask)))
+        return std::nullopt;
+    return TRY(build_legacy(services, std::move(remote), tombstones, horizon));
+}
+
+// With a list fetched in this call, the queues are settled.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::settle_with_server(const Services& services, RemoteSide& remote,
+                                             const sync_engine::Tombstones& tombstones) -> Status
+{
+    if (!remote.authoritative)
+        return {};
+    TRY(remember_listed(services.store, remote.records));
+    settle_deletes(services, remote.records, tombstones);
+    if constexpr (P::queues_local_newer)
+        (void)queue_local_newer(services.store, remote.records);
+    // The server now holds what the flush sent, although the list was
+    // fetched before: counting it in keeps the prune from taking it for
+    // deleted elsewhere.
+    if (auto sent = flush_pending_pushes(services, remote.records))
+        std::ranges::move(*sent, std::back_inserter(remote.records));
+    return {};
+}
+
+// The local records, pruned of what the server no longer holds when its
+// list was fetched in this call, merged with the server's, sorted and filtered.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::build_legacy(const Services& services, RemoteSide remote,
+                                       const sync_engine::Tombstones& tombstones, std::int64_t horizon)
+    -> std::expected<Records, std::string>
+{
+    auto local = TRY(load_normalized(services.store));
     if (remote.authoritative) {
         // A sign-out while the queues went out leaves the list to nobody:
         // nothing is pruned for a user who has gone.
         TRY(services.session.ensure_same_user());
-        if (remote.complete) {
-            auto kept = purge_absent(services.store, std::move(*local), remote, horizon);
-            if (!kept)
-                return std::unexpected(kept.error());
-            local = std::move(kept);
-        }
+        if (remote.complete)
+            local = TRY(purge_absent(services.store, std::move(local), remote, horizon));
     }
     // The store holds each id once, so without a server list there is nothing to merge.
-    auto merged = remote.records.empty() ? std::move(*local) : merge(std::move(*local), std::move(remote.records));
-    return P::finish_list(services, records::drop_tombstoned(sorted_for_list(std::move(merged)), *tombstones), false,
+    auto merged = remote.records.empty() ? std::move(local) : merge(std::move(local), std::move(remote.records));
+    return P::finish_list(services, records::drop_tombstoned(sorted_for_list(std::move(merged)), tombstones), false,
                           remote.authoritative);
+}
+
+// A legacy answer is given a version only when it is the same for every list
+// that finds the same count and the same server list: nothing was written
+// since the count before the tombstones were read, and the prune, which
+// depends on the clock, has nothing to take.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::legacy_stops_unchanged(const Services& services, const RemoteSide& remote,
+                                                 std::int64_t counter_before, ListAsk& ask)
+    -> std::expected<bool, std::string>
+{
+    const std::int64_t counter = TRY(local_store::read_change_counter(services.store, P::collection));
+    if (counter != counter_before || !prunes_nothing(remote))
+        return false;
+    if (!ask.settle(false, P::collection, counter, TRY(remote_basis(remote))))
+        return false;
+    return hands_over_unchanged(services, ask);
+}
+
+// Whether the prune of this list has nothing to take: every local record
+// live before the fetch is on the server's list (a row written since is
+// never pruned by this list).
+template <CollectionPolicy P>
+auto SyncedCollection<P>::prunes_nothing(const RemoteSide& remote) -> bool
+{
+    if (P::prune == PruneRule::never || !remote.authoritative || !remote.complete)
+        return true;
+    std::unordered_set<std::string_view> listed;
+    listed.reserve(remote.records.size());
+    for (const auto& record : remote.records)
+        listed.insert(record.id);
+    return std::ranges::all_of(remote.rows_before_fetch,
+                               [&](const auto& row) { return row.second.deleted || listed.contains(row.first); });
+}
+
+// The server's list as the version names it: whether this call fetched it,
+// and a digest of the records.
+template <CollectionPolicy P>
+auto SyncedCollection<P>::remote_basis(const RemoteSide& remote) -> std::expected<std::string, std::string>
+{
+    std::string text;
+    append_records(text, remote.records, 0, remote.records.size(), 0);
+    return fmt::format("{}{}.{}", remote.authoritative ? "fetched" : "kept", remote.complete ? "" : "-partial",
+                       local_store::text_digest(text));
 }
 
 template <CollectionPolicy P>

@@ -1,16 +1,13 @@
 #include "sync_collection/list_deadline.hpp"
 
 namespace sync_collection {
-namespace {
 
-std::optional<std::size_t> digest_of(const ListReply& reply)
+std::optional<std::size_t> ListExchange::digest_of(const ListReply& reply)
 {
     if (!reply)
         return std::nullopt;
     return std::hash<std::string_view>{}(reply->text);
 }
-
-}  // namespace
 
 std::optional<ListReply> ListExchange::wait_until(std::optional<Clock::time_point> due)
 {
@@ -25,11 +22,22 @@ std::optional<ListReply> ListExchange::wait_until(std::optional<Clock::time_poin
     return std::move(settled_);
 }
 
-void ListExchange::finish(ListReply settled)
+bool ListExchange::settle_unchanged(json::Text reply)
+{
+    std::lock_guard lock(mutex_);
+    if (waiting_over_)
+        return false;
+    ended_ = true;
+    settled_ = std::move(reply);
+    finished_.notify_all();
+    return true;
+}
+
+void ListExchange::finish_compared(ListReply settled, std::optional<std::size_t> digest)
 {
     std::unique_lock lock(mutex_);
     ended_ = true;
-    settled_digest_ = digest_of(settled);
+    settled_digest_ = digest;
     if (!waiting_over_)
         settled_ = std::move(settled);
     finished_.notify_all();

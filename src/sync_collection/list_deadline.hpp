@@ -63,12 +63,24 @@ public:
     // compared with the one served.
     std::optional<ListReply> wait_until(std::optional<Clock::time_point> due);
     // The exchange's end, on the pool.
-    void finish(ListReply settled);
+    void finish(ListReply settled)
+    {
+        const auto digest = digest_of(settled);
+        finish_compared(std::move(settled), digest);
+    }
+    // As finish, for a reply that holds its records with a version: `digest`
+    // is that of the records' text, which is what the one served is compared with.
+    void finish(ListReply settled, std::size_t digest) { finish_compared(std::move(settled), digest); }
+    // The exchange's end with an "unchanged" reply, which only the list waiting
+    // for it can use: false, and nothing ended, once that list waits no more.
+    bool settle_unchanged(json::Text reply);
+    static std::optional<std::size_t> digest_of(const ListReply& reply);
     // What the page was answered meanwhile from the local state (nullopt: an
     // error, which holds nothing the exchange could match).
     void served(const json::Text* reply);
 
 private:
+    void finish_compared(ListReply settled, std::optional<std::size_t> digest);
     void announce_if_changed(std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;

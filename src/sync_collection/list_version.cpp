@@ -28,10 +28,14 @@ std::string version_field(const std::string& version)
 
 }  // namespace
 
-std::string list_version(std::uint64_t user_generation, bool v2, std::string_view collection, std::int64_t counter)
+std::string list_version(std::uint64_t user_generation, bool v2, std::string_view collection, std::int64_t counter,
+                         std::string_view basis)
 {
-    return fmt::format("{:016x}.{}.{}.{}.{}", process_nonce(), user_generation, v2 ? "v2" : "legacy", collection,
-                       counter);
+    std::string version =
+        fmt::format("{:016x}.{}.{}.{}.{}", process_nonce(), user_generation, v2 ? "v2" : "legacy", collection, counter);
+    if (!basis.empty())
+        fmt::format_to(std::back_inserter(version), ".{}", basis);
+    return version;
 }
 
 json::Text unchanged_reply(const std::string& version) { return {version_field(version) + R"(,"unchanged":true})"}; }
@@ -44,6 +48,23 @@ json::Text versioned_reply(const std::string& version, const json::Text& records
     reply.text += records.text;
     reply.text += '}';
     return reply;
+}
+
+bool ListAsk::settle(bool v2, std::string_view collection, std::int64_t counter, std::string_view basis)
+{
+    version_ = list_version(generation_, v2, collection, counter, basis);
+    return *version_ == offered_;
+}
+
+bool ListAsk::hand_over_unchanged() { return !take_ || take_(unchanged_reply(*version_)); }
+
+json::Text ListAsk::reply(std::optional<json::Text> records) const
+{
+    if (!records)
+        return unchanged_reply(*version_);
+    if (!version_)
+        return std::move(*records);
+    return versioned_reply(*version_, *records);
 }
 
 }  // namespace sync_collection

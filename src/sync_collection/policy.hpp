@@ -60,6 +60,9 @@ constexpr std::int64_t saturating_sub(std::int64_t value, std::int64_t amount)
     return value < INT64_MIN + amount ? INT64_MIN : value - amount;
 }
 
+// Marks the presets' own last step of a list (see FinishesListPlainly).
+struct PresetListStep { };
+
 // Defaults for a record declared with the JSON module's forms that carries
 // `id` and `updatedAt`.
 template <class R, int ImportVersion = 1>
@@ -100,7 +103,7 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     // its list; sync v2: ran its push and pull), false for one served from
     // the local state alone.
     static std::expected<std::vector<R>, std::string> finish_list(const Services&, std::vector<R> listed, bool /*v2*/,
-                                                                  bool /*fetched*/)
+                                                                  bool /*fetched*/, PresetListStep = {})
     {
         return listed;
     }
@@ -248,6 +251,14 @@ concept CollectionPolicy = local_store::PayloadPolicy<P> &&
     {
         P::list_before(record, record)
         } -> std::convertible_to<bool>;
+};
+
+// Whether the last step of the policy's list is the presets' own, which hands
+// the records on as they are: the policy adds no step (a prune, a sort) of its own.
+template <class P>
+concept FinishesListPlainly = requires(const typename P::CallServices& services, std::vector<typename P::Record> listed)
+{
+    P::finish_list(services, std::move(listed), true, true, PresetListStep{});
 };
 
 }  // namespace sync_collection

@@ -212,6 +212,32 @@ TEST_P(ListDeadline, AHeldExchangeThatBringsNothingNewAnnouncesNothing)
     EXPECT_TRUE(home.notices().empty());
 }
 
+// The page offers the version of the answer it keeps, and the exchange that
+// finds that answer standing ends after the page was served the local state:
+// it builds its answer all the same and compares it with the one served, so
+// it announces nothing when they agree.
+TEST_P(ListDeadline, AnExchangeThatFindsTheKeptAnswerAfterTheDeadlineAnnouncesNothing)
+{
+    home.prepare_both_sides();
+    EXPECT_EQ(home.settled_tasks(), merged_state);
+    const auto asked = [&](const std::string& since) {
+        auto text = home.device.invoke_text("tasks_list", {{"unchangedSince", since}});
+        EXPECT_TRUE(text) << text.error();
+        return text ? json::Value::parse(*text) : json::Value();
+    };
+    const json::Value kept = asked("");
+    ASSERT_TRUE(kept.is_object()) << kept.dump();
+    EXPECT_EQ(titles_by_id(kept.at("records")), merged_state);
+
+    HeldAnswers held(home.server);
+    home.set_deadline(50ms);
+    EXPECT_EQ(titles_by_id(asked(kept.at("version").get<std::string>())), merged_state)
+        << "the local state, with no version";
+    held.release();
+    home.pool.join();
+    EXPECT_TRUE(home.notices().empty());
+}
+
 TEST_P(ListDeadline, AListWhileAnExchangeGoesOnIsServedAtOnceAndBeginsNoOther)
 {
     home.prepare_both_sides();

@@ -1,23 +1,34 @@
 // A page that keeps its last list offers that list's version, and is told
 // "unchanged" only while nothing the list is built from has moved: the
 // collection's rows (whoever writes them), the user, the mode. Every other
-// change gets the whole list again.
+// change gets the whole list again. Signed in, the server's side counts too.
 #include "backend_auth/session.hpp"
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
 #include "devices/sign_in.hpp"
 #include "local_store/database.hpp"
+#include "local_store/random.hpp"
+#include "notifications_store/notifications.hpp"
 #include "sqlite/connection.hpp"
+#include "sync_collection/commands.hpp"
+#include "sync_collection/list_deadline.hpp"
 #include "sync_collection/list_version.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/thread_pool.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
 
+using namespace std::chrono_literals;
 using Device = devices::Device<tasks_store::TasksPolicy, categories_store::CategoriesPolicy>;
 
 json::Value task(const std::string& id, const std::string& title, std::int64_t updated_at)
@@ -49,9 +60,9 @@ void save_two_tasks(Device& device)
 }
 
 // Writes the store's file on a connection of its own, as another process would.
-void write_elsewhere(Device& device, const std::string& sql)
+void write_elsewhere(Device& device, const std::string& sql, const std::optional<std::string>& user = std::nullopt)
 {
-    auto connection = sqlite::Connection::open(local_store::local_store_path(device.context(), std::nullopt));
+    auto connection = sqlite::Connection::open(local_store::local_store_path(device.context(), user));
     ASSERT_TRUE(connection) << connection.error();
     ASSERT_TRUE(connection->execute(sql));
 }
@@ -123,8 +134,9 @@ TEST(ListVersion, AListIsUnchangedOnlyWhileNothingItIsBuiltFromHasMoved)
         } else {
             // Signed in, the answer is the records alone.
             EXPECT_FALSE(second.is_object() && second.contains("unchanged"));
-            if (second.is_object())
+            if (second.is_object()) {
                 EXPECT_NE(second.at("version"), version);
+            }
             EXPECT_EQ(second.is_array() ? second : second.at("records"), device.ok("tasks_list"));
         }
     }
@@ -147,24 +159,137 @@ TEST(ListVersion, AVersionThatIsNotThisListsOwnIsNeverUnchanged)
     }
 }
 
-// A signed-in list exchanges with the server, which the store does not count:
-// it answers the records alone, with no version, so the page never keeps it.
-TEST(ListVersion, ASignedInListGetsNoVersionInEitherMode)
-{
-    for (bool v2 : {false, true}) {
-        SCOPED_TRACE(v2 ? "sync v2" : "legacy");
-        fake_backend::FakeBackend server;
+// Two devices of one user: this one lists, keeping its last answer; the
+// other writes to the server. A signed-in list takes its version after its
+// exchange: asked directly, or within the page's deadline (the exchange then
+// runs on the pool and hands its answer over).
+class SignedInHome {
+public:
+    SignedInHome(bool v2, bool within_deadline)
+    {
         fake_sockets::serve_sync_v2_writes_with_object(server);
-        const std::string user = server.add_account("ada@example.com", "secret-password");
-        Device device(server, user);
-        device.sync_v2(v2);
-        save_two_tasks(device);
-        server.put_object(user, "tasks", "theirs", task("theirs", "from the other device", 300));
-        const json::Value first = versioned_list(device, "");
-        EXPECT_EQ(device.ids("tasks_list"), (std::vector<std::string>{"theirs", "b", "a"}));
-        EXPECT_EQ(first, device.ok("tasks_list"));
+        // As in the program: a change of user empties the server's task list kept in memory.
+        here.backend().user_caches().add(tasks_store::clear_remote_tasks_cache);
+        tasks_store::clear_remote_tasks_cache();
+        here.sync_v2(v2);
+        there.sync_v2(v2);
+        if (within_deadline)
+            here.state().manage(std::make_shared<sync_collection::ListDeadline>(pool.get_executor(), 10min));
+        store(here, "task_save", {{"task", task("a", "first", 100)}});
+        store(here, "task_save", {{"task", task("b", "second", 200)}});
+        EXPECT_EQ(there.ok("tasks_list").size(), 2u);
+    }
+
+    fake_backend::FakeBackend server;
+    std::string user = server.add_account("ada@example.com", "secret-password");
+    Device here{server, user};
+    Device there{server, user};
+    boost::asio::thread_pool pool{1};
+};
+
+struct SignedInCase {
+    const char* name;
+    std::function<void(SignedInHome&)> change;
+    bool unchanged_legacy;
+    bool unchanged_v2;
+};
+
+TEST(ListVersion, ASignedInListIsUnchangedOnlyWhileNeitherTheStoreNorTheServersSideHasMoved)
+{
+    const SignedInCase cases[] = {
+        {"the server has nothing new", [](SignedInHome&) {}, true, true},
+        {"another collection saved",
+         [](SignedInHome& home) {
+             store(home.here, "category_save", {{"category", category("home")}});
+         },
+         true, true},
+        {"a task saved here",
+         [](SignedInHome& home) {
+             store(home.here, "task_save", {{"task", task("c", "third", 300)}});
+         },
+         false, false},
+        {"a task edited on the other device",
+         [](SignedInHome& home) {
+             store(home.there, "task_save", {{"task", task("a", "edited there", 400)}});
+         },
+         false, false},
+        {"a task deleted on the other device",
+         [](SignedInHome& home) {
+             store(home.there, "task_delete", {{"id", "a"}});
+         },
+         false, false},
+        {"a task added on the other device",
+         [](SignedInHome& home) {
+             store(home.there, "task_save", {{"task", task("d", "from there", 500)}});
+         },
+         false, false},
+        {"a row written by another process",
+         [](SignedInHome& home) {
+             write_elsewhere(home.here, "UPDATE sync_objects SET updated_at = updated_at + 1 WHERE object_id = 'b'",
+                             home.user);
+         },
+         false, false},
+        // A legacy list then merges the server's list kept from the last fetch,
+        // which its version tells apart from one fetched; in sync v2 the
+        // answer is the store, as before.
+        {"the server unreachable", [](SignedInHome& home) { home.server.fail_next("/v1/", 503, 1000, "maintenance"); },
+         false, true},
+        {"signed out since",
+         [](SignedInHome& home) { ASSERT_TRUE(backend_auth::clear_backend_session(home.here.backend())); }, false,
+         false},
+    };
+    for (bool v2 : {false, true}) {
+        for (bool within_deadline : {false, true}) {
+            for (const auto& each : cases) {
+                SCOPED_TRACE(fmt::format("{}, {}{}", each.name, v2 ? "sync v2" : "legacy",
+                                         within_deadline ? ", within the deadline" : ""));
+                SignedInHome home(v2, within_deadline);
+                const json::Value first = versioned_list(home.here, "");
+                ASSERT_TRUE(first.is_object() && first.contains("version")) << first.dump();
+                const std::string version = first.at("version").get<std::string>();
+                EXPECT_EQ(first.at("records"), home.here.ok("tasks_list"));
+
+                each.change(home);
+                const json::Value second = versioned_list(home.here, version);
+                if (v2 ? each.unchanged_v2 : each.unchanged_legacy) {
+                    EXPECT_EQ(second, json::Value({{"version", version}, {"unchanged", true}}));
+                } else {
+                    ASSERT_FALSE(second.is_object() && second.contains("unchanged")) << second.dump();
+                    if (second.is_object()) {
+                        EXPECT_NE(second.at("version"), version);
+                    }
+                    EXPECT_EQ(second.is_array() ? second : second.at("records"), home.here.ok("tasks_list"));
+                }
+                home.server.clear_faults();
+            }
+        }
     }
 }
+
+// A local task the server no longer lists, written within the last minute,
+// is kept by the legacy list for now and taken for deleted elsewhere once
+// older: an answer that the clock alone would change gets no version.
+TEST(ListVersion, ALegacyListThatMayStillPruneWhatTheServerNoLongerListsGetsNoVersion)
+{
+    SignedInHome home(false, false);
+    const std::int64_t now = local_store::now_epoch_ms();
+    store(home.here, "task_save", {{"task", task("fresh", "just written", now)}});
+    (void)home.there.ids("tasks_list");
+    store(home.there, "task_delete", {{"id", "fresh"}});
+    for (int list = 0; list < 2; ++list) {
+        SCOPED_TRACE(list);
+        const json::Value answer = versioned_list(home.here, "");
+        ASSERT_TRUE(answer.is_array()) << answer.dump();
+        EXPECT_EQ(answer, home.here.ok("tasks_list"));
+        EXPECT_TRUE(std::ranges::any_of(answer, [](const json::Value& t) { return t.at("id") == "fresh"; }));
+    }
+}
+
+// A collection whose list ends in a step of its own (notifications prune the
+// read ones) is never "unchanged" signed in.
+static_assert(tasks_store::Tasks::answers_unchanged_signed_in);
+static_assert(
+    !sync_collection::SyncedCollection<notifications_store::NotificationsPolicy>::answers_unchanged_signed_in);
 
 TEST(ListVersion, AListAskedWithoutAVersionAnswersTheRecordsAlone)
 {

@@ -6,7 +6,7 @@
 // shared, so a caller that changes its array changes nobody else's.
 //   {"version":"v","records":[...]}   a new answer, to be kept under "v"
 //   {"version":"v","unchanged":true}  the answer kept under "v" stands
-//   [...]                             a new answer with no version (a signed-in list), kept by nobody
+//   [...]                             a new answer with no version, kept by nobody
 import { invokeText } from "./transport";
 
 /** The lists of the native command table that answer "unchanged" (the bridge contract checks the set). */
