@@ -26,7 +26,8 @@
 # window: the real program under Xvfb beside a bare GTK + WebKitGTK window: tasks_list
 #         of 10,000 tasks through the page bridge against the command's own time (the
 #         records alone, and as the page's bridge lists keeping its last answer, with
-#         nothing changed and with a task saved before each list), and
+#         nothing changed and with a task saved before each list; the same signed in
+#         with the tasks synced, when the fake backend server is there), and
 #         the program's memory and idle CPU; the Tasks page with 10,000 synced tasks (first
 #         rows and a filter against tasks_list through the bridge, and the process start to
 #         those rows); cat of 50 MiB through a terminal pane to the page against a raw pty

@@ -4,7 +4,8 @@
 // within 1.5 times the command's. Three ways: the records alone, as a caller without
 // a kept answer reads them; as the page's bridge lists, keeping its last answer, with
 // nothing changed between the lists; and the same with a task saved before each.
-// Then the same list with one title beyond ASCII, against the list without it.
+// Then the same list with one title beyond ASCII, against the list without it; then the
+// three ways again signed in, with the tasks synced (with the fake backend server).
 //   node bench/window/round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]
 import { spawnSync } from "node:child_process";
 
@@ -42,9 +43,12 @@ const TIME_IN_PAGE = `
     let count = 0;
     let unchanged = 0;
     let kept = { version: "", text: "" };
+    // An answer with no version (the records alone) is kept by nobody.
+    const keep = (text, answer) => (kept = typeof answer.version === "string" ? { version: answer.version, text } : { version: "", text: "" });
     const warmUp = await ask(form === "plain" ? {} : { unchangedSince: "" });
-    if (form !== "plain") kept = { version: JSON.parse(warmUp).version, text: warmUp };
-    const newest = form === "changed" ? JSON.parse(warmUp).records[0] : null;
+    const first = JSON.parse(warmUp);
+    if (form !== "plain") keep(warmUp, first);
+    const newest = form === "changed" ? (Array.isArray(first) ? first : first.records)[0] : null;
     for (let run = 0; run < runs; run += 1) {
       if (form === "changed") await save(newest, run);
       const start = performance.now();
@@ -59,8 +63,8 @@ const TIME_IN_PAGE = `
           unchanged += 1;
           records = JSON.parse(kept.text).records;
         } else {
-          records = answer.records;
-          if (answer.version) kept = { version: answer.version, text };
+          records = Array.isArray(answer) ? answer : answer.records;
+          keep(text, answer);
         }
       }
       count = records.length;
@@ -131,4 +135,58 @@ try {
   await driver?.stop();
   await x.stop();
   home.remove();
+}
+
+// Signed in (legacy mode, the default): the tasks synced, store and server holding the
+// same ones, so each list fetches the server's list and merges it; the command's own
+// time is measured the same way, by the fixture in the program's home. An exchange that
+// outlasts the page's deadline (as with a test server built with sanitizers) leaves the
+// page served the local state, which has no version to keep.
+if (!process.env.ZINTRA_FAKE_BACKEND_SERVER) {
+  console.log("signed in: needs the fake backend server (ZINTRA_FAKE_BACKEND_SERVER): skipped");
+} else {
+  const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
+  const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
+  const { seedSyncedTasks } = await import("./synced_tasks.mjs");
+  const account = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
+  const rig = await startRig([account]);
+  try {
+    let signedIn = await rig.start();
+    await signInFromGate(signedIn, account);
+    await waitForSessionState(signedIn, "signed-in");
+    await rig.session.close();
+    seedSyncedTasks(fixture, rig.home.env, taskCount);
+    signedIn = await rig.start();
+    await signedIn.post("/timeouts", { script: 600000 });
+    await waitFor("the synced tasks", async () => (await signedIn.invoke("tasks_list")).value.length === taskCount, 300000, 500);
+    const timeSignedIn = async (form, expected) => {
+      const page = await signedIn.post("/execute/async", { script: TIME_IN_PAGE, args: [runs, form] });
+      if (page.error) throw new Error(page.error);
+      if (page.count !== expected) throw new Error(`the page listed ${page.count} tasks, not ${expected}`);
+      return page;
+    };
+    const before = commandTimes(rig.home.env, 0);
+    const plain = await timeSignedIn("plain", taskCount);
+    const kept = await timeSignedIn("kept", taskCount);
+    const changed = await timeSignedIn("changed", taskCount);
+    const after = commandTimes(rig.home.env, 0);
+    const command = (before.commandMs + after.commandMs) / 2;
+    console.log(`signed in, tasks_list of ${taskCount} synced tasks, median of ${runs}:`);
+    console.log(
+      `  the command alone        ${command.toFixed(1)} ms on a worker thread (${before.commandMs.toFixed(1)} before the page's runs, ${after.commandMs.toFixed(1)} after)`,
+    );
+    for (const [label, page] of [
+      ["records alone, as before", plain],
+      ["kept, nothing changed", kept],
+      ["kept, a task saved each", changed],
+    ]) {
+      const total = median(page.total);
+      console.log(
+        `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged)`,
+      );
+      console.log(`  ${"".padEnd(24)} page / command ${(total / command).toFixed(2)} (goal: at most 1.5)`);
+    }
+  } finally {
+    await rig.stop().catch((error) => console.error(`the rig did not stop cleanly: ${error.message}`));
+  }
 }
