@@ -35,7 +35,8 @@
 #         Companion page against the same stream only counted there (web process CPU, dropped frames),
 #         and the same reply in 20-byte deltas only counted, against 100 ms of web process CPU. Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
-#         signed-in part runs when the fake backend server of build/asan is there.
+#         signed-in part runs against the fake backend server built optimised (full runs)
+#         or the one of build/asan (--short), or the one ZINTRA_FAKE_BACKEND_SERVER names.
 # --short runs each for a few seconds, to check that they still run.
 # ZINTRA_JOBS sets the parallel compile jobs (default: scripts/compile_jobs.sh).
 set -euo pipefail
@@ -86,6 +87,13 @@ window() {
   else
     (cd frontend && npm run build --silent)
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=OFF -DZINTRA_BENCH=ON >/dev/null
+    # Signed in, the program's figures include the backend's answers: a full run talks to
+    # a fake backend built optimised as the program is, not to the sanitizer build's.
+    if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ]; then
+      cmake -S . -B build/bench-mcp -G Ninja -DCMAKE_BUILD_TYPE=Release -DZINTRA_TESTS=ON -DZINTRA_BENCH=ON >/dev/null
+      cmake --build build/bench-mcp -j "$jobs" --target zintra_fake_backend_server
+      export ZINTRA_FAKE_BACKEND_SERVER="$PWD/build/bench-mcp/zintra-fake-backend-server"
+    fi
   fi
   cmake --build "$build" -j "$jobs" --target zintra zintra-bare-window zintra-bench-tasks zintra-bench-pty
   if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ] && [ -x build/asan/zintra-fake-backend-server ]; then
