@@ -24,6 +24,7 @@
 #include "command_confinement/confinement.hpp"
 #include "focus_mode/focus_mode.hpp"
 #include "io_runtime/io_runtime.hpp"
+#include "local_store/random.hpp"
 #include "mcp_server/server.hpp"
 #include "platform/gtk/desktop_shell.hpp"
 #include "shell_setup/desktop_citizen.hpp"
@@ -72,6 +73,8 @@ int run(int argc, char** argv)
     // mostly be built in an arena gone cold since its last use, faulting its memory in
     // afresh. A few shared arenas stay warm and hold less idle.
     mallopt(M_ARENA_MAX, allocator_arenas);
+    // Before any thread can reach libsodium (see ensure_sodium).
+    local_store::ensure_sodium();
     LaunchOptions launch = scan_arguments({argv, static_cast<std::size_t>(argc)});
 
     command::ManagedState state;

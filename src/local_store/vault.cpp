@@ -115,6 +115,7 @@ ReadKey read_stored_key(CredentialStore& store, const std::string& entry_name)
 // keys apart without saying anything about them.
 std::string key_check_value(const VaultKey& key)
 {
+    ensure_sodium();
     static constexpr std::string_view text = "zintra local vault key check";
     std::array<unsigned char, 16> check{};
     crypto_generichash(check.data(), check.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
@@ -241,6 +242,7 @@ std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key
                                                              std::string_view ciphertext_text, std::string& out,
                                                              DecryptBuffers& buffers)
 {
+    ensure_sodium();
     if (!base64::decode(nonce_text, base64::url_safe_unpadded, buffers.nonce) ||
         !base64::decode(ciphertext_text, base64::url_safe_unpadded, buffers.sealed))
         return std::unexpected(std::string(invalid_base64));

@@ -5,9 +5,12 @@
 #include "local_store/vault.hpp"
 #include "store_fixture.hpp"
 
+#include <gtest/gtest.h>
+#include <sodium.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -233,3 +236,31 @@ TEST_F(VaultCheckTest, AFileWithoutTheCheckValueGetsItOnFirstUse)
 }
 
 }  // namespace
+
+// libsodium picks its fastest implementations when it is initialised, and an
+// operation that a thread began with the portable ones and carries on with
+// the fast ones reads its state in the wrong layout (the program crashed so
+// when its first lists decrypted on the pool while another thread's first
+// write initialised it). Opening a sealed row initialises it first, so no
+// thread can begin one before. Each case runs in a process of its own, in
+// which nothing has touched libsodium yet.
+TEST(VaultSodium, OpeningASealedRowInitialisesLibsodiumFirst)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string nonce = base64::encode(std::string(24, 'n'), base64::url_safe_unpadded);
+    for (const std::size_t sealed_bytes : {16, 64}) {
+        const std::string sealed = base64::encode(std::string(sealed_bytes, 's'), base64::url_safe_unpadded);
+        EXPECT_EXIT(
+            {
+                const VaultKey key;
+                DecryptBuffers buffers;
+                std::string out;
+                // Refused, as nothing sealed it: the tag is checked all the same.
+                const bool opened =
+                    decrypt_object_payload_into(key, "tasks", "t1", nonce, sealed, out, buffers).has_value();
+                std::_Exit(!opened && sodium_init() == 1 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << sealed_bytes << " sealed bytes";
+    }
+}
