@@ -191,7 +191,12 @@ describe("two windows, two people, one backend", { skip: !realServer && "ZINTRA_
     await shareWithBob("notes", note.id);
     for (const { session } of [ada, bob]) {
       await openSharedNote(session, note.title);
-      await waitFor("the note in the live editor", async () => (await editorText(session)).join("|") === "Meet at noon");
+      await waitFor("the note in the live editor", async () => {
+        const shown = (await editorText(session)).join("|");
+        // What the editor shows instead goes into the timeout's message.
+        if (shown !== "Meet at noon") throw new Error(`the editor shows ${JSON.stringify(shown)}`);
+        return true;
+      });
     }
 
     // Who else is in the note reaches each window through the server's room only.
