@@ -139,15 +139,24 @@ TEST_P(Realtime, AShareTellsItsRecipientOfTheOwnersEditsAndOfItsRevocation)
                 json::Value{{"collection", "tasks"}, {"objectId", "t1"}, {"recipientEmail", recipient.email}}.dump())
             .json();
     const std::string share_id = share["id"];
-    ASSERT_EQ(call_as(recipient, Method::Post, "/v1/shares/" + share_id + "/respond", R"({"action":"accept"})").status,
-              200u);
+    // The channel opens before the accept, and the accept's own reset is read first: where notices
+    // travel through the database they reach every socket open when they arrive, so a socket opened
+    // just after the accept could still be told of it.
     auto socket = open_channel(recipient);
     wait_for_sockets(1);
     auto next_notice = [&socket] {
-        beast::flat_buffer buffer;
-        socket->read(buffer);
-        return json::Value::parse(beast::buffers_to_string(buffer.data()));
+        json::Value notice;
+        do {
+            beast::flat_buffer buffer;
+            socket->read(buffer);
+            notice = json::Value::parse(beast::buffers_to_string(buffer.data()));
+        } while (notice["collection"] != "tasks");
+        return notice;
     };
+    ASSERT_EQ(call_as(recipient, Method::Post, "/v1/shares/" + share_id + "/respond", R"({"action":"accept"})").status,
+              200u);
+    json::Value accepted = next_notice();
+    EXPECT_EQ(accepted["op"], "reset");
     ASSERT_EQ(call_as(owner, Method::Put, "/v1/workspace/tasks/t1",
                       R"({"id":"t1","title":"Shared, edited","createdAt":1,"updatedAt":3})",
                       {{"x-zintra-client", "owner-desk"}})
