@@ -440,9 +440,13 @@ TEST_P(Voice, FramesItCannotTakeAreWarnedAboutAndTheConversationGoesOn)
     auto frames = until(socket, "done");
     EXPECT_EQ(frames.back().value("kind", ""), "done") << "the conversation went on";
 
-    // A message past the bound ends the connection rather than being read.
-    send(socket, {{"kind", "audio"}, {"data", std::string(300 * 1024, 'A')}});
-    EXPECT_TRUE(is_closed(until(socket, "never").back()));
+    // A message past the bound ends the connection rather than being read; the server may close
+    // while the message is still being written, so the write itself may fail.
+    socket.text(true);
+    beast::error_code write_error;
+    socket.write(asio::buffer(json::Value{{"kind", "audio"}, {"data", std::string(300 * 1024, 'A')}}.dump()),
+                 write_error);
+    EXPECT_TRUE(is_closed(until(socket, "never").back())) << write_error.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Voice, ::testing::ValuesIn(stores()));
