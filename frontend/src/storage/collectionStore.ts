@@ -4,7 +4,7 @@ import { useCallback, useEffect, useSyncExternalStore } from "react";
 import { createChangeChannel, type ChangeChannelSpec } from "../bridge/changeChannel";
 import { logFailure } from "../bridge/commands";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
-import { SaveQueue } from "./saveQueue";
+import { SaveQueue, type IdLookup } from "./saveQueue";
 
 export interface CollectionRecord {
   id: string;
@@ -168,11 +168,45 @@ export function applyChange<T extends CollectionRecord>(
   return [...[...incoming.values()].filter((record) => !removed.has(record.id)), ...kept];
 }
 
+/**
+ * The ids of the records, indexed when first asked: most lists are merged with no save
+ * waiting, and then nothing asks (a list of many records spares its first paint the index).
+ */
+function idsOf(records: readonly CollectionRecord[]): IdLookup {
+  let ids: Set<string> | null = null;
+  return { has: (id) => (ids ??= new Set(records.map((record) => record.id))).has(id) };
+}
+
+/**
+ * Every id a list has held. The latest list's ids join the set when it is next asked or
+ * when the next list comes, so a first list of many records is not indexed before it is shown,
+ * and no more than one list waits.
+ */
+class SeenIds implements IdLookup {
+  private readonly ids = new Set<string>();
+  private waiting: readonly CollectionRecord[] = [];
+
+  add(records: readonly CollectionRecord[]): void {
+    this.gather();
+    this.waiting = records;
+  }
+
+  has(id: string): boolean {
+    this.gather();
+    return this.ids.has(id);
+  }
+
+  private gather(): void {
+    for (const record of this.waiting) this.ids.add(record.id);
+    this.waiting = [];
+  }
+}
+
 export class CollectionStore<T extends CollectionRecord> {
   readonly sourceId: string;
   private state: CollectionState<T>;
   private readonly listeners = new Set<() => void>();
-  private readonly seenIds = new Set<string>();
+  private readonly seenIds = new SeenIds();
   private readonly saves: SaveQueue<T>;
   private readonly rules: MergeRules<T>;
   private loading: Promise<T[]> | null = null;
@@ -321,8 +355,8 @@ export class CollectionStore<T extends CollectionRecord> {
       const answered = await this.def.list();
       const listed = this.def.listsNormalized ? answered : answered.map((item) => this.def.normalize(item));
       this.lastListAt = Date.now();
-      const listedIds = new Set(listed.map((item) => item.id));
-      for (const id of listedIds) this.seenIds.add(id);
+      const listedIds = idsOf(listed);
+      this.seenIds.add(listed);
       const newer = this.def.resaveNewer ? newerThanListed(this.items(), listed) : [];
       this.applyListed(listed, listedIds);
       this.def.emitChanged({ source: this.sourceId, items: this.state.items });
@@ -335,7 +369,7 @@ export class CollectionStore<T extends CollectionRecord> {
     }
   }
 
-  private applyListed(listed: T[], listedIds: Set<string>): void {
+  private applyListed(listed: T[], listedIds: IdLookup): void {
     this.saves.dropMissing(listedIds, this.seenIds);
     this.setState({ items: this.ordered(mergeItems(this.items(), listed, this.saves.pendingIds(), this.rules)), loaded: true });
   }
@@ -355,7 +389,7 @@ export class CollectionStore<T extends CollectionRecord> {
       }),
       this.def.onChanged(({ source, items, change }) => {
         if (source === this.sourceId) return;
-        if (items) this.applyListed(items, new Set(items.map((item) => item.id)));
+        if (items) this.applyListed(items, idsOf(items));
         else if (change) this.applyOthersChange(change);
         else this.refresh();
       }),

@@ -7,6 +7,9 @@ export interface SaveQueueOptions<T> {
   onIdle(): void;
 }
 
+/** What a set of ids must answer here; a caller may build its set only once asked. */
+export type IdLookup = Pick<ReadonlySet<string>, "has">;
+
 export class SaveQueue<T extends { id: string }> {
   private readonly timers = new Map<string, { timer: ReturnType<typeof setTimeout>; record: T }>();
   private readonly inFlight = new Map<string, number>();
@@ -35,7 +38,7 @@ export class SaveQueue<T extends { id: string }> {
   }
 
   /** Cancels queued saves of records seen in an earlier list but missing from the latest one. */
-  dropMissing(listedIds: ReadonlySet<string>, seenIds: ReadonlySet<string>): void {
+  dropMissing(listedIds: IdLookup, seenIds: IdLookup): void {
     for (const id of [...this.timers.keys()]) {
       if (!listedIds.has(id) && seenIds.has(id)) this.cancel(id);
     }

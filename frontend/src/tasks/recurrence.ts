@@ -51,8 +51,11 @@ export function occurrenceOf(task: Task, date: string): Task {
   };
 }
 
-export function isOccurrenceCompleted(task: Task, date = displayDateOf(task)): boolean {
-  return !!task.recurrence && !!date && task.recurrence.completions.some((entry) => entry.date === date);
+export function isOccurrenceCompleted(task: Task, date?: string): boolean {
+  if (!task.recurrence) return false;
+  // Read only for a series: every window asks this of each task it shows.
+  const day = date ?? displayDateOf(task);
+  return !!day && task.recurrence.completions.some((entry) => entry.date === day);
 }
 
 export function expandOccurrences(

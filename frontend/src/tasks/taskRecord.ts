@@ -201,8 +201,10 @@ export const timeOf = (task: Task): string | undefined => scheduleOf(task)?.time
 export const displayDateOf = (task: Task): string | undefined => task.occurrenceDate ?? dateOf(task);
 
 /** The moment the task is due: a dated task at 23:59, a timed one at its end (30 minutes without an estimate). */
-export function taskDeadline(task: Task): number | null {
-  const schedule = scheduleOf(task);
+export const taskDeadline = (task: Task): number | null => deadlineOf(task, scheduleOf(task));
+
+/** The deadline of the task's schedule, already read (a schedule is read once per task where many are). */
+export function deadlineOf(task: Task, schedule: Schedule | null): number | null {
   if (!schedule) return null;
   const [year, month, day] = schedule.date.split("-").map(Number);
   if (!year || !month || !day) return null;
@@ -218,16 +220,20 @@ export function dayOffset(date: string, now = Date.now()): number | null {
   return daysBetween(todayKey(now), date);
 }
 
-/** Whether the task's deadline has passed while it is still open. */
-export function isOverdue(task: Task, now = Date.now()): boolean {
+/**
+ * Whether the task's deadline has passed while it is still open. A caller asking of many tasks
+ * may give today's key as well: a task dated later is then known not to be due yet without
+ * building its deadline (which falls on that later day or after it).
+ */
+export function isOverdue(task: Task, now = Date.now(), today?: string): boolean {
   if (task.status === "done") return false;
-  const shownOn = displayDateOf(task);
-  if (task.recurrence && shownOn && task.recurrence.completions.some((entry) => entry.date === shownOn)) return false;
-  const date = dateOf(task);
-  if (!date) return false;
-  const deadline = taskDeadline(task);
+  const schedule = scheduleOf(task);
+  if (!schedule || (today !== undefined && schedule.date > today)) return false;
+  const shownOn = task.occurrenceDate ?? schedule.date;
+  if (task.recurrence && task.recurrence.completions.some((entry) => entry.date === shownOn)) return false;
+  const deadline = deadlineOf(task, schedule);
   if (deadline !== null) return deadline < now;
-  return date < todayKey(now);
+  return schedule.date < todayKey(now);
 }
 
 export interface ScheduleKeys {

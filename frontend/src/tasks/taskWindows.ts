@@ -5,7 +5,17 @@ import { relativeDayLabel, weekdayName } from "../appearance/format";
 import { t } from "../appearance/i18n";
 import { addDays, daysBetween, weekdayOf } from "./calendarDays";
 import { expandOccurrences, isOccurrenceCompleted } from "./recurrence";
-import { compareScheduleKeys, dateOf, displayDateOf, isOverdue, taskDeadline, todayKey, type Task, type TaskStatus } from "./taskRecord";
+import {
+  compareScheduleKeys,
+  dateOf,
+  deadlineOf,
+  displayDateOf,
+  isOverdue,
+  scheduleOf,
+  todayKey,
+  type Task,
+  type TaskStatus,
+} from "./taskRecord";
 
 export type DateView = "inbox" | "today" | "week" | "overdue";
 export type TaskView = DateView | "lists";
@@ -22,9 +32,9 @@ export function tasksInView(
   options: { includeCompletedOccurrences?: boolean } = {},
   now = Date.now(),
 ): Task[] {
-  if (view === "overdue") return tasks.filter((task) => task.status !== "done" && isOverdue(task, now));
-  if (view === "inbox") return tasks.filter((task) => !dateOf(task) && !task.recurrence);
   const today = todayKey(now);
+  if (view === "overdue") return tasks.filter((task) => task.status !== "done" && isOverdue(task, now, today));
+  if (view === "inbox") return tasks.filter((task) => !dateOf(task) && !task.recurrence);
   const last = view === "today" ? today : addDays(today, (7 - weekdayOf(today)) % 7);
   const shown = expandOccurrences(
     tasks.filter((task) => task.recurrence || dateOf(task)),
@@ -59,18 +69,37 @@ export function filterTasks(tasks: readonly Task[], status: StatusFilter, catego
 export const hasSecondaryFilters = (status: StatusFilter, category: string, tag: string) =>
   status !== "all" || category !== "all" || tag !== "all";
 
+/**
+ * Open tasks first, then by schedule (dated ones first) when sorted by due date, then newest
+ * first; the sort is stable. Each part is sorted alone: a task's place among the dated ones
+ * takes its schedule's keys (read once each: they parse texts and build dates), among the
+ * rest only its creation.
+ */
 export function sortTasks(tasks: readonly Task[], sort: TaskSort): Task[] {
-  // Each task's keys are read once: a schedule comparison parses texts and builds dates.
-  const keyed = tasks.map((task) => ({ task, closed: isClosed(task), deadline: taskDeadline(task), date: dateOf(task) }));
-  keyed.sort((a, b) => {
-    const closed = Number(a.closed) - Number(b.closed);
-    if (closed !== 0) return closed;
-    const newerFirst = b.task.createdAt - a.task.createdAt;
-    if (sort !== "due") return newerFirst;
-    return compareScheduleKeys(a, b) || newerFirst;
-  });
-  return keyed.map((entry) => entry.task);
+  const dated: { open: ScheduledTask[]; closed: ScheduledTask[] } = { open: [], closed: [] };
+  const undated: { open: Task[]; closed: Task[] } = { open: [], closed: [] };
+  for (const task of tasks) {
+    const side = isClosed(task) ? "closed" : "open";
+    const schedule = sort === "due" ? scheduleOf(task) : null;
+    if (schedule) dated[side].push({ task, deadline: deadlineOf(task, schedule), date: schedule.date });
+    else undated[side].push(task);
+  }
+  const bySchedule = (a: ScheduledTask, b: ScheduledTask) => compareScheduleKeys(a, b) || newerFirst(a.task, b.task);
+  const inOrder = (side: "open" | "closed") =>
+    dated[side]
+      .sort(bySchedule)
+      .map((entry) => entry.task)
+      .concat(undated[side].sort(newerFirst));
+  return inOrder("open").concat(inOrder("closed"));
 }
+
+interface ScheduledTask {
+  task: Task;
+  deadline: number | null;
+  date: string;
+}
+
+const newerFirst = (a: Task, b: Task) => b.createdAt - a.createdAt;
 
 export interface DayGroup {
   id: string;
@@ -106,17 +135,41 @@ export interface TaskWithSubtasks {
 /** One shared empty list, so that rows without steps keep their properties from render to render. */
 const NO_STEPS: Task[] = [];
 
-export function topLevelWithSteps(tasks: readonly Task[]): TaskWithSubtasks[] {
-  const ids = new Set(tasks.map((task) => task.id));
+export const topLevelWithSteps = (tasks: readonly Task[]): TaskWithSubtasks[] => withStepsUnder(tasks, listsAmong(tasks));
+
+/** `topLevelWithSteps`, drawn a slice at a time: tasks among which none is a list stand as they are. */
+export function topLevelRows(tasks: readonly Task[]): { length: number; slice(end: number): TaskWithSubtasks[] } {
+  const lists = listsAmong(tasks);
+  if (lists.size === 0) return { length: tasks.length, slice: (end) => tasks.slice(0, end).map((task) => ({ task, subtasks: NO_STEPS })) };
+  const rows = withStepsUnder(tasks, lists);
+  return { length: rows.length, slice: (end) => rows.slice(0, end) };
+}
+
+function withStepsUnder(tasks: readonly Task[], lists: ReadonlyMap<string, Task>): TaskWithSubtasks[] {
+  const isStep = (task: Task) => !!task.parentId && task.parentId !== task.id && lists.has(task.parentId);
   const steps = new Map<string, Task[]>();
   for (const task of tasks) {
-    if (task.parentId && ids.has(task.parentId) && task.parentId !== task.id) {
-      steps.set(task.parentId, [...(steps.get(task.parentId) ?? []), task]);
-    }
+    if (isStep(task)) steps.set(task.parentId!, [...(steps.get(task.parentId!) ?? []), task]);
   }
-  return tasks
-    .filter((task) => !(task.parentId && ids.has(task.parentId) && task.parentId !== task.id))
-    .map((task) => ({ task, subtasks: steps.get(task.id) ?? NO_STEPS }));
+  return tasks.filter((task) => !isStep(task)).map((task) => ({ task, subtasks: steps.get(task.id) ?? NO_STEPS }));
+}
+
+/**
+ * The tasks that another task (of `namers`) names as its list, by id; the last of an id wins,
+ * as in an index of them all. Only these are ever looked up by a step, and they are few: an
+ * index of every task would cost a whole collection's worth of entries.
+ */
+export function listsAmong(tasks: readonly Task[], namers: readonly Task[] = tasks): Map<string, Task> {
+  const named = new Set<string>();
+  for (const task of namers) {
+    if (task.parentId && task.parentId !== task.id) named.add(task.parentId);
+  }
+  const lists = new Map<string, Task>();
+  if (named.size === 0) return lists;
+  for (const task of tasks) {
+    if (named.has(task.id)) lists.set(task.id, task);
+  }
+  return lists;
 }
 
 const byCreatedThenId = (a: Task, b: Task) => a.createdAt - b.createdAt || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0);
@@ -151,11 +204,10 @@ export const progressText = (progress: Progress) => `${progress.done}/${progress
 /** The task and its steps: what deleting it removes. */
 export const idsWithSteps = (tasks: readonly Task[], id: string) => [id, ...stepsOf(tasks, id).map((step) => step.id)];
 
-export function listIds(tasks: readonly Task[]): string[] {
-  const index = stepIndex(tasks);
+export function listIds(tasks: readonly Task[], index: ReadonlyMap<string, Task[]> = stepIndex(tasks)): string[] {
   return tasks.filter((task) => !task.parentId && index.has(task.id)).map((task) => task.id);
 }
-export const listCount = (tasks: readonly Task[]) => listIds(tasks).length;
+export const listCount = (tasks: readonly Task[], index?: ReadonlyMap<string, Task[]>) => listIds(tasks, index).length;
 
 export interface ListEntry {
   task: Task;
@@ -195,16 +247,20 @@ export interface GroupedWindow {
   lists: ListEntry[];
 }
 
-/** What a caller may already hold of `all`: its step index and its tasks by id. */
+/** What a caller may already hold of `all`: its step index and its lists by id (`listsAmong`). */
 export interface KnownTasks {
   index: ReadonlyMap<string, Task[]>;
-  byId: ReadonlyMap<string, Task>;
+  lists: ReadonlyMap<string, Task>;
 }
 
 export function groupForDisplay(visible: readonly Task[], all: readonly Task[], sort?: TaskSort, known?: KnownTasks): GroupedWindow {
   const index = known?.index ?? stepIndex(all);
-  const byId = known?.byId ?? new Map(all.map((task) => [task.id, task]));
-  const visibleById = new Map(visible.map((task) => [task.id, task]));
+  const byId = known?.lists ?? listsAmong(all, visible);
+  // Only a list is looked up among the shown tasks: one with steps, or one a shown task names.
+  const visibleById = listsAmong(visible);
+  for (const task of visible) {
+    if (index.has(task.id)) visibleById.set(task.id, task);
+  }
   const entries = new Map<string, ListEntry>();
   const rows: Task[] = [];
   const entryFor = (list: Task): ListEntry => {

@@ -18,7 +18,7 @@ import {
   type Task,
   type TaskStatus,
 } from "../taskRecord";
-import { isClosed, progressOf, progressText, topLevelWithSteps, type ListEntry } from "../taskWindows";
+import { isClosed, progressOf, progressText, topLevelRows, type ListEntry } from "../taskWindows";
 import { ProgressRing } from "../../widgets/ProgressRing";
 import type { DropMode } from "./useTaskNestDrag";
 import { CategoryIcon } from "../../widgets/icons";
@@ -237,14 +237,23 @@ export function ListRow({ entry, actions, expanded, onToggleExpanded, onComplete
   );
 }
 
-const FIRST_ROWS = 120;
 const MORE_ROWS = 240;
+/** The margin below the window within which the list's end asks for more rows. */
+const AHEAD_PX = 600;
+/** No row is drawn lower than this (`.task-row`'s min-height). */
+const ROW_MIN_HEIGHT_PX = 46;
+
+/**
+ * The rows that fill the window and the margin ahead, so that the end is not yet in reach
+ * when they are first drawn: rows past them only cost the first paint.
+ */
+const firstRows = () => Math.ceil((window.innerHeight + AHEAD_PX) / ROW_MIN_HEIGHT_PX) + 1;
 
 /** How many of `total` rows to draw: a first screenful, then more as the end comes into view. */
 export function useProgressiveCount(total: number, resetKey: string) {
-  const [count, setCount] = useState(FIRST_ROWS);
+  const [count, setCount] = useState(firstRows);
   const sentinel = useRef<HTMLDivElement>(null);
-  useEffect(() => setCount(FIRST_ROWS), [resetKey]);
+  useEffect(() => setCount(firstRows()), [resetKey]);
   useEffect(() => {
     const element = sentinel.current;
     if (!element || count >= total || typeof IntersectionObserver === "undefined") return;
@@ -252,7 +261,7 @@ export function useProgressiveCount(total: number, resetKey: string) {
       (entries) => {
         if (entries.some((entry) => entry.isIntersecting)) setCount((value) => value + MORE_ROWS);
       },
-      { rootMargin: "600px" },
+      { rootMargin: `${AHEAD_PX}px` },
     );
     observer.observe(element);
     return () => observer.disconnect();
@@ -272,11 +281,11 @@ const rowKey = (task: Task) => `${task.id}|${task.occurrenceDate ?? ""}`;
 export function TaskRowList({ items, actions, resetKey }: RowListProps) {
   const [open, setOpen] = useState<Set<string>>(new Set());
   // The page renders again for changes that leave its rows as they were (the clock, the overlays' load).
-  const entries = useMemo(() => topLevelWithSteps(items), [items]);
-  const { count, sentinel } = useProgressiveCount(entries.length, resetKey);
+  const rows = useMemo(() => topLevelRows(items), [items]);
+  const { count, sentinel } = useProgressiveCount(rows.length, resetKey);
   return (
     <div className="task-list" role="list">
-      {entries.slice(0, count).map(({ task, subtasks }) => {
+      {rows.slice(count).map(({ task, subtasks }) => {
         const expanded = open.has(task.id);
         return (
           <div key={rowKey(task)} className="task-list__item">
@@ -304,7 +313,7 @@ export function TaskRowList({ items, actions, resetKey }: RowListProps) {
           </div>
         );
       })}
-      {count < entries.length && <div ref={sentinel} className="task-list__more" aria-hidden="true" />}
+      {count < rows.length && <div ref={sentinel} className="task-list__more" aria-hidden="true" />}
     </div>
   );
 }

@@ -12,16 +12,7 @@ import { useOverlayMap } from "../overlays";
 import { skipOccurrencePatch, toggleTaskCompletion } from "../recurrence";
 import type { Task, TaskStatus } from "../taskRecord";
 import { useTasks } from "../taskStore";
-import {
-  completeListPlan,
-  idsWithSteps,
-  listCount,
-  listEntryFor,
-  nestRefusalText,
-  tasksInView,
-  type ListEntry,
-  type TaskView,
-} from "../taskWindows";
+import { completeListPlan, idsWithSteps, listEntryFor, nestRefusalText, tasksInView, type ListEntry, type TaskView } from "../taskWindows";
 import "./tasks.css";
 import { DayGlance } from "./DayGlance";
 import { TaskPageQuestions } from "./TaskDialogs";
@@ -64,13 +55,8 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
     if (context.taskId !== undefined) setSelectedId(context.taskId);
   }, [context.taskId]);
 
-  const { effective, byId, steps, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped } = useTaskWindow(
-    tasks,
-    overlays,
-    view,
-    filters,
-    now,
-  );
+  const { effective, byId, steps, listTotal, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped } =
+    useTaskWindow(tasks, overlays, view, filters, now);
   const selected = selectedId ? byId.get(selectedId) : undefined;
 
   useEffect(() => {
@@ -174,7 +160,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
     ...(overdueCount > 0
       ? [{ value: "overdue" as TaskView, label: t("tasks:page.overdue", { count: overdueCount }), tone: "rose" as const, leadingDot: true }]
       : []),
-    { value: "lists" as TaskView, label: t("tasks:page.lists"), count: listCount(effective), dividerBefore: true },
+    { value: "lists" as TaskView, label: t("tasks:page.lists"), count: listTotal, dividerBefore: true },
   ];
 
   let body: ReactNode;

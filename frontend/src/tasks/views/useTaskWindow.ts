@@ -8,6 +8,8 @@ import {
   groupForDisplay,
   hasSecondaryFilters,
   isClosed,
+  listCount,
+  listsAmong,
   sortTasks,
   stepIndex,
   tasksInView,
@@ -23,37 +25,65 @@ export function useTaskWindow(
   now: number,
 ) {
   const effective = useMemo(() => (overlays.size === 0 ? tasks : tasks.map((task) => applyOverlay(task, overlays))), [tasks, overlays]);
-  const byId = useMemo(() => new Map(tasks.map((task) => [task.id, task])), [tasks]);
-  const effectiveById = useMemo(
-    () => (effective === tasks ? byId : new Map(effective.map((task) => [task.id, task]))),
-    [effective, tasks, byId],
-  );
+  // Any task by id is asked for one at a time (the open one, the one to delete): the index
+  // of the whole collection waits for the first such question.
+  const byId = useMemo(() => lazyIndex(tasks), [tasks]);
   const steps = useMemo(() => stepIndex(effective), [effective]);
+  const lists = useMemo(() => listsAmong(effective), [effective]);
+  const listTotal = useMemo(() => listCount(effective, steps), [effective, steps]);
   const overdueCount = useMemo(() => tasksInView(effective, "overdue", {}, now).length, [effective, now]);
   const effectiveView: TaskView = view === "overdue" && overdueCount === 0 ? "inbox" : view;
   const dateView = effectiveView === "lists" ? "today" : effectiveView;
   const inWindow = useMemo(() => tasksInView(effective, dateView, { includeCompletedOccurrences: true }, now), [effective, dateView, now]);
   const secondary = hasSecondaryFilters(filters.status, filters.category, filters.tag);
-  const tags = useMemo(() => [...new Set(effective.flatMap((task) => task.tags))].sort(), [effective]);
+  const tags = useMemo(() => tagsOf(effective), [effective]);
 
   const shown = useMemo(() => {
     return sortTasks(filterTasks(inWindow, filters.status, filters.category, filters.tag), filters.sort);
   }, [inWindow, filters.status, filters.category, filters.tag, filters.sort]);
 
-  const { closed, open } = useMemo(() => {
-    const closedTop = shown.filter((task) => isClosed(task) && !(task.parentId && byId.has(task.parentId)) && !steps.has(task.id));
-    const closedIds = new Set(closedTop.map((task) => task.id));
-    return { closed: closedTop, open: shown.filter((task) => !closedIds.has(task.id)) };
-  }, [shown, byId, steps]);
+  const { closed, open } = useMemo(() => splitClosed(shown, steps, lists), [shown, steps, lists]);
 
   const grouped = useMemo(
     () =>
       effectiveView === "week" || effectiveView === "lists"
         ? null
-        : groupForDisplay(open, effective, filters.sort, { index: steps, byId: effectiveById }),
-    [effectiveView, open, effective, filters.sort, steps, effectiveById],
+        : groupForDisplay(open, effective, filters.sort, { index: steps, lists }),
+    [effectiveView, open, effective, filters.sort, steps, lists],
   );
-  return { effective, byId, steps, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped };
+  return { effective, byId, steps, listTotal, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped };
+}
+
+/**
+ * The closed section holds the closed tasks that stand alone: neither a step whose list is
+ * among the tasks nor a list itself (those close with their list). An id the closed section
+ * holds is shown nowhere else.
+ */
+function splitClosed(shown: readonly Task[], steps: ReadonlyMap<string, Task[]>, lists: ReadonlyMap<string, Task>) {
+  const closed: Task[] = [];
+  const open: Task[] = [];
+  let closedIds: Set<string> | null = null;
+  for (const task of shown) {
+    const isStep = !!task.parentId && (task.parentId === task.id || lists.has(task.parentId));
+    if (isClosed(task) && !isStep && !steps.has(task.id)) {
+      closed.push(task);
+      (closedIds ??= new Set()).add(task.id);
+    } else open.push(task);
+  }
+  return { closed, open: closedIds ? open.filter((task) => !closedIds.has(task.id)) : open };
+}
+
+function tagsOf(tasks: readonly Task[]): string[] {
+  const tags = new Set<string>();
+  for (const task of tasks) {
+    for (const tag of task.tags) tags.add(tag);
+  }
+  return [...tags].sort();
+}
+
+function lazyIndex(tasks: readonly Task[]): { get(id: string): Task | undefined } {
+  let index: Map<string, Task> | null = null;
+  return { get: (id) => (index ??= new Map(tasks.map((task) => [task.id, task]))).get(id) };
 }
 
 /** Ctrl+N opens the composer while the page is on screen. */
