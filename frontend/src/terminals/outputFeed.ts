@@ -5,6 +5,10 @@
 // cold (a 32 KiB piece then takes 30 ms at the start of a flood), up to 64 KiB once it
 // runs fast. Two pieces are handed over at a time, so that the emulator always has the
 // next one in hand and the time between their ends is the second one's parse.
+// Between two frames it is handed about one turn's worth: a turn that ends before the
+// next frame is due is otherwise followed at once by another, so the first frame of a
+// flood, which comes just after an idle one, waited for two or three turns of parsing.
+import { afterNextPaint } from "../frame/afterPaint";
 
 const PIECE_PARSE_MS = 2;
 export const MIN_PIECE_BYTES = 2 << 10;
@@ -25,22 +29,29 @@ export class OutputFeed {
   private handedOver = 0;
   private lastParsedAt = 0;
   private parsedThisTask = 0;
+  /** When this frame's parsing began, about; null before its first piece. */
+  private turnStartedAt: number | null = null;
+  private waitingForFrame = false;
 
   constructor(
     private readonly write: WritePiece,
     private readonly onParsed: () => void,
     private readonly now: () => number = () => performance.now(),
+    private readonly framePainted: () => Promise<void> = afterNextPaint,
   ) {}
 
   push(bytes: Uint8Array): void {
     if (bytes.length === 0) return;
+    // Its code may have gone cold since the last output, and a piece of the size that
+    // output grew to then takes a frame or two to parse.
+    if (this.pending === 0) this.pieceBytes = MIN_PIECE_BYTES;
     this.pending += bytes.length;
     this.queue.push(bytes);
     this.handOver();
   }
 
   private handOver(): void {
-    while (this.handedOver < PIECES_AT_ONCE && this.queue.length > 0) {
+    while (this.handedOver < PIECES_AT_ONCE && this.queue.length > 0 && !this.waitingForFrame) {
       const head = this.queue[0];
       const piece = head.subarray(0, this.pieceBytes);
       if (piece.length === head.length) this.queue.shift();
@@ -60,8 +71,26 @@ export class OutputFeed {
     this.lastParsedAt = now;
     this.handedOver -= 1;
     this.pending -= length;
+    this.endTurnAfter(now);
     this.handOver();
     this.onParsed();
+  }
+
+  // The next piece would take the frame past its turn: what is left waits for the frame
+  // to be painted. Output that has all been parsed starts the next turn afresh.
+  private endTurnAfter(now: number): void {
+    if (this.queue.length === 0 && this.handedOver === 0) {
+      this.turnStartedAt = null;
+      return;
+    }
+    this.turnStartedAt ??= now - PIECE_PARSE_MS;
+    if (this.waitingForFrame || now - this.turnStartedAt + PIECE_PARSE_MS <= EMULATOR_TURN_MS) return;
+    this.waitingForFrame = true;
+    void this.framePainted().then(() => {
+      this.waitingForFrame = false;
+      this.turnStartedAt = null;
+      this.handOver();
+    });
   }
 
   // A task that parsed one piece and stopped with the next in hand stopped for a frame:

@@ -7,7 +7,9 @@ import { Terminal, type IDisposable } from "@xterm/xterm";
 import { invoke, listen, logFailure } from "../bridge/commands";
 import { friendlyErrorText } from "../appearance/errorTexts";
 import type { TerminalEvent } from "../bridge/eventTable";
+import { afterNextPaint } from "../frame/afterPaint";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
+import { measureCharacters, warmEmulatorOnce } from "./emulatorWarmUp";
 import { folderFromOsc7 } from "./osc7";
 import { OutputFeed } from "./outputFeed";
 
@@ -139,6 +141,9 @@ export class TerminalSession {
     });
     this.term.loadAddon(this.fitAddon);
     this.term.open(this.element);
+    void afterNextPaint().then(() => {
+      if (!this.disposed) measureCharacters(this.term);
+    });
     this.cleanups.push(onPaneEvents(id, (event) => this.onEvent(event)));
     this.watchFocus();
     this.installHandlers();
@@ -336,6 +341,7 @@ export function acquireSession(paneId: string, folder: string): TerminalSession 
   if (!session) {
     session = new TerminalSession(paneId, folder);
     sessions.set(paneId, session);
+    logFailure(warmEmulatorOnce(FONT_FAMILY, fontSize(baseFontSize(), 0)), "warm the terminal emulator");
   }
   return session;
 }

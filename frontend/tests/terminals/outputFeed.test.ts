@@ -1,15 +1,24 @@
 import { describe, expect, it } from "vitest";
 import { MAX_PIECE_BYTES, MIN_PIECE_BYTES, OutputFeed } from "../../src/terminals/outputFeed";
 
-// An emulator on a clock of its own: each task parses what it holds, its pieces in
-// order, for up to 12 ms of that clock at the given cost per KiB, as the real one does.
+const FRAME_MS = 16.7;
+const PAINT_MS = 20;
+
+// An emulator on a clock of its own in a page that draws frames: each task parses what
+// it holds, its pieces in order, for up to 12 ms of that clock at the given cost per KiB,
+// as the real one does; a frame comes once one is due after a task, or when there is
+// nothing to parse, and it takes a while to paint; frames are due every 16.7 ms.
 function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
   let clock = 0;
+  let frameDueAt = FRAME_MS;
   let parsedBytes = 0;
   let mostInHand = 0;
   const held: { piece: Uint8Array; parsed: () => void }[] = [];
   const pieces: number[] = [];
   const received: Uint8Array[] = [];
+  const awaitingPaint: (() => void)[] = [];
+  /** Milliseconds of parsing between one frame and the next. */
+  const parsedPerFrame = [0];
   const feed = new OutputFeed(
     (piece, parsed) => {
       held.push({ piece, parsed });
@@ -18,26 +27,36 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
     },
     () => {},
     () => clock,
+    () => new Promise<void>((resolve) => awaitingPaint.push(resolve)),
   );
   const task = () => {
     const started = clock;
     while (held.length > 0 && clock - started < 12) {
       const { piece, parsed } = held.shift()!;
-      clock += (piece.length / 1024) * msPerKiB(parsedBytes);
+      const ms = (piece.length / 1024) * msPerKiB(parsedBytes);
+      clock += ms;
+      parsedPerFrame[parsedPerFrame.length - 1] += ms;
       parsedBytes += piece.length;
       received.push(piece.slice());
       parsed();
     }
   };
+  const frame = () => {
+    clock = Math.max(clock, frameDueAt);
+    frameDueAt = clock + FRAME_MS;
+    clock += PAINT_MS;
+    parsedPerFrame.push(0);
+    awaitingPaint.splice(0).forEach((painted) => painted());
+  };
   const drain = async () => {
-    while (held.length > 0) {
-      task();
-      clock += 16; // a frame between tasks
+    while (held.length > 0 || awaitingPaint.length > 0) {
+      if (held.length > 0) task();
+      if (held.length === 0 || clock >= frameDueAt) frame();
       await Promise.resolve();
     }
   };
   const receivedWhole = () => Buffer.concat(received);
-  return { feed, pieces, receivedWhole, drain, mostInHand: () => mostInHand };
+  return { feed, pieces, receivedWhole, drain, parsedPerFrame, mostInHand: () => mostInHand };
 }
 
 function bytes(length: number): Uint8Array {
@@ -75,6 +94,41 @@ describe("output on its way into the emulator", () => {
     expect(Math.max(...emulator.pieces)).toBe(largest);
     // The last piece of a batch is what was left of it; the one before shows the size reached.
     expect(emulator.pieces.at(-2)).toBe(last);
+  });
+
+  it.each([
+    { case: "warm", msPerKiB: () => 0.025 },
+    { case: "cold", msPerKiB: () => 1 },
+  ])(
+    "parses about one turn between frames, the first frame of a flood too, and close to a whole one in each: $case",
+    async ({ msPerKiB }) => {
+      const emulator = fakeEmulator(msPerKiB);
+      const flood = bytes(3 << 20);
+      for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
+      await emulator.drain();
+
+      expect(emulator.receivedWhole().equals(flood)).toBe(true);
+      const frames = emulator.parsedPerFrame.filter((ms) => ms > 0);
+      // A turn is 12 ms; the piece in hand when it ends is parsed too, a few ms at most.
+      expect(Math.max(...frames)).toBeLessThanOrEqual(16);
+      const full = frames.slice(0, -1).sort((a, b) => a - b);
+      expect(full[Math.floor(full.length / 2)]).toBeGreaterThanOrEqual(10);
+    },
+  );
+
+  it("starts each flood with small pieces, whatever size the one before grew to", async () => {
+    // Warm for the first flood, as slow as cold code again for the second.
+    const emulator = fakeEmulator((done) => (done < 1 << 20 ? 0.025 : 1));
+    emulator.feed.push(bytes(1 << 20));
+    await emulator.drain();
+    expect(Math.max(...emulator.pieces)).toBe(MAX_PIECE_BYTES);
+    const firstFlood = emulator.pieces.length;
+    const firstFrames = emulator.parsedPerFrame.length;
+
+    emulator.feed.push(bytes(256 << 10));
+    await emulator.drain();
+    expect(emulator.pieces[firstFlood]).toBe(MIN_PIECE_BYTES);
+    expect(Math.max(...emulator.parsedPerFrame.slice(firstFrames))).toBeLessThanOrEqual(16);
   });
 
   it("counts what it holds and what the emulator has not parsed yet as pending, and takes empty output as nothing", async () => {

@@ -1,20 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { acquireSession, disposeSessions, type TerminalSession } from "../../src/terminals/terminalSession";
+import "../support/emulatorPage";
 import { installFakeNative, type FakeNative } from "../support/fakeNative";
-
-// The emulator asks the page for these, which the test document does not have.
-window.matchMedia ??= (() => ({
-  matches: false,
-  addListener() {},
-  removeListener() {},
-  addEventListener() {},
-  removeEventListener() {},
-})) as never;
-globalThis.ResizeObserver ??= class {
-  observe() {}
-  unobserve() {}
-  disconnect() {}
-} as never;
 
 const base64 = (text: string) => btoa(text);
 
