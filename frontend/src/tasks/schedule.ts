@@ -39,7 +39,10 @@ export function canonicalSchedule(value: unknown): string | null {
     if (isDayKey(date) && validCalendarDate(date)) text = `${addDays(date, 1)}T00:00`;
   }
   const schedule = parseSchedule(text);
-  return schedule ? formatSchedule(schedule) : null;
+  if (!schedule) return null;
+  // The text itself when it is already canonical: a task keeps the string it was read with.
+  const canonical = formatSchedule(schedule);
+  return canonical === value ? value : canonical;
 }
 
 function validCalendarDate(key: string): boolean {
@@ -78,10 +81,16 @@ function earliestBlock(blocks: unknown): string | null {
 
 /** The task's schedule from its own field or from the older shapes of the record. */
 export function deriveScheduledStart(record: Record<string, unknown>): string | undefined {
-  const due = isDayKey(record.dueDate) ? (isTimeOfDay(record.dueTime) ? `${record.dueDate}T${record.dueTime}` : record.dueDate) : null;
-  for (const candidate of [record.scheduledStart, record.scheduleDate, due, earliestBlock(record.scheduledBlocksByDate)]) {
-    const schedule = canonicalSchedule(candidate);
-    if (schedule) return schedule;
-  }
-  return undefined;
+  return (
+    canonicalSchedule(record.scheduledStart) ??
+    canonicalSchedule(record.scheduleDate) ??
+    canonicalSchedule(legacyDue(record)) ??
+    canonicalSchedule(earliestBlock(record.scheduledBlocksByDate)) ??
+    undefined
+  );
+}
+
+function legacyDue(record: Record<string, unknown>): string | null {
+  if (!isDayKey(record.dueDate)) return null;
+  return isTimeOfDay(record.dueTime) ? `${record.dueDate}T${record.dueTime}` : record.dueDate;
 }

@@ -88,42 +88,6 @@ export function normalizeReminders(value: unknown): TaskReminders | undefined {
   };
 }
 
-/** Every field of any object, each taking its default when malformed; never throws. */
-export function normalizeTask(input: unknown): Task {
-  const raw = (typeof input === "object" && input !== null ? input : {}) as Record<string, unknown>;
-  const task: Task = {
-    id: text(raw.id),
-    title: text(raw.title),
-    description: text(raw.description),
-    status: TASK_STATUSES.includes(raw.status as TaskStatus) ? (raw.status as TaskStatus) : "todo",
-    energyLevel: ENERGY_LEVELS.includes(raw.energyLevel as EnergyLevel) ? (raw.energyLevel as EnergyLevel) : "medium",
-    estimatedMinutes: normalizeEstimate(raw.estimatedMinutes),
-    scheduleFlexibility: raw.scheduleFlexibility === "fixed" ? "fixed" : "flexible",
-    createdAt: finiteOrZero(raw.createdAt),
-    updatedAt: finiteOrZero(raw.updatedAt),
-    tags: Array.isArray(raw.tags) ? raw.tags.filter((tag): tag is string => typeof tag === "string") : [],
-  };
-  if (typeof raw.categoryId === "string" && raw.categoryId.trim() !== "") task.categoryId = raw.categoryId;
-  if (typeof raw.parentId === "string" && raw.parentId.trim() !== "") task.parentId = raw.parentId.trim();
-  const scheduledStart = deriveScheduledStart(raw);
-  if (scheduledStart) task.scheduledStart = scheduledStart;
-  if (raw.recurrence !== undefined && raw.recurrence !== null) task.recurrence = normalizeRecurrence(raw.recurrence);
-  const reminders = normalizeReminders(raw.reminders);
-  if (reminders) task.reminders = reminders;
-  if (typeof raw.occurrenceDate === "string") task.occurrenceDate = raw.occurrenceDate;
-  if (typeof raw.seriesScheduledStart === "string") task.seriesScheduledStart = raw.seriesScheduledStart;
-  if (raw.allowedInBlockingZones === true) task.allowedInBlockingZones = true;
-  if (raw.autoCompleteOnEnd === true) task.autoCompleteOnEnd = true;
-  if (typeof raw.ownerId === "string" && raw.ownerId !== "") task.ownerId = raw.ownerId;
-  const share = readShare(raw.share);
-  if (share) task.share = share;
-  const sharedWith = readSharedWith(raw.sharedWith);
-  if (sharedWith) task.sharedWith = sharedWith;
-  return task;
-}
-
-export const normalizeTasks = (list: unknown): Task[] => (Array.isArray(list) ? list.map(normalizeTask) : []);
-
 const SAVE_FIELDS = [
   "id",
   "title",
@@ -145,6 +109,80 @@ const SAVE_FIELDS = [
   "share",
   "sharedWith",
 ] as const;
+// The fields only views use, which a save leaves out.
+const VIEW_FIELDS = ["occurrenceDate", "seriesScheduledStart", "allowedInBlockingZones"] as const;
+// Every field a task holds; anything else on a record handed over is dropped.
+const TASK_FIELDS: ReadonlySet<string> = new Set<keyof Task>([...SAVE_FIELDS, ...VIEW_FIELDS]);
+// A field added to the task but to neither list would be dropped from every task.
+type ListedField = (typeof SAVE_FIELDS)[number] | (typeof VIEW_FIELDS)[number];
+const everyFieldListed: Exclude<keyof Task, ListedField> extends never ? true : never = true;
+void everyFieldListed;
+
+const isText = (value: unknown): value is string => typeof value === "string";
+const filledText = (value: unknown): value is string => isText(value) && value.trim() !== "";
+
+function keepOrDrop(record: Record<string, unknown>, field: keyof Task, value: unknown): void {
+  if (value !== undefined) record[field] = value;
+  else if (field in record) delete record[field];
+}
+
+/**
+ * Makes a record the caller owns (one freshly parsed) the task itself: each field keeps
+ * its value where that is already right and is set or dropped where it is not. A list of
+ * many well-formed records is so normalized without a second object and tags array for
+ * each, which would double the garbage every list leaves behind.
+ */
+function adoptTask(record: Record<string, unknown>): Task {
+  // Read before the older keys it may come from are dropped.
+  const scheduledStart = deriveScheduledStart(record);
+  for (const field in record) if (!TASK_FIELDS.has(field)) delete record[field];
+  record.id = text(record.id);
+  record.title = text(record.title);
+  record.description = text(record.description);
+  if (!TASK_STATUSES.includes(record.status as TaskStatus)) record.status = "todo";
+  if (!ENERGY_LEVELS.includes(record.energyLevel as EnergyLevel)) record.energyLevel = "medium";
+  record.estimatedMinutes = normalizeEstimate(record.estimatedMinutes);
+  if (record.scheduleFlexibility !== "fixed") record.scheduleFlexibility = "flexible";
+  record.createdAt = finiteOrZero(record.createdAt);
+  record.updatedAt = finiteOrZero(record.updatedAt);
+  const tags = record.tags;
+  if (!Array.isArray(tags)) record.tags = [];
+  else if (!tags.every(isText)) record.tags = tags.filter(isText);
+  keepOrDrop(record, "categoryId", filledText(record.categoryId) ? record.categoryId : undefined);
+  keepOrDrop(record, "parentId", filledText(record.parentId) ? record.parentId.trim() : undefined);
+  keepOrDrop(record, "scheduledStart", scheduledStart);
+  const recurrence = record.recurrence;
+  keepOrDrop(record, "recurrence", recurrence !== undefined && recurrence !== null ? normalizeRecurrence(recurrence) : undefined);
+  keepOrDrop(record, "reminders", normalizeReminders(record.reminders));
+  keepOrDrop(record, "occurrenceDate", isText(record.occurrenceDate) ? record.occurrenceDate : undefined);
+  keepOrDrop(record, "seriesScheduledStart", isText(record.seriesScheduledStart) ? record.seriesScheduledStart : undefined);
+  keepOrDrop(record, "allowedInBlockingZones", record.allowedInBlockingZones === true ? true : undefined);
+  keepOrDrop(record, "autoCompleteOnEnd", record.autoCompleteOnEnd === true ? true : undefined);
+  keepOrDrop(record, "ownerId", isText(record.ownerId) && record.ownerId !== "" ? record.ownerId : undefined);
+  keepOrDrop(record, "share", readShare(record.share));
+  keepOrDrop(record, "sharedWith", readSharedWith(record.sharedWith));
+  return record as unknown as Task;
+}
+
+/** Every field of any object, each taking its default when malformed; never throws, and leaves the object as it was. */
+export function normalizeTask(input: unknown): Task {
+  if (typeof input !== "object" || input === null) return adoptTask({});
+  const record = input as Record<string, unknown>;
+  return adoptTask({ ...record, tags: Array.isArray(record.tags) ? record.tags.slice() : record.tags });
+}
+
+/** The tasks of a list just parsed, which are the list's own: each record becomes its task in place. */
+export function normalizeTasks(list: unknown): Task[] {
+  if (!Array.isArray(list)) return [];
+  for (let index = 0; index < list.length; index += 1) {
+    const record: unknown = list[index];
+    list[index] =
+      typeof record === "object" && record !== null && !Array.isArray(record)
+        ? adoptTask(record as Record<string, unknown>)
+        : adoptTask({});
+  }
+  return list as Task[];
+}
 
 /** The record `task_save` takes: the normalised task without the fields only views use. */
 export function serializeTaskForSave(task: Task): Record<string, unknown> {

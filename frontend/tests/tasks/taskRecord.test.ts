@@ -8,6 +8,7 @@ import {
   isOverdue,
   makeTask,
   normalizeTask,
+  normalizeTasks,
   serializeTaskForSave,
   shareLabel,
   taskDeadline,
@@ -106,6 +107,135 @@ describe("normalising a task", () => {
     // Entries without their ids are not participants at all.
     expect(shareLabel(task({ sharedWith: [{ status: "accepted", displayName: "Bo" }] }))).toBeNull();
     expect(shareLabel(task({}))).toBeNull();
+  });
+});
+
+const DEFAULTS = {
+  description: "",
+  status: "todo",
+  energyLevel: "medium",
+  estimatedMinutes: null,
+  scheduleFlexibility: "flexible",
+  tags: [],
+};
+const owner = { id: "u1", email: "ada@example.test", displayName: "Ada" };
+const participant = { shareId: "s2", userId: "u2", email: "bo@example.test", displayName: "Bo", role: "editor", status: "accepted" };
+
+// A record whose every field is already as a task holds it.
+const WELL_FORMED = {
+  id: "t2",
+  title: "Plan",
+  description: "Notes",
+  status: "in_progress",
+  categoryId: "c1",
+  parentId: "t1",
+  energyLevel: "high",
+  estimatedMinutes: 30,
+  scheduledStart: "2024-05-01T09:30",
+  scheduleFlexibility: "fixed",
+  recurrence: {
+    frequency: "daily",
+    interval: 2,
+    targetCount: 1,
+    completions: [{ date: "2024-05-01", completedAt: 5 }],
+    until: null,
+    excludedDates: [],
+  },
+  reminders: { leadMinutes: [15, 0], escalateEveryMinutes: null, style: "alarm" },
+  occurrenceDate: "2024-05-02",
+  seriesScheduledStart: "2024-05-01T09:30",
+  allowedInBlockingZones: true,
+  autoCompleteOnEnd: true,
+  createdAt: 1,
+  updatedAt: 2,
+  tags: ["a", "b"],
+  ownerId: "u1",
+  share: { id: "s1", role: "viewer", owner },
+  sharedWith: [participant],
+};
+
+// Records as the native side or another window hands them over, and the task each becomes.
+const RECORDS: [string, Record<string, unknown>, Record<string, unknown>][] = [
+  [
+    "the fewest fields",
+    { id: "t1", title: "Call", createdAt: 1, updatedAt: 2 },
+    { id: "t1", title: "Call", createdAt: 1, updatedAt: 2, ...DEFAULTS },
+  ],
+  ["every field already right", WELL_FORMED, WELL_FORMED],
+  [
+    "values of the wrong kind",
+    {
+      id: 7,
+      title: null,
+      description: ["x"],
+      status: "later",
+      energyLevel: "huge",
+      estimatedMinutes: "45",
+      scheduleFlexibility: "rigid",
+      createdAt: "12",
+      updatedAt: true,
+      tags: ["a", 2, null, "b"],
+    },
+    { ...DEFAULTS, id: "", title: "", estimatedMinutes: 45, createdAt: 12, updatedAt: 0, tags: ["a", "b"] },
+  ],
+  [
+    "optional fields that do not hold",
+    {
+      id: "t3",
+      title: "Odd",
+      createdAt: 1,
+      updatedAt: 1,
+      tags: "a",
+      categoryId: "  ",
+      parentId: " p1 ",
+      scheduledStart: "soon",
+      recurrence: null,
+      reminders: [],
+      occurrenceDate: 5,
+      seriesScheduledStart: null,
+      allowedInBlockingZones: "yes",
+      autoCompleteOnEnd: false,
+      ownerId: "",
+      share: { id: "", owner },
+      sharedWith: [{ status: "accepted" }],
+    },
+    { id: "t3", title: "Odd", createdAt: 1, updatedAt: 1, ...DEFAULTS, parentId: "p1" },
+  ],
+  [
+    "older keys and keys of nobody's",
+    { id: "t4", title: "Old", createdAt: 1, updatedAt: 1, priority: "high", dueDate: "2024-05-01", dueTime: "09:30", extra: { a: 1 } },
+    { id: "t4", title: "Old", createdAt: 1, updatedAt: 1, ...DEFAULTS, scheduledStart: "2024-05-01T09:30" },
+  ],
+  [
+    "a start read into its canonical form",
+    { id: "t5", title: "Late", createdAt: 1, updatedAt: 1, scheduledStart: "2024-05-31T24:00", estimatedMinutes: 29.6 },
+    { id: "t5", title: "Late", createdAt: 1, updatedAt: 1, ...DEFAULTS, scheduledStart: "2024-06-01T00:00", estimatedMinutes: 30 },
+  ],
+];
+
+describe("normalising tasks as listed and as handed over", () => {
+  it.each(RECORDS)("%s", (_name, record, expected) => {
+    const listed = normalizeTasks(JSON.parse(JSON.stringify([record])));
+    expect(listed).toStrictEqual([expected]);
+
+    const handedOver = structuredClone(record);
+    const task = normalizeTask(handedOver);
+    expect(task).toStrictEqual(expected);
+    // The caller's record and its arrays are left as they were.
+    expect(handedOver).toStrictEqual(record);
+    if (Array.isArray(handedOver.tags)) expect(task.tags).not.toBe(handedOver.tags);
+  });
+
+  it("makes each record of a list the task itself, with no copy of its own", () => {
+    const parsed = JSON.parse(JSON.stringify([RECORDS[0][1], RECORDS[1][1]])) as Record<string, unknown>[];
+    const tasks = normalizeTasks(parsed);
+    expect(tasks).toBe(parsed);
+    expect(tasks[1]).toBe(parsed[1]);
+    expect(tasks[1].tags).toBe(parsed[1].tags);
+  });
+
+  it("lists nothing from an answer that is no list", () => {
+    for (const answer of [null, {}, "[]", 3]) expect(normalizeTasks(answer)).toStrictEqual([]);
   });
 });
 
