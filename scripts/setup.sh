@@ -12,7 +12,7 @@ packages=(
   libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql libopus-dev libogg-dev
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libssl-dev libcurl4-openssl-dev libhowardhinnant-date-dev libfmt-dev libgoogle-perftools-dev
-  libpoppler-cpp-dev libzip-dev libpugixml-dev libcairo2-dev fonts-dejavu-core libicu-dev libbrotli-dev nlohmann-json3-dev
+  libpoppler-cpp-dev libzip-dev libpugixml-dev libcairo2-dev fonts-dejavu-core libicu-dev libbrotli-dev libzstd-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libsimdjson-dev clang-14 libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver chromium xdotool openbox dbus-x11 at-spi2-core x11-apps x11-xkb-utils cmark-gfm xterm python3-dateutil fonts-noto-color-emoji
   pulseaudio pulseaudio-utils espeak-ng sox

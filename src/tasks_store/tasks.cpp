@@ -1,6 +1,7 @@
 #include "tasks_store/tasks.hpp"
 
 #include "categories_store/categories.hpp"
+#include "compressed_text/compressed_text.hpp"
 #include "records/text.hpp"
 #include "result/try.hpp"
 #include "json/read.hpp"
@@ -18,15 +19,16 @@ namespace {
 
 // One slot for the process, marked with the user whose list it holds: a fetch
 // that ends after a switch may still fill it, but never for the new user. The
-// list is held as the text it was read from, which is a fraction of the parsed
-// records' memory (100,000 tasks: about 20 MB against 110) and costs the fetch
-// nothing, and read again only when a list is served without the server. The
-// text is shared, so the lock is held only to swap or take a pointer: nothing
-// is read under it, and a failure cannot leave the slot half-filled.
+// list is held as the text it was read from, compressed: read again only when a
+// list is served without the server, it would otherwise be the largest thing the
+// process keeps (100,000 tasks: about 19 MB of text, 110 as parsed records, under
+// 1 MB compressed, in about 30 ms). The text is shared, so the lock is held only
+// to swap or take a pointer: nothing is read under it, and a failure cannot leave
+// the slot half-filled.
 struct RemoteTaskCache {
     std::mutex mutex;
     local_store::UserId user;
-    std::shared_ptr<const std::string> listed_text;
+    std::shared_ptr<const compressed_text::CompressedText> listed_text;
 };
 
 RemoteTaskCache& remote_cache()
@@ -86,14 +88,17 @@ std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& st
 
 std::vector<records::Task> cached_remote_tasks(const local_store::UserId& user)
 {
-    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const compressed_text::CompressedText> kept;
     {
         auto& cache = remote_cache();
         std::lock_guard lock(cache.mutex);
         if (cache.user != user)
             return {};
-        text = cache.listed_text;
+        kept = cache.listed_text;
     }
+    if (!kept)
+        return {};
+    auto text = kept->text();
     if (!text)
         return {};
     // Read as the fetch read it: a record it passed over is passed over again, and
@@ -114,9 +119,13 @@ void cache_remote_tasks(const local_store::UserId& user, const std::vector<recor
 
 void cache_listed_remote_tasks(const local_store::UserId& user, std::string listed_text)
 {
-    std::shared_ptr<const std::string> text;
-    if (!listed_text.empty())
-        text = std::make_shared<const std::string>(std::move(listed_text));
+    std::shared_ptr<const compressed_text::CompressedText> text;
+    if (!listed_text.empty()) {
+        auto compressed = compressed_text::CompressedText::of(listed_text);
+        // Without a kept list, a list served without the server merges nothing of its side.
+        if (compressed)
+            text = std::make_shared<const compressed_text::CompressedText>(std::move(*compressed));
+    }
     local_store::UserId owner = user;
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);
@@ -126,7 +135,7 @@ void cache_listed_remote_tasks(const local_store::UserId& user, std::string list
 
 void clear_remote_tasks_cache()
 {
-    std::shared_ptr<const std::string> dropped;
+    std::shared_ptr<const compressed_text::CompressedText> dropped;
     local_store::UserId nobody;
     auto& cache = remote_cache();
     std::lock_guard lock(cache.mutex);

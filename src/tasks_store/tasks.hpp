@@ -26,8 +26,8 @@ std::expected<void, std::string> run_tasks_migrations(local_store::UserStore& st
 // The last task list fetched from the server, kept with the user it was
 // fetched for and given to nobody else; empty until the first fetch and after
 // every local sign-out. A list is kept as the text it was read from (the
-// server's body) and read again, normalized, when a list is served without the
-// server.
+// server's body), compressed, and read again, normalized, when a list is served
+// without the server.
 std::vector<records::Task> cached_remote_tasks(const local_store::UserId& user);
 void cache_remote_tasks(const local_store::UserId& user, const std::vector<records::Task>& tasks);
 void cache_listed_remote_tasks(const local_store::UserId& user, std::string listed_text);
