@@ -1,6 +1,7 @@
 // The page bridge of the real window: every message the page posts is answered once,
 // including those the native side cannot or will not read, and the program keeps
-// serving afterwards. And what the small hidden windows cost before they are shown.
+// serving afterwards; an idle page's garbage is collected. And what the small hidden
+// windows cost before they are shown.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
@@ -129,6 +130,27 @@ describe("the page bridge in the real window", () => {
     });
     assert.equal(unfiled.kind, "string", JSON.stringify(unfiled).slice(0, 200));
     assert.equal(unfiled.listed.find((t) => t.id === "large-task")?.description, description);
+  });
+
+  it("collects what the page's last work left behind once the page has gone idle", async () => {
+    const left = (name) => session.execute(`return window.${name}.deref() === undefined;`);
+    // Two graphs the page holds long enough to outlive the young collections that its
+    // other allocations set off: once let go, only a full collection frees them.
+    await session.execute(`
+      const graph = () => Array.from({ length: 100000 }, (_, i) => ({ i }));
+      window.__held = graph();
+      window.__first = new WeakRef(graph());
+      for (let round = 0; round < 20; round += 1) graph();`);
+    // The engine's own collections after those allocations end with the first one freed.
+    await waitFor("the engine's own collections", () => left("__first"), 30000, 1000);
+    // Then the page works without allocating and lets the second go: nothing sets off a
+    // collection of its own any more.
+    await session.execute(`
+      window.__left = new WeakRef(window.__held);
+      delete window.__held;
+      for (const end = performance.now() + 300; performance.now() < end; );`);
+    // Polled slowly: each look is work in the page, and the collection waits for an idle page.
+    await waitFor("the second graph to be collected", () => left("__left"), 30000, 1000);
   });
 
   it("answers every one of many unreadable calls made at once", async () => {

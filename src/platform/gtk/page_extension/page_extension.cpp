@@ -4,7 +4,9 @@
 // the program's script engine. It answers the program's message only once the
 // page holds the text; without the page's bridge it leaves the message unhandled
 // and the program sends the text through the reply itself. It also hands the C
-// allocator's free pages back to the system once the process has gone idle.
+// allocator's free pages back to the system once the process has gone idle, and
+// asks the script engine for a collection once per idle period.
+#include <dlfcn.h>
 #include <gio/gunixfdlist.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -13,6 +15,8 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <vector>
+
 #include "platform/desktop/origin.hpp"
 #include "platform/gtk/handed_over_reply.hpp"
 
@@ -20,12 +24,17 @@ namespace {
 
 // The page's main frame is only reachable through a call marked deprecated: its
 // replacement is not in this version of the API.
-JSCContext* page_script_context(WebKitWebPage* page)
+WebKitFrame* main_frame(WebKitWebPage* page)
 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    WebKitFrame* frame = webkit_web_page_get_main_frame(page);
+    return webkit_web_page_get_main_frame(page);
 #pragma GCC diagnostic pop
+}
+
+JSCContext* page_script_context(WebKitWebPage* page)
+{
+    WebKitFrame* frame = main_frame(page);
     return frame ? webkit_frame_get_js_context(frame) : nullptr;
 }
 
@@ -123,18 +132,77 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-gboolean trim_when_idle(gpointer data)
+// The script engine collects when the pages allocate, so the garbage of their last
+// work (a list parsed, a view rendered) stays on its heap for as long as they then sit
+// still: 20 to 30 MiB once the main window has shown ten thousand tasks. The engine's
+// public call only hints that garbage was left, and the pages' scheduler defers the
+// collection it hints at: one hint brought none within 45 s of idleness, twenty at
+// every interval one after 24 s. The engine's library also exports, with C linkage, the
+// call that collects at once: it is looked up when the extension loads, and the hint
+// stands in where the library has no such call.
+using Collection = void (*)(JSContextRef);
+
+Collection full_collection()
 {
-    double& cpu_at_last_check = *static_cast<double*>(data);
-    if (cpu_seconds() - cpu_at_last_check < idle_cpu_share * idle_check_seconds)
+    if (void* collect = dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging"))
+        return reinterpret_cast<Collection>(collect);
+    return JSGarbageCollect;
+}
+
+struct IdleWork {
+    explicit IdleWork(WebKitWebExtension* extension)
+        : extension(extension)
+    {
+    }
+
+    WebKitWebExtension* extension;
+    Collection collect = full_collection();
+    // The pages of this process, by id: they share one script engine.
+    std::vector<guint64> pages;
+    double cpu_at_last_check = cpu_seconds();
+    // Loading the pages is work.
+    bool worked_since_collection = true;
+};
+
+// Any page's context reaches the engine that every page of the process runs on.
+void collect_script_garbage(IdleWork& work)
+{
+    std::erase_if(work.pages, [&](guint64 id) { return !webkit_web_extension_get_page(work.extension, id); });
+    if (work.pages.empty())
+        return;
+    WebKitFrame* frame = main_frame(webkit_web_extension_get_page(work.extension, work.pages.front()));
+    // The engine's own calls take the frame's context as the engine knows it, which only
+    // the accessor marked deprecated gives.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
+#pragma GCC diagnostic pop
+    if (context)
+        work.collect(context);
+}
+
+// Once per idle period, after the pages have worked, the script engine collects; at
+// every idle interval the C allocator's free pages go back.
+gboolean on_idle_check(gpointer data)
+{
+    IdleWork& work = *static_cast<IdleWork*>(data);
+    bool idle = cpu_seconds() - work.cpu_at_last_check < idle_cpu_share * idle_check_seconds;
+    if (!idle)
+        work.worked_since_collection = true;
+    else {
+        if (work.worked_since_collection)
+            collect_script_garbage(work);
+        work.worked_since_collection = false;
         malloc_trim(0);
-    // Read after the trim, whose own time is not the pages' work.
-    cpu_at_last_check = cpu_seconds();
+    }
+    // Read after the collection and the trim, whose own time is not the pages' work.
+    work.cpu_at_last_check = cpu_seconds();
     return G_SOURCE_CONTINUE;
 }
 
-void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer data)
 {
+    static_cast<IdleWork*>(data)->pages.push_back(webkit_web_page_get_id(page));
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
 }
 
@@ -142,7 +210,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer)
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
 {
-    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
-    static double cpu_at_last_check = cpu_seconds();
-    g_timeout_add_seconds(idle_check_seconds, trim_when_idle, &cpu_at_last_check);
+    static IdleWork work(extension);
+    g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), &work);
+    g_timeout_add_seconds(idle_check_seconds, on_idle_check, &work);
 }
