@@ -24,6 +24,17 @@ constexpr std::string_view select_collection_sql = R"sql(
             ORDER BY client_updated_at DESC, updated_at DESC, object_id
             )sql";
 
+// The count the store keeps, read with one lookup. Another program could have
+// changed the file, so the count is read as a whole number, and one past the
+// table's rows (which SQLite counts page by page, not row by row) is held to
+// them; a count not known is counted.
+constexpr std::string_view count_rows_sql = R"sql(
+            SELECT coalesce(
+                (SELECT max(0, min(CAST(row_count AS INTEGER), (SELECT COUNT(*) FROM sync_objects)))
+                 FROM sync_changes WHERE collection = ?1),
+                (SELECT COUNT(*) FROM sync_objects WHERE collection = ?1))
+            )sql";
+
 std::size_t warn_if_unreadable(std::size_t count, std::string_view collection)
 {
     if (count == 0)
@@ -185,8 +196,7 @@ private:
 
 std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection)
 {
-    auto count = TRY((rows::select_first<std::int64_t, std::int64_t>(
-        store.connection(), "SELECT COUNT(*) FROM sync_objects WHERE collection = ?1", collection)));
+    auto count = TRY((rows::select_first<std::int64_t, std::int64_t>(store.connection(), count_rows_sql, collection)));
     return count ? static_cast<std::size_t>(*count) : 0;
 }
 

@@ -55,7 +55,8 @@ std::expected<std::size_t, std::string> scan_collection_in_parallel(UserStore& s
 inline constexpr std::size_t parallel_load_rows = 12'000;
 
 // The number of the collection's rows, chunk rows and tombstones included:
-// enough room for every record it holds.
+// enough room for every record it holds. Only a measure of the room to make:
+// a load reads every row whatever it says.
 std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection);
 
 // Reads `text` into `record`, a record just made: in place when the policy

@@ -12,11 +12,6 @@ namespace local_store {
 namespace {
 
 // The connection itself switches on WAL and foreign keys (sqlite/connection.cpp).
-// sync_changes counts every write of a collection's rows, whoever makes it (any
-// connection, any process): a list's answer built from the store alone stays
-// valid while the count stands. It starts at a random value, so that a store
-// made again under the same name does not count the same way. Counting adds
-// about 2 µs to each row written (without a rowid; 4 µs with one).
 constexpr std::string_view schema_sql = R"sql(
 CREATE TABLE IF NOT EXISTS sync_meta (
     key TEXT PRIMARY KEY,
@@ -56,21 +51,47 @@ CREATE TABLE IF NOT EXISTS sync_changes (
     collection TEXT PRIMARY KEY,
     counter INTEGER NOT NULL
 ) WITHOUT ROWID;
-CREATE TRIGGER IF NOT EXISTS sync_objects_counted_insert AFTER INSERT ON sync_objects BEGIN
-    INSERT INTO sync_changes (collection, counter) VALUES (NEW.collection, abs(random() % 4503599627370496))
-    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
+)sql";
+
+// sync_changes counts every write of a collection's rows, whoever makes it (any
+// connection, any process): a list's answer built from the store alone stays
+// valid while the count stands. It starts at a random value, so that a store
+// made again under the same name does not count the same way. Counting adds
+// about 2 µs to each row written (without a rowid; 4 µs with one).
+//
+// Beside it, row_count holds the number of the collection's rows, so that a
+// load knows how much room to make without counting them one by one (about
+// 2 % of loading them). NULL is "not known". The triggers are in the file, so
+// a build that knows nothing of the column keeps the count right too.
+constexpr std::string_view counted_writes_sql = R"sql(
+DROP TRIGGER IF EXISTS sync_objects_counted_insert;
+DROP TRIGGER IF EXISTS sync_objects_counted_update;
+DROP TRIGGER IF EXISTS sync_objects_counted_delete;
+CREATE TRIGGER sync_objects_counted_insert AFTER INSERT ON sync_objects BEGIN
+    INSERT INTO sync_changes (collection, counter, row_count)
+    VALUES (NEW.collection, abs(random() % 4503599627370496), 1)
+    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1, row_count = row_count + 1;
 END;
-CREATE TRIGGER IF NOT EXISTS sync_objects_counted_update AFTER UPDATE ON sync_objects BEGIN
-    INSERT INTO sync_changes (collection, counter) VALUES (NEW.collection, abs(random() % 4503599627370496))
-    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
-    INSERT INTO sync_changes (collection, counter) SELECT OLD.collection, abs(random() % 4503599627370496)
+CREATE TRIGGER sync_objects_counted_update AFTER UPDATE ON sync_objects BEGIN
+    INSERT INTO sync_changes (collection, counter, row_count)
+    VALUES (NEW.collection, abs(random() % 4503599627370496), CASE WHEN OLD.collection <> NEW.collection THEN 1 END)
+    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1,
+        row_count = row_count + (OLD.collection <> NEW.collection);
+    INSERT INTO sync_changes (collection, counter, row_count)
+    SELECT OLD.collection, abs(random() % 4503599627370496), NULL
     WHERE OLD.collection <> NEW.collection
-    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
+    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1, row_count = row_count - 1;
 END;
-CREATE TRIGGER IF NOT EXISTS sync_objects_counted_delete AFTER DELETE ON sync_objects BEGIN
-    INSERT INTO sync_changes (collection, counter) VALUES (OLD.collection, abs(random() % 4503599627370496))
-    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
+CREATE TRIGGER sync_objects_counted_delete AFTER DELETE ON sync_objects BEGIN
+    INSERT INTO sync_changes (collection, counter, row_count)
+    VALUES (OLD.collection, abs(random() % 4503599627370496), NULL)
+    ON CONFLICT (collection) DO UPDATE SET counter = counter + 1, row_count = row_count - 1;
 END;
+INSERT INTO sync_changes (collection, counter, row_count)
+SELECT collection, abs(random() % 4503599627370496), COUNT(*) FROM sync_objects WHERE true GROUP BY collection
+ON CONFLICT (collection) DO UPDATE SET row_count = excluded.row_count;
+UPDATE sync_changes SET row_count = 0
+WHERE NOT EXISTS (SELECT 1 FROM sync_objects WHERE sync_objects.collection = sync_changes.collection);
 )sql";
 
 // A collection's rows in list order, newest first, so that a load reads them
@@ -89,6 +110,7 @@ constexpr ColumnAddition column_additions[] = {
     {"sync_outbox", "chunk_metadata", "TEXT"},
     {"sync_objects", "server_seq", "INTEGER NOT NULL DEFAULT 0"},
     {"sync_objects", "dirty", "INTEGER NOT NULL DEFAULT 0"},
+    {"sync_changes", "row_count", "INTEGER"},
 };
 
 constexpr std::string_view chunk_manifest_marker = "migration:chunk_manifest_rows";
@@ -209,6 +231,7 @@ SELECT (SELECT COUNT(*) FROM pragma_table_info('sync_objects')
    AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'sync_objects_list_order')
    AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN
         ('sync_objects_counted_insert', 'sync_objects_counted_update', 'sync_objects_counted_delete')) = 3
+   AND (SELECT COUNT(*) FROM pragma_table_info('sync_changes') WHERE name = 'row_count') = 1
 )sql";
 
 bool schema_is_current(sqlite::Connection& connection)
@@ -217,15 +240,17 @@ bool schema_is_current(sqlite::Connection& connection)
     return current && *current && **current;
 }
 
-// The tables, the column additions, the index and the manifest repair, in one write
-// transaction: connections that open a new or old file together must not
-// both add a column.
+// The tables, the column additions, the counting triggers, the index and the
+// manifest repair, in one write transaction: connections that open a new or
+// old file together must not both add a column, and no row may be written
+// between the count of the rows and the triggers that keep it.
 std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
 {
     auto transaction = TRY(sqlite::Transaction::begin(connection));
     TRY(connection.execute(schema_sql));
     for (const auto& addition : column_additions)
         TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
+    TRY(connection.execute(counted_writes_sql));
     TRY(connection.execute(list_order_index_sql));
     TRY(migrate_chunk_manifest_rows(connection));
     return transaction.commit();

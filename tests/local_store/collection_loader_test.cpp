@@ -231,6 +231,54 @@ TEST_F(CollectionLoaderTest, ALargeLoadGivesWhatOneThreadReadingInListOrderGives
     EXPECT_EQ(loaded->back().id, "zz-chunked");
 }
 
+// The count of rows the store keeps only says how much room a load makes and
+// whether it takes several threads: whatever the file says (another program
+// could have written it), a small or a large collection loads the same.
+TEST_F(CollectionLoaderTest, ACollectionLoadsTheSameWhateverCountOfItsRowsTheFileHolds)
+{
+    const struct {
+        const char* name;
+        int rows;
+    } collections[] = {{"small", 40}, {"large", static_cast<int>(parallel_load_rows) / odd_rows_every + 2}};
+    // Another collection's rows, so that a count past this one's is still below the table's.
+    ASSERT_TRUE(store().vault_key());
+    execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(parallel_load_rows * 2) +
+            ") INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
+            "operation_id, client_updated_at, updated_at) SELECT 'other', 'o' || i, 1, 1, 'n', 'c', 'op', 1, 1 FROM n");
+    for (const auto& collection : collections) {
+        execute("DELETE FROM sync_objects WHERE collection = 'memos'");
+        write_large_collection(store(), collection.rows * (collection.rows > 40 ? odd_rows_every : 1));
+        const std::int64_t rows = count("SELECT COUNT(*) FROM sync_objects WHERE collection = 'memos'");
+        ASSERT_EQ(count("SELECT row_count FROM sync_changes WHERE collection = 'memos'"), rows);
+        testing::internal::CaptureStderr();
+        const auto expected = must(load_collection<MemoPolicy>(store(), "memos"));
+        const std::string expected_warning = testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(expected.empty());
+
+        const std::string counts[] = {"NULL",
+                                      "0",
+                                      "1",
+                                      std::to_string(rows / 2),
+                                      std::to_string(rows + 1),
+                                      std::to_string(parallel_load_rows),
+                                      "-1",
+                                      "9223372036854775807",
+                                      "2.5",
+                                      "'many'"};
+        for (const auto& stored : counts) {
+            SCOPED_TRACE(std::string(collection.name) + " collection counted as " + stored);
+            execute("UPDATE sync_changes SET row_count = " + stored + " WHERE collection = 'memos'");
+            testing::internal::CaptureStderr();
+            auto loaded = load_collection<MemoPolicy>(store(), "memos");
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), expected_warning);
+            ASSERT_TRUE(loaded) << loaded.error();
+            EXPECT_EQ(*loaded, expected);
+        }
+        execute("UPDATE sync_changes SET row_count = " + std::to_string(rows) + " WHERE collection = 'memos'");
+    }
+}
+
 namespace {
 
 // Rows written after a large load counted them, as another connection's save

@@ -4,6 +4,7 @@
 
 #include "local_store/database.hpp"
 #include "local_store/meta.hpp"
+#include "local_store/object_rows.hpp"
 #include "local_store/secrets.hpp"
 #include "store_fixture.hpp"
 
@@ -151,6 +152,105 @@ TEST_F(DatabaseTest, EveryWriteOfACollectionsRowsMovesItsCounterAlone)
         EXPECT_EQ(must(read_change_counter(store(), "tasks")) != tasks, each.tasks_moved);
         EXPECT_EQ(must(read_change_counter(store(), "notes")) != notes, each.notes_moved);
     }
+}
+
+// The count of each collection's rows that the store keeps, against the rows
+// there: the collections whose count is not that of their rows.
+std::vector<std::string> miscounted(sqlite::Connection& db)
+{
+    auto select = *db.prepare(R"sql(
+        SELECT collection FROM sync_changes
+        WHERE row_count IS NOT (SELECT COUNT(*) FROM sync_objects WHERE sync_objects.collection = sync_changes.collection)
+        UNION ALL
+        SELECT DISTINCT collection FROM sync_objects
+        WHERE collection NOT IN (SELECT collection FROM sync_changes)
+        )sql");
+    std::vector<std::string> collections;
+    while (*select.step())
+        collections.push_back(*select.text(0));
+    return collections;
+}
+
+// Whichever connection writes and however: each write leaves every
+// collection's kept count equal to its rows.
+TEST_F(DatabaseTest, EveryWriteKeepsTheCountOfEachCollectionsRows)
+{
+    (void)store();
+    auto other = must(sqlite::Connection::open(local_store_path(context(), std::nullopt)));
+    const std::string insert = "INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, "
+                               "ciphertext, operation_id, client_updated_at, updated_at) ";
+    const std::string writes[] = {
+        insert + "VALUES ('tasks', 'a', 1, 1, 'n', 'c', 'op', 1, 1)",
+        insert + "SELECT 'tasks', 'b' || column1, 1, 1, 'n', 'c', 'op', 1, 1 FROM (VALUES (1), (2), (3), (4), (5))",
+        insert + "VALUES ('notes', 'n', 1, 1, 'n', 'c', 'op', 1, 1)",
+        // An upsert that finds its row updates it; one that does not inserts.
+        insert + "VALUES ('tasks', 'a', 1, 1, 'n', 'c2', 'op', 2, 2) ON CONFLICT (collection, object_id) "
+                 "DO UPDATE SET ciphertext = excluded.ciphertext",
+        insert + "VALUES ('tasks', 'c', 1, 1, 'n', 'c', 'op', 2, 2) ON CONFLICT (collection, object_id) "
+                 "DO UPDATE SET ciphertext = excluded.ciphertext",
+        insert + "VALUES ('tasks', 'a', 1, 1, 'n', 'c', 'op', 1, 1) ON CONFLICT DO NOTHING",
+        "UPDATE sync_objects SET deleted = 1 WHERE object_id = 'a'",
+        "UPDATE sync_objects SET collection = 'notes' WHERE object_id IN ('b1', 'b2')",
+        "UPDATE sync_objects SET collection = 'habits' WHERE object_id = 'b3'",
+        "DELETE FROM sync_objects WHERE object_id IN ('a', 'b4', 'none')",
+        "DELETE FROM sync_objects WHERE collection = 'notes'",
+        insert + "VALUES ('notes', 'again', 1, 1, 'n', 'c', 'op', 1, 1)",
+    };
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write);
+        ASSERT_TRUE(other.execute(write));
+        auto db = connection();
+        EXPECT_EQ(miscounted(db), std::vector<std::string>{});
+    }
+    // The store's own writes, in transactions.
+    ASSERT_TRUE(purge_object(store(), "tasks", "c"));
+    ASSERT_TRUE(clear_collection(store(), "notes"));
+    auto db = connection();
+    EXPECT_EQ(miscounted(db), std::vector<std::string>{});
+    EXPECT_EQ(count("SELECT row_count FROM sync_changes WHERE collection = 'tasks'"), 1);
+}
+
+// As the version before the count left its files: the changes counted, but
+// not the rows, and a collection written before the counting began.
+TEST_F(DatabaseTest, AnOlderFileGetsEachCollectionsCountAtItsNextOpen)
+{
+    (void)connection();
+    raw_execute(R"sql(
+        DROP TRIGGER sync_objects_counted_insert;
+        DROP TRIGGER sync_objects_counted_update;
+        DROP TRIGGER sync_objects_counted_delete;
+        ALTER TABLE sync_changes DROP COLUMN row_count;
+        INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext,
+            operation_id, client_updated_at, updated_at)
+        SELECT 'tasks', 't' || column1, 1, 1, 'n', 'c', 'op', 1, 1 FROM (VALUES (1), (2), (3));
+        CREATE TRIGGER sync_objects_counted_insert AFTER INSERT ON sync_objects BEGIN
+            INSERT INTO sync_changes (collection, counter) VALUES (NEW.collection, 7)
+            ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
+        END;
+        CREATE TRIGGER sync_objects_counted_update AFTER UPDATE ON sync_objects BEGIN
+            INSERT INTO sync_changes (collection, counter) VALUES (NEW.collection, 7)
+            ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
+        END;
+        CREATE TRIGGER sync_objects_counted_delete AFTER DELETE ON sync_objects BEGIN
+            INSERT INTO sync_changes (collection, counter) VALUES (OLD.collection, 7)
+            ON CONFLICT (collection) DO UPDATE SET counter = counter + 1;
+        END;
+        INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext,
+            operation_id, client_updated_at, updated_at)
+        SELECT 'notes', 'n' || column1, 1, 1, 'n', 'c', 'op', 1, 1 FROM (VALUES (1), (2));
+        INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext,
+            operation_id, client_updated_at, updated_at) VALUES ('habits', 'h', 1, 1, 'n', 'c', 'op', 1, 1);
+        DELETE FROM sync_objects WHERE collection = 'habits';
+    )sql");
+    const std::int64_t notes_counter = count("SELECT counter FROM sync_changes WHERE collection = 'notes'");
+    auto db = connection();
+    EXPECT_EQ(miscounted(db), std::vector<std::string>{});
+    EXPECT_EQ(count("SELECT row_count FROM sync_changes WHERE collection = 'tasks'"), 3);
+    EXPECT_EQ(count("SELECT row_count FROM sync_changes WHERE collection = 'habits'"), 0);
+    EXPECT_EQ(count("SELECT counter FROM sync_changes WHERE collection = 'notes'"), notes_counter)
+        << "counting the rows is no write of them";
+    ASSERT_TRUE(db.execute("DELETE FROM sync_objects WHERE object_id = 't1'"));
+    EXPECT_EQ(miscounted(db), std::vector<std::string>{});
 }
 
 TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
