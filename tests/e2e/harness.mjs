@@ -127,14 +127,23 @@ async function programEnded(env) {
   );
 }
 
-async function request(method, url, body) {
+/**
+ * One WebDriver request. A session the driver no longer knows means the program has gone:
+ * the error then carries the end of what the driver and the program printed, which is
+ * where the reason is.
+ */
+async function request(method, url, body, driver) {
   const response = await fetch(url, {
     method,
     headers: { "content-type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
   });
   const reply = await response.json();
-  if (!response.ok) throw new Error(`${method} ${url}: ${reply.value?.error}: ${reply.value?.message}`);
+  if (!response.ok) {
+    const gone =
+      reply.value?.error === "invalid session id" && driver?.log ? `\n  the program's last output:\n${driver.log().slice(-4000)}` : "";
+    throw new Error(`${method} ${url}: ${reply.value?.error}: ${reply.value?.message}${gone}`);
+  }
   return reply.value;
 }
 
@@ -151,16 +160,17 @@ export async function openSession(driver, args = []) {
   const url = `${driver.base}/session/${created.sessionId}`;
   const session = {
     id: created.sessionId,
-    get: (path) => request("GET", `${url}${path}`),
-    post: (path, body = {}) => request("POST", `${url}${path}`, body),
+    get: (path) => request("GET", `${url}${path}`, undefined, driver),
+    post: (path, body = {}) => request("POST", `${url}${path}`, body, driver),
     close: async () => {
       await request("DELETE", url).catch(() => {});
       if (driver.env?.XDG_RUNTIME_DIR) await programEnded(driver.env);
     },
     /** Runs a script in the page and returns its value. */
-    execute: (script, args = []) => request("POST", `${url}/execute/sync`, { script, args }),
+    execute: (script, args = []) => request("POST", `${url}/execute/sync`, { script, args }, driver),
     /** Sends one call through the page's bridge and resolves with {ok, value}. */
-    invoke: (cmd, commandArgs = {}) => request("POST", `${url}/execute/async`, { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }),
+    invoke: (cmd, commandArgs = {}) =>
+      request("POST", `${url}/execute/async`, { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }, driver),
   };
   await session.post("/timeouts", { script: 15000, pageLoad: 10000 });
   return session;
