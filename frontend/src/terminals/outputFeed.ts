@@ -65,7 +65,9 @@ export class OutputFeed {
     const now = this.now();
     // The emulator calls back between pieces within one task; the first call of a task
     // tells nothing of how long its piece took, as it may have waited for a frame.
-    if (this.parsedThisTask > 0) this.pieceBytes = pieceSize(length / Math.max(now - this.lastParsedAt, 0.01));
+    // They grow twofold at most: what parsed fast may have been the easy start of the output.
+    if (this.parsedThisTask > 0)
+      this.pieceBytes = Math.min(2 * this.pieceBytes, pieceSize(length / Math.max(now - this.lastParsedAt, 0.01)));
     else queueMicrotask(() => this.taskEnded(length));
     this.parsedThisTask += 1;
     this.lastParsedAt = now;

@@ -116,6 +116,17 @@ describe("output on its way into the emulator", () => {
     },
   );
 
+  it("grows its pieces a step at a time, so that output that parsed fast at first cannot hand it a long piece when it slows", async () => {
+    // The first lines fill the screen quickly; from there on each line scrolls and
+    // takes a new line of the scrollback, many times slower.
+    const emulator = fakeEmulator((done) => (done < 6 << 10 ? 0.01 : 0.5));
+    emulator.feed.push(bytes(1 << 20));
+    await emulator.drain();
+
+    expect(Math.max(...emulator.parsedPerFrame)).toBeLessThanOrEqual(16);
+    emulator.pieces.slice(1).forEach((size, i) => expect(size).toBeLessThanOrEqual(2 * emulator.pieces[i]));
+  });
+
   it("starts each flood with small pieces, whatever size the one before grew to", async () => {
     // Warm for the first flood, as slow as cold code again for the second.
     const emulator = fakeEmulator((done) => (done < 1 << 20 ? 0.025 : 1));
