@@ -25,13 +25,16 @@ constexpr std::string_view select_collection_sql = R"sql(
             )sql";
 
 // The count the store keeps, read with one lookup. Another program could have
-// changed the file, so the count is read as a whole number, and one past the
-// table's rows (which SQLite counts page by page, not row by row) is held to
-// them; a count not known is counted.
+// changed the file, so the count is read as a whole number, and one large
+// enough for the threads (which make a place for every row counted) is held
+// to the table's rows. SQLite counts those page by page, which at 100,000
+// rows still costs about 2 ms, too much for every load of a small collection.
+// A count not known is counted.
 constexpr std::string_view count_rows_sql = R"sql(
             SELECT coalesce(
-                (SELECT max(0, min(CAST(row_count AS INTEGER), (SELECT COUNT(*) FROM sync_objects)))
-                 FROM sync_changes WHERE collection = ?1),
+                (SELECT CASE WHEN rows < ?2 THEN max(rows, 0)
+                             ELSE min(rows, (SELECT COUNT(*) FROM sync_objects)) END
+                 FROM (SELECT CAST(row_count AS INTEGER) AS rows FROM sync_changes WHERE collection = ?1)),
                 (SELECT COUNT(*) FROM sync_objects WHERE collection = ?1))
             )sql";
 
@@ -196,7 +199,8 @@ private:
 
 std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string_view collection)
 {
-    auto count = TRY((rows::select_first<std::int64_t, std::int64_t>(store.connection(), count_rows_sql, collection)));
+    auto count = TRY((rows::select_first<std::int64_t, std::int64_t>(store.connection(), count_rows_sql, collection,
+                                                                     static_cast<std::int64_t>(parallel_load_rows))));
     return count ? static_cast<std::size_t>(*count) : 0;
 }
 
