@@ -9,11 +9,15 @@ import { afterNextPaint } from "../frame/afterPaint";
 const COLS = 120;
 const ROWS = 40;
 const FRAMES = 24;
+// Fewer lines than it is written, so that both the scrollback's growth and the reuse of
+// its oldest lines once it is full are compiled.
+const WARM_SCROLLBACK = 1000;
 
 // Plain lines and lines in colour, as a build or a listing prints them.
 const LINE = "the quick brown fox jumps over the lazy dog 0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ\r\n";
 const COLOURED = "\x1b[1;32mok\x1b[0m \x1b[34msrc/module/file.cpp\x1b[0m:\x1b[33m42\x1b[0m \x1b[2mwarning: unused\x1b[0m\r\n";
-const SCREENFUL = Array.from({ length: ROWS * 2 }, (_, i) => (i % 5 === 4 ? COLOURED : LINE)).join("");
+// As bytes, as a pane's output comes: the emulator takes text by another path.
+const SCREENFUL = new TextEncoder().encode(Array.from({ length: ROWS * 2 }, (_, i) => (i % 5 === 4 ? COLOURED : LINE)).join(""));
 
 // The characters a pane's renderer measures up front; others are measured as they come.
 const PRINTABLE = Array.from({ length: 0x7f - 0x20 }, (_, i) => String.fromCharCode(0x20 + i));
@@ -38,7 +42,7 @@ async function warm(fontFamily: string, fontSize: number): Promise<void> {
   host.setAttribute("aria-hidden", "true");
   host.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;overflow:hidden;opacity:0;pointer-events:none;contain:strict";
   document.body.appendChild(host);
-  const term = new Terminal({ cols: COLS, rows: ROWS, scrollback: ROWS, fontFamily, fontSize, disableStdin: true });
+  const term = new Terminal({ cols: COLS, rows: ROWS, scrollback: WARM_SCROLLBACK, fontFamily, fontSize, disableStdin: true });
   try {
     term.open(host);
     for (let frame = 0; frame < FRAMES; frame += 1) {
