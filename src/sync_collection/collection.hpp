@@ -41,6 +41,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -241,17 +242,24 @@ public:
         return flush_pending_pushes_except(services, remote, {});
     }
 
-    // Queues every local record that is newer than the server's copy of it.
+    // Queues every local record that is newer than a server's copy of it.
     static Status queue_local_newer(local_store::UserStore& store, const Records& remote)
     {
         auto local = load_normalized(store);
         if (!local)
             return std::unexpected(local.error());
+        // Each local record is looked up among the server's copies by id: a scan of the server's
+        // list for each one grew with the square of the collection.
+        std::unordered_map<std::string_view, std::int64_t> oldest_listed;
+        oldest_listed.reserve(remote.size());
+        for (const auto& server_copy : remote) {
+            auto [at, added] = oldest_listed.try_emplace(server_copy.id, server_copy.updatedAt);
+            if (!added)
+                at->second = std::min(at->second, server_copy.updatedAt);
+        }
         for (const auto& record : *local) {
-            bool newer = std::ranges::any_of(remote, [&](const Record& server_copy) {
-                return server_copy.id == record.id && server_copy.updatedAt < record.updatedAt;
-            });
-            if (newer) {
+            const auto listed = oldest_listed.find(record.id);
+            if (listed != oldest_listed.end() && listed->second < record.updatedAt) {
                 if (auto queued = enqueue_push(store, P::push_queue, record.id); !queued)
                     return queued;
             }

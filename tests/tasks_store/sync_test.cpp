@@ -113,6 +113,45 @@ TEST(TaskSyncLegacy, ServerCopyWinsEqualStampsAndUnsharedLocalTasksSurviveARecen
     EXPECT_EQ(listed[0]["title"], "server title");
 }
 
+// Copies written here outside any save (by another process, or before a crash), each
+// against the server's copy of the same task: only those newer than it go out with the list.
+TEST(TaskSyncLegacy, AListSendsEachLocalCopyNewerThanTheServersAndNoOther)
+{
+    tasks_store::clear_remote_tasks_cache();
+    fake_backend::FakeBackend server;
+    auto user = server.add_account("ada@example.com", "secret-password");
+    Device device(server, user);
+    device.ok("tasks_list");  // import done, nothing on the server
+    struct Case {
+        std::int64_t server_at;
+        std::int64_t local_at;
+        bool sent;
+    };
+    const Case cases[] = {{50, 60, true}, {60, 50, false}, {50, 50, false}};
+    // Many tasks, so that each local copy must meet its own server copy among them all.
+    constexpr int per_case = 40;
+    for (int index = 0; index < per_case * 3; ++index) {
+        const auto& c = cases[index % 3];
+        const auto id = "t" + std::to_string(index);
+        server.put_object(user, "tasks", id, task(id, "on the server", c.server_at));
+        (void)local_store::put_object<tasks_store::TasksPolicy>(
+            device.store(), "tasks", id, *json::read_value<records::Task>(task(id, "written here", c.local_at)));
+    }
+    server.clear_requests();
+
+    std::map<std::string, std::string> listed_titles;
+    for (const auto& listed : device.ok("tasks_list"))
+        listed_titles[listed["id"].get<std::string>()] = listed["title"].get<std::string>();
+    ASSERT_EQ(listed_titles.size(), static_cast<std::size_t>(per_case * 3));
+    for (int index = 0; index < per_case * 3; ++index) {
+        const auto id = "t" + std::to_string(index);
+        const char* kept = cases[index % 3].sent ? "written here" : "on the server";
+        SCOPED_TRACE(id);
+        EXPECT_EQ(server.object(user, "tasks", id)->data["title"], kept);
+        EXPECT_EQ(listed_titles[id], kept);
+    }
+}
+
 TEST(TaskSyncLegacy, ARecordTheProgramCannotReadNeitherStopsTheListNorCostsItsLocalCopy)
 {
     tasks_store::clear_remote_tasks_cache();
