@@ -24,8 +24,9 @@ const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnviro
 
 // Times the page's own steps: post, await the answer (a large one's text is filed in
 // the page's bridge beside it), parse it. With "kept", as the page's bridge lists
-// (bridge/keptLists.ts): each list offers the version of the answer kept from the
-// one before, and an "unchanged" answer is the kept text parsed again; with
+// tasks (bridge/keptLists.ts): each list offers the version of the answer kept from
+// the one before; the records are kept parsed, each caller gets a copy of them for
+// an "unchanged" answer and for one of what changed, read against them; with
 // "changed", a task is saved (untimed) before each list, so every answer is new.
 const TIME_IN_PAGE = `
   const [runs, form, done] = arguments;
@@ -37,42 +38,64 @@ const TIME_IN_PAGE = `
     handler
       .postMessage(JSON.stringify({ kind: "invoke", cmd: "task_save", args: { task: { ...task, title: "Edited " + run } } }))
       .catch(() => {});
+  const copied = (value) => {
+    if (typeof value !== "object" || value === null) return value;
+    if (Array.isArray(value)) return value.map(copied);
+    const copy = {};
+    for (const field in value) copy[field] = copied(value[field]);
+    return copy;
+  };
+  const placed = (changes, base) =>
+    changes.map((each) => {
+      if (typeof each !== "number") return each;
+      if (!Number.isInteger(each) || each < 0 || each >= base.length) throw new Error("a place the kept list lacks");
+      return base[each];
+    });
   (async () => {
     const total = [];
     const parse = [];
     let count = 0;
     let unchanged = 0;
-    let kept = { version: "", text: "" };
-    // An answer with no version (the records alone) is kept by nobody.
-    const keep = (text, answer) => (kept = typeof answer.version === "string" ? { version: answer.version, text } : { version: "", text: "" });
+    let changes = 0;
+    let kept = { version: "", records: [] };
+    // Reads an answer as the page's bridge does; one with no version (the records alone) is kept by nobody.
+    const read = (answer) => {
+      if (Array.isArray(answer)) {
+        kept = { version: "", records: [] };
+        return answer;
+      }
+      if (answer.unchanged === true) {
+        if (answer.version !== kept.version) throw new Error("unchanged since a list not kept");
+        unchanged += 1;
+        return copied(kept.records);
+      }
+      if (answer.since !== undefined) {
+        if (answer.since !== kept.version) throw new Error("changes since a list not kept");
+        changes += 1;
+        kept = { version: answer.version, records: placed(answer.records, kept.records) };
+        return copied(kept.records);
+      }
+      kept = typeof answer.version === "string" ? { version: answer.version, records: copied(answer.records) } : { version: "", records: [] };
+      return answer.records;
+    };
+    const firstAsked = performance.now();
     const warmUp = await ask(form === "plain" ? {} : { unchangedSince: "" });
-    const first = JSON.parse(warmUp);
-    if (form !== "plain") keep(warmUp, first);
-    const newest = form === "changed" ? (Array.isArray(first) ? first : first.records)[0] : null;
+    const firstAnswered = performance.now();
+    const first = form === "plain" ? JSON.parse(warmUp) : read(JSON.parse(warmUp));
+    const firstRead = performance.now() - firstAnswered;
+    const newest = form === "changed" ? first[0] : null;
     for (let run = 0; run < runs; run += 1) {
       if (form === "changed") await save(newest, run);
       const start = performance.now();
       const text = await ask(form === "plain" ? {} : { unchangedSince: kept.version });
       const answered = performance.now();
-      let records;
-      if (form === "plain") {
-        records = JSON.parse(text);
-      } else {
-        const answer = JSON.parse(text);
-        if (answer.unchanged === true) {
-          unchanged += 1;
-          records = JSON.parse(kept.text).records;
-        } else {
-          records = Array.isArray(answer) ? answer : answer.records;
-          keep(text, answer);
-        }
-      }
+      const records = form === "plain" ? JSON.parse(text) : read(JSON.parse(text));
       count = records.length;
       const end = performance.now();
       total.push(end - start);
       parse.push(end - answered);
     }
-    return { total, parse, count, unchanged };
+    return { total, parse, count, unchanged, changes, firstRead, firstTotal: firstAnswered - firstAsked + firstRead };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
@@ -115,7 +138,7 @@ try {
     const total = median(page.total);
     const beforeParse = median(page.total.map((time, run) => time - page.parse[run]));
     console.log(
-      `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms; until the answer is in the page ${beforeParse.toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged)`,
+      `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms; until the answer is in the page ${beforeParse.toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged, ${page.changes} as what changed)`,
     );
     console.log(`  ${"".padEnd(24)} page / command ${(total / command).toFixed(2)} (goal: at most 1.5)`);
     return total;
@@ -123,6 +146,9 @@ try {
   const total = show("records alone, as before", plain);
   show("kept, nothing changed", kept);
   show("kept, a task saved each", changed);
+  console.log(
+    `  the first kept list       ${kept.firstTotal.toFixed(1)} ms, of which the parse and the copy kept ${kept.firstRead.toFixed(1)} ms (the records alone: ${median(plain.parse).toFixed(1)} ms parsed)`,
+  );
 
   // The same list with one title beyond ASCII, as most people's lists have.
   await session.invoke("task_save", { task: { id: "accented", title: "Café ☕", createdAt: 1, updatedAt: 2 } });
@@ -182,7 +208,7 @@ if (!process.env.ZINTRA_FAKE_BACKEND_SERVER) {
     ]) {
       const total = median(page.total);
       console.log(
-        `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged)`,
+        `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged, ${page.changes} as what changed)`,
       );
       console.log(`  ${"".padEnd(24)} page / command ${(total / command).toFixed(2)} (goal: at most 1.5)`);
     }

@@ -28,6 +28,7 @@ function holdCalls(): Call[] {
 
 const records = (version: string, list: unknown[]) => JSON.stringify({ version, records: list });
 const unchanged = (version: string) => JSON.stringify({ version, unchanged: true });
+const changes = (version: string, since: string, list: unknown[]) => JSON.stringify({ version, since, records: list });
 const posted = async (calls: Call[], count: number) => {
   for (let round = 0; round < 20 && calls.length < count; round += 1) await Promise.resolve();
   expect(calls).toHaveLength(count);
@@ -130,5 +131,83 @@ describe("lists that keep their last answer", () => {
     void invoke("task_save", { task: { id: "a" } });
     await posted(calls, 2);
     expect(calls.map((call) => call.args)).toEqual([{ unchangedSince: "" }, { task: { id: "a" } }]);
+  });
+});
+
+interface Task {
+  id: string;
+  title: string;
+  tags: string[];
+}
+const task = (id: string, title = id): Task => ({ id, title, tags: [id] });
+const [a, b, c] = [task("a"), task("b"), task("c")];
+
+describe("a list changed since the answer kept", () => {
+  let serial = 0;
+  // Lists once to keep [a, b, c], then lists again and is answered `answer`.
+  async function listChanged(answer: (kept: string) => string) {
+    const cmd = `changed_${(serial += 1)}`;
+    const calls = holdCalls();
+    const first = listKeepingLast<Task[]>(cmd);
+    await posted(calls, 1);
+    calls[0].answer(records("v1", [a, b, c]));
+    const held = await first;
+    const second = listKeepingLast<Task[]>(cmd);
+    await posted(calls, 2);
+    expect(calls[1].args).toEqual({ unchangedSince: "v1" });
+    calls[1].answer(answer("v1"));
+    return { cmd, calls, held, listed: await second };
+  }
+
+  it.each<[string, unknown[], Task[]]>([
+    ["a record edited", [0, task("b", "edited"), 2], [a, task("b", "edited"), c]],
+    ["a record added", [task("d"), 0, 1, 2], [task("d"), a, b, c]],
+    ["a record deleted", [0, 2], [a, c]],
+    ["the records reordered", [2, 0, 1], [c, a, b]],
+    ["everything gone", [], []],
+  ])("reads %s against the kept answer, and keeps what it read", async (_, given, expected) => {
+    const { cmd, calls, listed } = await listChanged((kept) => changes("v2", kept, given));
+    expect(listed).toEqual(expected);
+    const again = listKeepingLast<Task[]>(cmd);
+    await posted(calls, 3);
+    expect(calls[2].args).toEqual({ unchangedSince: "v2" });
+    calls[2].answer(unchanged("v2"));
+    await expect(again).resolves.toEqual(expected);
+  });
+
+  it("gives every caller records and an array no other caller's change reaches", async () => {
+    const { cmd, calls, held, listed } = await listChanged((kept) => changes("v2", kept, [0, 1, task("c", "edited")]));
+    for (const records of [held, listed]) {
+      records.reverse();
+      records.push(task("z"));
+      records[0].title = "changed by a caller";
+      records[0].tags.push("changed by a caller");
+    }
+    const third = listKeepingLast<Task[]>(cmd);
+    const fourth = listKeepingLast<Task[]>(cmd);
+    await posted(calls, 4);
+    calls[2].answer(unchanged("v2"));
+    calls[3].answer(changes("v3", "v2", [2, 1]));
+    expect(await third).toEqual([a, b, task("c", "edited")]);
+    expect(await fourth).toEqual([task("c", "edited"), b]);
+  });
+
+  it.each([
+    ["changes since a version it does not keep", changes("v2", "v0", [0]), "answered changes since a list this page does not keep"],
+    ["a place its kept list lacks", changes("v2", "v1", [0, 3]), "answered a place its kept list does not have"],
+    ["a place that is no whole number", changes("v2", "v1", [0.5]), "answered a place its kept list does not have"],
+    ["changes without records", JSON.stringify({ version: "v2", since: "v1" }), "answered without its records"],
+    ["changes without their version", JSON.stringify({ since: "v1", records: [0] }), "answered changes without their version"],
+  ])("fails the list, never answering a wrong one, on %s", async (_, answer, error) => {
+    const cmd = `failing_${(serial += 1)}`;
+    const calls = holdCalls();
+    const first = listKeepingLast<Task[]>(cmd);
+    await posted(calls, 1);
+    calls[0].answer(records("v1", [a, b, c]));
+    await first;
+    const second = listKeepingLast<Task[]>(cmd);
+    await posted(calls, 2);
+    calls[1].answer(answer);
+    await expect(second).rejects.toBe(`${cmd} ${error}`);
   });
 });

@@ -8,12 +8,18 @@
 
 namespace local_store {
 
-std::string text_digest(std::string_view text)
+TextDigest text_digest_bytes(std::string_view text)
 {
     local_store::ensure_sodium();
-    std::array<unsigned char, 16> digest{};
+    TextDigest digest{};
     crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(text.data()), text.size(),
                        nullptr, 0);
+    return digest;
+}
+
+std::string text_digest(std::string_view text)
+{
+    const TextDigest digest = text_digest_bytes(text);
     std::string hex(digest.size() * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
     hex.pop_back();

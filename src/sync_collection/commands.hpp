@@ -25,6 +25,7 @@
 #include "result/try.hpp"
 #include "sync_collection/collection.hpp"
 #include "sync_collection/list_deadline.hpp"
+#include "sync_collection/list_delta.hpp"
 #include "sync_collection/list_text.hpp"
 #include "sync_collection/list_version.hpp"
 #include "sync_collection/services.hpp"
@@ -83,6 +84,12 @@ command::TextResult local_list_reply(const local_store::StoreContext& context, b
     return list_reply_of<P>(SyncedCollection<P>::local_list(call_services<P>(run), v2));
 }
 
+// The answers given that an answer which has changed is sent against, when the program keeps them.
+inline std::shared_ptr<GivenAnswers> given_answers(const command::AppHandle& app)
+{
+    return app.state ? app.state->find<GivenAnswers>() : nullptr;
+}
+
 // The reply of a list whose caller offered the version of the answer it
 // keeps: "unchanged", the records with their version, or the records alone.
 template <CollectionPolicy P>
@@ -96,11 +103,12 @@ command::TextResult asked_list_reply(const typename P::CallServices& services, b
 
 // The ask of a signed-in list, for a collection whose list can answer "unchanged" signed in.
 template <CollectionPolicy P>
-std::optional<ListAsk> signed_in_ask(std::uint64_t generation, std::optional<std::string> offered)
+std::optional<ListAsk> signed_in_ask(const command::AppHandle& app, std::uint64_t generation,
+                                     std::optional<std::string> offered)
 {
     if constexpr (SyncedCollection<P>::answers_unchanged_signed_in) {
         if (offered)
-            return ListAsk(generation, std::move(*offered));
+            return ListAsk(generation, std::move(*offered), given_answers(app));
     }
     return std::nullopt;
 }
@@ -258,13 +266,16 @@ command::TextResult list_records(const command::AppHandle& app, StoreState conte
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
     if (!unchanged_since || run.store.user_id())
         return list_all<P>(app, std::move(context), std::move(backend), std::move(run),
-                           signed_in_ask<P>(generation, std::move(unchanged_since)));
+                           signed_in_ask<P>(app, generation, std::move(unchanged_since)));
     const auto version = TRY(store_alone_version<P>(run, generation));
     if (!version)
         return list_all<P>(app, std::move(context), std::move(backend), std::move(run));
     if (*version == *unchanged_since)
         return unchanged_reply(*version);
-    return versioned_reply(*version, TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run))));
+    const json::Text records = TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run)));
+    if (auto given = given_answers(app))
+        return given->reply(P::collection, *version, *unchanged_since, records);
+    return versioned_reply(*version, records);
 }
 
 template <CollectionPolicy P>

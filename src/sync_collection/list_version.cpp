@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "sync_collection/list_delta.hpp"
 #include "json/write.hpp"
 
 namespace sync_collection {
@@ -52,6 +53,7 @@ json::Text versioned_reply(const std::string& version, const json::Text& records
 
 bool ListAsk::settle(bool v2, std::string_view collection, std::int64_t counter, std::string_view basis)
 {
+    collection_ = collection;
     version_ = list_version(generation_, v2, collection, counter, basis);
     return *version_ == offered_;
 }
@@ -64,6 +66,8 @@ json::Text ListAsk::reply(std::optional<json::Text> records) const
         return unchanged_reply(*version_);
     if (!version_)
         return std::move(*records);
+    if (given_)
+        return given_->reply(collection_, *version_, offered_, *records);
     return versioned_reply(*version_, *records);
 }
 

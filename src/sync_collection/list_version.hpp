@@ -1,9 +1,11 @@
 #pragma once
 // A page that keeps the last list it was given offers that list's version with
 // its next call (the list's `unchangedSince` argument, "" when it keeps none);
-// the list then answers in one of three forms:
+// the list then answers in one of four forms:
 //   {"version":"<v>","records":[...]}   the records, and the version to offer next
 //   {"version":"<v>","unchanged":true}  the records are those of the version offered
+//   {"version":"<v>","since":"<offered>","records":[...]}
+//                                       what changed since the version offered (list_delta.hpp)
 //   [...]                               the records alone, with no version to offer
 // Without the argument it answers the records alone, as every other caller reads them.
 //
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +35,8 @@
 #include "json/text.hpp"
 
 namespace sync_collection {
+
+class GivenAnswers;
 
 inline constexpr const char* unchanged_since_key = "unchangedSince";
 
@@ -50,9 +55,11 @@ public:
     // waits for it (the list then goes on to build its answer).
     using TakeUnchanged = std::function<bool(json::Text)>;
 
-    ListAsk(std::uint64_t user_generation, std::string offered)
+    // With `given`, an answer that has changed is sent as what changed (list_delta.hpp).
+    ListAsk(std::uint64_t user_generation, std::string offered, std::shared_ptr<GivenAnswers> given = nullptr)
         : generation_(user_generation)
         , offered_(std::move(offered))
+        , given_(std::move(given))
     {
     }
 
@@ -71,7 +78,9 @@ public:
 private:
     std::uint64_t generation_;
     std::string offered_;
+    std::shared_ptr<GivenAnswers> given_;
     TakeUnchanged take_;
+    std::string collection_;
     std::optional<std::string> version_;
 };
 

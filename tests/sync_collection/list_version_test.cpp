@@ -12,6 +12,7 @@
 #include "sqlite/connection.hpp"
 #include "sync_collection/commands.hpp"
 #include "sync_collection/list_deadline.hpp"
+#include "sync_collection/list_delta.hpp"
 #include "sync_collection/list_version.hpp"
 #include "tasks_store/tasks.hpp"
 
@@ -24,7 +25,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -43,6 +47,25 @@ json::Value versioned_list(Device& device, const std::string& since, const std::
     EXPECT_TRUE(text) << text.error();
     return text ? json::Value::parse(*text) : json::Value();
 }
+
+// The records a page reads from `answer` when it keeps `kept`, the records of
+// the answer whose version it offered.
+json::Value read_as_page(const json::Value& answer, const json::Value& kept)
+{
+    if (answer.is_array())
+        return answer;
+    if (answer.contains("unchanged"))
+        return kept;
+    if (!answer.contains("since"))
+        return answer.at("records");
+    json::Value records = json::Value::array();
+    for (const json::Value& each : answer.at("records"))
+        records.push_back(each.is_number() ? kept.at(each.get<std::size_t>()) : each);
+    return records;
+}
+
+// A device whose changed lists are sent as what changed, as in the program.
+void send_what_changed(Device& device) { device.state().manage(std::make_shared<sync_collection::GivenAnswers>()); }
 
 json::Value category(const std::string& id)
 {
@@ -121,6 +144,7 @@ TEST(ListVersion, AListIsUnchangedOnlyWhileNothingItIsBuiltFromHasMoved)
         SCOPED_TRACE(each.name);
         fake_backend::FakeBackend server;
         Device device;
+        send_what_changed(device);
         save_two_tasks(device);
         const json::Value first = versioned_list(device, "");
         const std::string version = first.at("version").get<std::string>();
@@ -137,7 +161,7 @@ TEST(ListVersion, AListIsUnchangedOnlyWhileNothingItIsBuiltFromHasMoved)
             if (second.is_object()) {
                 EXPECT_NE(second.at("version"), version);
             }
-            EXPECT_EQ(second.is_array() ? second : second.at("records"), device.ok("tasks_list"));
+            EXPECT_EQ(read_as_page(second, first.at("records")), device.ok("tasks_list"));
         }
     }
 }
@@ -145,6 +169,7 @@ TEST(ListVersion, AListIsUnchangedOnlyWhileNothingItIsBuiltFromHasMoved)
 TEST(ListVersion, AVersionThatIsNotThisListsOwnIsNeverUnchanged)
 {
     Device device;
+    send_what_changed(device);
     save_two_tasks(device);
     const std::string tasks = versioned_list(device, "").at("version").get<std::string>();
     const std::string categories = versioned_list(device, "", "categories_list").at("version").get<std::string>();
@@ -154,8 +179,157 @@ TEST(ListVersion, AVersionThatIsNotThisListsOwnIsNeverUnchanged)
         SCOPED_TRACE(offered);
         const json::Value answer = versioned_list(device, offered);
         EXPECT_FALSE(answer.contains("unchanged"));
+        EXPECT_FALSE(answer.contains("since"));
         EXPECT_EQ(answer.at("version"), tasks);
         EXPECT_EQ(answer.at("records"), device.ok("tasks_list"));
+    }
+}
+
+// A title that holds what separates records in a list's text.
+const char* const tricky_title = R"(c},{"id":"x"}]["\\)";
+
+struct DeltaCase {
+    const char* name;
+    std::function<void(Device&)> change;
+    std::size_t records_sent;  // the records the answer carries whole
+};
+
+// A list kept by the page and changed since is sent as what changed: the page,
+// reading it against the answer it keeps, holds the same list as a plain one.
+TEST(ListVersion, AChangedListIsSentAsWhatChangedAndReadsAsTheWholeList)
+{
+    const DeltaCase cases[] = {
+        {"a title edited",
+         [](Device& d) {
+             store(d, "task_save", {{"task", task("a", "first, edited", 100)}});
+         },
+         1},
+        {"a task added",
+         [](Device& d) {
+             store(d, "task_save", {{"task", task("d", "fourth", 50)}});
+         },
+         1},
+        {"a task deleted",
+         [](Device& d) {
+             store(d, "task_delete", {{"id", "b"}});
+         },
+         0},
+        {"an edit that moves a task to the front",
+         [](Device& d) {
+             store(d, "task_save", {{"task", task("a", "first", 900)}});
+         },
+         1},
+        {"a task saved again as it was",
+         [](Device& d) {
+             store(d, "task_save", {{"task", task("b", "second", 200)}});
+         },
+         0},
+        {"the task with brackets and quotes in its title edited",
+         [](Device& d) {
+             store(d, "task_save", {{"task", task("c", std::string(tricky_title) + "!", 300)}});
+         },
+         1},
+        {"a row removed by another process",
+         [](Device& d) { write_elsewhere(d, "DELETE FROM sync_objects WHERE object_id = 'a'"); }, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Device device;
+        send_what_changed(device);
+        save_two_tasks(device);
+        store(device, "task_save", {{"task", task("c", tricky_title, 300)}});
+        const json::Value first = versioned_list(device, "");
+        ASSERT_EQ(first.at("records").size(), 3u);
+
+        each.change(device);
+        const json::Value second = versioned_list(device, first.at("version").get<std::string>());
+        ASSERT_TRUE(second.contains("since")) << second.dump();
+        EXPECT_EQ(second.at("since"), first.at("version"));
+        EXPECT_NE(second.at("version"), first.at("version"));
+        const json::Value& sent = second.at("records");
+        EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const json::Value& r) { return r.is_object(); }),
+                  static_cast<std::ptrdiff_t>(each.records_sent));
+        const json::Value listed = device.ok("tasks_list");
+        EXPECT_EQ(read_as_page(second, first.at("records")), listed);
+
+        // The answer read is the one kept next.
+        const json::Value third = versioned_list(device, second.at("version").get<std::string>());
+        EXPECT_EQ(third, json::Value({{"version", second.at("version")}, {"unchanged", true}}));
+    }
+}
+
+TEST(ListVersion, AListWithNothingLeftOfTheKeptAnswerIsSentWhole)
+{
+    Device device;
+    send_what_changed(device);
+    save_two_tasks(device);
+    const json::Value first = versioned_list(device, "");
+    store(device, "task_save", {{"task", task("a", "first, edited", 100)}});
+    store(device, "task_save", {{"task", task("b", "second, edited", 200)}});
+    const json::Value second = versioned_list(device, first.at("version").get<std::string>());
+    EXPECT_FALSE(second.contains("since"));
+    EXPECT_EQ(second.at("records"), device.ok("tasks_list"));
+}
+
+// Two callers that keep the same answer (one list asked while the other's
+// was on its way) each read their own delta against it; one that keeps an
+// answer no longer remembered is sent the whole list.
+TEST(ListVersion, CallersThatKeepEarlierAnswersEachReadTheListAgainstTheirOwn)
+{
+    Device device;
+    send_what_changed(device);
+    save_two_tasks(device);
+    const json::Value first = versioned_list(device, "");
+    const std::string kept = first.at("version").get<std::string>();
+    store(device, "task_save", {{"task", task("c", "third", 300)}});
+    const json::Value one = versioned_list(device, kept);
+    const json::Value other = versioned_list(device, kept);
+    for (const json::Value* answer : {&one, &other}) {
+        ASSERT_TRUE(answer->contains("since")) << answer->dump();
+        EXPECT_EQ(read_as_page(*answer, first.at("records")), device.ok("tasks_list"));
+    }
+
+    // Two more changes, each listed: the first answer is no longer remembered.
+    store(device, "task_save", {{"task", task("d", "fourth", 400)}});
+    const json::Value fourth = versioned_list(device, one.at("version").get<std::string>());
+    store(device, "task_save", {{"task", task("e", "fifth", 500)}});
+    (void)versioned_list(device, fourth.at("version").get<std::string>());
+    const json::Value late = versioned_list(device, kept);
+    EXPECT_FALSE(late.contains("since")) << late.dump();
+    EXPECT_EQ(late.at("records"), device.ok("tasks_list"));
+}
+
+struct SpanCase {
+    const char* text;
+    std::optional<std::vector<std::string>> records;
+};
+
+TEST(ListVersion, TheRecordsOfAListTextAreFoundWhateverTheirStringsHold)
+{
+    using Texts = std::vector<std::string>;
+    const SpanCase cases[] = {
+        {"[]", Texts{}},
+        {R"([{"a":1}])", Texts{R"({"a":1})"}},
+        {R"([{"a":"},{"},{"b":[1,{"c":"]"}]}])", Texts{R"({"a":"},{"})", R"({"b":[1,{"c":"]"}]})"}},
+        {R"([{"a":"\"},{\\"},{"b":2}])", Texts{R"({"a":"\"},{\\"})", R"({"b":2})"}},
+        {R"([1,2])", std::nullopt},
+        {R"(["a"])", std::nullopt},
+        {R"([[1]])", std::nullopt},
+        {R"([{"a":1})", std::nullopt},
+        {R"([{"a":"1}])", std::nullopt},
+        {R"({"a":1})", std::nullopt},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.text);
+        const std::string_view text = each.text;
+        const auto spans = sync_collection::record_spans(text);
+        ASSERT_EQ(spans.has_value(), each.records.has_value());
+        if (!spans)
+            continue;
+        Texts found;
+        for (const auto& span : *spans)
+            found.emplace_back(text.substr(span.begin, span.end - span.begin));
+        EXPECT_EQ(found, *each.records);
     }
 }
 
@@ -175,6 +349,7 @@ public:
         there.sync_v2(v2);
         if (within_deadline)
             here.state().manage(std::make_shared<sync_collection::ListDeadline>(pool.get_executor(), 10min));
+        send_what_changed(here);
         store(here, "task_save", {{"task", task("a", "first", 100)}});
         store(here, "task_save", {{"task", task("b", "second", 200)}});
         EXPECT_EQ(there.ok("tasks_list").size(), 2u);
@@ -258,7 +433,7 @@ TEST(ListVersion, ASignedInListIsUnchangedOnlyWhileNeitherTheStoreNorTheServersS
                     if (second.is_object()) {
                         EXPECT_NE(second.at("version"), version);
                     }
-                    EXPECT_EQ(second.is_array() ? second : second.at("records"), home.here.ok("tasks_list"));
+                    EXPECT_EQ(read_as_page(second, first.at("records")), home.here.ok("tasks_list"));
                 }
                 home.server.clear_faults();
             }

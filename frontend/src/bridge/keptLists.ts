@@ -1,12 +1,16 @@
 // The lists whose last answer the page keeps. Each call offers the version of the
-// answer kept for the same command and arguments; when the native side finds the
-// list unchanged since, it answers so in a few bytes, and the kept text is parsed
-// again instead of the whole list being built, sent and parsed anew. Every caller
-// still gets an array of its own: the kept text, never a kept array, is what is
-// shared, so a caller that changes its array changes nobody else's.
-//   {"version":"v","records":[...]}   a new answer, to be kept under "v"
-//   {"version":"v","unchanged":true}  the answer kept under "v" stands
-//   [...]                             a new answer with no version, kept by nobody
+// answer kept for the same command and arguments; the native side answers that the
+// list is unchanged since, or what changed since, or the whole list anew:
+//   {"version":"v","records":[...]}                 a new answer, to be kept under "v"
+//   {"version":"v","unchanged":true}                the answer kept under "v" stands
+//   {"version":"v","since":"k","records":[0,{...}]} the answer kept under "k", changed:
+//       a number is the place of one of its records, unchanged; an object a record
+//       new or changed; a record whose place is not named is gone
+//   [...]                                           a new answer with no version, kept by nobody
+// The kept records are the page's own: every caller gets a copy of them, so a caller
+// that changes its records or its array (the tasks are normalized in place) changes
+// nobody else's. Copying records already parsed costs about a third of parsing them
+// again, and the copies share the kept records' strings.
 import { invokeText } from "./transport";
 
 /** The lists of the native command table that answer "unchanged" (the bridge contract checks the set). */
@@ -35,24 +39,43 @@ export const KEPT_TEXT_LIMIT = 8 * 1024 * 1024;
 
 interface Kept {
   version: string;
-  text: string;
+  records: readonly unknown[];
 }
 
 interface VersionedAnswer {
   version?: unknown;
   records?: unknown;
   unchanged?: unknown;
+  since?: unknown;
 }
 
 const kept = new Map<string, Kept>();
 
 const keyOf = (cmd: string, args: Record<string, unknown>) => `${cmd}\u0000${JSON.stringify(args)}`;
 
+/** A copy of a value parsed from JSON (no cycles, nothing but plain objects and arrays). */
+function copied<T>(value: T): T {
+  if (typeof value !== "object" || value === null) return value;
+  if (Array.isArray(value)) return value.map(copied) as T;
+  const copy: Record<string, unknown> = {};
+  for (const field in value) copy[field] = copied((value as Record<string, unknown>)[field]);
+  return copy as T;
+}
+
+/** The kept records with the changes an answer names put in (see the top of this file). */
+function changedRecords(cmd: string, changes: unknown[], base: readonly unknown[]): unknown[] {
+  return changes.map((each) => {
+    if (typeof each !== "number") return each;
+    if (!Number.isInteger(each) || each < 0 || each >= base.length) throw `${cmd} answered a place its kept list does not have`;
+    return base[each];
+  });
+}
+
 /** Lists through the kept answer; resolves with the records, rejects with the list's error text. */
 export async function listKeepingLast<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const key = keyOf(cmd, args);
-  // The answer kept when this call was posted is the one its "unchanged" refers to,
-  // whatever other calls of the same list keep meanwhile.
+  // The answer kept when this call was posted is the one its "unchanged" or its
+  // changes refer to, whatever other calls of the same list keep meanwhile.
   const held = kept.get(key);
   const text = await invokeText(cmd, { ...args, unchangedSince: held?.version ?? "" });
   const parsed = JSON.parse(text) as unknown;
@@ -63,13 +86,23 @@ export async function listKeepingLast<T>(cmd: string, args: Record<string, unkno
   const answer = parsed as VersionedAnswer;
   if (answer.unchanged === true) {
     if (!held || answer.version !== held.version) throw `${cmd} answered unchanged since a list this page does not keep`;
-    return (JSON.parse(held.text) as VersionedAnswer).records as T;
+    return copied(held.records) as T;
   }
   if (!("records" in answer)) throw `${cmd} answered without its records`;
-  if (typeof answer.version === "string" && text.length <= KEPT_TEXT_LIMIT) {
-    kept.set(key, { version: answer.version, text });
+  const records = answer.records;
+  if (answer.since !== undefined) {
+    if (!held || answer.since !== held.version) throw `${cmd} answered changes since a list this page does not keep`;
+    if (!Array.isArray(records)) throw `${cmd} answered without its records`;
+    if (typeof answer.version !== "string") throw `${cmd} answered changes without their version`;
+    // The records new to the page are kept as parsed, and the caller gets copies of all.
+    const changed = changedRecords(cmd, records, held.records);
+    kept.set(key, { version: answer.version, records: changed });
+    return copied(changed) as T;
+  }
+  if (typeof answer.version === "string" && Array.isArray(records) && text.length <= KEPT_TEXT_LIMIT) {
+    kept.set(key, { version: answer.version, records: copied(records) });
   } else {
     kept.delete(key);
   }
-  return answer.records as T;
+  return records as T;
 }
