@@ -73,6 +73,20 @@ describe("merge of a list result", () => {
     expect(merged.map((r) => `${r.id}:${r.name}`)).toEqual(["a:local", "b:server", "c:c"]);
   });
 
+  // The store's copies: "a" edited here since, "b" as listed before, "c" as listed before.
+  const local = [rec("a", 6, "local"), rec("b", 5, "local"), rec("c", 5, "local")];
+  const server = { a: rec("a", 5, "server"), b: rec("b", 7, "server"), c: rec("c", 5, "server"), d: rec("d", 1, "server") };
+  it.each<[string, Habit[], string[], string[]]>([
+    ["the same records in the same order", [server.a, server.b, server.c], [], ["a:local", "b:server", "c:server"]],
+    ["the same records in another order", [server.c, server.a, server.b], [], ["c:server", "a:local", "b:server"]],
+    ["one more record", [server.a, server.b, server.c, server.d], [], ["a:local", "b:server", "c:server", "d:server"]],
+    ["one record fewer, not waiting for its save", [server.a, server.b], [], ["a:local", "b:server"]],
+    ["one record fewer, waiting for its save", [server.a, server.b], ["c"], ["a:local", "b:server", "c:local"]],
+    ["one record swapped for another", [server.a, server.b, server.d], ["c"], ["a:local", "b:server", "d:server", "c:local"]],
+  ])("merges a list with %s", (_, listed, pending, expected) => {
+    expect(mergeItems(local, listed, new Set(pending)).map((r) => `${r.id}:${r.name}`)).toEqual(expected);
+  });
+
   const longerName = (local: Habit, listed: Habit) => local.name.length - listed.name.length;
   it.each<[string, MergeRules<Habit>, Habit, Habit, boolean]>([
     ["a strictly newer stamp, whatever the tie rule", { tie: "keepListed" }, rec("a", 6), rec("a", 5), true],

@@ -101,16 +101,26 @@ export function mergeItems<T extends CollectionRecord>(
 ): T[] {
   // A store's first load: nothing local to keep (the list of many records is spared two indexes of it).
   if (current.length === 0) return listed.slice();
+  // Most lists hold the records the store already shows, in the same order: each pairs with
+  // the local copy at its own place, and neither list is indexed.
+  if (inSameOrder(current, listed)) return listed.map((item, index) => (localWins(current[index], item, rules) ? current[index] : item));
   const currentById = new Map(current.map((item) => [item.id, item]));
-  const listedIds = new Set(listed.map((item) => item.id));
   const merged = listed.map((item) => {
     const local = currentById.get(item.id);
     return local && localWins(local, item, rules) ? local : item;
   });
+  if (pendingIds.size === 0) return merged;
+  const listedIds = new Set(listed.map((item) => item.id));
   for (const item of current) {
     if (!listedIds.has(item.id) && pendingIds.has(item.id)) merged.push(item);
   }
   return merged;
+}
+
+function inSameOrder(current: readonly CollectionRecord[], listed: readonly CollectionRecord[]): boolean {
+  if (current.length !== listed.length) return false;
+  for (let index = 0; index < current.length; index += 1) if (current[index].id !== listed[index].id) return false;
+  return true;
 }
 
 /** Local copies whose stamp is strictly newer than the listed one: the list has not yet seen their save. */
