@@ -129,7 +129,11 @@ public:
         app_.state = &device_.state();
         app_.events = &device_.events();
     }
-    ~Home() { streams->stop(30s); }
+    ~Home()
+    {
+        stop_switching();
+        streams->stop(30s);
+    }
 
     devices::CommandDevice& device() { return device_; }
     const command::AppHandle& app() const { return app_; }
@@ -275,6 +279,37 @@ void sweep(const std::function<bool(std::size_t n)>& run_switching_at)
             return;
     }
     ADD_FAILURE() << "the run never ended";
+}
+
+// A sweep's home is taken down while the program may still be sending: its
+// switch must not run on what is already gone. Replacing the hook waits for
+// a request still running it.
+TEST(SwitchPoints, ASwitchStillRunningIsWaitedForBeforeItsHomeGoes)
+{
+    auto tasks = collection_case<tasks_store::TasksPolicy>();
+    Home home(tasks.commands());
+    std::promise<void> hook_entered;
+    std::promise<void> release;
+    std::atomic<bool> hook_returned = false;
+    home.server.while_answering(
+        [&, entered = false, released = release.get_future().share()](std::size_t, const auto&) mutable {
+            if (std::exchange(entered, true))
+                return;
+            hook_entered.set_value();
+            released.wait();
+            hook_returned = true;
+        });
+    auto listing = std::async(std::launch::async, [&] { return home.device().invoke("tasks_list"); });
+    hook_entered.get_future().wait();
+    auto replacing = std::async(std::launch::async, [&] {
+        home.stop_switching();
+        return hook_returned.load();
+    });
+    // The replacement may not return while the hook runs; give it the chance to.
+    EXPECT_EQ(replacing.wait_for(500ms), std::future_status::timeout) << "the hook was replaced while it ran";
+    release.set_value();
+    EXPECT_TRUE(replacing.get());
+    listing.get();
 }
 
 TEST(SwitchPoints, ACollectionRunNeverCarriesOneUsersRecordsIntoAnothersAccount)

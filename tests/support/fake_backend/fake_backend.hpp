@@ -159,6 +159,7 @@ public:
     // routes are tried before the built-in ones, the latest added first, so
     // that a test may override a route for one case.
     void route(std::string method, std::string path_prefix, RouteHandler handler);
+    // Returns once no request is still running the hook it replaces.
     void while_answering(AnswerHook hook);
 
     // --- what was received ---------------------------------------------------

@@ -69,16 +69,29 @@ Outcome FakeBackend::State::handle(const RecordedRequest& request)
         std::lock_guard lock(mutex_);
         hook = answer_hook_;
         index = requests_.size();
+        if (hook) {
+            ++hooks_running_;
+            hook_thread_ = std::this_thread::get_id();
+        }
     }
-    if (hook)
+    if (hook) {
         hook(index, request);
+        std::lock_guard lock(mutex_);
+        --hooks_running_;
+        hooks_returned_.notify_all();
+    }
     return outcome;
 }
 
+// Returns once no request runs the old hook, so that a test may end what the
+// hook refers to: a request the program sends while its test is being taken
+// down would otherwise run the hook on parts already destroyed.
 void FakeBackend::State::while_answering(AnswerHook hook)
 {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     answer_hook_ = std::move(hook);
+    if (hook_thread_ != std::this_thread::get_id())
+        hooks_returned_.wait(lock, [this] { return hooks_running_ == 0; });
 }
 
 Outcome FakeBackend::State::outcome_of(const RecordedRequest& request)

@@ -4,9 +4,11 @@
 #include "fake_backend/fake_backend.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace fake_backend {
 
@@ -142,6 +144,10 @@ private:
     std::vector<Grant> grants_;
     std::vector<Route> routes_;
     AnswerHook answer_hook_;
+    // The hook being run, and on which thread: a hook is replaced only once it has returned.
+    std::size_t hooks_running_ = 0;
+    std::thread::id hook_thread_;
+    std::condition_variable hooks_returned_;
     std::optional<ChatStreamScript> chat_script_;
     std::vector<std::weak_ptr<ChatStreamRun>> chat_runs_;
     std::int64_t now_ms_ = 1'700'000'000'000;
