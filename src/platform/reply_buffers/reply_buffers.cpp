@@ -93,12 +93,16 @@ std::expected<ReplyBuffers::Lease, std::string> ReplyBuffers::fill(std::string_v
 
 void ReplyBuffers::give_back(std::uint64_t id, Clock::time_point now)
 {
-    for (Buffer& buffer : buffers_) {
-        if (buffer.id == id) {
-            buffer.lent = false;
-            buffer.last_used = now;
-        }
-    }
+    std::erase_if(buffers_, [&](Buffer& buffer) {
+        if (buffer.id != id)
+            return false;
+        buffer.lent = false;
+        buffer.last_used = now;
+        if (buffer.capacity <= largest_kept)
+            return false;
+        free(buffer);
+        return true;
+    });
 }
 
 bool ReplyBuffers::release_unused(Clock::time_point unused_since)

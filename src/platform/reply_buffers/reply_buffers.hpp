@@ -34,6 +34,11 @@ public:
     ReplyBuffers& operator=(const ReplyBuffers&) = delete;
     ~ReplyBuffers();
 
+    // A buffer larger than this is freed as soon as it is given back. It carried a list whose
+    // making and parsing take hundreds of times what faulting it in again costs, and
+    // kept, it would hold its size for seconds after every such answer.
+    static constexpr std::size_t largest_kept = 8 * 1024 * 1024;
+
     // Copies `text` into a buffer not lent, made or grown when none is large enough.
     std::expected<Lease, std::string> fill(std::string_view text);
     void give_back(std::uint64_t id, Clock::time_point now = Clock::now());

@@ -1,6 +1,7 @@
 // The shared memory that carries large answers to a page: what the receiver maps
 // is the text, a buffer is only written again once given back, the receiver
-// cannot resize it under the program, and buffers left unused are freed.
+// cannot resize it under the program, and buffers left unused, or too large to
+// keep, are freed.
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
@@ -96,6 +97,25 @@ TEST(ReplyBuffers, OnlyBuffersGivenBackAndUnusedSinceTheTimeAreFreed)
     EXPECT_EQ(buffers.held(), 1u);
     EXPECT_FALSE(buffers.release_unused(start + 25s));
     EXPECT_EQ(buffers.held(), 0u);
+}
+
+// The buffer of a list of many megabytes is not held for the next one.
+TEST(ReplyBuffers, ABufferLargerThanTheKeptSizeIsFreedOnceGivenBack)
+{
+    ReplyBuffers buffers;
+    const std::string kept_size(ReplyBuffers::largest_kept * 3 / 4, 'k');
+    const std::string larger(ReplyBuffers::largest_kept + 1, 'l');
+    auto kept = buffers.fill(kept_size);
+    auto freed = buffers.fill(larger);
+    ASSERT_TRUE(kept && freed);
+    EXPECT_EQ(received(*freed), larger);
+    close(kept->descriptor);
+    EXPECT_EQ(buffers.held(), 2u);
+
+    buffers.give_back(freed->id);
+    EXPECT_EQ(buffers.held(), 1u);
+    buffers.give_back(kept->id);
+    EXPECT_EQ(buffers.held(), 1u);
 }
 
 }  // namespace
