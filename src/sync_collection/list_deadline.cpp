@@ -44,6 +44,12 @@ void ListExchange::finish_compared(ListReply settled, std::optional<std::size_t>
     announce_if_changed(lock);
 }
 
+bool ListExchange::ended()
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
 void ListExchange::served(const json::Text* reply)
 {
     std::unique_lock lock(mutex_);
@@ -67,13 +73,13 @@ ListDeadline::Claim ListDeadline::claim(const std::string& user_id, std::string_
 {
     std::lock_guard lock(mutex_);
     Key key(user_id, collection);
-    if (auto found = going_on_.find(key); found != going_on_.end())
+    if (auto found = going_on_.find(key); found != going_on_.end() && !found->second->ended())
         return {found->second, false};
     auto exchange = std::make_shared<ListExchange>([this, key, announce = std::move(announce)] {
         owe_full_list(key);
         announce();
     });
-    going_on_.emplace(key, exchange);
+    going_on_.insert_or_assign(key, exchange);
     return {std::move(exchange), true, owed_full_list_.erase(key) > 0};
 }
 

@@ -13,7 +13,8 @@
 // began (even for a moment) it announces nothing. One exchange of a
 // collection goes on at a time for a user: a list that comes meanwhile is
 // served the local state at once, and the exchange's outcome is compared with
-// the latest answer served.
+// the latest answer served. Once it has its reply it no longer goes on: the
+// list that comes then (the one its announcement brings, say) begins another.
 //
 // A legacy collection keeps nothing of the server's list in its store (tasks
 // keep the last one fetched in memory), so the local state it serves after
@@ -78,6 +79,10 @@ public:
     // What the page was answered meanwhile from the local state (nullopt: an
     // error, which holds nothing the exchange could match).
     void served(const json::Text* reply);
+    // Whether the exchange has its reply: it writes nothing more, and what is
+    // left of it (telling the page, letting the next list begin another)
+    // holds no list back.
+    bool ended();
 
 private:
     void finish_compared(ListReply settled, std::optional<std::size_t> digest);

@@ -101,6 +101,36 @@ private:
     bool released_ = false;
 };
 
+// The sender of each change notice stays in its call, once the notice is
+// kept, until the test lets it go.
+class HeldNotices {
+public:
+    explicit HeldNotices(fake_sockets::EventRecorder& events)
+    {
+        events.after_each_event([gate = gate_] {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->open; });
+        });
+    }
+    ~HeldNotices() { release(); }
+
+    void release()
+    {
+        std::lock_guard lock(gate_->mutex);
+        gate_->open = true;
+        gate_->opened.notify_all();
+    }
+
+private:
+    // Shared with the sender, which may still be leaving its call.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+};
+
 using Titles = std::map<std::string, std::string>;
 
 Titles titles_by_id(const json::Value& listed)
@@ -167,6 +197,14 @@ const Titles local_state{{"mine", "write report"}, {"offline", "written offline"
 const Titles merged_state{
     {"mine", "report edited elsewhere"}, {"offline", "written offline"}, {"theirs", "from the other device"}};
 
+// The list as a page that keeps its last answer asks for it.
+json::Value listed_offering(Device& device, const std::string& since)
+{
+    auto text = device.invoke_text("tasks_list", {{"unchangedSince", since}});
+    EXPECT_TRUE(text) << text.error();
+    return text ? json::Value::parse(*text) : json::Value();
+}
+
 class ListDeadline : public ::testing::TestWithParam<bool> {
 protected:
     Installation home{GetParam()};
@@ -220,11 +258,7 @@ TEST_P(ListDeadline, AnExchangeThatFindsTheKeptAnswerAfterTheDeadlineAnnouncesNo
 {
     home.prepare_both_sides();
     EXPECT_EQ(home.settled_tasks(), merged_state);
-    const auto asked = [&](const std::string& since) {
-        auto text = home.device.invoke_text("tasks_list", {{"unchangedSince", since}});
-        EXPECT_TRUE(text) << text.error();
-        return text ? json::Value::parse(*text) : json::Value();
-    };
+    const auto asked = [&](const std::string& since) { return listed_offering(home.device, since); };
     const json::Value kept = asked("");
     ASSERT_TRUE(kept.is_object()) << kept.dump();
     EXPECT_EQ(titles_by_id(kept.at("records")), merged_state);
@@ -236,6 +270,29 @@ TEST_P(ListDeadline, AnExchangeThatFindsTheKeptAnswerAfterTheDeadlineAnnouncesNo
     held.release();
     home.pool.join();
     EXPECT_TRUE(home.notices().empty());
+}
+
+// The page lists again as soon as it is told of a change, while the exchange
+// that told it, which has ended, is still in its call: that list is no
+// longer one that comes while an exchange goes on. It waits for an exchange
+// of its own and gets the version of its answer.
+TEST_P(ListDeadline, TheListAnAnnouncementBringsWhileItsExchangeWindsUpWaitsForOneOfItsOwn)
+{
+    home.prepare_both_sides();
+    HeldNotices notices(home.device.events());
+    {
+        HeldAnswers held(home.server);
+        home.set_deadline(0ms);
+        EXPECT_EQ(titles_by_id(home.device.ok("tasks_list")), local_state);
+        held.release();
+        ASSERT_TRUE(home.notified(1));
+    }
+    const json::Value listed = listed_offering(home.device, "");
+    notices.release();
+    home.pool.join();
+    ASSERT_TRUE(listed.is_object() && listed.contains("version")) << listed.dump();
+    EXPECT_EQ(titles_by_id(listed.at("records")), merged_state);
+    EXPECT_EQ(home.notices().size(), 1u);
 }
 
 TEST_P(ListDeadline, AListWhileAnExchangeGoesOnIsServedAtOnceAndBeginsNoOther)

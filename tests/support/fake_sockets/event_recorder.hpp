@@ -3,6 +3,7 @@
 #include "platform/desktop/bridge.hpp"
 #include "json/write.hpp"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,12 +16,19 @@ class EventRecorder final : public platform::EventSink {
 public:
     void emit(std::string event, platform::Reply payload, std::optional<std::string> target = std::nullopt) override
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         const json::Text* written = payload.text();
         texts_.emplace_back(event, written ? written->text : json::write_text(*payload.value()));
         targets_.emplace_back(event, std::move(target));
         events_.emplace_back(std::move(event), json::Value(std::move(payload)));
+        lock.unlock();
+        if (after_each_)
+            after_each_();
     }
+    // Runs `then` on the sender's thread once each event is kept, so that a
+    // test can act while the sender is still in its call (set it before any
+    // event is sent).
+    void after_each_event(std::function<void()> then) { after_each_ = std::move(then); }
     // The payloads as the page receives them.
     std::vector<std::string> texts(const std::string& event) const
     {
@@ -59,6 +67,7 @@ public:
     }
 
 private:
+    std::function<void()> after_each_;
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, json::Value>> events_;
     std::vector<std::pair<std::string, std::string>> texts_;
