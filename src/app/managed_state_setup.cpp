@@ -21,6 +21,7 @@
 #include "realtime/channel.hpp"
 #include "realtime/session_access.hpp"
 #include "shell_manifests/registry.hpp"
+#include "sync_collection/list_delta.hpp"
 #include "tasks_store/tasks.hpp"
 #include "terminal/session.hpp"
 #include "voice/control.hpp"
@@ -89,6 +90,11 @@ void register_managed_state(command::ManagedState& state)
     });
     state.manage(agent_sessions);
     state.manage(file_changes);
+    // A list the page keeps is sent, once changed, as what changed; what was
+    // given is remembered for its user alone.
+    auto given_answers = std::make_shared<sync_collection::GivenAnswers>();
+    backend->user_caches().add([given_answers] { given_answers->forget(); });
+    state.manage(given_answers);
     state.manage(std::make_shared<terminal::Terminals>(state.find<io_runtime::IoRuntime>()));
 }
 

@@ -30,7 +30,6 @@
 #include "shell_setup/desktop_citizen.hpp"
 #include "shell_windows/window_events.hpp"
 #include "sync_collection/list_deadline.hpp"
-#include "sync_collection/list_delta.hpp"
 #include "tasks_store/commands.hpp"
 
 namespace app {
@@ -113,8 +112,6 @@ int run(int argc, char** argv)
     // its exchange with the server goes on here.
     state.manage(
         std::make_shared<sync_collection::ListDeadline>(pool.get_executor(), sync_collection::page_list_deadline));
-    // A list the page keeps is sent, once changed, as what changed.
-    state.manage(std::make_shared<sync_collection::GivenAnswers>());
     state.manage(std::make_shared<mcp_server::McpServer>(state.find<io_runtime::IoRuntime>(), pool.get_executor()));
     state.manage(std::make_shared<agent_terminal::CommandLauncher>(
         state.find<io_runtime::IoRuntime>(), command_confinement::detect_confinement(), pool.get_executor()));

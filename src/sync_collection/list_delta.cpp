@@ -156,6 +156,12 @@ json::Text GivenAnswers::reply(std::string_view collection, const std::string& v
     return delta_reply(version, offered, records.text, *spans, places);
 }
 
+void GivenAnswers::forget()
+{
+    std::lock_guard lock(mutex_);
+    given_.clear();
+}
+
 auto GivenAnswers::remember(std::string_view collection, const std::string& version,
                             std::shared_ptr<const Digests> digests, const std::string& offered)
     -> std::shared_ptr<const Digests>

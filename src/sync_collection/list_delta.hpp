@@ -46,6 +46,8 @@ public:
     // records whole with their version. This answer is remembered either way.
     json::Text reply(std::string_view collection, const std::string& version, const std::string& offered,
                      const json::Text& records);
+    // Forgets every answer: they were the user's who has just left.
+    void forget();
 
 private:
     using Digests = std::vector<local_store::TextDigest>;
