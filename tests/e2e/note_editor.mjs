@@ -4,7 +4,6 @@ import { waitFor } from "./harness.mjs";
 import { click, isPresent, testId, waitForVisiblePages } from "./page.mjs";
 import { clickText } from "./screens.mjs";
 
-const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
 /** A note whose text is one markdown block, as the live editor opens it, stamped now. */
 export function markdownNote(id, title, text) {
@@ -35,13 +34,14 @@ export async function openSharedNote(session, title = "Shared plan") {
   if (await isPresent(session, testId("note-page"))) await clickText(session, ".note-page__back", "Back");
   await waitFor("the shared note in the library", async () => {
     await session.execute("window.dispatchEvent(new Event('focus'));");
-    const item = await session.execute(
-      `return [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes(arguments[0])) ?? null;`,
+    // Found and clicked in one script: the library re-sorts when another window saves,
+    // and a driver click aimed at where the note was could open the one now there.
+    return session.execute(
+      `const item = [...document.querySelectorAll(".note-item__open")].find((e) => e.textContent.includes(arguments[0]));
+       item?.click();
+       return Boolean(item);`,
       [title],
     );
-    if (!item) return false;
-    await session.post(`/element/${item[ELEMENT]}/click`);
-    return true;
   });
   await waitFor("the live editor", () =>
     session.execute(`return !!document.querySelector('${testId("note-editor")}[contenteditable="true"]');`),
