@@ -4,7 +4,6 @@ import { waitFor } from "./harness.mjs";
 import { click, isPresent, testId, waitForVisiblePages } from "./page.mjs";
 import { clickText } from "./screens.mjs";
 
-
 /** A note whose text is one markdown block, as the live editor opens it, stamped now. */
 export function markdownNote(id, title, text) {
   const now = Date.now();
