@@ -41,8 +41,11 @@ const TIME_IN_PAGE = `
   const copied = (value) => {
     if (typeof value !== "object" || value === null) return value;
     if (Array.isArray(value)) return value.map(copied);
-    const copy = {};
-    for (const field in value) copy[field] = copied(value[field]);
+    const copy = { ...value };
+    for (const field in copy) {
+      const inner = copy[field];
+      if (typeof inner === "object" && inner !== null) copy[field] = copied(inner);
+    }
     return copy;
   };
   const placed = (changes, base) =>

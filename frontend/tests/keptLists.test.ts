@@ -101,6 +101,30 @@ describe("lists that keep their last answer", () => {
     await expect(early).resolves.toEqual(["old"]);
   });
 
+  it("gives every caller records holding exactly the fields answered, whatever their names", async () => {
+    // Records carry values of any shape (an automation's trigger, a habit's entries by day).
+    const first = '{"id":"a","__proto__":{"polluted":true},"trigger":{"__proto__":[1],"constructor":"c"}}';
+    const second = '{"id":"b","entries":[{"__proto__":null,"toString":"t"}],"hasOwnProperty":1}';
+    const calls = holdCalls();
+    const seed = listKeepingLast("kept_fields");
+    await posted(calls, 1);
+    calls[0].answer(`{"version":"v1","records":[${first},${second}]}`);
+    await seed;
+    const steps: Array<[answer: string, expected: string]> = [
+      [unchanged("v1"), `[${first},${second}]`],
+      ['{"version":"v2","since":"v1","records":[1,0]}', `[${second},${first}]`],
+      [unchanged("v2"), `[${second},${first}]`],
+    ];
+    for (const [index, [answer, expected]] of steps.entries()) {
+      const call = listKeepingLast<object[]>("kept_fields");
+      await posted(calls, index + 2);
+      calls[index + 1].answer(answer);
+      const listed = await call;
+      expect(JSON.stringify(listed)).toBe(expected);
+      for (const record of listed) expect(Object.getPrototypeOf(record)).toBe(Object.prototype);
+    }
+  });
+
   it.each([
     [
       "unchanged since a version this page does not keep",

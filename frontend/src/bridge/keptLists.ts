@@ -57,8 +57,14 @@ const keyOf = (cmd: string, args: Record<string, unknown>) => `${cmd}\u0000${JSO
 function copied<T>(value: T): T {
   if (typeof value !== "object" || value === null) return value;
   if (Array.isArray(value)) return value.map(copied) as T;
-  const copy: Record<string, unknown> = {};
-  for (const field in value) copy[field] = copied((value as Record<string, unknown>)[field]);
+  // A spread defines every field on the copy, as the parse did, and copies a record's
+  // fields in one step; assigned one by one, a "__proto__" field would become the
+  // copy's prototype instead. The field then set is the copy's own.
+  const copy = { ...value } as Record<string, unknown>;
+  for (const field in copy) {
+    const inner = copy[field];
+    if (typeof inner === "object" && inner !== null) copy[field] = copied(inner);
+  }
   return copy as T;
 }
 
