@@ -35,9 +35,16 @@ struct TextSpan {
     std::size_t end;
 };
 
-// Where each element of a list text begins and ends; nullopt when the text is
-// not an array of objects.
-std::optional<std::vector<TextSpan>> record_spans(std::string_view list);
+// The records of a list text: where each begins and ends, and the digest of
+// each one's text.
+struct ListRecords {
+    std::vector<TextSpan> spans;
+    std::vector<local_store::TextDigest> digests;
+};
+
+// The records of a list text, found in up to `parts` pieces of it side by side;
+// nullopt when the text is not an array of objects.
+std::optional<ListRecords> list_records_of(std::string_view list, std::size_t parts);
 
 class GivenAnswers {
 public:

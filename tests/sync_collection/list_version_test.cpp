@@ -7,6 +7,7 @@
 #include "devices/collection_device.hpp"
 #include "devices/sign_in.hpp"
 #include "local_store/database.hpp"
+#include "local_store/digest.hpp"
 #include "local_store/random.hpp"
 #include "notifications_store/notifications.hpp"
 #include "sqlite/connection.hpp"
@@ -299,11 +300,28 @@ TEST(ListVersion, CallersThatKeepEarlierAnswersEachReadTheListAgainstTheirOwn)
     EXPECT_EQ(late.at("records"), device.ok("tasks_list"));
 }
 
+// The records a list text holds, found with the text cut in `parts` pieces;
+// nullopt when it is no array of objects. Each record's digest must be its text's.
+std::optional<std::vector<std::string>> records_found(std::string_view text, std::size_t parts)
+{
+    const auto found = sync_collection::list_records_of(text, parts);
+    if (!found)
+        return std::nullopt;
+    std::vector<std::string> records;
+    EXPECT_EQ(found->digests.size(), found->spans.size());
+    for (std::size_t i = 0; i < found->spans.size() && i < found->digests.size(); ++i) {
+        records.emplace_back(text.substr(found->spans[i].begin, found->spans[i].end - found->spans[i].begin));
+        EXPECT_EQ(found->digests[i], local_store::text_digest_bytes(records.back())) << records.back();
+    }
+    return records;
+}
+
 struct SpanCase {
     const char* text;
     std::optional<std::vector<std::string>> records;
 };
 
+// Every text is also cut in pieces, which may begin inside a string or a record.
 TEST(ListVersion, TheRecordsOfAListTextAreFoundWhateverTheirStringsHold)
 {
     using Texts = std::vector<std::string>;
@@ -312,24 +330,51 @@ TEST(ListVersion, TheRecordsOfAListTextAreFoundWhateverTheirStringsHold)
         {R"([{"a":1}])", Texts{R"({"a":1})"}},
         {R"([{"a":"},{"},{"b":[1,{"c":"]"}]}])", Texts{R"({"a":"},{"})", R"({"b":[1,{"c":"]"}]})"}},
         {R"([{"a":"\"},{\\"},{"b":2}])", Texts{R"({"a":"\"},{\\"})", R"({"b":2})"}},
+        {R"([{"s":[{"a":1},{"b":"},{"}]},{"c":{"d":{}}},{}])",
+         Texts{R"({"s":[{"a":1},{"b":"},{"}]})", R"({"c":{"d":{}}})", "{}"}},
         {R"([1,2])", std::nullopt},
         {R"(["a"])", std::nullopt},
         {R"([[1]])", std::nullopt},
         {R"([{"a":1})", std::nullopt},
         {R"([{"a":"1}])", std::nullopt},
+        {R"([{"a":1},{"b":"},{"c":2}])", std::nullopt},
+        {R"([{"a":1},{"b":2},3])", std::nullopt},
         {R"({"a":1})", std::nullopt},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.text);
-        const std::string_view text = each.text;
-        const auto spans = sync_collection::record_spans(text);
-        ASSERT_EQ(spans.has_value(), each.records.has_value());
-        if (!spans)
-            continue;
-        Texts found;
-        for (const auto& span : *spans)
-            found.emplace_back(text.substr(span.begin, span.end - span.begin));
-        EXPECT_EQ(found, *each.records);
+        for (std::size_t parts : {1, 2, 3, 5, 8}) {
+            SCOPED_TRACE(std::string(each.text) + " in " + std::to_string(parts));
+            EXPECT_EQ(records_found(each.text, parts), each.records);
+        }
+    }
+}
+
+// A long list, cut into a few pieces to a great many, where what is sought as a
+// record's beginning is also inside records (steps that begin with the same key) or,
+// when the first record begins with no key, inside strings.
+TEST(ListVersion, TheRecordsOfALongListAreFoundInAnyNumberOfPieces)
+{
+    const std::string holds[] = {
+        R"(},{)", R"(\"},{\")", R"(\\)", R"(\\\"},{)", R"([{\"x\":1},{)", R"(]}],[{)", R"(},{\"id\":\")",
+    };
+    for (const std::string first : {"", "{}"}) {
+        std::vector<std::string> records;
+        if (!first.empty())
+            records.push_back(first);
+        for (int i = 0; i < 300; ++i) {
+            const std::string& held = holds[i % std::size(holds)];
+            records.push_back(R"({"id":"r)" + std::to_string(i) + R"(","title":")" + held +
+                              R"(","steps":[{"id":"s"},{"id":")" + held + R"("},{"id":[{"id":1},{"id":2}]}],"n":)" +
+                              std::to_string(i) + "}");
+        }
+        std::string text = "[";
+        for (const std::string& record : records)
+            text += (text.size() > 1 ? "," : "") + record;
+        text += "]";
+        for (std::size_t parts = 1; parts <= 64; ++parts) {
+            SCOPED_TRACE(first + " in " + std::to_string(parts));
+            EXPECT_EQ(records_found(text, parts), records);
+        }
     }
 }
 
