@@ -12,6 +12,7 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "agent_terminal/launcher.hpp"
+#include "allocator/thread_cache.hpp"
 #include "app/application_context.hpp"
 #include "app/command_table.hpp"
 #include "app/large_stack_thread.hpp"
@@ -118,7 +119,10 @@ int run(int argc, char** argv)
     command::AppHandle app{&shell.windows(), &shell.opener(), &shell.events(), &shell.main_thread(), &state};
     // The main window lists the tasks first, once its page has loaded; their
     // exchange with the server is under way by then.
-    boost::asio::post(pool, [app] { tasks_store::begin_exchange(app); });
+    boost::asio::post(pool, [app] {
+        tasks_store::begin_exchange(app);
+        allocator::hand_back_thread_cache();
+    });
     command::Dispatcher commands(application_commands(), app, pool);
     command::Dispatcher shell_services(shell_service_commands(), app, pool);
     focus_mode::FocusMode focus(app);

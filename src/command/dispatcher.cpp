@@ -9,6 +9,8 @@
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
+#include "allocator/thread_cache.hpp"
+
 namespace command {
 namespace {
 
@@ -110,6 +112,7 @@ void Dispatcher::run_async(const CommandEntry& entry, platform::Invocation invoc
         boost::asio::post(pool_, [&entry, app = app_, invocation = std::move(invocation)]() mutable {
             CallContext call{invocation.command, invocation.args, invocation.window, app};
             start_guarded(entry, call, answer_on_main_thread(app, std::move(invocation.respond)));
+            allocator::hand_back_thread_cache();
         });
         return;
     }
@@ -123,6 +126,7 @@ void Dispatcher::run_async(const CommandEntry& entry, platform::Invocation invoc
         app.main_thread->post([respond = std::move(invocation.respond), result = std::move(result)]() mutable {
             settle(respond, std::move(result));
         });
+        allocator::hand_back_thread_cache();
     });
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "allocator/thread_cache.hpp"
 #include "backend_auth/backend.hpp"
 #include "command/command.hpp"
 #include "local_store/context.hpp"
@@ -175,6 +176,7 @@ ListDeadline::Claim claim_exchange(const std::shared_ptr<ListDeadline>& deadline
         boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key = std::move(key), v2,
                                              ask = std::move(ask)]() mutable {
             carry_on<P>(*deadline, *exchange, *run, key, v2, std::move(ask));
+            allocator::hand_back_thread_cache();
         });
     return claim;
 }
