@@ -5,6 +5,7 @@
 // emulators share its code, compiled by then. Nothing of it is shown or sent anywhere.
 import { Terminal } from "@xterm/xterm";
 import { afterNextPaint } from "../frame/afterPaint";
+import { syncScrollbarOncePerFrame } from "./scrollbarSync";
 
 const COLS = 120;
 const ROWS = 40;
@@ -45,6 +46,8 @@ async function warm(fontFamily: string, fontSize: number): Promise<void> {
   const term = new Terminal({ cols: COLS, rows: ROWS, scrollback: WARM_SCROLLBACK, fontFamily, fontSize, disableStdin: true });
   try {
     term.open(host);
+    // As a pane's emulator runs, so that the same code is compiled.
+    syncScrollbarOncePerFrame(term);
     for (let frame = 0; frame < FRAMES; frame += 1) {
       await new Promise<void>((resolve) => term.write(SCREENFUL, resolve));
       await afterNextPaint();

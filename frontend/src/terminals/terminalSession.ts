@@ -12,6 +12,7 @@ import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from 
 import { measureCharacters, warmEmulatorOnce } from "./emulatorWarmUp";
 import { folderFromOsc7 } from "./osc7";
 import { OutputFeed } from "./outputFeed";
+import { syncScrollbarOncePerFrame } from "./scrollbarSync";
 
 export interface SessionStatus {
   program: string;
@@ -141,6 +142,7 @@ export class TerminalSession {
     });
     this.term.loadAddon(this.fitAddon);
     this.term.open(this.element);
+    syncScrollbarOncePerFrame(this.term);
     void afterNextPaint().then(() => {
       if (!this.disposed) measureCharacters(this.term);
     });
