@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+import { frontEndMounted, openSession, runCommand, startDriver, startXServer, stopAll, temporaryEnvironment, waitFor } from "./harness.mjs";
 import { processNames, processOf } from "./processes.mjs";
 
 // Builds the named message inside the page (so that large ones need not cross the
@@ -53,12 +53,7 @@ describe("the page bridge in the real window", () => {
     await waitFor("the front end to mount", () => frontEndMounted(session));
   });
 
-  after(async () => {
-    await session?.close();
-    await driver?.stop();
-    await x?.stop();
-    home?.remove();
-  });
+  after(() => stopAll([() => session?.close(), () => driver?.stop(), () => x?.stop(), () => home?.remove()]));
 
   it("answers a call with its JSON text and a failed call with its error text", async () => {
     assert.deepEqual(await post("version"), { ok: true, value: '"0.31.0"' });
@@ -190,12 +185,7 @@ describe("the small windows", () => {
     program = await waitFor("the program's process", () => processOf("zintra", home.home));
   });
 
-  after(async () => {
-    await session?.close();
-    await driver?.stop();
-    await x?.stop();
-    home?.remove();
-  });
+  after(() => stopAll([() => session?.close(), () => driver?.stop(), () => x?.stop(), () => home?.remove()]));
 
   it("load no page until first shown, and then share the main page's web process", async () => {
     assert.equal(webProcesses(), 1, processNames(program).join(" "));

@@ -14,6 +14,7 @@ import {
   runCommand,
   startDriver,
   startXServer,
+  stopAll,
   temporaryEnvironment,
   waitFor,
 } from "./harness.mjs";
@@ -163,13 +164,15 @@ describe("the shell's own commands and the small windows, through the page's bri
     await waitFor("the front end to mount", () => frontEndMounted(session));
   });
 
-  after(async () => {
-    await session?.close();
-    await driver?.stop();
-    if (windowManager) await stop(windowManager);
-    await x?.stop();
-    home?.remove();
-  });
+  after(() =>
+    stopAll([
+      () => session?.close(),
+      () => driver?.stop(),
+      () => windowManager && stop(windowManager),
+      () => x?.stop(),
+      () => home?.remove(),
+    ]),
+  );
 
   it("answers the running version and switches opening at login", async () => {
     assert.deepEqual(await session.invoke("plugin:app|version"), { ok: true, value: "0.31.0" });

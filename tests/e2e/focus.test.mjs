@@ -11,7 +11,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 
 import { decodeXwd, encodePng } from "./png.mjs";
-import { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+import { frontEndMounted, openSession, runCommand, startDriver, startXServer, stopAll, temporaryEnvironment, waitFor } from "./harness.mjs";
 
 const SHIELD_TITLE = "Zintra \u2014 Focus shield";
 
@@ -86,14 +86,16 @@ describe("focus mode on a desktop with a window manager", () => {
     });
   });
 
-  after(async () => {
-    for (const program of programs) await stop(program);
-    await session?.close();
-    await driver?.stop();
-    if (windowManager) await stop(windowManager);
-    await x?.stop();
-    home?.remove();
-  });
+  after(() =>
+    stopAll([
+      ...programs.map((program) => () => stop(program)),
+      () => session?.close(),
+      () => driver?.stop(),
+      () => windowManager && stop(windowManager),
+      () => x?.stop(),
+      () => home?.remove(),
+    ]),
+  );
 
   it("nudges when the distraction stays in front", async () => {
     await bringToFront(work);

@@ -66,12 +66,34 @@ export async function startXServer() {
   return { display, stop: () => stopProcess(child) };
 }
 
-function stopProcess(child) {
+/** Asks a child to end, and ends it if it has not within `graceMs`. */
+function stopProcess(child, graceMs = 10000) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((resolve) => {
-    child.once("exit", resolve);
+    const forced = setTimeout(() => child.kill("SIGKILL"), graceMs);
+    child.once("exit", () => {
+      clearTimeout(forced);
+      resolve();
+    });
     child.kill("SIGTERM");
   });
+}
+
+/**
+ * Runs every step of a test's clean-up in order, even when one fails, and then throws
+ * the first failure: a step left out would leave its process running, and the test
+ * file would never end.
+ */
+export async function stopAll(steps) {
+  const failures = [];
+  for (const step of steps) {
+    try {
+      await step();
+    } catch (error) {
+      failures.push(error);
+    }
+  }
+  if (failures.length > 0) throw failures[0];
 }
 
 /** A fresh HOME and XDG folders for one run of the program. */
@@ -109,7 +131,34 @@ export async function startDriver(env) {
   child.stderr.on("data", (chunk) => (log += chunk));
   const base = `http://127.0.0.1:${port}`;
   await waitFor("WebKitWebDriver to listen", async () => (await fetch(`${base}/status`)).ok, 20000);
-  return { base, env, log: () => log, stop: () => stopProcess(child) };
+  // The programs the driver started for its sessions; one whose session the driver lost
+  // can no longer be closed through it.
+  const programs = async () =>
+    (await runCommand("pgrep", ["-P", String(child.pid)], { PATH: process.env.PATH })).stdout.split("\n").filter(Boolean);
+  const endPrograms = async () => {
+    for (const pid of await programs()) {
+      try {
+        process.kill(Number(pid), "SIGKILL");
+      } catch {
+        // It ended meanwhile.
+      }
+    }
+  };
+  // What is left of each program and of its links to the driver, for a session the driver lost.
+  const whereabouts = async () => {
+    const lines = [];
+    for (const pid of await programs()) {
+      const shell = { PATH: process.env.PATH };
+      const inspector = (await runCommand("sh", ["-c", `tr '\\0' '\\n' </proc/${pid}/environ | grep ^WEBKIT_INSPECTOR_SERVER=`], shell))
+        .stdout;
+      const port = inspector.trim().split(":").pop();
+      lines.push(`program ${pid}, inspector ${inspector.trim() || "none"}`);
+      lines.push((await runCommand("ps", ["-o", "pid,stat,etime,args", "--ppid", pid], shell)).stdout.trim());
+      if (port) lines.push((await runCommand("sh", ["-c", `ss -tnp | grep ':${port} '`], shell)).stdout.trim());
+    }
+    return lines.join("\n");
+  };
+  return { base, env, log: () => log, endPrograms, whereabouts, stop: () => stopProcess(child) };
 }
 
 /**
@@ -141,7 +190,9 @@ async function request(method, url, body, driver) {
   const reply = await response.json();
   if (!response.ok) {
     const gone =
-      reply.value?.error === "invalid session id" && driver?.log ? `\n  the program's last output:\n${driver.log().slice(-4000)}` : "";
+      reply.value?.error === "invalid session id" && driver?.log
+        ? `\n  the program's last output:\n${driver.log().slice(-4000)}\n  what is left of it:\n${await driver.whereabouts()}`
+        : "";
     throw new Error(`${method} ${url}: ${reply.value?.error}: ${reply.value?.message}${gone}`);
   }
   return reply.value;
@@ -158,19 +209,32 @@ export async function openSession(driver, args = []) {
   };
   const created = await request("POST", `${driver.base}/session`, capabilities);
   const url = `${driver.base}/session/${created.sessionId}`;
+  // Once the driver has lost the session, nothing closes its program but ending it.
+  let lost = false;
+  const call = (method, path, body) =>
+    request(method, `${url}${path}`, body, driver).catch((error) => {
+      lost ||= error.message.includes(": invalid session id:");
+      throw error;
+    });
   const session = {
     id: created.sessionId,
-    get: (path) => request("GET", `${url}${path}`, undefined, driver),
-    post: (path, body = {}) => request("POST", `${url}${path}`, body, driver),
+    get: (path) => call("GET", path),
+    post: (path, body = {}) => call("POST", path, body),
     close: async () => {
-      await request("DELETE", url).catch(() => {});
-      if (driver.env?.XDG_RUNTIME_DIR) await programEnded(driver.env);
+      await call("DELETE", "").catch(() => {});
+      if (lost) await driver.endPrograms?.();
+      if (!driver.env?.XDG_RUNTIME_DIR) return;
+      try {
+        await programEnded(driver.env);
+      } catch (error) {
+        await driver.endPrograms?.();
+        throw error;
+      }
     },
     /** Runs a script in the page and returns its value. */
-    execute: (script, args = []) => request("POST", `${url}/execute/sync`, { script, args }, driver),
+    execute: (script, args = []) => call("POST", "/execute/sync", { script, args }),
     /** Sends one call through the page's bridge and resolves with {ok, value}. */
-    invoke: (cmd, commandArgs = {}) =>
-      request("POST", `${url}/execute/async`, { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }, driver),
+    invoke: (cmd, commandArgs = {}) => call("POST", "/execute/async", { script: INVOKE_THROUGH_BRIDGE, args: [cmd, commandArgs] }),
   };
   await session.post("/timeouts", { script: 15000, pageLoad: 10000 });
   return session;

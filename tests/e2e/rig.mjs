@@ -1,7 +1,7 @@
 // The real program, restartable on one temporary home, pointed at its own fake
 // backend, and the sign-in screen's steps.
 import { startFakeBackend } from "./backend.mjs";
-import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, waitFor } from "./harness.mjs";
+import { frontEndMounted, openSession, startDriver, startXServer, stopAll, temporaryEnvironment, waitFor } from "./harness.mjs";
 import { click, isPresent, testId, typeInto, waitForSessionState } from "./page.mjs";
 import { startPulse } from "./pulse.mjs";
 
@@ -46,14 +46,15 @@ export async function startRig(accounts = [], { firstRun = false, env = {}, ai =
     stopBackend() {
       return backend.stop();
     },
-    async stop() {
-      await rig.session?.close();
-      await driver.stop();
-      await pulse?.stop();
-      await x.stop();
-      await backend.stop();
-      home.remove();
-    },
+    stop: () =>
+      stopAll([
+        () => rig.session?.close(),
+        () => driver.stop(),
+        () => pulse?.stop(),
+        () => x.stop(),
+        () => backend.stop(),
+        () => home.remove(),
+      ]),
   };
   return rig;
 }

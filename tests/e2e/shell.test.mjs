@@ -3,7 +3,16 @@ import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { after, before, describe, it } from "node:test";
 
-import { frontEndMounted, openSession, startDriver, startXServer, temporaryEnvironment, visibleMainWindows, waitFor } from "./harness.mjs";
+import {
+  frontEndMounted,
+  openSession,
+  startDriver,
+  startXServer,
+  stopAll,
+  temporaryEnvironment,
+  visibleMainWindows,
+  waitFor,
+} from "./harness.mjs";
 
 describe("main window", () => {
   let x;
@@ -19,12 +28,7 @@ describe("main window", () => {
     await waitFor("the front end to mount", () => frontEndMounted(session));
   });
 
-  after(async () => {
-    await session?.close();
-    await driver?.stop();
-    await x?.stop();
-    home?.remove();
-  });
+  after(() => stopAll([() => session?.close(), () => driver?.stop(), () => x?.stop(), () => home?.remove()]));
 
   it("shows the embedded front end from the app's own origin", async () => {
     const url = await session.get("/url");

@@ -9,6 +9,7 @@ import {
   runCommand,
   startDriver,
   startXServer,
+  stopAll,
   temporaryEnvironment,
   visibleMainWindows,
   waitFor,
@@ -42,12 +43,7 @@ describe("start-up", () => {
       session = await openSession(driver, ["--background"]);
     });
 
-    after(async () => {
-      await session?.close();
-      await driver?.stop();
-      await x?.stop();
-      home?.remove();
-    });
+    after(() => stopAll([() => session?.close(), () => driver?.stop(), () => x?.stop(), () => home?.remove()]));
 
     it("loads the main window's page but shows no window", async () => {
       await waitFor("the front end to mount in the hidden main window", () => frontEndMounted(session));
