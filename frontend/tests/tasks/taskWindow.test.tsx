@@ -154,7 +154,7 @@ for (const zone of ZONES) {
               const plain = plainWindow(tasks, view, filters, now);
               const got = seen!;
               const label = `${view} ${sort} ${status} ${tag}`;
-              expect({ label, view: got.effectiveView, overdue: got.overdueCount, lists: got.listTotal, tags: got.tags }).toEqual({
+              expect({ label, view: got.effectiveView, overdue: got.overdueCount, lists: got.listTotal, tags: got.tags() }).toEqual({
                 label,
                 view: plain.effectiveView,
                 overdue: plain.overdueCount,

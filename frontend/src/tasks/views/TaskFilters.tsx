@@ -18,7 +18,8 @@ interface Props {
   value: FilterState;
   onChange: (patch: Partial<FilterState>) => void;
   categories: readonly Category[];
-  tags: readonly string[];
+  /** Every tag among the tasks, gathered when asked (once the filters open). */
+  tags: () => readonly string[];
 }
 
 function Options<T extends string>({
@@ -59,6 +60,7 @@ export function TaskFilters({ value, onChange, categories, tags }: Props) {
   const triggerRef = useRef<HTMLButtonElement>(null);
   const [open, setOpen] = useState(false);
   const setCount = [value.status !== "all", value.category !== "all", value.tag !== "all"].filter(Boolean).length;
+  const tagChoices = open ? tags() : [];
   return (
     <>
       <button
@@ -104,12 +106,12 @@ export function TaskFilters({ value, onChange, categories, tags }: Props) {
             ]}
           />
         )}
-        {tags.length > 0 && (
+        {tagChoices.length > 0 && (
           <label className="filters__section">
             <span className="field__label">{t("tasks:page.tag")}</span>
             <select className="select-native" value={value.tag} onChange={(event) => onChange({ tag: event.target.value })}>
               <option value="all">{t("tasks:page.anyTag")}</option>
-              {tags.map((tag) => (
+              {tagChoices.map((tag) => (
                 <option key={tag} value={tag}>
                   #{tag}
                 </option>

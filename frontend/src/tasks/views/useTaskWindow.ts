@@ -36,7 +36,8 @@ export function useTaskWindow(
   const dateView = effectiveView === "lists" ? "today" : effectiveView;
   const inWindow = useMemo(() => tasksInView(effective, dateView, { includeCompletedOccurrences: true }, now), [effective, dateView, now]);
   const secondary = hasSecondaryFilters(filters.status, filters.category, filters.tag);
-  const tags = useMemo(() => tagsOf(effective), [effective]);
+  // Asked for only once the filters open: the first paint of many tasks is spared a pass over all of them.
+  const tags = useMemo(() => once(() => tagsOf(effective)), [effective]);
 
   const shown = useMemo(() => {
     return sortTasks(filterTasks(inWindow, filters.status, filters.category, filters.tag), filters.sort);
@@ -79,6 +80,11 @@ function tagsOf(tasks: readonly Task[]): string[] {
     for (const tag of task.tags) tags.add(tag);
   }
   return [...tags].sort();
+}
+
+function once<T>(compute: () => T): () => T {
+  let value: { computed: T } | null = null;
+  return () => (value ??= { computed: compute() }).computed;
 }
 
 function lazyIndex(tasks: readonly Task[]): { get(id: string): Task | undefined } {
