@@ -7,15 +7,32 @@ import type { ChatView } from "../assistant/engine/useChat";
 import { chatErrorRetryable, chatErrorText } from "../assistant/views/chatErrors";
 import { relativeTime } from "../assistant/views/conversationTimes";
 import { ReferenceChips } from "../assistant/views/Composer";
-import { MessageList } from "../assistant/views/MessageViews";
 import { useDraftReferences } from "../assistant/references/draftReferences";
 import { requestPage } from "../frame/navigation";
+import { createModuleStore, useModuleStore } from "../storage/moduleStore";
 import { useSharedTaskSummary } from "../tasks/taskSummary";
 import { ChevronIcon } from "../widgets/icons";
 import { InputRow, shrinkInput, WindowButtons, type QuickViewProps } from "./QuickChrome";
 import { moduleSummary, stripSummary, type ModuleSummary } from "./quickModules";
 
 const QUICK_BOTTOM_THRESHOLD = 32;
+
+// The message list and the reply rendering it draws with load once the window is shown,
+// or once the conversation it would show has messages: a page that stays hidden with
+// nothing to show never needs them. Loaded ahead, they draw with the first frame.
+type MessageListView = typeof import("../assistant/views/MessageViews").MessageList;
+const messageList = createModuleStore<MessageListView | null>(null);
+let messageListLoad: Promise<void> | null = null;
+
+export function preloadMessageList(): void {
+  messageListLoad ??= import("../assistant/views/MessageViews").then(
+    ({ MessageList }) => messageList.set(() => MessageList),
+    (error) => {
+      messageListLoad = null; // the next show tries again
+      console.warn("[zintra] load the quick window's message list failed:", error);
+    },
+  );
+}
 
 function ConversationPicker({ chat }: { chat: ChatView }) {
   const [open, setOpen] = useState(false);
@@ -82,38 +99,30 @@ function ModuleButtons({ summary, onTodos, onNotes }: { summary: ModuleSummary; 
 }
 
 /**
- * The strip's figures come from the main window's tasks, asked for once the window has been
- * shown: the page loads hidden at start-up, beside the main window in the same web process,
- * and a list of its own would hold a second copy of the whole collection there.
+ * The strip's figures come from the main window's tasks, asked for at each show (the strip
+ * is drawn from the window's first show on): the page loads hidden at start-up, beside the
+ * main window in the same web process, and a list of its own would hold a second copy of
+ * the whole collection there.
  */
-function ModuleStrip({
-  windowShown,
-  shownCount,
-  ...props
-}: {
-  windowShown: boolean;
-  shownCount: number;
-  onTodos(): void;
-  onNotes(): void;
-}) {
-  const shared = useSharedTaskSummary(windowShown, shownCount);
+function ModuleStrip({ shownCount, ...props }: { shownCount: number; onTodos(): void; onNotes(): void }) {
+  const shared = useSharedTaskSummary(true, shownCount);
   const summary = useMemo(() => (shared ? stripSummary(shared) : moduleSummary([])), [shared]);
   return <ModuleButtons summary={summary} {...props} />;
 }
 
 interface Props extends QuickViewProps {
   chat: ChatView;
-  /** The window has been on screen since its page loaded. */
-  windowShown: boolean;
   /** How many times the window has been shown for the prompt. */
   shownCount: number;
   onView(view: "todos" | "notes"): void;
 }
 
-export function QuickChatView({ chat, windowShown, shownCount, input, inputRef, setInput, onView, onHide }: Props) {
+export function QuickChatView({ chat, shownCount, input, inputRef, setInput, onView, onHide }: Props) {
   const answers = useMemo(() => ({ reply: (text: string) => chat.send(text), interactive: !chat.typing }), [chat.send, chat.typing]);
   const empty = chat.messages.length === 0 && !chat.typing && chat.streamingReply === "" && !chat.error;
   const { references, removeAt, clear } = useDraftReferences(chat.activeId ?? "new");
+  const MessageList = useModuleStore(messageList);
+  useEffect(preloadMessageList, []);
   const submit = () => {
     if (input.trim() === "" || chat.typing || !chat.loaded || !chat.send(input.trim(), { references })) return;
     clear();
@@ -126,7 +135,7 @@ export function QuickChatView({ chat, windowShown, shownCount, input, inputRef, 
         <ConversationPicker chat={chat} />
         <WindowButtons onHide={onHide} />
       </header>
-      <ModuleStrip windowShown={windowShown} shownCount={shownCount} onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
+      <ModuleStrip shownCount={shownCount} onTodos={() => onView("todos")} onNotes={() => onView("notes")} />
       <div className="quick-body">
         {chat.error ? (
           <div className="chat-error" role="alert" data-testid="quick-error">
@@ -144,14 +153,16 @@ export function QuickChatView({ chat, windowShown, shownCount, input, inputRef, 
           </div>
         ) : (
           <AnswerContextValue.Provider value={answers}>
-            <MessageList
-              messages={chat.messages}
-              typing={chat.typing}
-              streamingReply={chat.streamingReply}
-              process={chat.process}
-              bottomThreshold={QUICK_BOTTOM_THRESHOLD}
-              keepDistanceFromBottom
-            />
+            {MessageList && (
+              <MessageList
+                messages={chat.messages}
+                typing={chat.typing}
+                streamingReply={chat.streamingReply}
+                process={chat.process}
+                bottomThreshold={QUICK_BOTTOM_THRESHOLD}
+                keepDistanceFromBottom
+              />
+            )}
           </AnswerContextValue.Provider>
         )}
       </div>

@@ -6,7 +6,7 @@ import { useChat } from "../assistant/engine/useChat";
 import { invoke, logFailure } from "../bridge/commands";
 import { onPageRequest } from "../frame/navigation";
 import { subscribeCrossWindow } from "../bridge/subscription";
-import { QuickChatView } from "../quick/QuickChatView";
+import { preloadMessageList, QuickChatView } from "../quick/QuickChatView";
 import { QuickNotesView } from "../quick/QuickNotesView";
 import { QuickTodosView } from "../quick/QuickTodosView";
 import { quickExpandedCell } from "../quick/quickExpanded";
@@ -47,6 +47,10 @@ export default function QuickApp() {
   const chat = useChat();
   const voice = useVoiceSession();
   const voiceActive = voice.status !== null && isActivePhase(voice.status.kind);
+  const hasMessages = chat.messages.length > 0;
+  useEffect(() => {
+    if (hasMessages) preloadMessageList();
+  }, [hasMessages]);
 
   // The page loads when the window is first shown, after that show's event was sent:
   // until an event has been heard, a visible window counts as shown, and as shown for
@@ -127,16 +131,18 @@ export default function QuickApp() {
   const toChat = useCallback(() => setView("chat"), []);
   const shared = { input, inputRef, setInput, onHide: () => hide() };
 
+  // The page loads hidden at start-up, for voice: the prompt's views are drawn from the
+  // window's first show on, and a page never shown holds none of them.
   return (
     <div className="overlay-root quick-app" data-testid="root-QuickApp" data-mode={mode} data-view={view}>
       {mode === "voice" ? (
         <VoiceCompanionOverlay session={voice} />
-      ) : view === "todos" ? (
+      ) : !everShown ? null : view === "todos" ? (
         <QuickTodosView {...shared} onBack={toChat} />
       ) : view === "notes" ? (
         <QuickNotesView {...shared} onBack={toChat} />
       ) : (
-        <QuickChatView {...shared} chat={chat} windowShown={everShown} shownCount={shownCount} onView={setView} />
+        <QuickChatView {...shared} chat={chat} shownCount={shownCount} onView={setView} />
       )}
     </div>
   );

@@ -160,6 +160,46 @@ describe("the quick window", () => {
     expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
   });
 
+  it("draws no prompt while it has never been shown, and the active conversation's messages with its first show", async () => {
+    const conversation = {
+      id: "c-keys",
+      title: "Keys",
+      createdAt: 1,
+      updatedAt: 2,
+      messages: [
+        { id: "u-1", role: "user", text: "Where are my keys?" },
+        { id: "a-1", role: "assistant", text: "In the blue drawer." },
+      ],
+    };
+    fake.handlers.conversations_list = () => [conversation];
+    localStorage.setItem("zintra.activeConversationId", conversation.id);
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    try {
+      await root.render(<QuickApp />);
+      // What the hidden page loads ahead for the conversation has loaded.
+      await import("../../src/assistant/views/MessageViews");
+      await root.act(() => settle(20));
+      expect(document.querySelector("[data-testid=root-QuickApp]")?.childElementCount).toBe(0);
+      // Every state of the chat's body the show goes through draws the messages.
+      const drawn: boolean[] = [];
+      const observer = new MutationObserver(() => {
+        const body = document.querySelector(".quick-body");
+        if (body) drawn.push(body.querySelector("[data-testid=chat-list]") !== null);
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+      await shown("prompt");
+      observer.disconnect();
+      expect(drawn.length).toBeGreaterThan(0);
+      expect(drawn.every(Boolean)).toBe(true);
+      expect(document.querySelector("[data-testid=chat-list]")?.textContent).toContain("In the blue drawer.");
+      // Voice still takes the window over from the prompt.
+      await shown("voice");
+      expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
+    } finally {
+      Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+    }
+  });
+
   it("lists no tasks of its own: counts the main window's from the first show on, and again after another device's change", async () => {
     // The main window's side, in the same page here: the shell relays the events between the two.
     const stopSharing = shareTaskSummary(() => () => {});
