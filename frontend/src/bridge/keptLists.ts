@@ -9,7 +9,7 @@
 //   [...]                                           a new answer with no version, kept by nobody
 // The kept records are the page's own: every caller gets a copy of them, so a caller
 // that changes its records or its array (the tasks are normalized in place) changes
-// nobody else's. Copying records already parsed costs about a third of parsing them
+// nobody else's. Copying records already parsed costs about a fifth of parsing them
 // again, and the copies share the kept records' strings.
 import { invokeText } from "./transport";
 
