@@ -14,8 +14,13 @@ WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data)
     return main ? main->view : nullptr;
 }
 
+// The driver's session ends with the program, or when the driver closes it; one that ends
+// while the program still runs leaves the driver nothing to talk to, so it is said.
+void on_session_gone(gpointer, GObject*) { std::fputs("Note: the automation session ended\n", stderr); }
+
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
 {
+    g_object_weak_ref(G_OBJECT(session), on_session_gone, nullptr);
     auto& shell = *static_cast<DesktopShell::Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
     webkit_application_info_set_name(info, shell.options.product_name.c_str());

@@ -33,8 +33,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // A page whose web process died would stay blank; load it afresh instead.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
 {
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+        std::fprintf(stderr, "Note: the page of window %s was ended by the engine\n",
+                     static_cast<WebWindow*>(data)->definition.label.c_str());
         return;
+    }
     const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "ended unexpectedly";
     std::fprintf(stderr, "Warning: the page of window %s %s; reloading it\n",
                  static_cast<WebWindow*>(data)->definition.label.c_str(), why);
