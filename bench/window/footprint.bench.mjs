@@ -49,6 +49,21 @@ async function visible(env, title) {
   return found.stdout.trim() !== "";
 }
 
+/**
+ * Starts a window's program and waits until its window titled `title` shows. A program
+ * that ends first fails at once with what it printed; a loaded machine gets a minute.
+ */
+async function startShowing(command, env, title, what) {
+  const child = spawn(command, [], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let printed = "";
+  child.stderr.on("data", (chunk) => (printed = (printed + chunk).slice(-4000)));
+  children.push(child);
+  const ended = () => child.exitCode !== null || child.signalCode !== null;
+  const shown = await waitFor(what, async () => (ended() ? "ended" : visible(env, title)), 60000);
+  if (shown === "ended") throw new Error(`${what}: it ended (${child.exitCode ?? child.signalCode}) first, printing: ${printed}`);
+  return child;
+}
+
 /** WebKit's helper processes by their command names (cut to 15 characters by the kernel). */
 const ROLES = [
   ["web process", (name) => name.startsWith("WebKitWebProc")],
@@ -127,15 +142,11 @@ try {
   const filled = spawnSync(fixture, [String(taskCount), "1"], { env: programHome.env, encoding: "utf8" });
   if (filled.status !== 0) throw new Error(`filling the store failed: ${filled.stderr}`);
 
-  const bare = spawn(bareWindow, [], { env: bareHome.env, stdio: "ignore" });
-  children.push(bare);
-  await waitFor("the bare window to show", () => visible(bareHome.env, "Bare window"));
+  const bare = await startShowing(bareWindow, bareHome.env, "Bare window", "the bare window to show");
   const bareAlone = await measure(bare.pid);
   await stop(bare);
 
-  const program = spawn(executable, [], { env: programHome.env, stdio: "ignore" });
-  children.push(program);
-  await waitFor("the program's window to show", () => visible(programHome.env, "Zintra"));
+  const program = await startShowing(executable, programHome.env, "Zintra", "the program's window to show");
   report(`Signed out, ${taskCount} tasks in the store:`, bareAlone, await measure(program.pid));
   await stop(program);
 
