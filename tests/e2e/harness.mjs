@@ -198,8 +198,33 @@ async function request(method, url, body, driver) {
   return reply.value;
 }
 
-/** One WebDriver session on the real program, started with `args`. */
+/**
+ * One WebDriver session on the real program, started with `args`. Now and then the driver
+ * loses a session while the program it started is still starting (the program says
+ * "the automation session ended" before its page has mounted); that program is ended and
+ * the session opened once more, and a second loss is the caller's failure.
+ */
 export async function openSession(driver, args = []) {
+  const session = await startSession(driver, args);
+  if (await keptThroughStart(session)) return session;
+  console.error(`the driver lost its session while the program started; starting it again:\n${driver.log?.().slice(-2000) ?? ""}`);
+  await session.close();
+  return startSession(driver, args);
+}
+
+// Waits for the front end to mount, and answers false only if the session was lost first.
+async function keptThroughStart(session) {
+  try {
+    await waitFor("the front end to mount", () =>
+      frontEndMounted(session).catch((error) => (session.lost ? "lost" : Promise.reject(error))),
+    );
+  } catch {
+    // Not mounted yet on a loaded machine: the caller's own wait goes on.
+  }
+  return !session.lost;
+}
+
+async function startSession(driver, args) {
   const capabilities = {
     capabilities: {
       // The driver passes no flag of its own to a custom binary; "--automation" is how
@@ -218,6 +243,9 @@ export async function openSession(driver, args = []) {
     });
   const session = {
     id: created.sessionId,
+    get lost() {
+      return lost;
+    },
     get: (path) => call("GET", path),
     post: (path, body = {}) => call("POST", path, body),
     close: async () => {

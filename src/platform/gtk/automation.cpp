@@ -20,6 +20,9 @@ void on_session_gone(gpointer, GObject*) { std::fputs("Note: the automation sess
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
 {
+    static unsigned started = 0;
+    if (++started > 1)
+        std::fputs("Note: another automation session started, in place of the one before\n", stderr);
     g_object_weak_ref(G_OBJECT(session), on_session_gone, nullptr);
     auto& shell = *static_cast<DesktopShell::Impl*>(data);
     WebKitApplicationInfo* info = webkit_application_info_new();
