@@ -176,17 +176,30 @@ async function programEnded(env) {
   );
 }
 
+// Far beyond any request's time on a loaded machine (a session's start included); a
+// request the driver never answers would otherwise hold the test file until the run's
+// own time limit.
+const WEBDRIVER_REPLY_LIMIT_MS = 300000;
+
 /**
  * One WebDriver request. A session the driver no longer knows means the program has gone:
  * the error then carries the end of what the driver and the program printed, which is
  * where the reason is.
  */
 async function request(method, url, body, driver) {
-  const response = await fetch(url, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
+  let response;
+  try {
+    response = await fetch(url, {
+      method,
+      headers: { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(WEBDRIVER_REPLY_LIMIT_MS),
+    });
+  } catch (error) {
+    if (error.name !== "TimeoutError") throw error;
+    const printed = driver?.log ? `\n  the program's last output:\n${driver.log().slice(-4000)}` : "";
+    throw new Error(`${method} ${url}: the driver did not answer within ${WEBDRIVER_REPLY_LIMIT_MS / 1000} s${printed}`);
+  }
   const reply = await response.json();
   if (!response.ok) {
     const gone =
