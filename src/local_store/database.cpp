@@ -240,30 +240,66 @@ bool schema_is_current(sqlite::Connection& connection)
     return current && *current && **current;
 }
 
+// The form a file is stored in, from its header's user version: 0 in files
+// written before the form was recorded there.
+std::expected<std::int64_t, std::string> stored_form(sqlite::Connection& connection)
+{
+    auto form = TRY((rows::select_first<std::int64_t, std::int64_t>(connection, "PRAGMA user_version")));
+    return form ? *form : 0;
+}
+
+// A file a later build wrote in a form this one cannot read is left exactly
+// as it is: reading it as an older form, or writing into it, would mix the
+// forms or lose what the later build stored. A negative form is none that any
+// build writes.
+std::expected<void, std::string> refuse_unknown_form(const std::filesystem::path& file, std::int64_t form)
+{
+    if (form >= 0 && form <= store_form)
+        return {};
+    const std::string found = form < 0 ? "a stored form no version of Zintra writes (" + std::to_string(form) + ")"
+                                       : "stored form " + std::to_string(form);
+    return std::unexpected(file.string() + " was written by a newer version of Zintra (" + found +
+                           "; this version reads form " + std::to_string(store_form) +
+                           " and earlier). Update Zintra to open it; the file was left as it is.");
+}
+
 // The tables, the column additions, the counting triggers, the index and the
-// manifest repair, in one write transaction: connections that open a new or
-// old file together must not both add a column, and no row may be written
-// between the count of the rows and the triggers that keep it.
-std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection)
+// manifest repair, and then the form recorded, in one write transaction:
+// connections that open a new or old file together must not both add a
+// column, no row may be written between the count of the rows and the
+// triggers that keep it, and a crash at any point leaves the file as it was
+// or wholly brought up to date. The form is read again under the write
+// lock, since another program may have changed the file meanwhile.
+std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection, const std::filesystem::path& file)
 {
     auto transaction = TRY(sqlite::Transaction::begin(connection));
+    TRY(refuse_unknown_form(file, TRY(stored_form(connection))));
     TRY(connection.execute(schema_sql));
     for (const auto& addition : column_additions)
         TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
     TRY(connection.execute(counted_writes_sql));
     TRY(connection.execute(list_order_index_sql));
     TRY(migrate_chunk_manifest_rows(connection));
+    TRY(connection.execute("PRAGMA user_version = " + std::to_string(store_form)));
     return transaction.commit();
 }
 
 }  // namespace
 
+std::expected<void, std::string> check_stored_form(sqlite::Connection& connection, const std::filesystem::path& file)
+{
+    return refuse_unknown_form(file, TRY(stored_form(connection)));
+}
+
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id)
 {
     TRY(ensure_data_folder(context));
-    auto connection = TRY(sqlite::Connection::open(local_store_path(context, user_id)));
-    if (!schema_is_current(connection))
-        TRY(upgrade_schema(connection));
+    const auto file = local_store_path(context, user_id);
+    auto connection = TRY(sqlite::Connection::open(file));
+    const std::int64_t form = TRY(stored_form(connection));
+    TRY(refuse_unknown_form(file, form));
+    if (form < store_form || !schema_is_current(connection))
+        TRY(upgrade_schema(connection, file));
     return connection;
 }
 

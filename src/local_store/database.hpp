@@ -4,6 +4,7 @@
 #include "local_store/context.hpp"
 #include "sqlite/connection.hpp"
 
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,9 +29,21 @@ std::filesystem::path local_store_path(const StoreContext& context, const UserId
 // Creates the application data folder with its parents when missing.
 std::expected<void, std::string> ensure_data_folder(const StoreContext& context);
 
+// The form of the stored rows this build writes and reads, recorded in each
+// file (its header's user version). A file of a later form is refused at open
+// and left untouched; an earlier one is brought to this form in one
+// transaction.
+inline constexpr std::int64_t store_form = 1;
+
 // Opens the user's file, creating it and its folder when missing, and brings
-// its schema up to date (tables, column additions, the chunk manifest repair).
+// its schema up to date (tables, column additions, the chunk manifest repair,
+// the stored form). A file of a later form fails with an error that says so.
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
+
+// Fails, naming the file, when the connection's file records a form this
+// build does not read: a connection kept open since before a later build
+// changed the file must not be used again.
+std::expected<void, std::string> check_stored_form(sqlite::Connection& connection, const std::filesystem::path& file);
 
 // Adds the column when the table lacks it. The names are fixed texts of this
 // module, never outside input.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -255,6 +256,109 @@ protected:
             std::filesystem::remove(store_file().string() + suffix);
     }
 };
+
+// The first open by this build of a file an older one left, in a child that
+// dies before its `kill_at`-th disk operation (-1: never); returns the
+// operations the open made when it was not killed.
+long open_in_child(const local_store::StoreContext& context, long kill_at)
+{
+    int report[2];
+    EXPECT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        kill_switch::install(kill_at);
+        if (!UserStore::open(context))
+            _exit(1);
+        long operations = kill_switch::operations_done;
+        (void)!write(report[1], &operations, sizeof operations);
+        _exit(0);
+    }
+    close(report[1]);
+    long operations = -1;
+    (void)!read(report[0], &operations, sizeof operations);
+    close(report[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (kill_at < 0 ? 0 : 99)) << "the open ended by itself";
+    return operations;
+}
+
+// The first open of an older file brings it to the current form in one
+// transaction. Killed at each of its disk operations in turn, it leaves the
+// older file whole (the next open upgrades it) or the upgraded one, never a
+// file of the new form with part of the old in it, and every record is there.
+TEST_F(CrashTest, EveryKillPointOfAnOlderFilesUpgradeLeavesTheOldFileOrTheNewOne)
+{
+    ASSERT_TRUE(load_local_vault_key(store()));
+    std::map<std::string, std::string> written;
+    for (const auto& [id, text] : std::vector<std::pair<std::string, std::string>>{
+             {"m0", "first"}, {"m1", "second"}, {"m2", large('b')}, {"m3", "fourth"}}) {
+        ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", id, Memo{id, text, 1}));
+        written[id] = text;
+    }
+    // As the build before the stored form was recorded left its files: no
+    // row count, the triggers before it, no list-order index, form 0.
+    const auto older = folder_ / "older.sqlite3";
+    raw_execute(R"sql(
+        DROP INDEX sync_objects_list_order;
+        DROP TRIGGER sync_objects_counted_insert;
+        DROP TRIGGER sync_objects_counted_update;
+        DROP TRIGGER sync_objects_counted_delete;
+        ALTER TABLE sync_changes DROP COLUMN row_count;
+        PRAGMA user_version = 0;
+    )sql");
+    raw_execute("VACUUM INTO '" + older.string() + "'");
+    auto restore_older = [&] {
+        start_over();
+        std::filesystem::copy_file(older, store_file());
+    };
+    // The file's form and the parts of its schema the upgrade adds, read
+    // without the store's own open.
+    auto file_state = [&] {
+        auto db = must(sqlite::Connection::open(store_file()));
+        auto read = [&](const std::string& sql) {
+            auto statement = must(db.prepare(sql));
+            EXPECT_TRUE(must(statement.step()));
+            return must(statement.integer(0));
+        };
+        return std::tuple{read("PRAGMA user_version"),
+                          read("SELECT COUNT(*) FROM pragma_table_info('sync_changes') WHERE name = 'row_count'") +
+                              read("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_objects_list_order'") +
+                              read("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"),
+                          read("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'")};
+    };
+    const auto old_state = (restore_older(), file_state());
+    ASSERT_EQ(std::get<1>(old_state), 0);
+
+    restore_older();
+    const long operations = open_in_child(context(), -1);
+    ASSERT_GT(operations, 0);
+    const auto new_state = file_state();
+    ASSERT_EQ(std::get<0>(new_state), store_form);
+
+    for (long kill_at = 0; kill_at < operations; ++kill_at) {
+        SCOPED_TRACE("killed before disk operation " + std::to_string(kill_at) + " of " + std::to_string(operations));
+        restore_older();
+        open_in_child(context(), kill_at);
+        const auto state = file_state();
+        EXPECT_TRUE(state == old_state || state == new_state)
+            << "form " << std::get<0>(state) << ", " << std::get<1>(state) << " upgraded parts";
+        std::map<std::string, std::string> stored;
+        auto unreadable = scan_collection(store(), "memos", [&](std::string_view text) {
+            auto memo = MemoPolicy::parse(text);
+            if (memo)
+                stored[memo->id] = memo->text;
+            return memo.has_value();
+        });
+        ASSERT_TRUE(unreadable) << unreadable.error();
+        EXPECT_EQ(*unreadable, 0u);
+        EXPECT_EQ(stored, written);
+        EXPECT_EQ(file_state(), new_state) << "the next open finishes the upgrade";
+        if (HasFailure())
+            break;
+    }
+}
 
 TEST_F(CrashTest, EveryKillPointOfARunOfSavesLeavesWholeObjects)
 {

@@ -1,3 +1,5 @@
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -6,6 +8,7 @@
 #include "local_store/meta.hpp"
 #include "local_store/object_rows.hpp"
 #include "local_store/secrets.hpp"
+#include "local_store/user_store.hpp"
 #include "store_fixture.hpp"
 
 namespace {
@@ -112,6 +115,7 @@ TEST_F(DatabaseTest, AddsMissingColumnsToAnOlderFile)
     auto outbox = columns("sync_outbox");
     EXPECT_EQ(outbox.back(), "chunk_metadata");
     EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'sync_objects_list_order'"), 1);
+    EXPECT_EQ(count("PRAGMA user_version"), store_form) << "the file records the form it is now in";
     const std::int64_t before = must(read_change_counter(store(), "tasks"));
     ASSERT_TRUE(store().connection().execute("UPDATE sync_objects SET updated_at = 6"));
     EXPECT_NE(must(read_change_counter(store(), "tasks")), before) << "the older file counts its writes too";
@@ -298,6 +302,50 @@ TEST_F(DatabaseTest, AFileWithoutTheListOrderIndexGetsItAtItsNextOpen)
     raw_execute("DROP INDEX sync_objects_list_order");
     EXPECT_EQ(count(index_count), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 1);
+}
+
+std::string file_bytes(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file that records a form this build does not write (a later build's, or
+// none any build writes) is refused at every open, with an error naming the
+// file, and not one byte of it changes: no schema step, no repair, no write.
+TEST_F(DatabaseTest, AFileOfAFormThisBuildDoesNotKnowIsRefusedAndLeftAsItWas)
+{
+    (void)connection();
+    raw_execute("INSERT INTO sync_objects (collection, object_id, schema_version, key_version, nonce, ciphertext, "
+                "operation_id, client_updated_at, updated_at) VALUES ('tasks', 'a', 1, 1, 'n', 'c', 'op', 5, 5)");
+    for (std::int64_t form :
+         {store_form + 1, std::int64_t{2'147'483'647}, std::int64_t{-1}, std::int64_t{-2'147'483'648}}) {
+        SCOPED_TRACE("stored form " + std::to_string(form));
+        runs_.close_all();
+        // As a later build leaves it: its own form, and no repair marker.
+        raw_execute("PRAGMA user_version = " + std::to_string(form) + "; DELETE FROM sync_meta;");
+        const std::string before = file_bytes(store_file());
+        for (int open = 0; open < 2; ++open) {
+            auto refused = UserStore::open(context());
+            ASSERT_FALSE(refused);
+            EXPECT_NE(refused.error().find(store_file().string()), std::string::npos) << refused.error();
+            EXPECT_NE(refused.error().find("Update Zintra to open it; the file was left as it is."), std::string::npos)
+                << refused.error();
+        }
+        EXPECT_EQ(file_bytes(store_file()), before);
+    }
+}
+
+// Runs reuse the connections earlier runs left open; one opened before a
+// later build changed the file's form must not read or write it as the old form.
+TEST_F(DatabaseTest, AConnectionKeptFromBeforeALaterBuildChangedTheFileIsNotUsedAgain)
+{
+    (void)store();
+    runs_.close_all();  // its connection is kept for the next run
+    raw_execute("PRAGMA user_version = " + std::to_string(store_form + 1));
+    auto refused = UserStore::open(context());
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("newer version of Zintra"), std::string::npos) << refused.error();
 }
 
 TEST_F(DatabaseTest, OpeningAnUpToDateFileChangesNothing)
