@@ -18,7 +18,7 @@ import { installLinkInterceptor } from "./boot/linkInterceptor";
 import { installMotionPause } from "./boot/motion";
 import { forgetNoticeWindowOfEarlierRun } from "./notifications/noticeWindowReady";
 import { isSpecialWindow, rootKindOf, ROOT_VIEWS } from "./boot/roots";
-import { beginTasksListingAtStart } from "./boot/tasksAtStart";
+import { beginSignedInStart } from "./boot/signedInStart";
 import { ContextMenuProvider } from "./widgets/ContextMenu";
 import { installKeyboardNavigation } from "./widgets/keyboardNavigation";
 
@@ -42,7 +42,7 @@ installMotionPause();
 startDictationInsertListener();
 if (isSpecialWindow(rootKind)) document.documentElement.classList.add("quick-root");
 else forgetNoticeWindowOfEarlierRun();
-if (rootKind === "main") beginTasksListingAtStart();
+if (rootKind === "main") beginSignedInStart();
 
 const RootView = ROOT_VIEWS[rootKind];
 

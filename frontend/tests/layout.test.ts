@@ -6,6 +6,7 @@ import { activeTab, focusedPane, panesInOrder, paneCount, tabCount } from "../sr
 import type { Entry, Workspace } from "../src/layout/model";
 import { loadWorkspace, reviveWorkspace, serializeWorkspace, workspaceCell } from "../src/layout/persistence";
 import * as W from "../src/layout/workspace";
+import { pagesMountedFirst } from "../src/shell/pages";
 
 const shownLayout = (ws: Workspace) => W.shownGroup(ws).layout;
 const focusedTab = (ws: Workspace) => activeTab(focusedPane(shownLayout(ws)));
@@ -250,6 +251,30 @@ describe("groups", () => {
     expect(W.slotLabel(ws, ws.groups[1], (e) => e.page)).toBe("Deep work");
     ws = W.settleGroupName(ws, ws.groups[1].id, "   ");
     expect(ws.groups[1].named).toBe(false);
+  });
+});
+
+// What the start loads ahead of the frame's first render: the pages the frame then mounts.
+describe("the pages mounted first", () => {
+  const mountedFirst = (ws: Workspace) => [...pagesMountedFirst(ws)].sort();
+
+  it.each<[string, () => Workspace, string[]]>([
+    ["a new workspace", () => W.newWorkspace(), ["today"]],
+    ["every tab of a pane, hidden ones too, once each", () => groupWithTabs(["tasks", "notes", "tasks"]), ["notes", "tasks"]],
+    ["each pane of a grid", () => W.navigate(W.applyGrid(W.newWorkspace(), 2, 1), { page: "calendar" }), ["blank", "calendar"]],
+    ["a tab's current entry, not its history", () => W.back(W.navigate(W.navigate(W.newWorkspace(), { page: "notes" }), { page: "tasks" })), ["notes"]],
+    ["an unknown page as the frame shows it", () => W.navigate(W.newWorkspace(), { page: "gone" }), ["today"]],
+    [
+      "the shown group's alone",
+      () => {
+        const grouped = groupWithTabs(["habits", "finance"]);
+        const other = W.openPageOnStrip(grouped, { page: "notes" }, 0);
+        return W.selectGroup(other, grouped.activeId);
+      },
+      ["finance", "habits"],
+    ],
+  ])("%s", (_, workspace, pages) => {
+    expect(mountedFirst(workspace())).toEqual(pages);
   });
 });
 

@@ -5,7 +5,7 @@ import type { Tab } from "../layout/model";
 import * as W from "../layout/workspace";
 import { ErrorBoundary } from "../widgets/ErrorBoundary";
 import { isPageKind } from "../frame/pageKinds";
-import { PAGE_COMPONENTS } from "./pages";
+import { pageComponent } from "./pages";
 import { pageLabel } from "../frame/pageKinds";
 import type { PageProps } from "../frame/pageTypes";
 
@@ -36,7 +36,7 @@ function CrashPanel({ kind, error, retry }: { kind: string; error: Error; retry:
 export function PageHost({ tab, userKey, change }: Props) {
   const entry = currentEntry(tab);
   const kind = isPageKind(entry.page) ? entry.page : "today";
-  const Page = PAGE_COMPONENTS[kind];
+  const Page = pageComponent(kind);
   const pageKey = `${userKey}:${tab.id}:${kind}`;
   const actions = useMemo(
     () => ({

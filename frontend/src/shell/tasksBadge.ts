@@ -1,4 +1,5 @@
 // The Tasks entry's badge: open tasks scheduled for today.
+import { useMemo } from "react";
 import { toDayKey } from "../appearance/format";
 import { useTasks } from "../tasks/taskStore";
 
@@ -22,5 +23,8 @@ export function countTasksDueToday(tasks: unknown, today = toDayKey(new Date()))
 /** Open tasks scheduled for today, from the shared tasks store; 0 until the tasks are loaded. */
 export function useTasksDueToday(): number {
   const { items } = useTasks();
-  return countTasksDueToday(items);
+  const today = toDayKey(new Date());
+  // The sidebar renders again for much else than the tasks (the page shown, the clock, the
+  // other lists of the start): counted once per list and day, not at each of them.
+  return useMemo(() => countTasksDueToday(items, today), [items, today]);
 }

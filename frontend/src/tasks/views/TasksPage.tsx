@@ -160,11 +160,15 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
     ...(overdueCount > 0
       ? [{ value: "overdue" as TaskView, label: t("tasks:page.overdue", { count: overdueCount }), tone: "rose" as const, leadingDot: true }]
       : []),
-    { value: "lists" as TaskView, label: t("tasks:page.lists"), count: listTotal, dividerBefore: true },
+    // Before the first list the page knows no count: it shows none rather than a wrong one.
+    { value: "lists" as TaskView, label: t("tasks:page.lists"), count: loaded ? listTotal : undefined, dividerBefore: true },
   ];
 
   let body: ReactNode;
-  if (loaded && tasks.length === 0) {
+  if (!loaded && tasks.length === 0) {
+    // The first list is on its way: the window is not known to be empty.
+    body = null;
+  } else if (loaded && tasks.length === 0) {
     body = (
       <div className="tasks-empty" data-testid="tasks-empty">
         <div className="eyebrow">{t("tasks:page.ledgerEyebrow")}</div>
