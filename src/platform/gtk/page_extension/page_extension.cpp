@@ -10,7 +10,6 @@
 #include <gio/gunixfdlist.h>
 #include <malloc.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
@@ -19,6 +18,7 @@
 
 #include "platform/desktop/origin.hpp"
 #include "platform/gtk/handed_over_reply.hpp"
+#include "platform/gtk/page_extension/page_work.hpp"
 
 namespace {
 
@@ -119,18 +119,10 @@ gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 // libraries below the engine. glibc keeps what they free in its heaps, and raises its
 // trim threshold to the largest block freed, so an idle page would go on holding what
 // its busiest frame once needed (10 to 16 MiB once the main window has drawn). The
-// pages go back after each interval over which the process used almost no CPU: while
-// it works they stay, for the next frame to reuse.
+// pages go back after each interval over which the pages did almost no work: while
+// they work they stay, for the next frame to reuse.
 constexpr guint idle_check_seconds = 2;
 constexpr double idle_cpu_share = 0.02;
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // The script engine collects when the pages allocate, so the garbage of their last
 // work (a list parsed, a view rendered) stays on its heap for as long as they then sit
@@ -159,7 +151,7 @@ struct IdleWork {
     Collection collect = full_collection();
     // The pages of this process, by id: they share one script engine.
     std::vector<guint64> pages;
-    double cpu_at_last_check = cpu_seconds();
+    double work_at_last_check = page_extension::page_work_seconds();
     // Loading the pages is work.
     bool worked_since_collection = true;
 };
@@ -186,7 +178,7 @@ void collect_script_garbage(IdleWork& work)
 gboolean on_idle_check(gpointer data)
 {
     IdleWork& work = *static_cast<IdleWork*>(data);
-    bool idle = cpu_seconds() - work.cpu_at_last_check < idle_cpu_share * idle_check_seconds;
+    bool idle = page_extension::page_work_seconds() - work.work_at_last_check < idle_cpu_share * idle_check_seconds;
     if (!idle)
         work.worked_since_collection = true;
     else {
@@ -196,7 +188,7 @@ gboolean on_idle_check(gpointer data)
         malloc_trim(0);
     }
     // Read after the collection and the trim, whose own time is not the pages' work.
-    work.cpu_at_last_check = cpu_seconds();
+    work.work_at_last_check = page_extension::page_work_seconds();
     return G_SOURCE_CONTINUE;
 }
 
