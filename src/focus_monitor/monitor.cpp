@@ -2,6 +2,9 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "json/write.hpp"
 
 namespace focus_monitor {
@@ -49,20 +52,27 @@ void FocusMonitor::run(std::stop_token stop)
     using std::chrono::steady_clock;
     auto interval = [&] { return std::chrono::seconds(guard_->read_poll_interval()); };
     auto poll_deadline = steady_clock::now() + interval();
-    // The wait is cut into short slices so that a stop is seen promptly.
-    constexpr auto slice = std::chrono::milliseconds(100);
     while (!stop.stop_requested()) {
-        auto until = std::min(poll_deadline, steady_clock::now() + slice);
-        std::optional<WatcherEvent> event = events_ ? events_->receive_until(until) : std::nullopt;
-        if (!event && !events_)
-            std::this_thread::sleep_until(until);
-        if (event) {
+        if (wait_for_event(poll_deadline, stop)) {
             event_tick();
         } else if (steady_clock::now() >= poll_deadline) {
             poll_deadline = steady_clock::now() + interval();
             poll_tick();
         }
     }
+}
+
+// Sleeps until a watcher's event, the deadline or a stop, whichever comes first: the
+// thread wakes for nothing else.
+bool FocusMonitor::wait_for_event(std::chrono::steady_clock::time_point deadline, std::stop_token stop)
+{
+    if (events_ && !events_->closed())
+        return events_->receive_until(deadline, stop).has_value();
+    std::mutex mutex;
+    std::condition_variable_any woken;
+    std::unique_lock lock(mutex);
+    woken.wait_until(lock, stop, deadline, [] { return false; });
+    return false;
 }
 
 std::optional<focus_guard::ForegroundSample> FocusMonitor::sample_and_shield()

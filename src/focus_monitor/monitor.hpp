@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,6 +62,7 @@ public:
 
 private:
     void run(std::stop_token stop);
+    bool wait_for_event(std::chrono::steady_clock::time_point deadline, std::stop_token stop);
     void deliver(const focus_guard::TickOutcome& outcome);
     void emit_state_if_changed(const records::FocusState& state);
     std::optional<focus_guard::ForegroundSample> sample_and_shield();

@@ -5,9 +5,8 @@
 namespace focus_monitor {
 namespace {
 
-// While waiting for the window system's word, the watcher looks up this often
-// to see whether it is to stop; that costs nothing of the window system.
-constexpr auto stop_check_every = std::chrono::milliseconds(250);
+// The window system's word is waited for without end: a stop cuts the wait short.
+constexpr auto without_end = std::chrono::hours(24);
 
 }  // namespace
 
@@ -22,10 +21,11 @@ void WatcherChannel::send(WatcherEvent event)
     ready_.notify_one();
 }
 
-std::optional<WatcherEvent> WatcherChannel::receive_until(std::chrono::steady_clock::time_point deadline)
+std::optional<WatcherEvent> WatcherChannel::receive_until(std::chrono::steady_clock::time_point deadline,
+                                                          std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
-    ready_.wait_until(lock, deadline, [&] { return !events_.empty() || closed_; });
+    ready_.wait_until(lock, stop, deadline, [&] { return !events_.empty() || closed_; });
     if (events_.empty())
         return std::nullopt;
     WatcherEvent event = events_.front();
@@ -76,6 +76,8 @@ void ForegroundWatcher::stop()
     if (thread_.joinable()) {
         thread_.request_stop();
         wake_.notify_all();
+        if (changes_)
+            changes_->interrupt();
         thread_.join();
     }
     channel_->close();
@@ -87,7 +89,7 @@ void ForegroundWatcher::run(std::stop_token stop)
     std::unique_lock lock(wake_mutex_);
     while (!stop.stop_requested()) {
         if (changes_) {
-            if (!changes_->wait(stop_check_every))
+            if (!changes_->wait(without_end))
                 continue;
         } else {
             wake_.wait_for(lock, stop, check_every_, [] { return false; });

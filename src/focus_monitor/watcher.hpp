@@ -23,8 +23,10 @@ enum class WatcherEvent { foreground };
 class WatcherChannel {
 public:
     void send(WatcherEvent event);
-    // The next event, or none once `deadline` passes or the channel closes.
-    std::optional<WatcherEvent> receive_until(std::chrono::steady_clock::time_point deadline);
+    // The next event, or none once `deadline` passes, `stop` is requested or the channel
+    // closes.
+    std::optional<WatcherEvent> receive_until(std::chrono::steady_clock::time_point deadline,
+                                              std::stop_token stop = {});
     // Takes every event already queued; returns how many.
     std::size_t drain();
     void close();
@@ -32,7 +34,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::condition_variable ready_;
+    std::condition_variable_any ready_;
     std::deque<WatcherEvent> events_;
     bool closed_ = false;
 };

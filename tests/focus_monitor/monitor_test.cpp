@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "fake_proc.hpp"
@@ -198,6 +202,47 @@ TEST(ForegroundWatcherTest, ReportsSwitchesToOtherProgramsButNotBetweenOurOwnWin
         EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
         EXPECT_TRUE(channel->closed());
         EXPECT_FALSE(channel->receive_until(std::chrono::steady_clock::now() + 1s));
+    }
+}
+
+// A thread of this process called `name` is asleep (state S in /proc).
+bool thread_asleep(std::string_view name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string found;
+        std::getline(comm, found);
+        if (found != name)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        auto state = line.rfind(") ");
+        return state != std::string::npos && line.substr(state + 2, 1) == "S";
+    }
+    return false;
+}
+
+TEST(FocusMonitorTest, StopsAtOnceWhileItSleepsTowardsAPollAnHourAway)
+{
+    // Nothing wakes the loop between polls but a watcher's event, so a stop has to.
+    for (const char* channel : {"open", "closed", "none"}) {
+        SCOPED_TRACE(channel);
+        records::FocusGuardSettings settings;
+        settings.pollIntervalSeconds = 3600;
+        Desk desk(settings);
+        if (std::string_view(channel) == "closed")
+            desk.channel->close();
+        if (std::string_view(channel) == "none")
+            desk.monitor = std::make_unique<FocusMonitor>(
+                desk.guard, focus_monitor::ForegroundSampler(desk.desktop, desk.proc.root()), nullptr, desk.output,
+                [&desk] { return desk.now.load(); });
+        desk.monitor->start();
+        ASSERT_TRUE(wait_for([] { return thread_asleep("focus-monitor"); }));
+        auto stopping = std::chrono::steady_clock::now();
+        desk.monitor->stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, 5s);
+        EXPECT_EQ(desk.monitor->counters().poll_ticks, 0u);
     }
 }
 

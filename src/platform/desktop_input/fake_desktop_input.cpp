@@ -2,6 +2,8 @@
 
 #include "text/utf8.hpp"
 
+#include <utility>
+
 namespace platform {
 
 void FakeDesktop::open_window(NativeWindow window, std::string title, std::optional<std::uint32_t> pid)
@@ -45,15 +47,26 @@ public:
     bool wait(std::chrono::milliseconds timeout) override
     {
         std::unique_lock lock(desktop_.mutex_);
-        bool changed =
-            desktop_.foreground_changed_.wait_for(lock, timeout, [&] { return desktop_.foreground_changes_ != seen_; });
+        bool changed = desktop_.foreground_changed_.wait_for(
+            lock, timeout, [&] { return desktop_.foreground_changes_ != seen_ || interrupted_; });
+        changed = changed && !std::exchange(interrupted_, false);
         seen_ = desktop_.foreground_changes_;
         return changed;
+    }
+
+    void interrupt() override
+    {
+        {
+            std::lock_guard lock(desktop_.mutex_);
+            interrupted_ = true;
+        }
+        desktop_.foreground_changed_.notify_all();
     }
 
 private:
     FakeDesktop& desktop_;
     std::uint64_t seen_ = 0;
+    bool interrupted_ = false;  // guarded by the desktop's mutex
 };
 
 void FakeDesktop::report_active_window_changes(bool report)

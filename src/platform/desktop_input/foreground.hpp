@@ -21,12 +21,15 @@ struct ScreenRect {
 };
 
 // Word from the window system that the active window may have changed, as it
-// happens. Used by one thread at a time.
+// happens. Waited for by one thread at a time.
 class ActiveWindowChanges {
 public:
     virtual ~ActiveWindowChanges() = default;
     // Waits up to `timeout` for a change; whether one came.
     virtual bool wait(std::chrono::milliseconds timeout) = 0;
+    // Ends the wait in progress, or the next one, at once and without a change, so
+    // that the waiting thread can stop. Callable from any thread.
+    virtual void interrupt() = 0;
 };
 
 class ForegroundWindows {

@@ -1,7 +1,10 @@
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <xcb/screensaver.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -56,14 +59,27 @@ public:
     explicit X11ActiveWindowChanges(std::unique_ptr<XcbConnection> connection)
         : x_(std::move(connection))
         , active_window_(x_->atom("_NET_ACTIVE_WINDOW"))
+        , interrupted_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
     {
         std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(x_->get(), x_->root(), XCB_CW_EVENT_MASK, &mask);
         xcb_flush(x_->get());
     }
 
+    ~X11ActiveWindowChanges() override
+    {
+        if (interrupted_ >= 0)
+            ::close(interrupted_);
+    }
+
+    X11ActiveWindowChanges(const X11ActiveWindowChanges&) = delete;
+    X11ActiveWindowChanges& operator=(const X11ActiveWindowChanges&) = delete;
+
     bool wait(std::chrono::milliseconds timeout) override
     {
+        // Without the eventfd an interrupt cannot reach the wait: it is cut short instead.
+        if (interrupted_ < 0)
+            timeout = std::min(timeout, std::chrono::milliseconds(250));
         auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
             bool changed = false;
@@ -79,14 +95,28 @@ public:
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0 || xcb_connection_has_error(x_->get()))
                 return false;
-            pollfd readable{xcb_get_file_descriptor(x_->get()), POLLIN, 0};
-            ::poll(&readable, 1, static_cast<int>(left.count()));
+            std::array<pollfd, 2> readable{
+                {{xcb_get_file_descriptor(x_->get()), POLLIN, 0}, {interrupted_, POLLIN, 0}}};
+            ::poll(readable.data(), interrupted_ >= 0 ? 2 : 1, static_cast<int>(left.count()));
+            std::uint64_t count = 0;
+            if (readable[1].revents & POLLIN && ::read(interrupted_, &count, sizeof count) == sizeof count)
+                return false;
         }
+    }
+
+    void interrupt() override
+    {
+        if (interrupted_ < 0)
+            return;
+        std::uint64_t one = 1;
+        ssize_t written = ::write(interrupted_, &one, sizeof one);
+        static_cast<void>(written);  // it fails only once the counter is full: still readable
     }
 
 private:
     std::unique_ptr<XcbConnection> x_;
     xcb_atom_t active_window_;
+    int interrupted_;  // an eventfd, readable once interrupted
 };
 
 class X11Foreground final : public ForegroundWindows {
