@@ -26,7 +26,12 @@ WebKitWebContext* new_web_context()
     gchar* cache = g_build_filename(g_get_user_cache_dir(), "zintra-bare-window", "webview", nullptr);
     WebKitWebsiteDataManager* manager =
         webkit_website_data_manager_new("base-data-directory", data, "base-cache-directory", cache, nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    // The program's own check of each web process's memory, every 300 s.
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memory, 300);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                    "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
     g_free(data);
     g_free(cache);

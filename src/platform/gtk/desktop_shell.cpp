@@ -31,6 +31,13 @@ void load_page_extension(WebKitWebContext* context)
         webkit_web_context_set_web_extensions_directory(context, folder.c_str());
 }
 
+// The engine's check of a web process's own memory reads the process's whole memory
+// map from the kernel (about 40 ms once ten thousand tasks are shown), only to make a
+// process grown past a third of its limit (about 1 GiB) release caches; none is ever
+// ended for it. Every 30 s by default, it was the largest part of an idle program's
+// CPU. The system's memory pressure is watched apart from it.
+constexpr guint memory_check_seconds = 300;
+
 // One web profile for every window, kept in the app's data folder so that the pages'
 // local storage survives restarts.
 WebKitWebContext* new_web_context(std::string_view identifier)
@@ -39,7 +46,11 @@ WebKitWebContext* new_web_context(std::string_view identifier)
     std::string cache = folder_under(g_get_user_cache_dir(), identifier, "webview");
     WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_poll_interval(memory, memory_check_seconds);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                    "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
     load_page_extension(context);
     return context;
