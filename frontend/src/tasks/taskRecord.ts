@@ -263,15 +263,39 @@ export function dayOffset(date: string, now = Date.now()): number | null {
  * may give today's key as well: a task dated later is then known not to be due yet without
  * building its deadline (which falls on that later day or after it).
  */
-export function isOverdue(task: Task, now = Date.now(), today?: string): boolean {
+export function isOverdue(
+  task: Task,
+  now = Date.now(),
+  today?: string,
+  deadline: (task: Task, schedule: Schedule) => number | null = deadlineOf,
+): boolean {
   if (task.status === "done") return false;
   const schedule = scheduleOf(task);
   if (!schedule || (today !== undefined && schedule.date > today)) return false;
   const shownOn = task.occurrenceDate ?? schedule.date;
   if (task.recurrence && task.recurrence.completions.some((entry) => entry.date === shownOn)) return false;
-  const deadline = deadlineOf(task, schedule);
-  if (deadline !== null) return deadline < now;
+  const due = deadline(task, schedule);
+  if (due !== null) return due < now;
   return schedule.date < todayKey(now);
+}
+
+/**
+ * `isOverdue` of many tasks at one moment. Each distinct deadline is built once: building one
+ * takes the zone's calendar rules, most of the check's cost, and a collection's dated tasks
+ * share few days and times.
+ */
+export function overdueAt(now: number, today = todayKey(now)): (task: Task) => boolean {
+  const deadlines = new Map<string, number | null>();
+  const deadline = (task: Task, schedule: Schedule): number | null => {
+    const key = schedule.time ? `${schedule.date}T${schedule.time}/${normalizeEstimate(task.estimatedMinutes) ?? 30}` : schedule.date;
+    let due = deadlines.get(key);
+    if (due === undefined) {
+      due = deadlineOf(task, schedule);
+      deadlines.set(key, due);
+    }
+    return due;
+  };
+  return (task) => isOverdue(task, now, today, deadline);
 }
 
 export interface ScheduleKeys {

@@ -10,7 +10,7 @@ import {
   dateOf,
   deadlineOf,
   displayDateOf,
-  isOverdue,
+  overdueAt,
   scheduleOf,
   todayKey,
   type Task,
@@ -33,7 +33,7 @@ export function tasksInView(
   now = Date.now(),
 ): Task[] {
   const today = todayKey(now);
-  if (view === "overdue") return tasks.filter((task) => task.status !== "done" && isOverdue(task, now, today));
+  if (view === "overdue") return tasks.filter(overdueAt(now, today));
   if (view === "inbox") return tasks.filter((task) => !dateOf(task) && !task.recurrence);
   const last = view === "today" ? today : addDays(today, (7 - weekdayOf(today)) % 7);
   const shown = expandOccurrences(

@@ -3,7 +3,7 @@
 // the whole comparison) over collections that hold every case a window meets.
 import { describe, expect, it } from "vitest";
 import { addDays } from "../../src/tasks/calendarDays";
-import { compareBySchedule, dateOf, isOverdue, taskDeadline, todayKey, type Task } from "../../src/tasks/taskRecord";
+import { compareBySchedule, dateOf, isOverdue, overdueAt, taskDeadline, todayKey, type Task } from "../../src/tasks/taskRecord";
 import {
   filterTasks,
   groupForDisplay,
@@ -198,6 +198,32 @@ for (const zone of ZONES) {
         const late = task({ scheduledStart, estimatedMinutes: 60 });
         expect({ scheduledStart, overdue: isOverdue(late, now, today) }).toEqual({ scheduledStart, overdue });
         expect({ scheduledStart, overdue: isOverdue(late, now) }).toEqual({ scheduledStart, overdue });
+      }
+    });
+
+    it("tells many tasks at one moment each what it tells one, whatever schedule or estimate they share", () => {
+      const now = at("2024-05-08", "00:20");
+      const today = todayKey(now);
+      const yesterday = addDays(today, -1);
+      // Started at the same time, the short one has ended and the long one still runs.
+      const tasks = [
+        task({ id: "short", scheduledStart: `${yesterday}T23:00`, estimatedMinutes: 30 }),
+        task({ id: "long", scheduledStart: `${yesterday}T23:00`, estimatedMinutes: 120 }),
+        task({ id: "default", scheduledStart: `${yesterday}T23:00` }),
+        task({ id: "day", scheduledStart: yesterday }),
+        task({ id: "today", scheduledStart: today }),
+        task({ id: "done", scheduledStart: yesterday, status: "done" }),
+        task({
+          id: "series",
+          scheduledStart: `${yesterday}T08:00`,
+          recurrence: { frequency: "daily", completions: [{ date: yesterday }] },
+        }),
+      ];
+      const expected = tasks.map((each) => [each.id, isOverdue(each, now)]);
+      expect(expected.filter(([, overdue]) => overdue).map(([id]) => id)).toEqual(["short", "default", "day"]);
+      for (const order of [tasks, [...tasks].reverse()]) {
+        const overdue = overdueAt(now, today);
+        expect(order.map((each) => [each.id, overdue(each)])).toEqual(order.map((each) => [each.id, isOverdue(each, now)]));
       }
     });
   });
