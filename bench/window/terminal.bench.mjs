@@ -61,8 +61,10 @@ const THROUGH_THE_PAGE = `
   const endSeen = new Promise((resolve) => (ended = resolve));
   bridge.event = (name, payload) => {
     if (name === "zintra://terminal" && payload.paneId === paneId && payload.kind === "output") {
-      const text = atob(payload.data);
-      bytes += text.length;
+      // Bytes as they are where the app's web process extension handed them over.
+      const data = payload.data;
+      const text = typeof data === "string" ? atob(data) : String.fromCharCode(...data.subarray(-64));
+      bytes += typeof data === "string" ? text.length : data.length;
       tail = (tail + text).slice(-64);
       prompt();
       if (start && tail.includes(marker)) ended();

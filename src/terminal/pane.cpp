@@ -12,7 +12,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
-#include "base64/base64.hpp"
 #include "platform/pty/process_table.hpp"
 #include "records/events.hpp"
 #include "json/write.hpp"
@@ -172,9 +171,13 @@ void Pane::send_output()
     if (output_.empty() || closed_)
         return;
     records::TerminalEvent event{.paneId = id_, .kind = records::TerminalEventKind::output};
-    event.data = base64::encode(output_, base64::standard_padded);
-    output_.clear();
-    emit(terminal_event(std::move(event)));
+    platform::BytesEvent output{std::string(records::event_names::terminal), json::Text{terminal_event(event)}, "data",
+                                std::exchange(output_, {})};
+    try {
+        events_.emit_bytes(std::move(output), window_);
+    } catch (...) {
+        // A pane carries on whether or not the page heard of it.
+    }
 }
 
 void Pane::emit(std::string payload)

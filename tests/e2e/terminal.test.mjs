@@ -2,6 +2,7 @@
 // with the keyboard, its output drawn on the page; the panes renamed, resized, moved,
 // saved as a layout and loaded again, and a finished command marking the tab.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
@@ -19,6 +20,7 @@ import {
   typeKeys,
   waitForVisiblePages,
 } from "./page.mjs";
+import { processOf, processTree } from "./processes.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme } from "./screens.mjs";
 
@@ -102,6 +104,44 @@ async function chooseLayoutsItem(session, label) {
   await click(session, `${testId("page-terminals")} [aria-label="Terminal layouts"]`);
   await clickText(session, `[role="menuitem"]`, label);
 }
+
+/**
+ * The shared memory that carried bytes to the program's web processes, still mapped
+ * there (the program keeps its own side of it for a while, to write again).
+ */
+function mappedHandOvers(rig) {
+  const program = processOf("zintra", rig.home.home);
+  const mappings = (pid) => {
+    try {
+      if (!readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) return 0;
+      return readFileSync(`/proc/${pid}/maps`, "utf8")
+        .split("\n")
+        .filter((line) => line.includes("memfd:zintra-reply")).length;
+    } catch {
+      return 0; // ended in the meantime
+    }
+  };
+  return processTree(program).reduce((sum, pid) => sum + mappings(pid), 0);
+}
+
+/** Writes `command` and a newline to the pane's shell, as its keys would. */
+const runInPane = (session, paneId, command) =>
+  session.execute(
+    `return window.webkit.messageHandlers.zintra.postMessage(JSON.stringify({ kind: "invoke", cmd: "terminal_write", args: arguments[0] }));`,
+    [{ paneId, data: `${command}\n` }],
+  );
+
+/** Records in the page whether the output of the terminals arrives as bytes or as text. */
+const recordOutputForms = (session) =>
+  session.execute(`
+    const bridge = window.__zintraBridge;
+    const event = bridge.event;
+    window.__outputForms = new Set();
+    bridge.event = function (name, payload) {
+      if (name === "zintra://terminal" && payload.kind === "output")
+        window.__outputForms.add(payload.data instanceof Uint8Array ? "bytes" : typeof payload.data);
+      return event.call(this, name, payload);
+    };`);
 
 describe("a terminal pane in the real window", () => {
   let rig;
@@ -233,5 +273,35 @@ describe("a terminal pane in the real window", () => {
     await waitFor("the tab's attention marker", () => isPresent(session, MARKED_TAB), 20000);
     await mouse(session, pane(api, ".terminal-pane__title"), press);
     await waitFor("the marker gone", async () => !(await isPresent(session, MARKED_TAB)));
+  });
+
+  it("lets a pane closed in the middle of a flood go, the page's other panes drawing on and none of its bytes left mapped", async () => {
+    const [, api] = await paneIds(session);
+    await recordOutputForms(session);
+    await runInPane(session, api, "yes flood-line");
+    await waitFor("the flood on the pane's screen", async () =>
+      (await screenText(session, pane(api, testId("terminal-view")))).includes("flood-line\nflood-line"),
+    );
+    await click(session, pane(api, `[aria-label="Close this terminal"]`));
+    await waitFor("the pane gone", async () => !(await paneIds(session)).includes(api));
+    const [first] = await paneIds(session);
+    await runInPane(session, first, 'echo "after:$((6 * 7))"');
+    await waitFor("the other pane's answer", async () => (await screenText(session)).includes("after:42"));
+    assert.deepEqual(await session.execute(`return [...window.__outputForms];`), ["bytes"]);
+    await waitFor("no bytes left mapped in the web process", () => mappedHandOvers(rig) === 0);
+  });
+
+  it("draws a flood to its last line before the notice that the shell has ended", async () => {
+    await recordOutputForms(session);
+    // The marker is made by the shell, so that the command line does not show it.
+    const [first] = await paneIds(session);
+    await runInPane(session, first, `head -c 3000000 /dev/zero | tr '\\0' .; echo; echo "flood-end-$((40 + 2))"; exit`);
+    const screen = await waitFor("the shell's end on the screen", async () => {
+      const text = await screenText(session);
+      return text.includes("the shell exited") && text;
+    });
+    assert.ok(screen.includes("flood-end-42"), screen);
+    assert.ok(screen.indexOf("flood-end-42") < screen.indexOf("the shell exited"), screen);
+    assert.deepEqual(await session.execute(`return [...window.__outputForms];`), ["bytes"]);
   });
 });

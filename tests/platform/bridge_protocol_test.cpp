@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "base64/base64.hpp"
 #include "platform/desktop/bridge.hpp"
 #include "platform/desktop/bridge_protocol.hpp"
 
@@ -158,6 +162,36 @@ TEST(BridgeReply, ALargeTextReachesThePageInAsciiAndASmallOneAsItIs)
     // A stray byte is replaced before anything else, in either size.
     EXPECT_EQ(page_text(json::Text{"[\"a\xFF\"]"}), "[\"a\xEF\xBF\xBD\"]");
     EXPECT_EQ(page_text(json::Text{"[\"" + padding + "\xFF\"]"}), "[\"" + padding + "\\ufffd\"]");
+}
+
+// Bytes go where no script engine can take them as they are in their field as
+// Base64, the payload's other fields kept, whatever bytes they are.
+TEST(BridgeBytesEvent, TheBase64FormAddsTheBytesAsOneMoreFieldOfThePayload)
+{
+    const std::string every_byte = [] {
+        std::string bytes;
+        for (int byte = 0; byte < 256; ++byte)
+            bytes += static_cast<char>(byte);
+        return bytes;
+    }();
+    struct Case {
+        std::string payload;
+        std::string bytes;
+        json::Value expected;
+    };
+    const std::vector<Case> cases{
+        {R"({"paneId":"p1","kind":"output"})", "hi\r\n", {{"paneId", "p1"}, {"kind", "output"}, {"data", "aGkNCg=="}}},
+        {"{}", "a", {{"data", "YQ=="}}},
+        {"{ }", "", {{"data", ""}}},
+        {R"({"k":{"nested":"}"}})", "ab", {{"k", {{"nested", "}"}}}, {"data", "YWI="}}},
+        {"{}", every_byte, {{"data", base64::encode(every_byte, base64::standard_padded)}}},
+    };
+    for (const auto& c : cases) {
+        platform::BytesEvent event{"zintra://out", json::Text{c.payload}, "data", c.bytes};
+        platform::Reply reply = event.with_base64_bytes();
+        reply.prepare_for_page();
+        EXPECT_EQ(json::Value::parse(reply.page_text()), c.expected) << c.payload;
+    }
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ export type ChatStreamEvent = { kind: string; id: string } & Record<string, unkn
 export interface TerminalEvent {
   paneId: string;
   kind: "output" | "activity" | "finished" | "exit";
-  /** Output bytes in padded standard Base64, only with "output". */
-  data?: string;
+  /** Output bytes, only with "output": as they are where the app's web process extension handed them over, else in padded standard Base64. */
+  data?: string | Uint8Array;
   /** The shell's exit status, with "exit" when it was known. */
   code?: number;
   /** With "activity": whether the shell now runs something. */

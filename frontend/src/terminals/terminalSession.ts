@@ -96,6 +96,8 @@ const FOLDER_CHECK_DELAY_MS = 150;
 const HOLD_ABOVE_BYTES = 2 << 20;
 const RELEASE_BELOW_BYTES = 1 << 20;
 
+const EXITED_NOTICE = new TextEncoder().encode("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n");
+
 const ZOOM_KEYS: Record<string, number> = { "=": 1, "+": 1, "-": -1, _: -1, "0": 0 };
 const CLIPBOARD_KEYS: Record<string, ClipboardAction> = { c: "copy", v: "paste", a: "selectAll" };
 
@@ -250,13 +252,14 @@ export class TerminalSession {
 
   private onEvent(event: TerminalEvent): void {
     if (event.kind === "output" && event.data) {
-      this.writeOutput(decodeBase64(event.data));
+      this.writeOutput(typeof event.data === "string" ? decodeBase64(event.data) : event.data);
       if (this.folderStale) this.scheduleFolderCheck();
     } else if (event.kind === "activity" && event.busy !== undefined && event.busy !== this.status.busy) this.update({ busy: event.busy });
     else if (event.kind === "finished") this.raiseAttention();
     else if (event.kind === "exit") {
       this.status = { ...this.status, exited: event.code ?? 0, busy: false };
-      this.term.write("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n");
+      // After the output still on its way into the emulator, which the shell wrote first.
+      this.output.push(EXITED_NOTICE);
       this.raiseAttention();
       this.update({});
     }

@@ -34,6 +34,31 @@ describe("a terminal session", () => {
     return pieces;
   };
 
+  const lines = () => {
+    const buffer = session.term.buffer.active;
+    return Array.from({ length: buffer.length }, (_, i) => buffer.getLine(i)?.translateToString(true) ?? "");
+  };
+  const lineWith = (text: string) => lines().findIndex((line) => line.includes(text));
+
+  it.each([
+    ["as Base64 text", (bytes: Uint8Array) => btoa(String.fromCharCode(...bytes))],
+    ["as bytes", (bytes: Uint8Array) => bytes],
+  ])("draws output that arrives %s, a character cut between two batches included", async (_, form) => {
+    const bytes = new TextEncoder().encode("naïve café ☕ [end]\r\n");
+    // Inside the "ï", and inside the cup.
+    for (const part of [bytes.subarray(0, 3), bytes.subarray(3, 16), bytes.subarray(16)])
+      fake.event("zintra://terminal", { paneId: "p1", kind: "output", data: form(part) });
+    await vi.waitFor(() => expect(lineWith("naïve café ☕ [end]")).toBeGreaterThanOrEqual(0), { timeout: 5000 });
+  });
+
+  it("shows the shell's end after all the output it wrote before ending, however much was still to draw", async () => {
+    output(`${"x".repeat(70)}\r\n`.repeat(2000) + "[last]\r\n");
+    fake.event("zintra://terminal", { paneId: "p1", kind: "exit", code: 0 });
+    await vi.waitFor(() => expect(lineWith("[last]")).toBeGreaterThanOrEqual(0), { timeout: 20000 });
+    await vi.waitFor(() => expect(lineWith("the shell exited")).toBeGreaterThan(lineWith("[last]")), { timeout: 5000 });
+    expect(session.status.exited).toBe(0);
+  });
+
   it("asks the system for the shell's folder once a command's output has gone quiet", async () => {
     session.term.input("cd /srv/site\r");
     output("\r\n");

@@ -1,5 +1,8 @@
 #include "platform/desktop/bridge.hpp"
 
+#include <fmt/format.h>
+
+#include "base64/base64.hpp"
 #include "text/utf8.hpp"
 #include "json/format.hpp"
 #include "json/write.hpp"
@@ -30,6 +33,18 @@ void Reply::prepare_for_page()
         content_ = json::Text{json::write_text(std::get<json::Value>(content_))};
     make_page_text(std::get<json::Text>(content_).text);
     prepared_ = true;
+}
+
+Reply BytesEvent::with_base64_bytes() const
+{
+    // The object's text, its closing brace taken off for one more field.
+    std::string text = payload.text;
+    const std::size_t close = text.rfind('}');
+    const bool empty = text.find_first_not_of(" \t\r\n", text.find('{') + 1) == close;
+    text.erase(close);
+    text += fmt::format("{}{}:\"{}\"}}", empty ? "" : ",", json::write_text(json::Value(field)),
+                        base64::encode(bytes, base64::standard_padded));
+    return Reply(json::Text{std::move(text)});
 }
 
 }  // namespace platform

@@ -82,12 +82,33 @@ struct Invocation {
 
 using InvokeHandler = std::function<void(Invocation)>;
 
+// An event that carries bytes: a stream's output, which a page takes as they are.
+struct BytesEvent {
+    std::string event;
+    // A JSON object's text, without the field the bytes go in.
+    json::Text payload;
+    std::string field;
+    std::string bytes;
+
+    // The payload with the bytes in their field as padded standard Base64, the form
+    // that travels in any event.
+    Reply with_base64_bytes() const;
+};
+
 // Delivers events to the pages: every window, or only those with the target label.
 // Callable from any thread.
 class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void emit(std::string event, Reply payload, std::optional<std::string> target = std::nullopt) = 0;
+    // The page finds the bytes in their field as a Uint8Array where the platform can
+    // hand them over as they are, without their Base64 text passing through a script;
+    // elsewhere (and by default) as that text.
+    virtual void emit_bytes(BytesEvent event, std::optional<std::string> target = std::nullopt)
+    {
+        Reply payload = event.with_base64_bytes();
+        emit(std::move(event.event), std::move(payload), std::move(target));
+    }
 };
 
 }  // namespace platform

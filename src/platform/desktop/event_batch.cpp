@@ -4,6 +4,8 @@
 #include <iterator>
 #include <utility>
 
+#include "platform/desktop/bridge_protocol.hpp"
+
 namespace platform {
 
 bool EventBatch::add(PendingEvent event)
@@ -42,13 +44,26 @@ std::vector<PendingEvent> EventBatch::take_all()
     return taken;
 }
 
-std::string EventBatch::script_for(const std::vector<PendingEvent>& events, const std::string& label)
+std::vector<Delivery> EventBatch::deliveries_for(const std::vector<PendingEvent>& events, const std::string& label,
+                                                 bool bytes_handed_over)
 {
-    std::string script;
-    for (const auto& event : events)
-        if (!event.target || *event.target == label)
-            script += event.script;
-    return script;
+    std::vector<Delivery> deliveries;
+    auto script = [&]() -> std::string& {
+        if (deliveries.empty() || deliveries.back().bytes)
+            deliveries.emplace_back();
+        return deliveries.back().script;
+    };
+    for (const auto& event : events) {
+        if (event.target && *event.target != label)
+            continue;
+        if (!event.bytes)
+            script() += event.script;
+        else if (bytes_handed_over)
+            deliveries.push_back({.script = {}, .bytes = event.bytes});
+        else
+            script() += event_script(event.bytes->event, event.bytes->with_base64_bytes());
+    }
+    return deliveries;
 }
 
 }  // namespace platform

@@ -6,16 +6,27 @@
 // before any work posted to the main thread after it was emitted, and after any
 // work posted before.
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/desktop/bridge.hpp"
+
 namespace platform {
 
 struct PendingEvent {
-    std::string script;  // what the page evaluates for it
+    std::string script;  // what the page evaluates for it; empty for an event with bytes
     std::optional<std::string> target;  // a window's label, or every window
+    std::shared_ptr<const BytesEvent> bytes{};
+};
+
+// What one window receives of a batch, in the order the events were emitted: runs of
+// script, and between them the events whose bytes the platform hands over as they are.
+struct Delivery {
+    std::string script;
+    std::shared_ptr<const BytesEvent> bytes;  // when set, the script is empty
 };
 
 class EventBatch {
@@ -33,8 +44,11 @@ public:
     // Every queued event; the next add arms a flush again.
     std::vector<PendingEvent> take_all();
 
-    // One script for one window: every event of the batch it is to receive.
-    static std::string script_for(const std::vector<PendingEvent>& events, const std::string& label);
+    // Every event of the batch that one window is to receive. Scripts in a row join in
+    // one; an event with bytes goes between them when `bytes_handed_over`, and joins
+    // them with its bytes in Base64 otherwise.
+    static std::vector<Delivery> deliveries_for(const std::vector<PendingEvent>& events, const std::string& label,
+                                                bool bytes_handed_over);
 
 private:
     mutable std::mutex mutex_;

@@ -31,16 +31,6 @@ gboolean release_unused_buffers(gpointer data)
     return page.release_due ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-void give_back(const std::shared_ptr<PageReplyBuffers>& page, std::uint64_t lease)
-{
-    page->buffers.give_back(lease);
-    if (std::exchange(page->release_due, true))
-        return;
-    g_timeout_add_seconds_full(G_PRIORITY_LOW, unused_buffer_seconds, release_unused_buffers,
-                               new std::shared_ptr<PageReplyBuffers>(page),
-                               [](gpointer data) { delete static_cast<std::shared_ptr<PageReplyBuffers>*>(data); });
-}
-
 // The one answer a page message is owed. Whoever ends up holding it answers on the
 // main thread; if it is dropped unanswered (a call lost on the way), the page still
 // gets an error instead of a promise that never settles.
@@ -205,6 +195,16 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 
 }  // namespace
 
+void give_back(const std::shared_ptr<PageReplyBuffers>& page, std::uint64_t lease)
+{
+    page->buffers.give_back(lease);
+    if (std::exchange(page->release_due, true))
+        return;
+    g_timeout_add_seconds_full(G_PRIORITY_LOW, unused_buffer_seconds, release_unused_buffers,
+                               new std::shared_ptr<PageReplyBuffers>(page),
+                               [](gpointer data) { delete static_cast<std::shared_ptr<PageReplyBuffers>*>(data); });
+}
+
 void connect_bridge(WebKitUserContentManager* manager, WebWindow& window)
 {
     std::string signal = std::string("script-message-with-reply-received::") + bridge_handler_name;
@@ -236,10 +236,15 @@ void DesktopShell::Impl::deliver_events(const std::vector<PendingEvent>& events)
     for (const auto& window : web_windows) {
         if (!window->view)
             continue;
-        std::string script = EventBatch::script_for(events, window->definition.label);
-        if (!script.empty())
-            webkit_web_view_evaluate_javascript(window->view, script.c_str(), static_cast<gssize>(script.size()),
-                                                nullptr, nullptr, nullptr, nullptr, nullptr);
+        for (const Delivery& delivery :
+             EventBatch::deliveries_for(events, window->definition.label, window->page_extension)) {
+            if (delivery.bytes)
+                hand_over_event(*window, delivery.bytes);
+            else
+                webkit_web_view_evaluate_javascript(window->view, delivery.script.c_str(),
+                                                    static_cast<gssize>(delivery.script.size()), nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr);
+        }
     }
 }
 
@@ -252,7 +257,20 @@ void DesktopShell::Impl::flush_events()
 void DesktopShell::Impl::emit(std::string event, Reply payload, std::optional<std::string> target)
 {
     // The page's text is made on the emitting thread, not on the main thread.
-    if (!event_batch.add({event_script(event, std::move(payload)), std::move(target)}))
+    queue_event({event_script(event, std::move(payload)), std::move(target)});
+}
+
+void DesktopShell::Impl::emit_bytes(BytesEvent event, std::optional<std::string> target)
+{
+    Reply payload(std::move(event.payload));
+    payload.prepare_for_page();
+    event.payload = json::Text{payload.page_text()};
+    queue_event({{}, std::move(target), std::make_shared<const BytesEvent>(std::move(event))});
+}
+
+void DesktopShell::Impl::queue_event(PendingEvent event)
+{
+    if (!event_batch.add(std::move(event)))
         return;
     event_flush_source = g_timeout_add_full(
         G_PRIORITY_DEFAULT, event_frame_ms,

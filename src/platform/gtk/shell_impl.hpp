@@ -19,7 +19,11 @@ namespace platform {
 struct PageReplyBuffers {
     ReplyBuffers buffers;
     bool release_due = false;
+    // The bytes of events lent to the page and not yet given back.
+    std::size_t event_bytes_lent = 0;
 };
+// Gives a lent buffer back, and arms the check that frees the unused ones.
+void give_back(const std::shared_ptr<PageReplyBuffers>& page, std::uint64_t lease);
 
 struct WebWindow {
     DesktopShell::Impl* shell = nullptr;
@@ -28,6 +32,8 @@ struct WebWindow {
     WebKitWebView* view = nullptr;
     bool minimized = false;
     bool page_requested = false;
+    // Whether the page's web process has said that it has the app's extension.
+    bool page_extension = false;
     // Shared with the answers still on their way, which may outlive the window.
     std::shared_ptr<PageReplyBuffers> reply_buffers = std::make_shared<PageReplyBuffers>();
 };
@@ -87,11 +93,19 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
 
     // EventSink
     void emit(std::string event, Reply payload, std::optional<std::string> target) override;
+    void emit_bytes(BytesEvent event, std::optional<std::string> target) override;
+
+private:
+    void queue_event(PendingEvent event);
 };
 
 void register_app_scheme(DesktopShell::Impl& shell);
 // Lets the window's page post bridge messages to the shell.
 void connect_bridge(WebKitUserContentManager* manager, WebWindow& window);
 void enable_automation(DesktopShell::Impl& shell);
+// Follows whether the window's page has the app's extension.
+void listen_to_page_extension(WebWindow& window);
+// Hands an event's bytes to the window's page through the extension (handed_over_event.hpp).
+void hand_over_event(WebWindow& window, const std::shared_ptr<const BytesEvent>& event);
 
 }  // namespace platform

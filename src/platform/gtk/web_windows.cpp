@@ -162,6 +162,7 @@ std::expected<void, std::string> DesktopShell::Impl::create_window(const WindowD
 
     g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
     g_signal_connect(window.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
+    listen_to_page_extension(window);
     g_signal_connect(window.window, "delete-event", G_CALLBACK(on_delete_event), &window);
     g_signal_connect(window.window, "focus-in-event", G_CALLBACK(on_focus_change), &window);
     g_signal_connect(window.window, "focus-out-event", G_CALLBACK(on_focus_change), &window);

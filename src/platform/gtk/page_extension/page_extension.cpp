@@ -3,7 +3,9 @@
 // reply, to the page's bridge as a string, so that the text never passes through
 // the program's script engine. It answers the program's message only once the
 // page holds the text; without the page's bridge it leaves the message unhandled
-// and the program sends the text through the reply itself. It also hands the C
+// and the program sends the text through the reply itself. Events that carry bytes
+// come the same way and reach the page's bridge with the bytes as a Uint8Array
+// (handed_over_event.hpp). It also hands the C
 // allocator's free pages back to the system once the process has gone idle, and
 // asks the script engine for a collection once per idle period.
 #include <dlfcn.h>
@@ -14,9 +16,11 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/desktop/origin.hpp"
+#include "platform/gtk/handed_over_event.hpp"
 #include "platform/gtk/handed_over_reply.hpp"
 #include "platform/gtk/page_extension/page_work.hpp"
 
@@ -90,14 +94,73 @@ GBytes* received_text(WebKitUserMessage* message, guint64 size)
     return g_bytes_new_with_free_func(memory, size, unmap, new Mapping{memory, size});
 }
 
-gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+// The message's parameters when it is of `type` and its page is one of the app's own.
+GVariant* app_page_parameters(WebKitWebPage* page, WebKitUserMessage* message, const char* type)
 {
-    if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_reply_message) != 0)
-        return FALSE;
     const char* uri = webkit_web_page_get_uri(page);
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!uri || !platform::is_app_origin(uri) || !parameters ||
-        !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(tt)")))
+    if (!uri || !platform::is_app_origin(uri) || !parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(type)))
+        return nullptr;
+    return parameters;
+}
+
+// Hands the page's bridge the event with `bytes` in its payload's `field`, as a
+// Uint8Array of its own: the mapping goes as soon as it is copied, and the program
+// writes the buffer again once answered. A page without a bridge drops the event, as
+// it drops the events evaluated as scripts.
+void deliver_event(JSCContext* context, const char* event, const char* payload_text, const char* field, GBytes* bytes)
+{
+    JSCValue* bridge = jsc_context_get_value(context, "__zintraBridge");
+    JSCValue* payload = jsc_value_new_from_json(context, payload_text);
+    if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "event") && payload &&
+        jsc_value_is_object(payload)) {
+        gsize size = 0;
+        const void* data = g_bytes_get_data(bytes, &size);
+        JSCValue* array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, size);
+        std::memcpy(jsc_value_typed_array_get_data(array, nullptr), data, size);
+        jsc_value_object_set_property(payload, field, array);
+        JSCValue* result =
+            jsc_value_object_invoke_method(bridge, "event", G_TYPE_STRING, event, JSC_TYPE_VALUE, payload, G_TYPE_NONE);
+        if (result)
+            g_object_unref(result);
+        g_object_unref(array);
+    }
+    jsc_context_clear_exception(context);
+    if (payload)
+        g_object_unref(payload);
+    g_object_unref(bridge);
+}
+
+gboolean on_handed_over_event(WebKitWebPage* page, WebKitUserMessage* message)
+{
+    GVariant* parameters = app_page_parameters(page, message, "(ssst)");
+    if (!parameters)
+        return FALSE;
+    const char* event = nullptr;
+    const char* payload = nullptr;
+    const char* field = nullptr;
+    guint64 size = 0;
+    g_variant_get(parameters, "(&s&s&st)", &event, &payload, &field, &size);
+    GBytes* bytes = received_text(message, size);
+    if (!bytes)
+        return FALSE;
+    if (JSCContext* context = page_script_context(page)) {
+        deliver_event(context, event, payload, field, bytes);
+        g_object_unref(context);
+    }
+    g_bytes_unref(bytes);
+    webkit_user_message_send_reply(message, webkit_user_message_new(platform::handed_over_event_message, nullptr));
+    return TRUE;
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+{
+    if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_event_message) == 0)
+        return on_handed_over_event(page, message);
+    if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_reply_message) != 0)
+        return FALSE;
+    GVariant* parameters = app_page_parameters(page, message, "(tt)");
+    if (!parameters)
         return FALSE;
     guint64 number = 0;
     guint64 size = 0;
@@ -196,6 +259,8 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer data)
 {
     static_cast<IdleWork*>(data)->pages.push_back(webkit_web_page_get_id(page));
     g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), nullptr);
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(platform::page_extension_ready_message, nullptr),
+                                         nullptr, nullptr, nullptr);
 }
 
 }  // namespace
