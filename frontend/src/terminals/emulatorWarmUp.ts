@@ -28,11 +28,22 @@ interface WidthCache {
 }
 
 let warming: Promise<void> | null = null;
+let givenWay = false;
 
 /** Compiles the emulator's parser and renderer once per page, out of sight; resolves when it is done. */
 export function warmEmulatorOnce(fontFamily: string, fontSize: number): Promise<void> {
   warming ??= afterNextPaint().then(() => warm(fontFamily, fontSize));
   return warming;
+}
+
+/**
+ * A pane drawing a flood compiles the same code itself, and a warm-up still running
+ * redraws its own screen in each of the flood's frames: a flood started just after the
+ * first pane opened had it for most of its frames, which then took a third longer. It
+ * ends at its next frame.
+ */
+export function giveWayToFlood(): void {
+  givenWay = true;
 }
 
 async function warm(fontFamily: string, fontSize: number): Promise<void> {
@@ -48,7 +59,7 @@ async function warm(fontFamily: string, fontSize: number): Promise<void> {
     term.open(host);
     // As a pane's emulator runs, so that the same code is compiled.
     syncScrollbarOncePerFrame(term);
-    for (let frame = 0; frame < FRAMES; frame += 1) {
+    for (let frame = 0; frame < FRAMES && !givenWay; frame += 1) {
       await new Promise<void>((resolve) => term.write(SCREENFUL, resolve));
       await afterNextPaint();
     }

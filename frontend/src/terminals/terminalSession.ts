@@ -9,7 +9,7 @@ import { friendlyErrorText } from "../appearance/errorTexts";
 import type { TerminalEvent } from "../bridge/eventTable";
 import { afterNextPaint } from "../frame/afterPaint";
 import { baseFontSize, emulatorTheme, FONT_FAMILY, fontSize, steppedZoom } from "./emulatorLook";
-import { measureCharacters, warmEmulatorOnce } from "./emulatorWarmUp";
+import { giveWayToFlood, measureCharacters, warmEmulatorOnce } from "./emulatorWarmUp";
 import { folderFromOsc7 } from "./osc7";
 import { OutputFeed } from "./outputFeed";
 import { syncScrollbarOncePerFrame } from "./scrollbarSync";
@@ -95,6 +95,9 @@ const FOLDER_CHECK_DELAY_MS = 150;
 // it ran out first, and a flood was drawn about a quarter more slowly.
 const HOLD_ABOVE_BYTES = 2 << 20;
 const RELEASE_BELOW_BYTES = 1 << 20;
+
+// More output waiting than a prompt or a short command's is a flood.
+const FLOOD_BYTES = 64 << 10;
 
 const EXITED_NOTICE = new TextEncoder().encode("\r\n\x1b[2m— the shell exited —\x1b[0m\r\n");
 
@@ -297,6 +300,7 @@ export class TerminalSession {
 
   private writeOutput(bytes: Uint8Array): void {
     this.output.push(bytes);
+    if (this.output.pending > FLOOD_BYTES) giveWayToFlood();
     if (!this.outputHeld && this.output.pending > HOLD_ABOVE_BYTES) this.holdOutput(true);
   }
 

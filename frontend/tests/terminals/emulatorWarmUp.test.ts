@@ -50,6 +50,33 @@ describe("the emulator before a pane's first output", () => {
     expect(measurements).toBe(before);
   });
 
+  it("gives way at its next frame once a pane has a flood to draw, and a pane's short output lets it go on", async () => {
+    // A page of its own: the warm-up is once a page, and the bridge's events go to the listeners of its own modules.
+    await warmEmulatorOnce(FONT_FAMILY, 13);
+    vi.resetModules();
+    delete window.__zintraBridge;
+    const { Terminal } = await import("@xterm/xterm");
+    const { warmEmulatorOnce: warmOnce } = await import("../../src/terminals/emulatorWarmUp");
+    const { acquireSession: acquire } = await import("../../src/terminals/terminalSession");
+    const write = vi.spyOn(Terminal.prototype, "write");
+    const session = acquire("p1", "");
+    session.attach(document.body.appendChild(document.createElement("div")), {});
+    const warmUpWrites = () => write.mock.contexts.filter((term) => term !== session.term).length;
+    const output = (text: string) => fake.event("zintra://terminal", { paneId: "p1", kind: "output", data: btoa(text) });
+    try {
+      await vi.waitFor(() => expect(warmUpWrites()).toBeGreaterThanOrEqual(2));
+      output("$ ");
+      await vi.waitFor(() => expect(warmUpWrites()).toBeGreaterThanOrEqual(4));
+      output(`${"x".repeat(1023)}\n`.repeat(128));
+      const writesAtFlood = warmUpWrites();
+      await warmOnce(FONT_FAMILY, 13);
+      expect(warmUpWrites()).toBeLessThanOrEqual(writesAtFlood + 1);
+    } finally {
+      write.mockRestore();
+      session.dispose();
+    }
+  });
+
   it("warms out of sight: nothing is left in the page and nothing reaches the native side", async () => {
     await warmEmulatorOnce(FONT_FAMILY, 13);
     expect(document.querySelectorAll(".xterm")).toHaveLength(0);
