@@ -13,8 +13,13 @@
 // tasks. Signed in (when ZINTRA_FAKE_BACKEND_SERVER names the fake backend server):
 // the program under WebDriver, signed in through its sign-in screen, with the same
 // number of tasks synced from another device and shown on the Tasks page, then with
-// its quick and notification windows shown once. Goals: under 30 MiB of PSS over the
-// bare window, and under 1 % of one core while nothing happens.
+// its quick and notification windows shown once; then the same program started again,
+// as its user opens it on any later day: signed in, the tasks in its store, the Tasks
+// page shown, then its quick and notification windows shown once. The first sign-in's
+// readings hold what that one pull left behind, and the lists the benchmark itself
+// asked for through the page, every 500 ms, while it waited for the pull; the readings
+// after the start again hold neither. Goals: under 30 MiB of PSS over the bare window,
+// and under 1 % of one core while nothing happens.
 import { spawn, spawnSync } from "node:child_process";
 
 const [executable, bareWindow, fixture, ...flags] = process.argv.slice(2);
@@ -34,7 +39,7 @@ const { processMemories, processOf, settle, treeCpu } = await import("../../test
 const { startFakeBackend, fakeBackendServer } = await import("../../tests/e2e/backend.mjs");
 const { PASSWORD, signInFromGate } = await import("../../tests/e2e/rig.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
-const { otherDeviceWrites, showSyncedTasks } = await import("./synced_tasks.mjs");
+const { keepTasksTab, otherDeviceWrites, showSyncedTasks, tasksPageShown } = await import("./synced_tasks.mjs");
 
 function stop(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
@@ -130,6 +135,14 @@ function report(title, bare, program) {
   }
 }
 
+async function showSmallWindows() {
+  for (const command of ["quick_show", "notification_show"]) await session.invoke(command);
+  await waitFor(
+    "the small windows to show",
+    async () => (await visible(signedInHome.env, "Zintra - Quick")) && visible(signedInHome.env, "Zintra - Notification"),
+  );
+}
+
 const x = await startXServer();
 const bareHome = temporaryEnvironment(x.display);
 const programHome = temporaryEnvironment(x.display);
@@ -168,12 +181,24 @@ try {
     await showSyncedTasks(session, taskCount, waitFor);
     const signedIn = await waitFor("the program's process", () => processOf("zintra", signedInHome.home));
     report(`Signed in (under WebDriver), ${taskCount} synced tasks shown:`, bareAlone, await measure(signedIn));
-    for (const command of ["quick_show", "notification_show"]) await session.invoke(command);
-    await waitFor(
-      "the small windows to show",
-      async () => (await visible(signedInHome.env, "Zintra - Quick")) && visible(signedInHome.env, "Zintra - Notification"),
-    );
+    await showSmallWindows();
     report("Signed in, the quick and notification windows shown once:", bareAlone, await measure(signedIn));
+
+    await keepTasksTab(session, signedInHome.home, waitFor);
+    await session.close();
+    session = await openSession(driver);
+    await waitFor("the Tasks page to show again", () => tasksPageShown(session), 120000);
+    // One list, to be sure the store held every task; the idle time before the reading
+    // collects what it left.
+    const listed = (await session.invoke("tasks_list")).value.length;
+    if (listed !== taskCount) throw new Error(`the program started again listed ${listed} tasks, not ${taskCount}`);
+    const startedAgain = await waitFor("the program's process", () => processOf("zintra", signedInHome.home));
+    // A program just started goes on with its start-up's exchanges in bursts after the
+    // page has shown: the reading waits for a longer quiet time than one second.
+    await settle(startedAgain, { seconds: 3, limit: 60 });
+    report(`Signed in, started again (under WebDriver), ${taskCount} synced tasks shown:`, bareAlone, await measure(startedAgain));
+    await showSmallWindows();
+    report("Started again, the quick and notification windows shown once:", bareAlone, await measure(startedAgain));
   }
 } finally {
   await session?.close();

@@ -46,18 +46,18 @@ export async function otherDeviceWrites(backendUrl, account, count) {
   }
 }
 
+/** The Tasks page is shown, its tasks loaded and some of their rows drawn. */
+export function tasksPageShown(session) {
+  return session.execute(
+    `return document.querySelector('[data-testid="page-tasks"]')?.dataset.loaded === "true" && !!document.querySelector('[data-testid="task-row"], [data-testid="list-row"]');`,
+  );
+}
+
 /** The signed-in program pulls the tasks, and its Tasks page shows them. */
 export async function showSyncedTasks(session, count, waitFor) {
   await waitFor("the tasks to be pulled", async () => (await session.invoke("tasks_list")).value.length === count, 300000, 500);
   await session.execute(`document.querySelector('[data-testid="nav-tasks"]').click();`);
-  await waitFor(
-    "the tasks page",
-    () =>
-      session.execute(
-        `return document.querySelector('[data-testid="page-tasks"]')?.dataset.loaded === "true" && !!document.querySelector('[data-testid="task-row"], [data-testid="list-row"]');`,
-      ),
-    120000,
-  );
+  await waitFor("the tasks page", () => tasksPageShown(session), 120000);
 }
 
 /**
