@@ -23,7 +23,8 @@ const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnviro
   await import("../../tests/e2e/harness.mjs");
 
 // Times the page's own steps: post, await the answer (a large one's text is filed in
-// the page's bridge beside it), parse it. With "kept", as the page's bridge lists
+// the page's bridge beside it, or its records sent ahead in pieces the bridge parsed
+// as they came and joins now), parse it. With "kept", as the page's bridge lists
 // tasks (bridge/keptLists.ts): each list offers the version of the answer kept from
 // the one before; the records are kept parsed, each caller gets a copy of them for
 // an "unchanged" answer and for one of what changed, read against them; with
@@ -31,8 +32,27 @@ const { frontEndMounted, openSession, startDriver, startXServer, temporaryEnviro
 const TIME_IN_PAGE = `
   const [runs, form, done] = arguments;
   const handler = window.webkit.messageHandlers.zintra;
-  const textOf = (answer) => (typeof answer === "number" ? window.__zintraBridge.take(answer) : answer);
-  const ask = async (args) => textOf(await handler.postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args })));
+  const bridge = window.__zintraBridge;
+  const textOf = (answer) => (typeof answer === "number" ? bridge.take(answer) : answer);
+  // As bridge/transport.ts reads an answer: [stream, answer, joined] when pieces went ahead.
+  const valueOf = (answer) => {
+    if (!Array.isArray(answer)) return JSON.parse(textOf(answer));
+    const [stream, rest, joined] = answer;
+    if (joined === 0) {
+      bridge.dropPieces(stream);
+      return JSON.parse(textOf(rest));
+    }
+    const records = bridge.joined(stream, joined);
+    if (!records) throw new Error("a piece was lost");
+    const frame = JSON.parse(textOf(rest));
+    return frame === null ? records : { ...frame, records };
+  };
+  let ahead = 0;
+  const ask = async (args) => {
+    const answer = await handler.postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args, pieces: true }));
+    if (Array.isArray(answer) && answer[2] > 0) ahead += 1;
+    return answer;
+  };
   // An edit of the newest task, which keeps the list as long and in the same order.
   const save = (task, run) =>
     handler
@@ -84,21 +104,21 @@ const TIME_IN_PAGE = `
     const firstAsked = performance.now();
     const warmUp = await ask(form === "plain" ? {} : { unchangedSince: "" });
     const firstAnswered = performance.now();
-    const first = form === "plain" ? JSON.parse(warmUp) : read(JSON.parse(warmUp));
+    const first = form === "plain" ? valueOf(warmUp) : read(valueOf(warmUp));
     const firstRead = performance.now() - firstAnswered;
     const newest = form === "changed" ? first[0] : null;
     for (let run = 0; run < runs; run += 1) {
       if (form === "changed") await save(newest, run);
       const start = performance.now();
-      const text = await ask(form === "plain" ? {} : { unchangedSince: kept.version });
+      const answer = await ask(form === "plain" ? {} : { unchangedSince: kept.version });
       const answered = performance.now();
-      const records = form === "plain" ? JSON.parse(text) : read(JSON.parse(text));
+      const records = form === "plain" ? valueOf(answer) : read(valueOf(answer));
       count = records.length;
       const end = performance.now();
       total.push(end - start);
       parse.push(end - answered);
     }
-    return { total, parse, count, unchanged, changes, firstRead, firstTotal: firstAnswered - firstAsked + firstRead };
+    return { total, parse, count, unchanged, changes, ahead, firstRead, firstTotal: firstAnswered - firstAsked + firstRead };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
@@ -141,7 +161,7 @@ try {
     const total = median(page.total);
     const beforeParse = median(page.total.map((time, run) => time - page.parse[run]));
     console.log(
-      `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms; until the answer is in the page ${beforeParse.toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged, ${page.changes} as what changed)`,
+      `  ${label.padEnd(24)} ${total.toFixed(1)} ms, of which the parse ${median(page.parse).toFixed(1)} ms; until the answer is in the page ${beforeParse.toFixed(1)} ms (${page.unchanged} of ${page.total.length} unchanged, ${page.changes} as what changed, ${page.ahead} of ${page.total.length + 1} in pieces ahead)`,
     );
     console.log(`  ${"".padEnd(24)} page / command ${(total / command).toFixed(2)} (goal: at most 1.5)`);
     return total;
@@ -157,7 +177,7 @@ try {
   await session.invoke("task_save", { task: { id: "accented", title: "Café ☕", createdAt: 1, updatedAt: 2 } });
   const accented = await timeInPage("plain", taskCount + 1);
   console.log(
-    `  with one title "Café ☕"  ${median(accented.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(accented.parse).toFixed(1)} ms (${(median(accented.total) / total).toFixed(2)} times the list without it)`,
+    `  with one title "Café ☕"  ${median(accented.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(accented.parse).toFixed(1)} ms, ${accented.ahead} of ${accented.total.length + 1} in pieces ahead (${(median(accented.total) / total).toFixed(2)} times the list without it)`,
   );
 } finally {
   await session?.close();

@@ -35,6 +35,24 @@ const posted = async (calls: Call[], count: number) => {
 };
 
 describe("lists that keep their last answer", () => {
+  it("keeps a list whose records came ahead in pieces as it keeps one answered whole", async () => {
+    const calls = holdCalls();
+    const first = listKeepingLast<Array<{ id: string }>>("kept_pieces");
+    await posted(calls, 1);
+    window.__zintraBridge!.piece(5, 1, '[{"id":"b"}]');
+    window.__zintraBridge!.piece(5, 0, '[{"id":"a"}]');
+    calls[0].answer([5, '{"version":"v1"}', 2] as unknown as string);
+    const listed = await first;
+    expect(listed).toEqual([{ id: "a" }, { id: "b" }]);
+    listed.pop();
+
+    const second = listKeepingLast<Array<{ id: string }>>("kept_pieces");
+    await posted(calls, 2);
+    expect(calls[1].args).toEqual({ unchangedSince: "v1" });
+    calls[1].answer(changes("v2", "v1", [1, { id: "c" }, 0]));
+    await expect(second).resolves.toEqual([{ id: "b" }, { id: "c" }, { id: "a" }]);
+  });
+
   it("offers the kept version and gives every caller an array of its own, equal to the kept one", async () => {
     const calls = holdCalls();
     const first = listKeepingLast<Array<{ id: string; tags: string[] }>>("kept_a");

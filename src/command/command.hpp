@@ -16,6 +16,7 @@
 //   const AppHandle&       the running application
 //   CallingWindow          the window whose page made the call
 //   State<T>               the managed object of type T
+//   Pieces                 where the answer may go ahead in pieces (platform::AnswerPieces)
 //   std::optional<U>       an optional JSON argument (absent or null: empty)
 //   anything else          a required JSON argument
 // The JSON keys are given after the body, one per JSON parameter, in order:
@@ -62,6 +63,11 @@ struct CallingWindow {
     std::string label;
 };
 
+// Where a body may send its answer ahead in pieces; empty when the caller takes none.
+struct Pieces {
+    std::shared_ptr<platform::AnswerPieces> sink;
+};
+
 template <class T>
 struct State {
     using element_type = T;
@@ -75,6 +81,7 @@ struct CallContext {
     const json::Value& args;
     std::string_view window;
     const AppHandle& app;
+    std::shared_ptr<platform::AnswerPieces> pieces = nullptr;
 };
 
 // Called exactly once with a later body's reply.
@@ -118,8 +125,8 @@ template <class P>
 using Bare = std::remove_cvref_t<P>;
 
 template <class P>
-constexpr bool is_json_param =
-    !std::is_same_v<Bare<P>, AppHandle> && !std::is_same_v<Bare<P>, CallingWindow> && !is_state<Bare<P>>::value;
+constexpr bool is_json_param = !std::is_same_v<Bare<P>, AppHandle> && !std::is_same_v<Bare<P>, CallingWindow> &&
+                               !std::is_same_v<Bare<P>, Pieces> && !is_state<Bare<P>>::value;
 
 template <class... P>
 constexpr std::size_t json_param_count = (std::size_t{0} + ... + (is_json_param<P> ? 1 : 0));
@@ -166,6 +173,8 @@ std::expected<Bare<P>, std::string> resolve(const CallContext& call, const std::
         return call.app;
     } else if constexpr (std::is_same_v<T, CallingWindow>) {
         return CallingWindow{std::string(call.window)};
+    } else if constexpr (std::is_same_v<T, Pieces>) {
+        return Pieces{call.pieces};
     } else if constexpr (is_state<T>::value) {
         using Object = typename T::element_type;
         auto object = call.app.state ? call.app.state->find<Object>() : nullptr;

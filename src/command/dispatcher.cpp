@@ -118,7 +118,7 @@ void Dispatcher::run_async(const CommandEntry& entry, platform::Invocation invoc
     }
     // The table outlives every task: it is built once and kept for the process.
     boost::asio::post(pool_, [&entry, app = app_, invocation = std::move(invocation)]() mutable {
-        CallContext call{invocation.command, invocation.args, invocation.window, app};
+        CallContext call{invocation.command, invocation.args, invocation.window, app, invocation.pieces};
         CommandReply result = run_guarded(entry, call);
         // A large reply is made ready for the page here, out of the main thread's way.
         if (result)

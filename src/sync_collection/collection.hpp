@@ -23,6 +23,7 @@
 #include "records/conversions.hpp"
 #include "result/try.hpp"
 #include "sqlite/transaction.hpp"
+#include "sync_collection/list_stream.hpp"
 #include "sync_collection/list_text.hpp"
 #include "sync_collection/list_version.hpp"
 #include "sync_collection/policy.hpp"
@@ -312,12 +313,48 @@ public:
 
     static std::expected<Records, std::string> load_normalized(local_store::UserStore& store)
     {
+        if constexpr (std::default_initializable<Record> && std::is_move_assignable_v<Record>) {
+            if (ListStream* stream = ListStream::take_for_load())
+                return load_streaming(store, *stream);
+        }
         auto loaded = local_store::load_collection<P>(store, P::collection);
         if (!loaded)
             return std::unexpected(loaded.error());
         for (auto& record : *loaded)
             P::normalize(record);
         return loaded;
+    }
+
+    // As load_normalized, each record also written to the list's stream as it is
+    // read, while the records come in the order of the list. A load large enough to
+    // run on several threads has no order to stream in.
+    static std::expected<Records, std::string> load_streaming(local_store::UserStore& store, ListStream& stream)
+    {
+        const std::size_t rows = TRY(local_store::count_rows(store, P::collection));
+        if (rows >= local_store::parallel_load_rows) {
+            stream.stop();
+            return load_normalized(store);
+        }
+        Records records;
+        records.reserve(rows);
+        WrittenAlongside<Record> writing(stream, records.data());
+        TRY(local_store::scan_collection(store, P::collection, [&](std::string_view text) {
+            // Rows written since they were counted: the records would move under the writer.
+            if (records.size() == records.capacity())
+                writing.finish(false);
+            Record& record = records.emplace_back();
+            if (!local_store::read_record_into<P>(text, record)) {
+                records.pop_back();
+                return false;
+            }
+            P::normalize(record);
+            if (records.size() > 1 && listed_before(record, records[records.size() - 2]))
+                stream.stop();
+            writing.loaded(records.size());
+            return true;
+        }));
+        writing.finish(true);
+        return records;
     }
 
     // The start of every call: the one-time migrations, then the mode of the

@@ -174,7 +174,8 @@ ListDeadline::Claim claim_exchange(const std::shared_ptr<ListDeadline>& deadline
     auto claim = deadline->claim(key, P::collection, announce);
     if (claim.began)
         boost::asio::post(deadline->pool(), [deadline, exchange = claim.exchange, run, key = std::move(key), v2,
-                                             ask = std::move(ask)]() mutable {
+                                             ask = std::move(ask), stream = ListStream::of_this_thread()]() mutable {
+            ListStream::Loading loading(std::move(stream));
             carry_on<P>(*deadline, *exchange, *run, key, v2, std::move(ask));
             allocator::hand_back_thread_cache();
         });
@@ -261,23 +262,42 @@ std::expected<std::optional<std::string>, std::string> store_alone_version(backe
 // moves the counter, so the next list builds its answer again. Signed in, the
 // list takes it itself, after its exchange.
 template <CollectionPolicy P>
-command::TextResult list_records(const command::AppHandle& app, StoreState context, BackendState backend,
-                                 std::optional<std::string> unchanged_since)
+command::TextResult list_records_once(const command::AppHandle& app, StoreState context, BackendState backend,
+                                      std::optional<std::string> unchanged_since, ListStream& stream)
 {
     const std::uint64_t generation = backend->user_caches().generation();
     auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    if (!unchanged_since || run.store.user_id())
-        return list_all<P>(app, std::move(context), std::move(backend), std::move(run),
-                           signed_in_ask<P>(app, generation, std::move(unchanged_since)));
+    if (run.store.user_id())
+        stream.stop();
+    if (!unchanged_since || run.store.user_id()) {
+        auto records = TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run),
+                                       signed_in_ask<P>(app, generation, std::move(unchanged_since))));
+        stream.join_if_same(records.text, records.text);
+        return records;
+    }
     const auto version = TRY(store_alone_version<P>(run, generation));
     if (!version)
         return list_all<P>(app, std::move(context), std::move(backend), std::move(run));
     if (*version == *unchanged_since)
         return unchanged_reply(*version);
     const json::Text records = TRY(list_all<P>(app, std::move(context), std::move(backend), std::move(run)));
-    if (auto given = given_answers(app))
-        return given->reply(P::collection, *version, *unchanged_since, records);
-    return versioned_reply(*version, records);
+    const auto given = given_answers(app);
+    auto answer =
+        given ? given->reply(P::collection, *version, *unchanged_since, records) : versioned_reply(*version, records);
+    stream.join_if_same(answer.text, records.text);
+    return answer;
+}
+
+// A list may go ahead in pieces signed out, and only when its whole answer is
+// new to its caller: one that keeps an answer is sent what changed since.
+template <CollectionPolicy P>
+command::TextResult list_records(const command::AppHandle& app, command::Pieces pieces, StoreState context,
+                                 BackendState backend, std::optional<std::string> unchanged_since)
+{
+    const bool whole = !unchanged_since || unchanged_since->empty();
+    auto stream = std::make_shared<ListStream>(whole ? std::move(pieces) : command::Pieces{});
+    ListStream::Loading loading(stream);
+    return list_records_once<P>(app, std::move(context), std::move(backend), std::move(unchanged_since), *stream);
 }
 
 template <CollectionPolicy P>

@@ -4,6 +4,7 @@
 #include <latch>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "command/dispatcher.hpp"
 #include "platform/desktop/bridge.hpp"
@@ -59,6 +60,18 @@ CommandResult meet()
 // exactly as the body wrote it.
 constexpr const char* written_list = R"([{"id":"b","title":"Ünïcode","done":false},{"id":"a"}])";
 command::TextResult written() { return json::Text{written_list}; }
+// Sends one piece ahead where the caller takes pieces; answers whether it could.
+CommandResult piece_ahead(command::Pieces pieces) { return json::Value(pieces.sink && pieces.sink->send("[1]")); }
+
+struct HeldPieces final : platform::AnswerPieces {
+    bool send(std::string piece) override
+    {
+        sent.push_back(std::move(piece));
+        return true;
+    }
+    void join_into(std::string) override { }
+    std::vector<std::string> sent;
+};
 command::TextResult written_fails() { return std::unexpected(std::string("the list failed")); }
 command::TextResult written_throws(std::int64_t) { return json::Text{json::Value("text").at(5).dump()}; }
 
@@ -83,6 +96,7 @@ protected:
                   command::entry("written_async", Execution::async, &written),
                   command::entry("written_fails", Execution::async, &written_fails),
                   command::entry("written_throws", Execution::async, &written_throws, "n"),
+                  command::entry("piece_ahead", Execution::async, &piece_ahead),
               },
               app_, pool_)
     {
@@ -240,6 +254,23 @@ TEST_F(DispatcherTest, TwoAsyncCallsRunAtOnceAndBothAnswer)
     ASSERT_EQ(answers.size(), 2u);
     for (const Answer& answer : answers)
         EXPECT_EQ(answer.value, "met");
+}
+
+TEST_F(DispatcherTest, ABodySendsPiecesAheadOnlyToACallerThatTakesThem)
+{
+    for (bool takes : {false, true}) {
+        SCOPED_TRACE(takes);
+        auto held = std::make_shared<HeldPieces>();
+        std::optional<Answer> answer;
+        platform::Invocation invocation{
+            "piece_ahead", json::Value::object(), "main",
+            [&](bool ok, platform::Reply reply) { answer = answer_of(ok, std::move(reply)); }, takes ? held : nullptr};
+        ASSERT_TRUE(dispatcher_.dispatch(invocation));
+        ASSERT_TRUE(main_thread_.run(1));
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->value, takes);
+        EXPECT_EQ(held->sent, takes ? std::vector<std::string>{"[1]"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(DispatcherTest, CallingWindowComesFromTheBridgeNotTheArguments)

@@ -127,6 +127,59 @@ describe("the page bridge in the real window", () => {
     assert.equal(unfiled.listed.find((t) => t.id === "large-task")?.description, description);
   });
 
+  it("sends a long list ahead in pieces to a page that joins them, and whole to one that cannot take them", async () => {
+    // Newer than the large task before, each written after the one it is listed after.
+    for (let index = 0; index < 3; index += 1) {
+      const description = `piece ${index} ` + "x".repeat(200 * 1024);
+      const updatedAt = Date.now() + index;
+      await session.invoke("task_save", { task: { id: `long-${index}`, title: "Long", description, createdAt: 1, updatedAt } });
+    }
+    const listed = await session.post("/execute/async", {
+      script: `
+        const [done] = arguments;
+        const bridge = window.__zintraBridge;
+        const post = (pieces) =>
+          window.webkit.messageHandlers.zintra.postMessage(JSON.stringify({ kind: "invoke", cmd: "tasks_list", args: {}, pieces }));
+        const textOf = (answer) => (typeof answer === "number" ? bridge.take(answer) : answer);
+        const read = (answer) => {
+          if (!Array.isArray(answer)) return { form: typeof answer, records: JSON.parse(textOf(answer)) };
+          const [stream, rest, joined] = answer;
+          if (joined === 0) return { form: "whole after pieces", records: JSON.parse(textOf(rest)) };
+          return { form: "joined", pieces: joined, frame: rest, records: bridge.joined(stream, joined) };
+        };
+        // With the page's own way to take pieces put back after each call.
+        const without = async (method, replacement) => {
+          const own = bridge[method];
+          if (replacement) bridge[method] = replacement;
+          else delete bridge[method];
+          try {
+            return read(await post(true));
+          } finally {
+            bridge[method] = own;
+          }
+        };
+        (async () => ({
+          plain: read(await post(false)),
+          joined: read(await post(true)),
+          noExtension: await without("piece"),
+          unparsed: await without("piece", () => { throw new Error("not a list"); }),
+        }))().then(done, (error) => done({ error: error.message }));`,
+      args: [],
+    });
+    assert.equal(listed.error, undefined, listed.error);
+    assert.equal(listed.plain.form, "number");
+    const ids = listed.plain.records.map((task) => task.id);
+    assert.deepEqual(ids.slice(0, 3), ["long-2", "long-1", "long-0"]);
+    assert.equal(listed.joined.form, "joined");
+    assert.ok(listed.joined.pieces >= 2, `${listed.joined.pieces} pieces`);
+    assert.equal(listed.joined.frame, "null");
+    assert.deepEqual(listed.joined.records, listed.plain.records);
+    for (const form of ["noExtension", "unparsed"]) {
+      assert.equal(listed[form].form, "whole after pieces", form);
+      assert.deepEqual(listed[form].records, listed.plain.records, form);
+    }
+  });
+
   it("collects what the page's last work left behind once the page has gone idle", async () => {
     const left = (name) => session.execute(`return window.${name}.deref() === undefined;`);
     // Two graphs the page holds long enough to outlive the young collections that its

@@ -26,7 +26,12 @@ TEST(BridgeProtocol, ReadsInvocations)
         auto without_args = platform::parse_bridge_message(text);
         ASSERT_TRUE(without_args) << text;
         EXPECT_EQ(std::get<InvokeMessage>(*without_args).args, json::Value::object()) << text;
+        EXPECT_FALSE(std::get<InvokeMessage>(*without_args).pieces) << text;
     }
+    auto joining = platform::parse_bridge_message(R"({"kind":"invoke","cmd":"x","pieces":true})");
+    ASSERT_TRUE(joining) << joining.error();
+    EXPECT_TRUE(std::get<InvokeMessage>(*joining).pieces);
+    EXPECT_FALSE(platform::parse_bridge_message(R"({"kind":"invoke","cmd":"x","pieces":"yes"})"));
 }
 
 TEST(BridgeProtocol, ReadsEvents)

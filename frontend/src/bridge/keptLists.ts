@@ -11,7 +11,7 @@
 // that changes its records or its array (the tasks are normalized in place) changes
 // nobody else's. Copying records already parsed costs about a fifth of parsing them
 // again, and the copies share the kept records' strings.
-import { invokeText } from "./transport";
+import { invokeParsed } from "./transport";
 
 /** The lists of the native command table that answer "unchanged" (the bridge contract checks the set). */
 export const UNCHANGED_LISTS: ReadonlySet<string> = new Set([
@@ -83,8 +83,7 @@ export async function listKeepingLast<T>(cmd: string, args: Record<string, unkno
   // The answer kept when this call was posted is the one its "unchanged" or its
   // changes refer to, whatever other calls of the same list keep meanwhile.
   const held = kept.get(key);
-  const text = await invokeText(cmd, { ...args, unchangedSince: held?.version ?? "" });
-  const parsed = JSON.parse(text) as unknown;
+  const { value: parsed, size } = await invokeParsed(cmd, { ...args, unchangedSince: held?.version ?? "" });
   if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed)) {
     kept.delete(key);
     return parsed as T;
@@ -105,7 +104,7 @@ export async function listKeepingLast<T>(cmd: string, args: Record<string, unkno
     kept.set(key, { version: answer.version, records: changed });
     return copied(changed) as T;
   }
-  if (typeof answer.version === "string" && Array.isArray(records) && text.length <= KEPT_TEXT_LIMIT) {
+  if (typeof answer.version === "string" && Array.isArray(records) && size <= KEPT_TEXT_LIMIT) {
     kept.set(key, { version: answer.version, records: copied(records) });
   } else {
     kept.delete(key);

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-void make_page_text(std::string& text)
+void make_page_text(std::string& text, bool large)
 {
     // Only what follows the ASCII start needs checking: it ends on a whole character.
     const std::size_t ascii = text::ascii_prefix_length(text);
@@ -19,11 +19,13 @@ void make_page_text(std::string& text)
         return;
     if (!text::is_valid_utf8(std::string_view(text).substr(ascii)))
         text = text::lossy_utf8(text);
-    if (text.size() >= large_reply_size)
+    if (large)
         text = json::ascii_only(text);
 }
 
 }  // namespace
+
+void make_large_page_text(std::string& text) { make_page_text(text, true); }
 
 void Reply::prepare_for_page()
 {
@@ -31,7 +33,8 @@ void Reply::prepare_for_page()
         return;
     if (!std::holds_alternative<json::Text>(content_))
         content_ = json::Text{json::write_text(std::get<json::Value>(content_))};
-    make_page_text(std::get<json::Text>(content_).text);
+    std::string& text = std::get<json::Text>(content_).text;
+    make_page_text(text, text.size() >= large_reply_size);
     prepared_ = true;
 }
 

@@ -2,6 +2,7 @@
 // What the page-to-native bridge delivers and how the native side talks back.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,6 +70,29 @@ private:
     bool prepared_ = false;
 };
 
+// Makes a text as a large reply's reaches the page: invalid UTF-8 replaced, every
+// character beyond ASCII escaped (large_reply_size). Callable from any thread.
+void make_large_page_text(std::string& text);
+
+// A call's answer sent ahead in pieces while its body still makes the rest, so that
+// the page parses the first records while the last are read. Each piece is a JSON
+// array of the answer's next records. The body still answers with the whole text,
+// and says when that text's records are exactly the pieces joined: only then, and
+// only once every piece has reached the page, does the page join the pieces it has
+// parsed instead of receiving the text. Callable from any thread.
+class AnswerPieces {
+public:
+    virtual ~AnswerPieces() = default;
+    // Most pieces one answer may be sent in.
+    static constexpr std::size_t most_pieces = 64;
+    // Sends the next piece; false once no more are taken, and the answer goes whole.
+    virtual bool send(std::string piece) = 0;
+    // The whole answer is `frame` with the pieces joined in their order as its
+    // records: "null" for an answer that is the records alone, else an object
+    // whose "records" the joined array becomes. Called before the body answers.
+    virtual void join_into(std::string frame) = 0;
+};
+
 // Settles the page's call; must be called on the main thread. The first call
 // answers the page, later ones are ignored.
 using Responder = std::function<void(bool ok, Reply reply)>;
@@ -78,6 +102,8 @@ struct Invocation {
     json::Value args = json::Value::object();
     std::string window;  // label of the web view that sent the call
     Responder respond;
+    // Where the answer's pieces may go ahead of it; null when the caller takes none.
+    std::shared_ptr<AnswerPieces> pieces = nullptr;
 };
 
 using InvokeHandler = std::function<void(Invocation)>;

@@ -2,8 +2,9 @@
 // The text protocol between a page's bridge module and the native side.
 //   page -> native: JSON text posted to the script message handler "zintra", each
 //   message answered once through its own reply:
-//     {"kind":"invoke","cmd":"name","args":{...}}
-//         resolves with the command's result as JSON text, rejects with its error text
+//     {"kind":"invoke","cmd":"name","args":{...},"pieces":true}
+//         resolves with the command's result as JSON text, rejects with its error text;
+//         with "pieces", the page joins an answer sent ahead in pieces (AnswerPieces)
 //     {"kind":"emit","event":"zintra://...","payload":...,"target":"label"|null}
 //         resolves once the event is handed to the windows
 //   native -> page: window.__zintraBridge.event(name, payload)
@@ -34,10 +35,11 @@ inline constexpr std::size_t bridge_upload_message_limit = 34 * 1024 * 1024;
 struct InvokeMessage {
     std::string command;
     json::Value args;  // an object; null when the page sent none
+    bool pieces = false;
 
-    static constexpr auto json_form =
-        json::variant_record<InvokeMessage>("BridgeMessage::Invoke", json::required("cmd", &InvokeMessage::command),
-                                            json::optional("args", &InvokeMessage::args));
+    static constexpr auto json_form = json::variant_record<InvokeMessage>(
+        "BridgeMessage::Invoke", json::required("cmd", &InvokeMessage::command),
+        json::optional("args", &InvokeMessage::args), json::optional("pieces", &InvokeMessage::pieces));
 };
 
 struct EmitMessage {

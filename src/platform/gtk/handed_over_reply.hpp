@@ -16,6 +16,13 @@ namespace platform {
 // The message's name; its parameters are (tt): the number, then the text's size
 // in bytes at the start of the one descriptor the message carries.
 inline constexpr char handed_over_reply_message[] = "zintra:handed-over-reply";
+// A piece of an answer sent ahead of it (platform::AnswerPieces), handed over the
+// same way; its parameters are (ttt): the answer's stream of pieces, the piece's
+// place in it, then the text's size. The page's bridge parses it as it comes and
+// keeps it for the answer, which names the stream.
+inline constexpr char answer_piece_message[] = "zintra:answer-piece";
+// The pieces of the stream (t) will not be joined: the call failed.
+inline constexpr char answer_pieces_dropped_message[] = "zintra:answer-pieces-dropped";
 // The extension's folder, beside the executable.
 inline constexpr char page_extension_folder[] = "web-extensions";
 

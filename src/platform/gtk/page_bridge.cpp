@@ -13,6 +13,7 @@
 #include "platform/desktop/bridge_protocol.hpp"
 #include "platform/desktop/origin.hpp"
 #include "platform/gtk/handed_over_reply.hpp"
+#include "platform/gtk/page_pieces.hpp"
 #include "platform/gtk/shell_impl.hpp"
 
 namespace platform {
@@ -37,10 +38,11 @@ gboolean release_unused_buffers(gpointer data)
 class PageAnswer {
 public:
     PageAnswer(WebKitScriptMessageReply* reply, JSCContext* context, WebKitWebView* view,
-               std::shared_ptr<PageReplyBuffers> buffers)
+               std::shared_ptr<PageReplyBuffers> buffers, std::shared_ptr<PagePieces> pieces)
         : owed_{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(context)),
                 view ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr}
         , buffers_(std::move(buffers))
+        , pieces_(std::move(pieces))
     {
     }
     PageAnswer(const PageAnswer&) = delete;
@@ -60,13 +62,26 @@ public:
             return;
         Owed owed = std::exchange(owed_, Owed{});
         if (!ok) {
+            if (pieces_)
+                pieces_->drop();
             webkit_script_message_reply_return_error_message(owed.reply, error_text(std::move(reply)).c_str());
             return owed.release();
         }
-        reply.prepare_for_page();
-        if (owed.view && reply.page_text().size() >= large_reply_size)
-            return hand_over(owed, std::move(reply), std::move(buffers_));
-        return_text(owed, reply.page_text());
+        if (!pieces_ || !pieces_->any_sent()) {
+            if (pieces_)
+                pieces_->drop();
+            return answer(owed, std::move(reply), std::move(buffers_));
+        }
+        owed.stream = pieces_->stream();
+        // Copied once at most: a function must be copyable, not its call.
+        auto whole = std::make_shared<Reply>(std::move(reply));
+        pieces_->when_delivered(
+            [owed, whole, buffers = std::move(buffers_)](std::size_t joined, const std::string& frame) mutable {
+                if (joined == 0)
+                    return answer(owed, std::move(*whole), std::move(buffers));
+                owed.joined = joined;
+                return_text(owed, frame);
+            });
     }
 
 private:
@@ -76,6 +91,10 @@ private:
         WebKitScriptMessageReply* reply = nullptr;
         JSCContext* context = nullptr;
         WebKitWebView* view = nullptr;
+        // The stream of pieces sent ahead of the answer (0: none), and how many of
+        // them the answer joins (0: none, the answer is whole).
+        std::uint64_t stream = 0;
+        std::size_t joined = 0;
 
         void release()
         {
@@ -104,15 +123,43 @@ private:
         return G_SOURCE_REMOVE;
     }
 
+    static void answer(Owed owed, Reply reply, std::shared_ptr<PageReplyBuffers> buffers)
+    {
+        reply.prepare_for_page();
+        if (owed.view && reply.page_text().size() >= large_reply_size)
+            return hand_over(owed, std::move(reply), std::move(buffers));
+        return_text(owed, reply.page_text());
+    }
+
     // The page receives the JSON text as one string and parses it itself, which is
     // far cheaper for large replies than any structured conversion on the way.
     static void return_text(Owed& owed, const std::string& text)
     {
         GBytes* bytes = g_bytes_new_static(text.data(), text.size());
         JSCValue* value = jsc_value_new_string_from_bytes(owed.context, bytes);
-        webkit_script_message_reply_return_value(owed.reply, value);
-        g_object_unref(value);
+        return_value(owed, value);
         g_bytes_unref(bytes);
+    }
+
+    // An answer with pieces sent ahead of it is [stream, answer, pieces joined], so
+    // that the page takes the stream's pieces whatever the answer.
+    static void return_value(Owed& owed, JSCValue* value)
+    {
+        if (owed.stream == 0) {
+            webkit_script_message_reply_return_value(owed.reply, value);
+        } else {
+            JSCValue* stream = jsc_value_new_number(owed.context, static_cast<double>(owed.stream));
+            JSCValue* joined = jsc_value_new_number(owed.context, static_cast<double>(owed.joined));
+            JSCValue* answer = jsc_value_new_array(owed.context, G_TYPE_NONE);
+            jsc_value_object_set_property_at_index(answer, 0, stream);
+            jsc_value_object_set_property_at_index(answer, 1, value);
+            jsc_value_object_set_property_at_index(answer, 2, joined);
+            webkit_script_message_reply_return_value(owed.reply, answer);
+            g_object_unref(answer);
+            g_object_unref(joined);
+            g_object_unref(stream);
+        }
+        g_object_unref(value);
         owed.release();
     }
 
@@ -146,20 +193,19 @@ private:
             return return_text(handed->owed, handed->reply.page_text());
         }
         g_object_unref(taken);
-        JSCValue* number = jsc_value_new_number(handed->owed.context, static_cast<double>(handed->number));
-        webkit_script_message_reply_return_value(handed->owed.reply, number);
-        g_object_unref(number);
-        handed->owed.release();
+        return_value(handed->owed, jsc_value_new_number(handed->owed.context, static_cast<double>(handed->number)));
     }
 
     Owed owed_;
     std::shared_ptr<PageReplyBuffers> buffers_;
+    std::shared_ptr<PagePieces> pieces_;
 };
 
-Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message, WebWindow& source)
+Responder responder_for(WebKitScriptMessageReply* reply, JSCValue* message, WebWindow& source,
+                        std::shared_ptr<PagePieces> pieces)
 {
-    auto answer =
-        std::make_shared<PageAnswer>(reply, jsc_value_get_context(message), source.view, source.reply_buffers);
+    auto answer = std::make_shared<PageAnswer>(reply, jsc_value_get_context(message), source.view, source.reply_buffers,
+                                               std::move(pieces));
     return [answer](bool ok, Reply result) { answer->settle(ok, std::move(result)); };
 }
 
@@ -175,7 +221,8 @@ void refuse(const WebWindow& source, const Responder& answer, const std::string&
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
 {
     auto& source = *static_cast<WebWindow*>(data);
-    Responder answer = responder_for(reply, message, source);
+    auto pieces = source.view ? std::make_shared<PagePieces>(source.view, source.reply_buffers) : nullptr;
+    Responder answer = responder_for(reply, message, source, pieces);
     const char* uri = source.view ? webkit_web_view_get_uri(source.view) : nullptr;
     if (!uri || !is_app_origin(uri)) {
         refuse(source, answer, "bridge messages are only taken from the app's own pages");
@@ -188,7 +235,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     GBytes* bytes = jsc_value_to_string_as_bytes(message);
     gsize size = 0;
     const char* text = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    source.shell->handle_message(source, std::string_view(text ? text : "", size), std::move(answer));
+    source.shell->handle_message(source, std::string_view(text ? text : "", size), std::move(answer),
+                                 std::move(pieces));
     g_bytes_unref(bytes);
     return TRUE;
 }
@@ -212,7 +260,8 @@ void connect_bridge(WebKitUserContentManager* manager, WebWindow& window)
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, bridge_handler_name, nullptr);
 }
 
-void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text, Responder answer)
+void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text, Responder answer,
+                                        std::shared_ptr<AnswerPieces> pieces)
 {
     auto message = parse_bridge_message(text);
     if (!message)
@@ -222,8 +271,8 @@ void DesktopShell::Impl::handle_message(WebWindow& source, std::string_view text
         return answer(true, Reply());
     }
     auto& invoke = std::get<InvokeMessage>(*message);
-    Invocation invocation{std::move(invoke.command), std::move(invoke.args), source.definition.label,
-                          std::move(answer)};
+    Invocation invocation{std::move(invoke.command), std::move(invoke.args), source.definition.label, std::move(answer),
+                          invoke.pieces ? std::move(pieces) : nullptr};
     if (!on_invoke)
         return invocation.respond(false, json::Value("the program is not ready for calls yet"));
     on_invoke(std::move(invocation));

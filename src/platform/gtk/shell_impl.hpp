@@ -59,7 +59,8 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     std::string page_uri(const WindowDefinition& definition) const;
     std::expected<void, std::string> create_window(const WindowDefinition& definition);
     void load_page(WebWindow& window);
-    void handle_message(WebWindow& source, std::string_view text, Responder answer);
+    void handle_message(WebWindow& source, std::string_view text, Responder answer,
+                        std::shared_ptr<AnswerPieces> pieces);
     // Hands gathered events to the windows, one script a window.
     void deliver_events(const std::vector<PendingEvent>& events);
     // The flush of the gathered events, one frame after the first of them.

@@ -60,14 +60,16 @@ public:
         return found->run(command::CallContext{name, args, "main", app_});
     }
 
-    // The reply as the page receives it, keys in the order the command wrote them.
+    // The reply as the page receives it, keys in the order the command wrote them;
+    // with `pieces`, from a page that joins an answer sent ahead in pieces.
     std::expected<std::string, std::string> invoke_text(std::string_view name,
-                                                        const json::Value& args = json::Value::object())
+                                                        const json::Value& args = json::Value::object(),
+                                                        std::shared_ptr<platform::AnswerPieces> pieces = nullptr)
     {
         auto found = std::ranges::find_if(commands_, [&](const auto& entry) { return entry.name == name; });
         if (found == commands_.end())
             return std::unexpected("no command " + std::string(name));
-        auto reply = found->run(command::CallContext{name, args, "main", app_});
+        auto reply = found->run(command::CallContext{name, args, "main", app_, std::move(pieces)});
         if (!reply)
             return std::unexpected(reply.error());
         reply->prepare_for_page();

@@ -1,13 +1,12 @@
 // The app's web process extension. It runs inside each page's web process and
 // hands a large command answer, sent in shared memory beside the page's bridge
 // reply, to the page's bridge as a string, so that the text never passes through
-// the program's script engine. It answers the program's message only once the
-// page holds the text; without the page's bridge it leaves the message unhandled
-// and the program sends the text through the reply itself. Events that carry bytes
-// come the same way and reach the page's bridge with the bytes as a Uint8Array
-// (handed_over_event.hpp). It also hands the C
-// allocator's free pages back to the system once the process has gone idle, and
-// asks the script engine for a collection once per idle period.
+// the program's script engine; pieces of an answer sent ahead of it go the same
+// way. It answers the program's message only once the page holds the text; without the page's bridge it leaves the
+// message unhandled and the program sends the text through the reply itself. Events that carry bytes come the same way
+// and reach the page's bridge with the bytes as a Uint8Array (handed_over_event.hpp). It also hands the C allocator's
+// free pages back to the system once the process has gone idle, and asks the script engine for a collection once per
+// idle period.
 #include <dlfcn.h>
 #include <gio/gunixfdlist.h>
 #include <malloc.h>
@@ -17,6 +16,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/desktop/origin.hpp"
@@ -42,24 +42,29 @@ JSCContext* page_script_context(WebKitWebPage* page)
     return frame ? webkit_frame_get_js_context(frame) : nullptr;
 }
 
-// Files `text` in the page's bridge under `number`; false when the page has no
-// bridge to take it.
-bool file_in_page(JSCContext* context, guint64 number, GBytes* text)
+// Calls `method` of the page's bridge with the numbers, then the text if any; false
+// when the page has no such bridge or the call threw (a piece that did not parse).
+bool call_bridge(JSCContext* context, const char* method, std::initializer_list<guint64> numbers,
+                 GBytes* text = nullptr)
 {
     JSCValue* bridge = jsc_context_get_value(context, "__zintraBridge");
-    bool filed = false;
-    if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, "file")) {
-        JSCValue* string = jsc_value_new_string_from_bytes(context, text);
-        JSCValue* result = jsc_value_object_invoke_method(bridge, "file", G_TYPE_DOUBLE, static_cast<double>(number),
-                                                          JSC_TYPE_VALUE, string, G_TYPE_NONE);
-        filed = jsc_context_get_exception(context) == nullptr;
+    bool called = false;
+    if (jsc_value_is_object(bridge) && jsc_value_object_has_property(bridge, method)) {
+        std::vector<JSCValue*> arguments;
+        for (guint64 number : numbers)
+            arguments.push_back(jsc_value_new_number(context, static_cast<double>(number)));
+        if (text)
+            arguments.push_back(jsc_value_new_string_from_bytes(context, text));
+        JSCValue* result = jsc_value_object_invoke_methodv(bridge, method, arguments.size(), arguments.data());
+        called = jsc_context_get_exception(context) == nullptr;
         jsc_context_clear_exception(context);
         if (result)
             g_object_unref(result);
-        g_object_unref(string);
+        for (JSCValue* argument : arguments)
+            g_object_unref(argument);
     }
     g_object_unref(bridge);
-    return filed;
+    return called;
 }
 
 struct Mapping {
@@ -153,29 +158,66 @@ gboolean on_handed_over_event(WebKitWebPage* page, WebKitUserMessage* message)
     return TRUE;
 }
 
-gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+// Hands the message's text to the page's bridge `method` after the numbers, and
+// answers the message once the page holds it; unanswered, the program sends the
+// text another way.
+gboolean hand_text_to_page(WebKitWebPage* page, WebKitUserMessage* message, const char* method,
+                           std::initializer_list<guint64> numbers, guint64 size)
 {
-    if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_event_message) == 0)
-        return on_handed_over_event(page, message);
-    if (g_strcmp0(webkit_user_message_get_name(message), platform::handed_over_reply_message) != 0)
-        return FALSE;
-    GVariant* parameters = app_page_parameters(page, message, "(tt)");
-    if (!parameters)
-        return FALSE;
-    guint64 number = 0;
-    guint64 size = 0;
-    g_variant_get(parameters, "(tt)", &number, &size);
     GBytes* text = received_text(message, size);
     if (!text)
         return FALSE;
     JSCContext* context = page_script_context(page);
-    bool filed = context && file_in_page(context, number, text);
+    bool taken = context && call_bridge(context, method, numbers, text);
     if (context)
         g_object_unref(context);
     g_bytes_unref(text);
-    if (filed)
-        webkit_user_message_send_reply(message, webkit_user_message_new(platform::handed_over_reply_message, nullptr));
-    return filed;
+    if (taken)
+        webkit_user_message_send_reply(message,
+                                       webkit_user_message_new(webkit_user_message_get_name(message), nullptr));
+    return taken;
+}
+
+gboolean on_answer_pieces_dropped(WebKitWebPage* page, WebKitUserMessage* message)
+{
+    GVariant* parameters = app_page_parameters(page, message, "(t)");
+    if (!parameters)
+        return FALSE;
+    guint64 stream = 0;
+    g_variant_get(parameters, "(t)", &stream);
+    if (JSCContext* context = page_script_context(page)) {
+        call_bridge(context, "dropPieces", {stream});
+        g_object_unref(context);
+    }
+    webkit_user_message_send_reply(message, webkit_user_message_new(platform::answer_pieces_dropped_message, nullptr));
+    return TRUE;
+}
+
+gboolean on_user_message(WebKitWebPage* page, WebKitUserMessage* message, gpointer)
+{
+    const char* name = webkit_user_message_get_name(message);
+    guint64 number = 0;
+    guint64 place = 0;
+    guint64 size = 0;
+    if (g_strcmp0(name, platform::handed_over_event_message) == 0)
+        return on_handed_over_event(page, message);
+    if (g_strcmp0(name, platform::answer_pieces_dropped_message) == 0)
+        return on_answer_pieces_dropped(page, message);
+    if (g_strcmp0(name, platform::handed_over_reply_message) == 0) {
+        GVariant* parameters = app_page_parameters(page, message, "(tt)");
+        if (!parameters)
+            return FALSE;
+        g_variant_get(parameters, "(tt)", &number, &size);
+        return hand_text_to_page(page, message, "file", {number}, size);
+    }
+    if (g_strcmp0(name, platform::answer_piece_message) == 0) {
+        GVariant* parameters = app_page_parameters(page, message, "(ttt)");
+        if (!parameters)
+            return FALSE;
+        g_variant_get(parameters, "(ttt)", &number, &place, &size);
+        return hand_text_to_page(page, message, "piece", {number, place}, size);
+    }
+    return FALSE;
 }
 
 // Painting takes scratch surfaces of several MiB from the C allocator, as do the
