@@ -74,8 +74,8 @@ struct Fixture {
             "SELECT nonce, ciphertext FROM sync_objects WHERE collection = 'finance' AND object_id = 'root'");
         if (!*select.step())
             throw std::runtime_error("no stored document");
-        nonce = *select.text(0);
-        ciphertext = *select.text(1);
+        nonce = *select.blob_view(0);
+        ciphertext = *select.blob_view(1);
         key = *local_store::load_local_vault_key(store);
     }
     ~Fixture() { std::filesystem::remove_all(folder); }

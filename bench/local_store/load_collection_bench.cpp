@@ -138,9 +138,9 @@ struct Fixture {
         auto store = *local_store::UserStore::open(context);
         auto select = *store.connection().prepare(
             "SELECT object_id, nonce, ciphertext, chunk_metadata IS NOT NULL FROM sync_objects "
-            "WHERE collection = 'tasks' AND nonce != '' ORDER BY object_id");
+            "WHERE collection = 'tasks' AND length(nonce) > 0 ORDER BY object_id");
         while (*select.step()) {
-            Payload payload{*select.text(0), *select.text(1), *select.text(2)};
+            Payload payload{*select.text(0), std::string(*select.blob_view(1)), std::string(*select.blob_view(2))};
             if (*select.integer(3)) {
                 std::string parent = payload.object_id.substr(0, payload.object_id.find(":chunk:"));
                 if (chunked.empty() || chunked.back().front().object_id.rfind(parent + ":", 0) != 0)
@@ -219,7 +219,7 @@ void BM_ReadRowsOnly(benchmark::State& state)
         (void)select.bind_all(std::string_view("tasks"));
         std::size_t bytes = 0;
         while (*select.step())
-            bytes += select.text_view(2)->size();
+            bytes += select.blob_view(2)->size();
         benchmark::DoNotOptimize(bytes);
     }
 }

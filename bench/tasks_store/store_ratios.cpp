@@ -16,11 +16,9 @@
 //     the load spreads its work over are counted; and, with no goal, against the
 //     same with each task dropped as soon as it is read (which keeps reusing the
 //     same few allocations, unlike any load), and against the serial row read,
-//     Base64 decoding, AEAD and parse of the same rows, the least any load of the
-//     stored form does.
+//     AEAD and parse of the same rows, the least any load of the stored form does.
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
-#include "base64/base64.hpp"
 #include "local_store/collection_loader.hpp"
 #include "local_store/vault.hpp"
 #include "sqlite/statement.hpp"
@@ -85,7 +83,7 @@ public:
     }
 
     // The rows as the AEAD takes them: nonce, sealed bytes and associated data,
-    // decoded from the store's text once, outside any timing.
+    // copied from the store once, outside any timing.
     struct Sealed {
         std::vector<unsigned char> nonce, sealed;
         std::string associated_data;
@@ -98,7 +96,7 @@ public:
         std::vector<Sealed> rows;
         while (need(select.step(), "step")) {
             std::string id = need(select.text(0), "id");
-            rows.push_back({binary(need(select.text(1), "nonce")), binary(need(select.text(2), "text")),
+            rows.push_back({binary(need(select.blob_view(1), "nonce")), binary(need(select.blob_view(2), "sealed")),
                             "tasks:" + id + ":schema-1:key-1"});
         }
         return rows;
@@ -106,9 +104,8 @@ public:
     local_store::VaultKey key() { return *need(install_.store().vault_key(), "key"); }
 
     // What any load of this store does at the least, serially: each row read
-    // from SQLite, its Base64 text decoded and opened, the plaintext read as a
-    // task. Not a goal's baseline: it shows how much of the load the stored
-    // form and the row read themselves cost.
+    // from SQLite and opened, the plaintext read as a task. Not a goal's baseline: it shows how much of the load the
+    // stored form and the row read themselves cost.
     std::function<void()> read_and_open_rows()
     {
         return [this, key = key()] {
@@ -120,8 +117,8 @@ public:
             while (need(select.step(), "step")) {
                 plaintext.clear();
                 need(local_store::decrypt_object_payload_into(key, "tasks", need(select.text_view(0), "id"),
-                                                              need(select.text_view(1), "nonce"),
-                                                              need(select.text_view(2), "text"), plaintext, buffers),
+                                                              need(select.blob_view(1), "nonce"),
+                                                              need(select.blob_view(2), "sealed"), plaintext, buffers),
                      "decrypt");
                 need(tasks_store::TasksPolicy::parse(plaintext), "parse");
             }
@@ -129,13 +126,7 @@ public:
     }
 
 private:
-    static std::vector<unsigned char> binary(const std::string& text)
-    {
-        std::string bytes;
-        if (!base64::decode(text, base64::url_safe_unpadded, bytes))
-            fail("a row that is not Base64");
-        return {bytes.begin(), bytes.end()};
-    }
+    static std::vector<unsigned char> binary(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }
 
     int size_;
     bench::OfflineInstall install_{"store-ratios"};
@@ -315,7 +306,7 @@ int main(int argc, char** argv)
         auto dropped = bench::paired_ratio(lists, load_once, open_rows(installation, Reading::discard));
         inform("load vs AEAD and parse dropped, " + tasks + ", CPU", dropped.measured_cpu_ms, dropped.baseline_cpu_ms);
         auto floor = bench::paired_ratio(lists, load_once, installation.read_and_open_rows());
-        inform("load vs row read, Base64, AEAD, parse, " + tasks, floor.measured_ms, floor.baseline_ms);
+        inform("load vs row read, AEAD, parse, " + tasks, floor.measured_ms, floor.baseline_ms);
     }
     report("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks",
            save_medians.back(), save_medians.front(), save_medians.back() / save_medians.front(), 1.5);

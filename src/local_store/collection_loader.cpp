@@ -100,26 +100,32 @@ public:
 private:
     std::expected<void, std::string> take_row(const sqlite::Statement& row)
     {
-        auto id = row.text_view(0);
-        auto nonce = row.text_view(1);
-        auto ciphertext = row.text_view(2);
-        if (!id || !nonce || !ciphertext)
-            return std::unexpected(!id ? id.error() : !nonce ? nonce.error() : ciphertext.error());
+        auto id = TRY(row.text_view(0));
         auto metadata_text = TRY(row.optional_text(3));
         // Parsed before the row is classed: a tombstone's metadata must parse too.
         auto metadata =
             TRY(parse_chunk_metadata(metadata_text ? std::optional<std::string_view>(*metadata_text) : std::nullopt));
         if (TRY(row.boolean(4)))
             return {};
-        if (!metadata) {
-            // A key that cannot be had is a failure of the whole load, not of every row.
-            take_plain(*TRY(store_.vault_key()), *id, *nonce, *ciphertext);
+        if (metadata && !std::holds_alternative<ChunkChild>(*metadata))
+            return {};  // a manifest row plays no part: its children decide
+        // Sealed bytes that are not a BLOB were never written by this form's
+        // writers: the row cannot be opened, like one that does not decrypt.
+        auto nonce = row.blob_view(1);
+        auto ciphertext = row.blob_view(2);
+        if (!nonce || !ciphertext) {
+            ++unreadable_;
             return {};
         }
-        if (const auto* child = std::get_if<ChunkChild>(&*metadata))
-            groups_[child->parent_object_id].push_back(StoredObjectRow{
-                std::string(*id), std::string(*nonce), std::string(*ciphertext), std::move(metadata), false});
-        return {};  // a manifest row plays no part: its children decide
+        if (!metadata) {
+            // A key that cannot be had is a failure of the whole load, not of every row.
+            take_plain(*TRY(store_.vault_key()), id, *nonce, *ciphertext);
+            return {};
+        }
+        auto& child = std::get<ChunkChild>(*metadata);
+        groups_[child.parent_object_id].push_back(StoredObjectRow{
+            std::string(id), std::string(*nonce), std::string(*ciphertext), std::move(metadata), false});
+        return {};
     }
 
     // After every plain row, so that the chunked objects take the list's last places.
@@ -160,7 +166,7 @@ private:
     std::optional<PlaintextArena::Text> open_into_arena(const VaultKey& key, std::string_view id,
                                                         std::string_view nonce, std::string_view ciphertext)
     {
-        std::string& block = texts_.block_with_room(ciphertext.size() / 4 * 3 + 3);
+        std::string& block = texts_.block_with_room(ciphertext.size());
         const std::size_t size_before = block.size();
         if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, block, buffers_))
             return std::nullopt;

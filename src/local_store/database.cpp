@@ -1,5 +1,7 @@
 #include "local_store/database.hpp"
 
+#include "base64/base64.hpp"
+
 #include "local_store/meta.hpp"
 #include "local_store/random.hpp"
 #include "local_store/row_reader.hpp"
@@ -7,6 +9,9 @@
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
 #include "sqlite/transaction.hpp"
+
+#include <limits>
+#include <vector>
 
 namespace local_store {
 namespace {
@@ -221,13 +226,79 @@ std::expected<void, std::string> ensure_data_folder(const StoreContext& context)
 
 namespace {
 
+// Builds from before the form was recorded know nothing of it. Each of them,
+// at every open of a file without the manifest repair's marker, repairs and
+// then writes the marker in the transaction of its schema upgrade: from form
+// 2 on the marker is gone, and its write fails that transaction with this
+// message, so such a build leaves the file as it was.
+constexpr std::string_view older_builds_refuse_sql = R"sql(
+DELETE FROM sync_meta WHERE key = 'migration:chunk_manifest_rows';
+CREATE TRIGGER IF NOT EXISTS sync_meta_refused_by_older_builds BEFORE INSERT ON sync_meta
+WHEN NEW.key = 'migration:chunk_manifest_rows' BEGIN
+    SELECT RAISE(ABORT, 'This data file was written by a newer version of Zintra. Update Zintra to open it; the file was left as it is.');
+END;
+)sql";
+
+// Rows converted per read, so that the conversion holds few of them at once.
+constexpr std::int64_t rows_per_conversion = 512;
+
+// What a row of form 1 held as text, as the bytes form 2 holds: the text's
+// URL-safe Base64 decoded. Text that does not decode (a damaged row, which no
+// load could open) is kept byte for byte, so that nothing stored is lost.
+std::string sealed_bytes_of(bool was_text, std::string_view stored)
+{
+    std::string bytes;
+    if (was_text && base64::decode(stored, base64::url_safe_unpadded, bytes))
+        return bytes;
+    return std::string(stored);
+}
+
+struct ConvertedRow {
+    std::int64_t rowid;
+    std::string nonce, ciphertext;
+};
+
+// Up to form 1, the nonce and the sealed bytes of each row were stored as
+// URL-safe Base64 text. Held as they are, a load reads a quarter fewer bytes
+// and decodes nothing. Every row of both tables is converted, a batch at a
+// time in rowid order (the rows are not read while they are written).
+std::expected<void, std::string> store_sealed_bytes_as_blobs(sqlite::Connection& connection)
+{
+    for (std::string table : {"sync_objects", "sync_outbox"}) {
+        auto select =
+            TRY(connection.prepare("SELECT rowid, typeof(nonce) = 'text', CAST(nonce AS BLOB), typeof(ciphertext) = "
+                                   "'text', CAST(ciphertext AS BLOB) FROM " +
+                                   table + " WHERE rowid > ?1 ORDER BY rowid LIMIT ?2"));
+        auto update = TRY(connection.prepare("UPDATE " + table + " SET nonce = ?2, ciphertext = ?3 WHERE rowid = ?1"));
+        std::vector<ConvertedRow> batch;
+        for (std::int64_t after = std::numeric_limits<std::int64_t>::min();;) {
+            batch.clear();
+            TRY(select.bind_all(after, rows_per_conversion));
+            while (TRY(select.step()))
+                batch.push_back({TRY(select.integer(0)),
+                                 sealed_bytes_of(TRY(select.boolean(1)), TRY(select.blob_view(2))),
+                                 sealed_bytes_of(TRY(select.boolean(3)), TRY(select.blob_view(4)))});
+            select.reset();
+            if (batch.empty())
+                break;
+            for (const auto& row : batch) {
+                TRY(update.bind_all(row.rowid, sqlite::Bytes{row.nonce}, sqlite::Bytes{row.ciphertext}));
+                TRY(update.run());
+                update.reset();
+            }
+            after = batch.back().rowid;
+        }
+    }
+    return {};
+}
+
 // One read that tells a file already brought up to date, the usual case,
 // from one that needs the upgrade. Any failure (a table missing) counts as not.
 constexpr std::string_view schema_is_current_sql = R"sql(
 SELECT (SELECT COUNT(*) FROM pragma_table_info('sync_objects')
         WHERE name IN ('chunk_metadata', 'server_seq', 'dirty')) = 3
    AND (SELECT COUNT(*) FROM pragma_table_info('sync_outbox') WHERE name = 'chunk_metadata') = 1
-   AND EXISTS (SELECT 1 FROM sync_meta WHERE key = 'migration:chunk_manifest_rows')
+   AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = 'sync_meta_refused_by_older_builds')
    AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'sync_objects_list_order')
    AND (SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name IN
         ('sync_objects_counted_insert', 'sync_objects_counted_update', 'sync_objects_counted_delete')) = 3
@@ -273,22 +344,31 @@ std::expected<void, std::string> refuse_unknown_form(const std::filesystem::path
 std::expected<void, std::string> upgrade_schema(sqlite::Connection& connection, const std::filesystem::path& file)
 {
     auto transaction = TRY(sqlite::Transaction::begin(connection));
-    TRY(refuse_unknown_form(file, TRY(stored_form(connection))));
+    const std::int64_t form = TRY(stored_form(connection));
+    TRY(refuse_unknown_form(file, form));
     TRY(connection.execute(schema_sql));
     for (const auto& addition : column_additions)
         TRY(ensure_column(connection, addition.table, addition.column, addition.declaration));
     TRY(connection.execute(counted_writes_sql));
     TRY(connection.execute(list_order_index_sql));
-    TRY(migrate_chunk_manifest_rows(connection));
+    if (form < 1)
+        TRY(migrate_chunk_manifest_rows(connection));
+    if (form < 2)
+        TRY(store_sealed_bytes_as_blobs(connection));
+    TRY(connection.execute(older_builds_refuse_sql));
     TRY(connection.execute("PRAGMA user_version = " + std::to_string(store_form)));
     return transaction.commit();
 }
 
 }  // namespace
 
-std::expected<void, std::string> check_stored_form(sqlite::Connection& connection, const std::filesystem::path& file)
+std::expected<void, std::string> keep_to_current_form(sqlite::Connection& connection, const std::filesystem::path& file)
 {
-    return refuse_unknown_form(file, TRY(stored_form(connection)));
+    const std::int64_t form = TRY(stored_form(connection));
+    TRY(refuse_unknown_form(file, form));
+    if (form < store_form)
+        TRY(upgrade_schema(connection, file));
+    return {};
 }
 
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id)

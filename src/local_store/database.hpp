@@ -30,20 +30,23 @@ std::filesystem::path local_store_path(const StoreContext& context, const UserId
 std::expected<void, std::string> ensure_data_folder(const StoreContext& context);
 
 // The form of the stored rows this build writes and reads, recorded in each
-// file (its header's user version). A file of a later form is refused at open
+// file (its header's user version): 1 held the sealed bytes as URL-safe
+// Base64 text, 2 holds them as BLOBs. A file of a later form is refused at open
 // and left untouched; an earlier one is brought to this form in one
 // transaction.
-inline constexpr std::int64_t store_form = 1;
+inline constexpr std::int64_t store_form = 2;
 
 // Opens the user's file, creating it and its folder when missing, and brings
 // its schema up to date (tables, column additions, the chunk manifest repair,
 // the stored form). A file of a later form fails with an error that says so.
 std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
 
-// Fails, naming the file, when the connection's file records a form this
-// build does not read: a connection kept open since before a later build
-// changed the file must not be used again.
-std::expected<void, std::string> check_stored_form(sqlite::Connection& connection, const std::filesystem::path& file);
+// For a connection kept open since an earlier run, whose file may have been
+// written since by another program: fails, naming the file, when it now
+// records a form this build does not read, and brings an earlier form up to
+// date, so that no run reads or writes the file as a form it is not in.
+std::expected<void, std::string> keep_to_current_form(sqlite::Connection& connection,
+                                                      const std::filesystem::path& file);
 
 // Adds the column when the table lacks it. The names are fixed texts of this
 // module, never outside input.

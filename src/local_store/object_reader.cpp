@@ -53,8 +53,8 @@ read_children(sqlite::Connection& connection, std::string_view collection, std::
             return children;
         StoredObjectRow row;
         auto id = select->text(0);
-        auto nonce = select->text(1);
-        auto ciphertext = select->text(2);
+        auto nonce = select->blob_view(1);
+        auto ciphertext = select->blob_view(2);
         if (!id || !nonce || !ciphertext)
             return std::unexpected(!id ? id.error() : !nonce ? nonce.error() : ciphertext.error());
         auto metadata = read_metadata(*select, 3);
@@ -63,8 +63,8 @@ read_children(sqlite::Connection& connection, std::string_view collection, std::
         auto deleted = select->boolean(4);
         if (!deleted)
             return std::unexpected(deleted.error());
-        children.push_back(
-            StoredObjectRow{std::move(*id), std::move(*nonce), std::move(*ciphertext), std::move(*metadata), *deleted});
+        children.push_back(StoredObjectRow{std::move(*id), std::string(*nonce), std::string(*ciphertext),
+                                           std::move(*metadata), *deleted});
     }
 }
 
@@ -87,7 +87,7 @@ std::expected<std::optional<std::string>, std::string> reassemble_chunked_text(c
     std::string joined;
     std::size_t sealed_size = 0;
     for (const auto& child : children)
-        sealed_size += child.ciphertext.size() / 4 * 3;
+        sealed_size += child.ciphertext.size();
     joined.reserve(sealed_size);
     DecryptBuffers buffers;
     for (std::int32_t position = 0; position < total; ++position) {
@@ -118,10 +118,6 @@ std::expected<std::optional<std::string>, std::string> get_object_text(UserStore
         return std::unexpected(found.error());
     if (!*found)
         return Result{};
-    auto nonce = select->text(0);
-    auto ciphertext = select->text(1);
-    if (!nonce || !ciphertext)
-        return std::unexpected(!nonce ? nonce.error() : ciphertext.error());
     auto metadata = read_metadata(*select, 2);
     if (!metadata)
         return std::unexpected(metadata.error());
@@ -130,6 +126,10 @@ std::expected<std::optional<std::string>, std::string> get_object_text(UserStore
     if (!key)
         return std::unexpected(key.error());
     if (!*metadata) {
+        auto nonce = select->blob_view(0);
+        auto ciphertext = select->blob_view(1);
+        if (!nonce || !ciphertext)
+            return std::unexpected(!nonce ? nonce.error() : ciphertext.error());
         auto plaintext = decrypt_object_payload(**key, collection, object_id, *nonce, *ciphertext);
         if (!plaintext)
             return std::unexpected(plaintext.error());

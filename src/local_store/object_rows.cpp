@@ -67,8 +67,8 @@ std::expected<void, std::string> upsert_sync_object_row(sqlite::Connection& conn
     if (!metadata)
         return std::unexpected(metadata.error());
     return run(connection, upsert_object_sql, row.collection, row.object_id, schema_version, key_version,
-               row.remote_version, row.nonce, row.ciphertext, *metadata, row.deleted, row.operation_id,
-               row.client_updated_at);
+               row.remote_version, sqlite::Bytes{row.nonce}, sqlite::Bytes{row.ciphertext}, *metadata, row.deleted,
+               row.operation_id, row.client_updated_at);
 }
 
 std::expected<void, std::string> upsert_outbox_row(sqlite::Connection& connection, const SyncObjectRow& row)
@@ -77,7 +77,8 @@ std::expected<void, std::string> upsert_outbox_row(sqlite::Connection& connectio
     if (!metadata)
         return std::unexpected(metadata.error());
     return run(connection, upsert_outbox_sql, row.collection, row.object_id, row.operation_id, row.remote_version,
-               schema_version, key_version, row.nonce, row.ciphertext, *metadata, row.deleted, row.client_updated_at);
+               schema_version, key_version, sqlite::Bytes{row.nonce}, sqlite::Bytes{row.ciphertext}, *metadata,
+               row.deleted, row.client_updated_at);
 }
 
 std::expected<void, std::string> delete_object_rows(sqlite::Connection& connection, std::string_view collection,

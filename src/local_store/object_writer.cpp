@@ -128,9 +128,9 @@ encrypt_object_chunks(const VaultKey& key, std::string_view collection, std::str
     for (std::int32_t index = 0; index < total; ++index) {
         std::string child_id = chunk_object_id(object_id, index);
         auto piece = json_text.substr(static_cast<std::size_t>(index) * chunk_plaintext_size, chunk_plaintext_size);
-        auto sealed = TRY(encrypt_object_payload(key, collection, child_id, piece));
-        if (sealed.ciphertext.size() > max_single_row_ciphertext)
+        if (sealed_text_length(piece.size()) > max_single_row_ciphertext)
             return std::unexpected(std::string("encrypted chunk is too large"));
+        auto sealed = TRY(encrypt_object_payload(key, collection, child_id, piece));
         rows.push_back(SyncObjectRow{std::string(collection), child_id, std::move(sealed.nonce),
                                      std::move(sealed.ciphertext), ChunkChild{std::string(object_id), index, total}, 0,
                                      new_operation_id(), timestamp, false});

@@ -26,7 +26,8 @@ namespace local_store {
 
 class UserStore;
 
-// Above this many ciphertext characters an object is stored in chunks.
+// Above this many characters of its sealed text (sealed_text_length) an
+// object is stored in chunks.
 inline constexpr std::size_t max_single_row_ciphertext = 0x200000;
 // Plaintext bytes per chunk.
 inline constexpr std::size_t chunk_plaintext_size = 0x100000;

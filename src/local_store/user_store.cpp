@@ -10,7 +10,7 @@ std::expected<UserStore, std::string> UserStore::open(const StoreContext& contex
     auto user_id = TRY(read_user_id(context));
     auto path = local_store_path(context, user_id);
     auto connection = TRY(context.connections->take(path, [&] { return open_local_store(context, user_id); }));
-    TRY(check_stored_form(connection.connection(), path));
+    TRY(keep_to_current_form(connection.connection(), path));
     return UserStore(context, std::move(user_id), std::move(path), std::move(connection));
 }
 

@@ -138,7 +138,8 @@ std::expected<void, std::string> refuse_if_rows_need_an_earlier_key(UserStore& s
     auto& connection = store.connection();
     if (TRY(get_sync_meta(connection, vault_key_check_meta_key)))
         return std::unexpected(missing_key_text(store));
-    constexpr std::string_view any_sealed_row = "SELECT EXISTS (SELECT 1 FROM sync_objects WHERE ciphertext != '')";
+    constexpr std::string_view any_sealed_row =
+        "SELECT EXISTS (SELECT 1 FROM sync_objects WHERE length(ciphertext) > 0)";
     using Answer = bool;
     auto sealed_rows = TRY((rows::select_first<Answer, Answer>(connection, any_sealed_row)));
     if (sealed_rows && *sealed_rows)
@@ -233,32 +234,28 @@ std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey&
     if (rc != 0)
         return std::unexpected(std::string("encrypt local object"));
     sealed.resize(sealed_length);
-    return SealedPayload{base64::encode(nonce, base64::url_safe_unpadded),
-                         base64::encode(sealed, base64::url_safe_unpadded)};
+    return SealedPayload{std::string(reinterpret_cast<const char*>(nonce.data()), nonce.size()), std::move(sealed)};
 }
 
 std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key, std::string_view collection,
-                                                             std::string_view object_id, std::string_view nonce_text,
-                                                             std::string_view ciphertext_text, std::string& out,
+                                                             std::string_view object_id, std::string_view nonce,
+                                                             std::string_view ciphertext, std::string& out,
                                                              DecryptBuffers& buffers)
 {
     ensure_sodium();
-    if (!base64::decode(nonce_text, base64::url_safe_unpadded, buffers.nonce) ||
-        !base64::decode(ciphertext_text, base64::url_safe_unpadded, buffers.sealed))
-        return std::unexpected(std::string(invalid_base64));
-    if (buffers.nonce.size() != nonce_size || buffers.sealed.size() < tag_size)
+    if (nonce.size() != nonce_size || ciphertext.size() < tag_size)
         return std::unexpected(std::string("decrypt local object"));
 
     write_associated_data(collection, object_id, buffers.associated_data);
     const std::string& ad = buffers.associated_data;
     std::size_t start = out.size();
-    out.resize(start + buffers.sealed.size() - tag_size);
+    out.resize(start + ciphertext.size() - tag_size);
     unsigned long long opened_length = 0;
     int rc = crypto_aead_xchacha20poly1305_ietf_decrypt(
         reinterpret_cast<unsigned char*>(out.data() + start), &opened_length, nullptr,
-        reinterpret_cast<const unsigned char*>(buffers.sealed.data()), buffers.sealed.size(),
+        reinterpret_cast<const unsigned char*>(ciphertext.data()), ciphertext.size(),
         reinterpret_cast<const unsigned char*>(ad.data()), ad.size(),
-        reinterpret_cast<const unsigned char*>(buffers.nonce.data()), key.data());
+        reinterpret_cast<const unsigned char*>(nonce.data()), key.data());
     if (rc != 0) {
         out.resize(start);
         return std::unexpected(std::string("decrypt local object"));
@@ -268,13 +265,12 @@ std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key
 }
 
 std::expected<std::string, std::string> decrypt_object_payload(const VaultKey& key, std::string_view collection,
-                                                               std::string_view object_id, std::string_view nonce_text,
-                                                               std::string_view ciphertext_text)
+                                                               std::string_view object_id, std::string_view nonce,
+                                                               std::string_view ciphertext)
 {
     std::string plaintext;
     DecryptBuffers buffers;
-    if (auto opened =
-            decrypt_object_payload_into(key, collection, object_id, nonce_text, ciphertext_text, plaintext, buffers);
+    if (auto opened = decrypt_object_payload_into(key, collection, object_id, nonce, ciphertext, plaintext, buffers);
         !opened)
         return std::unexpected(opened.error());
     return plaintext;

@@ -47,9 +47,10 @@ std::expected<VaultKey, std::string> load_local_vault_key(UserStore& store);
 // The name of the meta key that holds the check value.
 inline constexpr std::string_view vault_key_check_meta_key = "local_vault_key_check";
 
+// Stored as they are (BLOBs): the file's rows hold no text encoding of them.
 struct SealedPayload {
-    std::string nonce;  // 24 bytes, URL-safe Base64 without padding
-    std::string ciphertext;  // the sealed bytes and their 16-byte tag, same encoding
+    std::string nonce;  // 24 bytes
+    std::string ciphertext;  // the sealed bytes and their 16-byte tag
 };
 
 inline constexpr std::size_t nonce_size = 24;
@@ -59,24 +60,24 @@ std::expected<SealedPayload, std::string> encrypt_object_payload(const VaultKey&
                                                                  std::string_view object_id,
                                                                  std::string_view plaintext);
 
-// Reusable buffers for decrypting many rows without allocating for each.
+// Reusable room for decrypting many rows without allocating for each.
 struct DecryptBuffers {
-    std::string nonce;
-    std::string sealed;
     std::string associated_data;
 };
 
 // Appends the plaintext to `out`.
 std::expected<void, std::string> decrypt_object_payload_into(const VaultKey& key, std::string_view collection,
-                                                             std::string_view object_id, std::string_view nonce_text,
-                                                             std::string_view ciphertext_text, std::string& out,
+                                                             std::string_view object_id, std::string_view nonce,
+                                                             std::string_view ciphertext, std::string& out,
                                                              DecryptBuffers& buffers);
 
 std::expected<std::string, std::string> decrypt_object_payload(const VaultKey& key, std::string_view collection,
-                                                               std::string_view object_id, std::string_view nonce_text,
-                                                               std::string_view ciphertext_text);
+                                                               std::string_view object_id, std::string_view nonce,
+                                                               std::string_view ciphertext);
 
-// Characters of the ciphertext text that sealing `plaintext_size` bytes gives.
+// Characters of the ciphertext's URL-safe Base64 text that sealing
+// `plaintext_size` bytes gives: the measure by which an object is chunked,
+// kept from when rows held that text, so that the same objects are chunked.
 constexpr std::size_t sealed_text_length(std::size_t plaintext_size)
 {
     return (4 * (plaintext_size + tag_size) + 2) / 3;

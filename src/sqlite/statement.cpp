@@ -48,6 +48,12 @@ std::expected<void, std::string> Statement::bind(int index, std::string_view tex
     return check(sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+std::expected<void, std::string> Statement::bind(int index, Bytes value)
+{
+    const char* data = value.bytes.data() ? value.bytes.data() : "";
+    return check(sqlite3_bind_blob64(statement_, index, data, value.bytes.size(), SQLITE_TRANSIENT));
+}
+
 std::expected<void, std::string> Statement::bind(int index, std::int64_t value)
 {
     return check(sqlite3_bind_int64(statement_, index, value));
@@ -110,17 +116,28 @@ std::string Statement::column_type_error(int column, const char* wanted) const
     return std::string("column ") + (name ? name : std::to_string(column)) + " does not hold " + wanted;
 }
 
-std::expected<std::string_view, std::string> Statement::text_view(int column) const
+std::expected<std::string_view, std::string> Statement::column_bytes(int column, int type, const char* wanted) const
 {
     // One call into the statement for the column, then its value read directly:
     // a load reads a few texts from each of thousands of rows. The connection
     // has no mutex of its own, so the value needs no protection.
     sqlite3_value* value = sqlite3_column_value(statement_, column);
-    if (sqlite3_value_type(value) != SQLITE_TEXT)
-        return std::unexpected(column_type_error(column, "TEXT"));
-    auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    if (sqlite3_value_type(value) != type)
+        return std::unexpected(column_type_error(column, wanted));
+    const void* bytes =
+        type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(value)) : sqlite3_value_blob(value);
     auto size = static_cast<std::size_t>(sqlite3_value_bytes(value));
-    return std::string_view(bytes ? bytes : "", size);
+    return std::string_view(bytes ? static_cast<const char*>(bytes) : "", size);
+}
+
+std::expected<std::string_view, std::string> Statement::text_view(int column) const
+{
+    return column_bytes(column, SQLITE_TEXT, "TEXT");
+}
+
+std::expected<std::string_view, std::string> Statement::blob_view(int column) const
+{
+    return column_bytes(column, SQLITE_BLOB, "BLOB");
 }
 
 std::expected<std::string, std::string> Statement::text(int column) const

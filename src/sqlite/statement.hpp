@@ -16,6 +16,11 @@ struct sqlite3_stmt;
 
 namespace sqlite {
 
+// Bytes bound as a BLOB (an empty one is a BLOB of no bytes, never NULL).
+struct Bytes {
+    std::string_view bytes;
+};
+
 class Statement {
 public:
     Statement(Statement&& other) noexcept;
@@ -48,6 +53,7 @@ public:
     std::expected<void, std::string> bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
     std::expected<void, std::string> bind(int index, const std::optional<std::string>& text);
     std::expected<void, std::string> bind(int index, std::nullopt_t);
+    std::expected<void, std::string> bind(int index, Bytes value);
 
     // true when a row is ready, false when the statement has finished.
     std::expected<bool, std::string> step();
@@ -62,6 +68,8 @@ public:
     std::expected<std::optional<std::string>, std::string> optional_text(int column) const;
     // The bytes of a TEXT column without copying; valid until the next step.
     std::expected<std::string_view, std::string> text_view(int column) const;
+    // The bytes of a BLOB column without copying; valid until the next step.
+    std::expected<std::string_view, std::string> blob_view(int column) const;
     std::expected<std::int64_t, std::string> integer(int column) const;
     std::expected<bool, std::string> boolean(int column) const;
 
@@ -82,6 +90,8 @@ private:
     void release();
     std::string parameter_count_error(std::size_t given) const;
     std::string column_type_error(int column, const char* wanted) const;
+    // The bytes of a column holding the storage class `type`, without copying.
+    std::expected<std::string_view, std::string> column_bytes(int column, int type, const char* wanted) const;
     std::expected<void, std::string> check(int rc) const;
 
     sqlite3* db_ = nullptr;

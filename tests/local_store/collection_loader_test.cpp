@@ -82,10 +82,28 @@ TEST_F(CollectionLoaderTest, UnreadableObjectsAreSkippedCountedAndReportedOnce)
     rows.payload("big:chunk:000001", "\"big\"}", ChunkChild{"big", 1, 2}, 100, false, "wrong id");
     rows.child("whole", 0, 2, "{\"id\":");
     rows.child("whole", 1, 2, "\"whole\"}");
+    rows.manifest("whole", 2);
+    // Sealed bytes of the wrong sizes, and a real payload's written back as
+    // its Base64 text, as no writer of this form does.
+    rows.raw("short-nonce", std::string(nonce_size - 1, 'n'), std::string(40, 's'), 230);
+    rows.raw("short-sealed", std::string(nonce_size, 'n'), std::string(tag_size - 1, 's'), 220);
+    rows.payload("as-text", memo_json("as-text"), std::nullopt, 210);
+    {
+        auto& db = store().connection();
+        auto select = must(db.prepare("SELECT nonce, ciphertext FROM sync_objects WHERE object_id = 'as-text'"));
+        ASSERT_TRUE(must(select.step()));
+        const std::string nonce = as_text(must(select.blob_view(0))), sealed = as_text(must(select.blob_view(1)));
+        auto update =
+            must(db.prepare("UPDATE sync_objects SET nonce = ?1, ciphertext = ?2 WHERE object_id = 'as-text'"));
+        ASSERT_TRUE(update.bind_all(nonce, sealed));
+        ASSERT_TRUE(update.run());
+    }
+    // A manifest's sealed columns play no part, whatever they hold.
+    raw_execute("UPDATE sync_objects SET nonce = '', ciphertext = 'x' WHERE object_id = 'whole'");
 
     auto loaded = load();
     EXPECT_EQ(loaded.ids, (Ids{"good", "whole"}));
-    EXPECT_EQ(loaded.warning, warning(4));
+    EXPECT_EQ(loaded.warning, warning(7));
 }
 
 TEST_F(CollectionLoaderTest, ChunkedObjectsFollowPlainRowsAndOrphansJoinToo)

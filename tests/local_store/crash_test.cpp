@@ -293,28 +293,31 @@ TEST_F(CrashTest, EveryKillPointOfAnOlderFilesUpgradeLeavesTheOldFileOrTheNewOne
     ASSERT_TRUE(load_local_vault_key(store()));
     std::map<std::string, std::string> written;
     for (const auto& [id, text] : std::vector<std::pair<std::string, std::string>>{
-             {"m0", "first"}, {"m1", "second"}, {"m2", large('b')}, {"m3", "fourth"}}) {
+             {"m0", "first"}, {"m1", "second"}, {"m2", "third"}, {"m3", "fourth"}}) {
         ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", id, Memo{id, text, 1}));
         written[id] = text;
     }
-    // As the build before the stored form was recorded left its files: no
-    // row count, the triggers before it, no list-order index, form 0.
+    ASSERT_TRUE(write_tombstone(store(), "memos", "m1", delete_marker("m1")));
+    written.erase("m1");
+    // As the builds before the stored form was recorded left their files:
+    // sealed bytes as text, and (older still) no row count, the triggers
+    // before it, no list-order index.
     const auto older = folder_ / "older.sqlite3";
+    write_as_an_older_build_left_it();
     raw_execute(R"sql(
         DROP INDEX sync_objects_list_order;
         DROP TRIGGER sync_objects_counted_insert;
         DROP TRIGGER sync_objects_counted_update;
         DROP TRIGGER sync_objects_counted_delete;
         ALTER TABLE sync_changes DROP COLUMN row_count;
-        PRAGMA user_version = 0;
     )sql");
     raw_execute("VACUUM INTO '" + older.string() + "'");
     auto restore_older = [&] {
         start_over();
         std::filesystem::copy_file(older, store_file());
     };
-    // The file's form and the parts of its schema the upgrade adds, read
-    // without the store's own open.
+    // The file's form, the parts of its schema the upgrade adds and its rows
+    // of sealed bytes held as BLOBs, read without the store's own open.
     auto file_state = [&] {
         auto db = must(sqlite::Connection::open(store_file()));
         auto read = [&](const std::string& sql) {
@@ -326,10 +329,13 @@ TEST_F(CrashTest, EveryKillPointOfAnOlderFilesUpgradeLeavesTheOldFileOrTheNewOne
                           read("SELECT COUNT(*) FROM pragma_table_info('sync_changes') WHERE name = 'row_count'") +
                               read("SELECT COUNT(*) FROM sqlite_master WHERE name = 'sync_objects_list_order'") +
                               read("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger'"),
+                          read("SELECT (SELECT COUNT(*) FROM sync_objects WHERE typeof(ciphertext) = 'blob') + "
+                               "(SELECT COUNT(*) FROM sync_outbox WHERE typeof(nonce) = 'blob')"),
                           read("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'")};
     };
     const auto old_state = (restore_older(), file_state());
     ASSERT_EQ(std::get<1>(old_state), 0);
+    ASSERT_EQ(std::get<2>(old_state), 0);
 
     restore_older();
     const long operations = open_in_child(context(), -1);
@@ -343,7 +349,8 @@ TEST_F(CrashTest, EveryKillPointOfAnOlderFilesUpgradeLeavesTheOldFileOrTheNewOne
         open_in_child(context(), kill_at);
         const auto state = file_state();
         EXPECT_TRUE(state == old_state || state == new_state)
-            << "form " << std::get<0>(state) << ", " << std::get<1>(state) << " upgraded parts";
+            << "form " << std::get<0>(state) << ", " << std::get<1>(state) << " upgraded parts, " << std::get<2>(state)
+            << " rows of BLOBs";
         std::map<std::string, std::string> stored;
         auto unreadable = scan_collection(store(), "memos", [&](std::string_view text) {
             auto memo = MemoPolicy::parse(text);

@@ -1,19 +1,26 @@
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "local_store/collection_loader.hpp"
 #include "local_store/database.hpp"
 #include "local_store/meta.hpp"
+#include "local_store/object_reader.hpp"
 #include "local_store/object_rows.hpp"
+#include "local_store/object_writer.hpp"
 #include "local_store/secrets.hpp"
 #include "local_store/user_store.hpp"
+#include "row_builder.hpp"
 #include "store_fixture.hpp"
 
 namespace {
 
 using namespace local_store;
+using store_test::Memo;
+using store_test::MemoPolicy;
 using store_test::StoreTest;
 
 class DatabaseTest : public StoreTest {
@@ -271,7 +278,7 @@ TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
                     "}', 'op', " + std::to_string(updated) + ", " + std::to_string(updated) + ")");
     };
     // Forget the marker, as in a file written before the repair existed.
-    raw_execute("DELETE FROM sync_meta");
+    raw_execute("DELETE FROM sync_meta; DROP TRIGGER sync_meta_refused_by_older_builds; PRAGMA user_version = 0;");
     insert_child("notes", "orphan", 0, 2, 10);
     insert_child("notes", "orphan", 1, 2, 20);
     insert_child("tasks", "orphan", 0, 2, 30);
@@ -281,14 +288,14 @@ TEST_F(DatabaseTest, RepairsChunkRowsWithoutManifestOnce)
                 "VALUES ('notes', 'kept', 1, 1, '', '', '{\"total\":2}', 'op', 1, 1, 9)");
     // The next open is the one after the program update.
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'orphan' AND "
-                    "chunk_metadata = '{\"total\":2}' AND nonce = '' AND ciphertext = ''"),
+                    "chunk_metadata = '{\"total\":2}' AND nonce = x'' AND ciphertext = x''"),
               2);
     EXPECT_EQ(count("SELECT client_updated_at FROM sync_objects WHERE collection = 'notes' AND object_id = 'orphan'"),
               20);
     EXPECT_EQ(count("SELECT remote_version FROM sync_objects WHERE object_id = 'kept'"), 9);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta WHERE key = 'migration:chunk_manifest_rows'"), 1);
+    EXPECT_EQ(count("PRAGMA user_version"), store_form);
 
-    // Once the marker is set, new orphans stay as they are.
+    // Once the file is of this form, new orphans stay as they are.
     insert_child("notes", "later", 0, 2, 40);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'later'"), 0);
 }
@@ -301,7 +308,7 @@ TEST_F(DatabaseTest, AFileWithoutTheListOrderIndexGetsItAtItsNextOpen)
     // As the version before the index left its files: every column and the repair marker.
     raw_execute("DROP INDEX sync_objects_list_order");
     EXPECT_EQ(count(index_count), 1);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 0) << "nothing else runs again";
 }
 
 std::string file_bytes(const std::filesystem::path& file)
@@ -348,6 +355,149 @@ TEST_F(DatabaseTest, AConnectionKeptFromBeforeALaterBuildChangedTheFileIsNotUsed
     EXPECT_NE(refused.error().find("newer version of Zintra"), std::string::npos) << refused.error();
 }
 
+// What a file holds, as every reader sees it: each collection's load in
+// order with its unreadable count, each object read alone, and every row of
+// both tables, its sealed bytes included.
+struct Holdings {
+    std::map<std::string, std::vector<std::string>> loads;
+    std::map<std::string, std::size_t> unreadable;
+    std::map<std::string, std::string> objects;  // the text, "absent" or the error
+    std::vector<std::string> rows;
+    bool operator==(const Holdings&) const = default;
+};
+
+constexpr std::string_view every_row_sql = R"sql(
+SELECT 'o', collection, object_id, remote_version, typeof(nonce), hex(nonce), typeof(ciphertext), hex(ciphertext),
+       chunk_metadata, deleted, operation_id, client_updated_at, server_seq, dirty FROM sync_objects
+UNION ALL
+SELECT 'b', collection, object_id, base_version, typeof(nonce), hex(nonce), typeof(ciphertext), hex(ciphertext),
+       chunk_metadata, deleted, operation_id, client_updated_at, 0, 0 FROM sync_outbox
+UNION ALL
+SELECT 'c', collection, row_count, 0, '', '', '', '', NULL, 0, '', 0, 0, 0 FROM sync_changes
+ORDER BY 1, 2, 3
+)sql";
+
+// An older file, of the form that held sealed bytes as text, opened by this
+// build: every collection loads the same records in the same order, every
+// object reads the same, every row keeps its versions, stamps and outbox row,
+// and the sealed bytes are the same bytes, now BLOBs. A damaged row (text
+// that is no Base64) is kept byte for byte and stays unreadable, as before.
+TEST_F(DatabaseTest, AnOlderFileHoldsTheSameRecordsAfterItsFirstOpenByThisBuild)
+{
+    struct Case {
+        std::string collection, id;
+        enum { plain, large, deleted, device_local, damaged } kind;
+    };
+    const std::vector<Case> cases = {
+        {"tasks", "t1", Case::plain},
+        {"tasks", "t2", Case::plain},
+        {"tasks", "gone", Case::deleted},
+        {"tasks", "damaged", Case::damaged},
+        {"notes", "big", Case::large},
+        {"notes", "n1", Case::plain},
+        {"habits", "h1", Case::plain},
+        {"habits", "h2", Case::deleted},
+        {"agent_settings", "s", Case::device_local},
+        {"flashcards", "c1", Case::plain},
+        {"finance", "root", Case::large},
+    };
+    std::int64_t at = 10;
+    for (const auto& c : cases) {
+        const Memo memo{c.id, c.kind == Case::large ? std::string(1'600'000, 'x') : "text of " + c.id, ++at};
+        switch (c.kind) {
+        case Case::plain:
+        case Case::large:
+            ASSERT_TRUE(put_object<MemoPolicy>(store(), c.collection, c.id, memo, PushQueue::mark_dirty));
+            break;
+        case Case::deleted:
+            ASSERT_TRUE(put_object<MemoPolicy>(store(), c.collection, c.id, memo));
+            ASSERT_TRUE(write_tombstone(store(), c.collection, c.id, delete_marker(c.id)));
+            break;
+        case Case::device_local:
+            ASSERT_TRUE(put_device_local_object<MemoPolicy>(store(), c.collection, c.id, memo));
+            break;
+        case Case::damaged:
+            store_test::RowBuilder(store(), c.collection).raw(c.id, "!!!", "???");
+            break;
+        }
+    }
+    ASSERT_TRUE(set_remote_version(store(), "tasks", "t1", 7));
+
+    auto holdings = [&] {
+        Holdings held;
+        for (const auto& c : cases) {
+            auto& texts = held.loads[c.collection];
+            if (!held.unreadable.contains(c.collection))
+                held.unreadable[c.collection] = must(scan_collection(store(), c.collection, [&](std::string_view text) {
+                    texts.emplace_back(text);
+                    return true;
+                }));
+            auto text = get_object_text(store(), c.collection, c.id);
+            held.objects[c.collection + "/" + c.id] = !text ? "error: " + text.error() : *text ? **text : "absent";
+        }
+        auto db = connection();
+        auto select = must(db.prepare(every_row_sql));
+        while (must(select.step())) {
+            std::string row;
+            for (int column = 0; column < 14; ++column) {
+                auto text = select.optional_text(column);
+                row += (text && *text ? **text : text ? "NULL" : std::to_string(must(select.integer(column)))) + "|";
+            }
+            held.rows.push_back(std::move(row));
+        }
+        return held;
+    };
+    const Holdings before = holdings();
+    ASSERT_EQ(before.unreadable.at("tasks"), 1u);
+    ASSERT_EQ(before.loads.at("notes").size(), 2u);
+
+    runs_.close_all();
+    write_as_an_older_build_left_it();
+    // As a row damaged in the older form: text that is no Base64.
+    raw_execute("UPDATE sync_objects SET nonce = '!!!', ciphertext = '???' WHERE object_id = 'damaged'");
+    EXPECT_EQ(holdings(), before);
+    EXPECT_EQ(count("PRAGMA user_version"), store_form);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM sync_objects WHERE typeof(nonce) <> 'blob' OR typeof(ciphertext) <> 'blob'") +
+            count("SELECT COUNT(*) FROM sync_outbox WHERE typeof(nonce) <> 'blob' OR typeof(ciphertext) <> 'blob'"),
+        0);
+}
+
+// A build from before the form was recorded upgrades every file that lacks
+// the manifest repair's marker, and writes the marker in that upgrade's
+// transaction: on a file of this form the write fails with a message saying
+// why, and what the upgrade did is rolled back.
+TEST_F(DatabaseTest, ABuildFromBeforeTheFormWasRecordedCannotOpenAFileOfThisForm)
+{
+    ASSERT_TRUE(put_object<MemoPolicy>(store(), "tasks", "t1", Memo{"t1", "kept", 1}));
+    runs_.close_all();
+    auto rows = [&] {
+        auto db = must(sqlite::Connection::open(store_file()));
+        auto select = must(db.prepare("SELECT group_concat(object_id || hex(ciphertext)) FROM sync_objects"));
+        EXPECT_TRUE(must(select.step()));
+        return must(select.text(0));
+    };
+    const std::string before = rows();
+    {
+        auto db = must(sqlite::Connection::open(store_file()));
+        ASSERT_TRUE(db.execute("BEGIN IMMEDIATE"));
+        ASSERT_TRUE(db.execute("INSERT OR IGNORE INTO sync_objects (collection, object_id, schema_version, "
+                               "key_version, nonce, ciphertext, operation_id, client_updated_at, updated_at) "
+                               "VALUES ('tasks', 'written-by-the-older-build', 1, 1, '', '', 'op', 1, 1)"));
+        auto marker = db.execute("INSERT INTO sync_meta (key, value) VALUES ('migration:chunk_manifest_rows', '1') "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        ASSERT_FALSE(marker);
+        EXPECT_NE(marker.error().find("This data file was written by a newer version of Zintra. Update Zintra to "
+                                      "open it; the file was left as it is."),
+                  std::string::npos)
+            << marker.error();
+        ASSERT_TRUE(db.execute("ROLLBACK"));
+    }
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(must(get_object_text(store(), "tasks", "t1")),
+              std::optional<std::string>(R"({"id":"t1","text":"kept","updatedAt":1})"));
+}
+
 TEST_F(DatabaseTest, OpeningAnUpToDateFileChangesNothing)
 {
     (void)connection();
@@ -359,7 +509,7 @@ TEST_F(DatabaseTest, OpeningAnUpToDateFileChangesNothing)
     };
     auto before = schema();
     EXPECT_EQ(schema(), before);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_meta"), 0);
 }
 
 }  // namespace

@@ -43,11 +43,13 @@ TEST_F(ObjectWriterTest, PutStoresAnEncryptedObjectWithItsOutboxRow)
     Memo memo{"m1", "buy milk", 5};
     ASSERT_TRUE(put_object<MemoPolicy>(store(), "memos", memo.id, memo));
     EXPECT_EQ(**get_object<MemoPolicy>(store(), "memos", "m1"), memo);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects o JOIN sync_outbox b USING (collection, object_id) "
-                    "WHERE o.operation_id = b.operation_id AND o.nonce = b.nonce AND o.deleted = 0 AND "
-                    "o.dirty = 0 AND o.client_updated_at = o.updated_at AND b.created_at = o.updated_at AND "
-                    "o.schema_version = 1 AND o.key_version = 1 AND length(o.nonce) = 32"),
-              1);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM sync_objects o JOIN sync_outbox b USING (collection, object_id) "
+              "WHERE o.operation_id = b.operation_id AND o.nonce = b.nonce AND o.deleted = 0 AND "
+              "o.dirty = 0 AND o.client_updated_at = o.updated_at AND b.created_at = o.updated_at AND "
+              "o.schema_version = 1 AND o.key_version = 1 AND length(o.nonce) = 24 AND typeof(o.nonce) = 'blob' AND "
+              "typeof(b.ciphertext) = 'blob'"),
+        1);
 }
 
 TEST_F(ObjectWriterTest, PutKeepsTheRemoteVersionAndClearsSyncState)
@@ -120,22 +122,24 @@ TEST_F(ObjectWriterTest, EachUserSeesOnlyTheirOwnFile)
 
 TEST_F(ObjectWriterTest, ChunksOnlyAboveTheCiphertextLimit)
 {
+    // The limit is on the sealed bytes' Base64 text, which the rows no longer hold.
     auto fits = json_text_of_size(1'572'848);
+    ASSERT_EQ(sealed_text_length(fits.size()), max_single_row_ciphertext);
     ASSERT_TRUE(put_object_text(store(), "notes", "fits", fits));
-    EXPECT_EQ(count("SELECT length(ciphertext) FROM sync_objects WHERE object_id = 'fits'"), 2'097'152);
+    EXPECT_EQ(count("SELECT length(ciphertext) FROM sync_objects WHERE object_id = 'fits'"), 1'572'848 + tag_size);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects"), 1);
 
     auto over = json_text_of_size(1'572'849, 'y');
     ASSERT_TRUE(put_object_text(store(), "notes", "over", over));
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id LIKE 'over%'"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM sync_outbox WHERE object_id LIKE 'over%'"), 3);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'over' AND nonce = '' AND "
-                    "ciphertext = '' AND chunk_metadata = '{\"total\":2}'"),
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sync_objects WHERE object_id = 'over' AND nonce = x'' AND "
+                    "ciphertext = x'' AND chunk_metadata = '{\"total\":2}'"),
               1);
     EXPECT_EQ(count("SELECT length(ciphertext) FROM sync_objects WHERE object_id = 'over:chunk:000000'"),
-              static_cast<std::int64_t>(sealed_text_length(1'048'576)));
+              static_cast<std::int64_t>(1'048'576 + tag_size));
     EXPECT_EQ(count("SELECT length(ciphertext) FROM sync_objects WHERE object_id = 'over:chunk:000001'"),
-              static_cast<std::int64_t>(sealed_text_length(524'273)));
+              static_cast<std::int64_t>(524'273 + tag_size));
     EXPECT_EQ(count("SELECT COUNT(DISTINCT client_updated_at) * 10 + COUNT(DISTINCT operation_id) FROM sync_objects "
                     "WHERE object_id LIKE 'over%'"),
               13);
@@ -222,7 +226,7 @@ TEST_F(ObjectWriterTest, TombstoneReplacesEveryRowOfTheObject)
         db.prepare("SELECT nonce, ciphertext FROM sync_objects WHERE collection = 'notes' AND object_id = 'abc'");
     ASSERT_TRUE(*select->step());
     auto key = *load_local_vault_key(store());
-    EXPECT_EQ(*decrypt_object_payload(key, "notes", "abc", *select->text(0), *select->text(1)),
+    EXPECT_EQ(*decrypt_object_payload(key, "notes", "abc", *select->blob_view(0), *select->blob_view(1)),
               R"({"deleted":true,"id":"abc"})");
     EXPECT_EQ(stored_text("notes", "abc"), std::nullopt);
 }

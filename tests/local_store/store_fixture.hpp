@@ -1,6 +1,7 @@
 #pragma once
 // A store in a fresh temporary folder with an in-memory credential store, and
 // a small record type with its policy for the generic operations.
+#include "base64/base64.hpp"
 #include "local_store/context.hpp"
 #include "local_store/database.hpp"
 #include "local_store/object_rows.hpp"
@@ -19,6 +20,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace store_test {
 
@@ -114,6 +117,33 @@ protected:
     }
 
     std::filesystem::path store_file() const { return *local_store::local_store_path(context()); }
+
+    // Turns the file back into what the builds before the stored form was
+    // recorded left: form 0, the sealed bytes of every row as URL-safe Base64
+    // text, the manifest repair's marker, and none of the later form's guard.
+    void write_as_an_older_build_left_it()
+    {
+        auto db = must(sqlite::Connection::open(store_file()));
+        ASSERT_TRUE(db.execute("BEGIN IMMEDIATE"));
+        for (std::string table : {"sync_objects", "sync_outbox"}) {
+            auto select = must(db.prepare("SELECT rowid, nonce, ciphertext FROM " + table));
+            std::vector<std::tuple<std::int64_t, std::string, std::string>> rows;
+            while (must(select.step()))
+                rows.emplace_back(must(select.integer(0)), as_text(must(select.blob_view(1))),
+                                  as_text(must(select.blob_view(2))));
+            auto update = must(db.prepare("UPDATE " + table + " SET nonce = ?2, ciphertext = ?3 WHERE rowid = ?1"));
+            for (const auto& [rowid, nonce, ciphertext] : rows) {
+                ASSERT_TRUE(update.bind_all(rowid, nonce, ciphertext));
+                ASSERT_TRUE(update.run());
+                update.reset();
+            }
+        }
+        ASSERT_TRUE(db.execute("DROP TRIGGER IF EXISTS sync_meta_refused_by_older_builds;"
+                               "INSERT OR REPLACE INTO sync_meta VALUES ('migration:chunk_manifest_rows', '1');"
+                               "PRAGMA user_version = 0; COMMIT;"));
+    }
+
+    static std::string as_text(std::string_view bytes) { return base64::encode(bytes, base64::url_safe_unpadded); }
 
     std::filesystem::path folder_;
     std::shared_ptr<platform::credentials::MemoryCredentialStore> credentials_;

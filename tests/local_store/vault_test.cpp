@@ -95,14 +95,14 @@ TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
     auto key = *load_local_vault_key(store());
     auto a = *encrypt_object_payload(key, "tasks", "abc", "same text");
     auto b = *encrypt_object_payload(key, "tasks", "abc", "same text");
-    EXPECT_EQ(a.nonce.size(), 32u);
+    EXPECT_EQ(a.nonce.size(), nonce_size);
     EXPECT_NE(a.nonce, b.nonce);
     EXPECT_NE(a.ciphertext, b.ciphertext);
     EXPECT_EQ(*decrypt_object_payload(key, "tasks", "abc", a.nonce, a.ciphertext), "same text");
     EXPECT_EQ(*decrypt_object_payload(key, "tasks", "abc", b.nonce, b.ciphertext), "same text");
 
     auto empty = *encrypt_object_payload(key, "tasks", "abc", "");
-    EXPECT_EQ(empty.ciphertext.size(), 22u);
+    EXPECT_EQ(empty.ciphertext.size(), tag_size);
     EXPECT_EQ(*decrypt_object_payload(key, "tasks", "abc", empty.nonce, empty.ciphertext), "");
 
     struct Wrong {
@@ -110,8 +110,7 @@ TEST_F(VaultTest, SealingUsesFreshNoncesAndBindsCollectionAndId)
     };
     for (const auto& wrong :
          {Wrong{"tasks", "abd", a.nonce}, Wrong{"notes", "abc", a.nonce}, Wrong{"tasks", "abc", b.nonce},
-          Wrong{"tasks", "abc", base64::encode(std::string(23, 'n'), base64::url_safe_unpadded)},
-          Wrong{"tasks", "abc", base64::encode(std::string(25, 'n'), base64::url_safe_unpadded)}}) {
+          Wrong{"tasks", "abc", a.nonce.substr(1)}, Wrong{"tasks", "abc", a.nonce + "n"}, Wrong{"tasks", "abc", ""}}) {
         auto opened = decrypt_object_payload(key, wrong.collection, wrong.id, wrong.nonce, a.ciphertext);
         ASSERT_FALSE(opened);
         EXPECT_EQ(opened.error(), "decrypt local object");
@@ -247,9 +246,9 @@ TEST_F(VaultCheckTest, AFileWithoutTheCheckValueGetsItOnFirstUse)
 TEST(VaultSodium, OpeningASealedRowInitialisesLibsodiumFirst)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string nonce = base64::encode(std::string(24, 'n'), base64::url_safe_unpadded);
+    const std::string nonce(nonce_size, 'n');
     for (const std::size_t sealed_bytes : {16, 64}) {
-        const std::string sealed = base64::encode(std::string(sealed_bytes, 's'), base64::url_safe_unpadded);
+        const std::string sealed(sealed_bytes, 's');
         EXPECT_EXIT(
             {
                 const VaultKey key;
