@@ -13,7 +13,7 @@
 #include "platform/desktop/bridge_protocol.hpp"
 #include "platform/desktop/origin.hpp"
 #include "platform/gtk/handed_over_reply.hpp"
-#include "platform/gtk/page_pieces.hpp"
+#include "platform/gtk/page_answer_stream.hpp"
 #include "platform/gtk/shell_impl.hpp"
 
 namespace platform {

@@ -1,4 +1,4 @@
-#include "platform/gtk/page_pieces.hpp"
+#include "platform/gtk/page_answer_stream.hpp"
 
 #include <gio/gunixfdlist.h>
 
