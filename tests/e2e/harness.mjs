@@ -6,6 +6,8 @@ import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
+import { processesOfHome } from "./processes.mjs";
+
 export const executable = process.env.ZINTRA_EXE;
 if (!executable) throw new Error("ZINTRA_EXE must name the zintra executable (tests/e2e/run.sh sets it)");
 
@@ -118,8 +120,21 @@ export function temporaryEnvironment(display) {
   };
   if (display) env.DISPLAY = display;
   // The program's web processes may still be writing their caches for a moment after
-  // the session closed, so removal retries while the folder keeps filling.
-  const remove = () => rmSync(home, { recursive: true, force: true, maxRetries: 100, retryDelay: 50 });
+  // the session closed, so removal retries while the folder keeps filling. One that is
+  // still running by then would fill it for minutes (one CI run saw the retries run out
+  // after four), so whatever still runs in this home is ended first, and named.
+  const remove = () => {
+    const left = processesOfHome(home);
+    for (const { pid } of left) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // ended in the meantime
+      }
+    }
+    if (left.length > 0) console.error(`ended what was still running in ${home}: ${left.map((p) => p.name).join(", ")}`);
+    rmSync(home, { recursive: true, force: true, maxRetries: 100, retryDelay: 50 });
+  };
   return { env, home, remove };
 }
 

@@ -26,16 +26,22 @@ const commandName = (pid) => {
 
 /** The process named `name` started with HOME set to `home`, or null. */
 export function processOf(name, home) {
+  return processesOfHome(home).find((process) => process.name === name)?.pid ?? null;
+}
+
+/** Every process running with `home` as its HOME, with its name. */
+export function processesOfHome(home) {
+  const found = [];
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readFileSync(`/proc/${entry}/comm`, "utf8").trim() !== name) continue;
-      if (readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) return Number(entry);
+      if (!readFileSync(`/proc/${entry}/environ`, "utf8").split("\0").includes(`HOME=${home}`)) continue;
+      found.push({ pid: Number(entry), name: readFileSync(`/proc/${entry}/comm`, "utf8").trim() });
     } catch {
-      // ended in the meantime
+      // ended in the meantime, or not ours to read
     }
   }
-  return null;
+  return found;
 }
 
 /** The names of `root` and every process below it. */
