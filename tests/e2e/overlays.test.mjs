@@ -218,6 +218,12 @@ describe("the overlay windows", () => {
     assert.equal(sent.head, "OggS");
     assert.ok(sent.bytes > 200, `more than the headers: ${sent.bytes} bytes`);
     await switchTo(session, "");
+    // The transcript is typed into whichever window has the focus once it comes back:
+    // the dictation must have ended before the next window opens, or its text lands there.
+    await waitFor("the dictation to end", async () => {
+      const status = await session.invoke("dictation_get_status");
+      return status.ok && (status.value.phase === "idle" || status.value.phase === "error");
+    });
   });
 
   it("opens the quick prompt by its shortcut and answers in its own window", async () => {
