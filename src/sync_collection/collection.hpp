@@ -73,7 +73,15 @@ public:
         // Every listed record could be read: a record passed over is missing from
         // `records` without being gone from the server, so nothing is pruned then.
         bool complete = true;
+        // Taken before the fetch, for settling with the server: it reads and moves
+        // the copies both sides agreed on.
+        std::optional<MergeTurn> turn = std::nullopt;
     };
+
+    static MergeTurn take_merge_turn(local_store::UserStore& store)
+    {
+        return MergeTurn(store, P::collection, P::merges_concurrent_edits);
+    }
 
     // The version of every local row, by object id.
     static std::expected<RowVersions, std::string> row_versions(local_store::UserStore& store)
@@ -238,9 +246,10 @@ public:
 
     // Sends every queued write; a failed send stays queued, a store failure
     // ends it. Returns the copies the server took.
-    static std::expected<Records, std::string> flush_pending_pushes(const Services& services, const Records& remote)
+    static std::expected<Records, std::string> flush_pending_pushes(const Services& services, const Records& remote,
+                                                                    const MergeTurn& turn)
     {
-        return flush_pending_pushes_except(services, remote, {});
+        return flush_pending_pushes_except(services, remote, {}, turn);
     }
 
     // Queues every local record that is newer than a server's copy of it.
@@ -445,8 +454,10 @@ private:
     }
 
     // As flush_pending_pushes, leaving out the write of `skipped` that its own save is sending.
-    static std::expected<Records, std::string>
-    flush_pending_pushes_except(const Services& services, const Records& remote, std::string_view skipped)
+    static std::expected<Records, std::string> flush_pending_pushes_except(const Services& services,
+                                                                           const Records& remote,
+                                                                           std::string_view skipped,
+                                                                           const MergeTurn& turn)
     {
         Records sent;
         auto queued = TRY(queued_push_ids(services.store, P::push_queue));
@@ -454,7 +465,7 @@ private:
             // Once another user is signed in, the rest stays queued for this user's next run.
             TRY(services.session.ensure_same_user());
             if (id != skipped)
-                TRY(flush_one(services, id, remote, sent));
+                TRY(flush_one(services, id, remote, sent, turn));
         }
         return sent;
     }
@@ -648,7 +659,8 @@ private:
                                                                               const RemoteSide& remote);
     static bool listed_before(const Record& a, const Record& b);
     static Records sorted_for_list(Records records);
-    static Status flush_one(const Services& services, const std::string& id, const Records& remote, Records& sent);
+    static Status flush_one(const Services& services, const std::string& id, const Records& remote, Records& sent,
+                            const MergeTurn& turn);
     static std::expected<local_store::Applied, std::string>
     write_back_unless_changed(local_store::UserStore& store, const Record& copy, const local_store::ExpectedRow& seen);
     static Status dequeue_unless_changed(local_store::UserStore& store, const std::string& id,
@@ -660,16 +672,16 @@ private:
     static Record stamped_for_push(Record record, const Records& remote, const std::optional<Record>& agreed);
     // `seen`: the row as the save left it, which the stamped copy replaces only while it still is.
     static Status send_stamped(const Services& services, Record record, const std::optional<Record>& agreed,
-                               const local_store::ExpectedRow& seen);
+                               const local_store::ExpectedRow& seen, const MergeTurn& turn);
     static std::expected<local_store::Applied, std::string>
     store_queued_if_unchanged(local_store::UserStore& store, const std::string& id, const std::string& text,
                               const local_store::ExpectedRow& seen);
     static std::expected<bool, std::string> store_queued_unless_stored_newer(local_store::UserStore& store,
                                                                              const Record& record);
-    static Status remember_listed(local_store::UserStore& store, const Records& listed);
-    static Status remember_agreed(local_store::UserStore& store, const Record& server_copy);
+    static Status remember_listed(local_store::UserStore& store, const RemoteSide& remote);
+    static Status remember_agreed(local_store::UserStore& store, const Record& server_copy, const MergeTurn&);
     static std::expected<std::optional<Record>, std::string> agreed_copy(local_store::UserStore& store,
-                                                                         const std::string& id);
+                                                                         const std::string& id, const MergeTurn&);
     static std::expected<std::optional<Record>, std::string> last_synced_copy(local_store::UserStore& store,
                                                                               const std::string& id);
     struct StoredMerge {

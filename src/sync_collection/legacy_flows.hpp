@@ -12,6 +12,7 @@ namespace sync_collection {
 template <CollectionPolicy P>
 auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
 {
+    auto turn = take_merge_turn(services.store);
     if (import_once(services)) {
         auto rows = row_versions(services.store);
         auto queued = queued_push_ids(services.store, P::push_queue);
@@ -19,11 +20,14 @@ auto SyncedCollection<P>::obtain_remote(const Services& services) -> RemoteSide
             auto fetched = fetch_remote_listing(services);
             if (fetched) {
                 P::remember_remote(services.store, std::move(fetched->body));
-                return {std::move(fetched->records),
-                        true,
-                        std::move(*rows),
-                        {queued->begin(), queued->end()},
-                        fetched->unreadable == 0};
+                return {
+                    .records = std::move(fetched->records),
+                    .authoritative = true,
+                    .rows_before_fetch = std::move(*rows),
+                    .queued_before_fetch = {queued->begin(), queued->end()},
+                    .complete = fetched->unreadable == 0,
+                    .turn = std::move(turn),
+                };
             }
             log_serving_local("list fetch", std::unexpected(fetched.error()));
         }
@@ -90,14 +94,14 @@ auto SyncedCollection<P>::settle_with_server(const Services& services, RemoteSid
 {
     if (!remote.authoritative)
         return {};
-    TRY(remember_listed(services.store, remote.records));
+    TRY(remember_listed(services.store, remote));
     settle_deletes(services, remote.records, tombstones);
     if constexpr (P::queues_local_newer)
         (void)queue_local_newer(services.store, remote.records);
     // The server now holds what the flush sent, although the list was
     // fetched before: counting it in keeps the prune from taking it for
     // deleted elsewhere.
-    if (auto sent = flush_pending_pushes(services, remote.records))
+    if (auto sent = flush_pending_pushes(services, remote.records, *remote.turn))
         std::ranges::move(*sent, std::back_inserter(remote.records));
     return {};
 }
@@ -265,7 +269,7 @@ auto SyncedCollection<P>::settle_deletes(const Services& services, const Records
 // content and its place in the queue.
 template <CollectionPolicy P>
 auto SyncedCollection<P>::flush_one(const Services& services, const std::string& id, const Records& remote,
-                                    Records& sent) -> Status
+                                    Records& sent, const MergeTurn& turn) -> Status
 {
     auto& store = services.store;
     auto seen = TRY(local_store::read_row_version(store, P::collection, id));
@@ -279,8 +283,12 @@ auto SyncedCollection<P>::flush_one(const Services& services, const std::string&
     if (P::push_obsolete(record, remote))
         return dequeue_unless_changed(store, id, seen);
     if constexpr (P::merges_concurrent_edits) {
-        if (const Record* server_copy = find_by_id(remote, id))  // edited since elsewhere: both edits go out
-            record = P::merge_concurrent(std::move(record), *server_copy);
+        if (const Record* server_copy = find_by_id(remote, id)) {  // edited since elsewhere: both edits go out
+            // What this device removed before the write was queued stays removed.
+            auto agreed = TRY(agreed_copy(store, id, turn));
+            record = agreed ? P::merge_concurrent_from(std::move(record), *server_copy, *agreed)
+                            : P::merge_concurrent(std::move(record), *server_copy);
+        }
     } else if constexpr (P::save_style == SaveStyle::unless_server_newer) {
         const Record* server_copy = find_by_id(remote, id);
         if (server_copy && P::newer(*server_copy, record))  // edited since elsewhere
@@ -291,6 +299,8 @@ auto SyncedCollection<P>::flush_one(const Services& services, const std::string&
         outgoing = P::stamp_for_push(std::move(outgoing), remote);
     if (!backend_workspace::put_workspace_object(services.session, P::collection, id, outgoing))
         return {};  // stays queued for the next flush
+    if constexpr (P::merges_concurrent_edits)
+        TRY(remember_agreed(store, outgoing, turn));
     sent.push_back(outgoing);
     if constexpr (P::save_style == SaveStyle::store_then_stamp || P::merges_concurrent_edits) {
         auto written = TRY(write_back_unless_changed(store, outgoing, seen));
@@ -360,15 +370,16 @@ auto SyncedCollection<P>::save_legacy_stamped(const Services& services, const Re
                                               const local_store::ExpectedRow& over) -> std::expected<bool, std::string>
 {
     auto& store = services.store;
+    const auto turn = take_merge_turn(store);
     std::optional<Record> agreed;
     if constexpr (P::merges_concurrent_edits)
-        agreed = TRY(agreed_copy(store, record.id));
+        agreed = TRY(agreed_copy(store, record.id, turn));
     const auto stored = TRY(store_queued_if_unchanged(store, record.id, TRY(P::serialize(record)), over));
     if (!stored.written)
         return false;
     if (P::holds_push(record))
         return true;
-    TRY(send_stamped(services, record, agreed, stored.row_after));
+    TRY(send_stamped(services, record, agreed, stored.row_after, turn));
     return true;
 }
 
@@ -389,7 +400,7 @@ auto SyncedCollection<P>::stamped_for_push(Record record, const Records& remote,
 
 template <CollectionPolicy P>
 auto SyncedCollection<P>::send_stamped(const Services& services, Record record, const std::optional<Record>& agreed,
-                                       const local_store::ExpectedRow& seen) -> Status
+                                       const local_store::ExpectedRow& seen, const MergeTurn& turn) -> Status
 {
     auto& store = services.store;
     if (auto imported = import_once(services); !imported)
@@ -397,7 +408,7 @@ auto SyncedCollection<P>::send_stamped(const Services& services, Record record, 
     auto remote = fetch_remote(services);
     if (!remote)
         return queue_push_then_fail(store, record.id, remote.error());
-    (void)flush_pending_pushes_except(services, *remote, record.id);
+    (void)flush_pending_pushes_except(services, *remote, record.id, turn);
     Record outgoing = stamped_for_push(std::move(record), *remote, agreed);
     auto written = TRY(write_back_unless_changed(store, outgoing, seen));
     if (!written.written)  // a later save, a delete or a list's flush has sent or queued the row
@@ -406,7 +417,7 @@ auto SyncedCollection<P>::send_stamped(const Services& services, Record record, 
         !sent)
         return queue_push_then_fail(store, outgoing.id, sent.error());
     if constexpr (P::merges_concurrent_edits)
-        TRY(remember_agreed(store, outgoing));
+        TRY(remember_agreed(store, outgoing, turn));
     return dequeue_unless_changed(store, outgoing.id, written.row_after);
 }
 
@@ -459,21 +470,26 @@ auto SyncedCollection<P>::store_queued_unless_stored_newer(local_store::UserStor
 // A collection that merges three ways keeps, device-local, the server's copy
 // of each record as listed or taken by a push: the base that a later save
 // from an older copy is judged against, so that what another device removed
-// since is not brought back. (A legacy list stores nothing else.)
+// since is not brought back. (A legacy list stores nothing else.) A record
+// whose own write was waiting to go out when the list was fetched keeps the
+// copy agreed before that write: the server's copy is not agreed until the
+// flush has merged the write into it.
 template <CollectionPolicy P>
-auto SyncedCollection<P>::remember_listed(local_store::UserStore& store, const Records& listed) -> Status
+auto SyncedCollection<P>::remember_listed(local_store::UserStore& store, const RemoteSide& remote) -> Status
 {
     if constexpr (P::merges_concurrent_edits) {
         auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
-        for (const Record& record : listed)
-            TRY(remember_agreed(store, record));
+        for (const Record& record : remote.records)
+            if (!remote.queued_before_fetch.contains(record.id))
+                TRY(remember_agreed(store, record, *remote.turn));
         return transaction.commit();
     }
     return {};
 }
 
 template <CollectionPolicy P>
-auto SyncedCollection<P>::remember_agreed(local_store::UserStore& store, const Record& server_copy) -> Status
+auto SyncedCollection<P>::remember_agreed(local_store::UserStore& store, const Record& server_copy, const MergeTurn&)
+    -> Status
 {
     return sync_engine::remember_base(store, P::collection, server_copy.id, json::to_value(server_copy),
                                       sync_engine::BaseKept::whole);
@@ -483,7 +499,7 @@ auto SyncedCollection<P>::remember_agreed(local_store::UserStore& store, const R
 // a list or a push kept, else the stored copy while nothing of it waits to
 // go out.
 template <CollectionPolicy P>
-auto SyncedCollection<P>::agreed_copy(local_store::UserStore& store, const std::string& id)
+auto SyncedCollection<P>::agreed_copy(local_store::UserStore& store, const std::string& id, const MergeTurn&)
     -> std::expected<std::optional<Record>, std::string>
 {
     auto kept = TRY(sync_engine::read_base(store, P::collection, id, sync_engine::BaseKept::whole));
@@ -544,7 +560,8 @@ template <CollectionPolicy P>
 auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Record& record) -> Status
 {
     auto& store = services.store;
-    auto agreed = TRY(agreed_copy(store, record.id));
+    const auto turn = take_merge_turn(store);
+    auto agreed = TRY(agreed_copy(store, record.id, turn));
     auto stored = TRY(store_queued_merged(store, record));
     if (!stored)  // a delete at least as new stands
         return {};
@@ -561,12 +578,14 @@ auto SyncedCollection<P>::save_legacy_merged(const Services& services, const Rec
     auto written = TRY(write_back_unless_changed(store, outgoing, stored->row_after));
     if (!written.written)  // a later save has stored and queued the row
         return {};
-    if (server_copy && *server_copy == outgoing)  // nothing the server lacks
+    if (server_copy && *server_copy == outgoing) {  // nothing the server lacks
+        TRY(remember_agreed(store, outgoing, turn));
         return dequeue_unless_changed(store, outgoing.id, written.row_after);
+    }
     if (auto sent = backend_workspace::put_workspace_object(services.session, P::collection, outgoing.id, outgoing);
         !sent)
         return queue_push_then_fail(store, outgoing.id, sent.error());
-    TRY(remember_agreed(store, outgoing));
+    TRY(remember_agreed(store, outgoing, turn));
     return dequeue_unless_changed(store, outgoing.id, written.row_after);
 }
 

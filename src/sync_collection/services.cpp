@@ -98,6 +98,13 @@ std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::str
     return store.lock_sync(import_marker);
 }
 
+MergeTurn::MergeTurn(local_store::UserStore& store, std::string_view collection, bool merges)
+{
+    // Apart from the sync v2 exchanges' lock of the collection itself, which a turn never waits on.
+    if (merges)
+        lock_ = store.lock_sync(fmt::format("{}.merge-turn", collection));
+}
+
 Status push_dirty(const Services& services, std::string_view collection, const sync_engine::DirtyMerge& merge)
 {
     sync_engine::BackendSyncTransport transport(services.session);

@@ -63,6 +63,22 @@ json::Value save_reply(const std::vector<std::string>& unpushed, std::string_vie
 // write, so that two commands at once never both upload the local records.
 std::unique_lock<std::mutex> lock_import(local_store::UserStore& store, std::string_view import_marker);
 
+// A collection that merges three ways judges the server's copy of a record
+// against the copy both sides last agreed on, and each exchange that reaches
+// the server moves that copy. Its saves, flushes and fetched lists take turns
+// from that read to that write: a removal saved while another send of the same
+// record is still out must be judged against what that send agreed, or the
+// removed part comes back as the other side's addition. The flows that read or
+// move the agreed copy take a turn as a parameter, so none can forget it. For
+// any other collection a turn holds nothing.
+class MergeTurn {
+public:
+    MergeTurn(local_store::UserStore& store, std::string_view collection, bool merges);
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
+
 // The sync v2 exchanges of one collection. Without `merge` a stale
 // acknowledgement takes the server's copy; with it, the server's copy is
 // merged into the local edit, by the push and by the pull alike.

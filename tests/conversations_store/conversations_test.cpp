@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -22,6 +25,14 @@ json::Value conversation(const std::string& id, std::int64_t updated_at, int mes
     for (int i = 0; i < messages; ++i)
         list.push_back({{"id", "m" + std::to_string(i)}, {"role", i % 2 ? "zintra" : "user"}, {"text", "t"}});
     return {{"id", id}, {"title", title}, {"createdAt", 1}, {"updatedAt", updated_at}, {"messages", list}};
+}
+
+std::vector<std::string> message_ids(const json::Value& chat)
+{
+    std::vector<std::string> ids;
+    for (const auto& message : chat["messages"])
+        ids.push_back(message["id"]);
+    return ids;
 }
 
 void write_file(const std::filesystem::path& path, std::string_view bytes)
@@ -110,6 +121,81 @@ TEST_F(ConversationsLegacy, AMessageRemovedInALaterSaveStaysRemovedHereAndOnTheS
     EXPECT_EQ(merged[1]["id"], "elsewhere");
 }
 
+// Until `condition` holds or `limit` has passed: a chance given to a run that
+// may, or by design may not, get that far.
+bool within(std::chrono::milliseconds limit, const std::function<bool()>& condition)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A stopped reply: the question's save is still waiting for the server's answer
+// when the stop saves the conversation without it. Wherever that answer comes
+// back, before the second save starts, once it has listed the server's copy
+// (which holds the question by then) or once it has ended, the question stays out.
+TEST_F(ConversationsLegacy, AQuestionTakenBackWhileItsSaveIsStillOutStaysOut)
+{
+    using namespace std::chrono_literals;
+    enum class Released { before_the_second_save, after_its_list, after_it_ends };
+    for (auto released : {Released::before_the_second_save, Released::after_its_list, Released::after_it_ends}) {
+        const std::string id = "stopped-" + std::to_string(static_cast<int>(released));
+        const auto where = "released " + std::to_string(static_cast<int>(released));
+        auto held = server.hold_answer_next("/v1/workspace/conversations/" + id);
+        auto asked = std::async(std::launch::async, [&] {
+            return device.ok("conversation_save", {{"conversation", conversation(id, 10, 3)}});
+        });
+        ASSERT_TRUE(held->wait_arrived(60s)) << where;
+        const auto lists_before = server.count("GET", "/v1/workspace/conversations");
+        if (released == Released::before_the_second_save)
+            held->release();
+        auto taken_back = std::async(std::launch::async, [&] {
+            return device.ok("conversation_save", {{"conversation", conversation(id, 11, 2)}});
+        });
+        if (released == Released::after_its_list)
+            (void)within(2s, [&] { return server.count("GET", "/v1/workspace/conversations") > lists_before; });
+        if (released == Released::after_it_ends)
+            (void)taken_back.wait_for(2s);
+        held->release();
+        EXPECT_EQ(asked.get()["status"], "synced") << where;
+        EXPECT_EQ(taken_back.get()["status"], "synced") << where;
+
+        EXPECT_EQ(server.object(user, "conversations", id)->data["messages"].size(), 2u) << where;
+        for (const auto& listed : device.ok("conversations_list"))
+            if (listed["id"] == id)
+                EXPECT_EQ(listed["messages"].size(), 2u) << where;
+        EXPECT_EQ(server.object(user, "conversations", id)->data["messages"].size(), 2u) << where << ", after a list";
+    }
+}
+
+// A message removed while the server could not be reached waits in the queue;
+// meanwhile another device adds one. The list that sends the queued write
+// keeps the other device's message and leaves the removed one out.
+TEST_F(ConversationsLegacy, ARemovalThatWaitedToGoOutStaysOutWhenAnotherDeviceAddedMeanwhile)
+{
+    EXPECT_EQ(device.ok("conversation_save", {{"conversation", conversation("c", 10, 3)}})["status"], "synced");
+    server.fail_next("/v1/workspace/conversations/c", 503);
+    EXPECT_FALSE(device.invoke("conversation_save", {{"conversation", conversation("c", 11, 2)}})) << "the send failed";
+    auto queued =
+        sync_collection::queued_push_ids(device.store(), conversations_store::ConversationsPolicy::push_queue);
+    ASSERT_TRUE(queued);
+    ASSERT_EQ(*queued, std::vector<std::string>{"c"});
+    auto theirs = conversation("c", 12, 3);
+    theirs["messages"].push_back({{"id", "elsewhere"}, {"role", "user"}, {"text", "t"}});
+    server.put_object(user, "conversations", "c", theirs);
+
+    const auto listed = device.ok("conversations_list");
+    ASSERT_EQ(listed.size(), 1u);
+    const std::vector<std::string> expected{"m0", "m1", "elsewhere"};
+    EXPECT_EQ(message_ids(listed[0]), expected);
+    EXPECT_EQ(message_ids(server.object(user, "conversations", "c")->data), expected);
+    EXPECT_EQ(message_ids(device.ok("conversations_list")[0]), expected) << "and at the next list";
+}
+
 TEST_F(ConversationsLegacy, ANewerCopySavedWhileAnOlderSaveAsksTheServerIsKept)
 {
     // The older save has checked the stored copy and asks for the server's
@@ -178,13 +264,6 @@ TEST(ConversationsFile, IsCopiedOnceAndADamagedOneIsLeftAloneWithOneWarning)
 
 // Two devices each add a message to one conversation; the second device's
 // copy lacks the first one's message unless it listed in between (the control).
-std::vector<std::string> message_ids(const json::Value& chat)
-{
-    std::vector<std::string> ids;
-    for (const auto& message : chat["messages"])
-        ids.push_back(message["id"]);
-    return ids;
-}
 
 // The messages of conversation "c", as both devices list it and on the server.
 void expect_messages_everywhere(devices::TwoDevices<conversations_store::ConversationsPolicy>& two,

@@ -4,6 +4,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -72,6 +73,12 @@ private:
         if (outcome.delay.count() > 0) {
             boost::asio::steady_timer timer(io_, outcome.delay);
             co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        }
+        if (outcome.held) {
+            // One thread runs the server, so the cancel posted by a release lands after the wait began.
+            auto timer = std::make_shared<boost::asio::steady_timer>(io_, boost::asio::steady_timer::time_point::max());
+            if (outcome.held->arrive([this, timer] { boost::asio::post(io_, [timer] { timer->cancel(); }); }))
+                co_await timer->async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
         }
         if (outcome.drop)
             co_return Answer::close_unanswered();
@@ -208,7 +215,44 @@ void FakeBackend::lose_answer_next(std::string path_prefix, int count)
 {
     state_->add_fault(std::move(path_prefix), Outcome{Reply{}, {}, true, false, true}, count);
 }
+std::shared_ptr<HeldAnswer> FakeBackend::hold_answer_next(std::string path_prefix)
+{
+    Outcome outcome{Reply{}, {}, false, false, true};
+    outcome.held = std::make_shared<HeldAnswer>();
+    auto held = outcome.held;
+    state_->add_fault(std::move(path_prefix), std::move(outcome), 1);
+    return held;
+}
 void FakeBackend::clear_faults() { state_->clear_faults(); }
+
+bool HeldAnswer::wait_arrived(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(mutex_);
+    return arrived_signal_.wait_for(lock, limit, [this] { return arrived_; });
+}
+
+void HeldAnswer::release()
+{
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        wake = std::exchange(wake_, nullptr);
+    }
+    if (wake)
+        wake();
+}
+
+bool HeldAnswer::arrive(std::function<void()> wake)
+{
+    std::lock_guard lock(mutex_);
+    arrived_ = true;
+    arrived_signal_.notify_all();
+    if (released_)
+        return false;
+    wake_ = std::move(wake);
+    return true;
+}
 void FakeBackend::truncate_body_next(std::string path_prefix, int count)
 {
     state_->add_fault(std::move(path_prefix),

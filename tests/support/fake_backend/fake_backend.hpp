@@ -12,10 +12,12 @@
 #include "json/value.hpp"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,27 @@ struct Session {
     std::string user_id;
     std::string access_token;
     std::string refresh_token;
+};
+
+// A request whose answer waits for the test: its route has taken effect when
+// it arrives, and the answer goes out once released (or when the backend stops).
+// Released before the backend is destroyed, or never.
+class HeldAnswer {
+public:
+    // Whether the request arrived within `limit`.
+    bool wait_arrived(std::chrono::milliseconds limit);
+    void release();
+
+    // The server's side, once the request has taken effect: `wake` ends the
+    // answer's wait. False when the test released it already.
+    bool arrive(std::function<void()> wake);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_signal_;
+    bool arrived_ = false;
+    bool released_ = false;
+    std::function<void()> wake_;
 };
 
 struct StoredObject {
@@ -139,6 +162,9 @@ public:
     // The next `count` matching requests get a 200 whose body is one JSON string
     // of `bytes` bytes, written piece by piece so that the server never holds it.
     void flood_body_next(std::string path_prefix, std::uint64_t bytes, int count = 1);
+    // The next matching request takes effect as its route says; its answer waits
+    // until the test releases it.
+    std::shared_ptr<HeldAnswer> hold_answer_next(std::string path_prefix);
     // Forgets every fault not yet used up.
     void clear_faults();
     // The next matching request gets its status line and headers, then the

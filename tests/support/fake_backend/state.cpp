@@ -100,6 +100,7 @@ Outcome FakeBackend::State::outcome_of(const RecordedRequest& request)
     std::optional<std::string> user;
     std::chrono::milliseconds delay{0};
     bool drop = false;
+    std::shared_ptr<HeldAnswer> held;
     {
         std::lock_guard lock(mutex_);
         requests_.push_back(request);
@@ -108,6 +109,7 @@ Outcome FakeBackend::State::outcome_of(const RecordedRequest& request)
                 return *fault;
             delay = fault->delay;
             drop = fault->drop;
+            held = fault->held;
         }
         for (auto route = routes_.rbegin(); route != routes_.rend(); ++route) {
             if (route->method == request.method && starts_with(request.path, route->path_prefix)) {
@@ -120,6 +122,7 @@ Outcome FakeBackend::State::outcome_of(const RecordedRequest& request)
             auto outcome = route_request(request);
             outcome.delay = delay;
             outcome.drop = drop;
+            outcome.held = held;
             return outcome;
         }
     }
@@ -127,6 +130,7 @@ Outcome FakeBackend::State::outcome_of(const RecordedRequest& request)
     Outcome outcome{custom->handler(request, user)};
     outcome.delay = delay;
     outcome.drop = drop;
+    outcome.held = held;
     return outcome;
 }
 

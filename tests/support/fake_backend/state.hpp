@@ -27,6 +27,7 @@ struct Outcome {
     bool then_route = false;  // after the delay, act as the route would (and answer unless dropped)
     std::uint64_t flood_bytes = 0;  // answer 200 with this many bytes of a JSON string, written as they go
     std::shared_ptr<ChatStreamRun> chat_stream = nullptr;  // answer with this scripted event stream
+    std::shared_ptr<HeldAnswer> held = nullptr;  // after the route, the answer waits for the test
 };
 
 class FakeBackend::State {
