@@ -181,6 +181,21 @@ std::map<std::string, std::string> state_after(std::size_t count)
 
 class CrashTest : public StoreTest {
 protected:
+    // Every memo the file holds now, by id; each row must read as one.
+    std::map<std::string, std::string> stored_memos()
+    {
+        std::map<std::string, std::string> stored;
+        auto unreadable = scan_collection(store(), "memos", [&](std::string_view text) {
+            auto memo = MemoPolicy::parse(text);
+            if (memo)
+                stored[memo->id] = memo->text;
+            return memo.has_value();
+        });
+        EXPECT_TRUE(unreadable) << unreadable.error();
+        EXPECT_EQ(unreadable.value_or(1), 0u) << "unreadable rows";
+        return stored;
+    }
+
     // Runs the steps in a child that dies before its `kill_at`-th disk
     // operation (-1: never). After each finished step the child reports how
     // many operations it has made so far; returns those counts.
@@ -235,15 +250,7 @@ protected:
                   0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM pragma_integrity_check WHERE integrity_check = 'ok'"), 1);
 
-        std::map<std::string, std::string> stored;
-        auto unreadable = scan_collection(store(), "memos", [&](std::string_view text) {
-            auto memo = MemoPolicy::parse(text);
-            if (memo)
-                stored[memo->id] = memo->text;
-            return memo.has_value();
-        });
-        ASSERT_TRUE(unreadable) << unreadable.error();
-        EXPECT_EQ(*unreadable, 0u);
+        const auto stored = stored_memos();
         bool as_acknowledged = stored == state_after(finished);
         bool with_the_save_in_flight = finished < steps().size() && stored == state_after(finished + 1);
         EXPECT_TRUE(as_acknowledged || with_the_save_in_flight);
@@ -351,15 +358,7 @@ TEST_F(CrashTest, EveryKillPointOfAnOlderFilesUpgradeLeavesTheOldFileOrTheNewOne
         EXPECT_TRUE(state == old_state || state == new_state)
             << "form " << std::get<0>(state) << ", " << std::get<1>(state) << " upgraded parts, " << std::get<2>(state)
             << " rows of BLOBs";
-        std::map<std::string, std::string> stored;
-        auto unreadable = scan_collection(store(), "memos", [&](std::string_view text) {
-            auto memo = MemoPolicy::parse(text);
-            if (memo)
-                stored[memo->id] = memo->text;
-            return memo.has_value();
-        });
-        ASSERT_TRUE(unreadable) << unreadable.error();
-        EXPECT_EQ(*unreadable, 0u);
+        const auto stored = stored_memos();
         EXPECT_EQ(stored, written);
         EXPECT_EQ(file_state(), new_state) << "the next open finishes the upgrade";
         if (HasFailure())
