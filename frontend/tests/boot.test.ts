@@ -12,7 +12,6 @@ import { installFakeNative, settle } from "./support/fakeNative";
 describe("root by fragment", () => {
   it.each([
     ["#/shield", "shield"],
-    ["#/dictation", "dictation"],
     ["#/notification", "notification"],
     ["#/quick", "quick"],
     ["#/quick/extra", "main"],

@@ -1,5 +1,7 @@
 #include "app/application_context.hpp"
 
+#include "quick_window/geometry.hpp"
+
 namespace app {
 
 std::vector<platform::WindowDefinition> window_table()
@@ -27,20 +29,16 @@ std::vector<platform::WindowDefinition> window_table()
         window.load_when_first_shown = true;
         return window;
     };
-    // The voice and dictation windows are shown by a shortcut that starts recording at
-    // once: a page that only began loading then would miss the start.
+    // The quick window also shows voice and dictation, which a shortcut starts recording
+    // at once: a page that only began loading then would miss the start.
     platform::WindowDefinition quick = overlay("quick", "index.html#/quick", "Zintra - Quick", {600, 1200});
-    quick.min_size = Size{180, 180};
+    quick.min_size = Size{quick_window::min_side, quick_window::min_side};
     quick.load_when_first_shown = false;
     platform::WindowDefinition notification =
         overlay("notification", "index.html#/notification", "Zintra - Notification", {420, 96});
     notification.min_size = Size{360, 48};
-    platform::WindowDefinition dictation =
-        overlay("dictation", "index.html#/dictation", "Zintra - Dictation", {132, 52});
-    dictation.resizable = false;
-    dictation.load_when_first_shown = false;
 
-    return {main, quick, notification, dictation};
+    return {main, quick, notification};
 }
 
 std::string content_security_policy()

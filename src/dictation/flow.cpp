@@ -18,6 +18,7 @@
 #include "platform/desktop_input/foreground.hpp"
 #include "platform/desktop_input/keyboard.hpp"
 #include "platform/shortcuts/global_shortcuts.hpp"
+#include "quick_window/quick_window.hpp"
 #include "records/events.hpp"
 #include "shortcut_text/parsed_shortcut.hpp"
 #include "text/ascii.hpp"
@@ -33,7 +34,7 @@ namespace asio = boost::asio;
 
 constexpr const char* held_too_long = "Dictation stopped \u2014 the key was held too long.";
 constexpr const char* timed_out = "Dictation timed out.";
-constexpr const char* own_windows[] = {"main", "quick", "notification", "dictation"};
+constexpr const char* own_windows[] = {"main", "quick", "notification"};
 constexpr std::size_t language_length = 12;
 // A main thread that has stopped turning must not hold a dictation for ever.
 constexpr auto main_thread_time_out = 2s;
@@ -225,23 +226,17 @@ platform::Rect overlay_placement(const platform::Monitor& monitor, OverlayMode m
 void show_dictation_window(const command::AppHandle& app, OverlayMode mode)
 {
     app.main_thread->post([app, mode] {
-        auto placement = service<platform::WindowPlacement>(app);
-        if (!placement || !app.windows->exists(overlay_label))
-            return;
-        if (auto monitor = placement->current_monitor(overlay_label)) {
-            platform::Rect place = overlay_placement(*monitor, mode);
-            (void)placement->set_outer_rect(overlay_label, static_cast<int>(place.x), static_cast<int>(place.y),
-                                            static_cast<int>(place.width), static_cast<int>(place.height));
-        }
-        (void)placement->show_inactive(overlay_label);
+        if (auto quick = service<quick_window::QuickWindow>(app))
+            quick->show_for_dictation(
+                [mode](const platform::Monitor& monitor) { return overlay_placement(monitor, mode); });
     });
 }
 
 void hide_dictation_window(const command::AppHandle& app)
 {
     app.main_thread->post([app] {
-        if (app.windows->exists(overlay_label))
-            (void)app.windows->hide(overlay_label);
+        if (auto quick = service<quick_window::QuickWindow>(app))
+            quick->hide_after_dictation();
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Dictation's operations on the running application: the hotkey's press and release,
-// the overlay window, the end of a dictation, the settings and the submission of a
+// the overlay (the quick window's pill), the end of a dictation, the settings and the submission of a
 // recording. They reach the DictationRuntime and the desktop services through the
 // managed state; window work runs on the main thread, timers on the socket runtime.
 #include <cstdint>
@@ -14,8 +14,6 @@
 #include "platform/window_placement/window_placement.hpp"
 
 namespace dictation {
-
-inline constexpr const char* overlay_label = "dictation";
 
 void on_dictation_shortcut_pressed(const command::AppHandle& app);
 void on_dictation_shortcut_released(const command::AppHandle& app);

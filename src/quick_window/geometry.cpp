@@ -7,7 +7,6 @@
 namespace quick_window {
 namespace {
 
-constexpr double min_side = 180;
 constexpr double default_height = 620;
 constexpr double max_default_width = 470;
 constexpr double side_margin = 96;

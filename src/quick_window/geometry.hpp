@@ -9,6 +9,9 @@
 
 namespace quick_window {
 
+// The prompt's least width and height, in logical pixels.
+inline constexpr int min_side = 180;
+
 // Finite position, finite and positive size.
 bool is_valid(const records::QuickGeometry& geometry);
 

@@ -49,12 +49,13 @@ void QuickWindow::show()
     if (!app_.windows->exists(label))
         return;
     bool visible = placement_.is_visible(label).value_or(false);
-    // A visible prompt keeps its place; the voice layout's place is never kept.
-    if (!visible || voice_mode_) {
+    // A visible prompt keeps its place; the other layouts' places are never kept.
+    if (!visible || layout_ != Layout::prompt) {
+        leave_dictation_layout();
         if (!restore_saved_place())
             place_by_default();
     }
-    voice_mode_ = false;
+    layout_ = Layout::prompt;
     shell_windows::disable_window_effects(app_, label);
     (void)app_.windows->show(label);
     shell_windows::disable_window_effects(app_, label);
@@ -80,11 +81,15 @@ bool QuickWindow::restore_saved_place()
     return true;
 }
 
-void QuickWindow::place_by_default()
+std::optional<platform::Monitor> QuickWindow::monitor_of_window()
 {
     auto monitor = placement_.current_monitor(label);
-    if (!monitor)
-        monitor = placement_.primary_monitor();
+    return monitor ? monitor : placement_.primary_monitor();
+}
+
+void QuickWindow::place_by_default()
+{
+    auto monitor = monitor_of_window();
     if (!monitor)
         return;
     platform::Rect place = default_placement(*monitor);
@@ -117,7 +122,7 @@ void QuickWindow::toggle()
 
 void QuickWindow::save_geometry()
 {
-    if (voice_mode_)
+    if (layout_ != Layout::prompt)
         return;
     auto visible = placement_.is_visible(label);
     if (!visible || !*visible)
@@ -141,7 +146,7 @@ void QuickWindow::enter_voice_layout()
 {
     {
         std::lock_guard lock(wake_mutex_);
-        voice_mode_ = true;
+        layout_ = Layout::voice;
     }
     wake_.notify_all();
     start_click_through();
@@ -152,11 +157,9 @@ void QuickWindow::show_for_voice()
     if (!app_.windows->exists(label))
         return;
     save_geometry();
+    leave_dictation_layout();
     enter_voice_layout();
-    auto monitor = placement_.current_monitor(label);
-    if (!monitor)
-        monitor = placement_.primary_monitor();
-    if (monitor) {
+    if (auto monitor = monitor_of_window()) {
         platform::Rect place = voice_placement(*monitor);
         shell_windows::place_window(app_, label, place.x, place.y, place.width, place.height, monitor->scale);
     }
@@ -167,6 +170,44 @@ void QuickWindow::show_for_voice()
     (void)placement_.set_topmost(label);
     app_.events->emit(std::string(records::event_names::quick_shown),
                       json::Value{{"passive", true}, {"mode", "voice"}});
+}
+
+// The pill is smaller than the prompt may be: the prompt's least size holds only
+// outside the dictation layout.
+void QuickWindow::leave_dictation_layout()
+{
+    if (layout_ == Layout::dictation)
+        (void)placement_.set_min_size(label, {min_side, min_side});
+}
+
+void QuickWindow::show_for_dictation(const Placer& place)
+{
+    if (!app_.windows->exists(label))
+        return;
+    bool visible = placement_.is_visible(label).value_or(false);
+    if (visible && layout_ != Layout::dictation)
+        return;
+    layout_ = Layout::dictation;
+    (void)placement_.set_min_size(label, {1, 1});
+    if (auto monitor = monitor_of_window()) {
+        PixelRect pixels = to_pixels(place(*monitor));
+        (void)placement_.set_outer_rect(label, pixels.x, pixels.y, window_size(pixels.width),
+                                        window_size(pixels.height));
+    }
+    (void)placement_.clear_region(label);
+    shell_windows::disable_window_effects(app_, label);
+    (void)placement_.show_inactive(label);
+    shell_windows::disable_window_effects(app_, label);
+    (void)placement_.set_topmost(label);
+    if (!visible)
+        app_.events->emit(std::string(records::event_names::quick_shown),
+                          json::Value{{"passive", true}, {"mode", "dictation"}});
+}
+
+void QuickWindow::hide_after_dictation()
+{
+    if (layout_ == Layout::dictation)
+        (void)hide();
 }
 
 void QuickWindow::start_click_through()
@@ -187,7 +228,7 @@ void QuickWindow::update_click_through()
     if (!app_.windows->exists(label))
         return;
     bool wanted = false;
-    if (voice_mode_ && placement_.is_visible(label).value_or(false)) {
+    if (layout_ == Layout::voice && placement_.is_visible(label).value_or(false)) {
         std::vector<records::HitRect> regions;
         {
             std::lock_guard lock(regions_mutex_);
@@ -214,7 +255,7 @@ void QuickWindow::run_click_through()
 {
     std::unique_lock lock(wake_mutex_);
     while (!stopping_) {
-        if (voice_mode_) {
+        if (layout_ == Layout::voice) {
             wake_.wait_for(lock, voice_poll, [&] { return stopping_; });
             if (stopping_)
                 break;
@@ -224,7 +265,7 @@ void QuickWindow::run_click_through()
         }
         if (ignoring_cursor_ && !probe_pending_.exchange(true))
             app_.main_thread->post([this] { update_click_through(); });
-        wake_.wait_for(lock, idle_wait, [&] { return stopping_ || voice_mode_.load(); });
+        wake_.wait_for(lock, idle_wait, [&] { return stopping_ || layout_ == Layout::voice; });
     }
 }
 

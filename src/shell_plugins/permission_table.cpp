@@ -119,7 +119,7 @@ constexpr std::array<std::string_view, 104> commands = {
     "plugin:window|unmaximize",
 };
 
-constexpr std::array<std::string_view, 5> window_patterns = {"dictation", "main", "notification", "quick", "shield-*"};
+constexpr std::array<std::string_view, 4> window_patterns = {"main", "notification", "quick", "shield-*"};
 
 }  // namespace
 

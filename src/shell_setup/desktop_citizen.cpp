@@ -24,7 +24,7 @@ namespace shell_setup {
 namespace {
 
 constexpr auto handover_wait = std::chrono::seconds(4);
-constexpr const char* program_windows[] = {"main", "quick", "notification", "dictation"};
+constexpr const char* program_windows[] = {"main", "quick", "notification"};
 
 }  // namespace
 

@@ -11,11 +11,11 @@ platform::EventVerdict on_window_event(const command::AppHandle& app, const Wind
 {
     using platform::EventVerdict;
     if (event == platform::WindowEvent::focus_changed) {
-        if (label == "quick" || label == "dictation" || label == "notification")
+        if (label == "quick" || label == "notification")
             reapply_window_effects(app, label);
         return EventVerdict::proceed;
     }
-    if (label == "main" || label == "notification" || label == "dictation") {
+    if (label == "main" || label == "notification") {
         (void)app.windows->hide(label);
         return EventVerdict::prevent;
     }

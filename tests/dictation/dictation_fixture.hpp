@@ -12,6 +12,7 @@
 #include "platform/fake/fake_windows.hpp"
 #include "platform/shortcuts/fake_global_shortcuts.hpp"
 #include "platform/window_placement/fake_window_placement.hpp"
+#include "quick_window/quick_window.hpp"
 #include "x11_session/x11_session.hpp"
 
 namespace dictation_test {
@@ -30,11 +31,11 @@ protected:
         BackendFixture::SetUp();
         session = signed_in();
         runtime = std::make_shared<dictation::DictationRuntime>(timings());
-        windows.add("dictation");
+        windows.add("quick");
         windows.add("main");
         placement.monitor_list = {{{0, 0, 1920, 1080}, 1.0}};
         placement.primary = 0;
-        placement.windows["dictation"].monitor = 0;
+        placement.windows["quick"].monitor = 0;
         placement.windows["main"].native = main_window;
         placement.linked = &windows;
         desktop->open_window(editor, "Editor");
@@ -55,6 +56,7 @@ protected:
         state.manage<platform::GlobalShortcuts>(shortcuts);
         state.manage<platform::WindowPlacement>(
             std::shared_ptr<platform::FakeWindowPlacement>(&placement, [](auto*) {}));
+        state.manage(quick);
     }
     void TearDown() override
     {
@@ -128,6 +130,8 @@ protected:
     std::shared_ptr<dictation::DictationRuntime> runtime;
     std::shared_ptr<io_runtime::IoRuntime> io = std::make_shared<io_runtime::IoRuntime>();
     command::AppHandle app{&windows, &opener, &events, &main_thread, &state};
+    std::shared_ptr<quick_window::QuickWindow> quick =
+        std::make_shared<quick_window::QuickWindow>(app, placement, "com.zintra.dictation-test");
 };
 
 }  // namespace dictation_test

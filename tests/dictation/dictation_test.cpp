@@ -28,7 +28,7 @@ TEST_F(Dictation, PushToTalkTranscribesAndPastesIntoTheWindowThatHadTheFocus)
     auto sent = json::Value::parse(server.requests().back().body);
     EXPECT_EQ(sent, (json::Value{{"inputAudio", {{"data", "UklGRg=="}, {"format", "webm"}}}, {"language", "auto"}}));
     EXPECT_EQ(server.requests().back().header("authorization"), "Bearer " + session.access_token);
-    EXPECT_FALSE(windows.state("dictation").visible);
+    EXPECT_FALSE(windows.state("quick").visible);
 }
 
 TEST_F(Dictation, ATapIsDiscardedAndAQuickSecondPressRecordsHandsFreeUntilTheNextPress)
@@ -39,9 +39,9 @@ TEST_F(Dictation, ATapIsDiscardedAndAQuickSecondPressRecordsHandsFreeUntilTheNex
 
     dictation::on_dictation_shortcut_pressed(app);
     EXPECT_EQ(states().back()["locked"], true);
-    EXPECT_EQ(placement.windows["dictation"].rect.width, 168);
-    EXPECT_EQ(placement.windows["dictation"].rect.x, (1920 - 168) / 2);
-    EXPECT_EQ(placement.windows["dictation"].rect.y, 1080 - 52 - 96);
+    EXPECT_EQ(placement.windows["quick"].rect.width, 168);
+    EXPECT_EQ(placement.windows["quick"].rect.x, (1920 - 168) / 2);
+    EXPECT_EQ(placement.windows["quick"].rect.y, 1080 - 52 - 96);
     dictation::on_dictation_shortcut_released(app);  // only marks the key released
     EXPECT_EQ(last_phase(), "recording");
     std::this_thread::sleep_for(60ms);
@@ -393,8 +393,8 @@ TEST_F(DictationLimits, HeldTooLongAndTranscriptionTimeOutEndInErrorsAndHideTheO
     dictation::on_dictation_shortcut_pressed(app);
     ASSERT_TRUE(reaches("error"));
     EXPECT_EQ(states().back()["message"], "Dictation stopped \u2014 the key was held too long.");
-    EXPECT_EQ(placement.windows["dictation"].rect.width, 320);
-    EXPECT_TRUE(x11_session::eventually([&] { return !windows.state("dictation").visible; }));
+    EXPECT_EQ(placement.windows["quick"].rect.width, 320);
+    EXPECT_TRUE(x11_session::eventually([&] { return !windows.state("quick").visible; }));
 
     record();
     ASSERT_TRUE(reaches("error"));

@@ -198,14 +198,23 @@ describe("the overlay windows", () => {
     const env = { PATH: process.env.PATH, DISPLAY: rig.home.env.DISPLAY };
     await runCommand("xdotool", ["keydown", "ctrl+alt+d"], env);
     try {
-      await visibleWindow(rig, "Zintra - Dictation");
-      await switchTo(session, "#/dictation");
+      // The pill is drawn in the quick window, which voice left hidden.
+      const pill = await visibleWindow(rig, "Zintra - Quick");
+      await switchTo(session, "#/quick");
       // The meter shows the speech as loud as the recording needs to be heard.
       await waitFor("the speech on the meter", () =>
         session.execute(
           "return [...document.querySelectorAll('.dictation-meter__bar')].some((bar) => Number(/scaleY\\(([\\d.]+)\\)/.exec(bar.style.transform)?.[1]) >= 0.5);",
         ),
       );
+      // On a plain backdrop, as for the voice overlay's pictures.
+      await session.execute("document.documentElement.style.background = '#7d8791';");
+      await settle(session, "html");
+      picture(rig, pill, "dictation-light");
+      await session.execute("document.documentElement.classList.add('dark');");
+      await settle(session, ".dictation-pill");
+      picture(rig, pill, "dictation-dark");
+      await session.execute("document.documentElement.classList.remove('dark'); document.documentElement.style.background = '';");
     } finally {
       await runCommand("xdotool", ["keyup", "d", "ctrl", "alt"], env);
     }

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_windows.hpp"
 #include "platform/window_placement/fake_window_placement.hpp"
 #include "quick_window/commands.hpp"
+#include "quick_window/geometry.hpp"
 #include "quick_window/geometry_file.hpp"
 #include "quick_window/quick_window.hpp"
 #include "temporary_folder/temporary_folder.hpp"
@@ -183,6 +184,76 @@ TEST_F(QuickWindowTest, VoiceLayoutIsNeverRememberedAndLetsClicksThroughOutsideR
     EXPECT_FALSE(quick->in_voice_layout());
     quick->update_click_through();
     EXPECT_FALSE(placement.windows["quick"].ignores_cursor);
+}
+
+// The pill's place: 132 by 52 at the monitor's given corner, in physical pixels.
+platform::Rect pill_on(const platform::Monitor& monitor) { return {monitor.bounds.x + 10, 900, 132, 52}; }
+
+TEST_F(QuickWindowTest, AHiddenWindowShowsThePillAloneWithoutTheFocusAndNeverKeepsItsPlace)
+{
+    placement.windows["quick"].monitor = 1;
+    quick->show_for_dictation(pill_on);
+    settle();
+    auto& shown = placement.windows["quick"];
+    EXPECT_TRUE(windows.state("quick").visible);
+    EXPECT_FALSE(windows.state("quick").focused);
+    EXPECT_TRUE(shown.topmost);
+    EXPECT_EQ(shown.rect, (platform::Rect{1930, 900, 132, 52}));
+    EXPECT_EQ(shown.min_size->height, 1) << "the prompt's least size would not let the pill fit";
+    EXPECT_TRUE(quick->in_dictation_layout());
+    ASSERT_EQ(events.events().size(), 1u);
+    EXPECT_EQ(events.events()[0].payload, (json::Value{{"passive", true}, {"mode", "dictation"}}));
+
+    // The error's wider pill moves the window that shows it, and says nothing new.
+    quick->show_for_dictation([](const platform::Monitor&) { return platform::Rect{5, 6, 320, 52}; });
+    EXPECT_EQ(shown.rect, (platform::Rect{5, 6, 320, 52}));
+    EXPECT_EQ(events.events().size(), 1u);
+
+    quick->hide_after_dictation();
+    EXPECT_FALSE(windows.state("quick").visible);
+    EXPECT_FALSE(fs::exists(geometry_file())) << "the pill's place is not kept";
+    EXPECT_EQ(event_names().back(), "zintra://quick-hidden");
+
+    quick->show();
+    settle();
+    EXPECT_FALSE(quick->in_dictation_layout());
+    EXPECT_EQ(shown.min_size->width, quick_window::min_side);
+    EXPECT_EQ(shown.min_size->height, quick_window::min_side);
+    EXPECT_EQ(windows.state("quick").height, 620) << "the prompt takes its own place";
+    EXPECT_TRUE(windows.state("quick").focused);
+}
+
+TEST_F(QuickWindowTest, APromptOrVoiceChatOnScreenStaysAsItIsAndDrawsThePillItself)
+{
+    for (bool voice : {false, true}) {
+        windows.state("quick") = {};
+        if (voice)
+            quick->show_for_voice();
+        else
+            quick->show();
+        settle();
+        placement.windows["quick"].rect = {100, 100, 470, 620};
+        auto said = events.events().size();
+        quick->show_for_dictation(pill_on);
+        EXPECT_EQ(placement.windows["quick"].rect, (platform::Rect{100, 100, 470, 620})) << voice;
+        EXPECT_FALSE(quick->in_dictation_layout()) << voice;
+        EXPECT_EQ(events.events().size(), said) << voice;
+        quick->hide_after_dictation();
+        EXPECT_TRUE(windows.state("quick").visible) << "the dictation's end leaves the user's window; voice " << voice;
+    }
+}
+
+// A prompt opened over the pill takes its own place, and the dictation's end leaves it.
+TEST_F(QuickWindowTest, ThePromptOpenedOverThePillIsTheUsersToClose)
+{
+    quick->show_for_dictation(pill_on);
+    settle();
+    quick->toggle();
+    settle();
+    EXPECT_EQ(windows.state("quick").height, 620);
+    EXPECT_TRUE(windows.state("quick").focused);
+    quick->hide_after_dictation();
+    EXPECT_TRUE(windows.state("quick").visible);
 }
 
 TEST_F(QuickWindowTest, ClickThroughWatcherPostsItsStepsToTheMainThread)

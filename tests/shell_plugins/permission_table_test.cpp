@@ -48,7 +48,7 @@ TEST(PermissionTable, EveryProgramWindowHasTheSameRights)
                                     "plugin:autostart|enable", "plugin:autostart|disable",
                                     "plugin:app|version",      "plugin:window|start_dragging",
                                     "plugin:event|listen",     "plugin:event|emit"};
-    for (const char* label : {"main", "quick", "notification", "dictation", "shield-1", "shield-abc"})
+    for (const char* label : {"main", "quick", "notification", "shield-1", "shield-abc"})
         for (const char* key : shell_commands)
             EXPECT_TRUE(is_granted(key, label)) << key << " for " << label;
 }

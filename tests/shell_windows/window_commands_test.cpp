@@ -11,7 +11,7 @@ class WindowCommandsTest : public testing::Test {
 protected:
     WindowCommandsTest()
     {
-        for (const char* label : {"main", "quick", "notification", "dictation", "shield-1", "other"})
+        for (const char* label : {"main", "quick", "notification", "shield-1", "other"})
             windows_.add(label);
         windows_.set_event_handler([this](std::string_view label, platform::WindowEvent event) {
             return shell_windows::on_window_event(app_, hooks_, label, event);
@@ -75,7 +75,7 @@ TEST_F(WindowCommandsTest, MinimizeActsOnTheCallingWindowAndAnswersErrors)
 
 TEST_F(WindowCommandsTest, CloseHidesTheTableWindowsAndClosesOthers)
 {
-    for (const char* label : {"main", "quick", "notification", "dictation"}) {
+    for (const char* label : {"main", "quick", "notification"}) {
         windows_.state(label).visible = true;
         ASSERT_TRUE(shell_windows::window_close(app_, {label}));
         EXPECT_FALSE(windows_.state(label).visible) << label;

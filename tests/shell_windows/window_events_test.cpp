@@ -28,7 +28,7 @@ class WindowEventsTest : public testing::Test {
 protected:
     WindowEventsTest()
     {
-        for (const char* label : {"main", "quick", "notification", "dictation", "shield-2"}) {
+        for (const char* label : {"main", "quick", "notification", "shield-2"}) {
             windows_.add(label);
             windows_.state(label).visible = true;
         }
@@ -44,7 +44,7 @@ protected:
 
 TEST_F(WindowEventsTest, CloseRequestsOfTheProgramsWindowsAreCancelled)
 {
-    for (const char* label : {"main", "notification", "dictation", "quick"}) {
+    for (const char* label : {"main", "notification", "quick"}) {
         EXPECT_EQ(shell_windows::on_window_event(app_, hooks_, label, WindowEvent::close_requested),
                   EventVerdict::prevent);
         EXPECT_FALSE(windows_.state(label).visible) << label;

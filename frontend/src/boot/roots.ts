@@ -1,11 +1,10 @@
 import { lazy, type ComponentType, type LazyExoticComponent } from "react";
 
-export type RootKind = "shield" | "dictation" | "notification" | "quick" | "main";
+export type RootKind = "shield" | "notification" | "quick" | "main";
 
 /** Exact fragments of the special windows, tested in this order; anything else is the main shell. */
 const SPECIAL_ROOTS: [string, RootKind][] = [
   ["#/shield", "shield"],
-  ["#/dictation", "dictation"],
   ["#/notification", "notification"],
   ["#/quick", "quick"],
 ];
@@ -20,6 +19,5 @@ export const ROOT_VIEWS: Record<RootKind, LazyExoticComponent<ComponentType>> = 
   main: lazy(() => import("../shell/App")),
   quick: lazy(() => import("../roots/QuickApp")),
   notification: lazy(() => import("../roots/QuickNotificationApp")),
-  dictation: lazy(() => import("../roots/DictationApp")),
   shield: lazy(() => import("../roots/ShieldApp")),
 };

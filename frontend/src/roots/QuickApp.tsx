@@ -1,11 +1,13 @@
 // The quick-prompt window: a compact chat with to-dos and a scratchpad over
-// any application, or, in voice mode, only the voice overlay.
+// any application, or, in voice mode, only the voice overlay, or, in dictation mode,
+// only the dictation's pill (which is drawn over the other two when they are shown).
 import { useCallback, useEffect, useRef, useState } from "react";
 import { applyStoredLook } from "../appearance/theme";
 import { useChat } from "../assistant/engine/useChat";
 import { invoke, logFailure } from "../bridge/commands";
 import { onPageRequest } from "../frame/navigation";
 import { subscribeCrossWindow } from "../bridge/subscription";
+import { DictationPill } from "../dictation/DictationPill";
 import { preloadMessageList, QuickChatView } from "../quick/QuickChatView";
 import { QuickNotesView } from "../quick/QuickNotesView";
 import { QuickTodosView } from "../quick/QuickTodosView";
@@ -17,10 +19,12 @@ import { VoiceCompanionOverlay } from "../voice/VoiceCompanionOverlay";
 import { isActivePhase } from "../voice/voiceState";
 import { useLookFromOtherWindows } from "./useLookFromOtherWindows";
 
-type Mode = "prompt" | "voice";
+type Mode = "prompt" | "voice" | "dictation";
 type View = "chat" | "todos" | "notes";
 
 const VOICE_IDLE_HIDE_MS = 1_400;
+// The prompt's least height: a window shown smaller holds the dictation's pill.
+const PROMPT_MIN_SIDE = 180;
 
 function hide(followUp?: () => void): void {
   invoke("quick_hide")
@@ -52,9 +56,9 @@ export default function QuickApp() {
     if (hasMessages) preloadMessageList();
   }, [hasMessages]);
 
-  // The page loads when the window is first shown, after that show's event was sent:
-  // until an event has been heard, a visible window counts as shown, and as shown for
-  // voice when a voice session is under way.
+  // A window shown before its page listened has missed the show's event: until an event
+  // has been heard, a visible window of the prompt's size counts as shown, and as shown
+  // for voice when a voice session is under way.
   const heardShown = useRef(false);
   useEffect(() => {
     if (document.visibilityState === "visible") quickExpandedCell.write(true);
@@ -67,6 +71,11 @@ export default function QuickApp() {
     const stops = [
       subscribeCrossWindow("zintra://quick-shown", ({ mode: shownMode }) => {
         heardShown.current = true;
+        // The pill alone draws none of the prompt's views.
+        if (shownMode === "dictation") {
+          setMode("dictation");
+          return;
+        }
         setEverShown(true);
         applyStoredLook();
         setInput("");
@@ -89,7 +98,7 @@ export default function QuickApp() {
     ];
     const onVisibility = () => {
       if (document.visibilityState === "hidden") quickExpandedCell.write(false);
-      else setEverShown(true);
+      else if (!heardShown.current && window.innerHeight >= PROMPT_MIN_SIDE) setEverShown(true);
     };
     document.addEventListener("visibilitychange", onVisibility);
     return () => {
@@ -100,7 +109,7 @@ export default function QuickApp() {
 
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || event.defaultPrevented) return;
+      if (event.key !== "Escape" || event.defaultPrevented || mode === "dictation") return;
       event.preventDefault();
       if (mode === "voice" && voiceActive) voice.stop();
       else hide();
@@ -135,7 +144,7 @@ export default function QuickApp() {
   // window's first show on, and a page never shown holds none of them.
   return (
     <div className="overlay-root quick-app" data-testid="root-QuickApp" data-mode={mode} data-view={view}>
-      {mode === "voice" ? (
+      {mode === "dictation" ? null : mode === "voice" ? (
         <VoiceCompanionOverlay session={voice} />
       ) : !everShown ? null : view === "todos" ? (
         <QuickTodosView {...shared} onBack={toChat} />
@@ -144,6 +153,7 @@ export default function QuickApp() {
       ) : (
         <QuickChatView {...shared} chat={chat} shownCount={shownCount} onView={setView} />
       )}
+      <DictationPill alone={mode === "dictation"} />
     </div>
   );
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { bandLevels, barTargets } from "../../src/dictation/recording";
-import DictationApp from "../../src/roots/DictationApp";
+import { DictationPill } from "../../src/dictation/DictationPill";
 import { setLocale } from "../../src/appearance/i18n";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
 import { useTestRoot } from "../support/render";
@@ -33,7 +33,7 @@ describe("the dictation meter", () => {
 
 const IDLE_STATUS = { phase: "idle", enabled: true, supported: true, registered: true, shortcut: "Control+Alt+KeyD" };
 
-describe("the dictation overlay", () => {
+describe("the dictation pill", () => {
   const root = useTestRoot();
   let fake: FakeNative;
   let grant: (stream: unknown) => void;
@@ -44,7 +44,7 @@ describe("the dictation overlay", () => {
     root.act(() => fake.event("zintra://dictation-state", { phase, locked: false, ...extra }));
 
   beforeEach(() => {
-    fake = installFakeNative("dictation");
+    fake = installFakeNative("quick");
     for (const name of ["dictation_cancel", "dictation_submit", "dictation_hide"]) fake.handlers[name] = () => null;
     fake.handlers.dictation_get_status = () => ({ ...IDLE_STATUS });
     vi.stubGlobal("AudioWorkletNode", FakeCaptureNode);
@@ -78,7 +78,7 @@ describe("the dictation overlay", () => {
   const runMeter = () => frames.splice(0).forEach((frame) => frame(0));
 
   it("cancels when the key is let go before the microphone opens", async () => {
-    await root.render(<DictationApp />);
+    await root.render(<DictationPill alone />);
     await state("recording");
     await state("idle");
     await root.act(() => grant(stream));
@@ -89,7 +89,7 @@ describe("the dictation overlay", () => {
   it("tells why in the interface language", { timeout: 30_000 }, async () => {
     await setLocale("fr");
     try {
-      await root.render(<DictationApp />);
+      await root.render(<DictationPill alone />);
       await state("recording");
       await state("idle");
       await root.act(() => grant(stream));
@@ -102,7 +102,7 @@ describe("the dictation overlay", () => {
   });
 
   it("never sends a silent recording, and sends a heard one as Base64 PCM16 from the capture processor", async () => {
-    await root.render(<DictationApp />);
+    await root.render(<DictationPill alone />);
     level = 10;
     await state("recording");
     await root.act(() => grant(stream));
@@ -127,7 +127,7 @@ describe("the dictation overlay", () => {
 
   it("records for a dictation already under way when the page loads, and submits it", async () => {
     fake.handlers.dictation_get_status = () => ({ ...IDLE_STATUS, phase: "recording" });
-    await root.render(<DictationApp />);
+    await root.render(<DictationPill alone />);
     await settle();
     level = 200;
     await root.act(() => grant(stream));
@@ -140,13 +140,42 @@ describe("the dictation overlay", () => {
   });
 
   it("a transcribing state without a recording cancels", async () => {
-    await root.render(<DictationApp />);
+    await root.render(<DictationPill alone />);
     await state("transcribing");
     expect(fake.invocations("dictation_cancel")).toEqual([{ message: "Didn't catch anything — the mic wasn't ready." }]);
   });
 
+  // Over the prompt or the voice chat the pill is theirs to show only while it says
+  // something; alone, its window is hidden once the end has been shown.
+  it.each([
+    ["the done mark", { phase: "idle", text: "hello" }, 900],
+    ["the error", { phase: "error", message: "No speech service." }, 3600],
+  ])("shows %s over the prompt until it has been read, and leaves Escape to the prompt", async (_end, end, readFor) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      await root.render(<DictationPill alone={false} />);
+      expect(document.querySelector('[data-testid="dictation-pill"]')).toBeNull();
+      await state("transcribing");
+      expect(document.querySelector(".dictation-root--over [data-testid=dictation-transcribing]")).not.toBeNull();
+      await root.act(() => fake.event("zintra://dictation-state", { locked: false, ...end }));
+      await root.act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));
+      await root.act(() => vi.advanceTimersByTime(readFor - 1));
+      expect(document.querySelector('[data-testid="dictation-pill"]')).not.toBeNull();
+      expect(fake.invocations("dictation_hide")).toEqual([]);
+      await root.act(() => vi.advanceTimersByTime(1));
+      expect(document.querySelector('[data-testid="dictation-pill"]')).toBeNull();
+      expect(fake.invocations("dictation_hide")).toHaveLength(1);
+      expect(fake.invocations("dictation_cancel").filter(({ message }) => message === null)).toEqual([]);
+      // The next dictation shows again.
+      await state("recording");
+      expect(document.querySelector("[data-testid=dictation-recording]")).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it("shows the error it was told, and Escape cancels", async () => {
-    await root.render(<DictationApp />);
+    await root.render(<DictationPill alone />);
     await state("error", { message: "No speech service." });
     expect(document.querySelector('[data-testid="dictation-error"]')!.textContent).toContain("No speech service.");
     await root.act(() => window.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape" })));

@@ -105,6 +105,9 @@ describe("the quick window", () => {
       quick_set_hit_regions: nothing,
       focus_main: nothing,
       voice_stop_session: nothing,
+      dictation_get_status: () => ({ phase: "idle" }),
+      dictation_cancel: nothing,
+      dictation_hide: nothing,
       voice_get_status: () => ({ ready: true, running: false, phase: "idle", message: "", shortcut: "" }),
       conversations_list: empty,
       tasks_list: empty,
@@ -196,6 +199,57 @@ describe("the quick window", () => {
       await shown("voice");
       expect(document.querySelector("[data-testid=voice-overlay]")).not.toBeNull();
     } finally {
+      Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+    }
+  });
+
+  it("shows the dictation's pill alone without drawing the prompt, and over the prompt when the prompt is shown", async () => {
+    const dictation = (phase: string) => root.act(() => fake.event("zintra://dictation-state", { phase, locked: false }));
+    const setVisibility = (value: string) => {
+      Object.defineProperty(document, "visibilityState", { value, configurable: true });
+      return root.act(() => document.dispatchEvent(new Event("visibilitychange")));
+    };
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    try {
+      await root.render(<QuickApp />);
+      await shown("prompt");
+      await root.act(() => fake.event("zintra://quick-hidden", null));
+      await shown("dictation");
+      await setVisibility("visible");
+      await dictation("recording");
+      const quickRoot = document.querySelector("[data-testid=root-QuickApp]")!;
+      expect(quickRoot.getAttribute("data-mode")).toBe("dictation");
+      expect(
+        quickRoot.querySelector(":scope > .dictation-root:not(.dictation-root--over) [data-testid=dictation-recording]"),
+      ).not.toBeNull();
+      expect(document.querySelector("[data-testid=quick-chat]")).toBeNull();
+      expect(localStorage.getItem("zintra.quickExpanded")).not.toBe("true");
+      await escape();
+      expect(fake.invocations("dictation_cancel").filter(({ message }) => message === null)).toHaveLength(1);
+      expect(fake.invocations("quick_hide")).toHaveLength(0);
+
+      // The prompt opened over the pill draws its chat, with the pill at its foot.
+      await shown("prompt");
+      expect(document.querySelector("[data-testid=quick-chat]")).not.toBeNull();
+      expect(document.querySelector(".dictation-root--over [data-testid=dictation-recording]")).not.toBeNull();
+    } finally {
+      Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+    }
+  });
+
+  it("draws no prompt for a pill whose window was shown before any show was heard", async () => {
+    Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+    const height = window.innerHeight;
+    try {
+      await root.render(<QuickApp />);
+      Object.defineProperty(window, "innerHeight", { value: 52, configurable: true });
+      Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+      await root.act(() => document.dispatchEvent(new Event("visibilitychange")));
+      await shown("dictation");
+      await root.act(() => fake.event("zintra://quick-hidden", null));
+      expect(document.querySelector("[data-testid=quick-chat]")).toBeNull();
+    } finally {
+      Object.defineProperty(window, "innerHeight", { value: height, configurable: true });
       Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
     }
   });

@@ -348,7 +348,6 @@ describe("overlay windows", () => {
   for (const [hash, testId] of [
     ["#/quick", "root-QuickApp"],
     ["#/notification", "root-QuickNotificationApp"],
-    ["#/dictation", "root-DictationApp"],
     ["#/shield", "root-ShieldApp"],
   ]) {
     it(`${hash} mounts its own transparent root`, async () => {

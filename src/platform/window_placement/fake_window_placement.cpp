@@ -71,6 +71,15 @@ Status FakeWindowPlacement::set_outer_rect(std::string_view label, int x, int y,
     return {};
 }
 
+Status FakeWindowPlacement::set_min_size(std::string_view label, Size size)
+{
+    auto window = find(label);
+    if (!window)
+        return std::unexpected(window.error());
+    (*window)->min_size = size;
+    return {};
+}
+
 Status FakeWindowPlacement::show_inactive(std::string_view label)
 {
     auto window = find(label);

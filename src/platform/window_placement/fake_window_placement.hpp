@@ -20,6 +20,7 @@ public:
         bool has_icon = false;
         std::optional<std::size_t> monitor;  // index into `monitor_list`
         Rect rect;
+        std::optional<Size> min_size;
         bool rect_readable = true;
         std::optional<std::uint64_t> native;
     };
@@ -40,6 +41,7 @@ public:
     std::optional<Monitor> primary_monitor() override;
     std::expected<Rect, std::string> outer_rect(std::string_view label) override;
     Status set_outer_rect(std::string_view label, int x, int y, int width, int height) override;
+    Status set_min_size(std::string_view label, Size size) override;
     Status show_inactive(std::string_view label) override;
     Status set_topmost(std::string_view label) override;
     Status set_ignore_cursor(std::string_view label, bool ignore) override;

@@ -124,6 +124,18 @@ public:
         return {};
     }
 
+    Status set_min_size(std::string_view label, Size size) override
+    {
+        auto window = find(label);
+        if (!window)
+            return std::unexpected(window.error());
+        GdkGeometry hints{};
+        hints.min_width = size.width;
+        hints.min_height = size.height;
+        gtk_window_set_geometry_hints(*window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+        return {};
+    }
+
     std::optional<std::uint64_t> native_handle(std::string_view label) override
     {
         auto window = find(label);

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop/window_definition.hpp"
 #include "platform/desktop/windows.hpp"
 
 namespace platform {
@@ -50,6 +51,8 @@ public:
 
     virtual std::expected<Rect, std::string> outer_rect(std::string_view label) = 0;
     virtual Status set_outer_rect(std::string_view label, int x, int y, int width, int height) = 0;
+    // The least size the window may take, in logical pixels.
+    virtual Status set_min_size(std::string_view label, Size size) = 0;
 
     // Shows the window without giving it the keyboard focus.
     virtual Status show_inactive(std::string_view label) = 0;
