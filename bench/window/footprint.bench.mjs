@@ -15,10 +15,11 @@
 // number of tasks synced from another device and shown on the Tasks page, then with
 // its quick and notification windows shown once; then the same program started again,
 // as its user opens it on any later day: signed in, the tasks in its store, the Tasks
-// page shown, then its quick and notification windows shown once. The first sign-in's
-// readings hold what that one pull left behind, and the lists the benchmark itself
-// asked for through the page, every 500 ms, while it waited for the pull; the readings
-// after the start again hold neither. Goals: under 30 MiB of PSS over the bare window,
+// page shown, then its quick and notification windows shown once, and once more (full
+// runs only) after three minutes without work, when the script engine has dropped its
+// compiled code. The first sign-in's readings hold what that one pull left behind, and
+// the lists the benchmark itself asked for through the page, every 500 ms, while it
+// waited for the pull; the readings after the start again hold neither. Goals: under 30 MiB of PSS over the bare window,
 // and under 1 % of one core while nothing happens.
 import { spawn, spawnSync } from "node:child_process";
 
@@ -31,6 +32,8 @@ const short = flags.includes("--short");
 const countFlag = flags.indexOf("--tasks");
 const taskCount = countFlag >= 0 ? Number(flags[countFlag + 1]) : short ? 200 : 10000;
 const idleSeconds = short ? 2 : 10;
+// The web process's pages drop their compiled code after three minutes without work.
+const LONG_IDLE_MS = 185_000;
 
 process.env.ZINTRA_EXE = executable;
 const harness = await import("../../tests/e2e/harness.mjs");
@@ -199,6 +202,11 @@ try {
     report(`Signed in, started again (under WebDriver), ${taskCount} synced tasks shown:`, bareAlone, await measure(startedAgain));
     await showSmallWindows();
     report("Started again, the quick and notification windows shown once:", bareAlone, await measure(startedAgain));
+    if (short) console.log("Started again, after three minutes without work: skipped in short runs");
+    else {
+      await new Promise((resolve) => setTimeout(resolve, LONG_IDLE_MS));
+      report("Started again, after three minutes without work:", bareAlone, await measure(startedAgain));
+    }
   }
 } finally {
   await session?.close();

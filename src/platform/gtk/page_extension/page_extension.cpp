@@ -5,8 +5,9 @@
 // way. It answers the program's message only once the page holds the text; without the page's bridge it leaves the
 // message unhandled and the program sends the text through the reply itself. Events that carry bytes come the same way
 // and reach the page's bridge with the bytes as a Uint8Array (handed_over_event.hpp). It also hands the C allocator's
-// free pages back to the system once the process has gone idle, and asks the script engine for a collection once per
-// idle period.
+// free pages back to the system once the process has gone idle, asks the script engine for a collection once per
+// idle period, and has the engine drop its compiled code once nobody is about to act.
+#include <JavaScriptCore/JSContextRef.h>
 #include <dlfcn.h>
 #include <gio/gunixfdlist.h>
 #include <malloc.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -246,6 +248,51 @@ Collection full_collection()
     return JSGarbageCollect;
 }
 
+// The engine keeps the compiled code of every function that ever ran, shared by the
+// pages: 14 to 18 MiB once the main window has shown ten thousand tasks. Without it the
+// next action takes 70 to 140 ms longer while its code compiles again, so it goes only
+// when nobody is about to act: after minutes without work, or once every page has been
+// hidden and still for a while. The engine's library exports the call, and the lock it
+// must be made under, with C++ linkage only: they are looked up when the extension loads,
+// and the code stays where the library has them not.
+constexpr int quiet_checks_before_code_drop = 90;
+constexpr int hidden_checks_before_code_drop = 10;
+
+class CodeDrop {
+public:
+    CodeDrop()
+        : drop_(reinterpret_cast<DeleteAllCode>(
+              dlsym(RTLD_DEFAULT, "_ZN3JSC2VM13deleteAllCodeENS_19DeleteAllCodeEffortE")))
+        , lock_(reinterpret_cast<LockVm>(dlsym(RTLD_DEFAULT, "_ZN3JSC12JSLockHolderC1EPNS_2VME")))
+        , unlock_(reinterpret_cast<Unlock>(dlsym(RTLD_DEFAULT, "_ZN3JSC12JSLockHolderD1Ev")))
+    {
+    }
+
+    // The context's group is the engine's VM (the C API hands out one as the other).
+    void operator()(JSContextRef context) const
+    {
+        if (!drop_ || !lock_ || !unlock_)
+            return;
+        void* vm = const_cast<OpaqueJSContextGroup*>(JSContextGetGroup(context));
+        // A lock holder is one reference to the VM; the room is generous.
+        alignas(std::max_align_t) unsigned char holder[4 * sizeof(void*)];
+        lock_(holder, vm);
+        drop_(vm, delete_all_code_if_not_collecting);
+        unlock_(holder);
+    }
+
+private:
+    using DeleteAllCode = void (*)(void* vm, int effort);
+    using LockVm = void (*)(void* holder, void* vm);
+    using Unlock = void (*)(void* holder);
+    // JSC::DeleteAllCodeIfNotCollecting: a collection under way keeps the code.
+    static constexpr int delete_all_code_if_not_collecting = 1;
+
+    DeleteAllCode drop_;
+    LockVm lock_;
+    Unlock unlock_;
+};
+
 struct IdleWork {
     explicit IdleWork(WebKitWebExtension* extension)
         : extension(extension)
@@ -254,41 +301,92 @@ struct IdleWork {
 
     WebKitWebExtension* extension;
     Collection collect = full_collection();
+    CodeDrop drop_code;
     // The pages of this process, by id: they share one script engine.
     std::vector<guint64> pages;
     double work_at_last_check = page_extension::page_work_seconds();
     // Loading the pages is work.
     bool worked_since_collection = true;
+    // The idle checks in a row over which the pages did almost no work.
+    int quiet_checks = 0;
+    bool code_dropped = false;
 };
 
-// Any page's context reaches the engine that every page of the process runs on.
-void collect_script_garbage(IdleWork& work)
+JSGlobalContextRef page_global_context(WebKitWebPage* page)
 {
-    std::erase_if(work.pages, [&](guint64 id) { return !webkit_web_extension_get_page(work.extension, id); });
-    if (work.pages.empty())
-        return;
-    WebKitFrame* frame = main_frame(webkit_web_extension_get_page(work.extension, work.pages.front()));
+    WebKitFrame* frame = main_frame(page);
     // The engine's own calls take the frame's context as the engine knows it, which only
     // the accessor marked deprecated gives.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    JSGlobalContextRef context = frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
+    return frame ? webkit_frame_get_javascript_global_context(frame) : nullptr;
 #pragma GCC diagnostic pop
-    if (context)
-        work.collect(context);
 }
 
-// Once per idle period, after the pages have worked, the script engine collects; at
-// every idle interval the C allocator's free pages go back.
+bool page_hidden(WebKitWebPage* page)
+{
+    JSCContext* context = page_script_context(page);
+    if (!context)
+        return true;
+    JSCValue* document = jsc_context_get_value(context, "document");
+    bool hidden = true;
+    if (jsc_value_is_object(document)) {
+        JSCValue* flag = jsc_value_object_get_property(document, "hidden");
+        hidden = jsc_value_to_boolean(flag);
+        g_object_unref(flag);
+    }
+    g_object_unref(document);
+    g_object_unref(context);
+    return hidden;
+}
+
+bool every_page_hidden(const IdleWork& work)
+{
+    for (guint64 id : work.pages)
+        if (WebKitWebPage* page = webkit_web_extension_get_page(work.extension, id); page && !page_hidden(page))
+            return false;
+    return true;
+}
+
+bool time_to_drop_code(const IdleWork& work)
+{
+    if (work.code_dropped || work.quiet_checks < hidden_checks_before_code_drop)
+        return false;
+    return work.quiet_checks >= quiet_checks_before_code_drop || every_page_hidden(work);
+}
+
+// Any page's context reaches the engine that every page of the process runs on; the
+// code goes first, so that the collection frees it.
+void collect_script_garbage(IdleWork& work, bool dropping_code)
+{
+    std::erase_if(work.pages, [&](guint64 id) { return !webkit_web_extension_get_page(work.extension, id); });
+    if (work.pages.empty())
+        return;
+    JSGlobalContextRef context = page_global_context(webkit_web_extension_get_page(work.extension, work.pages.front()));
+    if (!context)
+        return;
+    if (dropping_code)
+        work.drop_code(context);
+    work.collect(context);
+}
+
+// Once per idle period, after the pages have worked, the script engine collects, and
+// once per long idle period it drops its code; at every idle interval the C
+// allocator's free pages go back.
 gboolean on_idle_check(gpointer data)
 {
     IdleWork& work = *static_cast<IdleWork*>(data);
     bool idle = page_extension::page_work_seconds() - work.work_at_last_check < idle_cpu_share * idle_check_seconds;
-    if (!idle)
+    if (!idle) {
         work.worked_since_collection = true;
-    else {
-        if (work.worked_since_collection)
-            collect_script_garbage(work);
+        work.quiet_checks = 0;
+        work.code_dropped = false;
+    } else {
+        ++work.quiet_checks;
+        bool dropping_code = time_to_drop_code(work);
+        if (work.worked_since_collection || dropping_code)
+            collect_script_garbage(work, dropping_code);
+        work.code_dropped = work.code_dropped || dropping_code;
         work.worked_since_collection = false;
         malloc_trim(0);
     }
