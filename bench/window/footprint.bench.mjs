@@ -16,8 +16,8 @@
 // its quick and notification windows shown once; then the same program started again,
 // as its user opens it on any later day: signed in, the tasks in its store, the Tasks
 // page shown, then its quick and notification windows shown once, and once more (full
-// runs only) after three minutes without work, when the script engine has dropped its
-// compiled code. The first sign-in's readings hold what that one pull left behind, and
+// runs only) after three minutes in which nobody acted, when the script engine has
+// dropped its compiled code. The first sign-in's readings hold what that one pull left behind, and
 // the lists the benchmark itself asked for through the page, every 500 ms, while it
 // waited for the pull; the readings after the start again hold neither. Goals: under 30 MiB of PSS over the bare window,
 // and under 1 % of one core while nothing happens.
@@ -32,7 +32,7 @@ const short = flags.includes("--short");
 const countFlag = flags.indexOf("--tasks");
 const taskCount = countFlag >= 0 ? Number(flags[countFlag + 1]) : short ? 200 : 10000;
 const idleSeconds = short ? 2 : 10;
-// The web process's pages drop their compiled code after three minutes without work.
+// The web process's pages drop their compiled code three minutes after the user last acted.
 const LONG_IDLE_MS = 185_000;
 
 process.env.ZINTRA_EXE = executable;

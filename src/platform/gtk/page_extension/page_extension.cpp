@@ -16,9 +16,11 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/origin.hpp"
@@ -249,14 +251,18 @@ Collection full_collection()
 }
 
 // The engine keeps the compiled code of every function that ever ran, shared by the
-// pages: 14 to 18 MiB once the main window has shown ten thousand tasks. Without it the
+// pages: 11 to 18 MiB once the main window has shown ten thousand tasks. Without it the
 // next action takes 70 to 140 ms longer while its code compiles again, so it goes only
-// when nobody is about to act: after minutes without work, or once every page has been
-// hidden and still for a while. The engine's library exports the call, and the lock it
-// must be made under, with C++ linkage only: they are looked up when the extension loads,
-// and the code stays where the library has them not.
-constexpr int quiet_checks_before_code_drop = 90;
-constexpr int hidden_checks_before_code_drop = 10;
+// when nobody is about to act: once nobody has acted in any window for minutes, or once
+// every page is hidden, and in either case only after the pages have done no work for a
+// while. The pages' own timers keep working all the while (a clock's tick re-renders a
+// long list every minute), so what counts is the user's input, which each page records
+// (boot/inputClock.ts); after a drop the code goes again only once the user has acted.
+// The engine's library exports the call, and the lock it must be made under, with C++
+// linkage only: they are looked up when the extension loads, and the code stays where
+// the library has them not.
+constexpr double input_pause_before_code_drop_ms = 180'000;
+constexpr int quiet_checks_before_code_drop = 10;
 
 class CodeDrop {
 public:
@@ -309,7 +315,8 @@ struct IdleWork {
     bool worked_since_collection = true;
     // The idle checks in a row over which the pages did almost no work.
     int quiet_checks = 0;
-    bool code_dropped = false;
+    // The pages' last input when their code was last dropped.
+    std::optional<double> code_dropped_after_input;
 };
 
 JSGlobalContextRef page_global_context(WebKitWebPage* page)
@@ -323,36 +330,52 @@ JSGlobalContextRef page_global_context(WebKitWebPage* page)
 #pragma GCC diagnostic pop
 }
 
-bool page_hidden(WebKitWebPage* page)
+struct PagesUse {
+    bool all_hidden = true;
+    // Milliseconds since the epoch; 0 when no page keeps the time.
+    double last_input = 0;
+};
+
+void add_page_use(PagesUse& use, JSCContext* context)
 {
-    JSCContext* context = page_script_context(page);
-    if (!context)
-        return true;
     JSCValue* document = jsc_context_get_value(context, "document");
-    bool hidden = true;
     if (jsc_value_is_object(document)) {
-        JSCValue* flag = jsc_value_object_get_property(document, "hidden");
-        hidden = jsc_value_to_boolean(flag);
-        g_object_unref(flag);
+        JSCValue* hidden = jsc_value_object_get_property(document, "hidden");
+        use.all_hidden = use.all_hidden && jsc_value_to_boolean(hidden);
+        g_object_unref(hidden);
     }
     g_object_unref(document);
-    g_object_unref(context);
-    return hidden;
+    JSCValue* input = jsc_context_get_value(context, "__zintraLastInput");
+    if (jsc_value_is_number(input))
+        use.last_input = std::max(use.last_input, jsc_value_to_double(input));
+    g_object_unref(input);
 }
 
-bool every_page_hidden(const IdleWork& work)
+PagesUse pages_use(const IdleWork& work)
 {
-    for (guint64 id : work.pages)
-        if (WebKitWebPage* page = webkit_web_extension_get_page(work.extension, id); page && !page_hidden(page))
-            return false;
-    return true;
+    PagesUse use;
+    for (guint64 id : work.pages) {
+        WebKitWebPage* page = webkit_web_extension_get_page(work.extension, id);
+        if (JSCContext* context = page ? page_script_context(page) : nullptr) {
+            add_page_use(use, context);
+            g_object_unref(context);
+        }
+    }
+    return use;
 }
 
-bool time_to_drop_code(const IdleWork& work)
+bool time_to_drop_code(IdleWork& work)
 {
-    if (work.code_dropped || work.quiet_checks < hidden_checks_before_code_drop)
+    if (work.quiet_checks < quiet_checks_before_code_drop)
         return false;
-    return work.quiet_checks >= quiet_checks_before_code_drop || every_page_hidden(work);
+    PagesUse use = pages_use(work);
+    if (work.code_dropped_after_input && use.last_input <= *work.code_dropped_after_input)
+        return false;
+    double now_ms = static_cast<double>(g_get_real_time()) / 1000;
+    if (!use.all_hidden && now_ms - use.last_input < input_pause_before_code_drop_ms)
+        return false;
+    work.code_dropped_after_input = use.last_input;
+    return true;
 }
 
 // Any page's context reaches the engine that every page of the process runs on; the
@@ -371,7 +394,7 @@ void collect_script_garbage(IdleWork& work, bool dropping_code)
 }
 
 // Once per idle period, after the pages have worked, the script engine collects, and
-// once per long idle period it drops its code; at every idle interval the C
+// once per pause of the user's it drops its code; at every idle interval the C
 // allocator's free pages go back.
 gboolean on_idle_check(gpointer data)
 {
@@ -380,13 +403,11 @@ gboolean on_idle_check(gpointer data)
     if (!idle) {
         work.worked_since_collection = true;
         work.quiet_checks = 0;
-        work.code_dropped = false;
     } else {
         ++work.quiet_checks;
         bool dropping_code = time_to_drop_code(work);
         if (work.worked_since_collection || dropping_code)
             collect_script_garbage(work, dropping_code);
-        work.code_dropped = work.code_dropped || dropping_code;
         work.worked_since_collection = false;
         malloc_trim(0);
     }
