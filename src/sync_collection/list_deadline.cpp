@@ -97,4 +97,13 @@ void ListDeadline::release(const std::string& user_id, std::string_view collecti
         going_on_.erase(found);
 }
 
+bool ListDeadline::unsettled(const std::string& user_id, std::string_view collection)
+{
+    std::lock_guard lock(mutex_);
+    const Key key(user_id, collection);
+    if (auto found = going_on_.find(key); found != going_on_.end() && !found->second->ended())
+        return true;
+    return owed_full_list_.contains(key);
+}
+
 }  // namespace sync_collection

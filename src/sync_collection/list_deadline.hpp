@@ -124,6 +124,10 @@ public:
     Claim claim(const std::string& user_id, std::string_view collection, std::function<void()> announce);
     // The exchange has ended: the next list begins another.
     void release(const std::string& user_id, std::string_view collection, const ListExchange* exchange);
+    // Whether the store may hold what the page's lists have not brought it: an exchange
+    // of the user's collection goes on (it may write yet), or one has ended with an
+    // outcome the page was told of and has not listed since.
+    bool unsettled(const std::string& user_id, std::string_view collection);
 
 private:
     using Key = std::pair<std::string, std::string>;

@@ -1,5 +1,6 @@
 #pragma once
-// The front end's list, save and delete commands of the tasks.
+// The front end's list, save and delete commands of the tasks, and their first screen
+// (first_screen.hpp).
 #include <vector>
 
 #include "command/command.hpp"
