@@ -8,16 +8,20 @@ import { onAuthChanged, readSessionStatus } from "../account/account";
 import { loadWorkspace } from "../layout/persistence";
 import { beginLoadingPages, pagesMountedFirst } from "../shell/pages";
 import { sessionStays } from "../shell/session";
+import { beginReadingFirstScreen, forgetFirstScreen } from "../tasks/firstScreen";
 import { beginFirstListing, forgetTaskListings } from "../tasks/taskStore";
 import { shareTaskSummary } from "../tasks/taskSummary";
 
 export function beginSignedInStart(): void {
   onAuthChanged(forgetTaskListings);
+  onAuthChanged(forgetFirstScreen);
   // After the listings are forgotten, so that a new session's summary comes from its own list.
   shareTaskSummary(onAuthChanged);
   readSessionStatus().then(
     (status) => {
       if (!sessionStays(status)) return;
+      // The kept first screen is asked for first: its small answer comes long before the list's.
+      beginReadingFirstScreen();
       beginFirstListing();
       void beginLoadingPages(pagesMountedFirst(loadWorkspace()));
     },

@@ -267,6 +267,8 @@ export const COMMANDS = {
   tasks_list: command<NoArgs, JsonRecord[]>(),
   task_save: command<{ task: JsonRecord }, SyncedSaveReply>(),
   task_delete: command<{ id: string }>(),
+  tasks_first_screen: command<NoArgs, JsonRecord | null>(),
+  tasks_first_screen_keep: command<{ screen: JsonRecord }, boolean>(),
   task_overlays_list: command<NoArgs, JsonRecord[]>(),
   task_overlay_save: command<{ overlay: JsonRecord }, SyncedSaveReply>(),
   task_overlay_delete: command<{ id: string }>(),

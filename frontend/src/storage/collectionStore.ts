@@ -261,6 +261,11 @@ export class CollectionStore<T extends CollectionRecord> {
     return this.subscribers > 0 && this.lastListAt > 0 ? this.state.items : null;
   }
 
+  /** Whether the records shown are all the store knows: no list under way or asked for, no save on its way. */
+  settled(): boolean {
+    return !this.loading && !this.loadAgain && !this.refreshTimer && !this.saves.pending();
+  }
+
   /** Starts live updates for the first view; stops them after the last. */
   attach(): () => void {
     this.subscribers += 1;

@@ -41,6 +41,11 @@ export function currentTasksNow(): Task[] | null {
   return listing && listing.writesBegun === writesBegun ? null : tasksStore.liveItems();
 }
 
+/** Whether the store's tasks are all this window knows of them: no listing, load or save under way. */
+export function tasksSettled(): boolean {
+  return listing === null && tasksStore.settled();
+}
+
 export function currentTasks(): Promise<Task[]> {
   if (listing && listing.writesBegun === writesBegun) return listing.tasks;
   return tasksStore.live() ?? listTasks();

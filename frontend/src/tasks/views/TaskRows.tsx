@@ -247,7 +247,7 @@ const ROW_MIN_HEIGHT_PX = 46;
  * The rows that fill the window and the margin ahead, so that the end is not yet in reach
  * when they are first drawn: rows past them only cost the first paint.
  */
-const firstRows = () => Math.ceil((window.innerHeight + AHEAD_PX) / ROW_MIN_HEIGHT_PX) + 1;
+export const firstRows = () => Math.ceil((window.innerHeight + AHEAD_PX) / ROW_MIN_HEIGHT_PX) + 1;
 
 /** How many of `total` rows to draw: a first screenful, then more as the end comes into view. */
 export function useProgressiveCount(total: number, resetKey: string) {

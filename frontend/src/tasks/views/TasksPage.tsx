@@ -18,6 +18,7 @@ import { DayGlance } from "./DayGlance";
 import { TaskPageQuestions } from "./TaskDialogs";
 import { TaskComposer } from "./TaskComposer";
 import { TaskFilters, type FilterState } from "./TaskFilters";
+import { FirstScreenRows, useFirstScreenAhead, useKeepFirstScreen } from "./FirstScreenRows";
 import { TaskPanel } from "./TaskPanel";
 import { CategoryMapContext, type RowActions } from "./TaskRows";
 import { ClosedSection, GroupedRows, ListsView, openOnly, toggleIn, WeekGroups, type ListToggles } from "./TaskListViews";
@@ -26,6 +27,12 @@ import { useNewTaskShortcut, useTaskWindow } from "./useTaskWindow";
 import { useNow } from "../../widgets/useNow";
 
 const LONG_WINDOW = 9;
+const DEFAULT_FILTERS: FilterState = { status: "all", category: "all", tag: "all", sort: "due" };
+const isDefault = (filters: FilterState) =>
+  filters.status === DEFAULT_FILTERS.status &&
+  filters.category === DEFAULT_FILTERS.category &&
+  filters.tag === DEFAULT_FILTERS.tag &&
+  filters.sort === DEFAULT_FILTERS.sort;
 
 interface PendingDelete {
   id: string;
@@ -43,7 +50,7 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   const [selectedId, setSelectedId] = useState<string | null>(context.taskId ?? null);
   const [openedOccurrence, setOpenedOccurrence] = useState<string | undefined>(undefined);
   const [view, setView] = useState<TaskView>("inbox");
-  const [filters, setFilters] = useState<FilterState>({ status: "all", category: "all", tag: "all", sort: "due" });
+  const [filters, setFilters] = useState<FilterState>(DEFAULT_FILTERS);
   const [toggledLists, setToggledLists] = useState<Set<string>>(new Set());
   const [composerOpen, setComposerOpen] = useState(false);
   const [pendingDelete, setPendingDelete] = useState<PendingDelete | null>(null);
@@ -58,6 +65,10 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   const { effective, byId, steps, listTotal, overdueCount, effectiveView, inWindow, secondary, tags, closed, open, grouped } =
     useTaskWindow(tasks, overlays, view, filters, now);
   const selected = selectedId ? byId.get(selectedId) : undefined;
+  // The first screen the last run kept is drawn, and kept again, for the default view alone.
+  const defaultWindow = view === "inbox" && effectiveView === "inbox" && isDefault(filters);
+  const ahead = useFirstScreenAhead(loaded);
+  useKeepFirstScreen(loaded && defaultWindow ? grouped : null);
 
   useEffect(() => {
     setTitle(selected ? t("tasks:page.tabTitle", { title: selected.title.trim() || t("tasks:form.untitled") }) : undefined);
@@ -167,7 +178,16 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   let body: ReactNode;
   if (!loaded && tasks.length === 0) {
     // The first list is on its way: the window is not known to be empty.
-    body = null;
+    body =
+      ahead && defaultWindow ? (
+        <FirstScreenRows
+          screen={ahead}
+          actions={actions}
+          lists={lists}
+          resetKey={`${effectiveView}:${filters.sort}:${filters.status}:${filters.category}:${filters.tag}`}
+          onCompleteList={completeList}
+        />
+      ) : null;
   } else if (loaded && tasks.length === 0) {
     body = (
       <div className="tasks-empty" data-testid="tasks-empty">

@@ -1,0 +1,124 @@
+// The first screen of the Tasks page's default view (the inbox, unfiltered, due first):
+// its lists with their steps and its first rows, as the page last drew them from a whole
+// list. The native side keeps it from one run to the next beside the tasks' change
+// counter, and answers it at a start only while no write of the tasks' rows has happened
+// since; the page then draws those rows while its whole list is still being loaded and
+// merged. Rows drawn from it are only shown: the page holds them inert until its list has
+// come, and from then on draws from the list alone.
+import { invoke } from "../bridge/commands";
+import { onWorkspaceChanged } from "../bridge/workspaceChanged";
+import { normalizeTask, type Task } from "./taskRecord";
+import type { GroupedWindow, ListEntry } from "./taskWindows";
+
+export interface FirstScreen {
+  lists: ListEntry[];
+  rows: Task[];
+}
+
+/** The form of the kept screen this page writes and reads; any other is not read. */
+const FORM = 1;
+
+/**
+ * The top of the inbox's grouped window within `rowBudget` drawn rows: its lists, each
+ * whole (a list is drawn with all its steps), then its first rows. Null when there is
+ * nothing to draw, or when a shared task is among them: a shared task is drawn with the
+ * user's own overlay, which is not kept with the screen.
+ */
+export function firstScreenOf(grouped: GroupedWindow, rowBudget: number): FirstScreen | null {
+  const lists: ListEntry[] = [];
+  let drawn = 0;
+  for (const entry of grouped.lists) {
+    if (drawn >= rowBudget) break;
+    lists.push(entry);
+    drawn += 1 + entry.steps.length;
+  }
+  const rows = lists.length === grouped.lists.length ? grouped.rows.slice(0, Math.max(0, rowBudget - drawn)) : [];
+  if (lists.length === 0 && rows.length === 0) return null;
+  const shared = (task: Task) => task.share !== undefined;
+  if (rows.some(shared) || lists.some((entry) => shared(entry.task) || entry.steps.some(shared))) return null;
+  return { lists, rows };
+}
+
+const isCount = (value: unknown): value is number => typeof value === "number" && Number.isInteger(value) && value >= 0;
+const isObject = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
+
+function readEntry(value: unknown): ListEntry | null {
+  if (!isObject(value) || !isObject(value.task) || !Array.isArray(value.steps) || !isObject(value.progress)) return null;
+  const { done, total } = value.progress;
+  if (!isCount(done) || !isCount(total) || !isCount(value.openInScope)) return null;
+  if (typeof value.borrowed !== "boolean" || typeof value.complete !== "boolean") return null;
+  if (!value.steps.every(isObject)) return null;
+  return {
+    task: normalizeTask(value.task),
+    steps: value.steps.map(normalizeTask),
+    progress: { done, total },
+    openInScope: value.openInScope,
+    borrowed: value.borrowed,
+    complete: value.complete,
+  };
+}
+
+/** A kept screen read back strictly: null for anything but a screen of this page's form. */
+export function readFirstScreen(value: unknown): FirstScreen | null {
+  if (!isObject(value) || value.form !== FORM || !Array.isArray(value.lists) || !Array.isArray(value.rows)) return null;
+  if (!value.rows.every(isObject)) return null;
+  const lists = value.lists.map(readEntry);
+  if (lists.some((entry) => entry === null)) return null;
+  const screen = { lists: lists as ListEntry[], rows: value.rows.map(normalizeTask) };
+  return screen.lists.length > 0 || screen.rows.length > 0 ? screen : null;
+}
+
+/**
+ * Hands the screen to the native side; resolves with whether it was kept. It is not while
+ * the tasks' exchange with the server may still write rows this window has not been given.
+ */
+export async function keepFirstScreen(screen: FirstScreen): Promise<boolean> {
+  const kept = await invoke("tasks_first_screen_keep", { screen: { form: FORM, lists: screen.lists, rows: screen.rows } });
+  return kept === true;
+}
+
+// The screen kept by the last run, read once per window: it stands for the tasks until the
+// window hears of any change of them or of the session, or has listed them.
+type Ahead = { phase: "unread" } | { phase: "reading" } | { phase: "read"; screen: FirstScreen | null } | { phase: "over" };
+let ahead: Ahead = { phase: "unread" };
+let stopNotices: (() => void) | null = null;
+const listeners = new Set<() => void>();
+
+function settle(next: Ahead): void {
+  ahead = next;
+  for (const listener of [...listeners]) listener();
+}
+
+/** Begins reading the kept screen, unless it is being read or has been set aside. */
+export function beginReadingFirstScreen(): void {
+  if (ahead.phase !== "unread") return;
+  ahead = { phase: "reading" };
+  stopNotices = onWorkspaceChanged("tasks", forgetFirstScreen);
+  invoke("tasks_first_screen").then(
+    (value) => {
+      if (ahead.phase === "reading") settle({ phase: "read", screen: readFirstScreen(value) });
+    },
+    () => {
+      if (ahead.phase === "reading") settle({ phase: "read", screen: null });
+    },
+  );
+}
+
+/** The kept screen once read, while it may still stand for the tasks; else null. */
+export function firstScreenNow(): FirstScreen | null {
+  return ahead.phase === "read" ? ahead.screen : null;
+}
+
+/** Calls `listener` when the kept screen has been read or set aside; returns what stops it. */
+export function onFirstScreen(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+/** Sets the kept screen aside for this window: the tasks have been listed or have changed, or the session has. */
+export function forgetFirstScreen(): void {
+  if (ahead.phase === "over") return;
+  stopNotices?.();
+  stopNotices = null;
+  settle({ phase: "over" });
+}
