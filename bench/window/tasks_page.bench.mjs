@@ -4,8 +4,9 @@
 // tasks through the page bridge (what the page must wait for in any case),
 // measured in the same run. Goals: the first rows within 3 times the list call
 // that brings them, a filter within 1 time.
-// Also the time from the program's process start to those rows (goal: 2 s, whatever
-// the collection's size: run it with --tasks 100000 beside the default).
+// Also the time from the program's process start to the first rows painted, from the
+// first screen the last run kept or from the list (goal: 2 s, whatever the collection's
+// size: run it with --tasks 100000 beside the default), and to the list's own rows.
 // The tasks are this device's, synced: its store and the server hold the same ones
 // (seeded by the fixture); with --other-device another device wrote them to the server
 // and the first list brings them.
@@ -56,13 +57,24 @@ const TIME_LIST = `
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
-// From the document's start to the first task rows on screen (after the frame that paints them).
+// From the document's start to the first task rows on screen (after the frame that paints
+// them), whether drawn from the first screen the last run kept or from the list, and to the
+// rows of the list itself (the page loaded). The script comes to the page once the front end
+// has mounted, after the kept rows may have been painted: the page marks when they were.
 const TIME_FIRST_ROWS = `
   const done = arguments[0];
+  const ROWS = '[data-testid="task-row"], [data-testid="list-row"]';
+  const painted = () => ({ ms: performance.now(), at: performance.timeOrigin + performance.now() });
   const check = () => {
     const page = document.querySelector('[data-testid="page-tasks"]');
-    if (page && page.dataset.loaded === "true" && document.querySelector('[data-testid="task-row"], [data-testid="list-row"]')) {
-      requestAnimationFrame(() => done({ ms: performance.now(), at: performance.timeOrigin + performance.now(), rows: document.querySelectorAll('[data-testid="task-row"], [data-testid="list-row"]').length }));
+    const row = document.querySelector(ROWS);
+    if (page && page.dataset.loaded === "true" && row && !row.closest('[data-testid="tasks-ahead"]')) {
+      requestAnimationFrame(() => {
+        const whole = painted();
+        const mark = performance.getEntriesByName("zintra:tasks-first-screen-painted")[0];
+        const first = mark ? { ms: mark.startTime, at: performance.timeOrigin + mark.startTime, ahead: true } : whole;
+        done({ first, whole, rows: document.querySelectorAll(ROWS).length });
+      });
     } else {
       requestAnimationFrame(check);
     }
@@ -118,12 +130,17 @@ try {
 
   const firstRows = [];
   const fromProcessStart = [];
+  const wholeFromProcessStart = [];
+  let ahead = 0;
   for (let run = 0; run < runs; run += 1) {
     session = await rig.restart();
     await session.post("/timeouts", { script: 600000 });
     const shown = await session.post("/execute/async", { script: TIME_FIRST_ROWS, args: [] });
-    firstRows.push(shown.ms);
-    fromProcessStart.push(shown.at - processStartedAt(processOf("zintra", rig.home.home)));
+    const startedAt = processStartedAt(processOf("zintra", rig.home.home));
+    firstRows.push(shown.whole.ms);
+    fromProcessStart.push(shown.first.at - startedAt);
+    wholeFromProcessStart.push(shown.whole.at - startedAt);
+    if (shown.first.ahead) ahead += 1;
   }
 
   await session.execute(`document.querySelector('[data-testid="tasks-filters"]').click();`);
@@ -142,10 +159,15 @@ try {
   const filterMs = median(filters);
   console.log(`the Tasks page with ${taskCount} tasks, median of ${runs}:`);
   console.log(`  tasks_list through the bridge   ${listMs.toFixed(1)} ms`);
-  console.log(`  window start to first rows      ${firstMs.toFixed(1)} ms`);
+  console.log(`  window start to the list's rows  ${firstMs.toFixed(1)} ms`);
   console.log(`  filter choice to filtered rows  ${filterMs.toFixed(1)} ms`);
   const startMs = median(fromProcessStart);
-  console.log(`  process start to first rows     ${startMs.toFixed(1)} ms (goal: at most 2000)${startMs <= 2000 ? "" : "  ABOVE GOAL"}`);
+  const range = (values) => `${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)}`;
+  console.log(
+    `  process start to first rows     ${startMs.toFixed(1)} ms, ${range(fromProcessStart)} (goal: at most 2000)${startMs <= 2000 ? "" : "  ABOVE GOAL"}`,
+  );
+  console.log(`    of them drawn ahead of the list, from the kept first screen: ${ahead} of ${runs}`);
+  console.log(`  process start to the list's rows ${median(wholeFromProcessStart).toFixed(1)} ms, ${range(wholeFromProcessStart)}`);
   console.log(`  first rows / list               ${(firstMs / listMs).toFixed(2)} (goal: at most 3)`);
   console.log(`  filter / list                   ${(filterMs / listMs).toFixed(2)} (goal: at most 1)`);
 } finally {
