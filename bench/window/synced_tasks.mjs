@@ -61,6 +61,20 @@ export async function showSyncedTasks(session, count, waitFor) {
 }
 
 /**
+ * The Tasks page's first screen kept, as by a program that has run for more than a moment
+ * (its page keeps it once the exchange of its tasks with the server has settled), so that
+ * each start after finds it. A build that keeps none has no command for it.
+ */
+export async function firstScreenKept(session, waitFor) {
+  const kept = async () => {
+    const answer = await session.invoke("tasks_first_screen");
+    return answer.ok ? answer.value !== null : null;
+  };
+  if ((await kept()) === null) return;
+  await waitFor("the first screen to be kept", kept, 120000, 250);
+}
+
+/**
  * The signed-in user's store and server holding the same `count` tasks, as on a device
  * that wrote them and synced, made without the pull: the fixture (zintra-bench-tasks)
  * fills the store of the program's home, whose program has ended, and sends the tasks

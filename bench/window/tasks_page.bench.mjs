@@ -34,7 +34,7 @@ const { waitFor } = await import("../../tests/e2e/harness.mjs");
 const { processOf } = await import("../../tests/e2e/processes.mjs");
 const { waitForSessionState } = await import("../../tests/e2e/page.mjs");
 const { PASSWORD, signInFromGate, startRig } = await import("../../tests/e2e/rig.mjs");
-const { keepTasksTab, otherDeviceWrites, seedSyncedTasks, showSyncedTasks } = await import("./synced_tasks.mjs");
+const { firstScreenKept, keepTasksTab, otherDeviceWrites, seedSyncedTasks, showSyncedTasks } = await import("./synced_tasks.mjs");
 
 const ACCOUNT = { email: "bench@example.com", password: PASSWORD, displayName: "Bench" };
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -121,8 +121,9 @@ try {
     await session.post("/timeouts", { script: 600000 });
   }
   await showSyncedTasks(session, taskCount, waitFor);
-  // Each start below shows the Tasks page again.
+  // Each start below shows the Tasks page again, and finds the first screen it kept.
   await keepTasksTab(session, rig.home.home, waitFor);
+  await firstScreenKept(session, waitFor);
 
   const list = await session.post("/execute/async", { script: TIME_LIST, args: [runs] });
   if (list.error) throw new Error(list.error);
