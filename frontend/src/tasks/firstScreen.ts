@@ -13,6 +13,25 @@ import type { GroupedWindow, ListEntry } from "./taskWindows";
 export interface FirstScreen {
   lists: ListEntry[];
   rows: Task[];
+  counts: ScreenCounts;
+}
+
+/**
+ * What the page's tabs count of the whole collection when the screen was kept: its lists, and
+ * its overdue tasks, which are the same from `from` till `until` (null: for ever) while the
+ * tasks are unchanged (overdueStandsUntil).
+ */
+export interface ScreenCounts {
+  lists: number;
+  overdue: number;
+  from: number;
+  until: number | null;
+}
+
+/** The tabs' counts at `now`: the overdue one only while it is known to stand, else null. */
+export function countsAt(screen: FirstScreen, now: number): { lists: number; overdue: number | null } {
+  const { lists, overdue, from, until } = screen.counts;
+  return { lists, overdue: from <= now && (until === null || now <= until) ? overdue : null };
 }
 
 /** The form of the kept screen this page writes and reads; any other is not read. */
@@ -24,7 +43,7 @@ const FORM = 1;
  * nothing to draw, or when a shared task is among them: a shared task is drawn with the
  * user's own overlay, which is not kept with the screen.
  */
-export function firstScreenOf(grouped: GroupedWindow, rowBudget: number): FirstScreen | null {
+export function firstScreenOf(grouped: GroupedWindow, rowBudget: number, counts: ScreenCounts): FirstScreen | null {
   const lists: ListEntry[] = [];
   let drawn = 0;
   for (const entry of grouped.lists) {
@@ -36,7 +55,7 @@ export function firstScreenOf(grouped: GroupedWindow, rowBudget: number): FirstS
   if (lists.length === 0 && rows.length === 0) return null;
   const shared = (task: Task) => task.share !== undefined;
   if (rows.some(shared) || lists.some((entry) => shared(entry.task) || entry.steps.some(shared))) return null;
-  return { lists, rows };
+  return { lists, rows, counts };
 }
 
 const isCount = (value: unknown): value is number => typeof value === "number" && Number.isInteger(value) && value >= 0;
@@ -58,13 +77,22 @@ function readEntry(value: unknown): ListEntry | null {
   };
 }
 
+const isInstant = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+function readCounts(value: unknown): ScreenCounts | null {
+  if (!isObject(value) || !isCount(value.lists) || !isCount(value.overdue) || !isInstant(value.from)) return null;
+  if (value.until !== null && !isInstant(value.until)) return null;
+  return { lists: value.lists, overdue: value.overdue, from: value.from, until: value.until };
+}
+
 /** A kept screen read back strictly: null for anything but a screen of this page's form. */
 export function readFirstScreen(value: unknown): FirstScreen | null {
   if (!isObject(value) || value.form !== FORM || !Array.isArray(value.lists) || !Array.isArray(value.rows)) return null;
   if (!value.rows.every(isObject)) return null;
   const lists = value.lists.map(readEntry);
-  if (lists.some((entry) => entry === null)) return null;
-  const screen = { lists: lists as ListEntry[], rows: value.rows.map(normalizeTask) };
+  const counts = readCounts(value.counts);
+  if (lists.some((entry) => entry === null) || !counts) return null;
+  const screen = { lists: lists as ListEntry[], rows: value.rows.map(normalizeTask), counts };
   return screen.lists.length > 0 || screen.rows.length > 0 ? screen : null;
 }
 
@@ -73,7 +101,7 @@ export function readFirstScreen(value: unknown): FirstScreen | null {
  * the tasks' exchange with the server may still write rows this window has not been given.
  */
 export async function keepFirstScreen(screen: FirstScreen): Promise<boolean> {
-  const kept = await invoke("tasks_first_screen_keep", { screen: { form: FORM, lists: screen.lists, rows: screen.rows } });
+  const kept = await invoke("tasks_first_screen_keep", { screen: { form: FORM, ...screen } });
   return kept === true;
 }
 

@@ -269,24 +269,31 @@ export function isOverdue(
   today?: string,
   deadline: (task: Task, schedule: Schedule) => number | null = deadlineOf,
 ): boolean {
-  if (task.status === "done") return false;
-  const schedule = scheduleOf(task);
+  const schedule = scheduleIfOpen(task);
   if (!schedule || (today !== undefined && schedule.date > today)) return false;
-  const shownOn = task.occurrenceDate ?? schedule.date;
-  if (task.recurrence && task.recurrence.completions.some((entry) => entry.date === shownOn)) return false;
   const due = deadline(task, schedule);
   if (due !== null) return due < now;
   return schedule.date < todayKey(now);
 }
 
+/** The schedule of a task that can be overdue (open, dated, its occurrence not completed); null for any other. */
+function scheduleIfOpen(task: Task): Schedule | null {
+  if (task.status === "done") return null;
+  const schedule = scheduleOf(task);
+  if (!schedule) return null;
+  const shownOn = task.occurrenceDate ?? schedule.date;
+  if (task.recurrence && task.recurrence.completions.some((entry) => entry.date === shownOn)) return null;
+  return schedule;
+}
+
 /**
- * `isOverdue` of many tasks at one moment. Each distinct deadline is built once: building one
- * takes the zone's calendar rules, most of the check's cost, and a collection's dated tasks
- * share few days and times.
+ * Deadlines of many tasks, each distinct one built once: building one takes the zone's
+ * calendar rules, most of an overdue check's cost, and a collection's dated tasks share few
+ * days and times.
  */
-export function overdueAt(now: number, today = todayKey(now)): (task: Task) => boolean {
+function sharedDeadlines(): (task: Task, schedule: Schedule) => number | null {
   const deadlines = new Map<string, number | null>();
-  const deadline = (task: Task, schedule: Schedule): number | null => {
+  return (task, schedule) => {
     const key = schedule.time ? `${schedule.date}T${schedule.time}/${normalizeEstimate(task.estimatedMinutes) ?? 30}` : schedule.date;
     let due = deadlines.get(key);
     if (due === undefined) {
@@ -295,7 +302,31 @@ export function overdueAt(now: number, today = todayKey(now)): (task: Task) => b
     }
     return due;
   };
+}
+
+/** `isOverdue` of many tasks at one moment. */
+export function overdueAt(now: number, today = todayKey(now)): (task: Task) => boolean {
+  const deadline = sharedDeadlines();
   return (task) => isOverdue(task, now, today, deadline);
+}
+
+/**
+ * The last moment at which the tasks overdue at `now` are still the only ones: the earliest
+ * deadline yet to pass among those that can be overdue (Infinity when none is to pass). An
+ * unchanged task stays overdue once it is, so till then the same tasks are. `now` itself
+ * when a task's deadline does not read (it is overdue from a midnight on).
+ */
+export function overdueStandsUntil(tasks: readonly Task[], now: number): number {
+  const deadline = sharedDeadlines();
+  let until = Infinity;
+  for (const task of tasks) {
+    const schedule = scheduleIfOpen(task);
+    if (!schedule) continue;
+    const due = deadline(task, schedule);
+    if (due === null) return now;
+    if (due >= now && due < until) until = due;
+  }
+  return until;
 }
 
 export interface ScheduleKeys {

@@ -1,9 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { firstScreenOf, readFirstScreen, type FirstScreen } from "../../src/tasks/firstScreen";
+import { countsAt, firstScreenOf, readFirstScreen, type FirstScreen, type ScreenCounts } from "../../src/tasks/firstScreen";
+import { overdueAt, overdueStandsUntil } from "../../src/tasks/taskRecord";
 import { groupForDisplay, listEntryFor, type GroupedWindow } from "../../src/tasks/taskWindows";
 import type { Task } from "../../src/tasks/taskRecord";
 import { installFakeNative, settle, type FakeNative } from "../support/fakeNative";
-import { task } from "./support";
+import { at, task, useZone } from "./support";
+
+const COUNTS: ScreenCounts = { lists: 1, overdue: 2, from: 1000, until: 5000 };
 
 const row = (id: string) => task({ id, title: `Task ${id}` });
 const list = (id: string, steps: number) => {
@@ -29,16 +32,16 @@ describe("the first screen of the inbox", () => {
     ],
     ["nothing to draw", grouped([], []), 30, null],
   ])("%s", (_, window, budget, expected) => {
-    expect(ids(firstScreenOf(window, budget))).toEqual(expected);
+    expect(ids(firstScreenOf(window, budget, COUNTS))).toEqual(expected);
   });
 
   it("keeps nothing when a shared task is among what it would draw (its overlay is not kept)", () => {
     const share = { id: "share-1", role: "editor", owner: { id: "owner", email: "owner@example.com" } };
     const sharedRow = task({ id: "s", share });
-    expect(firstScreenOf(grouped([], [row("a"), sharedRow]), 5)).toBeNull();
+    expect(firstScreenOf(grouped([], [row("a"), sharedRow]), 5, COUNTS)).toBeNull();
     const sharedStep = listEntryFor(task({ id: "l" }), [task({ id: "l.0", parentId: "l", share })]);
-    expect(firstScreenOf(grouped([sharedStep], [row("a")]), 5)).toBeNull();
-    expect(ids(firstScreenOf(grouped([], [row("a"), row("b"), sharedRow]), 2))).toEqual({ lists: [], rows: ["a", "b"] });
+    expect(firstScreenOf(grouped([sharedStep], [row("a")]), 5, COUNTS)).toBeNull();
+    expect(ids(firstScreenOf(grouped([], [row("a"), row("b"), sharedRow]), 2, COUNTS))).toEqual({ lists: [], rows: ["a", "b"] });
   });
 
   it("reads back, through JSON, the screen it was built from", () => {
@@ -48,8 +51,8 @@ describe("the first screen of the inbox", () => {
       task({ id: "s2", parentId: "l" }),
       row("a"),
     ];
-    const screen = firstScreenOf(groupForDisplay(all, all, "due"), 10)!;
-    const kept = JSON.parse(JSON.stringify({ form: 1, lists: screen.lists, rows: screen.rows }));
+    const screen = firstScreenOf(groupForDisplay(all, all, "due"), 10, { ...COUNTS, until: null })!;
+    const kept = JSON.parse(JSON.stringify({ form: 1, ...screen }));
     expect(readFirstScreen(kept)).toEqual(screen);
     expect(screen.lists[0].progress).toEqual({ done: 1, total: 2 });
   });
@@ -70,11 +73,58 @@ describe("the first screen of the inbox", () => {
   });
 });
 
+describe("the tabs' counts of a kept screen", () => {
+  const screen = { lists: [], rows: [row("a")], counts: COUNTS };
+  it.each<[string, number, number | null]>([
+    ["before it was taken (the clock went back)", 999, null],
+    ["when it was taken", 1000, 2],
+    ["at the last deadline yet to pass", 5000, 2],
+    ["once that deadline has passed", 5001, null],
+  ])("counts the overdue tasks %s", (_, now, overdue) => {
+    expect(countsAt(screen, now)).toEqual({ lists: 1, overdue });
+  });
+
+  it("counts them for ever when no deadline is yet to pass", () => {
+    expect(countsAt({ ...screen, counts: { ...COUNTS, until: null } }, 1e15).overdue).toBe(2);
+  });
+});
+
+describe("until when the overdue tasks stand", () => {
+  useZone("Europe/Rome");
+  const now = at("2030-03-30", "12:00");
+  const tasks = [
+    task({ id: "passed", scheduledStart: "2030-03-29" }),
+    task({ id: "timed", scheduledStart: "2030-03-30T13:00", estimatedMinutes: 45 }),
+    task({ id: "tonight", scheduledStart: "2030-03-30" }),
+    // Across the night the clocks go forward.
+    task({ id: "tomorrow", scheduledStart: "2030-03-31T02:30" }),
+    task({ id: "done", scheduledStart: "2030-03-30T12:10", status: "done" }),
+    task({ id: "undated" }),
+  ];
+  const overdueIds = (moment: number) => tasks.filter(overdueAt(moment)).map((each) => each.id);
+
+  it("is the earliest deadline yet to pass among the open tasks", () => {
+    expect(overdueStandsUntil(tasks, now)).toBe(at("2030-03-30", "13:45"));
+    expect(overdueStandsUntil(tasks, at("2030-03-30", "13:46"))).toBe(at("2030-03-30", "23:59"));
+    expect(overdueStandsUntil([tasks[0], tasks[4], tasks[5]], now)).toBe(Infinity);
+  });
+
+  // A sweep over the day: from any moment till the one answered the same tasks are overdue, and just after it one more is.
+  it("answers a moment till which the same tasks are overdue, and after which they are not", () => {
+    for (let moment = now; moment < at("2030-04-01"); moment += 17 * 60_000) {
+      const until = overdueStandsUntil(tasks, moment);
+      if (!Number.isFinite(until)) continue;
+      expect(overdueIds(until)).toEqual(overdueIds(moment));
+      expect(overdueIds(until + 1).length).toBe(overdueIds(moment).length + 1);
+    }
+  });
+});
+
 describe("the kept screen of a window's start", () => {
   let fake: FakeNative;
   let answer: (value: unknown) => void;
   let module: typeof import("../../src/tasks/firstScreen");
-  const kept = { form: 1, lists: [], rows: [row("a")] };
+  const kept = { form: 1, lists: [], rows: [row("a")], counts: COUNTS };
 
   beforeEach(async () => {
     // Each case starts with the window new: its bridge too, which routes native events to the modules of this case.

@@ -2,7 +2,7 @@
 // the last run kept (../firstScreen.ts), held inert, so that nothing is done to a row the
 // list may place elsewhere or drop. And the screen kept again each time the page has drawn
 // its default view from tasks that are all it knows.
-import { useEffect, useSyncExternalStore } from "react";
+import { useEffect, useRef, useSyncExternalStore } from "react";
 import { afterNextPaint } from "../../frame/afterPaint";
 import {
   beginReadingFirstScreen,
@@ -14,6 +14,7 @@ import {
   type FirstScreen,
 } from "../firstScreen";
 import { tasksSettled } from "../taskStore";
+import { overdueStandsUntil, type Task } from "../taskRecord";
 import type { GroupedWindow, ListEntry } from "../taskWindows";
 import { GroupedRows, type ListToggles } from "./TaskListViews";
 import { firstRows, type RowActions } from "./TaskRows";
@@ -33,25 +34,43 @@ export function useFirstScreenAhead(loaded: boolean): FirstScreen | null {
 const KEEP_AGAIN_MS = 2000;
 const KEEP_TRIES = 30;
 
-/** Keeps the top of `grouped`, the default view drawn from a list, once it is painted and the tasks are settled. */
-export function useKeepFirstScreen(grouped: GroupedWindow | null): void {
+/** What the page draws its default view and tabs from, once its tasks have been listed. */
+export interface ListedWindow {
+  grouped: GroupedWindow;
+  effective: readonly Task[];
+  overdue: number;
+  lists: number;
+  /** The moment the overdue count was taken at. */
+  now: number;
+}
+
+/** Keeps the top of the default view drawn from a list, with its tabs' counts, once it is painted and the tasks are settled. */
+export function useKeepFirstScreen(listed: ListedWindow | null): void {
+  const { grouped, effective, overdue, lists } = listed ?? {};
+  // The clock's ticks alone keep nothing anew: the overdue count, when it changes, does.
+  const countedAt = useRef(0);
+  countedAt.current = listed?.now ?? 0;
   useEffect(() => {
-    if (!grouped) return;
+    if (!grouped || !effective || overdue === undefined || lists === undefined) return;
+    const now = countedAt.current;
     let current = true;
     let again: ReturnType<typeof setTimeout> | undefined;
-    const offer = async (triesLeft: number) => {
-      await afterNextPaint();
-      const screen = current ? firstScreenOf(grouped, firstRows()) : null;
-      if (!screen) return;
+    const offer = async (screen: FirstScreen, triesLeft: number) => {
       const kept = tasksSettled() && (await keepFirstScreen(screen).catch(() => false));
-      if (!kept && current && triesLeft > 1) again = setTimeout(() => void offer(triesLeft - 1), KEEP_AGAIN_MS);
+      if (!kept && current && triesLeft > 1) again = setTimeout(() => void offer(screen, triesLeft - 1), KEEP_AGAIN_MS);
     };
-    void offer(KEEP_TRIES);
+    void afterNextPaint().then(() => {
+      if (!current) return;
+      const until = overdueStandsUntil(effective, now);
+      const counts = { lists, overdue, from: now, until: Number.isFinite(until) ? until : null };
+      const screen = firstScreenOf(grouped, firstRows(), counts);
+      if (screen) void offer(screen, KEEP_TRIES);
+    });
     return () => {
       current = false;
       clearTimeout(again);
     };
-  }, [grouped]);
+  }, [grouped, effective, overdue, lists]);
 }
 
 const holdInert = (element: HTMLElement | null) => element?.setAttribute("inert", "");

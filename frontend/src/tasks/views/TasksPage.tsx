@@ -18,6 +18,7 @@ import { DayGlance } from "./DayGlance";
 import { TaskPageQuestions } from "./TaskDialogs";
 import { TaskComposer } from "./TaskComposer";
 import { TaskFilters, type FilterState } from "./TaskFilters";
+import { countsAt } from "../firstScreen";
 import { FirstScreenRows, useFirstScreenAhead, useKeepFirstScreen } from "./FirstScreenRows";
 import { TaskPanel } from "./TaskPanel";
 import { CategoryMapContext, type RowActions } from "./TaskRows";
@@ -68,7 +69,11 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
   // The first screen the last run kept is drawn, and kept again, for the default view alone.
   const defaultWindow = view === "inbox" && effectiveView === "inbox" && isDefault(filters);
   const ahead = useFirstScreenAhead(loaded);
-  useKeepFirstScreen(loaded && defaultWindow ? grouped : null);
+  useKeepFirstScreen(loaded && defaultWindow && grouped ? { grouped, effective, overdue: overdueCount, lists: listTotal, now } : null);
+  // Before the list, the tabs count what the kept screen knows to stand.
+  const aheadCounts = ahead && defaultWindow ? countsAt(ahead, now) : null;
+  const overdueShown = loaded ? overdueCount : (aheadCounts?.overdue ?? 0);
+  const listsShown = loaded ? listTotal : aheadCounts?.lists;
 
   useEffect(() => {
     setTitle(selected ? t("tasks:page.tabTitle", { title: selected.title.trim() || t("tasks:form.untitled") }) : undefined);
@@ -168,11 +173,11 @@ export default function TasksPage({ context, updateContext, setTitle }: PageProp
     { value: "inbox" as TaskView, label: t("tasks:page.inbox") },
     { value: "today" as TaskView, label: t("tasks:page.today") },
     { value: "week" as TaskView, label: t("tasks:page.week") },
-    ...(overdueCount > 0
-      ? [{ value: "overdue" as TaskView, label: t("tasks:page.overdue", { count: overdueCount }), tone: "rose" as const, leadingDot: true }]
+    ...(overdueShown > 0
+      ? [{ value: "overdue" as TaskView, label: t("tasks:page.overdue", { count: overdueShown }), tone: "rose" as const, leadingDot: true }]
       : []),
-    // Before the first list the page knows no count: it shows none rather than a wrong one.
-    { value: "lists" as TaskView, label: t("tasks:page.lists"), count: loaded ? listTotal : undefined, dividerBefore: true },
+    // Before the first list the page knows no count but the kept screen's: it shows none rather than a wrong one.
+    { value: "lists" as TaskView, label: t("tasks:page.lists"), count: listsShown, dividerBefore: true },
   ];
 
   let body: ReactNode;
