@@ -7,6 +7,7 @@
 // come, and from then on draws from the list alone.
 import { invoke } from "../bridge/commands";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
+import { afterNextPaint } from "../frame/afterPaint";
 import { normalizeTask, type Task } from "./taskRecord";
 import type { GroupedWindow, ListEntry } from "./taskWindows";
 
@@ -141,6 +142,25 @@ export function firstScreenNow(): FirstScreen | null {
 export function onFirstScreen(listener: () => void): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);
+}
+
+// Whether kept rows have been drawn and their frame is not yet painted: a large list that
+// comes meanwhile would hold the page's thread with its parse and normalization first.
+let drawnUnpainted = 0;
+
+/** Kept rows have been drawn; returns what tells that their frame has been painted, or that they are gone. */
+export function firstScreenDrawn(): () => void {
+  drawnUnpainted += 1;
+  let told = false;
+  return () => {
+    if (!told) drawnUnpainted -= 1;
+    told = true;
+  };
+}
+
+/** Resolves once the kept rows drawn are painted (after the next frame); at once when none wait for one. */
+export function firstScreenPainted(): Promise<void> {
+  return drawnUnpainted > 0 ? afterNextPaint() : Promise.resolve();
 }
 
 /** Sets the kept screen aside for this window: the tasks have been listed or have changed, or the session has. */

@@ -5,6 +5,7 @@ import { CHANNELS } from "../bridge/changeChannel";
 import { invoke } from "../bridge/commands";
 import { onWorkspaceChanged } from "../bridge/workspaceChanged";
 import { collectionChannel, createCollectionStore, type CollectionChange } from "../storage/collectionStore";
+import { firstScreenPainted } from "./firstScreen";
 import { makeTask, normalizeTask, normalizeTasks, serializeTaskForSave, type Task } from "./taskRecord";
 
 const tasksChannel = collectionChannel<Task>(CHANNELS.tasks, normalizeTask);
@@ -21,7 +22,11 @@ export function listTasks(): Promise<Task[]> {
   const current = {
     writesBegun,
     tasks: invoke("tasks_list")
-      .then(normalizeTasks)
+      .then(async (records) => {
+        // The rows kept from the last run are painted before the list's own work holds the thread.
+        await firstScreenPainted();
+        return normalizeTasks(records);
+      })
       .finally(() => {
         if (listing === current) listing = null;
       }),

@@ -10,8 +10,9 @@ const props = { kind: "tasks" as const, tabId: "tab", context: {}, updateContext
 
 const rowTitles = () => [...document.querySelectorAll('[data-testid="task-row"]')].map((row) => row.textContent?.match(/Task \w+/)?.[0]);
 const ahead = () => document.querySelector('[data-testid="tasks-ahead"]');
+const tabTexts = () => [...document.querySelectorAll('[data-testid="page-tasks"] [role="tab"]')].map((tab) => tab.textContent);
 const inbox = (ids: string[]) => ids.map((id, index) => task({ id, title: `Task ${id}`, createdAt: 100 - index }));
-const screenOf = (tasks: Task[]) => ({ form: 1, lists: [], rows: tasks });
+const screenOf = (tasks: Task[]) => ({ form: 1, lists: [], rows: tasks, counts: { lists: 0, overdue: 0, from: 0, until: null } });
 
 // The page draws the first screen its last run kept while the list is on its way: inert, and
 // only until the list comes, which alone decides what stays.
@@ -51,14 +52,15 @@ describe("the Tasks page's first screen kept from the last run", () => {
     expect(document.querySelector('[data-testid="page-tasks"]')?.getAttribute("data-loaded")).toBe("false");
 
     // Another device dropped "b" and added "n" on top, which the list brings.
+    // The list's rows come once the kept ones have been painted.
     await root.act(() => answer(inbox(["n", "a", "c"])));
-    expect(ahead()).toBeNull();
+    await vi.waitFor(() => expect(ahead()).toBeNull());
     expect(rowTitles()).toEqual(["Task n", "Task a", "Task c"]);
   });
 
   it.each<[string, () => unknown]>([
     ["no screen was kept", () => null],
-    ["the kept screen is of another form", () => ({ form: 2, lists: [], rows: inbox(["a"]) })],
+    ["the kept screen is of another form", () => ({ ...screenOf(inbox(["a"])), form: 2 })],
     ["the screen cannot be read", () => Promise.reject("the store is locked")],
   ])("draws nothing before the list when %s", async (_, kept) => {
     fake.handlers.tasks_first_screen = kept;
@@ -66,6 +68,17 @@ describe("the Tasks page's first screen kept from the last run", () => {
     expect(rowTitles()).toEqual([]);
     await root.act(() => answer(inbox(["a"])));
     expect(rowTitles()).toEqual(["Task a"]);
+  });
+
+  // The overdue tasks are the same till the first deadline yet to pass; after it the page does not know.
+  it.each<[string, number | null, string[]]>([
+    ["while no deadline has passed since", null, ["Inbox", "Today", "Week", "3 overdue", "Lists2"]],
+    ["once one has", 1, ["Inbox", "Today", "Week", "Lists2"]],
+  ])("counts in its tabs what the kept screen knows to stand, %s", async (_, until, tabs) => {
+    fake.handlers.tasks_first_screen = () => ({ ...screenOf(inbox(["a"])), counts: { lists: 2, overdue: 3, from: 0, until } });
+    await render();
+    expect(rowTitles()).toEqual(["Task a"]);
+    expect(tabTexts()).toEqual(tabs);
   });
 
   it("sets the kept rows aside when the tasks change before the list comes", async () => {
@@ -85,9 +98,10 @@ describe("the Tasks page's first screen kept from the last run", () => {
     await root.act(() => answer([...inbox(["a", "b"]), list, step, dated]));
     await vi.waitFor(() => expect(fake.invocations("tasks_first_screen_keep")).toHaveLength(1));
     const { screen } = fake.invocations("tasks_first_screen_keep")[0] as {
-      screen: { lists: { task: Task; steps: Task[] }[]; rows: Task[] };
+      screen: { lists: { task: Task; steps: Task[] }[]; rows: Task[]; counts: unknown };
     };
     expect(screen.lists.map((entry) => [entry.task.id, entry.steps.map((each) => each.id)])).toEqual([["l", ["s"]]]);
     expect(screen.rows.map((each) => each.id)).toEqual(["a", "b"]);
+    expect(screen.counts).toMatchObject({ lists: 1, overdue: 0, until: new Date(2030, 0, 1, 23, 59).getTime() });
   });
 });

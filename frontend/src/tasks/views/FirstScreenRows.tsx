@@ -2,10 +2,11 @@
 // the last run kept (../firstScreen.ts), held inert, so that nothing is done to a row the
 // list may place elsewhere or drop. And the screen kept again each time the page has drawn
 // its default view from tasks that are all it knows.
-import { useEffect, useRef, useSyncExternalStore } from "react";
+import { useEffect, useLayoutEffect, useRef, useSyncExternalStore } from "react";
 import { afterNextPaint } from "../../frame/afterPaint";
 import {
   beginReadingFirstScreen,
+  firstScreenDrawn,
   firstScreenNow,
   firstScreenOf,
   forgetFirstScreen,
@@ -88,12 +89,19 @@ interface Props {
 
 /** The kept rows, drawn as the default view draws them. */
 export function FirstScreenRows({ screen, actions, lists, resetKey, onCompleteList }: Props) {
-  useEffect(() => {
+  useLayoutEffect(() => {
+    const painted = firstScreenDrawn();
     // The frame after the one that paints them.
     let frame = requestAnimationFrame(() => {
-      frame = requestAnimationFrame(() => performance.mark(FIRST_SCREEN_PAINTED));
+      frame = requestAnimationFrame(() => {
+        performance.mark(FIRST_SCREEN_PAINTED);
+        painted();
+      });
     });
-    return () => cancelAnimationFrame(frame);
+    return () => {
+      cancelAnimationFrame(frame);
+      painted();
+    };
   }, []);
   return (
     <div className="tasks-ahead" data-testid="tasks-ahead" ref={holdInert}>
