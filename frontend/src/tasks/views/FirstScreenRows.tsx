@@ -91,15 +91,14 @@ interface Props {
 export function FirstScreenRows({ screen, actions, lists, resetKey, onCompleteList }: Props) {
   useLayoutEffect(() => {
     const painted = firstScreenDrawn();
-    // The frame after the one that paints them.
     let frame = requestAnimationFrame(() => {
-      frame = requestAnimationFrame(() => {
-        performance.mark(FIRST_SCREEN_PAINTED);
-        painted();
-      });
+      // This frame paints them, even should the list replace them before the next.
+      frame = 0;
+      painted();
+      requestAnimationFrame(() => performance.mark(FIRST_SCREEN_PAINTED));
     });
     return () => {
-      cancelAnimationFrame(frame);
+      if (frame) cancelAnimationFrame(frame);
       painted();
     };
   }, []);
