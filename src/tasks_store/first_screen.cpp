@@ -63,6 +63,11 @@ command::CommandResult keep_first_screen(const command::AppHandle& app, StoreSta
     if (exchange_unsettled(app, run.store))
         return json::Value(false);
     const KeptScreen kept{TRY(tasks_counter(run.store)), std::move(screen)};
+    // Most starts keep again what the last one kept: that costs no write, and leaves the
+    // next start no write to wait out.
+    if (auto stored = TRY(local_store::get_object<KeptScreenPolicy>(run.store, screen_collection, screen_object_id));
+        stored && stored->tasksCounter == kept.tasksCounter && stored->screen == kept.screen)
+        return json::Value(true);
     const std::string text = TRY(KeptScreenPolicy::serialize(kept));
     if (text.size() > max_first_screen_text)
         return std::unexpected(std::string("The first screen to keep is too long"));

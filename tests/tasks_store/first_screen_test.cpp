@@ -80,6 +80,19 @@ TEST_F(FirstScreen, EachWriteOfTheTasksSetsTheScreenAside)
     EXPECT_EQ(kept(), screen("c"));
 }
 
+TEST_F(FirstScreen, TheSameScreenKeptAgainWritesNothing)
+{
+    ASSERT_EQ(keep(screen("a")), true);
+    const auto writes = device.count("SELECT counter FROM sync_changes WHERE collection = 'tasks_first_screen'");
+    ASSERT_EQ(keep(screen("a")), true);
+    EXPECT_EQ(device.count("SELECT counter FROM sync_changes WHERE collection = 'tasks_first_screen'"), writes);
+    EXPECT_EQ(kept(), screen("a"));
+
+    (void)device.invoke("task_save", {{"task", task("b", 20)}});
+    ASSERT_EQ(keep(screen("a")), true) << "the same screen, after a write of the tasks";
+    EXPECT_EQ(kept(), screen("a"));
+}
+
 TEST_F(FirstScreen, AScreenThatIsNoObjectOrTooLongIsRefusedAndTheKeptOneStands)
 {
     ASSERT_EQ(keep(screen("a")), true);

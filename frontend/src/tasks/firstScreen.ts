@@ -102,8 +102,28 @@ export function readFirstScreen(value: unknown): FirstScreen | null {
  * the tasks' exchange with the server may still write rows this window has not been given.
  */
 export async function keepFirstScreen(screen: FirstScreen): Promise<boolean> {
-  const kept = await invoke("tasks_first_screen_keep", { screen: { form: FORM, ...screen } });
-  return kept === true;
+  const offered = lastKnown && sameButTheMoment(lastKnown, screen) ? lastKnown : screen;
+  const kept = (await invoke("tasks_first_screen_keep", { screen: { form: FORM, ...offered } })) === true;
+  if (kept) lastKnown = offered;
+  return kept;
+}
+
+// The screen this window last read or kept. One that differs from it only in the later moment
+// its overdue count was taken at is offered as it was: the same count stood from the earlier
+// moment on, and the native side writes nothing for a screen it already keeps.
+let lastKnown: FirstScreen | null = null;
+
+const withoutMoment = (screen: FirstScreen) => ({ ...screen, counts: { ...screen.counts, from: 0 } });
+const sameButTheMoment = (earlier: FirstScreen, later: FirstScreen) =>
+  earlier.counts.from <= later.counts.from && sameJson(withoutMoment(earlier), withoutMoment(later));
+
+/** Whether two values bound for JSON are the same, in whatever order their keys came. */
+function sameJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
+  const fields = (value: object) => Object.entries(value).filter(([, field]) => field !== undefined);
+  const [left, right] = [fields(a), new Map(fields(b))];
+  return left.length === right.size && left.every(([key, field]) => right.has(key) && sameJson(field, right.get(key)));
 }
 
 // The screen kept by the last run, read once per window: it stands for the tasks until the
@@ -125,7 +145,9 @@ export function beginReadingFirstScreen(): void {
   stopNotices = onWorkspaceChanged("tasks", forgetFirstScreen);
   invoke("tasks_first_screen").then(
     (value) => {
-      if (ahead.phase === "reading") settle({ phase: "read", screen: readFirstScreen(value) });
+      if (ahead.phase !== "reading") return;
+      lastKnown = readFirstScreen(value);
+      settle({ phase: "read", screen: lastKnown });
     },
     () => {
       if (ahead.phase === "reading") settle({ phase: "read", screen: null });

@@ -169,6 +169,25 @@ describe("the kept screen of a window's start", () => {
     expect(module.firstScreenNow()).toBeNull();
   });
 
+  // The native side writes nothing for a screen it keeps already: the same one must come back as it was read.
+  it("offers as it was read a screen that differs only in the later moment its overdue count was taken at", async () => {
+    fake.handlers.tasks_first_screen_keep = () => true;
+    module.beginReadingFirstScreen();
+    await settle(10);
+    answer(kept);
+    await settle(10);
+    const offeredFrom = async (counts: Partial<ScreenCounts>, rows = [row("a")]) => {
+      await module.keepFirstScreen({ lists: [], rows, counts: { ...COUNTS, ...counts } });
+      return (fake.invocations("tasks_first_screen_keep").at(-1)!.screen as FirstScreen).counts.from;
+    };
+    const reordered = Object.fromEntries(Object.entries(row("a")).reverse()) as Task;
+    expect(await offeredFrom({ from: 2000 }, [reordered])).toBe(1000);
+    expect(await offeredFrom({ from: 3000, overdue: 3 })).toBe(3000);
+    // The one kept last stands for the next.
+    expect(await offeredFrom({ from: 3500, overdue: 3 })).toBe(3000);
+    expect(await offeredFrom({ from: 500, overdue: 3 })).toBe(500);
+  });
+
   it("is no screen when its reading fails", async () => {
     fake.handlers.tasks_first_screen = () => Promise.reject("the store is locked");
     module.beginReadingFirstScreen();
