@@ -1,11 +1,11 @@
 #include "tasks_store/first_screen.hpp"
 
-#include "backend_auth/backend.hpp"
 #include "local_store/context.hpp"
 #include "local_store/declared_record_policy.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_reader.hpp"
 #include "local_store/object_writer.hpp"
+#include "local_store/user_store.hpp"
 #include "result/try.hpp"
 #include "sync_collection/list_deadline.hpp"
 #include "tasks_store/tasks.hpp"
@@ -14,8 +14,9 @@
 namespace tasks_store {
 namespace {
 
+// The store alone, with no session: nothing here reaches the server, and a start's list,
+// asked for at the same moment, reads the session itself.
 using StoreState = command::State<local_store::StoreContext>;
-using BackendState = command::State<backend_auth::Backend>;
 
 constexpr std::string_view screen_collection = "tasks_first_screen";
 constexpr std::string_view screen_object_id = "main";
@@ -36,11 +37,11 @@ std::expected<std::int64_t, std::string> tasks_counter(local_store::UserStore& s
     return local_store::read_change_counter(store, TasksPolicy::collection);
 }
 
-command::CommandResult first_screen(StoreState context, BackendState backend)
+command::CommandResult first_screen(StoreState context)
 {
-    auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    auto kept = TRY(local_store::get_object<KeptScreenPolicy>(run.store, screen_collection, screen_object_id));
-    if (!kept || kept->tasksCounter != TRY(tasks_counter(run.store)))
+    auto store = TRY(local_store::UserStore::open(*context));
+    auto kept = TRY(local_store::get_object<KeptScreenPolicy>(store, screen_collection, screen_object_id));
+    if (!kept || kept->tasksCounter != TRY(tasks_counter(store)))
         return json::Value(nullptr);
     return std::move(kept->screen);
 }
@@ -54,24 +55,23 @@ bool exchange_unsettled(const command::AppHandle& app, const local_store::UserSt
 }
 
 // Answers whether the screen was kept.
-command::CommandResult keep_first_screen(const command::AppHandle& app, StoreState context, BackendState backend,
-                                         json::Value screen)
+command::CommandResult keep_first_screen(const command::AppHandle& app, StoreState context, json::Value screen)
 {
     if (!screen.is_object())
         return std::unexpected(std::string("The first screen to keep is not an object"));
-    auto run = TRY(backend_auth::Run::begin(*context, *backend));
-    if (exchange_unsettled(app, run.store))
+    auto store = TRY(local_store::UserStore::open(*context));
+    if (exchange_unsettled(app, store))
         return json::Value(false);
-    const KeptScreen kept{TRY(tasks_counter(run.store)), std::move(screen)};
+    const KeptScreen kept{TRY(tasks_counter(store)), std::move(screen)};
     // Most starts keep again what the last one kept: that costs no write, and leaves the
     // next start no write to wait out.
-    if (auto stored = TRY(local_store::get_object<KeptScreenPolicy>(run.store, screen_collection, screen_object_id));
+    if (auto stored = TRY(local_store::get_object<KeptScreenPolicy>(store, screen_collection, screen_object_id));
         stored && stored->tasksCounter == kept.tasksCounter && stored->screen == kept.screen)
         return json::Value(true);
     const std::string text = TRY(KeptScreenPolicy::serialize(kept));
     if (text.size() > max_first_screen_text)
         return std::unexpected(std::string("The first screen to keep is too long"));
-    TRY(local_store::put_device_local_object_text(run.store, screen_collection, screen_object_id, text));
+    TRY(local_store::put_device_local_object_text(store, screen_collection, screen_object_id, text));
     return json::Value(true);
 }
 

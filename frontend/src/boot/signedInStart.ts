@@ -20,9 +20,9 @@ export function beginSignedInStart(): void {
   readSessionStatus().then(
     (status) => {
       if (!sessionStays(status)) return;
-      // The kept first screen is asked for first: its small answer comes long before the list's.
-      beginReadingFirstScreen();
       beginFirstListing();
+      // After the listing, which it must not hold back: its small answer still comes long before the list's.
+      beginReadingFirstScreen();
       void beginLoadingPages(pagesMountedFirst(loadWorkspace()));
     },
     () => {},
