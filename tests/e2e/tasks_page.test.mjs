@@ -1,13 +1,15 @@
 // The Tasks page in the real window, used as a person would: a list with a
 // repeating step that has a category and reminders, an occurrence completed,
-// the order switched, a task deleted, the same state after a restart, and the
-// reminder in the notification centre at a time the test sets. Screenshots of
+// the order switched, a task deleted, the same state after a restart, the inbox's
+// first screen kept for the next start, and the reminder in the notification
+// centre at a time the test sets. Screenshots of
 // the page and the task form in light and dark go to ZINTRA_SHOTS.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
 import { waitFor } from "./harness.mjs";
 import { click, isPresent, KEYS, localToday, pressKeys, rightClick, testId, typeInto, waitForSessionState } from "./page.mjs";
+import { serverSession } from "./backend.mjs";
 import { PASSWORD, startSignedIn } from "./rig.mjs";
 import { clickText, picture, setTheme, settle } from "./screens.mjs";
 import { byTitle, openTasksPage } from "./tasks.mjs";
@@ -197,6 +199,39 @@ describe("the tasks page in the real window", () => {
       step.recurrence.completions.map((c) => c.date),
       [today],
     );
+  });
+
+  // The page keeps the top of its inbox for the next start, which draws it (inert) until the
+  // list comes; the list alone decides what stays, here a task another device filed meanwhile.
+  it("keeps the inbox's first screen, and at the next start shows the list's rows, another device's task on top", async () => {
+    await closePanel(session);
+    await chooseView(session, "Inbox");
+    const keptTitles = async () => {
+      const answer = await session.invoke("tasks_first_screen");
+      const kept = answer.ok ? answer.value : null;
+      return kept && [...kept.lists.flatMap((entry) => [entry.task, ...entry.steps]), ...kept.rows].map((task) => task.title);
+    };
+    await waitFor("the first screen to be kept", async () => {
+      const [kept, shown] = [await keptTitles(), await rowTitles(session)];
+      return kept !== null && kept.length > 0 && JSON.stringify(kept) === JSON.stringify(shown.slice(0, kept.length));
+    });
+
+    await rig.session.close();
+    const otherDevice = await serverSession(rig.backendUrl, ACCOUNT);
+    const now = Date.now();
+    const filed = { id: "from-the-laptop", title: "Filed on the laptop", status: "todo", tags: [], createdAt: now, updatedAt: now };
+    await otherDevice("PUT", `/v1/workspace/tasks/${filed.id}`, filed);
+
+    session = await rig.start();
+    await waitForSessionState(session, "signed-in");
+    const firstRowTitle = () =>
+      session.execute(
+        `return document.querySelector('${testId("tasks-body")} .task-list > .task-list__item [data-testid="task-title-text"]')?.textContent ?? null;`,
+      );
+    await waitFor("the list's rows", async () => (await firstRowTitle()) === "Filed on the laptop", 30000);
+    assert.equal(await isPresent(session, testId("tasks-ahead")), false);
+    assert.equal(await session.execute(`return document.querySelector('${testId("page-tasks")}')?.dataset.loaded;`), "true");
+    await waitFor("the new first screen to be kept", async () => (await keptTitles())?.includes("Filed on the laptop"));
   });
 
   it("puts the reminder of tomorrow's occurrence in the notification centre at its time", async () => {
