@@ -10,6 +10,7 @@
 // when it was kept, and it is answered only while that counter still stands: after any
 // write of the tasks' rows since (a save, a delete, a pull, another process's write) the
 // answer is null, and the page waits for its list as it always did.
+#include <cstddef>
 #include <vector>
 
 #include "command/command.hpp"
