@@ -138,19 +138,27 @@ export function temporaryEnvironment(display) {
   return { env, home, remove };
 }
 
-/** WebKitWebDriver, started for one test file. */
+/**
+ * WebKitWebDriver, started for one test file. `restart()` ends it and the programs it
+ * started, and starts a new one on a new port: the way out of a driver that stopped
+ * answering.
+ */
 export async function startDriver(env) {
-  const port = await freePort();
-  const child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+  let child;
   let log = "";
-  child.stderr.on("data", (chunk) => (log += chunk));
-  const base = `http://127.0.0.1:${port}`;
-  await waitFor("WebKitWebDriver to listen", async () => (await fetch(`${base}/status`)).ok, 20000);
+  const driver = { base: "", env, log: () => log };
+  const launch = async () => {
+    const port = await freePort();
+    child = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "pipe"] });
+    child.stderr.on("data", (chunk) => (log += chunk));
+    driver.base = `http://127.0.0.1:${port}`;
+    await waitFor("WebKitWebDriver to listen", async () => (await fetch(`${driver.base}/status`)).ok, 20000);
+  };
   // The programs the driver started for its sessions; one whose session the driver lost
   // can no longer be closed through it.
   const programs = async () =>
     (await runCommand("pgrep", ["-P", String(child.pid)], { PATH: process.env.PATH })).stdout.split("\n").filter(Boolean);
-  const endPrograms = async () => {
+  driver.endPrograms = async () => {
     for (const pid of await programs()) {
       try {
         process.kill(Number(pid), "SIGKILL");
@@ -160,7 +168,7 @@ export async function startDriver(env) {
     }
   };
   // What is left of each program and of its links to the driver, for a session the driver lost.
-  const whereabouts = async () => {
+  driver.whereabouts = async () => {
     const lines = [];
     for (const pid of await programs()) {
       const shell = { PATH: process.env.PATH };
@@ -173,7 +181,15 @@ export async function startDriver(env) {
     }
     return lines.join("\n");
   };
-  return { base, env, log: () => log, endPrograms, whereabouts, stop: () => stopProcess(child) };
+  driver.stop = () => stopProcess(child);
+  driver.restart = async () => {
+    await driver.endPrograms();
+    await driver.stop();
+    log += "\n[the driver was started again]\n";
+    await launch();
+  };
+  await launch();
+  return driver;
 }
 
 /**
@@ -196,24 +212,32 @@ async function programEnded(env) {
 // own time limit.
 const WEBDRIVER_REPLY_LIMIT_MS = 300000;
 
+// A session's start, the program's launch included, takes seconds even on a loaded
+// machine. Now and then the driver never answers one at all (whether it or the program it
+// launched hangs is not known); past this bound the driver is started again.
+const SESSION_START_LIMIT_MS = Number(process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS) || 150000;
+
+/** A request the driver did not answer within its bound. */
+class DriverSilent extends Error {}
+
 /**
  * One WebDriver request. A session the driver no longer knows means the program has gone:
  * the error then carries the end of what the driver and the program printed, which is
  * where the reason is.
  */
-async function request(method, url, body, driver) {
+async function request(method, url, body, driver, limitMs = WEBDRIVER_REPLY_LIMIT_MS) {
   let response;
   try {
     response = await fetch(url, {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(WEBDRIVER_REPLY_LIMIT_MS),
+      signal: AbortSignal.timeout(limitMs),
     });
   } catch (error) {
     if (error.name !== "TimeoutError") throw error;
     const printed = driver?.log ? `\n  the program's last output:\n${driver.log().slice(-4000)}` : "";
-    throw new Error(`${method} ${url}: the driver did not answer within ${WEBDRIVER_REPLY_LIMIT_MS / 1000} s${printed}`);
+    throw new DriverSilent(`${method} ${url}: the driver did not answer within ${limitMs / 1000} s${printed}`);
   }
   const reply = await response.json();
   if (!response.ok) {
@@ -233,11 +257,25 @@ async function request(method, url, body, driver) {
  * the session opened once more, and a second loss is the caller's failure.
  */
 export async function openSession(driver, args = []) {
-  const session = await startSession(driver, args);
+  const session = await startAnswered(driver, args);
   if (await keptThroughStart(session)) return session;
   console.error(`the driver lost its session while the program started; starting it again:\n${driver.log?.().slice(-2000) ?? ""}`);
   await session.close();
-  return startSession(driver, args);
+  return startAnswered(driver, args);
+}
+
+// A session's start that the driver never answers is tried once more on a new driver;
+// a second silence is the caller's failure.
+async function startAnswered(driver, args) {
+  try {
+    return await startSession(driver, args);
+  } catch (error) {
+    if (!(error instanceof DriverSilent) || !driver.restart) throw error;
+    console.error(`${error.message}\nstarting the driver again`);
+    await driver.restart();
+    if (driver.env?.XDG_RUNTIME_DIR) await programEnded(driver.env);
+    return startSession(driver, args);
+  }
 }
 
 // Waits for the front end to mount, and answers false only if the session was lost first.
@@ -260,7 +298,7 @@ async function startSession(driver, args) {
       alwaysMatch: { "webkitgtk:browserOptions": { binary: executable, args: ["--automation", ...args] } },
     },
   };
-  const created = await request("POST", `${driver.base}/session`, capabilities);
+  const created = await request("POST", `${driver.base}/session`, capabilities, driver, SESSION_START_LIMIT_MS);
   const url = `${driver.base}/session/${created.sessionId}`;
   // Once the driver has lost the session, nothing closes its program but ending it.
   let lost = false;
