@@ -3,7 +3,8 @@
 // output events received and decoded there), then through a pane of the terminals page
 // to its screen (drawn by the emulator, to the frame that shows the last line); with the
 // program's main-thread share of the time, the longest gap between the page's frames
-// while it ran, and how long a menu opened in the middle of the flood took to appear;
+// while it ran (and how much of it the drawing of the frame it began with took), and
+// how long a menu opened in the middle of the flood took to appear;
 // and the page's frames while xterm.js alone only redraws a screenful at each frame.
 // The pane needs a signed-in window and so the fake backend server
 // (ZINTRA_FAKE_BACKEND_SERVER, which scripts/bench.sh sets); without it only the first
@@ -106,12 +107,22 @@ const THROUGH_A_PANE = `
   const pane = document.querySelector("[data-terminal-pane]");
   const rows = pane.querySelector(".xterm-rows");
   let lastFrame = 0, longestGap = 0, slowFrames = 0, finished = false, menuMs = null, interruptedAt = null;
+  // Of the longest gap: which frame of the run it followed, and how much of it went to
+  // drawing that frame, up to the task set at its start to run after its paint (tasks
+  // set before it, such as the emulator's next turn of parsing, run first and count in).
+  let frames = 0, drawnAt = 0, longestFrame = 0, longestDrawing = 0;
   const frame = (now) => {
     if (lastFrame) {
-      longestGap = Math.max(longestGap, now - lastFrame);
+      if (now - lastFrame > longestGap) {
+        longestGap = now - lastFrame;
+        longestFrame = frames;
+        longestDrawing = drawnAt > lastFrame ? drawnAt - lastFrame : null;
+      }
       if (now - lastFrame > 100) slowFrames += 1;
     }
     lastFrame = now;
+    frames += 1;
+    setTimeout(() => (drawnAt = performance.now()), 0);
     if (!finished) requestAnimationFrame(frame);
   };
   const openMenu = () => {
@@ -153,7 +164,10 @@ const THROUGH_A_PANE = `
     const ms = performance.now() - start;
     finished = true;
     clearTimeout(menuTimer);
-    return { ms, shown, longestGap, slowFrames, menuMs, stopMs: shown ? interruptedAt && performance.now() - interruptedAt : null };
+    return {
+      ms, shown, longestGap, slowFrames, longestFrame, longestDrawing, menuMs,
+      stopMs: shown ? interruptedAt && performance.now() - interruptedAt : null,
+    };
   })().then(done, (error) => done({ error: String(error) }));
 `;
 
@@ -328,6 +342,12 @@ try {
     );
     console.log(`    main thread             ${share(pane)}`);
     console.log(`    longest frame gap       ${pane.longestGap.toFixed(0)} ms (${pane.slowFrames} gaps over 100 ms)`);
+    console.log(
+      `      where                 after frame ${pane.longestFrame} from the command` +
+        (pane.longestDrawing === null
+          ? ""
+          : `: ${pane.longestDrawing.toFixed(0)} ms to its paint, ${(pane.longestGap - pane.longestDrawing).toFixed(0)} ms after (output taken in and parsed)`),
+    );
     console.log(
       `    menu opened mid-flood   ${pane.menuMs === null ? "not shown before the end" : `shown after ${pane.menuMs.toFixed(0)} ms`}`,
     );
