@@ -1,27 +1,35 @@
 // The harness's way out of a session start the driver never answers: the driver is
-// started again and the session opened on it. The first program the driver launches here
-// never reaches it, which leaves the driver waiting as it was seen to in CI.
+// started again and the session opened on it. The first program the driver launches in
+// each case never reaches it, which leaves the driver waiting as it was seen to in CI:
+// once silently, once after saying that the inspector port the driver gave it was taken.
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, describe, it } from "node:test";
+import { after, before, beforeEach, describe, it } from "node:test";
 
 const program = process.env.ZINTRA_EXE;
 const launcherFolder = mkdtempSync(join(tmpdir(), "zintra-e2e-launcher-"));
-const firstLaunch = join(launcherFolder, "first-launch");
+// What the next launch does instead of starting the program: "silent" or "port-taken".
+const nextLaunch = join(launcherFolder, "next-launch");
 const launcher = join(launcherFolder, "zintra");
 writeFileSync(
   launcher,
   `#!/bin/sh
-if [ ! -e '${firstLaunch}' ]; then : > '${firstLaunch}'; exec sleep 3600; fi
+next="$(cat '${nextLaunch}' 2>/dev/null)"
+rm -f '${nextLaunch}'
+case "$next" in
+  silent) exec sleep 3600 ;;
+  port-taken)
+    echo "** (zintra:$$): WARNING **: Failed to start remote inspector server on 127.0.0.1:1: Address already in use" >&2
+    exec sleep 3600 ;;
+esac
 exec '${program}' "$@"
 `,
 );
 chmodSync(launcher, 0o755);
-// The harness reads both when it is loaded.
+// The harness names the program when it is loaded.
 process.env.ZINTRA_EXE = launcher;
-process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS = "20000";
 const { frontEndMounted, openSession, startDriver, startXServer, stopAll, temporaryEnvironment, waitFor } = await import("./harness.mjs");
 
 describe("a session start the driver never answers", () => {
@@ -36,6 +44,11 @@ describe("a session start the driver never answers", () => {
     driver = await startDriver(home.env);
   });
 
+  beforeEach(async () => {
+    await session?.close();
+    session = null;
+  });
+
   after(() =>
     stopAll([
       () => session?.close(),
@@ -46,12 +59,24 @@ describe("a session start the driver never answers", () => {
     ]),
   );
 
-  it("is opened on a new driver, and the program it starts answers", async () => {
+  async function opensOnANewDriver(firstLaunch) {
+    writeFileSync(nextLaunch, firstLaunch);
     const firstBase = driver.base;
     session = await openSession(driver);
-    assert.ok(existsSync(firstLaunch), "the first launch never reached the driver");
+    assert.equal(existsSync(nextLaunch), false, "the first launch never happened");
     assert.notEqual(driver.base, firstBase);
     await waitFor("the front end to mount", () => frontEndMounted(session));
-    assert.deepEqual(await session.invoke("backend_status").then((reply) => reply.ok), true);
+    assert.equal((await session.invoke("backend_status")).ok, true);
+  }
+
+  it("is opened on a new driver once the bound has passed, and the program it starts answers", async () => {
+    process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS = "20000";
+    await opensOnANewDriver("silent");
+  });
+
+  // The bound is far beyond the case's own time limit: only the program's words end the wait.
+  it("is opened on a new driver as soon as the program says its inspector port was taken", { timeout: 120_000 }, async () => {
+    process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS = "600000";
+    await opensOnANewDriver("port-taken");
   });
 });

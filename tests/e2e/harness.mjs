@@ -213,32 +213,42 @@ async function programEnded(env) {
 const WEBDRIVER_REPLY_LIMIT_MS = 300000;
 
 // A session's start, the program's launch included, takes seconds even on a loaded
-// machine. Now and then the driver never answers one at all (whether it or the program it
-// launched hangs is not known); past this bound the driver is started again.
-const SESSION_START_LIMIT_MS = Number(process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS) || 150000;
+// machine. Now and then the driver never answers one at all; past this bound the driver is
+// started again. Read at each start, so that a test of the harness can shorten it.
+const sessionStartLimitMs = () => Number(process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS) || 150000;
 
-/** A request the driver did not answer within its bound. */
+// The driver hands the program it launches a port of its own choosing for the inspector
+// link it then waits on; when another process has taken that port meanwhile, the program
+// says so and the driver waits for ever. Seen in CI with many test files at once.
+const INSPECTOR_PORT_TAKEN = "Failed to start remote inspector server";
+
+/** A request the driver will not answer. */
 class DriverSilent extends Error {}
 
 /**
  * One WebDriver request. A session the driver no longer knows means the program has gone:
  * the error then carries the end of what the driver and the program printed, which is
- * where the reason is.
+ * where the reason is. `giveUp`, aborted with a reason, ends the wait before the time limit.
+ * (One controller for both: a timeout's signal joined to another with `AbortSignal.any`
+ * was seen never to fire.)
  */
-async function request(method, url, body, driver, limitMs = WEBDRIVER_REPLY_LIMIT_MS) {
+async function request(method, url, body, driver, limitMs = WEBDRIVER_REPLY_LIMIT_MS, giveUp = new AbortController()) {
+  const limit = setTimeout(() => giveUp.abort(`the driver did not answer within ${limitMs / 1000} s`), limitMs);
   let response;
   try {
     response = await fetch(url, {
       method,
       headers: { "content-type": "application/json" },
       body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(limitMs),
+      signal: giveUp.signal,
     });
   } catch (error) {
-    if (error.name !== "TimeoutError") throw error;
+    clearTimeout(limit);
+    if (!giveUp.signal.aborted) throw error;
     const printed = driver?.log ? `\n  the program's last output:\n${driver.log().slice(-4000)}` : "";
-    throw new DriverSilent(`${method} ${url}: the driver did not answer within ${limitMs / 1000} s${printed}`);
+    throw new DriverSilent(`${method} ${url}: ${giveUp.signal.reason}${printed}`);
   }
+  clearTimeout(limit);
   const reply = await response.json();
   if (!response.ok) {
     const gone =
@@ -290,6 +300,22 @@ async function keptThroughStart(session) {
   return !session.lost;
 }
 
+// Asks the driver for a session, and stops waiting once the program it launched has said
+// it could not take its inspector port.
+async function createSession(driver, capabilities) {
+  const printedBefore = driver.log?.().length ?? 0;
+  const portTaken = new AbortController();
+  const watch = setInterval(() => {
+    if (driver.log?.().slice(printedBefore).includes(INSPECTOR_PORT_TAKEN))
+      portTaken.abort("the program could not take the inspector port the driver gave it");
+  }, 100);
+  try {
+    return await request("POST", `${driver.base}/session`, capabilities, driver, sessionStartLimitMs(), portTaken);
+  } finally {
+    clearInterval(watch);
+  }
+}
+
 async function startSession(driver, args) {
   const capabilities = {
     capabilities: {
@@ -298,7 +324,7 @@ async function startSession(driver, args) {
       alwaysMatch: { "webkitgtk:browserOptions": { binary: executable, args: ["--automation", ...args] } },
     },
   };
-  const created = await request("POST", `${driver.base}/session`, capabilities, driver, SESSION_START_LIMIT_MS);
+  const created = await createSession(driver, capabilities);
   const url = `${driver.base}/session/${created.sessionId}`;
   // Once the driver has lost the session, nothing closes its program but ending it.
   let lost = false;
