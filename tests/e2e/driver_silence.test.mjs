@@ -1,7 +1,8 @@
-// The harness's way out of a session start the driver never answers: the driver is
-// started again and the session opened on it. The first program the driver launches in
-// each case never reaches it, which leaves the driver waiting as it was seen to in CI:
-// once silently, once after saying that the inspector port the driver gave it was taken.
+// The harness's ways out of a driver that will not answer, as seen in CI. A session start
+// it never answers: the driver is started again and the session opened on it (the first
+// program launched never reaches the driver, once silently, once after saying that the
+// inspector port the driver gave it was taken). A session another driver took over: its
+// requests end at once, and the session counts as lost.
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -10,8 +11,10 @@ import { after, before, beforeEach, describe, it } from "node:test";
 
 const program = process.env.ZINTRA_EXE;
 const launcherFolder = mkdtempSync(join(tmpdir(), "zintra-e2e-launcher-"));
-// What the next launch does instead of starting the program: "silent" or "port-taken".
+// What the next launch does: "silent" or "port-taken" in place of starting the program,
+// "taken-over" to start it and say, once `sayTakenOver` exists, that another session took it.
 const nextLaunch = join(launcherFolder, "next-launch");
+const sayTakenOver = join(launcherFolder, "say-taken-over");
 const launcher = join(launcherFolder, "zintra");
 writeFileSync(
   launcher,
@@ -23,6 +26,10 @@ case "$next" in
   port-taken)
     echo "** (zintra:$$): WARNING **: Failed to start remote inspector server on 127.0.0.1:1: Address already in use" >&2
     exec sleep 3600 ;;
+  taken-over)
+    ( while [ ! -e '${sayTakenOver}' ]; do sleep 0.1; done
+      echo "Note: another automation session started, in place of the one before" >&2 ) &
+    ;;
 esac
 exec '${program}' "$@"
 `,
@@ -32,7 +39,7 @@ chmodSync(launcher, 0o755);
 process.env.ZINTRA_EXE = launcher;
 const { frontEndMounted, openSession, startDriver, startXServer, stopAll, temporaryEnvironment, waitFor } = await import("./harness.mjs");
 
-describe("a session start the driver never answers", () => {
+describe("a driver that will not answer", () => {
   let x;
   let home;
   let driver;
@@ -78,5 +85,20 @@ describe("a session start the driver never answers", () => {
   it("is opened on a new driver as soon as the program says its inspector port was taken", { timeout: 120_000 }, async () => {
     process.env.ZINTRA_E2E_SESSION_START_LIMIT_MS = "600000";
     await opensOnANewDriver("port-taken");
+  });
+
+  it("ends the requests of a session another driver took over, and counts it lost", { timeout: 120_000 }, async () => {
+    writeFileSync(nextLaunch, "taken-over");
+    session = await openSession(driver);
+    await waitFor("the front end to mount", () => frontEndMounted(session));
+    assert.equal(session.lost, false);
+    // A script that never calls back, with no time limit of the driver's: only the
+    // program's words can end its request before the case's own limit.
+    await session.post("/timeouts", { script: 600_000 });
+    const pending = session.post("/execute/async", { script: "", args: [] });
+    writeFileSync(sayTakenOver, "");
+    await assert.rejects(pending, /another driver took over this program's automation session/);
+    await assert.rejects(session.execute("return 1;"), /another driver took over/);
+    assert.equal(session.lost, true);
   });
 });

@@ -222,6 +222,11 @@ const sessionStartLimitMs = () => Number(process.env.ZINTRA_E2E_SESSION_START_LI
 // says so and the driver waits for ever. Seen in CI with many test files at once.
 const INSPECTOR_PORT_TAKEN = "Failed to start remote inspector server";
 
+// What a program prints when a second automation session reaches it. With two test files
+// at once, two drivers can hand their programs the same inspector port: the one program
+// that takes it is then reached by both drivers, and its first session is lost.
+const SESSION_TAKEN_OVER = "another automation session started, in place of the one before";
+
 /** A request the driver will not answer. */
 class DriverSilent extends Error {}
 
@@ -300,19 +305,31 @@ async function keptThroughStart(session) {
   return !session.lost;
 }
 
+// Aborts `controller` with `reason` once what the driver and its programs print from now on
+// holds `text`; answers the function that stops watching.
+function abortWhenPrinted(driver, text, reason, controller) {
+  const since = driver.log?.().length ?? 0;
+  const watch = setInterval(() => {
+    if (driver.log?.().slice(since).includes(text)) controller.abort(reason);
+  }, 100);
+  watch.unref();
+  return () => clearInterval(watch);
+}
+
 // Asks the driver for a session, and stops waiting once the program it launched has said
 // it could not take its inspector port.
 async function createSession(driver, capabilities) {
-  const printedBefore = driver.log?.().length ?? 0;
   const portTaken = new AbortController();
-  const watch = setInterval(() => {
-    if (driver.log?.().slice(printedBefore).includes(INSPECTOR_PORT_TAKEN))
-      portTaken.abort("the program could not take the inspector port the driver gave it");
-  }, 100);
+  const reason = "the program could not take the inspector port the driver gave it";
+  const stopWatching = abortWhenPrinted(driver, INSPECTOR_PORT_TAKEN, reason, portTaken);
+  const printedBefore = driver.log?.().length ?? 0;
   try {
-    return await request("POST", `${driver.base}/session`, capabilities, driver, sessionStartLimitMs(), portTaken);
+    const created = await request("POST", `${driver.base}/session`, capabilities, driver, sessionStartLimitMs(), portTaken);
+    // The driver may have reached another program on that port before the line was read.
+    if (driver.log?.().slice(printedBefore).includes(INSPECTOR_PORT_TAKEN)) throw new DriverSilent(reason);
+    return created;
   } finally {
-    clearInterval(watch);
+    stopWatching();
   }
 }
 
@@ -328,11 +345,27 @@ async function startSession(driver, args) {
   const url = `${driver.base}/session/${created.sessionId}`;
   // Once the driver has lost the session, nothing closes its program but ending it.
   let lost = false;
-  const call = (method, path, body) =>
-    request(method, `${url}${path}`, body, driver).catch((error) => {
-      lost ||= error.message.includes(": invalid session id:");
-      throw error;
-    });
+  // A program whose session another driver took over says so; this driver would then
+  // never answer a request of the session again.
+  const takenOver = new AbortController();
+  const reason = "another driver took over this program's automation session";
+  const stopWatching = abortWhenPrinted(driver, SESSION_TAKEN_OVER, reason, takenOver);
+  takenOver.signal.addEventListener("abort", () => {
+    lost = true;
+    stopWatching();
+  });
+  const call = (method, path, body) => {
+    const giveUp = new AbortController();
+    const follow = () => giveUp.abort(takenOver.signal.reason);
+    if (takenOver.signal.aborted) follow();
+    else takenOver.signal.addEventListener("abort", follow, { once: true });
+    return request(method, `${url}${path}`, body, driver, WEBDRIVER_REPLY_LIMIT_MS, giveUp)
+      .catch((error) => {
+        lost ||= error.message.includes(": invalid session id:");
+        throw error;
+      })
+      .finally(() => takenOver.signal.removeEventListener("abort", follow));
+  };
   const session = {
     id: created.sessionId,
     get lost() {
@@ -342,6 +375,7 @@ async function startSession(driver, args) {
     post: (path, body = {}) => call("POST", path, body),
     close: async () => {
       await call("DELETE", "").catch(() => {});
+      stopWatching();
       if (lost) await driver.endPrograms?.();
       if (!driver.env?.XDG_RUNTIME_DIR) return;
       try {
