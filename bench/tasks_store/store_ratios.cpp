@@ -16,7 +16,10 @@
 //     the load spreads its work over are counted; and, with no goal, against the
 //     same with each task dropped as soon as it is read (which keeps reusing the
 //     same few allocations, unlike any load), and against the serial row read,
-//     AEAD and parse of the same rows, the least any load of the stored form does.
+//     AEAD and parse of the same rows, the least any load of the stored form does;
+//     and the load's row read alone (the rows stepped through in list order and
+//     their columns read, nothing opened) against the same baseline, the share
+//     of the load that no change to the opening or the parsing takes away.
 // `--short` runs small sizes and few repetitions, only to show that it still
 // works; the figures are those of the full run.
 #include "local_store/collection_loader.hpp"
@@ -122,6 +125,28 @@ public:
                      "decrypt");
                 need(tasks_store::TasksPolicy::parse(plaintext), "parse");
             }
+        };
+    }
+
+    // The rows as the load reads them from SQLite, in list order, every column
+    // it reads viewed where SQLite holds it; nothing opened or parsed.
+    std::function<void()> read_rows_in_list_order()
+    {
+        return [this] {
+            auto select =
+                need(install_.store().connection().prepare(
+                         "SELECT object_id, nonce, ciphertext, chunk_metadata, deleted FROM sync_objects "
+                         "WHERE collection = 'tasks' ORDER BY client_updated_at DESC, updated_at DESC, object_id"),
+                     "select");
+            std::size_t bytes = 0;
+            while (need(select.step(), "step")) {
+                bytes += need(select.text_view(0), "id").size() + need(select.blob_view(1), "nonce").size() +
+                         need(select.blob_view(2), "sealed").size();
+                if (need(select.optional_text(3), "chunk metadata") || need(select.boolean(4), "deleted"))
+                    fail("a sample task stored chunked or deleted");
+            }
+            if (bytes == 0)
+                fail("no rows read");
         };
     }
 
@@ -307,6 +332,11 @@ int main(int argc, char** argv)
         inform("load vs AEAD and parse dropped, " + tasks + ", CPU", dropped.measured_cpu_ms, dropped.baseline_cpu_ms);
         auto floor = bench::paired_ratio(lists, load_once, installation.read_and_open_rows());
         inform("load vs row read, AEAD, parse, " + tasks, floor.measured_ms, floor.baseline_ms);
+        auto read_alone =
+            bench::paired_ratio(lists, installation.read_rows_in_list_order(), open_rows(installation, Reading::keep));
+        inform("row read alone vs AEAD and parse, " + tasks, read_alone.measured_ms, read_alone.baseline_ms);
+        inform("row read alone vs AEAD and parse, " + tasks + ", CPU", read_alone.measured_cpu_ms,
+               read_alone.baseline_cpu_ms);
     }
     report("task_save at " + std::to_string(sizes.back()) + " vs " + std::to_string(sizes.front()) + " tasks",
            save_medians.back(), save_medians.front(), save_medians.back() / save_medians.front(), 1.5);
