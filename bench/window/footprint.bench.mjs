@@ -22,6 +22,8 @@
 // waited for the pull; the readings after the start again hold neither. Goals: under 30 MiB of PSS over the bare window,
 // and under 1 % of one core while nothing happens.
 import { spawn, spawnSync } from "node:child_process";
+import { readdirSync } from "node:fs";
+import { dirname, join } from "node:path";
 
 const [executable, bareWindow, fixture, ...flags] = process.argv.slice(2);
 if (!executable || !bareWindow || !fixture) {
@@ -146,6 +148,25 @@ async function showSmallWindows() {
   );
 }
 
+/**
+ * The kernel counts a file's pages as written by every process that maps them until it
+ * has written them to disk, which it may put off for minutes: run just after a build, the
+ * program's freshly linked executable alone added about 10 MiB to the UI process's pages
+ * written, in some runs and not in others. The measured programs' files go to disk first.
+ */
+function writeProgramsToDisk() {
+  const extensions = join(dirname(executable), "web-extensions");
+  let extensionFiles = [];
+  try {
+    extensionFiles = readdirSync(extensions).map((name) => join(extensions, name));
+  } catch {
+    // no page extension beside this executable
+  }
+  const synced = spawnSync("sync", [executable, bareWindow, ...extensionFiles], { encoding: "utf8" });
+  if (synced.status !== 0) throw new Error(`writing the programs to disk failed: ${synced.stderr}`);
+}
+
+writeProgramsToDisk();
 const x = await startXServer();
 const bareHome = temporaryEnvironment(x.display);
 const programHome = temporaryEnvironment(x.display);
