@@ -87,7 +87,7 @@ describe("a driver that will not answer", () => {
     await opensOnANewDriver("port-taken");
   });
 
-  it("ends the requests of a session another driver took over, and counts it lost", { timeout: 120_000 }, async () => {
+  it("ends the requests of a session another driver took over, counts it lost, and opens the next", { timeout: 120_000 }, async () => {
     writeFileSync(nextLaunch, "taken-over");
     session = await openSession(driver);
     await waitFor("the front end to mount", () => frontEndMounted(session));
@@ -100,5 +100,9 @@ describe("a driver that will not answer", () => {
     await assert.rejects(pending, /another driver took over this program's automation session/);
     await assert.rejects(session.execute("return 1;"), /another driver took over/);
     assert.equal(session.lost, true);
+    // Closing it leaves the driver ready for the next session.
+    await session.close();
+    session = await openSession(driver);
+    await waitFor("the front end to mount again", () => frontEndMounted(session));
   });
 });

@@ -308,9 +308,12 @@ async function keptThroughStart(session) {
 // Aborts `controller` with `reason` once what the driver and its programs print from now on
 // holds `text`; answers the function that stops watching.
 function abortWhenPrinted(driver, text, reason, controller) {
-  const since = driver.log?.().length ?? 0;
+  // Each look reads only what came since the last, and enough before it for a line cut in two.
+  let from = driver.log?.().length ?? 0;
   const watch = setInterval(() => {
-    if (driver.log?.().slice(since).includes(text)) controller.abort(reason);
+    const printed = driver.log?.() ?? "";
+    if (printed.slice(from).includes(text)) controller.abort(reason);
+    from = Math.max(from, printed.length - text.length);
   }, 100);
   watch.unref();
   return () => clearInterval(watch);
@@ -376,7 +379,9 @@ async function startSession(driver, args) {
     close: async () => {
       await call("DELETE", "").catch(() => {});
       stopWatching();
-      if (lost) await driver.endPrograms?.();
+      // The driver whose session was taken over still holds it: a new one starts clean.
+      if (takenOver.signal.aborted && driver.restart) await driver.restart();
+      else if (lost) await driver.endPrograms?.();
       if (!driver.env?.XDG_RUNTIME_DIR) return;
       try {
         await programEnded(driver.env);
