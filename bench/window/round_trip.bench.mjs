@@ -4,7 +4,8 @@
 // within 1.5 times the command's. Three ways: the records alone, as a caller without
 // a kept answer reads them; as the page's bridge lists, keeping its last answer, with
 // nothing changed between the lists; and the same with a task saved before each.
-// Then the same list with one title beyond ASCII, against the list without it; then the
+// Then the same list with one title beyond ASCII, against the list without it, and with
+// one task the store reads out of the list's order (the whole text, no pieces); then the
 // three ways again signed in, with the tasks synced (with the fake backend server).
 //   node bench/window/round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]
 import { spawnSync } from "node:child_process";
@@ -173,11 +174,21 @@ try {
     `  the first kept list       ${kept.firstTotal.toFixed(1)} ms, of which the parse and the copy kept ${kept.firstRead.toFixed(1)} ms (the records alone: ${median(plain.parse).toFixed(1)} ms parsed)`,
   );
 
-  // The same list with one title beyond ASCII, as most people's lists have.
-  await session.invoke("task_save", { task: { id: "accented", title: "Café ☕", createdAt: 1, updatedAt: 2 } });
+  // The same list with one title beyond ASCII, as most people's lists have, saved now
+  // as the page saves a task.
+  const now = Date.now();
+  await session.invoke("task_save", { task: { id: "accented", title: "Café ☕", createdAt: now, updatedAt: now } });
   const accented = await timeInPage("plain", taskCount + 1);
   console.log(
     `  with one title "Café ☕"  ${median(accented.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(accented.parse).toFixed(1)} ms, ${accented.ahead} of ${accented.total.length + 1} in pieces ahead (${(median(accented.total) / total).toFixed(2)} times the list without it)`,
+  );
+  // A task whose own stamp is older than its row's (written now with the stamps it
+  // had, as an import writes): the store reads it out of the list's order, so no
+  // piece goes ahead and the page receives the whole text.
+  await session.invoke("task_save", { task: { id: "restamped", title: "Old stamps", createdAt: 1, updatedAt: 2 } });
+  const whole = await timeInPage("plain", taskCount + 2);
+  console.log(
+    `  one task out of order    ${median(whole.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(whole.parse).toFixed(1)} ms, ${whole.ahead} of ${whole.total.length + 1} in pieces ahead; page / command ${(median(whole.total) / command).toFixed(2)}`,
   );
 } finally {
   await session?.close();
