@@ -82,6 +82,7 @@ std::string application_data_dir(std::string_view identifier)
 
 DesktopShell::Impl::~Impl()
 {
+    idle_caret.reset();
     if (guint source = event_flush_source.exchange(0))
         if (GSource* flush = g_main_context_find_source_by_id(nullptr, source))
             g_source_destroy(flush);
@@ -136,6 +137,13 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
         return std::unexpected("no display could be opened (is DISPLAY set and the X server reachable?)");
     auto impl = std::make_unique<Impl>(std::move(options));
     impl->context = new_web_context(impl->options.identifier);
+    impl->idle_caret = std::make_unique<IdleCaret>([shell = impl.get()] {
+        std::vector<WebKitWebView*> views;
+        for (const auto& window : shell->web_windows)
+            if (window->view)
+                views.push_back(window->view);
+        return views;
+    });
     register_app_scheme(*impl);
     if (impl->options.automation)
         enable_automation(*impl);

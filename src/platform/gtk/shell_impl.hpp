@@ -10,6 +10,7 @@
 
 #include "platform/desktop/event_batch.hpp"
 #include "platform/gtk/desktop_shell.hpp"
+#include "platform/gtk/idle_caret.hpp"
 #include "platform/reply_buffers/reply_buffers.hpp"
 
 namespace platform {
@@ -53,6 +54,7 @@ struct DesktopShell::Impl final : Windows, Opener, MainThread, EventSink {
     int exit_status = 0;
     EventBatch event_batch;
     std::atomic<guint> event_flush_source{0};
+    std::unique_ptr<IdleCaret> idle_caret;
 
     WebWindow* find(std::string_view label) const;
     std::expected<WebWindow*, std::string> require(std::string_view label) const;
