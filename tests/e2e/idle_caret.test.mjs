@@ -2,7 +2,8 @@
 // as the X server shows it: it blinks, stops blinking once the desktop's blink timeout has
 // passed without a key or click (here 2 s, from the GTK settings of the test's home) and
 // stays shown whatever its phase was then, blinks again at the next key, and keeps its
-// place in the text. An editable that is not a field keeps blinking.
+// place in the text. An editable that is not a field keeps blinking, and so does every
+// caret while the desktop says a screen reader runs.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
@@ -96,34 +97,58 @@ function blinks(states) {
   return states.includes(true) && states.includes(false);
 }
 
-describe("a focused field's caret while nobody is at the keyboard", () => {
-  before(async () => {
-    x = await startXServer();
-    home = temporaryEnvironment(x.display);
-    mkdirSync(join(home.env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
-    writeFileSync(
-      join(home.env.XDG_CONFIG_HOME, "gtk-3.0", "settings.ini"),
-      `[Settings]\ngtk-cursor-blink-timeout=${BLINK_TIMEOUT_S}\ngtk-cursor-blink-time=${BLINK_TIME_MS}\n`,
-    );
-    driver = await startDriver(home.env);
-    session = await openSession(driver);
-    await waitFor("the front end to mount", () => frontEndMounted(session));
-    await session.invoke("quick_show");
-    quickWindow = await waitFor("the quick prompt on screen", async () => {
-      const found = await runCommand("xdotool", ["search", "--onlyvisible", "--name", "^Zintra - Quick$"], xEnv());
-      return found.stdout.split("\n").filter(Boolean)[0] ?? null;
-    });
-    await waitFor("the quick prompt's page", async () => {
-      for (const handle of await session.get("/window/handles")) {
-        await session.post("/window", { handle });
-        if (await session.execute("return location.hash === '#/quick' && document.activeElement instanceof HTMLTextAreaElement;"))
-          return true;
-      }
-      return false;
-    });
+/**
+ * The program with its quick prompt shown and focused, in a home whose GTK settings set
+ * the blink; `gsettings` lines go to the desktop's settings the program reads.
+ */
+async function startQuickPrompt(gsettings = "") {
+  x = await startXServer();
+  home = temporaryEnvironment(x.display);
+  mkdirSync(join(home.env.XDG_CONFIG_HOME, "gtk-3.0"), { recursive: true });
+  writeFileSync(
+    join(home.env.XDG_CONFIG_HOME, "gtk-3.0", "settings.ini"),
+    `[Settings]\ngtk-cursor-blink-timeout=${BLINK_TIMEOUT_S}\ngtk-cursor-blink-time=${BLINK_TIME_MS}\n`,
+  );
+  if (gsettings) {
+    home.env.GSETTINGS_BACKEND = "keyfile";
+    mkdirSync(join(home.env.XDG_CONFIG_HOME, "glib-2.0", "settings"), { recursive: true });
+    writeFileSync(join(home.env.XDG_CONFIG_HOME, "glib-2.0", "settings", "keyfile"), gsettings);
+  }
+  driver = await startDriver(home.env);
+  session = await openSession(driver);
+  await waitFor("the front end to mount", () => frontEndMounted(session));
+  await session.invoke("quick_show");
+  quickWindow = await waitFor("the quick prompt on screen", async () => {
+    const found = await runCommand("xdotool", ["search", "--onlyvisible", "--name", "^Zintra - Quick$"], xEnv());
+    return found.stdout.split("\n").filter(Boolean)[0] ?? null;
   });
+  await waitFor("the quick prompt's page", async () => {
+    for (const handle of await session.get("/window/handles")) {
+      await session.post("/window", { handle });
+      if (await session.execute("return location.hash === '#/quick' && document.activeElement instanceof HTMLTextAreaElement;"))
+        return true;
+    }
+    return false;
+  });
+}
 
-  after(() => stopAll([() => session?.close(), () => driver?.stop(), () => x?.stop(), () => home?.remove()]));
+const stopQuickPrompt = () => stopAll([() => session?.close(), () => driver?.stop(), () => x?.stop(), () => home?.remove()]);
+
+/** Whether the caret at `box` still blinks once twice the timeout has passed since a key. */
+async function blinksPastTimeout(box) {
+  pressShift();
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const first = await statesOver(box, 2 * BLINK_TIME_MS);
+  assert.ok(blinks(first), `the caret blinks after a key: ${first.join(" ")}`);
+  // Past twice the timeout, the caret still blinks.
+  await new Promise((resolve) => setTimeout(resolve, 2 * BLINK_TIMEOUT_S * 1000));
+  return blinks(await statesOver(box, 2 * BLINK_TIME_MS));
+}
+
+describe("a focused field's caret while nobody is at the keyboard", () => {
+  before(() => startQuickPrompt());
+
+  after(() => stopQuickPrompt());
 
   it("stops blinking after the timeout with the caret shown, whatever its phase, and blinks again at a key", async () => {
     const box = await caretBox();
@@ -167,13 +192,16 @@ describe("a focused field's caret while nobody is at the keyboard", () => {
        const rect = editor.getBoundingClientRect();
        return { left: Math.round(rect.left) + 2, top: Math.round(rect.top) + 4, width: 5, height: 20 };`,
     );
-    pressShift();
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    assert.ok(blinks(await statesOver(box, 2 * BLINK_TIME_MS)), "the editor's caret blinks after a key");
-    // Past twice the timeout, the caret still blinks.
-    await new Promise((resolve) => setTimeout(resolve, 2 * BLINK_TIMEOUT_S * 1000));
-    const later = await statesOver(box, 2 * BLINK_TIME_MS);
-    assert.ok(blinks(later), `the editor's caret still blinks: ${later.join(" ")}`);
+    assert.ok(await blinksPastTimeout(box), "the editor's caret still blinks");
     await session.execute(`document.getElementById("idle-caret-editor").remove(); document.querySelector("textarea").focus();`);
+  });
+});
+
+describe("a focused field's caret while a screen reader runs", () => {
+  before(() => startQuickPrompt("[org/gnome/desktop/a11y/applications]\nscreen-reader-enabled=true\n"));
+  after(() => stopQuickPrompt());
+
+  it("keeps blinking past the timeout, its place never taken away and put back", async () => {
+    assert.ok(await blinksPastTimeout(await caretBox()), "the prompt's caret still blinks");
   });
 });

@@ -94,6 +94,26 @@ gint timeout_seconds(GtkSettings* settings)
 
 void hand_to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
+// A screen reader may speak the caret's taking away and placing again as a move, so
+// while the desktop runs one the carets blink on, as they did before.
+bool screen_reader_running()
+{
+    constexpr char schema_id[] = "org.gnome.desktop.a11y.applications";
+    constexpr char key[] = "screen-reader-enabled";
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, schema_id, TRUE) : nullptr;
+    if (!schema)
+        return false;
+    const bool has_key = g_settings_schema_has_key(schema, key);
+    g_settings_schema_unref(schema);
+    if (!has_key)
+        return false;
+    GSettings* settings = g_settings_new(schema_id);
+    const bool running = g_settings_get_boolean(settings, key);
+    g_object_unref(settings);
+    return running;
+}
+
 bool blinks(GtkSettings* settings)
 {
     gboolean blink = FALSE;
@@ -185,6 +205,8 @@ void IdleCaret::timer_fired()
 
 void IdleCaret::begin_pause()
 {
+    if (screen_reader_running())
+        return arm(static_cast<gint64>(timeout_seconds(settings_)) * 1000);
     auto round = std::make_shared<Round>();
     round->generation = generation_;
     const std::vector<WebKitWebView*> views = views_();

@@ -3,7 +3,7 @@
 // left keyboard and pointer alone for the desktop's `gtk-cursor-blink-timeout`, as
 // GTK's own fields do, and blinks again from the next interaction. Each blink draws a
 // frame through the web and UI processes: about 1 % of a core while a prompt waits on
-// screen with nobody at it.
+// screen with nobody at it. While the desktop runs a screen reader, carets blink on.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
