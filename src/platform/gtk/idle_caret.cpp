@@ -92,6 +92,8 @@ gint timeout_seconds(GtkSettings* settings)
     return seconds;
 }
 
+gint64 timeout_ms(GtkSettings* settings) { return static_cast<gint64>(timeout_seconds(settings)) * 1000; }
+
 void hand_to_gtk(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
 
 // A screen reader may speak the caret's taking away and placing again as a move, so
@@ -143,7 +145,7 @@ IdleCaret::IdleCaret(Views views)
 {
     last_interaction_us_ = g_get_monotonic_time();
     gdk_event_handler_set(dispatch, this, nullptr);
-    arm(static_cast<gint64>(timeout_seconds(settings_)) * 1000);
+    arm(timeout_ms(settings_));
 }
 
 IdleCaret::~IdleCaret()
@@ -174,7 +176,7 @@ void IdleCaret::interacted()
         restart_paused_carets();
     }
     if (timer_ == 0)
-        arm(static_cast<gint64>(timeout_seconds(settings_)) * 1000);
+        arm(timeout_ms(settings_));
 }
 
 void IdleCaret::arm(gint64 delay_ms)
@@ -195,10 +197,10 @@ gboolean IdleCaret::on_timer(gpointer self)
 void IdleCaret::timer_fired()
 {
     timer_ = 0;
-    const gint64 timeout_ms = static_cast<gint64>(timeout_seconds(settings_)) * 1000;
+    const gint64 timeout = timeout_ms(settings_);
     const gint64 idle_ms = (g_get_monotonic_time() - last_interaction_us_) / 1000;
-    if (idle_ms < timeout_ms)
-        return arm(timeout_ms - idle_ms);
+    if (idle_ms < timeout)
+        return arm(timeout - idle_ms);
     if (!paused_)
         begin_pause();
 }
@@ -206,7 +208,7 @@ void IdleCaret::timer_fired()
 void IdleCaret::begin_pause()
 {
     if (screen_reader_running())
-        return arm(static_cast<gint64>(timeout_seconds(settings_)) * 1000);
+        return arm(timeout_ms(settings_));
     auto round = std::make_shared<Round>();
     round->generation = generation_;
     const std::vector<WebKitWebView*> views = views_();
@@ -241,7 +243,7 @@ void IdleCaret::finish_round(Round& round)
         return;  // the user came back meanwhile
     if (round.vetoed) {
         // An editable that is not a field keeps blinking; look again after another timeout.
-        return arm(static_cast<gint64>(timeout_seconds(settings_)) * 1000);
+        return arm(timeout_ms(settings_));
     }
     paused_ = true;
     g_object_set(settings_, "gtk-cursor-blink-time", paused_blink_ms, nullptr);
