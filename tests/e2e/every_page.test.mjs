@@ -190,6 +190,12 @@ describe("every page by keyboard, in contrast, in its own look and words", () =>
       const saved = await session.invoke("flashcard_card_save", { card: { ...card, lapses: 0, createdAt: now, updatedAt: now } });
       assert.equal(saved.ok, true, JSON.stringify(saved.value));
     }
+    // An unread notification, so that the title bar's bell shows its count on every page
+    // (a reminder of the late task brings one only in the minutes after its start).
+    const notified = await session.invoke("notification_save", {
+      notification: { id: "ntf-every-page", kind: "tasks", title: "Call the bank is late", body: "", read: false, createdAt: now, updatedAt: now },
+    });
+    assert.equal(notified.ok, true, JSON.stringify(notified.value));
     // The window reads its tasks when it starts; these were written behind its back.
     session = await rig.restart();
     await waitForSessionState(session, "signed-in");
