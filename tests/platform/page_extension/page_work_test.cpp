@@ -31,10 +31,12 @@ void spend(double seconds, const std::function<void()>& step)
         step();
 }
 
+// Long enough a step that the clock's reading between steps (a system call, counted
+// as the kernel's time) stays a small part of what it spends, on a loaded machine too.
 void compute()
 {
     volatile unsigned sum = 0;
-    for (unsigned i = 0; i < 10000; ++i)
+    for (unsigned i = 0; i < 1000000; ++i)
         sum = sum + i * i;
 }
 
