@@ -139,8 +139,9 @@ std::expected<std::unique_ptr<DesktopShell>, std::string> DesktopShell::open(She
     impl->context = new_web_context(impl->options.identifier);
     impl->idle_caret = std::make_unique<IdleCaret>([shell = impl.get()] {
         std::vector<WebKitWebView*> views;
+        // A view whose page was never asked for has no field to blink in.
         for (const auto& window : shell->web_windows)
-            if (window->view)
+            if (window->view && window->page_requested)
                 views.push_back(window->view);
         return views;
     });

@@ -26,8 +26,6 @@ public:
     IdleCaret& operator=(const IdleCaret&) = delete;
     ~IdleCaret();
 
-    bool paused() const { return paused_; }
-
 private:
     struct Round;
     struct Question;
