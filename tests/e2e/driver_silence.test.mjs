@@ -2,7 +2,7 @@
 // it never answers: the driver is started again and the session opened on it (the first
 // program launched never reaches the driver, once silently, once after saying that the
 // inspector port the driver gave it was taken). A session another driver took over: its
-// requests end at once, and the session counts as lost.
+// requests end at once, and the session counts as lost, also when it was taken during its start.
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -12,7 +12,8 @@ import { after, before, beforeEach, describe, it } from "node:test";
 const program = process.env.ZINTRA_EXE;
 const launcherFolder = mkdtempSync(join(tmpdir(), "zintra-e2e-launcher-"));
 // What the next launch does: "silent" or "port-taken" in place of starting the program,
-// "taken-over" to start it and say, once `sayTakenOver` exists, that another session took it.
+// "taken-over" to start it and say, once `sayTakenOver` exists, that another session took it,
+// "taken-over-at-start" to say so before the driver has answered the session's start.
 const nextLaunch = join(launcherFolder, "next-launch");
 const sayTakenOver = join(launcherFolder, "say-taken-over");
 const launcher = join(launcherFolder, "zintra");
@@ -26,6 +27,8 @@ case "$next" in
   port-taken)
     echo "** (zintra:$$): WARNING **: Failed to start remote inspector server on 127.0.0.1:1: Address already in use" >&2
     exec sleep 3600 ;;
+  taken-over-at-start)
+    echo "Note: another automation session started, in place of the one before" >&2 ;;
   taken-over)
     ( while [ ! -e '${sayTakenOver}' ]; do sleep 0.1; done
       echo "Note: another automation session started, in place of the one before" >&2 ) &
@@ -104,5 +107,15 @@ describe("a driver that will not answer", () => {
     await session.close();
     session = await openSession(driver);
     await waitFor("the front end to mount again", () => frontEndMounted(session));
+  });
+
+  it("opens the session once more when another driver took the program over during its start", async () => {
+    writeFileSync(nextLaunch, "taken-over-at-start");
+    const firstBase = driver.base;
+    session = await openSession(driver);
+    assert.equal(existsSync(nextLaunch), false, "the first launch never happened");
+    assert.equal(session.lost, false);
+    assert.notEqual(driver.base, firstBase, "the session taken over was kept");
+    await waitFor("the front end to mount", () => frontEndMounted(session));
   });
 });

@@ -305,11 +305,10 @@ async function keptThroughStart(session) {
   return !session.lost;
 }
 
-// Aborts `controller` with `reason` once what the driver and its programs print from now on
-// holds `text`; answers the function that stops watching.
-function abortWhenPrinted(driver, text, reason, controller) {
+// Aborts `controller` with `reason` once what the driver and its programs print from `from`
+// on (by default, from now on) holds `text`; answers the function that stops watching.
+function abortWhenPrinted(driver, text, reason, controller, from = driver.log?.().length ?? 0) {
   // Each look reads only what came since the last, and enough before it for a line cut in two.
-  let from = driver.log?.().length ?? 0;
   const watch = setInterval(() => {
     const printed = driver.log?.() ?? "";
     if (printed.slice(from).includes(text)) controller.abort(reason);
@@ -344,15 +343,17 @@ async function startSession(driver, args) {
       alwaysMatch: { "webkitgtk:browserOptions": { binary: executable, args: ["--automation", ...args] } },
     },
   };
+  const printedBefore = driver.log?.().length ?? 0;
   const created = await createSession(driver, capabilities);
   const url = `${driver.base}/session/${created.sessionId}`;
   // Once the driver has lost the session, nothing closes its program but ending it.
   let lost = false;
   // A program whose session another driver took over says so; this driver would then
-  // never answer a request of the session again.
+  // never answer a request of the session again. The other driver may reach the program
+  // while this one's start is still under way, so the watch reads from before it.
   const takenOver = new AbortController();
   const reason = "another driver took over this program's automation session";
-  const stopWatching = abortWhenPrinted(driver, SESSION_TAKEN_OVER, reason, takenOver);
+  const stopWatching = abortWhenPrinted(driver, SESSION_TAKEN_OVER, reason, takenOver, printedBefore);
   takenOver.signal.addEventListener("abort", () => {
     lost = true;
     stopWatching();
