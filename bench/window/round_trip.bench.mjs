@@ -5,8 +5,8 @@
 // a kept answer reads them; as the page's bridge lists, keeping its last answer, with
 // nothing changed between the lists; and the same with a task saved before each.
 // Then the same list with one title beyond ASCII, against the list without it, and with
-// one task the store reads out of the list's order (the whole text, no pieces); then the
-// three ways again signed in, with the tasks synced (with the fake backend server).
+// one task the store reads out of the list's order; then the three ways again signed
+// in, with the tasks synced (with the fake backend server).
 //   node bench/window/round_trip.bench.mjs <zintra> <zintra-bench-tasks> [--short]
 import { spawnSync } from "node:child_process";
 
@@ -183,8 +183,8 @@ try {
     `  with one title "Café ☕"  ${median(accented.total).toFixed(1)} ms as the page sees it, of which JSON.parse ${median(accented.parse).toFixed(1)} ms, ${accented.ahead} of ${accented.total.length + 1} in pieces ahead (${(median(accented.total) / total).toFixed(2)} times the list without it)`,
   );
   // A task whose own stamp is older than its row's (written now with the stamps it
-  // had, as an import writes): the store reads it out of the list's order, so no
-  // piece goes ahead and the page receives the whole text.
+  // had, as an import writes): the store reads it first, out of the list's order,
+  // and the pieces still go ahead in it.
   await session.invoke("task_save", { task: { id: "restamped", title: "Old stamps", createdAt: 1, updatedAt: 2 } });
   const whole = await timeInPage("plain", taskCount + 2);
   console.log(

@@ -21,6 +21,8 @@ struct CategoriesPolicy : sync_collection::CheckedCollection<records::Category> 
     {
         return a.createdAt < b.createdAt;
     }
+    // A row written later may hold an older category, which lists ahead.
+    static bool listed_ahead_of_rows_written_by(const records::Category&, std::int64_t) { return false; }
 };
 
 using Categories = sync_collection::SyncedCollection<CategoriesPolicy>;

@@ -18,7 +18,7 @@ namespace {
 // In list order, which the store's list-order index gives without a sort:
 // newest first by the row's stamps, equal stamps by id.
 constexpr std::string_view select_collection_sql = R"sql(
-            SELECT object_id, nonce, ciphertext, chunk_metadata, deleted
+            SELECT object_id, nonce, ciphertext, chunk_metadata, deleted, client_updated_at
             FROM sync_objects
             WHERE collection = ?1
             ORDER BY client_updated_at DESC, updated_at DESC, object_id
@@ -54,7 +54,7 @@ std::size_t warn_if_unreadable(std::size_t count, std::string_view collection)
 // are kept until every row is read either way.
 class CollectionScan {
 public:
-    CollectionScan(UserStore& store, std::string_view collection, const std::function<bool(std::string_view)>& accept)
+    CollectionScan(UserStore& store, std::string_view collection, const StampedAccept& accept)
         : store_(store)
         , collection_(collection)
         , accept_(&accept)
@@ -119,7 +119,7 @@ private:
         }
         if (!metadata) {
             // A key that cannot be had is a failure of the whole load, not of every row.
-            take_plain(*TRY(store_.vault_key()), id, *nonce, *ciphertext);
+            take_plain(*TRY(store_.vault_key()), id, *nonce, *ciphertext, TRY(row.integer(5)));
             return {};
         }
         auto& child = std::get<ChunkChild>(*metadata);
@@ -141,18 +141,19 @@ private:
                 ++unreadable_;
             else if (*joined && decryption_)
                 chunked_.push_back(texts_.add(std::move(**joined)));
-            else if (*joined && !(*accept_)(**joined))
+            else if (*joined && !(*accept_)(**joined, row_stamp_unknown))
                 ++unreadable_;
         }
         return {};
     }
 
-    void take_plain(const VaultKey& key, std::string_view id, std::string_view nonce, std::string_view ciphertext)
+    void take_plain(const VaultKey& key, std::string_view id, std::string_view nonce, std::string_view ciphertext,
+                    std::int64_t row_stamp)
     {
         if (!decryption_) {
             plaintext_.clear();
             if (!decrypt_object_payload_into(key, collection_, id, nonce, ciphertext, plaintext_, buffers_) ||
-                !(*accept_)(plaintext_))
+                !(*accept_)(plaintext_, row_stamp))
                 ++unreadable_;
         } else if (decryption_->rows() < slots_) {
             decryption_->add(key, id, nonce, ciphertext);
@@ -187,7 +188,7 @@ private:
 
     UserStore& store_;
     std::string_view collection_;
-    const std::function<bool(std::string_view)>* accept_ = nullptr;
+    const StampedAccept* accept_ = nullptr;
     BatchDecryption* decryption_ = nullptr;
     std::size_t slots_ = 0;
     // By parent id, so that chunked objects list in the same order every time.
@@ -212,6 +213,13 @@ std::expected<std::size_t, std::string> count_rows(UserStore& store, std::string
 
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept)
+{
+    return scan_collection_stamped(store, collection,
+                                   [&accept](std::string_view text, std::int64_t) { return accept(text); });
+}
+
+std::expected<std::size_t, std::string> scan_collection_stamped(UserStore& store, std::string_view collection,
+                                                                const StampedAccept& accept)
 {
     CollectionScan scan(store, collection, accept);
     TRY(scan.read_rows());

@@ -10,8 +10,10 @@
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -29,6 +31,15 @@ class UserStore;
 // after warning of them.
 std::expected<std::size_t, std::string> scan_collection(UserStore& store, std::string_view collection,
                                                         const std::function<bool(std::string_view)>& accept);
+
+// As scan_collection, each text handed over with its row's stamp (the time the row
+// was last written locally). Plain rows come newest stamp first, so no later text's
+// row is newer than the one before; a chunked object, which comes after them all,
+// has row_stamp_unknown.
+using StampedAccept = std::function<bool(std::string_view text, std::int64_t row_stamp)>;
+inline constexpr std::int64_t row_stamp_unknown = std::numeric_limits<std::int64_t>::max();
+std::expected<std::size_t, std::string> scan_collection_stamped(UserStore& store, std::string_view collection,
+                                                                const StampedAccept& accept);
 
 // A large load's reader of texts, which runs on several threads.
 struct ParallelReader {

@@ -35,6 +35,10 @@ struct NotificationsPolicy : sync_collection::CheckedCollection<records::Notific
     {
         return a.createdAt > b.createdAt;
     }
+    static bool listed_ahead_of_rows_written_by(const records::Notification& notification, std::int64_t row_stamp)
+    {
+        return notification.createdAt > row_stamp;
+    }
 
     static std::expected<std::vector<records::Notification>, std::string>
     finish_list(const sync_collection::Services& services, std::vector<records::Notification> listed, bool v2,

@@ -334,9 +334,18 @@ public:
         return loaded;
     }
 
-    // As load_normalized, each record also written to the list's stream as it is
-    // read, while the records come in the order of the list. A load large enough to
-    // run on several threads has no order to stream in.
+    // The list's order, as a load's stream writes its records in it.
+    struct StreamOrder {
+        static bool before(const Record& a, const Record& b) { return listed_before(a, b); }
+        static bool ahead_of_rows_written_by(const Record& record, std::int64_t row_stamp)
+        {
+            return P::listed_ahead_of_rows_written_by(record, row_stamp);
+        }
+    };
+
+    // As load_normalized, each record also written to the list's stream, in the
+    // list's order, while the rest are read. A load large enough to run on several
+    // threads has no order to stream in.
     static std::expected<Records, std::string> load_streaming(local_store::UserStore& store, ListStream& stream)
     {
         const std::size_t rows = TRY(local_store::count_rows(store, P::collection));
@@ -346,8 +355,8 @@ public:
         }
         Records records;
         records.reserve(rows);
-        WrittenAlongside<Record> writing(stream, records.data());
-        TRY(local_store::scan_collection(store, P::collection, [&](std::string_view text) {
+        WrittenAlongside<Record, StreamOrder> writing(stream, records.data(), records.capacity());
+        auto read = [&](std::string_view text, std::int64_t row_stamp) {
             // Rows written since they were counted: the records would move under the writer.
             if (records.size() == records.capacity())
                 writing.finish(false);
@@ -357,11 +366,10 @@ public:
                 return false;
             }
             P::normalize(record);
-            if (records.size() > 1 && listed_before(record, records[records.size() - 2]))
-                stream.stop();
-            writing.loaded(records.size());
+            writing.loaded(records.size(), row_stamp);
             return true;
-        }));
+        };
+        TRY(local_store::scan_collection_stamped(store, P::collection, read));
         writing.finish(true);
         return records;
     }

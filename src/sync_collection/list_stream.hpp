@@ -12,10 +12,13 @@
 // the loads on its thread may write to, and an exchange it begins takes it along.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "command/command.hpp"
 #include "json/write.hpp"
@@ -83,15 +86,23 @@ private:
 };
 
 // Writes a load's records to its stream on a thread of its own, as the load
-// reads them, so that the load goes on at its own pace. The records loaded stay
-// where they are until finish(): the load may not move them (no growing past
-// the room it made) while the writer runs.
-template <class Record>
+// reads them, so that the load goes on at its own pace, and in the list's order.
+// The store reads rows newest written first, which is the list's order for most
+// records and not for all (one stored now with an older stamp of its own, say):
+// each record waits until `Order` says no row still to come can hold one listed
+// ahead of it. The records loaded stay where they are until finish(): the load
+// may not move them (no growing past the room it made) while the writer runs.
+//
+// `Order` has `before(a, b)`, the list's order, and `ahead_of_rows_written_by(
+// record, row_stamp)`, whether the record lists ahead of every record whose row
+// was written at `row_stamp` or before.
+template <class Record, class Order>
 class WrittenAlongside {
 public:
-    WrittenAlongside(ListStream& stream, const Record* records)
+    WrittenAlongside(ListStream& stream, const Record* records, std::size_t room)
         : stream_(stream)
         , records_(records)
+        , row_stamps_(room)
         , writer_([this] { write(); })
     {
     }
@@ -99,9 +110,14 @@ public:
     WrittenAlongside& operator=(const WrittenAlongside&) = delete;
     ~WrittenAlongside() { finish(false); }
 
-    // Records [0, count) are loaded, each as the list would answer it.
-    void loaded(std::size_t count)
+    // Records [0, count) are loaded, each as the list would answer it, the last
+    // from a row written at `row_stamp`.
+    void loaded(std::size_t count, std::int64_t row_stamp)
     {
+        // Past the room made, the writer has been stopped.
+        if (count > row_stamps_.size())
+            return;
+        row_stamps_[count - 1] = row_stamp;
         loaded_.store(count, std::memory_order_release);
         if (count % wake_every == 0)
             loaded_.notify_one();
@@ -128,20 +144,35 @@ private:
 
     void write()
     {
-        std::size_t written = 0;
+        // The records read and not yet written, the one listed first on top.
+        auto listed_after = [this](std::size_t a, std::size_t b) { return Order::before(records_[b], records_[a]); };
+        std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(listed_after)> waiting(listed_after);
+        std::size_t read = 0;
         for (;;) {
             const std::size_t seen = loaded_.load(std::memory_order_acquire);
             const std::size_t count = seen & ~done;
-            for (; written < count && !stream_.stopped(); ++written)
-                stream_.add(records_[written]);
-            if (seen & done || stream_.stopped())
+            for (; read < count && !stream_.stopped(); ++read) {
+                waiting.push(read);
+                while (!waiting.empty() &&
+                       Order::ahead_of_rows_written_by(records_[waiting.top()], row_stamps_[read])) {
+                    stream_.add(records_[waiting.top()]);
+                    waiting.pop();
+                }
+            }
+            if (stream_.stopped())
                 return;
+            if (seen & done)
+                break;
             loaded_.wait(seen, std::memory_order_acquire);
         }
+        // Every row is read: the rest in the list's order.
+        for (; !waiting.empty(); waiting.pop())
+            stream_.add(records_[waiting.top()]);
     }
 
     ListStream& stream_;
     const Record* records_;
+    std::vector<std::int64_t> row_stamps_;
     std::atomic<std::size_t> loaded_{0};
     std::thread writer_;
 };

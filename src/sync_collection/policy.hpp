@@ -85,6 +85,14 @@ struct DeclaredCollection : local_store::DeclaredRecordPolicy<R, local_store::sy
     static bool may_import(const R&) { return true; }
     // Newest first.
     static bool list_before(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
+    // Whether `record` lists ahead of every record whose row was last written at
+    // `row_stamp` or before. A record is stamped before its row is written, so a
+    // stamp later than `row_stamp` is ahead of them all. Only a forecast, for the
+    // pieces of a long list: what they carry is checked against the list's answer.
+    static bool listed_ahead_of_rows_written_by(const R& record, std::int64_t row_stamp)
+    {
+        return record.updatedAt > row_stamp;
+    }
     // Whether `a` is a newer copy of the same record than `b`: the legacy save
     // and the resend of a queued write drop a copy the server holds a newer one of.
     static bool newer(const R& a, const R& b) { return a.updatedAt > b.updatedAt; }
@@ -250,6 +258,9 @@ concept CollectionPolicy = local_store::PayloadPolicy<P> &&
         } -> std::same_as<void>;
     {
         P::list_before(record, record)
+        } -> std::convertible_to<bool>;
+    {
+        P::listed_ahead_of_rows_written_by(record, std::int64_t{})
         } -> std::convertible_to<bool>;
 };
 

@@ -3,6 +3,7 @@
 // cuts, the joined list is the list; any other list is answered whole.
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
+#include "local_store/collection_loader.hpp"
 #include "sync_collection/commands.hpp"
 #include "sync_collection/list_deadline.hpp"
 #include "sync_collection/list_stream.hpp"
@@ -15,6 +16,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -22,7 +24,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +162,144 @@ TEST(ListStream, PiecesThatAreNotTheAnswersRecordsAreNeverJoined)
     }
 }
 
+// A load's record and the stamp of the row it was read from.
+struct ReadRow {
+    records::Task record;
+    std::int64_t row_stamp;
+};
+
+// What a load written alongside sent for `rows` in the order given (rows newest
+// written first, as the store reads them): the records as the page joins them, or
+// nothing when the pieces were not the list; and how many went ahead of the last
+// row, once `awaited` had or the writer was given a minute.
+struct Written {
+    std::optional<json::Value> joined;
+    std::size_t ahead_of_last_row = 0;
+};
+
+Written write_alongside(const std::vector<ReadRow>& rows, std::size_t awaited = 0)
+{
+    using Order = tasks_store::Tasks::StreamOrder;
+    std::vector<records::Task> listed;
+    for (const ReadRow& row : rows)
+        listed.push_back(row.record);
+    std::ranges::stable_sort(listed, Order::before);
+    const std::string records_text = sync_collection::list_reply(listed)->text;
+
+    auto held = std::make_shared<HeldPieces>();
+    sync_collection::ListStream stream(command::Pieces{held}, 1);
+    std::vector<records::Task> loaded;
+    loaded.reserve(rows.size());
+    Written written;
+    {
+        sync_collection::WrittenAlongside<records::Task, Order> writing(stream, loaded.data(), loaded.capacity());
+        for (const ReadRow& row : rows) {
+            if (loaded.size() + 1 == rows.size()) {
+                const auto deadline = std::chrono::steady_clock::now() + 60s;
+                while (held->count() < awaited && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(1ms);
+                written.ahead_of_last_row = held->count();
+            }
+            loaded.push_back(row.record);
+            writing.loaded(loaded.size(), row.row_stamp);
+        }
+        writing.finish(true);
+    }
+    stream.join_if_same(records_text, records_text);
+    if (held->joined())
+        written.joined = held->read_as_page();
+    EXPECT_EQ(json::Value::parse(records_text).size(), rows.size());
+    return written;
+}
+
+std::vector<ReadRow> newest_written_first(std::vector<ReadRow> rows)
+{
+    std::ranges::stable_sort(rows, [](const ReadRow& a, const ReadRow& b) { return a.row_stamp > b.row_stamp; });
+    return rows;
+}
+
+std::vector<records::Task> in_list_order(const std::vector<ReadRow>& rows)
+{
+    std::vector<records::Task> listed;
+    for (const ReadRow& row : rows)
+        listed.push_back(row.record);
+    std::ranges::stable_sort(listed, tasks_store::Tasks::StreamOrder::before);
+    return listed;
+}
+
+json::Value as_page_reads(const std::vector<records::Task>& listed)
+{
+    return json::Value::parse(sync_collection::list_reply(listed)->text);
+}
+
+// Each task saved in turn, its row written in the millisecond it was stamped.
+std::vector<ReadRow> saved_in_turn(int count)
+{
+    std::vector<ReadRow> rows;
+    for (int index = 0; index < count; ++index) {
+        records::Task made = task(index);
+        made.updatedAt = 1'000'000 - 10 * index;
+        rows.push_back({made, made.updatedAt});
+    }
+    return newest_written_first(rows);
+}
+
+TEST(ListStream, TheRecordsGoInTheListsOrderWhateverOrderTheirRowsAreReadIn)
+{
+    // Every record but the last two is known to list ahead of the last row.
+    constexpr int count = 24;
+    constexpr std::size_t ahead = count - 2;
+    {
+        SCOPED_TRACE("rows in the list's order");
+        const auto rows = saved_in_turn(count);
+        const Written written = write_alongside(rows, ahead);
+        ASSERT_TRUE(written.joined);
+        EXPECT_EQ(*written.joined, as_page_reads(in_list_order(rows)));
+        EXPECT_GE(written.ahead_of_last_row, ahead);
+    }
+    // A task stored just now with stamps of its own from long ago (as an import
+    // stores it) is read first, whatever its place in the list; the records go
+    // ahead as before.
+    for (int place = 0; place <= count; ++place) {
+        SCOPED_TRACE(fmt::format("a task read first, listed at {}", place));
+        auto rows = saved_in_turn(count);
+        records::Task old = task(90);
+        old.updatedAt = place < count ? in_list_order(rows)[place].updatedAt + 5 : 1;
+        rows.insert(rows.begin(), {old, 2'000'000});
+        const Written written = write_alongside(rows, ahead);
+        ASSERT_TRUE(written.joined);
+        EXPECT_EQ(*written.joined, as_page_reads(in_list_order(rows)));
+        EXPECT_EQ(in_list_order(rows)[place].id, old.id);
+        EXPECT_GE(written.ahead_of_last_row, ahead);
+    }
+    // Rows written in any order, some at once, each after its task was stamped.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(fmt::format("written in a random order, round {}", round));
+        std::vector<ReadRow> rows;
+        const int size = std::uniform_int_distribution(1, 40)(random);
+        for (int index = 0; index < size; ++index) {
+            records::Task made = task(index);
+            made.updatedAt = std::uniform_int_distribution(0, 30)(random);
+            rows.push_back({made, made.updatedAt + std::uniform_int_distribution(0, 20)(random)});
+        }
+        const Written written = write_alongside(newest_written_first(rows));
+        ASSERT_TRUE(written.joined);
+        EXPECT_EQ(*written.joined, as_page_reads(in_list_order(rows)));
+    }
+    {
+        // A chunked object, read after every row, that lists last.
+        SCOPED_TRACE("a chunked object read last");
+        auto rows = saved_in_turn(count);
+        records::Task chunked = task(91);
+        chunked.updatedAt = 0;
+        rows.push_back({chunked, local_store::row_stamp_unknown});
+        const Written written = write_alongside(rows);
+        ASSERT_TRUE(written.joined);
+        EXPECT_EQ(*written.joined, as_page_reads(in_list_order(rows)));
+    }
+}
+
 TEST(ListStream, AStreamStoppedOrRefusedOnTheWayIsNeverJoined)
 {
     const auto listed = tasks(12);
@@ -236,7 +378,13 @@ TEST(ListStream, AListGoesAheadInPiecesOnlyWhenItsWholeAnswerIsNewAndEqualsThem)
          [](Device& device) {
              (void)device.invoke("task_save", {{"task", stored_task(90, 2)}});
          },
-         false},
+         true},
+        {"records stored in an order unlike the list's", json::Value::object(),
+         [](Device& device) {
+             for (int index : {3, 9, 1, 12})
+                 (void)device.invoke("task_save", {{"task", stored_task(index, 2000 + (index * 7) % 5)}});
+         },
+         true},
         {"a record deleted", json::Value::object(),
          [](Device& device) {
              (void)device.invoke("task_delete", {{"id", "task-0003"}});
