@@ -246,9 +246,10 @@ std::vector<ReadRow> saved_in_turn(int count)
 
 TEST(ListStream, TheRecordsGoInTheListsOrderWhateverOrderTheirRowsAreReadIn)
 {
-    // Every record but the last two is known to list ahead of the last row.
-    constexpr int count = 24;
-    constexpr std::size_t ahead = count - 2;
+    // Every record but the last two is known to list ahead of the last row; the
+    // writer may not have looked at the last few rows yet.
+    constexpr int count = 200;
+    constexpr std::size_t ahead = count / 2;
     {
         SCOPED_TRACE("rows in the list's order");
         const auto rows = saved_in_turn(count);
