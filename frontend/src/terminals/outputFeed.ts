@@ -32,6 +32,7 @@ export class OutputFeed {
   /** When this frame's parsing began, about; null before its first piece. */
   private turnStartedAt: number | null = null;
   private waitingForFrame = false;
+  private closed = false;
 
   constructor(
     private readonly write: WritePiece,
@@ -41,7 +42,7 @@ export class OutputFeed {
   ) {}
 
   push(bytes: Uint8Array): void {
-    if (bytes.length === 0) return;
+    if (bytes.length === 0 || this.closed) return;
     // Its code may have gone cold since the last output, and a piece of the size that
     // output grew to then takes a frame or two to parse.
     if (this.pending === 0) this.pieceBytes = MIN_PIECE_BYTES;
@@ -50,8 +51,18 @@ export class OutputFeed {
     this.handOver();
   }
 
+  /**
+   * The pane has gone: what is held is dropped, and the emulator's calls back for what it
+   * still parses hand nothing more over and wait for no frame.
+   */
+  close(): void {
+    this.closed = true;
+    this.queue.length = 0;
+    this.pending = 0;
+  }
+
   private handOver(): void {
-    while (this.handedOver < PIECES_AT_ONCE && this.queue.length > 0 && !this.waitingForFrame) {
+    while (!this.closed && this.handedOver < PIECES_AT_ONCE && this.queue.length > 0 && !this.waitingForFrame) {
       const head = this.queue[0];
       const piece = head.subarray(0, this.pieceBytes);
       if (piece.length === head.length) this.queue.shift();
@@ -62,6 +73,7 @@ export class OutputFeed {
   }
 
   private parsed(length: number): void {
+    if (this.closed) return;
     const now = this.now();
     // The emulator calls back between pieces within one task; the first call of a task
     // tells nothing of how long its piece took, as it may have waited for a frame.

@@ -213,6 +213,7 @@ export class TerminalSession {
     this.disposed = true;
     this.cleanups.splice(0).forEach((cleanup) => cleanup());
     this.listeners.clear();
+    this.output.close();
     logFailure(
       chained(this.id, () => invoke("terminal_close", { paneId: this.id })),
       "close terminal",

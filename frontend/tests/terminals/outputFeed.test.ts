@@ -17,6 +17,7 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
   const pieces: number[] = [];
   const received: Uint8Array[] = [];
   const awaitingPaint: (() => void)[] = [];
+  let paintsAwaited = 0;
   /** Milliseconds of parsing between one frame and the next. */
   const parsedPerFrame = [0];
   const feed = new OutputFeed(
@@ -27,7 +28,10 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
     },
     () => {},
     () => clock,
-    () => new Promise<void>((resolve) => awaitingPaint.push(resolve)),
+    () => {
+      paintsAwaited += 1;
+      return new Promise<void>((resolve) => awaitingPaint.push(resolve));
+    },
   );
   const task = () => {
     const started = clock;
@@ -56,7 +60,7 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
     }
   };
   const receivedWhole = () => Buffer.concat(received);
-  return { feed, pieces, receivedWhole, drain, parsedPerFrame, mostInHand: () => mostInHand };
+  return { feed, pieces, receivedWhole, drain, parsedPerFrame, mostInHand: () => mostInHand, paintsAwaited: () => paintsAwaited };
 }
 
 function bytes(length: number): Uint8Array {
@@ -140,6 +144,21 @@ describe("output on its way into the emulator", () => {
     await emulator.drain();
     expect(emulator.pieces[firstFlood]).toBe(MIN_PIECE_BYTES);
     expect(Math.max(...emulator.parsedPerFrame.slice(firstFrames))).toBeLessThanOrEqual(16);
+  });
+
+  it("hands nothing more over and waits for no frame once its pane has closed, whatever the emulator still parses", async () => {
+    // Cold, so that each turn ends waiting for a frame.
+    const emulator = fakeEmulator(() => 1);
+    emulator.feed.push(bytes(1 << 20));
+    const handedOver = emulator.pieces.length;
+    emulator.feed.close();
+    await emulator.drain();
+    emulator.feed.push(bytes(1000));
+
+    expect(handedOver).toBeGreaterThan(0);
+    expect(emulator.pieces).toHaveLength(handedOver);
+    expect(emulator.paintsAwaited()).toBe(0);
+    expect(emulator.feed.pending).toBe(0);
   });
 
   it("counts what it holds and what the emulator has not parsed yet as pending, and takes empty output as nothing", async () => {
