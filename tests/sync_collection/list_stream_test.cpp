@@ -168,6 +168,15 @@ struct ReadRow {
     std::int64_t row_stamp;
 };
 
+std::vector<records::Task> in_list_order(const std::vector<ReadRow>& rows)
+{
+    std::vector<records::Task> listed;
+    for (const ReadRow& row : rows)
+        listed.push_back(row.record);
+    std::ranges::stable_sort(listed, tasks_store::Tasks::StreamOrder::before);
+    return listed;
+}
+
 // What a load written alongside sent for `rows` in the order given (rows newest
 // written first, as the store reads them): the records as the page joins them, or
 // nothing when the pieces were not the list; and how many went ahead of the last
@@ -180,11 +189,7 @@ struct Written {
 Written write_alongside(const std::vector<ReadRow>& rows, std::size_t awaited = 0)
 {
     using Order = tasks_store::Tasks::StreamOrder;
-    std::vector<records::Task> listed;
-    for (const ReadRow& row : rows)
-        listed.push_back(row.record);
-    std::ranges::stable_sort(listed, Order::before);
-    const std::string records_text = sync_collection::list_reply(listed)->text;
+    const std::string records_text = sync_collection::list_reply(in_list_order(rows))->text;
 
     auto held = std::make_shared<HeldPieces>();
     sync_collection::ListStream stream(command::Pieces{held}, 1);
@@ -216,15 +221,6 @@ std::vector<ReadRow> newest_written_first(std::vector<ReadRow> rows)
 {
     std::ranges::stable_sort(rows, [](const ReadRow& a, const ReadRow& b) { return a.row_stamp > b.row_stamp; });
     return rows;
-}
-
-std::vector<records::Task> in_list_order(const std::vector<ReadRow>& rows)
-{
-    std::vector<records::Task> listed;
-    for (const ReadRow& row : rows)
-        listed.push_back(row.record);
-    std::ranges::stable_sort(listed, tasks_store::Tasks::StreamOrder::before);
-    return listed;
 }
 
 json::Value as_page_reads(const std::vector<records::Task>& listed)
