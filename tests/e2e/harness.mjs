@@ -51,11 +51,18 @@ export function freePort() {
   });
 }
 
-/** An X server of its own on a display number it picks itself. */
+/**
+ * An X server of its own on a display number it picks itself. It keeps its state when its
+ * last client leaves: a server that resets then can turn away the next program started just
+ * after one ended, and the tests and benchmarks start and end many windows on one server.
+ */
 export async function startXServer() {
-  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+  const child = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
+  // Read all it prints, so that it never waits on a full pipe, and keep the end to tell.
+  let printed = "";
+  child.stdio[2].on("data", (chunk) => (printed = (printed + chunk).slice(-4000)));
   const display = await new Promise((resolve, reject) => {
     let text = "";
     child.stdio[3].on("data", (chunk) => {
@@ -63,9 +70,19 @@ export async function startXServer() {
       if (text.includes("\n")) resolve(`:${text.trim()}`);
     });
     child.on("error", reject);
-    child.on("exit", (code) => reject(new Error(`Xvfb ended early with status ${code}`)));
+    child.on("exit", (code) => reject(new Error(`Xvfb ended early with status ${code}, printing: ${printed}`)));
   });
-  return { display, stop: () => stopProcess(child) };
+  let stopping = false;
+  child.on("exit", (code, signal) => {
+    if (!stopping) process.stderr.write(`Xvfb on ${display} ended on its own (${code ?? signal}), printing: ${printed}\n`);
+  });
+  return {
+    display,
+    stop: () => {
+      stopping = true;
+      return stopProcess(child);
+    },
+  };
 }
 
 /** Asks a child to end, and ends it if it has not within `graceMs`. */
