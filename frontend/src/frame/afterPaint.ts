@@ -5,16 +5,24 @@
 // another reason, after a second.
 const UNPAINTED_WAIT_MS = 1000;
 
-export function afterNextPaint(): Promise<void> {
+/**
+ * Resolves once the next frame has painted, with how long that frame took from its start
+ * to the end of its paint: 0 when the window painted nothing (hidden, or no frame in time).
+ */
+export function afterNextPaintTimed(): Promise<number> {
   return new Promise((resolve) => {
-    if (document.visibilityState === "hidden") return void setTimeout(resolve, 0);
-    const fallback = setTimeout(resolve, UNPAINTED_WAIT_MS);
+    if (document.visibilityState === "hidden") return void setTimeout(() => resolve(0), 0);
+    const fallback = setTimeout(() => resolve(0), UNPAINTED_WAIT_MS);
     if (typeof requestAnimationFrame !== "function") return;
-    requestAnimationFrame(() =>
+    requestAnimationFrame((frameStart) =>
       setTimeout(() => {
         clearTimeout(fallback);
-        resolve();
+        resolve(Math.max(0, performance.now() - frameStart));
       }, 0),
     );
   });
+}
+
+export function afterNextPaint(): Promise<void> {
+  return afterNextPaintTimed().then(() => undefined);
 }

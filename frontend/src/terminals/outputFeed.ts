@@ -8,16 +8,23 @@
 // Between two frames it is handed about one turn's worth: a turn that ends before the
 // next frame is due is otherwise followed at once by another, so the first frame of a
 // flood, which comes just after an idle one, waited for two or three turns of parsing.
-import { afterNextPaint } from "../frame/afterPaint";
+// A turn is shorter after a frame that took long to paint, so that the paint and the
+// turn after it stay within FRAME_GAP_MS: a flood's first full screens took 30–45 ms
+// to paint, and a whole turn after one of them kept the next frame away for 60–70.
+import { afterNextPaintTimed } from "../frame/afterPaint";
 
 const PIECE_PARSE_MS = 2;
 export const MIN_PIECE_BYTES = 2 << 10;
 export const MAX_PIECE_BYTES = 64 << 10;
 const PIECES_AT_ONCE = 2;
 const EMULATOR_TURN_MS = 12;
+const MIN_TURN_MS = 4;
+const FRAME_GAP_MS = 40;
 
 /** Writes one piece to the emulator and calls `parsed` once it has been parsed. */
 export type WritePiece = (piece: Uint8Array, parsed: () => void) => void;
+
+const turnAfterPaint = (paintMs: number) => Math.min(EMULATOR_TURN_MS, Math.max(MIN_TURN_MS, FRAME_GAP_MS - paintMs));
 
 const pieceSize = (bytesPerMs: number) => Math.min(MAX_PIECE_BYTES, Math.max(MIN_PIECE_BYTES, Math.round(bytesPerMs * PIECE_PARSE_MS)));
 
@@ -31,6 +38,8 @@ export class OutputFeed {
   private parsedThisTask = 0;
   /** When this frame's parsing began, about; null before its first piece. */
   private turnStartedAt: number | null = null;
+  /** How long this frame's turn may parse. */
+  private turnMs = EMULATOR_TURN_MS;
   private waitingForFrame = false;
   private closed = false;
 
@@ -38,7 +47,8 @@ export class OutputFeed {
     private readonly write: WritePiece,
     private readonly onParsed: () => void,
     private readonly now: () => number = () => performance.now(),
-    private readonly framePainted: () => Promise<void> = afterNextPaint,
+    /** Resolves once the next frame has painted, with how long its paint took. */
+    private readonly framePainted: () => Promise<number> = afterNextPaintTimed,
   ) {}
 
   push(bytes: Uint8Array): void {
@@ -95,14 +105,16 @@ export class OutputFeed {
   private endTurnAfter(now: number): void {
     if (this.queue.length === 0 && this.handedOver === 0) {
       this.turnStartedAt = null;
+      this.turnMs = EMULATOR_TURN_MS;
       return;
     }
     this.turnStartedAt ??= now - PIECE_PARSE_MS;
-    if (this.waitingForFrame || now - this.turnStartedAt + PIECE_PARSE_MS <= EMULATOR_TURN_MS) return;
+    if (this.waitingForFrame || now - this.turnStartedAt + PIECE_PARSE_MS <= this.turnMs) return;
     this.waitingForFrame = true;
-    void this.framePainted().then(() => {
+    void this.framePainted().then((paintMs) => {
       this.waitingForFrame = false;
       this.turnStartedAt = null;
+      this.turnMs = turnAfterPaint(paintMs);
       this.handOver();
     });
   }

@@ -2,13 +2,12 @@ import { describe, expect, it } from "vitest";
 import { MAX_PIECE_BYTES, MIN_PIECE_BYTES, OutputFeed } from "../../src/terminals/outputFeed";
 
 const FRAME_MS = 16.7;
-const PAINT_MS = 20;
 
 // An emulator on a clock of its own in a page that draws frames: each task parses what
 // it holds, its pieces in order, for up to 12 ms of that clock at the given cost per KiB,
 // as the real one does; a frame comes once one is due after a task, or when there is
-// nothing to parse, and it takes a while to paint; frames are due every 16.7 ms.
-function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
+// nothing to parse, and it takes `paintMs` to paint; frames are due every 16.7 ms.
+function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20) {
   let clock = 0;
   let frameDueAt = FRAME_MS;
   let parsedBytes = 0;
@@ -16,7 +15,7 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
   const held: { piece: Uint8Array; parsed: () => void }[] = [];
   const pieces: number[] = [];
   const received: Uint8Array[] = [];
-  const awaitingPaint: (() => void)[] = [];
+  const awaitingPaint: ((paintMs: number) => void)[] = [];
   let paintsAwaited = 0;
   /** Milliseconds of parsing between one frame and the next. */
   const parsedPerFrame = [0];
@@ -30,7 +29,7 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
     () => clock,
     () => {
       paintsAwaited += 1;
-      return new Promise<void>((resolve) => awaitingPaint.push(resolve));
+      return new Promise<number>((resolve) => awaitingPaint.push(resolve));
     },
   );
   const task = () => {
@@ -48,9 +47,9 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number) {
   const frame = () => {
     clock = Math.max(clock, frameDueAt);
     frameDueAt = clock + FRAME_MS;
-    clock += PAINT_MS;
+    clock += paintMs;
     parsedPerFrame.push(0);
-    awaitingPaint.splice(0).forEach((painted) => painted());
+    awaitingPaint.splice(0).forEach((painted) => painted(paintMs));
   };
   const drain = async () => {
     while (held.length > 0 || awaitingPaint.length > 0) {
@@ -117,6 +116,33 @@ describe("output on its way into the emulator", () => {
       expect(Math.max(...frames)).toBeLessThanOrEqual(16);
       const full = frames.slice(0, -1).sort((a, b) => a - b);
       expect(full[Math.floor(full.length / 2)]).toBeGreaterThanOrEqual(10);
+    },
+  );
+
+  it.each([
+    // paint, then the longest turn of parsing after it: the pieces in hand when a turn
+    // ends are parsed too, up to two of about 2 ms each.
+    { paintMs: 10, turnMs: 12 },
+    { paintMs: 20, turnMs: 12 },
+    { paintMs: 30, turnMs: 10 },
+    { paintMs: 36, turnMs: 4 },
+    { paintMs: 60, turnMs: 4 },
+  ])(
+    "parses less after a frame that took long to paint, so that the frame and the turn after it stay within 40 ms: paint $paintMs ms",
+    async ({ paintMs, turnMs }) => {
+      for (const msPerKiB of [() => 0.025, () => 1]) {
+        const emulator = fakeEmulator(msPerKiB, paintMs);
+        const flood = bytes(2 << 20);
+        for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
+        await emulator.drain();
+
+        expect(emulator.receivedWhole().equals(flood)).toBe(true);
+        // The first turn follows no paint; the last is what was left.
+        const afterPaints = emulator.parsedPerFrame.slice(1, -1);
+        expect(Math.max(...afterPaints)).toBeLessThanOrEqual(turnMs + 4);
+        const sorted = afterPaints.sort((a, b) => a - b);
+        expect(sorted[Math.floor(sorted.length / 2)]).toBeGreaterThanOrEqual(turnMs - 2);
+      }
     },
   );
 
