@@ -35,8 +35,9 @@
 #         Companion page against the same stream only counted there (web process CPU, dropped frames),
 #         and the same reply in 20-byte deltas only counted, against 100 ms of web process CPU. Full runs use the optimised build/bench;
 #         --short uses the release build that scripts/test.sh has just made. The
-#         signed-in part runs against the fake backend server built optimised (full runs)
-#         or the one of build/asan (--short), or the one ZINTRA_FAKE_BACKEND_SERVER names.
+#         signed-in part runs against the fake backend server built optimised: in short
+#         runs the one the native group built beside its benchmarks when there is one, else
+#         the one of build/asan; or the one ZINTRA_FAKE_BACKEND_SERVER names.
 # --short runs each for a few seconds, to check that they still run.
 # ZINTRA_JOBS sets the parallel compile jobs (default: scripts/compile_jobs.sh).
 set -euo pipefail
@@ -96,9 +97,13 @@ window() {
     fi
   fi
   cmake --build "$build" -j "$jobs" --target zintra zintra-bare-window zintra-bench-tasks zintra-bench-pty
-  if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ] && [ -x build/asan/zintra-fake-backend-server ]; then
-    export ZINTRA_FAKE_BACKEND_SERVER="$PWD/build/asan/zintra-fake-backend-server"
-  fi
+  # The sanitizer build's backend answers many times slower: a chat reply streamed from it
+  # took 5 s in place of 0.3, and the page's figures then held that wait.
+  for server in build/bench/zintra-fake-backend-server build/asan/zintra-fake-backend-server; do
+    if [ -z "${ZINTRA_FAKE_BACKEND_SERVER:-}" ] && [ -x "$server" ]; then
+      export ZINTRA_FAKE_BACKEND_SERVER="$PWD/$server"
+    fi
+  done
   local tools="$build/bench/window"
   echo "== bridge round trip"
   node bench/window/round_trip.bench.mjs "$build/zintra" "$tools/zintra-bench-tasks" "${short[@]}"
