@@ -39,7 +39,7 @@ const LONG_IDLE_MS = 185_000;
 
 process.env.ZINTRA_EXE = executable;
 const harness = await import("../../tests/e2e/harness.mjs");
-const { frontEndMounted, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } = harness;
+const { frontEndMounted, keptTail, openSession, runCommand, startDriver, startXServer, temporaryEnvironment, waitFor } = harness;
 const { processMemories, processOf, settle, treeCpu } = await import("../../tests/e2e/processes.mjs");
 const { startFakeBackend, fakeBackendServer } = await import("../../tests/e2e/backend.mjs");
 const { PASSWORD, signInFromGate } = await import("../../tests/e2e/rig.mjs");
@@ -65,12 +65,11 @@ async function visible(env, title) {
  */
 async function startShowing(command, env, title, what) {
   const child = spawn(command, [], { env, stdio: ["ignore", "ignore", "pipe"] });
-  let printed = "";
-  child.stderr.on("data", (chunk) => (printed = (printed + chunk).slice(-4000)));
+  const printed = keptTail(child.stderr);
   children.push(child);
   const ended = () => child.exitCode !== null || child.signalCode !== null;
   const shown = await waitFor(what, async () => (ended() ? "ended" : visible(env, title)), 60000);
-  if (shown === "ended") throw new Error(`${what}: it ended (${child.exitCode ?? child.signalCode}) first, printing: ${printed}`);
+  if (shown === "ended") throw new Error(`${what}: it ended (${child.exitCode ?? child.signalCode}) first, printing: ${printed()}`);
   return child;
 }
 

@@ -61,28 +61,35 @@ export async function startXServer() {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   // Read all it prints, so that it never waits on a full pipe, and keep the end to tell.
-  let printed = "";
-  child.stdio[2].on("data", (chunk) => (printed = (printed + chunk).slice(-4000)));
-  const display = await new Promise((resolve, reject) => {
+  const printed = keptTail(child.stdio[2]);
+  let display = null;
+  let stopping = false;
+  const shown = new Promise((resolve, reject) => {
     let text = "";
     child.stdio[3].on("data", (chunk) => {
       text += chunk;
-      if (text.includes("\n")) resolve(`:${text.trim()}`);
+      if (text.includes("\n")) resolve((display = `:${text.trim()}`));
     });
     child.on("error", reject);
-    child.on("exit", (code) => reject(new Error(`Xvfb ended early with status ${code}, printing: ${printed}`)));
-  });
-  let stopping = false;
-  child.on("exit", (code, signal) => {
-    if (!stopping) process.stderr.write(`Xvfb on ${display} ended on its own (${code ?? signal}), printing: ${printed}\n`);
+    child.on("exit", (code, signal) => {
+      if (display === null) reject(new Error(`Xvfb ended early with status ${code ?? signal}, printing: ${printed()}`));
+      else if (!stopping) process.stderr.write(`Xvfb on ${display} ended on its own (${code ?? signal}), printing: ${printed()}\n`);
+    });
   });
   return {
-    display,
+    display: await shown,
     stop: () => {
       stopping = true;
       return stopProcess(child);
     },
   };
+}
+
+/** Reads all a stream gives; the function returned tells the last `length` characters of it. */
+export function keptTail(stream, length = 4000) {
+  let tail = "";
+  stream.on("data", (chunk) => (tail = (tail + chunk).slice(-length)));
+  return () => tail;
 }
 
 /** Asks a child to end, and ends it if it has not within `graceMs`. */
