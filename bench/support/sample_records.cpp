@@ -9,7 +9,7 @@
 #include "local_store/random.hpp"
 #include "local_store/user_store.hpp"
 #include "local_store/vault.hpp"
-#include "sqlite/transaction.hpp"
+#include "local_store/write_transaction.hpp"
 #include "json/write.hpp"
 
 namespace bench {
@@ -20,10 +20,10 @@ void store_records(local_store::UserStore& store, std::string_view collection, i
     auto key = store.vault_key();
     if (!key)
         std::abort();
-    auto& connection = store.connection();
-    auto transaction = sqlite::Transaction::begin(connection);
+    auto transaction = local_store::WriteTransaction::begin(store);
     if (!transaction)
         std::abort();
+    auto& connection = transaction->connection();
     for (int index = 0; index < count; ++index) {
         auto record = make(index);
         if (record.chunked) {

@@ -73,6 +73,37 @@ std::expected<PooledConnection, std::string> ConnectionPool::take(const std::fil
     return PooledConnection(shared_from_this(), file, *opened, std::move(connection));
 }
 
+std::expected<std::shared_ptr<SharedWriter>, std::string> ConnectionPool::writer(const std::filesystem::path& path,
+                                                                                 const Opener& open)
+{
+    const std::string file = path.string();
+    const auto now = identity_of(file);
+    {
+        std::lock_guard lock(mutex_);
+        auto found = writers_.find(file);
+        if (found != writers_.end() && found->second.owner == ::getpid() && found->second.identity == now)
+            return found->second.writer;
+    }
+    // Opened outside the pool's lock: the open may wait for other processes.
+    auto connection = TRY(open());
+    // Each turn is a savepoint, whose journal of the pages it changes would
+    // otherwise spill into a temporary file once it passes 64 KiB.
+    TRY(connection.execute("PRAGMA temp_store = MEMORY"));
+    connection.hand_off_checkpoints(checkpoints_);
+    const auto opened = identity_of(file);
+    if (!opened)
+        return std::unexpected("The store file " + file + " went missing while it was opened");
+    auto log = TRY(sqlite::LogSync::open(connection));
+    auto fresh = std::make_shared<SharedWriter>(std::move(connection), std::move(log));
+    std::lock_guard lock(mutex_);
+    auto& slot = writers_[file];
+    // Another run may have opened one meanwhile: every run of the file must share one.
+    if (slot.writer && slot.owner == ::getpid() && slot.identity == *opened)
+        return slot.writer;
+    slot = {*opened, ::getpid(), std::move(fresh)};
+    return slot.writer;
+}
+
 std::size_t ConnectionPool::idle(const std::filesystem::path& file)
 {
     std::lock_guard lock(mutex_);

@@ -11,6 +11,10 @@
 // handed out again only to the process that opened it (a forked child opens
 // its own), only while the path still names the file it opened, and never
 // with a transaction left open.
+//
+// Beside them the pool holds each file's shared writer (shared_writer.hpp),
+// under the same conditions.
+#include "local_store/shared_writer.hpp"
 #include "sqlite/background_checkpoints.hpp"
 #include "sqlite/connection.hpp"
 
@@ -76,6 +80,10 @@ public:
     // An idle connection to `file` when one is kept, else one `open` makes.
     std::expected<PooledConnection, std::string> take(const std::filesystem::path& file, const Opener& open);
 
+    // The writer of `file` in this process, opened by `open` the first time.
+    std::expected<std::shared_ptr<SharedWriter>, std::string> writer(const std::filesystem::path& file,
+                                                                     const Opener& open);
+
     // The number of idle connections kept for `file`.
     std::size_t idle(const std::filesystem::path& file);
 
@@ -86,10 +94,16 @@ private:
         pid_t owner;
         sqlite::Connection connection;
     };
+    struct Writer {
+        FileIdentity identity;
+        pid_t owner;
+        std::shared_ptr<SharedWriter> writer;
+    };
     void keep(const std::string& file, FileIdentity identity, sqlite::Connection connection);
 
     std::mutex mutex_;
     std::map<std::string, std::vector<Idle>, std::less<>> idle_;
+    std::map<std::string, Writer, std::less<>> writers_;
     // Declared last, so that its thread is stopped before the connections close.
     sqlite::BackgroundCheckpoints checkpoints_;
 };

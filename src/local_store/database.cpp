@@ -371,11 +371,12 @@ std::expected<void, std::string> keep_to_current_form(sqlite::Connection& connec
     return {};
 }
 
-std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id)
+std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id,
+                                                                sqlite::CommitSync sync)
 {
     TRY(ensure_data_folder(context));
     const auto file = local_store_path(context, user_id);
-    auto connection = TRY(sqlite::Connection::open(file));
+    auto connection = TRY(sqlite::Connection::open(file, sync));
     const std::int64_t form = TRY(stored_form(connection));
     TRY(refuse_unknown_form(file, form));
     if (form < store_form || !schema_is_current(connection))

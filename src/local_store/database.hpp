@@ -39,7 +39,9 @@ inline constexpr std::int64_t store_form = 2;
 // Opens the user's file, creating it and its folder when missing, and brings
 // its schema up to date (tables, column additions, the chunk manifest repair,
 // the stored form). A file of a later form fails with an error that says so.
-std::expected<sqlite::Connection, std::string> open_local_store(const StoreContext& context, const UserId& user_id);
+std::expected<sqlite::Connection, std::string>
+open_local_store(const StoreContext& context, const UserId& user_id,
+                 sqlite::CommitSync sync = sqlite::CommitSync::after_the_lock);
 
 // For a connection kept open since an earlier run, whose file may have been
 // written since by another program: fails, naming the file, when it now

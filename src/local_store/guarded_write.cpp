@@ -2,9 +2,9 @@
 
 #include "local_store/object_rows.hpp"
 #include "local_store/user_store.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
-#include "sqlite/transaction.hpp"
 
 #include <fmt/format.h>
 
@@ -85,8 +85,8 @@ std::expected<Applied, std::string> write_if_unchanged(UserStore& store, std::st
                                                        std::string_view object_id, const ExpectedRow& expected,
                                                        const RowWrite& write)
 {
-    auto& connection = store.connection();
-    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    auto transaction = TRY(WriteTransaction::begin(store));
+    auto& connection = transaction.connection();
     if (TRY(read_version_on(connection, collection, object_id)) != expected)
         return Applied{};
     TRY(write(connection));

@@ -2,9 +2,9 @@
 
 #include "local_store/row_reader.hpp"
 #include "local_store/user_store.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
-#include "sqlite/transaction.hpp"
 
 #include <charconv>
 
@@ -134,10 +134,10 @@ std::expected<void, std::string> write_needs_bootstrap(UserStore& store, std::st
 std::expected<void, std::string> clear_collections_once(UserStore& store, std::string_view marker,
                                                         const std::vector<std::string>& collections)
 {
-    auto& connection = store.connection();
     // The marker is read under the write lock: a run that found it unset just
     // before another run wiped and then saved must not wipe those saves again.
-    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    auto transaction = TRY(WriteTransaction::begin(store));
+    auto& connection = transaction.connection();
     if (TRY(get_sync_meta(connection, marker)))
         return {};
     for (const auto& collection : collections) {

@@ -2,9 +2,9 @@
 
 #include "local_store/row_reader.hpp"
 #include "local_store/user_store.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
 #include "sqlite/statement.hpp"
-#include "sqlite/transaction.hpp"
 
 #include <fmt/format.h>
 
@@ -128,26 +128,22 @@ std::expected<void, std::string> set_sync_state(sqlite::Connection& connection, 
 
 std::expected<void, std::string> purge_object(UserStore& store, std::string_view collection, std::string_view object_id)
 {
-    auto& connection = store.connection();
-    auto transaction = sqlite::Transaction::begin(connection);
-    if (!transaction)
-        return std::unexpected(transaction.error());
+    auto transaction = TRY(WriteTransaction::begin(store));
+    auto& connection = transaction.connection();
     if (auto deleted = delete_object_rows(connection, collection, object_id); !deleted)
         return deleted;
-    return transaction->commit();
+    return transaction.commit();
 }
 
 std::expected<void, std::string> clear_collection(UserStore& store, std::string_view collection)
 {
-    auto& connection = store.connection();
-    auto transaction = sqlite::Transaction::begin(connection);
-    if (!transaction)
-        return std::unexpected(transaction.error());
+    auto transaction = TRY(WriteTransaction::begin(store));
+    auto& connection = transaction.connection();
     for (std::string_view sql :
          {"DELETE FROM sync_objects WHERE collection = ?1", "DELETE FROM sync_outbox WHERE collection = ?1"})
         if (auto deleted = run(connection, sql, collection); !deleted)
             return deleted;
-    return transaction->commit();
+    return transaction.commit();
 }
 
 std::expected<void, std::string> set_remote_version(UserStore& store, std::string_view collection,

@@ -3,8 +3,8 @@
 #include "local_store/json_value_policy.hpp"
 #include "local_store/random.hpp"
 #include "local_store/user_store.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
-#include "sqlite/transaction.hpp"
 
 #include <limits>
 
@@ -102,8 +102,8 @@ std::expected<void, std::string> replace_locally(sqlite::Connection& connection,
 std::expected<void, std::string> write_local(UserStore& store, std::string_view collection, std::string_view object_id,
                                              std::vector<SyncObjectRow> rows, PushQueue queue)
 {
-    auto& connection = store.connection();
-    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    auto transaction = TRY(WriteTransaction::begin(store));
+    auto& connection = transaction.connection();
     TRY(replace_locally(connection, collection, object_id, rows, std::nullopt, queue));
     return transaction.commit();
 }
@@ -150,8 +150,8 @@ std::expected<void, std::string> put_device_local_object_text(UserStore& store, 
                                                               std::string_view object_id, std::string_view json_text)
 {
     auto rows = TRY(sealed_rows(store, collection, object_id, json_text, false));
-    auto& connection = store.connection();
-    auto transaction = TRY(sqlite::Transaction::begin(connection));
+    auto transaction = TRY(WriteTransaction::begin(store));
+    auto& connection = transaction.connection();
     TRY(replace_rows(connection, collection, object_id, rows, Outbox::skip));
     return transaction.commit();
 }

@@ -2,6 +2,9 @@
 
 #include "result/try.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace local_store {
 
 std::expected<UserStore, std::string> UserStore::open(const StoreContext& context)
@@ -29,8 +32,19 @@ std::expected<void, std::string> UserStore::ensure_same_user() const
     return {};
 }
 
+std::expected<std::shared_ptr<SharedWriter>, std::string> UserStore::shared_writer()
+{
+    return context_->connections->writer(
+        path_, [&] { return open_local_store(*context_, user_id_, sqlite::CommitSync::by_the_caller); });
+}
+
 std::unique_lock<std::mutex> UserStore::lock_sync(std::string_view collection) const
 {
+    if (writing_) {
+        // Would wait, inside a turn, on a run that may be waiting for this turn's commit.
+        std::fputs("zintra: a store lock was taken inside a write transaction\n", stderr);
+        std::abort();
+    }
     return std::unique_lock(context_->locks->sync_of(path_, collection));
 }
 

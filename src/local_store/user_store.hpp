@@ -10,6 +10,9 @@
 // wait and stop when the signed-in user has changed.
 //
 // A store is used by one thread at a time.
+//
+// Writes of several statements go through WriteTransaction
+// (write_transaction.hpp), which runs them on the file's shared writer.
 #include "local_store/connection_pool.hpp"
 #include "local_store/context.hpp"
 #include "local_store/database.hpp"
@@ -33,7 +36,8 @@ public:
     const StoreContext& context() const { return *context_; }
     const UserId& user_id() const { return user_id_; }
     const std::filesystem::path& path() const { return path_; }
-    sqlite::Connection& connection() { return connection_.connection(); }
+    // The run's own connection; inside a WriteTransaction, the writer's.
+    sqlite::Connection& connection() { return writing_ ? writing_->connection() : connection_.connection(); }
 
     // The user's vault key; loaded once, so that reading nothing never creates one.
     std::expected<const VaultKey*, std::string> vault_key();
@@ -42,9 +46,14 @@ public:
     std::expected<void, std::string> ensure_same_user() const;
 
     // Held by a push or a pull, so that two of one collection never interleave.
+    // Never taken inside a WriteTransaction: a run holding one may be waiting
+    // for the commit that this write's turn is part of.
     std::unique_lock<std::mutex> lock_sync(std::string_view collection) const;
 
 private:
+    friend class WriteTransaction;
+    std::expected<std::shared_ptr<SharedWriter>, std::string> shared_writer();
+
     UserStore(const StoreContext& context, UserId user_id, std::filesystem::path path, PooledConnection connection)
         : context_(&context)
         , user_id_(std::move(user_id))
@@ -58,6 +67,7 @@ private:
     std::filesystem::path path_;
     PooledConnection connection_;
     std::optional<VaultKey> key_;
+    SharedWriter* writing_ = nullptr;  // the writer while a WriteTransaction is open
 };
 
 inline constexpr std::string_view user_changed_text =

@@ -43,7 +43,7 @@ std::expected<void, std::string> enter_wal_mode(Connection& connection)
     }
 }
 
-std::expected<bool, std::string> in_wal_mode(Connection& connection)
+std::expected<bool, std::string> journal_is_wal(Connection& connection)
 {
     auto mode = TRY(connection.prepare("PRAGMA journal_mode"));
     if (!TRY(mode.step()))
@@ -66,6 +66,11 @@ std::expected<Connection, std::string> Connection::open_existing(const std::file
 std::expected<Connection, std::string> Connection::open_with(const std::filesystem::path& file, int create,
                                                              CommitSync sync)
 {
+    // SQLite counts the memory it holds under one lock of the process, which
+    // every allocation of every connection takes; nothing here reads the count.
+    // Only a call before SQLite starts can turn it off (later ones are refused).
+    static const bool uncounted = (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0), true);
+    (void)uncounted;
     const int flags = SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
@@ -79,10 +84,12 @@ std::expected<Connection, std::string> Connection::open_with(const std::filesyst
     sqlite3_busy_handler(db, wait_for_lock, nullptr);
     TRY(enter_wal_mode(connection));
     TRY(connection.execute("PRAGMA foreign_keys = ON"));
+    connection.wal_ = TRY(journal_is_wal(connection));
     // Only the log of WAL mode is synced after the lock; in any other mode SQLite syncs.
-    if (sync == CommitSync::after_the_lock && TRY(in_wal_mode(connection))) {
+    if (sync != CommitSync::inside_the_commit && connection.wal_) {
         TRY(connection.execute("PRAGMA synchronous = NORMAL"));
-        connection.state_->commits.watch(db);
+        if (sync == CommitSync::after_the_lock)
+            connection.state_->commits.watch(db);
     }
     return connection;
 }
@@ -115,6 +122,7 @@ Connection::Connection(sqlite3* db)
 
 Connection::Connection(Connection&& other) noexcept
     : db_(std::exchange(other.db_, nullptr))
+    , wal_(other.wal_)
     , state_(std::move(other.state_))
 {
 }
@@ -124,6 +132,7 @@ Connection& Connection::operator=(Connection&& other) noexcept
     if (this != &other) {
         close();
         db_ = std::exchange(other.db_, nullptr);
+        wal_ = other.wal_;
         state_ = std::move(other.state_);
     }
     return *this;

@@ -26,6 +26,10 @@ enum class CommitSync {
     // SQLite syncs inside the commit (synchronous = FULL): for a connection
     // whose handle() runs statements of its own.
     inside_the_commit,
+    // In WAL mode nothing syncs the commit: the caller makes it durable
+    // through a LogSync (durable_commits.hpp), so that several commits can
+    // share one sync. In any other mode SQLite syncs inside the commit.
+    by_the_caller,
 };
 
 // Takes over a connection's checkpoints of its write-ahead log, so that no
@@ -74,6 +78,9 @@ public:
     // True while a transaction is open on this connection.
     bool in_transaction() const;
 
+    // True when the connection runs in WAL mode.
+    bool in_wal_mode() const { return wal_; }
+
     // The connection's latest error message.
     std::string last_error() const;
 
@@ -86,6 +93,7 @@ private:
     void close();
 
     sqlite3* db_ = nullptr;
+    bool wal_ = false;
     std::shared_ptr<ConnectionState> state_;  // shared with the statements out of it
 };
 

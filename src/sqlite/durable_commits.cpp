@@ -1,6 +1,15 @@
 #include "sqlite/durable_commits.hpp"
 
+#include "sqlite/connection.hpp"
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 namespace sqlite {
 
@@ -23,6 +32,37 @@ std::expected<void, std::string> DurableCommits::settle_commit(sqlite3* db)
         return std::unexpected(std::string("the write-ahead log is not open to be synced"));
     if (int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL); rc != SQLITE_OK)
         return std::unexpected(std::string(sqlite3_errstr(rc)));
+    return {};
+}
+
+std::expected<LogSync, std::string> LogSync::open(Connection& connection)
+{
+    if (!connection.in_wal_mode())
+        return LogSync(-1);
+    // The log is there from the connection's first read on, and stays while it is open.
+    const char* log = sqlite3_filename_wal(sqlite3_db_filename(connection.handle(), "main"));
+    int descriptor = ::open(log, O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::unexpected(std::string("the write-ahead log could not be opened to be synced: ") +
+                               std::strerror(errno));
+    return LogSync(descriptor);
+}
+
+LogSync::LogSync(LogSync&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1))
+{
+}
+
+LogSync::~LogSync()
+{
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+std::expected<void, std::string> LogSync::sync() const
+{
+    if (descriptor_ >= 0 && ::fdatasync(descriptor_) != 0)
+        return std::unexpected(std::string("the write-ahead log could not be synced: ") + std::strerror(errno));
     return {};
 }
 

@@ -34,4 +34,32 @@ private:
     bool committed_ = false;
 };
 
+class Connection;
+
+// A descriptor of its own on a connection's write-ahead log, through which a
+// thread makes the commits written so far durable while the connection goes
+// on with the next on another thread: for connections opened with
+// CommitSync::by_the_caller. Outside WAL mode it has nothing to do, SQLite
+// having synced each commit itself.
+class LogSync {
+public:
+    static std::expected<LogSync, std::string> open(Connection& connection);
+
+    LogSync(LogSync&& other) noexcept;
+    LogSync& operator=(LogSync&&) = delete;
+    LogSync(const LogSync&) = delete;
+    LogSync& operator=(const LogSync&) = delete;
+    ~LogSync();
+
+    // Syncs the log, failing when the disk does.
+    std::expected<void, std::string> sync() const;
+
+private:
+    explicit LogSync(int descriptor)
+        : descriptor_(descriptor)
+    {
+    }
+    int descriptor_;  // -1: nothing to sync
+};
+
 }  // namespace sqlite

@@ -20,9 +20,9 @@
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/random.hpp"
+#include "local_store/write_transaction.hpp"
 #include "records/conversions.hpp"
 #include "result/try.hpp"
-#include "sqlite/transaction.hpp"
 #include "sync_collection/list_stream.hpp"
 #include "sync_collection/list_text.hpp"
 #include "sync_collection/list_version.hpp"
@@ -170,7 +170,7 @@ public:
         // In sync v2 the tombstones are marked for the push in the same transaction.
         const auto queue = v2 ? local_store::PushQueue::mark_dirty : local_store::PushQueue::leave_clean;
         {
-            auto transaction = TRY(sqlite::Transaction::begin(services.store.connection()));
+            auto transaction = TRY(local_store::WriteTransaction::begin(services.store));
             for (const auto& each : ids)
                 TRY(local_store::write_tombstone(services.store, P::collection, each, local_store::delete_marker(each),
                                                  queue));

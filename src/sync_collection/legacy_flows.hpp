@@ -431,7 +431,9 @@ auto SyncedCollection<P>::store_queued_if_unchanged(local_store::UserStore& stor
                                                     const std::string& text, const local_store::ExpectedRow& seen)
     -> std::expected<local_store::Applied, std::string>
 {
-    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    // The key is read before the turn: the first read of a run asks the credential store.
+    TRY(store.vault_key());
+    auto transaction = TRY(local_store::WriteTransaction::begin(store));
     auto applied = TRY(local_store::put_object_text_if_unchanged(store, P::collection, id, text, std::nullopt,
                                                                  local_store::PushQueue::leave_clean, seen));
     if (applied.written) {
@@ -478,7 +480,7 @@ template <CollectionPolicy P>
 auto SyncedCollection<P>::remember_listed(local_store::UserStore& store, const RemoteSide& remote) -> Status
 {
     if constexpr (P::merges_concurrent_edits) {
-        auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+        auto transaction = TRY(local_store::WriteTransaction::begin(store));
         for (const Record& record : remote.records)
             if (!remote.queued_before_fetch.contains(record.id))
                 TRY(remember_agreed(store, record, *remote.turn));

@@ -3,8 +3,8 @@
 #include "local_store/chunk_metadata.hpp"
 #include "local_store/meta.hpp"
 #include "local_store/object_writer.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
-#include "sqlite/transaction.hpp"
 #include "sync_engine/server_base.hpp"
 
 #include <fmt/format.h>
@@ -37,7 +37,7 @@ PulledChangeAction action_for(const ChangeEntry& change, const RowState* row)
 std::expected<void, std::string> apply_page(UserStore& store, std::string_view collection, const ChangesPage& page,
                                             const DirtyMerge& merge, BaseKept kept)
 {
-    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    auto transaction = TRY(local_store::WriteTransaction::begin(store));
     auto plan = plan_pulled_changes(store, collection, page.changes);
     if (!plan)
         return std::unexpected(plan.error());

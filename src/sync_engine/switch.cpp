@@ -7,8 +7,8 @@
 #include "local_store/object_rows.hpp"
 #include "local_store/object_writer.hpp"
 #include "local_store/user_store.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
-#include "sqlite/transaction.hpp"
 
 #include <fmt/format.h>
 
@@ -40,7 +40,7 @@ Status hand_over(UserStore& store, std::string_view marker_template, std::string
     // One write transaction from the marker to the move: a save that queues
     // or marks an object while the work moves lands before or after it,
     // never in between where the move would clear it unsent.
-    auto transaction = TRY(sqlite::Transaction::begin(store.connection()));
+    auto transaction = TRY(local_store::WriteTransaction::begin(store));
     if (TRY(local_store::read_sync_meta_flag(store, marker)) == v2)
         return {};
     TRY(v2 ? to_v2() : to_legacy());

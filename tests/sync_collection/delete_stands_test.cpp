@@ -144,7 +144,7 @@ TEST(DeleteStands, ASaveNoNewerThanAnUnsentDeleteLeavesTheRecordDeletedInBothMod
     }
 }
 
-// Lands a delete, made on another connection, when the connections of the
+// Lands a delete, made by another program's run, when the connections of the
 // process begin their `at`th statement outside a transaction: the points
 // where another run's write can come between two steps of a save. Every
 // connection opened while it lives is watched, as a run takes whichever the
@@ -204,7 +204,7 @@ private:
     // What a delete writes before it talks to the server.
     void land()
     {
-        auto transaction = sqlite::Transaction::begin(elsewhere_.connection());
+        auto transaction = local_store::WriteTransaction::begin(elsewhere_);
         ASSERT_TRUE(transaction) << transaction.error();
         auto written =
             local_store::write_tombstone(elsewhere_, collection_, id_, local_store::delete_marker(id_), queue_);
@@ -248,7 +248,13 @@ TEST(DeleteStands, ADeleteLandingAtAnyPointOfAnOlderSaveStandsInBothModes)
             Installation home(v2);
             auto& device = home.device;
             const auto save = each.singular + "_save";
-            DeleteAtStatement deletes(device.store(), each.collection, "kept", v2);
+            // Another program's run: a writer of its own lands the delete wherever
+            // no transaction holds the file, the save's first statement on its
+            // writer included (a run of this process would wait for that turn).
+            local_store::StoreContext other_program(device.context().data_folder, device.context().credentials);
+            auto elsewhere = local_store::UserStore::open(other_program);
+            ASSERT_TRUE(elsewhere) << elsewhere.error();
+            DeleteAtStatement deletes(*elsewhere, each.collection, "kept", v2);
             int points = 0;
             for (int at = 0;; ++at) {
                 // A save stamped past the last point's delete brings the record back.

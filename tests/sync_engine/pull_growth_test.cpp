@@ -4,7 +4,7 @@
 #include "devices/temporary_home.hpp"
 #include "local_store/guarded_write.hpp"
 #include "local_store/object_writer.hpp"
-#include "sqlite/transaction.hpp"
+#include "local_store/write_transaction.hpp"
 #include "sync_engine/pull.hpp"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ json::Value task(int index) { return {{"id", id_of(index)}, {"title", "a task"},
 // `count` objects stored clean, as a pull leaves them, at sequence numbers 1 to count.
 void store_pulled(local_store::UserStore& store, int count)
 {
-    auto transaction = sqlite::Transaction::begin(store.connection());
+    auto transaction = local_store::WriteTransaction::begin(store);
     ASSERT_TRUE(transaction) << transaction.error();
     for (int index = 0; index < count; ++index) {
         auto stored = local_store::store_pulled_object(store, "tasks", id_of(index), task(index), index + 1,

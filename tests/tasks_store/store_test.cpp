@@ -2,8 +2,9 @@
 // purge of tasks the server no longer lists, and the remote-task cache.
 #include "categories_store/categories.hpp"
 #include "devices/collection_device.hpp"
+#include "local_store/connection_pool.hpp"
+#include "local_store/write_transaction.hpp"
 #include "result/try.hpp"
-#include "sqlite/transaction.hpp"
 #include "tasks_store/tasks.hpp"
 
 #include <gtest/gtest.h>
@@ -161,7 +162,12 @@ TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
 {
     Device device;
     auto& listing = device.store();
-    auto& saving = device.store();
+    // Another program's run, writing through a connection of its own: a run of
+    // this process waits for the purge's turn to end.
+    local_store::StoreContext other_program(device.context().data_folder, device.context().credentials);
+    auto elsewhere = local_store::UserStore::open(other_program);
+    ASSERT_TRUE(elsewhere) << elsewhere.error();
+    auto& saving = *elsewhere;
     auto shared = task("s", 1);
     shared.share = json::Value::object();
     ASSERT_TRUE(local_store::put_object<tasks_store::TasksPolicy>(listing, "tasks", "s", shared));
@@ -173,7 +179,8 @@ TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
         bool saved = false;
         std::string error;
     } save{saving, false, {}};
-    // Called after each commit of the listing connection, its write lock released.
+    // Called after each commit of the connection the listing run writes
+    // through, its write lock released.
     auto on_commit = [](void* context, sqlite3*, const char*, int) {
         auto& save = *static_cast<SaveAfterPurge*>(context);
         auto row = local_store::read_row_version(save.store, "tasks", "s");
@@ -181,7 +188,7 @@ TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
             return SQLITE_OK;
         save.saved = true;
         auto stored = [&]() -> std::expected<void, std::string> {
-            auto transaction = TRY(sqlite::Transaction::begin(save.store.connection()));
+            auto transaction = TRY(local_store::WriteTransaction::begin(save.store));
             TRY(local_store::put_object<tasks_store::TasksPolicy>(save.store, "tasks", "s", task("s", 2)));
             TRY(sync_collection::enqueue_push(save.store, "tasks_pending_push", "s"));
             return transaction.commit();
@@ -189,9 +196,14 @@ TEST(TasksStore, ASaveLandingJustAfterAPurgeKeepsItsQueueEntry)
         save.error = stored ? "" : stored.error();
         return SQLITE_OK;
     };
-    sqlite3_wal_hook(listing.connection().handle(), on_commit, &save);
+    auto writer = device.context().connections->writer(listing.path(), [&] {
+        return local_store::open_local_store(device.context(), listing.user_id(), sqlite::CommitSync::by_the_caller);
+    });
+    ASSERT_TRUE(writer) << writer.error();
+    sqlite3* writes = (*writer)->connection().handle();
+    sqlite3_wal_hook(writes, on_commit, &save);
     auto kept = Tasks::purge_absent(listing, {shared}, remote, 1'000'000);
-    sqlite3_wal_hook(listing.connection().handle(), nullptr, nullptr);
+    sqlite3_wal_hook(writes, nullptr, nullptr);
 
     ASSERT_TRUE(kept) << kept.error();
     EXPECT_TRUE(kept->empty());
