@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 namespace local_store {
 namespace {
@@ -77,11 +78,13 @@ std::expected<std::shared_ptr<SharedWriter>, std::string> ConnectionPool::writer
                                                                                  const Opener& open)
 {
     const std::string file = path.string();
+    // A forked child has a writer of its own, and leaves its parent's open.
+    const std::string key = file + '\n' + std::to_string(::getpid());
     const auto now = identity_of(file);
     {
         std::lock_guard lock(mutex_);
-        auto found = writers_.find(file);
-        if (found != writers_.end() && found->second.owner == ::getpid() && found->second.identity == now)
+        auto found = writers_.find(key);
+        if (found != writers_.end() && found->second.identity == now)
             return found->second.writer;
     }
     // Opened outside the pool's lock: the open may wait for other processes.
@@ -96,11 +99,11 @@ std::expected<std::shared_ptr<SharedWriter>, std::string> ConnectionPool::writer
     auto log = TRY(sqlite::LogSync::open(connection));
     auto fresh = std::make_shared<SharedWriter>(std::move(connection), std::move(log));
     std::lock_guard lock(mutex_);
-    auto& slot = writers_[file];
+    auto& slot = writers_[key];
     // Another run may have opened one meanwhile: every run of the file must share one.
-    if (slot.writer && slot.owner == ::getpid() && slot.identity == *opened)
+    if (slot.writer && slot.identity == *opened)
         return slot.writer;
-    slot = {*opened, ::getpid(), std::move(fresh)};
+    slot = {*opened, std::move(fresh)};
     return slot.writer;
 }
 

@@ -96,14 +96,13 @@ private:
     };
     struct Writer {
         FileIdentity identity;
-        pid_t owner;
         std::shared_ptr<SharedWriter> writer;
     };
     void keep(const std::string& file, FileIdentity identity, sqlite::Connection connection);
 
     std::mutex mutex_;
     std::map<std::string, std::vector<Idle>, std::less<>> idle_;
-    std::map<std::string, Writer, std::less<>> writers_;
+    std::map<std::string, Writer, std::less<>> writers_;  // by file and process
     // Declared last, so that its thread is stopped before the connections close.
     sqlite::BackgroundCheckpoints checkpoints_;
 };

@@ -102,6 +102,7 @@ TEST_F(ConnectionPoolTest, AReplacedFileIsOpenedAnewAndWritesReachIt)
 
 TEST_F(ConnectionPoolTest, AForkedChildOpensItsOwnConnection)
 {
+    put_memo("p1", "the parent's, before");  // the parent's writer is open when the child starts
     sqlite3* parents = handle_of_a_run();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -115,7 +116,8 @@ TEST_F(ConnectionPoolTest, AForkedChildOpensItsOwnConnection)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(handle_of_a_run(), parents);
-    EXPECT_EQ(memos_in_file(), 1);
+    put_memo("p2", "the parent's, after");
+    EXPECT_EQ(memos_in_file(), 3);
 }
 
 }  // namespace

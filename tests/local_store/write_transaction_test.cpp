@@ -3,6 +3,7 @@
 // holds, whichever runs shared its commit and however they ended.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <set>
@@ -27,6 +28,24 @@ using store_test::StoreTest;
 // How a write ends: committed; given up (its transaction dropped); or
 // committed with a row the commit itself refuses, so that the whole commit fails.
 enum class Ending { commit, give_up, fail_the_commit };
+
+// A latch a run's write waits on while it holds its turn.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    void wait()
+    {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+    }
+    void let_through()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+};
 
 class WriteTransactionTest : public StoreTest {
 protected:
@@ -66,6 +85,25 @@ protected:
         return write.commit();
     }
 
+    // A run that writes the memo `id` and holds its turn, telling `in_turn`
+    // once it does, until `may_end` opens; `before_commit` and `answered` run
+    // around its commit.
+    std::thread run_holding_its_turn(
+        const std::string& id, Gate& in_turn, Gate& may_end, std::expected<void, std::string>& answer,
+        std::function<void()> before_commit = [] {}, std::function<void()> answered = [] {})
+    {
+        return std::thread([=, this, &in_turn, &may_end, &answer] {
+            auto store = must(UserStore::open(context()));
+            auto write = must(WriteTransaction::begin(store));
+            ASSERT_TRUE(put_object<MemoPolicy>(store, "memos", id, Memo{id, "text of " + id, 1}));
+            in_turn.let_through();
+            may_end.wait();
+            before_commit();
+            answer = write.commit();
+            answered();
+        });
+    }
+
     // The memos a connection of its own finds in the file.
     std::set<std::string> memos_in_file()
     {
@@ -75,24 +113,6 @@ protected:
         while (must(statement.step()))
             ids.insert(std::string(must(statement.text_view(0))));
         return ids;
-    }
-};
-
-// A latch a run's write waits on while it holds its turn.
-struct Gate {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    void wait()
-    {
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [&] { return open; });
-    }
-    void let_through()
-    {
-        std::lock_guard lock(mutex);
-        open = true;
-        opened.notify_all();
     }
 };
 
@@ -121,8 +141,9 @@ TEST_F(WriteTransactionTest, EveryWriteAnsweredIsInTheFileAndNoneRefusedOrGivenU
                 auto written = write_memo(*store, id, ending);
                 std::lock_guard lock(mutex);
                 (written ? answered_stored : answered_not_stored).insert(id);
-                if (ending != Ending::commit)
+                if (ending != Ending::commit) {
                     EXPECT_FALSE(written) << id << " was answered as stored";
+                }
             }
         });
     for (auto& each : running)
@@ -142,30 +163,18 @@ TEST_F(WriteTransactionTest, RunsWaitingAsATurnEndsJoinItsCommitAndNoneIsAnswere
     Gate first_in_turn, first_may_commit, third_in_turn, third_may_end;
     std::atomic<bool> first_answered{false}, third_ended{false};
     std::expected<void, std::string> first_answer, second_answer, third_answer;
-    std::thread first([&] {
-        auto store = must(UserStore::open(context()));
-        auto write = must(WriteTransaction::begin(store));
-        ASSERT_TRUE(put_object<MemoPolicy>(store, "memos", "first", Memo{"first", "a", 1}));
-        first_in_turn.let_through();
-        first_may_commit.wait();
-        first_answer = write.commit();
-        first_answered = true;
-        EXPECT_TRUE(third_ended) << "the first write was answered before the commit it shares";
-    });
+    auto first = run_holding_its_turn(
+        "first", first_in_turn, first_may_commit, first_answer, [] {},
+        [&] {
+            first_answered = true;
+            EXPECT_TRUE(third_ended) << "the first write was answered before the commit it shares";
+        });
     first_in_turn.wait();
     std::thread second([&] {
         auto store = must(UserStore::open(context()));
         second_answer = write_memo(store, "second", Ending::commit);
     });
-    std::thread third([&] {
-        auto store = must(UserStore::open(context()));
-        auto write = must(WriteTransaction::begin(store));
-        ASSERT_TRUE(put_object<MemoPolicy>(store, "memos", "third", Memo{"third", "c", 1}));
-        third_in_turn.let_through();
-        third_may_end.wait();
-        third_ended = true;
-        third_answer = write.commit();
-    });
+    auto third = run_holding_its_turn("third", third_in_turn, third_may_end, third_answer, [&] { third_ended = true; });
     wait_for_runs_waiting(2);
     first_may_commit.let_through();
     // The first turn was handed on (the second's may come before the third's or after).
@@ -200,14 +209,7 @@ TEST_F(WriteTransactionTest, OneCommitSharedByRunsEndingEachWay)
         execute("DELETE FROM sync_objects; DELETE FROM sync_outbox");
         Gate first_in_turn, first_may_commit;
         std::expected<void, std::string> first_answer, second_answer, third_answer;
-        std::thread first([&] {
-            auto store = must(UserStore::open(context()));
-            auto write = must(WriteTransaction::begin(store));
-            ASSERT_TRUE(put_object<MemoPolicy>(store, "memos", "first", Memo{"first", "a", 1}));
-            first_in_turn.let_through();
-            first_may_commit.wait();
-            first_answer = write.commit();
-        });
+        auto first = run_holding_its_turn("first", first_in_turn, first_may_commit, first_answer);
         first_in_turn.wait();
         std::thread second([&] {
             auto store = must(UserStore::open(context()));
@@ -226,8 +228,9 @@ TEST_F(WriteTransactionTest, OneCommitSharedByRunsEndingEachWay)
         EXPECT_EQ(first_answer.has_value(), each.others_answered_stored);
         EXPECT_EQ(third_answer.has_value(), each.others_answered_stored);
         EXPECT_EQ(second_answer.has_value(), each.second == Ending::commit);
-        if (!each.others_answered_stored)
+        if (!each.others_answered_stored) {
             EXPECT_NE(first_answer.error().find("FOREIGN KEY"), std::string::npos) << first_answer.error();
+        }
         ++round;
     }
 }
