@@ -34,8 +34,11 @@ std::expected<void, std::string> UserStore::ensure_same_user() const
 
 std::expected<std::shared_ptr<SharedWriter>, std::string> UserStore::shared_writer()
 {
-    return context_->connections->writer(
-        path_, [&] { return open_local_store(*context_, user_id_, sqlite::CommitSync::by_the_caller); });
+    // One for the whole run, as its own connection is.
+    if (!writer_)
+        writer_ = TRY(context_->connections->writer(
+            path_, [&] { return open_local_store(*context_, user_id_, sqlite::CommitSync::by_the_caller); }));
+    return writer_;
 }
 
 std::unique_lock<std::mutex> UserStore::lock_sync(std::string_view collection) const

@@ -67,6 +67,7 @@ private:
     std::filesystem::path path_;
     PooledConnection connection_;
     std::optional<VaultKey> key_;
+    std::shared_ptr<SharedWriter> writer_;  // taken at the run's first write
     SharedWriter* writing_ = nullptr;  // the writer while a WriteTransaction is open
 };
 
