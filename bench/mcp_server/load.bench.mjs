@@ -7,10 +7,11 @@
 // The baselines run alone after it, under the same load, in the same run
 // (zintra-bench-minimal-mcp): ping against a minimal server answering on its
 // reading thread, task_create against the same server making one durable SQLite
-// insert per request (SQLite syncing each commit inside its write lock). The server's
-// creates are each their own transaction, answered once their commit is on disk, but
-// each syncs the log after letting go of the write lock, so that the syncs of
-// concurrent creates overlap: the run says so beside the figure. Each phase reports
+// insert per request (SQLite syncing each commit inside its write lock). Each of the
+// server's creates is answered once its commit is on disk, but creates that meet
+// share a commit (one stays open for the creates waiting while an earlier commit's
+// sync runs), and the log is synced after the write lock is let go, so that a sync
+// overlaps the next creates: the run says so beside the figure. Each phase reports
 // throughput and latency percentiles, and the ratio of its throughput to its
 // baseline's (goals: at least 0.5). Every
 // request carries its own id: a request without exactly one reply with that id
@@ -98,8 +99,9 @@ console.log(line(minimalInsert));
 console.log(line(ping, minimalPing));
 console.log(line(write, minimalInsert));
 console.log(
-  "  (each create: one transaction, answered after a sync of the log begun after its commit; the syncs run outside " +
-    "the write lock and overlap between clients, where the baseline syncs inside its lock, one insert at a time)",
+  "  (each create answered once its commit is on disk; creates that meet while an earlier commit syncs share the " +
+    "next commit, and a sync runs outside the write lock beside the next creates, where the baseline syncs inside " +
+    "its lock, one insert at a time)",
 );
 console.log(line(read));
 for (const result of [ping, write, read, minimalPing, minimalInsert]) failed ||= result.failures > 0 || result.lost > 0;

@@ -49,9 +49,15 @@ std::expected<void, std::string> SharedWriter::end_turn(bool kept)
         batch = open_;
         // Whoever takes the turn next writes into the same transaction and
         // ends its own turn the same way, so the last of them commits.
+        // That is worth a wait only while an earlier batch's log is being
+        // synced: with no sync running, this batch commits now, and the runs
+        // waiting write the next one while its sync runs. So a batch grows
+        // for as long as the disk takes to sync, and a run never waits for
+        // turns behind it that a sync of its own would have overlapped.
         // A transaction SQLite rolled back as a whole (a full disk, say) is
         // not handed over: its commit fails, and so every turn of it learns.
-        handed_over = waiting_ > 0 && batch->turns < max_turns_per_commit && connection_.in_transaction();
+        handed_over =
+            waiting_ > 0 && syncs_running_ > 0 && batch->turns < max_turns_per_commit && connection_.in_transaction();
         if (handed_over) {
             turn_taken_ = false;
             turn_free_.notify_one();
@@ -59,22 +65,40 @@ std::expected<void, std::string> SharedWriter::end_turn(bool kept)
             open_.reset();
         }
     }
-    if (!handed_over) {
-        auto outcome = commit();
-        {
-            std::lock_guard lock(state_);
-            turn_taken_ = false;
-            turn_free_.notify_one();
-        }
-        if (outcome)
-            outcome = log_.sync();
-        publish(*batch, std::move(outcome));
-    }
+    if (!handed_over)
+        publish(*batch, commit_and_sync());
     if (!kept)
         return {};
     std::unique_lock lock(state_);
     committed_.wait(lock, [&] { return batch->done; });
     return batch->outcome;
+}
+
+std::expected<void, std::string> SharedWriter::commit_and_sync()
+{
+    auto committed = commit();
+    std::function<void()> before_sync;
+    {
+        std::lock_guard lock(state_);
+        turn_taken_ = false;
+        turn_free_.notify_one();
+        if (!committed)
+            return committed;
+        ++syncs_running_;
+        before_sync = before_each_sync_;
+    }
+    if (before_sync)
+        before_sync();
+    auto synced = log_.sync();
+    std::lock_guard lock(state_);
+    --syncs_running_;
+    return synced;
+}
+
+void SharedWriter::before_each_sync(std::function<void()> hook)
+{
+    std::lock_guard lock(state_);
+    before_each_sync_ = std::move(hook);
 }
 
 std::expected<void, std::string> SharedWriter::commit()

@@ -2,8 +2,9 @@
 // The one connection through which this process writes a store file, and the
 // turns its runs take on it. A run's write transaction (write_transaction.hpp)
 // is a savepoint inside a transaction of this connection; when other runs are
-// already waiting for a turn as one ends, the transaction stays open for them
-// and the last of them commits it: runs that write at the same time share one
+// already waiting for a turn as one ends while the log is still being synced
+// for an earlier commit, the transaction stays open for them and the last of
+// them commits it: runs that write at the same time share one
 // commit and one sync of the log, and pages they all touch (the index leaves,
 // the collection's change count) are written to the log once. Each run still
 // learns of its write only once the commit holding it is durable, and a run
@@ -25,6 +26,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -61,6 +63,11 @@ public:
     // the caller has already rolled its savepoint back and this returns at once.
     std::expected<void, std::string> end_turn(bool kept);
 
+    // For tests: `hook` runs on the committing thread before each sync of
+    // the log, after the turn is given up, so that a test can hold a sync
+    // as a slow disk would. An empty hook removes it.
+    void before_each_sync(std::function<void()> hook);
+
 private:
     struct Batch {
         bool done = false;
@@ -70,6 +77,8 @@ private:
 
     // Commits the open transaction, under the turn.
     std::expected<void, std::string> commit();
+    // Commits, gives up the turn and syncs the log.
+    std::expected<void, std::string> commit_and_sync();
     void publish(Batch& batch, std::expected<void, std::string> outcome);
 
     sqlite::Connection connection_;
@@ -79,6 +88,8 @@ private:
     std::condition_variable committed_;
     bool turn_taken_ = false;
     std::size_t waiting_ = 0;  // runs waiting for the turn
+    std::size_t syncs_running_ = 0;  // of committed batches, not yet done
+    std::function<void()> before_each_sync_;
     std::shared_ptr<Batch> open_;  // the batch whose transaction is open
 };
 

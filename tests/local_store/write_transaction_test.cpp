@@ -2,6 +2,7 @@
 // share commits: what each run is told of its write must be what the file
 // holds, whichever runs shared its commit and however they ended.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,12 @@ struct Gate {
     {
         std::unique_lock lock(mutex);
         opened.wait(lock, [&] { return open; });
+    }
+    // False when it did not open within `patience`: a run that never comes.
+    bool wait_for(std::chrono::seconds patience)
+    {
+        std::unique_lock lock(mutex);
+        return opened.wait_for(lock, patience, [&] { return open; });
     }
     void let_through()
     {
@@ -104,6 +111,46 @@ protected:
         });
     }
 
+    // A sync of the log held as a slow disk holds it: the memo "held" is
+    // written and committed alone, and its sync waits until `release`.
+    // Only the first sync after it is made is held.
+    class HeldSync {
+    public:
+        explicit HeldSync(WriteTransactionTest& test)
+            : writer_(test.writer())
+        {
+            writer_->before_each_sync([this] {
+                if (!used_.exchange(true)) {
+                    entered_.let_through();
+                    may_sync_.wait();
+                }
+            });
+            run_ = std::thread([&test, this] {
+                auto store = must(UserStore::open(test.context()));
+                answer_ = write_memo(store, "held", Ending::commit);
+            });
+            entered_.wait();
+        }
+        ~HeldSync() { release(); }
+        // Lets the held sync go and waits for its write's answer.
+        std::expected<void, std::string> release()
+        {
+            if (run_.joinable()) {
+                may_sync_.let_through();
+                run_.join();
+                writer_->before_each_sync({});
+            }
+            return answer_;
+        }
+
+    private:
+        std::shared_ptr<SharedWriter> writer_;
+        std::atomic<bool> used_{false};
+        Gate entered_, may_sync_;
+        std::thread run_;
+        std::expected<void, std::string> answer_;
+    };
+
     // The memos a connection of its own finds in the file.
     std::set<std::string> memos_in_file()
     {
@@ -157,9 +204,11 @@ TEST_F(WriteTransactionTest, EveryWriteAnsweredIsInTheFileAndNoneRefusedOrGivenU
 
 TEST_F(WriteTransactionTest, RunsWaitingAsATurnEndsJoinItsCommitAndNoneIsAnsweredBeforeTheLast)
 {
-    // The first run holds its turn until two more wait for theirs: the three
-    // share one commit, so the first learns of its write only once the last
-    // turn has ended, and then every write is in the file.
+    // While an earlier commit's sync runs, the first run holds its turn until
+    // two more wait for theirs: the three share one commit, so the first
+    // learns of its write only once the last turn has ended, and then every
+    // write is in the file.
+    HeldSync held(*this);
     Gate first_in_turn, first_may_commit, third_in_turn, third_may_end;
     std::atomic<bool> first_answered{false}, third_ended{false};
     std::expected<void, std::string> first_answer, second_answer, third_answer;
@@ -186,27 +235,56 @@ TEST_F(WriteTransactionTest, RunsWaitingAsATurnEndsJoinItsCommitAndNoneIsAnswere
     EXPECT_TRUE(first_answer) << first_answer.error();
     EXPECT_TRUE(second_answer) << second_answer.error();
     EXPECT_TRUE(third_answer) << third_answer.error();
-    EXPECT_EQ(memos_in_file(), (std::set<std::string>{"first", "second", "third"}));
+    auto held_answer = held.release();
+    EXPECT_TRUE(held_answer) << held_answer.error();
+    EXPECT_EQ(memos_in_file(), (std::set<std::string>{"held", "first", "second", "third"}));
+}
+
+TEST_F(WriteTransactionTest, WithNoSyncRunningATurnCommitsAtOnceThoughRunsWait)
+{
+    // The first run ends its turn while the second waits for one and no sync
+    // runs: the first commits alone and is answered while the second still
+    // holds the turn it took next, instead of waiting for it (and for every
+    // run behind it) to share a commit.
+    Gate first_in_turn, first_may_commit, first_answered, second_in_turn, second_may_end;
+    std::expected<void, std::string> first_answer, second_answer;
+    auto first = run_holding_its_turn(
+        "first", first_in_turn, first_may_commit, first_answer, [] {}, [&] { first_answered.let_through(); });
+    first_in_turn.wait();
+    auto second = run_holding_its_turn("second", second_in_turn, second_may_end, second_answer);
+    wait_for_runs_waiting(1);
+    first_may_commit.let_through();
+    second_in_turn.wait();
+    EXPECT_TRUE(first_answered.wait_for(std::chrono::seconds(60)))
+        << "the first write waited for the turn handed on to the second";
+    second_may_end.let_through();
+    for (auto* each : {&first, &second})
+        each->join();
+    EXPECT_TRUE(first_answer) << first_answer.error();
+    EXPECT_TRUE(second_answer) << second_answer.error();
+    EXPECT_EQ(memos_in_file(), (std::set<std::string>{"first", "second"}));
 }
 
 TEST_F(WriteTransactionTest, OneCommitSharedByRunsEndingEachWay)
 {
-    // Three runs share one commit: the first keeps its write, the second ends
-    // as the case says, the third keeps its write.
+    // Three runs share one commit, made while an earlier one's sync runs:
+    // the first keeps its write, the second ends as the case says, the third
+    // keeps its write.
     struct Case {
         Ending second;
         std::set<std::string> stored;
         bool others_answered_stored;
     };
     const Case cases[] = {
-        {Ending::commit, {"first", "second", "third"}, true},
-        {Ending::give_up, {"first", "third"}, true},
-        {Ending::fail_the_commit, {}, false},
+        {Ending::commit, {"held", "first", "second", "third"}, true},
+        {Ending::give_up, {"held", "first", "third"}, true},
+        {Ending::fail_the_commit, {"held"}, false},
     };
     int round = 0;
     for (const auto& each : cases) {
         SCOPED_TRACE(round);
         execute("DELETE FROM sync_objects; DELETE FROM sync_outbox");
+        HeldSync held(*this);
         Gate first_in_turn, first_may_commit;
         std::expected<void, std::string> first_answer, second_answer, third_answer;
         auto first = run_holding_its_turn("first", first_in_turn, first_may_commit, first_answer);
@@ -224,6 +302,7 @@ TEST_F(WriteTransactionTest, OneCommitSharedByRunsEndingEachWay)
         first_may_commit.let_through();
         for (auto* thread : {&first, &second, &third})
             thread->join();
+        EXPECT_TRUE(held.release());
         EXPECT_EQ(memos_in_file(), each.stored);
         EXPECT_EQ(first_answer.has_value(), each.others_answered_stored);
         EXPECT_EQ(third_answer.has_value(), each.others_answered_stored);
