@@ -326,9 +326,10 @@ TEST(SwitchPoints, ACollectionRunNeverCarriesOneUsersRecordsIntoAnothersAccount)
                     home.switch_at(n);
                     if (step == Step::list) {
                         auto listed = home.device().invoke(c.list_command);
-                        if (home.switched())
+                        if (home.switched()) {
                             EXPECT_EQ(listed ? std::string() : listed.error(), local_store::user_changed_text)
                                 << "a list answers the user it began for, or nobody";
+                        }
                     } else if (step == Step::save) {
                         (void)home.device().invoke(c.save_command,
                                                    {{c.record_key, c.sample(c.id("ada-saved"), stamp + 100)}});
