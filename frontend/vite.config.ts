@@ -13,6 +13,9 @@ export default defineConfig({
       // Fonts are served from /fonts/ as they are, not bundled.
       external: [/^\/fonts\//],
       output: {
+        // Characters past ASCII are written as escapes. WebKit keeps an ASCII script as the bytes it
+        // received; one with any other character is decoded into a second copy at two bytes a character.
+        charset: "ascii",
         // Each translation module keeps the name of its file, as the other modules do.
         chunkFileNames(chunk) {
           return chunk.facadeModuleId && /[\\/]locales[\\/]\w+[\\/]index\.ts$/.test(chunk.facadeModuleId)

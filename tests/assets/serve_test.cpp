@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
@@ -5,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "assets/embedded.hpp"
@@ -129,6 +131,29 @@ TEST(EmbeddedAssets, MatchTheBuiltFrontEnd)
     }
     EXPECT_EQ(table.size(), files);
     EXPECT_NE(table.find("/index.html"), nullptr);
+}
+
+// The web engine keeps an ASCII script or stylesheet as the bytes it was served,
+// and any other as a second, decoded copy at two bytes a character.
+TEST(EmbeddedAssets, ScriptsStylesAndPagesAreAscii)
+{
+    namespace fs = std::filesystem;
+    const fs::path dist = ZINTRA_DIST_DIR;
+    std::size_t checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dist)) {
+        const auto extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".js" && extension != ".css" && extension != ".html"))
+            continue;
+        ++checked;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto wide =
+            std::ranges::find_if(bytes, [](char byte) { return static_cast<unsigned char>(byte) > 0x7f; });
+        EXPECT_TRUE(wide == bytes.end()) << entry.path().filename() << " holds a character past ASCII at byte "
+                                         << (wide - bytes.begin()) << ": "
+                                         << bytes.substr(std::max<std::ptrdiff_t>(0, wide - bytes.begin() - 40), 80);
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ export interface RecapItem {
 }
 
 const TIME = String.raw`\d{1,2}:\d{2}`;
-const TIMED = new RegExp(String.raw`^(${TIME})(?:\s*[-–—]\s*(${TIME}))?\s*[-–—:]?\s*(.*)$`);
+const TIMED = new RegExp(String.raw`^(${TIME})(?:\s*[-\u2013\u2014]\s*(${TIME}))?\s*[-\u2013\u2014:]?\s*(.*)$`);
 const DURATION = /\s*(?:[-–—]\s*)?\(?\s*(\d+\s?(?:min|m))\s*\)?\s*$/i;
 
 /** An item's time range, label and trailing duration chip ("09:00–09:30 Standup (15 min)"). */
