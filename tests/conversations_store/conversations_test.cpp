@@ -161,7 +161,11 @@ TEST_F(ConversationsLegacy, AQuestionTakenBackWhileItsSaveIsStillOutStaysOut)
         if (released == Released::after_it_ends)
             (void)taken_back.wait_for(2s);
         held->release();
-        EXPECT_EQ(asked.get()["status"], "synced") << where;
+        // The first save answers from the queue of unsent writes once it has let go of
+        // its turn, and the second, waiting for that turn, may queue its copy first: the
+        // first then rightly answers that a write of the conversation still waits.
+        const auto first_status = asked.get()["status"].get<std::string>();
+        EXPECT_TRUE(first_status == "synced" || first_status == "savedLocally") << where << ": " << first_status;
         EXPECT_EQ(taken_back.get()["status"], "synced") << where;
 
         EXPECT_EQ(server.object(user, "conversations", id)->data["messages"].size(), 2u) << where;
