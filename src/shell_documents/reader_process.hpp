@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "shell_documents/extraction.hpp"
+#include "shell_documents/document_outcome.hpp"
 
 namespace shell_documents {
 
@@ -34,9 +34,5 @@ struct ReaderUsage {
 // what the reader process used.
 DocumentOutcome extract_document_text(const std::filesystem::path& path, const ReaderLimits& limits = {},
                                       ReaderUsage* usage = nullptr);
-
-// The reader's side: the limits applied to itself, the outcome written to
-// standard output. Returns the exit status.
-int run_document_reader(int argc, char** argv);
 
 }  // namespace shell_documents

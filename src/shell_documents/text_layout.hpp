@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-namespace shell_documents {
+#include "shell_documents/document_outcome.hpp"
 
-inline constexpr std::size_t most_document_characters = 4'194'304;
+namespace shell_documents {
 
 void drop_trailing_empty_lines(std::vector<std::string>& lines);
 

@@ -198,7 +198,7 @@ TEST_F(TerminalTest, ClosingAPaneEndsEverythingItsShellRunsAndSendsNoExit)
     auto started = std::chrono::steady_clock::now();
     terminals().close_pane("closing");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-    EXPECT_TRUE(wait_for([&] { return !process_exists(job); }, 2s));
+    EXPECT_TRUE(wait_for([&] { return !process_exists(job); }));
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(exit_of("closing"));
     EXPECT_EQ(terminals().open_count(), 0u);

@@ -1,3 +1,3 @@
-#include "shell_documents/reader_process.hpp"
+#include "shell_documents/reader_side.hpp"
 
 int main(int argc, char** argv) { return shell_documents::run_document_reader(argc, argv); }
