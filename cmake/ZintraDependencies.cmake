@@ -16,6 +16,14 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # 2.40 brought script messages answered through their own reply, which the page bridge uses.
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1>=2.40)
 pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1>=2.40)
+# WebKit's flags bring GModule's, which export every symbol of an executable so that signal
+# handlers can be found by name. Nothing here looks a handler up, and an exported symbol is
+# one the dynamic linker searches, and may bind a library to, ahead of the library's own.
+foreach(webkit_target PkgConfig::WEBKIT PkgConfig::WEBKIT_EXTENSION)
+  get_target_property(webkit_link_options ${webkit_target} INTERFACE_LINK_OPTIONS)
+  list(REMOVE_ITEM webkit_link_options -Wl,--export-dynamic)
+  set_target_properties(${webkit_target} PROPERTIES INTERFACE_LINK_OPTIONS "${webkit_link_options}")
+endforeach()
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst xscrnsaver)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-screensaver xcb-xkb)
 pkg_check_modules(OPUS_OGG REQUIRED IMPORTED_TARGET opus ogg)
