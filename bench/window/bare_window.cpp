@@ -1,18 +1,30 @@
 // The baseline of the window benchmarks: one GTK window holding one WebKitGTK web view
 // that shows a trivial page, and nothing else. The view is made as the program makes
 // its own (the same settings, a web context with its data and cache kept on disk), so
-// that what the program costs beyond it is the program's own. It runs until it is told
-// to stop.
+// that what the program costs beyond it is the program's own; its web process runs
+// with the script engine options the program's pages run with. It runs until it is
+// told to stop.
+#include "platform/gtk/page_extension/script_engine_options.hpp"
+
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#include <string>
 
 namespace {
 
 constexpr const char* trivial_page = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Bare</title></head>"
                                      "<body><p>A trivial page.</p></body></html>";
+
+// The program's page extension sets them in its web processes; this window has none,
+// and its web process reads them from the environment it inherits.
+void give_web_processes_the_script_engine_options()
+{
+    for (const auto& option : page_extension::script_engine_options)
+        g_setenv((std::string("JSC_") + option.name).c_str(), std::to_string(option.value).c_str(), TRUE);
+}
 
 gboolean stop(gpointer)
 {
@@ -54,6 +66,7 @@ GtkWidget* new_web_view(WebKitWebContext* context)
 
 int main(int argc, char** argv)
 {
+    give_web_processes_the_script_engine_options();
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Bare window");

@@ -6,7 +6,8 @@
 // message unhandled and the program sends the text through the reply itself. Events that carry bytes come the same way
 // and reach the page's bridge with the bytes as a Uint8Array (handed_over_event.hpp). It also hands the C allocator's
 // free pages back to the system once the process has gone idle, asks the script engine for a collection once per
-// idle period, and has the engine drop its compiled code once nobody is about to act.
+// idle period, and has the engine drop its compiled code once nobody is about to act. Before any page loads, it sets
+// the engine's options the pages run with (script_engine_options.hpp).
 #include <JavaScriptCore/JSContextRef.h>
 #include <dlfcn.h>
 #include <gio/gunixfdlist.h>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
@@ -27,6 +29,7 @@
 #include "platform/gtk/handed_over_event.hpp"
 #include "platform/gtk/handed_over_reply.hpp"
 #include "platform/gtk/page_extension/page_work.hpp"
+#include "platform/gtk/page_extension/script_engine_options.hpp"
 
 namespace {
 
@@ -428,6 +431,8 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer data)
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension)
 {
+    for (const std::string& name : page_extension::set_script_engine_options())
+        std::fprintf(stderr, "[zintra] the script engine has no option %s; it keeps its own\n", name.c_str());
     static IdleWork work(extension);
     g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), &work);
     g_timeout_add_seconds(idle_check_seconds, on_idle_check, &work);
