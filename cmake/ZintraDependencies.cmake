@@ -21,8 +21,10 @@ pkg_check_modules(WEBKIT_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-exten
 # one the dynamic linker searches, and may bind a library to, ahead of the library's own.
 foreach(webkit_target PkgConfig::WEBKIT PkgConfig::WEBKIT_EXTENSION)
   get_target_property(webkit_link_options ${webkit_target} INTERFACE_LINK_OPTIONS)
-  list(REMOVE_ITEM webkit_link_options -Wl,--export-dynamic)
-  set_target_properties(${webkit_target} PROPERTIES INTERFACE_LINK_OPTIONS "${webkit_link_options}")
+  if(webkit_link_options)
+    list(REMOVE_ITEM webkit_link_options -Wl,--export-dynamic)
+    set_target_properties(${webkit_target} PROPERTIES INTERFACE_LINK_OPTIONS "${webkit_link_options}")
+  endif()
 endforeach()
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xtst xscrnsaver)
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb xcb-xtest xcb-screensaver xcb-xkb)
