@@ -11,6 +11,10 @@
 // A turn is shorter after a frame that took long to paint, so that the paint and the
 // turn after it stay within FRAME_GAP_MS: a flood's first full screens took 30–45 ms
 // to paint, and a whole turn after one of them kept the next frame away for 60–70.
+// The turn's time runs from the paint, not from the emulator's first piece: the page's
+// other tasks (the output's own events among them) took 3–5 ms before it, and the
+// frame waited for them too. A turn after a paint starts with one piece, and another
+// is handed over only while it and the one still in hand fit in what is left of it.
 import { afterNextPaintTimed } from "../frame/afterPaint";
 
 const PIECE_PARSE_MS = 2;
@@ -71,8 +75,14 @@ export class OutputFeed {
     this.pending = 0;
   }
 
-  private handOver(): void {
-    while (!this.closed && this.handedOver < PIECES_AT_ONCE && this.queue.length > 0 && !this.waitingForFrame) {
+  private handOver(inHandAtMost = PIECES_AT_ONCE): void {
+    while (
+      !this.closed &&
+      this.handedOver < inHandAtMost &&
+      this.queue.length > 0 &&
+      !this.waitingForFrame &&
+      (this.handedOver === 0 || this.turnStartedAt === null || this.anotherFits(this.now()))
+    ) {
       const head = this.queue[0];
       const piece = head.subarray(0, this.pieceBytes);
       if (piece.length === head.length) this.queue.shift();
@@ -109,14 +119,20 @@ export class OutputFeed {
       return;
     }
     this.turnStartedAt ??= now - PIECE_PARSE_MS;
-    if (this.waitingForFrame || now - this.turnStartedAt + PIECE_PARSE_MS <= this.turnMs) return;
+    if (this.waitingForFrame || this.anotherFits(now)) return;
     this.waitingForFrame = true;
     void this.framePainted().then((paintMs) => {
       this.waitingForFrame = false;
-      this.turnStartedAt = null;
+      this.turnStartedAt = this.now();
       this.turnMs = turnAfterPaint(paintMs);
-      this.handOver();
+      // One piece first: how long the page's other tasks take before it is only known once it has parsed.
+      this.handOver(1);
     });
+  }
+
+  /** Whether one more piece, parsed after those in hand, ends within this frame's turn. */
+  private anotherFits(now: number): boolean {
+    return now - (this.turnStartedAt ?? now) + (this.handedOver + 1) * PIECE_PARSE_MS <= this.turnMs;
   }
 
   // A task that parsed one piece and stopped with the next in hand stopped for a frame:

@@ -6,10 +6,14 @@ const FRAME_MS = 16.7;
 // An emulator on a clock of its own in a page that draws frames: each task parses what
 // it holds, its pieces in order, for up to 12 ms of that clock at the given cost per KiB,
 // as the real one does; a frame comes once one is due after a task, or when there is
-// nothing to parse, and it takes `paintMs` to paint; frames are due every 16.7 ms.
-function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20) {
+// nothing to parse, and it takes `paintMs` to paint; frames are due every 16.7 ms. The
+// page's other tasks take `aheadMs` after each paint before the emulator's first.
+function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20, aheadMs = 0) {
   let clock = 0;
   let frameDueAt = FRAME_MS;
+  let paintedAt: number | null = null;
+  /** After each paint: from its end to the end of the last parse before the next frame. */
+  const busyAfterPaint: number[] = [];
   let parsedBytes = 0;
   let mostInHand = 0;
   const held: { piece: Uint8Array; parsed: () => void }[] = [];
@@ -33,6 +37,10 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20) {
     },
   );
   const task = () => {
+    if (paintedAt !== null && busyAfterPaint.length < parsedPerFrame.length - 1) {
+      clock += aheadMs;
+      busyAfterPaint.push(0);
+    }
     const started = clock;
     while (held.length > 0 && clock - started < 12) {
       const { piece, parsed } = held.shift()!;
@@ -41,6 +49,7 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20) {
       parsedPerFrame[parsedPerFrame.length - 1] += ms;
       parsedBytes += piece.length;
       received.push(piece.slice());
+      if (paintedAt !== null) busyAfterPaint[busyAfterPaint.length - 1] = clock - paintedAt;
       parsed();
     }
   };
@@ -48,6 +57,7 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20) {
     clock = Math.max(clock, frameDueAt);
     frameDueAt = clock + FRAME_MS;
     clock += paintMs;
+    paintedAt = clock;
     parsedPerFrame.push(0);
     awaitingPaint.splice(0).forEach((painted) => painted(paintMs));
   };
@@ -59,7 +69,16 @@ function fakeEmulator(msPerKiB: (parsedBytes: number) => number, paintMs = 20) {
     }
   };
   const receivedWhole = () => Buffer.concat(received);
-  return { feed, pieces, receivedWhole, drain, parsedPerFrame, mostInHand: () => mostInHand, paintsAwaited: () => paintsAwaited };
+  return {
+    feed,
+    pieces,
+    receivedWhole,
+    drain,
+    parsedPerFrame,
+    busyAfterPaint,
+    mostInHand: () => mostInHand,
+    paintsAwaited: () => paintsAwaited,
+  };
 }
 
 function bytes(length: number): Uint8Array {
@@ -142,6 +161,29 @@ describe("output on its way into the emulator", () => {
         expect(Math.max(...afterPaints)).toBeLessThanOrEqual(turnMs + 4);
         const sorted = afterPaints.sort((a, b) => a - b);
         expect(sorted[Math.floor(sorted.length / 2)]).toBeGreaterThanOrEqual(turnMs - 2);
+      }
+    },
+  );
+
+  it.each([
+    { paintMs: 20, aheadMs: 5 },
+    { paintMs: 31, aheadMs: 5 },
+    { paintMs: 37, aheadMs: 3 },
+    { paintMs: 37, aheadMs: 0 },
+  ])(
+    "counts the page's other tasks after a paint into the turn, so that the frame still comes within 40 ms: paint $paintMs ms, $aheadMs ms ahead",
+    async ({ paintMs, aheadMs }) => {
+      for (const msPerKiB of [() => 0.025, () => 0.5, () => 1]) {
+        const emulator = fakeEmulator(msPerKiB, paintMs, aheadMs);
+        const flood = bytes(2 << 20);
+        for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
+        await emulator.drain();
+
+        expect(emulator.receivedWhole().equals(flood)).toBe(true);
+        // The last turn is what was left. A piece is sized to parse in about 2 ms; one may run over.
+        const turns = emulator.busyAfterPaint.slice(0, -1);
+        expect(turns.length).toBeGreaterThan(2);
+        for (const busy of turns) expect(paintMs + busy).toBeLessThanOrEqual(40 + 2);
       }
     },
   );
