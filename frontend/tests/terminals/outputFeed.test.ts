@@ -87,6 +87,14 @@ function bytes(length: number): Uint8Array {
   return made;
 }
 
+/** A flood of `mebibytes` as the pane receives it, in batches of 512 KiB, drawn to its end. */
+async function flood(emulator: ReturnType<typeof fakeEmulator>, mebibytes: number): Promise<Uint8Array> {
+  const whole = bytes(mebibytes << 20);
+  for (let start = 0; start < whole.length; start += 512 << 10) emulator.feed.push(whole.subarray(start, start + (512 << 10)));
+  await emulator.drain();
+  return whole;
+}
+
 describe("output on its way into the emulator", () => {
   it.each([
     // A warm emulator parses 64 KiB in about 1.5 ms; a cold one 32 KiB in about 30 ms.
@@ -106,11 +114,9 @@ describe("output on its way into the emulator", () => {
     },
   ])("is sized to parse in a few milliseconds at the emulator's last speed: $case", async ({ msPerKiB, largest, last }) => {
     const emulator = fakeEmulator(msPerKiB);
-    const flood = bytes(3 << 20);
-    for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
-    await emulator.drain();
+    const sent = await flood(emulator, 3);
 
-    expect(emulator.receivedWhole().equals(flood)).toBe(true);
+    expect(emulator.receivedWhole().equals(sent)).toBe(true);
     expect(emulator.feed.pending).toBe(0);
     expect(emulator.mostInHand()).toBe(2);
     expect(Math.max(...emulator.pieces)).toBe(largest);
@@ -125,11 +131,9 @@ describe("output on its way into the emulator", () => {
     "parses about one turn between frames, the first frame of a flood too, and close to a whole one in each: $case",
     async ({ msPerKiB }) => {
       const emulator = fakeEmulator(msPerKiB);
-      const flood = bytes(3 << 20);
-      for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
-      await emulator.drain();
+      const sent = await flood(emulator, 3);
 
-      expect(emulator.receivedWhole().equals(flood)).toBe(true);
+      expect(emulator.receivedWhole().equals(sent)).toBe(true);
       const frames = emulator.parsedPerFrame.filter((ms) => ms > 0);
       // A turn is 12 ms; the piece in hand when it ends is parsed too, a few ms at most.
       expect(Math.max(...frames)).toBeLessThanOrEqual(16);
@@ -139,8 +143,8 @@ describe("output on its way into the emulator", () => {
   );
 
   it.each([
-    // paint, then the longest turn of parsing after it: the pieces in hand when a turn
-    // ends are parsed too, up to two of about 2 ms each.
+    // paint, then the longest turn of parsing after it: the piece in hand when a turn
+    // ends is parsed too, about 2 ms.
     { paintMs: 10, turnMs: 12 },
     { paintMs: 20, turnMs: 12 },
     { paintMs: 30, turnMs: 10 },
@@ -151,14 +155,12 @@ describe("output on its way into the emulator", () => {
     async ({ paintMs, turnMs }) => {
       for (const msPerKiB of [() => 0.025, () => 1]) {
         const emulator = fakeEmulator(msPerKiB, paintMs);
-        const flood = bytes(2 << 20);
-        for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
-        await emulator.drain();
+        const sent = await flood(emulator, 2);
 
-        expect(emulator.receivedWhole().equals(flood)).toBe(true);
+        expect(emulator.receivedWhole().equals(sent)).toBe(true);
         // The first turn follows no paint; the last is what was left.
         const afterPaints = emulator.parsedPerFrame.slice(1, -1);
-        expect(Math.max(...afterPaints)).toBeLessThanOrEqual(turnMs + 4);
+        expect(Math.max(...afterPaints)).toBeLessThanOrEqual(turnMs + 2);
         const sorted = afterPaints.sort((a, b) => a - b);
         expect(sorted[Math.floor(sorted.length / 2)]).toBeGreaterThanOrEqual(turnMs - 2);
       }
@@ -175,11 +177,9 @@ describe("output on its way into the emulator", () => {
     async ({ paintMs, aheadMs }) => {
       for (const msPerKiB of [() => 0.025, () => 0.5, () => 1]) {
         const emulator = fakeEmulator(msPerKiB, paintMs, aheadMs);
-        const flood = bytes(2 << 20);
-        for (let start = 0; start < flood.length; start += 512 << 10) emulator.feed.push(flood.subarray(start, start + (512 << 10)));
-        await emulator.drain();
+        const sent = await flood(emulator, 2);
 
-        expect(emulator.receivedWhole().equals(flood)).toBe(true);
+        expect(emulator.receivedWhole().equals(sent)).toBe(true);
         // The last turn is what was left. A piece is sized to parse in about 2 ms; one may run over.
         const turns = emulator.busyAfterPaint.slice(0, -1);
         expect(turns.length).toBeGreaterThan(2);
