@@ -52,7 +52,11 @@ public:
     }
     void join_into(std::string frame) override { frame_ = std::move(frame); }
 
-    std::size_t count() const { return pieces_.size(); }
+    std::size_t count() const
+    {
+        std::lock_guard lock(mutex_);
+        return pieces_.size();
+    }
     bool joined() const { return frame_.has_value(); }
 
     // The answer as the page reads it once told to join: the frame with the records
@@ -72,7 +76,8 @@ public:
 
 private:
     std::size_t refused_from_;
-    std::mutex mutex_;
+    // `count` is read while the writer sends: a vector's size read mid-growth is garbage.
+    mutable std::mutex mutex_;
     std::vector<std::string> pieces_;
     std::optional<std::string> frame_;
 };

@@ -81,7 +81,7 @@ export class OutputFeed {
       this.handedOver < inHandAtMost &&
       this.queue.length > 0 &&
       !this.waitingForFrame &&
-      (this.handedOver === 0 || this.turnStartedAt === null || this.anotherFits(this.now()))
+      (this.handedOver === 0 || this.anotherFits(this.now()))
     ) {
       const head = this.queue[0];
       const piece = head.subarray(0, this.pieceBytes);
