@@ -34,6 +34,13 @@ protected:
         , launcher(std::make_shared<agent_terminal::CommandLauncher>(runtime, confinement, pool.get_executor()))
     {
     }
+    // As the program ends: the runtime first, whose commands hand their results to
+    // the pool, then the pool's work, while the device it reaches still exists.
+    ~LocalToolsTest() override
+    {
+        runtime->stop();
+        pool.join();
+    }
 
     void SetUp() override
     {

@@ -394,7 +394,7 @@ TEST_F(DictationLimits, HeldTooLongAndTranscriptionTimeOutEndInErrorsAndHideTheO
     ASSERT_TRUE(reaches("error"));
     EXPECT_EQ(states().back()["message"], "Dictation stopped \u2014 the key was held too long.");
     EXPECT_EQ(placement.windows["quick"].rect.width, 320);
-    EXPECT_TRUE(x11_session::eventually([&] { return !windows.state("quick").visible; }));
+    EXPECT_TRUE(x11_session::eventually([&] { return !windows.snapshot("quick").visible; }));
 
     record();
     ASSERT_TRUE(reaches("error"));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -174,17 +175,19 @@ TEST(FinanceSynced, TwentyOverlappingEditsAllLand)
     finance.load();
     constexpr int edits = 20;
     std::vector<std::thread> threads;
-    std::vector<bool> succeeded(edits);
+    // Counted atomically: the threads' flags in one vector<bool> would share a word.
+    std::atomic<int> succeeded = 0;
     for (int i = 0; i < edits; ++i) {
         threads.emplace_back([&, i] {
             auto reply =
                 finance.device.invoke("finance_transaction_save", {{"transaction", transaction(std::to_string(i))}});
-            succeeded[i] = reply && (*reply)["status"].is_string();
+            if (reply && (*reply)["status"].is_string())
+                ++succeeded;
         });
     }
     for (auto& thread : threads)
         thread.join();
-    EXPECT_EQ(std::ranges::count(succeeded, true), edits);
+    EXPECT_EQ(succeeded.load(), edits);
     auto ids = transaction_ids(finance.load());
     std::ranges::sort(ids);
     std::vector<std::string> expected;

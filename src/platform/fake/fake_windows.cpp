@@ -7,6 +7,7 @@ namespace platform {
 template <class Change>
 Status FakeWindows::change(std::string_view label, Change&& apply)
 {
+    std::lock_guard lock(mutex_);
     if (!failure_.empty())
         return std::unexpected(std::exchange(failure_, {}));
     auto found = windows_.find(label);
@@ -16,17 +17,24 @@ Status FakeWindows::change(std::string_view label, Change&& apply)
     return {};
 }
 
-bool FakeWindows::exists(std::string_view label) const
+bool FakeWindows::open(std::string_view label) const
 {
     auto found = windows_.find(label);
     return found != windows_.end() && !found->second.closed;
 }
 
+bool FakeWindows::exists(std::string_view label) const
+{
+    std::lock_guard lock(mutex_);
+    return open(label);
+}
+
 Status FakeWindows::create(const WindowDefinition& definition)
 {
+    std::lock_guard lock(mutex_);
     if (!failure_.empty())
         return std::unexpected(std::exchange(failure_, {}));
-    if (exists(definition.label))
+    if (open(definition.label))
         return std::unexpected("window exists already: " + definition.label);
     windows_[definition.label] = FakeWindowState{.transparent = definition.transparent};
     return {};
@@ -58,6 +66,7 @@ Status FakeWindows::minimize(std::string_view label)
 }
 std::expected<bool, std::string> FakeWindows::is_maximized(std::string_view label) const
 {
+    std::lock_guard lock(mutex_);
     auto found = windows_.find(label);
     if (found == windows_.end())
         return std::unexpected("window not found: " + std::string(label));

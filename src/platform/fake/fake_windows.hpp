@@ -1,6 +1,8 @@
 #pragma once
 // In-memory windows for tests: each label keeps the state the real shell would show.
+// The operations may come from the app's threads while a test reads `snapshot`.
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,26 @@ struct FakeWindowState {
 
 class FakeWindows final : public Windows {
 public:
-    void add(const std::string& label) { windows_[label]; }
+    void add(const std::string& label)
+    {
+        std::lock_guard lock(mutex_);
+        windows_[label];
+    }
+    // For a test whose windows only its own thread touches.
     FakeWindowState& state(const std::string& label) { return windows_.at(label); }
+    // The window as it is now, while other threads may be changing it.
+    FakeWindowState snapshot(const std::string& label) const
+    {
+        std::lock_guard lock(mutex_);
+        return windows_.at(label);
+    }
     void set_event_handler(WindowEventHandler handler) { handler_ = std::move(handler); }
     // Makes the next operation on any window fail with this text.
-    void fail_next(std::string error) { failure_ = std::move(error); }
+    void fail_next(std::string error)
+    {
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(error);
+    }
 
     bool exists(std::string_view label) const override;
     Status create(const WindowDefinition& definition) override;
@@ -46,7 +63,9 @@ public:
 private:
     template <class Change>
     Status change(std::string_view label, Change&& apply);
+    bool open(std::string_view label) const;
 
+    mutable std::mutex mutex_;
     std::map<std::string, FakeWindowState, std::less<>> windows_;
     WindowEventHandler handler_;
     std::string failure_;

@@ -106,7 +106,7 @@ struct VoiceRelay::Conversation {
     const std::string user_id;
     VoiceOptions options;
     std::stop_source ending;
-    std::shared_ptr<server_net::Outbox> outbox;  // set once the socket is open
+    std::shared_ptr<server_net::Outbox> outbox;  // set once the socket is open, under the relay's lock
 
     ~Conversation()
     {
@@ -133,18 +133,28 @@ void VoiceRelay::add_routes(server_router::Router& router)
 void VoiceRelay::shut_down()
 {
     std::vector<std::shared_ptr<Conversation>> open;
+    std::vector<std::shared_ptr<server_net::Outbox>> outboxes;
     {
         std::lock_guard lock(mutex_);
         shut_down_ = true;
         for (auto& [user, conversation] : conversations_)
-            if (auto held = conversation.lock())
+            if (auto held = conversation.lock()) {
+                if (held->outbox)
+                    outboxes.push_back(held->outbox);
                 open.push_back(std::move(held));
+            }
     }
-    for (const auto& conversation : open) {
+    for (const auto& conversation : open)
         conversation->ending.request_stop();
-        if (conversation->outbox)
-            conversation->outbox->close(websocket::close_code::going_away);
-    }
+    for (const auto& outbox : outboxes)
+        outbox->close(websocket::close_code::going_away);
+}
+
+bool VoiceRelay::attach(Conversation& conversation, std::shared_ptr<server_net::Outbox> outbox)
+{
+    std::lock_guard lock(mutex_);
+    conversation.outbox = std::move(outbox);
+    return !shut_down_ && !conversation.ending.stop_requested();
 }
 
 std::shared_ptr<VoiceRelay::Conversation> VoiceRelay::claim(const std::string& user_id)
@@ -186,10 +196,10 @@ asio::awaitable<void> VoiceRelay::converse(server_net::WebSocket& socket, std::s
     socket.read_message_max(max_message_bytes);
     auto strand = co_await asio::this_coro::executor;
     auto outbox = std::make_shared<server_net::Outbox>(strand, server_net::Outbox::Bound{4096, 16u << 20});
-    conversation->outbox = outbox;
+    const bool going_on = attach(*conversation, outbox);
     const VoiceClient client = client_of(outbox);
     const std::string& user_id = conversation->user_id;
-    if (conversation->ending.stop_requested()) {
+    if (!going_on) {
         outbox->close(websocket::close_code::going_away);
         co_await outbox->write_to(socket, false);
         co_return;

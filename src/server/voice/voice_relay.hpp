@@ -44,6 +44,9 @@ private:
                                                        const server_router::Captures& captures);
     // The user's conversation, or none while another of theirs runs.
     std::shared_ptr<Conversation> claim(const std::string& user_id);
+    // Gives the conversation its socket's outbox, for shut_down to close; false once
+    // the relay is shutting down or the conversation is ending.
+    bool attach(Conversation& conversation, std::shared_ptr<server_net::Outbox> outbox);
     boost::asio::awaitable<void> converse(server_net::WebSocket& socket, std::shared_ptr<Conversation> conversation);
 
     server_auth::Accounts& accounts_;
